@@ -1,0 +1,51 @@
+# Shared build settings and the helpers every folder's CMakeLists uses.
+
+set(PELVANE_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+if(PELVANE_WERROR)
+  list(APPEND PELVANE_WARNINGS -Werror)
+endif()
+
+if(PELVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(PELVANE_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# pelvane_library(<target> [DEPS <targets...>])
+# One static library made of every .cpp in the calling folder (not below it).
+function(pelvane_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/Source ${PROJECT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${PELVANE_WARNINGS}>)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# pelvane_test(<target> LIBS <targets...>)
+# One GoogleTest program made of every .cpp in the calling folder, registered with CTest.
+function(pelvane_test target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${sources})
+  target_compile_options(${target} PRIVATE ${PELVANE_WARNINGS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${target} PRIVATE
+    PELVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    PELVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# pelvane_bench(<target> LIBS <targets...>)
+# One Google Benchmark program made of every .cpp in the calling folder.
+function(pelvane_bench target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${sources})
+  target_compile_options(${target} PRIVATE ${PELVANE_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
