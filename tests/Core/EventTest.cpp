@@ -263,3 +263,32 @@ TEST_F(EventTest, CopyClonesDelegatesAndDestructionDeletesThem)
     }
     EXPECT_EQ(TrackedCallee::alive, 0);
 }
+
+TEST_F(EventTest, RemovedInNestedRaiseStaysUntilTheOutermostEnds)
+{
+    // The nested raise removes the entry whose call the outer walk is still
+    // inside; freeing it then would leave the outer walk on a dead entry.
+    Probe& outer = MakeProbe("o");
+    Probe& remover = MakeProbe("r");
+    int entriesAfterNested = -1;
+    outer.action = [&](Probe& self, int v) {
+        if (v == 1)
+        {
+            self.event->Fire(2);
+            entriesAfterNested = self.event->GetEntryCount();
+        }
+    };
+    remover.action = [&](Probe& self, int v) {
+        if (v == 2)
+        {
+            self.event->UnRegister(outer.Handler());
+        }
+    };
+    event.Register(outer.Handler());
+    event.Register(remover.Handler());
+    event.Fire(1);
+    EXPECT_EQ(entriesAfterNested, 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"o1", "o2", "r2", "r1"}));
+    EXPECT_EQ(event.GetEntryCount(), 1);
+    EXPECT_EQ(event.GetPending(), 0);
+}
