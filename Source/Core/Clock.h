@@ -13,8 +13,9 @@
 namespace Pelvane
 {
 
-// Answers the current tick count; must never run backwards by design, though
-// the clock copes if a test's source does.
+// Answers the current tick count in nanoseconds. It should never run
+// backwards; if one does, MicrosecondsSinceStart holds its count until the
+// source passes its old reading again.
 using TickSource = uint64_t (*)();
 
 // Answers the calendar time of now in seconds since 1970, UTC.
