@@ -130,11 +130,13 @@ TEST(PooledList, CallerNodesAreLinkedAtTheHeadAndNeverFreed)
 {
     QuietLog quiet;
     using List = PooledList<int>;
-    List::Node nodes[3] = {{10}, {20}, {30}};
+    // Caller storage that is not the list's to free: freeing an element would
+    // be caught as a bad free.
+    std::vector<List::Node> nodes{{10}, {20}, {30}, {5}};
     {
         List list;
-        for (auto& node : nodes)
-            ASSERT_TRUE(list.PushFront(&node));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(list.PushFront(&nodes[i]));
         EXPECT_EQ(list.GetMode(), List::kModeCallerNodes);
         EXPECT_EQ(Values(list), (std::vector<int>{30, 20, 10}));
         EXPECT_EQ(list.PushBack(40), nullptr);
@@ -149,16 +151,14 @@ TEST(PooledList, CallerNodesAreLinkedAtTheHeadAndNeverFreed)
         // A caller node list is destroyed with its nodes still linked.
         list.PushFront(&nodes[2]);
     }
-    // Stack objects: freeing any of them would have been caught.
     EXPECT_EQ(nodes[0].value, 10);
     EXPECT_EQ(nodes[1].value, 20);
     EXPECT_EQ(nodes[2].value, 30);
 
     List own;
     own.PushBack(1);
-    List::Node stray{5};
-    EXPECT_FALSE(own.PushFront(&stray));
-    EXPECT_FALSE(own.Remove(&stray));
+    EXPECT_FALSE(own.PushFront(&nodes[3]));
+    EXPECT_FALSE(own.Remove(&nodes[3]));
     EXPECT_EQ(own.GetCount(), 1u);
 }
 
