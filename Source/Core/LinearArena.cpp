@@ -40,9 +40,9 @@ void* LinearArena::Take(size_t size)
     size_t rounded = (size + kAlignment - 1) / kAlignment * kAlignment;
     if (rounded > available)
         return nullptr;
-    void* piece = cursor;
+    void* taken = cursor;
     cursor += rounded;
-    return piece;
+    return taken;
 }
 
 } // namespace Pelvane

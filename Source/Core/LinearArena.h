@@ -12,7 +12,7 @@ namespace Pelvane
 class LinearArena
 {
 public:
-    // Every piece handed out is aligned to this.
+    // Everything handed out is aligned to this.
     static constexpr size_t kAlignment = 16;
 
     explicit LinearArena(size_t size);
