@@ -29,32 +29,6 @@ BlockAllocator::~BlockAllocator()
     }
 }
 
-int BlockAllocator::AddRef()
-{
-    return AtomicIncrement(&refCount);
-}
-
-int BlockAllocator::Release()
-{
-    int count = AtomicDecrement(&refCount);
-    if (count == 0)
-    {
-        delete this;
-    }
-    else if (count < 0)
-    {
-        AtomicIncrement(&refCount);
-        PELVANE_LOG_ERROR("BlockAllocator: Release without a reference");
-        return 0;
-    }
-    return count;
-}
-
-int BlockAllocator::GetRefCount() const
-{
-    return AtomicLoad(&refCount);
-}
-
 uint32_t BlockAllocator::GetMaxAllocation() const
 {
     return growable ? kGrowableMaxAllocation : chunkSize;

@@ -7,10 +7,12 @@
 // larger than the chunk size); a fixed one has a single chunk. Chunks are
 // kept until the allocator goes.
 //
-// Rules for callers: create it with new and share it through AddRef/Release;
-// the last Release deletes it with every chunk. Only the reference count may
-// be touched from several threads; Allocate and Free belong to one thread.
+// Rules for callers: create it with new and share it through SmartPtr; the
+// last reference deletes it with every chunk. Only the reference count may be
+// touched from several threads; Allocate and Free belong to one thread.
 #pragma once
+
+#include "Core/ReferenceCounterData.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +20,7 @@
 namespace Pelvane
 {
 
-class BlockAllocator
+class BlockAllocator : public virtual __ReferenceCounterData
 {
     struct Block;
 
@@ -59,12 +61,6 @@ public:
     BlockAllocator(const BlockAllocator&) = delete;
     BlockAllocator& operator=(const BlockAllocator&) = delete;
 
-    // Both return the new count. The Release that brings it to 0 deletes the
-    // allocator; a Release with no reference left is refused and logged.
-    int AddRef();
-    int Release();
-    int GetRefCount() const;
-
     // A block of at least `size` bytes, or null when a fixed allocator's
     // chunk is full or the request exceeds GetMaxAllocation().
     void* Allocate(size_t size);
@@ -95,7 +91,6 @@ private:
     void* AllocateFrom(Chunk* chunk, size_t rounded);
     bool IsOwnBlock(const Block* block) const;
 
-    int refCount = 0;
     uint32_t growable;
     uint32_t chunkSize;
     Chunk* chunks = nullptr;

@@ -1,4 +1,5 @@
 #include "Core/BlockAllocator.h"
+#include "Core/SmartPtr.h"
 #include "Core/Log.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +37,9 @@ private:
 // Owns one reference for the length of a test.
 struct Held
 {
-    Held(uint32_t chunkSize, bool growable) : allocator(new BlockAllocator(chunkSize, growable)) { allocator->AddRef(); }
-    ~Held() { allocator->Release(); }
-    BlockAllocator* operator->() const { return allocator; }
-    BlockAllocator* allocator;
+    Held(uint32_t chunkSize, bool growable) : allocator(new BlockAllocator(chunkSize, growable)) {}
+    BlockAllocator* operator->() const { return allocator.Get(); }
+    Pelvane::SmartPtr<BlockAllocator> allocator;
 };
 
 std::byte* Bytes(void* p)
@@ -210,41 +210,15 @@ TEST(BlockAllocator, DoubleAndForeignFreesAreRefused)
     EXPECT_EQ(allocator->GetBlockCount(), 1u);
 }
 
-TEST(BlockAllocator, LastReleaseDeletesAndSurplusReleaseIsRefused)
+TEST(BlockAllocator, LastReferenceDeletesItWithItsChunks)
 {
-    ErrorCounter errors;
-    auto* allocator = new BlockAllocator(512, true);
-    EXPECT_EQ(allocator->GetRefCount(), 0);
-    EXPECT_EQ(allocator->Release(), 0);
-    EXPECT_EQ(errors.Count(), 1);
-    EXPECT_EQ(allocator->GetRefCount(), 0);
-
-    EXPECT_EQ(allocator->AddRef(), 1);
-    EXPECT_EQ(allocator->AddRef(), 2);
-    ASSERT_NE(allocator->Allocate(100), nullptr); // freed with its chunk
-    EXPECT_EQ(allocator->Release(), 1);
-    EXPECT_EQ(allocator->Release(), 0); // deleted here; the leak check agrees
-}
-
-TEST(BlockAllocator, ConcurrentReferencesBalance)
-{
-    auto* allocator = new BlockAllocator(512, true);
-    allocator->AddRef();
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-    {
-        threads.emplace_back([allocator] {
-            for (int i = 0; i < 20000; ++i)
-            {
-                allocator->AddRef();
-                allocator->Release();
-            }
-        });
-    }
-    for (auto& thread : threads)
-        thread.join();
-    EXPECT_EQ(allocator->GetRefCount(), 1);
-    EXPECT_EQ(allocator->Release(), 0);
+    Pelvane::SmartPtr<BlockAllocator> first(new BlockAllocator(512, true));
+    Pelvane::SmartPtr<BlockAllocator> second = first;
+    EXPECT_EQ(first->GetReferenceCount(), 2);
+    ASSERT_NE(first->Allocate(100), nullptr); // freed with its chunk
+    first.Clear();
+    EXPECT_EQ(second->GetReferenceCount(), 1);
+    second.Clear(); // deleted here; the leak check agrees
 }
 
 TEST(BlockAllocator, RandomTrafficKeepsPayloadsIntactAndMergesBack)
