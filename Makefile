@@ -8,7 +8,7 @@ deps:
 	@scripts/install-deps.sh
 
 build/test/build.ninja: | deps
-	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPELVANE_SANITIZE=ON -DPELVANE_WERROR=ON
+	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPELVANE_SANITIZE=ON -DPELVANE_WERROR=ON -DPELVANE_BENCH=ON
 
 build-test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)

@@ -1,6 +1,7 @@
 // The engine's heap, pools and block allocator against malloc/free, on the
 // same patterns, so the ratios can be read off one run.
 #include "Core/BlockAllocator.h"
+#include "Core/SmartPtr.h"
 #include "Core/MemoryHeap.h"
 #include "Core/MemoryPool.h"
 
@@ -155,8 +156,7 @@ BENCHMARK(BM_BatchMemoryPool);
 void BM_BatchBlockAllocator(benchmark::State& state)
 {
     const Pattern& pattern = GetPattern();
-    auto* allocator = new BlockAllocator(512, true);
-    allocator->AddRef();
+    Pelvane::SmartPtr<BlockAllocator> allocator(new BlockAllocator(512, true));
     void* blocks[kBatch];
     for (auto _ : state)
     {
@@ -167,7 +167,6 @@ void BM_BatchBlockAllocator(benchmark::State& state)
             allocator->Free(blocks[i]);
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
-    allocator->Release();
 }
 BENCHMARK(BM_BatchBlockAllocator);
 } // namespace
