@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ make pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing (libFuzzer)
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -9,11 +9,60 @@ namespace Pelvane
 namespace
 {
 
+// The tables are built at compile time so that they are ready before any
+// static initialiser runs. The standard maths functions are not constexpr
+// everywhere, so these series stand in; in double precision they agree with
+// the library to well below a float's last bit.
+constexpr double kPi = std::numbers::pi;
+
+constexpr double SeriesSin(double x)
+{
+    // Reduce to [-pi, pi], where 20 terms of the Taylor series are exact
+    // to double precision.
+    while (x > kPi)
+        x -= 2.0 * kPi;
+    while (x < -kPi)
+        x += 2.0 * kPi;
+    double term = x;
+    double sum = x;
+    for (int n = 1; n < 20; ++n)
+    {
+        term *= -x * x / ((2.0 * n) * (2.0 * n + 1.0));
+        sum += term;
+    }
+    return sum;
+}
+
+constexpr double SeriesSqrt(double x)
+{
+    if (x <= 0.0)
+        return 0.0;
+    double r = x > 1.0 ? x : 1.0;
+    for (int i = 0; i < 64; ++i)
+        r = 0.5 * (r + x / r);
+    return r;
+}
+
+// For 0 <= x <= 1: one halving of the angle brings x below tan(pi/8), where
+// the series converges quickly.
+constexpr double SeriesAtan(double x)
+{
+    const double half = x / (1.0 + SeriesSqrt(1.0 + x * x));
+    double power = half;
+    double sum = 0.0;
+    for (int n = 0; n < 40; ++n)
+    {
+        sum += (n % 2 == 0 ? power : -power) / (2.0 * n + 1.0);
+        power *= half * half;
+    }
+    return 2.0 * sum;
+}
+
 constexpr std::array<float, SineTableSize> BuildSineTable()
 {
     std::array<float, SineTableSize> table{};
     for (int i = 0; i < SineTableSize; ++i)
-        table[i] = static_cast<float>(std::sin(i * 6.28318 / SineTableSize));
+        table[i] = static_cast<float>(SeriesSin(i * 6.28318 / SineTableSize));
     return table;
 }
 
@@ -22,7 +71,7 @@ constexpr std::array<uint16_t, ArctangentTableSize> BuildArctangentTable()
     std::array<uint16_t, ArctangentTableSize> table{};
     for (int i = 0; i < ArctangentTableSize; ++i)
     {
-        double units = std::atan(i / 128.0) * FullTurn / (2.0 * std::numbers::pi);
+        double units = SeriesAtan(i / 128.0) * FullTurn / (2.0 * kPi);
         table[i] = static_cast<uint16_t>(units + 0.5);
     }
     return table;
