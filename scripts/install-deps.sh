@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ make pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the reference the cryptography tests and benchmarks compare against
+  libssl-dev
 )
 
 missing=()
