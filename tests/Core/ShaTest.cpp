@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,15 +73,15 @@ TEST(Sha, SplitFeedsGiveTheDigestOfOneCall)
     const auto message = CryptoTest::PatternBytes(1000, 3);
     const std::string whole256 = Sha256Hex(message.data(), message.size());
     const std::string whole512 = Sha512Hex(message.data(), message.size());
-    for (size_t piece : {1u, 63u, 64u, 65u, 127u, 128u, 129u})
+    for (size_t chunk : {1u, 63u, 64u, 65u, 127u, 128u, 129u})
     {
         Sha256Context c256;
         Sha512Context c512;
         Sha256Begin(&c256);
         Sha512Begin(&c512);
-        for (size_t offset = 0; offset < message.size(); offset += piece)
+        for (size_t offset = 0; offset < message.size(); offset += chunk)
         {
-            const size_t n = std::min(piece, message.size() - offset);
+            const size_t n = std::min(chunk, message.size() - offset);
             Sha256Hash(message.data() + offset, n, &c256);
             Sha512Hash(message.data() + offset, n, &c512);
         }
@@ -88,8 +89,8 @@ TEST(Sha, SplitFeedsGiveTheDigestOfOneCall)
         uint8_t out512[kSha512DigestSize];
         Sha256Final(out256, &c256);
         Sha512Final(out512, &c512);
-        EXPECT_EQ(ToHex(out256, sizeof out256), whole256) << piece;
-        EXPECT_EQ(ToHex(out512, sizeof out512), whole512) << piece;
+        EXPECT_EQ(ToHex(out256, sizeof out256), whole256) << chunk;
+        EXPECT_EQ(ToHex(out512, sizeof out512), whole512) << chunk;
     }
 }
 
