@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing (libFuzzer)
   clang libclang-rt-14-dev
+  # the reference the cryptography tests and benchmarks compare against
+  libssl-dev
 )
 
 missing=()
