@@ -1,28 +1,11 @@
 #include "Core/RsaPublicKey.h"
 
+#include "Core/Clock.h"
 #include "Core/Log.h"
 
-#include <atomic>
-#include <chrono>
 
 namespace Pelvane
 {
-
-namespace
-{
-uint64_t SteadyClockMicroseconds()
-{
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
-}
-
-std::atomic<RsaMicrosecondClock> currentClock{&SteadyClockMicroseconds};
-} // namespace
-
-RsaMicrosecondClock SetRsaClock(RsaMicrosecondClock clock)
-{
-    return currentClock.exchange(clock != nullptr ? clock : &SteadyClockMicroseconds);
-}
 
 RsaPublicKey::RsaPublicKey(const uint8_t* mod, size_t modLen, const uint8_t* exp, size_t expLen)
     : modulus(BigUnsigned::FromBytes(mod, modLen)), exponent(BigUnsigned::FromBytes(exp, expLen))
@@ -67,13 +50,14 @@ bool RsaPublicKey::ContinueApply(RsaApplyJob& job, uint64_t budgetMicroseconds) 
     // Without a modulus nothing reduces the numbers; FinishApply reports it.
     if (modulus.IsZero())
         return true;
-    const RsaMicrosecondClock clock = currentClock.load();
-    const uint64_t start = clock();
+    // Time comes from the engine clock, so tests and fixed-step runs decide it.
+    const uint64_t start = GetTicks();
+    const double budgetNanoseconds = static_cast<double>(budgetMicroseconds) * 1000.0;
     for (;;)
     {
         if (job.exponent.IsZero())
             return true;
-        if (clock() - start >= budgetMicroseconds)
+        if (TicksToNanoseconds(GetTicks() - start) >= budgetNanoseconds)
             return false;
         Step(job);
     }

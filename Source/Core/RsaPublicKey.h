@@ -24,13 +24,6 @@ struct RsaApplyJob
     BigUnsigned exponent; // a copy of the key's exponent, consumed bit by bit
 };
 
-// Microseconds since any fixed origin. The budgeted form reads time only
-// through this, so tests can drive it.
-using RsaMicrosecondClock = uint64_t (*)();
-
-// Replaces the clock; null restores the steady clock. Returns the previous one.
-RsaMicrosecondClock SetRsaClock(RsaMicrosecondClock clock);
-
 class RsaPublicKey
 {
 public:

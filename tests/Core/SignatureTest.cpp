@@ -2,6 +2,7 @@
 #include "Core/CryptoTestUtil.h"
 #include "Core/RsaPublicKey.h"
 #include "Core/Sha512.h"
+#include "Core/Clock.h"
 #include "Core/SignatureCheck.h"
 
 #include <gtest/gtest.h>
@@ -107,11 +108,12 @@ protected:
 };
 
 // Time that moves only when read, so a budget buys a known number of steps.
+// A tick source that moves `step` microseconds every time it is read.
 uint64_t fakeNow = 0;
 uint64_t fakeStep = 0;
-uint64_t FakeClock()
+uint64_t FakeTicks()
 {
-    fakeNow += fakeStep;
+    fakeNow += fakeStep * 1000;
     return fakeNow;
 }
 
@@ -121,10 +123,10 @@ struct ClockOverride
     {
         fakeNow = 0;
         fakeStep = step;
-        previous = SetRsaClock(&FakeClock);
+        previous = Pelvane::SetTickSource(&FakeTicks);
     }
-    ~ClockOverride() { SetRsaClock(previous); }
-    RsaMicrosecondClock previous;
+    ~ClockOverride() { Pelvane::SetTickSource(previous); }
+    Pelvane::TickSource previous;
 };
 } // namespace
 
