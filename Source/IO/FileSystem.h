@@ -61,7 +61,8 @@ public:
     // the caller frees it with delete[]) or a caller buffer of capacity size
     // (min(capacity, file size) bytes are read, ownsData false). On return
     // size holds the number of bytes delivered. On failure an allocated block
-    // is freed and data is null again; a caller buffer is left as it was.
+    // is freed, and data and size are as they were on entry, so that the
+    // registry can pass them on to the next file system.
     virtual bool LoadFile(const char* path, uint8_t*& data, uint32_t& size, bool& ownsData) = 0;
 
     // Opens a stream, or null. The caller owns the stream.

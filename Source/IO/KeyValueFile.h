@@ -6,6 +6,7 @@
 
 #include "Core/AsciiString.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace Pelvane
