@@ -1,0 +1,109 @@
+// Binary streams come from disk and may be damaged or hostile: every read
+// must stay inside the stream, a short read must yield 0 (or an empty string)
+// and end the stream, and whatever was read must survive a round trip through
+// the writer.
+#include "IO/DataStreamReader.h"
+#include "IO/DataStreamWriter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+void Check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+struct Item
+{
+    int kind; // 0 u32, 1 i32, 2 byte string, 3 AsciiString
+    uint32_t number;
+    std::string text;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace Pelvane;
+    if (size == 0 || size > 0xFFFFFFFFu)
+        return 0;
+    // The first byte picks the byte order; the rest is the stream.
+    const uint32_t order = (data[0] & 1) != 0 ? DataStreamNativeOrder : DataStreamReversedOrder;
+    const uint32_t streamSize = uint32_t(size - 1);
+    DataStreamReader reader(data + 1, streamSize, order);
+
+    std::vector<Item> items;
+    uint32_t selector = 0;
+    while (reader.ReadUInt32(selector))
+    {
+        const uint32_t before = reader.GetPosition();
+        Item item{int(selector & 3), 0, {}};
+        bool ok = false;
+        if (item.kind == 0)
+        {
+            ok = reader.ReadUInt32(item.number);
+        }
+        else if (item.kind == 1)
+        {
+            int32_t value = 0;
+            ok = reader.ReadInt32(value);
+            item.number = uint32_t(value);
+        }
+        else if (item.kind == 2)
+        {
+            ok = reader.ReadString(item.text);
+            Check(!ok || reader.GetPosition() == before + 4 + item.text.size());
+        }
+        else
+        {
+            AsciiString text("stale");
+            ok = reader.ReadString(text);
+            item.text.assign(text.CStr(), text.Length());
+            Check(!ok || reader.GetPosition() == before + 4 + item.text.size());
+        }
+        Check(reader.GetPosition() <= streamSize);
+        if (!ok)
+        {
+            Check(item.number == 0 && item.text.empty());
+            break;
+        }
+        items.push_back(item);
+    }
+    Check(reader.HasError());
+    Check(reader.GetPosition() == streamSize && reader.GetRemaining() == 0);
+    Check(!reader.ReadUInt32(selector) && selector == 0);
+
+    // What was read, written again, reads back the same.
+    DataStreamWriter writer;
+    for (const Item& item : items)
+    {
+        if (item.kind < 2)
+            writer.WriteUInt32(item.number);
+        else
+            writer.WriteString(item.text);
+    }
+    DataStreamReader again(writer.GetData(), writer.GetSize(), DataStreamReversedOrder);
+    uint32_t marker = 0;
+    Check(again.ReadUInt32(marker) && marker == DataStreamReversedOrder);
+    for (const Item& item : items)
+    {
+        if (item.kind < 2)
+        {
+            uint32_t value = 0;
+            Check(again.ReadUInt32(value) && value == item.number);
+        }
+        else
+        {
+            std::string text;
+            Check(again.ReadString(text) && text == item.text);
+        }
+    }
+    Check(!again.HasError() && again.GetRemaining() == 0);
+    return 0;
+}
