@@ -1,0 +1,41 @@
+// A 4 x 4 matrix as sixteen floats, row after row, used with row vectors: a
+// point p becomes p x M, so transforms chain left to right (world x view x
+// projection) and the translation sits in row 3, elements 12, 13 and 14.
+// At(i, j) is row i, column j. The floats go to shaders as they are.
+//
+// A plain value: `Matrix4{}` is all zero, not the identity; use Identity().
+#pragma once
+
+#include "Core/Quaternion.h"
+
+namespace Pelvane
+{
+
+struct Matrix4
+{
+    float m[16];
+
+    float& At(int row, int column) { return m[row * 4 + column]; }
+    float At(int row, int column) const { return m[row * 4 + column]; }
+
+    static constexpr Matrix4 Identity()
+    {
+        return Matrix4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    }
+
+    // The rotation of a unit quaternion in the upper-left 3 x 3 block (the
+    // diagonal assumes unit length), 0 elsewhere in the last row and column,
+    // and 1 at [3][3].
+    static void FromQuaternion(Matrix4& out, const Quaternion& q);
+
+    // out = a x b. Reads both inputs before writing, so out may be a or b.
+    static void Multiply(const Matrix4& a, const Matrix4& b, Matrix4& out);
+
+    // Rotates every row's (x, y) pair by the angle whose sine and cosine are
+    // given: the same as m x (a rotation about z). Columns 2 and 3 stay.
+    static void RotateZ(Matrix4& matrix, float sine, float cosine);
+};
+
+static_assert(sizeof(Matrix4) == 16 * sizeof(float));
+
+} // namespace Pelvane
