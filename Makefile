@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps test build-test tsan bench clean
+.PHONY: deps test build-test tsan bench fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -15,6 +15,7 @@ build-test: deps build/test/build.ninja
 
 test: build-test
 	cd build/test && ASAN_OPTIONS=detect_leaks=1 ALSOFT_DRIVERS=null ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz JOBS=$(JOBS)
 
 # The concurrency tests again, under ThreadSanitizer.
 tsan: deps
@@ -26,6 +27,21 @@ bench: deps
 	cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DPELVANE_TESTS=OFF -DPELVANE_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/*/*Bench; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
+
+# The parsers of untrusted input under libFuzzer (clang), each run briefly from
+# its seeds in fuzz/corpus/<target>/; new inputs it finds go to build/fuzz/corpus.
+FUZZ_RUNS ?= 100000
+FUZZ_SECONDS ?= 10
+fuzz: deps
+	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPELVANE_FUZZ=ON -DPELVANE_TESTS=OFF -DPELVANE_WERROR=ON
+	cmake --build build/fuzz -j $(JOBS)
+	@for f in build/fuzz/fuzz/*Fuzz; do \
+		n=$$(basename $$f); mkdir -p build/fuzz/corpus/$$n; \
+		echo "== $$n"; \
+		$$f -runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=0 build/fuzz/corpus/$$n fuzz/corpus/$$n 2>build/fuzz/$$n.log \
+			|| { cat build/fuzz/$$n.log; exit 1; }; \
+		tail -n 1 build/fuzz/$$n.log; \
+	done
 
 clean:
 	rm -rf build
