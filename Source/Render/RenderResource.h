@@ -1,0 +1,34 @@
+// Base of every object that owns GPU objects (programs, buffers, textures).
+//
+// All live resources form one list, so that the engine can tell each of them
+// that the GL context was lost or restored. Construction links the object at
+// the front; destruction unlinks it. Main thread only.
+#pragma once
+
+namespace Pelvane
+{
+
+class RenderResource
+{
+public:
+    RenderResource();
+    virtual ~RenderResource();
+
+    RenderResource(const RenderResource&) = delete;
+    RenderResource& operator=(const RenderResource&) = delete;
+
+    // The GL context and every GPU object in it are gone.
+    virtual void OnResourceLost() = 0;
+    // A new context exists; recreate the GPU objects.
+    virtual void OnResourceRestored() = 0;
+
+    RenderResource* GetNext() const { return next; }
+
+    // The most recently constructed resource still alive, or null.
+    static RenderResource* GetHead();
+
+private:
+    RenderResource* next;
+};
+
+} // namespace Pelvane
