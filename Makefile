@@ -7,10 +7,9 @@ CMAKE_GEN := -G Ninja
 deps:
 	@scripts/install-deps.sh
 
-build/test/build.ninja: | deps
-	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPELVANE_SANITIZE=ON -DPELVANE_WERROR=ON -DPELVANE_BENCH=ON
-
-build-test: deps build/test/build.ninja
+# Configured every time: a folder added since the last run has to be found.
+build-test: deps
+	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPELVANE_SANITIZE=ON -DPELVANE_WERROR=ON -DPELVANE_BENCH=ON > /dev/null
 	cmake --build build/test -j $(JOBS)
 
 test: build-test
