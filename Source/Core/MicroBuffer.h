@@ -1,0 +1,135 @@
+// A small byte buffer that keeps short contents in place and longer ones on
+// the heap.
+//
+// Up to InlineCount elements live inside the object; larger contents live in
+// a heap block of exactly the requested size (growth is not geometric). The
+// element type must be trivially copyable: contents move with memcpy. Data()
+// is invalidated by every Resize that crosses the inline limit or replaces
+// the heap block.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace Pelvane
+{
+
+template <typename T, unsigned InlineCount>
+class MicroBuffer
+{
+    static_assert(std::is_trivially_copyable_v<T>, "MicroBuffer moves its contents with memcpy");
+
+public:
+    constexpr MicroBuffer() : m_size(0), m_inline{} {}
+
+    // Starts with size elements in place, all zero; size must not exceed
+    // InlineCount. Usable in constant initialisation.
+    constexpr explicit MicroBuffer(uint32_t zeroedSize) : m_size(zeroedSize), m_inline{} {}
+
+    MicroBuffer(const MicroBuffer&) = delete;
+    MicroBuffer& operator=(const MicroBuffer&) = delete;
+
+    ~MicroBuffer() { Resize(0, 0); }
+
+    uint32_t Size() const { return m_size; }
+    bool IsInline() const { return m_size <= InlineCount; }
+
+    T* Data() { return IsInline() ? m_inline : m_heap.block; }
+    const T* Data() const { return IsInline() ? m_inline : m_heap.block; }
+
+    // The heap block's size in elements; 0 while the contents are inline.
+    uint32_t Capacity() const { return IsInline() ? 0 : m_heap.capacity; }
+
+    // Sets the number of elements in use, keeping the first min(old, new).
+    // A heap block is kept while newSize < capacity <= newSize + slack, so a
+    // shrinking buffer does not reallocate on every step.
+    void Resize(uint32_t newSize, uint32_t slack)
+    {
+        const uint32_t oldSize = m_size;
+        if (newSize == oldSize)
+        {
+            return;
+        }
+        const uint32_t keep = oldSize < newSize ? oldSize : newSize;
+        const bool oldInline = oldSize <= InlineCount;
+        const bool newInline = newSize <= InlineCount;
+        if (oldInline && newInline)
+        {
+            m_size = newSize;
+            return;
+        }
+        if (oldInline)
+        {
+            T* block = new T[newSize];
+            if (keep != 0)
+            {
+                std::memcpy(block, m_inline, keep * sizeof(T));
+            }
+            m_heap.block = block;
+            m_heap.capacity = newSize;
+            m_size = newSize;
+            return;
+        }
+        T* oldBlock = m_heap.block;
+        if (newInline)
+        {
+            if (keep != 0)
+            {
+                std::memcpy(m_inline, oldBlock, keep * sizeof(T));
+            }
+            delete[] oldBlock;
+            m_size = newSize;
+            return;
+        }
+        const uint64_t capacity = m_heap.capacity;
+        if (newSize < capacity && capacity <= uint64_t(newSize) + slack)
+        {
+            m_size = newSize;
+            return;
+        }
+        T* block = new T[newSize];
+        std::memcpy(block, oldBlock, keep * sizeof(T));
+        delete[] oldBlock;
+        m_heap.block = block;
+        m_heap.capacity = newSize;
+        m_size = newSize;
+    }
+
+    // Takes other's contents (its heap block, if any) and leaves it empty
+    // (size 0). Any contents of this buffer are freed first.
+    void TakeFrom(MicroBuffer& other)
+    {
+        if (&other == this)
+        {
+            return;
+        }
+        Resize(0, 0);
+        if (other.IsInline())
+        {
+            std::memcpy(m_inline, other.m_inline, other.m_size * sizeof(T));
+        }
+        else
+        {
+            m_heap = other.m_heap;
+        }
+        m_size = other.m_size;
+        other.m_size = 0;
+    }
+
+private:
+    struct HeapBlock
+    {
+        T* block;
+        uint32_t capacity;
+    };
+
+    uint32_t m_size;
+    union
+    {
+        T m_inline[InlineCount];
+        HeapBlock m_heap;
+    };
+};
+
+} // namespace Pelvane
