@@ -3,15 +3,93 @@
 #include "Network/HttpClient.h"
 
 #include <benchmark/benchmark.h>
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
 
 namespace
 {
+
+// Answers every connection with one fixed 2 KB reply and closes it. Its
+// deep accept queue lets a hundred connections arrive at once.
+class FixedReplyServer
+{
+public:
+    FixedReplyServer()
+    {
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        listen(listener, 1024);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        acceptor = std::thread([this] { Serve(); });
+    }
+
+    ~FixedReplyServer()
+    {
+        stopping = true;
+        acceptor.join();
+        close(listener);
+    }
+
+    int GetPort() const { return port; }
+
+private:
+    void Serve()
+    {
+        const std::string body(2048, 'x');
+        reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
+                                  std::to_string(body.size()) + "\r\n\r\n" + body;
+        while (!stopping)
+        {
+            pollfd entry = {listener, POLLIN, 0};
+            if (poll(&entry, 1, 10) <= 0)
+            {
+                continue;
+            }
+            const int connection = accept(listener, nullptr, nullptr);
+            if (connection < 0)
+            {
+                continue;
+            }
+            std::thread([connection, this] {
+                std::string request;
+                char buffer[4096];
+                while (request.find("\r\n\r\n") == std::string::npos)
+                {
+                    const ssize_t n = recv(connection, buffer, sizeof(buffer), 0);
+                    if (n <= 0)
+                    {
+                        break;
+                    }
+                    request.append(buffer, static_cast<size_t>(n));
+                }
+                send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+                close(connection);
+            }).detach();
+        }
+    }
+
+    // Kept by the server, and the server by the benchmark, for as long as
+    // any connection thread may still send it.
+    std::string reply;
+    int listener = -1;
+    int port = 0;
+    std::atomic<bool> stopping{false};
+    std::thread acceptor;
+};
 
 struct Counter
 {
@@ -25,19 +103,8 @@ struct Counter
 void BM_HttpClientWorstUpdate(benchmark::State& state)
 {
     const int inFlight = static_cast<int>(state.range(0));
-    httplib::Server server;
-    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
-    server.set_keep_alive_max_count(1);
-    server.Get("/item", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(std::string(2048, 'x'), "text/plain");
-    });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread thread([&server] { server.listen_after_bind(); });
-    while (!server.is_running())
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/item";
+    FixedReplyServer server;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.GetPort()) + "/item";
 
     std::unique_ptr<Pelvane::HttpClient> client(Pelvane::HttpClient::Create());
     double worst = 0.0;
@@ -71,10 +138,8 @@ void BM_HttpClientWorstUpdate(benchmark::State& state)
     state.counters["worst_update_us"] = worst * 1e6;
     state.counters["mean_update_us"] = updates > 0 ? total / static_cast<double>(updates) * 1e6 : 0.0;
     client.reset();
-    server.stop();
-    thread.join();
 }
 
-BENCHMARK(BM_HttpClientWorstUpdate)->Arg(100)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HttpClientWorstUpdate)->Arg(20)->Arg(100)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
