@@ -1,0 +1,52 @@
+// Sends HTTP requests through the platform and completes finished ones from
+// its per-frame Update, on the main thread, in the order they were sent.
+//
+// Each owner (a provider, a service, a view) makes its own client with
+// Create and calls Update every frame. Deleting a client cancels the
+// transfers still in flight; their completions are never called.
+#pragma once
+
+#include "Network/HttpRequest.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Pelvane
+{
+
+class HttpClient
+{
+public:
+    // Responses larger than this fail rather than grow without bound.
+    static constexpr uint64_t kDefaultMaxResponseSize = 64ull * 1024 * 1024;
+
+    // A new client over the platform's transfer layer; the caller owns it.
+    static HttpClient* Create();
+
+    HttpClient();
+    virtual ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Completes the requests that have finished since the last Update.
+    virtual void Update();
+    // Sends a copy of request, with the client's cookies added to it.
+    virtual void Send(const HttpRequest& request);
+    virtual bool HasPending() const = 0;
+
+    // A cookie string (name=value) added to every request sent afterwards.
+    void AddCookie(const char* cookie);
+    const std::vector<std::string>& GetCookies() const { return cookies; }
+
+    // The largest response body accepted, in bytes, for requests sent
+    // afterwards.
+    void SetMaxResponseSize(uint64_t bytes) { maxResponseSize = bytes; }
+    uint64_t GetMaxResponseSize() const { return maxResponseSize; }
+
+protected:
+    std::vector<std::string> cookies;
+    uint64_t maxResponseSize;
+};
+
+} // namespace Pelvane

@@ -1,0 +1,47 @@
+// The answer to one HTTP request: status, content type and body.
+//
+// The status stays 0 and received false until the transfer has finished;
+// after that the status is the HTTP status code, or 0 when no connection
+// could be made, or a negative transfer error code.
+#pragma once
+
+#include "Core/AsciiString.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Pelvane
+{
+
+class HttpResponse
+{
+public:
+    HttpResponse();
+
+    int GetStatusCode() const { return status; }
+    bool IsReceived() const { return received; }
+    const AsciiString& GetContentType() const { return contentType; }
+    uint32_t GetBodySize() const { return static_cast<uint32_t>(body.size()); }
+
+    void AppendBody(const void* data, uint32_t count);
+    // Copies up to count bytes from the front of the body; with consume they
+    // are removed. Returns the number copied.
+    uint32_t ReadBody(void* out, uint32_t count, bool consume);
+    // Moves the body into out, which ends at the body's first NUL byte.
+    // False, and out untouched, when the body is empty.
+    bool GetBodyAsString(std::string& out);
+
+    // Called by the transfer layer when the request has finished.
+    void SetReceived(int statusCode, const char* type);
+    // Forgets what was received so far (a failed or oversized transfer).
+    void ClearBody() { body.clear(); }
+
+private:
+    AsciiString contentType;
+    std::vector<uint8_t> body;
+    int status;
+    bool received;
+};
+
+} // namespace Pelvane

@@ -1,0 +1,129 @@
+#include "LoopbackHttpServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace Pelvane
+{
+
+namespace
+{
+
+int BindLoopback(int& fd)
+{
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+} // namespace
+
+LoopbackHttpServer::LoopbackHttpServer() : port(0)
+{
+    server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    server.set_keep_alive_max_count(1);
+    auto echo = [this](const httplib::Request& request, httplib::Response& response) {
+        Record(request);
+        response.set_content(request.method + ":" + request.body, "text/plain");
+    };
+    server.Get("/echo", echo);
+    server.Post("/echo", echo);
+    server.Put("/echo", echo);
+    server.Delete("/echo", echo);
+    server.Get("/delay", [](const httplib::Request& request, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(request.get_param_value("ms"))));
+        response.set_content("delayed", "text/plain");
+    });
+    server.Get("/redirect", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/echo"); });
+    server.Get("/big", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(BigBody(), "application/octet-stream");
+    });
+    server.Get("/big-chunked", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+            const std::string body = BigBody();
+            for (size_t at = 0; at < body.size(); at += 65536)
+            {
+                if (!sink.write(body.data() + at, std::min<size_t>(65536, body.size() - at)))
+                {
+                    return false;
+                }
+            }
+            sink.done();
+            return true;
+        });
+    });
+    server.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 404;
+        response.set_content("missing", "text/plain");
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running())
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    server.stop();
+    thread.join();
+}
+
+std::string LoopbackHttpServer::Url(const char* path) const
+{
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
+void LoopbackHttpServer::Record(const httplib::Request& request)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    last.method = request.method;
+    last.body = request.body;
+    last.headers = request.headers;
+}
+
+LoopbackHttpServer::Seen LoopbackHttpServer::GetLastRequest()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return last;
+}
+
+std::string LoopbackHttpServer::BigBody()
+{
+    std::string body(kBigSize, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+    {
+        body[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    }
+    return body;
+}
+
+SilentTcpServer::SilentTcpServer() : listener(-1), port(BindLoopback(listener))
+{
+    listen(listener, 8);
+}
+
+SilentTcpServer::~SilentTcpServer()
+{
+    close(listener);
+}
+
+int ClosedLoopbackPort()
+{
+    int fd = -1;
+    const int port = BindLoopback(fd);
+    close(fd);
+    return port;
+}
+
+} // namespace Pelvane
