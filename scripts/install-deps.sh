@@ -12,6 +12,10 @@ packages=(
   clang libclang-rt-14-dev
   # the reference the cryptography tests and benchmarks compare against
   libssl-dev
+  # HTTP (and the loopback server the network tests start)
+  libcurl4-openssl-dev libcpp-httplib-dev
+  # window, input and OpenGL ES 2.0 on Mesa (llvmpipe needs no GPU)
+  libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
 )
 
 missing=()
