@@ -141,6 +141,19 @@ public:
         return kept;
     }
 
+    // The offered events of the mouse emulation only.
+    std::vector<std::string> TakeMouse()
+    {
+        std::vector<std::string> kept;
+        for (const std::string& e : offered)
+        {
+            if (e.rfind("Mouse", 0) == 0)
+                kept.push_back(e);
+        }
+        offered.clear();
+        return kept;
+    }
+
     std::vector<std::string> offered;
     std::function<bool(const InputEvent&)> consume;
     int begun = 0;
