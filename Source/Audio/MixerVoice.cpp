@@ -59,7 +59,8 @@ uint32_t RampEnd(MixerVoice::Ramp& r, uint32_t frames)
     {
         return frames;
     }
-    const double end = (static_cast<double>(r.target) - r.current) / (static_cast<double>(r.rate) / kMixRate);
+    // Counted in whole frames: a ramp ending inside the third frame snaps too.
+    const double end = std::floor((static_cast<double>(r.target) - r.current) / (static_cast<double>(r.rate) / kMixRate));
     if (!(end > 2.0))
     {
         r.current = r.target;
