@@ -20,13 +20,21 @@ bool XmlFile::Load(TiXmlDocument& document, File& file, TiXmlEncoding encoding)
 {
     document.Clear();
     document.ClearError();
+    // The file layer refuses to load an empty file; an open stream tells an
+    // empty file from a missing one.
+    bool empty = false;
     if (!file.Load())
     {
-        PELVANE_LOG_ERROR("Cannot load XML file %s", file.GetPath().CStr());
-        document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
-        return false;
+        empty = file.Open() && file.GetSize() == 0;
+        file.Close();
+        if (!empty)
+        {
+            PELVANE_LOG_ERROR("Cannot load XML file %s", file.GetPath().CStr());
+            document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+            return false;
+        }
     }
-    if (file.GetSize() < 1)
+    if (empty || file.GetSize() < 1)
     {
         file.Unload();
         PELVANE_LOG_ERROR("XML file %s is empty", file.GetPath().CStr());

@@ -3,9 +3,10 @@
 // the save container, an archive) and is stored either as XML text or as
 // binary XML (recognised by its first bytes "bxml").
 //
-// Failures set the document's error (TinyXML's numbers: 2 "Failed to open
-// file", 4 "Error parsing Element.", 13 "Error document empty.", 1 "Error"
-// for a damaged binary image) and are logged.
+// Failures set the document's error (TinyXML's: TIXML_ERROR_OPENING_FILE
+// "Failed to open file", TIXML_ERROR_PARSING_ELEMENT "Error parsing
+// Element.", TIXML_ERROR_DOCUMENT_EMPTY "Error document empty.", TIXML_ERROR
+// "Error" for a damaged binary image) and are logged.
 #pragma once
 
 #include <tinyxml.h>
