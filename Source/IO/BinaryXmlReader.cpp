@@ -78,8 +78,11 @@ TiXmlElement* BinaryXmlReader::ReadElement()
     {
         const char* attributeName = nullptr;
         const char* value = nullptr;
-        if (!ReadString(attributeName) || !ReadString(value))
+        // TinyXML cannot hold two attributes without a name (it asserts), and
+        // no text document has one.
+        if (!ReadString(attributeName) || !ReadString(value) || attributeName[0] == 0)
         {
+            badName = attributeName != nullptr && attributeName[0] == 0;
             delete element;
             return nullptr;
         }
@@ -100,6 +103,7 @@ const uint8_t* BinaryXmlReader::Read(TiXmlDocument& document)
     document.ClearError();
     cursor = 0;
     badString = false;
+    badName = false;
 
     uint8_t tag[4] = {};
     for (uint8_t& byte : tag)
@@ -146,7 +150,9 @@ const uint8_t* BinaryXmlReader::Read(TiXmlDocument& document)
         {
             TiXmlElement* element = ReadElement();
             if (element == nullptr)
-                return Fail(document, TiXmlBase::TIXML_ERROR, badString ? "string outside the string table" : "image cut short");
+                return Fail(document, TiXmlBase::TIXML_ERROR, badName ? "attribute without a name"
+                                                              : badString ? "string outside the string table"
+                                                                          : "image cut short");
             parent->LinkEndChild(element);
             if (stack.size() >= maxDepth)
                 return Fail(document, TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, "elements nested deeper than the header allows");

@@ -49,7 +49,8 @@ public:
     // Appends the image's nodes to document (the caller clears it first) and
     // returns the position after the last record. On damaged input (short
     // image, offsets outside it, strings not ending in the string table, an
-    // unknown record type, nesting deeper than maxDepth, another version)
+    // unknown record type, an attribute without a name, nesting deeper than
+    // maxDepth, another version)
     // the document's error is set, the cause logged and null returned; nodes
     // built before the damage stay in the document.
     const uint8_t* Read(TiXmlDocument& document);
@@ -73,6 +74,7 @@ private:
     uint32_t cursor = 0;
     uint32_t stringsEnd = 0; // one past the string table
     bool badString = false;
+    bool badName = false;
 };
 
 // The same as BinaryXmlReader(data, length).Read(document).

@@ -112,6 +112,9 @@ const Damage Damages[] = {
      TiXmlBase::TIXML_ERROR},
     {"huge top count", [](std::vector<uint8_t>& image) { PutU32(image, FirstRecord(image) - 4, 0xFFFFFFFFu); },
      TiXmlBase::TIXML_ERROR},
+    // The attribute's name points at the table's last byte: an empty string.
+    {"attribute without a name", [](std::vector<uint8_t>& image) { PutU32(image, FirstRecord(image) + 9, U32At(image, 8) - 1); },
+     TiXmlBase::TIXML_ERROR},
     {"unknown record type", [](std::vector<uint8_t>& image) { image[FirstRecord(image) + 21] = 9; }, TiXmlBase::TIXML_ERROR},
     {"record type 0", [](std::vector<uint8_t>& image) { image[FirstRecord(image)] = 0; }, TiXmlBase::TIXML_ERROR},
     {"nesting deeper than maxDepth", [](std::vector<uint8_t>& image) { image[6] = 1; },
