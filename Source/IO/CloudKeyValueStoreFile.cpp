@@ -31,15 +31,23 @@ bool CloudKeyValueStoreFile::Load()
         PELVANE_LOG_ERROR("%s: cannot be read (an empty file is not a JSON object)", FileName);
         return false;
     }
-    const char* text = reinterpret_cast<const char*>(file.GetData());
+    if (!Parse(reinterpret_cast<const char*>(file.GetData()), file.GetSize()))
+        return false;
+    fileUnreadable = false;
+    return true;
+}
+
+bool CloudKeyValueStoreFile::Parse(const char* text, uint32_t size)
+{
     Json::CharReaderBuilder builder;
     Json::CharReaderBuilder::strictMode(&builder.settings_);
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
     std::string errors;
-    if (!reader->parse(text, text + file.GetSize(), &parsed, &errors))
+    if (text == nullptr || !reader->parse(text, text + size, &parsed, &errors))
     {
-        // The reader's messages give line and column, not the values.
+        // The reader's messages give line, column and at most a key's name,
+        // never the values.
         PELVANE_LOG_ERROR("%s: not valid JSON, left as it is: %s", FileName, errors.c_str());
         return false;
     }
@@ -49,7 +57,6 @@ bool CloudKeyValueStoreFile::Load()
         return false;
     }
     values = std::move(parsed);
-    fileUnreadable = false;
     return true;
 }
 

@@ -26,6 +26,9 @@ public:
     // Reads the file. A missing file is an empty store. False, with the
     // values unchanged, when the file cannot be read or is not a JSON object.
     bool Load();
+    // Takes the values from text (size bytes), the file's content. False,
+    // with the values unchanged, when it is not a JSON object.
+    bool Parse(const char* text, uint32_t size);
     // Writes every value. False, with the file unchanged, on failure.
     bool Save();
 
