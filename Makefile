@@ -19,7 +19,7 @@ test: build-test
 # The concurrency tests again, under ThreadSanitizer.
 tsan: deps
 	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVANE_TSAN=ON -DPELVANE_WERROR=ON
-	cmake --build build/tsan -j $(JOBS) --target CoreTests
+	cmake --build build/tsan -j $(JOBS)
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L concurrency
 
 bench: deps

@@ -1,6 +1,11 @@
 # Shared build settings and the helpers every folder's CMakeLists uses.
 
 set(PELVANE_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # g++ 12's optimiser reports overflows inside its own string and vector
+  # code that cannot happen (false positives at -O2 and above).
+  list(APPEND PELVANE_WARNINGS -Wno-restrict -Wno-stringop-overflow)
+endif()
 if(PELVANE_WERROR)
   list(APPEND PELVANE_WARNINGS -Werror)
 endif()
@@ -38,6 +43,10 @@ function(pelvane_test target)
     PELVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PELVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # The thread stress tests once more as a test of their own, so that the
+  # ThreadSanitizer build ('make tsan') can run just these.
+  add_test(NAME ${target}Concurrency COMMAND ${target} --gtest_filter=*Concurrent*:*Stress*)
+  set_tests_properties(${target}Concurrency PROPERTIES LABELS concurrency TIMEOUT 600)
 endfunction()
 
 # pelvane_bench(<target> LIBS <targets...>)

@@ -14,6 +14,11 @@ packages=(
   libssl-dev
   # HTTP (and the loopback server the network tests start)
   libcurl4-openssl-dev libcpp-httplib-dev
+  # files: zip archives, XML (the XML benchmark compares against pugixml)
+  libzip-dev zip libtinyxml-dev libpugixml-dev
+  # sound: Ogg Vorbis decoding (integer decoder) and output; the encoder and
+  # the float decoder serve the tools, tests and benchmarks
+  libvorbisidec-dev libvorbis-dev libogg-dev libopenal-dev
   # window, input and OpenGL ES 2.0 on Mesa (llvmpipe needs no GPU)
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
 )

@@ -21,7 +21,7 @@ void SyncParentFolder(const AsciiString& path)
 {
     std::string parent = std::filesystem::path(path.CStr()).parent_path().string();
     if (parent.empty())
-        parent = ".";
+        parent.assign(1, '.'); // not = ".": g++ 12 -O2 misreports an overlapping copy there
     const int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY);
     if (folder >= 0)
     {

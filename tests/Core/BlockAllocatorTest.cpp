@@ -2,6 +2,8 @@
 #include "Core/SmartPtr.h"
 #include "Core/Log.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,24 +17,6 @@ namespace
 {
 constexpr size_t BH = BlockAllocator::kBlockHeaderSize;
 constexpr size_t A = BlockAllocator::kAlignment;
-
-// Counts the error lines logged while it lives.
-class ErrorCounter
-{
-public:
-    ErrorCounter() { previous = Pelvane::SetLogSink(&Sink); errors = 0; }
-    ~ErrorCounter() { Pelvane::SetLogSink(previous); }
-    int Count() const { return errors; }
-
-private:
-    static void Sink(Pelvane::LogLevel level, const char*)
-    {
-        if (level == Pelvane::LogLevel::Error)
-            ++errors;
-    }
-    static inline int errors = 0;
-    Pelvane::LogSink previous;
-};
 
 // Owns one reference for the length of a test.
 struct Held
@@ -174,7 +158,7 @@ TEST(BlockAllocator, FixedAllocatorFailsWhenItsChunkIsFullGrowableAddsChunks)
 
 TEST(BlockAllocator, OversizedRequestsAreRefused)
 {
-    ErrorCounter errors;
+    PelvaneTest::LogCapture errors;
     Held growable(512, true);
     Held fixed(512, false);
     EXPECT_EQ(growable->Allocate(size_t{0x80000000}), nullptr);
@@ -188,7 +172,7 @@ TEST(BlockAllocator, OversizedRequestsAreRefused)
 
 TEST(BlockAllocator, DoubleAndForeignFreesAreRefused)
 {
-    ErrorCounter errors;
+    PelvaneTest::LogCapture errors;
     Held allocator(1024, false);
     void* a = allocator->Allocate(64);
     void* b = allocator->Allocate(64);

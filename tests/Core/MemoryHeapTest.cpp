@@ -1,6 +1,8 @@
 #include "Core/Log.h"
 #include "Core/MemoryHeap.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,32 +15,6 @@ namespace
 {
 constexpr size_t H = MemoryHeap::kHeaderSize;
 constexpr size_t G = MemoryHeap::kGranularity;
-
-// Counts the error lines logged while it lives.
-class ErrorCounter
-{
-public:
-    ErrorCounter() { previous = Pelvane::SetLogSink(&Sink); errors = 0; }
-    ~ErrorCounter() { Pelvane::SetLogSink(previous); }
-    int Count() const { return errors; }
-
-private:
-    static void Sink(Pelvane::LogLevel level, const char*)
-    {
-        if (level == Pelvane::LogLevel::Error)
-            ++errors;
-    }
-    static inline int errors = 0;
-    Pelvane::LogSink previous;
-};
-
-// Silences the exhaustion warnings some cases provoke on purpose.
-struct QuietLog
-{
-    QuietLog() { previous = Pelvane::SetLogSink([](Pelvane::LogLevel, const char*) {}); }
-    ~QuietLog() { Pelvane::SetLogSink(previous); }
-    Pelvane::LogSink previous;
-};
 
 size_t Total(size_t request)
 {
@@ -162,7 +138,7 @@ TEST(MemoryHeap, FreeBlockIsHandedOutWholeUnlessTheRemainderCanHoldABlock)
 
 TEST(MemoryHeap, ARequestReachingExactlyTheEndOfTheArenaFails)
 {
-    QuietLog quiet;
+    PelvaneTest::LogCapture quiet;
     const size_t size = 512;
     MemoryHeap heap(size);
     EXPECT_EQ(heap.Alloc(size - H, "exact"), nullptr);
@@ -186,7 +162,7 @@ TEST(MemoryHeap, FreeingTwiceOrFreeingForeignPointersChangesNothing)
     heap.Free(b);
     size_t used = heap.GetUsedBytes();
 
-    ErrorCounter errors;
+    PelvaneTest::LogCapture errors;
     heap.Free(b);
     EXPECT_EQ(heap.GetFreeListLength(), 1u);
     EXPECT_EQ(heap.GetUsedBytes(), used);
@@ -213,7 +189,7 @@ TEST(MemoryHeap, FreeingTwiceOrFreeingForeignPointersChangesNothing)
 
 TEST(MemoryHeap, RequestsTheSizeFieldCannotHoldAreRefused)
 {
-    ErrorCounter errors;
+    PelvaneTest::LogCapture errors;
     MemoryHeap heap(64 * 1024);
     const size_t refused[] = {MemoryHeap::kMaxRequest + 1, size_t{16} << 20, SIZE_MAX, SIZE_MAX - 3, SIZE_MAX - G};
     for (size_t request : refused)
@@ -224,7 +200,7 @@ TEST(MemoryHeap, RequestsTheSizeFieldCannotHoldAreRefused)
     // An arena that cannot even be rounded is refused, and serves nothing.
     MemoryHeap impossible(SIZE_MAX - 1);
     EXPECT_EQ(impossible.GetSize(), 0u);
-    QuietLog quiet;
+    PelvaneTest::LogCapture quiet;
     EXPECT_EQ(impossible.Alloc(16, "none"), nullptr);
 }
 
@@ -257,7 +233,7 @@ TEST(MemoryHeap, LargestBlocksKeepTheirSizeAndNeverCoalescePastTheField)
 
 TEST(MemoryHeap, RandomTrafficKeepsEveryPayloadIntactAndEndsEmpty)
 {
-    QuietLog quiet;
+    PelvaneTest::LogCapture quiet;
     MemoryHeap heap(64 * 1024);
     struct Live
     {

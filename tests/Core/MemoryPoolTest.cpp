@@ -5,6 +5,8 @@
 #include "Core/MemoryPool.h"
 #include "Core/PooledList.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,14 +20,6 @@ using Pelvane::PooledList;
 
 namespace
 {
-// Keeps the refusals these tests provoke on purpose out of the output.
-struct QuietLog
-{
-    QuietLog() { previous = Pelvane::SetLogSink([](Pelvane::LogLevel, const char*) {}); }
-    ~QuietLog() { Pelvane::SetLogSink(previous); }
-    Pelvane::LogSink previous;
-};
-
 template <typename T>
 std::vector<T> Values(const PooledList<T>& list)
 {
@@ -58,7 +52,7 @@ TEST(MemoryPool, FreedBlocksAreReusedAndBlocksHoldTheLink)
 
 TEST(MemoryPool, ArenaBlocksAreBumpedUntilTheArenaIsSpent)
 {
-    QuietLog quiet;
+    PelvaneTest::LogCapture quiet;
     LinearArena arena(64);
     {
         MemoryPool pool(16, &arena);
@@ -78,7 +72,7 @@ TEST(MemoryPool, ArenaBlocksAreBumpedUntilTheArenaIsSpent)
 
 TEST(MemoryPool, ImpossibleBlockSizeHandsOutNothing)
 {
-    QuietLog quiet;
+    PelvaneTest::LogCapture quiet;
     MemoryPool pool(UINT32_MAX);
     EXPECT_EQ(pool.Alloc(), nullptr);
 }
@@ -128,7 +122,7 @@ TEST(PooledList, ValuesWithoutAPoolAreDestroyedByClear)
 
 TEST(PooledList, CallerNodesAreLinkedAtTheHeadAndNeverFreed)
 {
-    QuietLog quiet;
+    PelvaneTest::LogCapture quiet;
     using List = PooledList<int>;
     // Caller storage that is not the list's to free: freeing an element would
     // be caught as a bad free.
@@ -164,7 +158,7 @@ TEST(PooledList, CallerNodesAreLinkedAtTheHeadAndNeverFreed)
 
 TEST(PooledList, PoolTooSmallForANodeIsNotUsed)
 {
-    QuietLog quiet;
+    PelvaneTest::LogCapture quiet;
     struct Big
     {
         char bytes[100];
@@ -177,7 +171,7 @@ TEST(PooledList, PoolTooSmallForANodeIsNotUsed)
 
 TEST(FixedObjectPool, TakesUntilEmptyAndRefusesReturnsThatWouldOverrunTheStack)
 {
-    QuietLog quiet;
+    PelvaneTest::LogCapture quiet;
     struct Thing
     {
         int value = 7;

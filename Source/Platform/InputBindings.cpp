@@ -1,0 +1,202 @@
+#include "Platform/InputBindings.h"
+
+#include "Core/Log.h"
+#include "Core/StringHash.h"
+#include "Platform/InputManager.h"
+
+namespace Pelvane
+{
+
+namespace
+{
+
+class BindingsReader
+{
+public:
+    BindingsReader(const char* source, std::vector<InputBinding>& output) : sourceName(source), out(output) {}
+
+    void Byte(uint8_t c)
+    {
+        if (c == '\n')
+        {
+            EndLine();
+            ++line;
+        }
+        else if (c <= 0x20 || c >= 0xB0)
+        {
+            // Layout and stray bytes carry no meaning.
+        }
+        else if (c == ':')
+        {
+            if (field != 0)
+            {
+                Malformed("a second ':'");
+            }
+            actionId = TokenHash();
+            codes.clear();
+            ++field;
+            Clear();
+        }
+        else if (c == ',')
+        {
+            if (field == 0)
+            {
+                Malformed("',' before ':'");
+            }
+            else if (field == 1)
+            {
+                AddControl();
+            }
+            else
+            {
+                AddState();
+            }
+            Clear();
+        }
+        else if (c == ';')
+        {
+            if (field != 1)
+            {
+                Malformed(field == 0 ? "';' before ':'" : "a second ';'");
+            }
+            mask = 0;
+            AddControl();
+            ++field;
+            Clear();
+        }
+        else if (length < InputBindings::MaxTokenLength)
+        {
+            token[length++] = static_cast<char>(c);
+        }
+        else if (!cut)
+        {
+            cut = true;
+            PELVANE_LOG_WARNING("%s:%u: name longer than %u characters cut short", sourceName, line,
+                                InputBindings::MaxTokenLength);
+        }
+    }
+
+    void EndLine()
+    {
+        const bool blank = field == 0 && length == 0 && !sawText;
+        if (field == 2)
+        {
+            AddState();
+        }
+        else if (!blank && !broken)
+        {
+            Malformed("a line that is not action:controls;states");
+        }
+        if (field == 2 && !broken)
+        {
+            if (actionId == 0)
+            {
+                PELVANE_LOG_WARNING("%s:%u: no action name; line ignored", sourceName, line);
+            }
+            else if (codes.empty() || mask == 0)
+            {
+                PELVANE_LOG_WARNING("%s:%u: no known %s; line ignored", sourceName, line,
+                                    codes.empty() ? "control" : "state");
+            }
+            else
+            {
+                out.push_back({actionId, codes, mask, line});
+            }
+        }
+        field = 0;
+        actionId = 0;
+        codes.clear();
+        mask = 0;
+        broken = false;
+        sawText = false;
+        length = 0;
+        cut = false;
+    }
+
+private:
+    // An empty name hashes to 0, "none".
+    uint32_t TokenHash() const
+    {
+        return length == 0 ? 0 : HashString(token, length);
+    }
+
+    void Clear()
+    {
+        sawText = sawText || length != 0 || field != 0;
+        length = 0;
+        cut = false;
+    }
+
+    void AddControl()
+    {
+        const uint32_t code = InputManager::GetControlCode(TokenHash());
+        if (code != 0)
+        {
+            codes.push_back(code);
+        }
+        else if (length == 0)
+        {
+            PELVANE_LOG_WARNING("%s:%u: missing control name", sourceName, line);
+        }
+        else
+        {
+            PELVANE_LOG_WARNING("%s:%u: unknown control name \"%.*s\"", sourceName, line, static_cast<int>(length), token);
+        }
+    }
+
+    void AddState()
+    {
+        const uint32_t flag = InputManager::GetStateFlag(TokenHash());
+        if (flag != 0)
+        {
+            mask |= flag;
+        }
+        else if (length == 0)
+        {
+            PELVANE_LOG_WARNING("%s:%u: missing state name", sourceName, line);
+        }
+        else
+        {
+            PELVANE_LOG_WARNING("%s:%u: unknown state name \"%.*s\"", sourceName, line, static_cast<int>(length), token);
+        }
+    }
+
+    void Malformed(const char* what)
+    {
+        if (!broken)
+        {
+            PELVANE_LOG_WARNING("%s:%u: %s; line ignored", sourceName, line, what);
+        }
+        broken = true;
+    }
+
+    const char* sourceName;
+    std::vector<InputBinding>& out;
+    char token[InputBindings::MaxTokenLength + 1];
+    uint32_t length = 0;
+    bool cut = false;
+    uint32_t field = 0;
+    uint32_t actionId = 0;
+    std::vector<uint32_t> codes;
+    uint32_t mask = 0;
+    uint32_t line = 1;
+    bool broken = false;
+    bool sawText = false;
+};
+
+} // namespace
+
+std::vector<InputBinding> InputBindings::Parse(const uint8_t* data, uint32_t size, const char* sourceName)
+{
+    std::vector<InputBinding> bindings;
+    BindingsReader reader(sourceName != nullptr ? sourceName : "(bindings)", bindings);
+    for (uint32_t i = 0; i < size; ++i)
+    {
+        reader.Byte(data[i]);
+    }
+    // The last line needs no line feed.
+    reader.EndLine();
+    return bindings;
+}
+
+} // namespace Pelvane
