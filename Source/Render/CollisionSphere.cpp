@@ -55,11 +55,15 @@ bool CollisionSphere::TestSegment(const CollisionSphere& sphere, const Collision
     const float ex = b.x - a.x;
     const float ey = b.y - a.y;
     const float length2 = ex * ex + ey * ey;
-    Vector3 foot{centre.x, a.y, 0.0f};
+    Vector3 foot{centre.x, a.y, 0.0f}; // one point: taken as horizontal
     if (length2 > 0.0f)
     {
         const float t = ((centre.x - a.x) * ex + (centre.y - a.y) * ey) / length2;
         foot = Vector3{a.x + t * ex, a.y + t * ey, 0.0f};
+    }
+    else if (!(length2 == 0.0f))
+    {
+        return false; // NaN or infinite points
     }
 
     Vector3 d{foot.x - centre.x, foot.y - centre.y, foot.z - centre.z};
