@@ -21,6 +21,8 @@ packages=(
   # sound: Ogg Vorbis decoding (integer decoder) and output; the encoder and
   # the float decoder serve the tools, tests and benchmarks
   libvorbisidec-dev libvorbis-dev libogg-dev libopenal-dev
+  # pictures: PNG, JPEG and other files (stb_image is a benchmark reference)
+  libfreeimage-dev libpng-dev libstb-dev
   # window, input and OpenGL ES 2.0 on Mesa (llvmpipe needs no GPU)
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
 )
