@@ -1,5 +1,7 @@
 #include "Audio/MemorySample.h"
 
+#include "Core/Log.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,8 +18,19 @@ MemorySample::MemorySample(ISampleSource* source)
     channels = source->GetChannels();
     loopStart = source->GetLoopStart();
     length = channels == 0 ? 0 : source->GetLength();
+    // The length comes from the file's header, so the allocation is capped.
+    const size_t maxFrames = channels == 0 ? 0 : kMaxBytes / (sizeof(int16_t) * channels);
+    if (length > maxFrames)
+    {
+        PELVANE_LOG_WARNING("Sound of %u frames cut to %zu frames", length, maxFrames);
+        length = static_cast<uint32_t>(maxFrames);
+    }
+    if (loopStart >= length)
+    {
+        loopStart = kNoLoop;
+    }
     buffer.assign(static_cast<size_t>(channels) * length, 0);
-    source->Read(buffer.data(), 0, 0xFFFFFFFFu);
+    source->Read(buffer.data(), 0, length);
 }
 
 MemorySample::MemorySample(uint32_t rate_, uint32_t channels_, uint32_t loopStart_, std::vector<int16_t> samples)

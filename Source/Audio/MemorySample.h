@@ -6,6 +6,7 @@
 
 #include "Audio/ISampleData.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace Pelvane
@@ -14,6 +15,10 @@ namespace Pelvane
 class MemorySample : public ISampleData
 {
 public:
+    // The most sample data one sound may decode to. A source that claims
+    // more (a damaged or hostile header) is cut to this many bytes.
+    static constexpr size_t kMaxBytes = size_t(64) << 20;
+
     // Reads the whole source at once.
     explicit MemorySample(ISampleSource* source);
     // Takes frames that are already decoded (or generated). A trailing
