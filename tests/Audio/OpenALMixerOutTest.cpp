@@ -5,6 +5,8 @@
 #include "AudioTestUtil.h"
 #include "SoundTestSupport.h"
 
+#include <cstdlib>
+
 using Pelvane::AudioSession;
 using Pelvane::OpenALMixerOut;
 using Pelvane::SmartPtr;
@@ -21,7 +23,13 @@ constexpr const char* kNoSuchDevice = "Pelvane test device that does not exist";
 class OutputTest : public testing::Test
 {
 protected:
-    void SetUp() override { previousTicks = Pelvane::SetTickSource(&SoundTest::ReadFakeTicks); }
+    void SetUp() override
+    {
+        // Tests never reach the machine's sound system (whose libraries the
+        // thread checker cannot see into): OpenAL's null driver plays.
+        ::setenv("ALSOFT_DRIVERS", "null", 0);
+        previousTicks = Pelvane::SetTickSource(&SoundTest::ReadFakeTicks);
+    }
 
     void TearDown() override
     {
