@@ -37,7 +37,7 @@ fuzz: deps
 	@for f in build/fuzz/fuzz/*Fuzz; do \
 		n=$$(basename $$f); mkdir -p build/fuzz/corpus/$$n; \
 		echo "== $$n"; \
-		$$f -runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=0 build/fuzz/corpus/$$n fuzz/corpus/$$n 2>build/fuzz/$$n.log \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp $$f -runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=0 -artifact_prefix=build/fuzz/ build/fuzz/corpus/$$n fuzz/corpus/$$n 2>build/fuzz/$$n.log \
 			|| { cat build/fuzz/$$n.log; exit 1; }; \
 		grep -E "^Done" build/fuzz/$$n.log || tail -n 1 build/fuzz/$$n.log; \
 	done
