@@ -1,5 +1,7 @@
 #include "Core/Matrix4.h"
 
+#include <cmath>
+
 namespace Pelvane
 {
 
@@ -48,6 +50,89 @@ void Matrix4::RotateZ(Matrix4& matrix, float sine, float cosine)
         matrix.m[i * 4] = x * cosine - y * sine;
         matrix.m[i * 4 + 1] = x * sine + y * cosine;
     }
+}
+
+} // namespace Pelvane
+
+namespace Pelvane
+{
+
+void Matrix4::FromMatrix34(const Matrix34& in, Matrix4& out)
+{
+    for (int row = 0; row < 4; ++row)
+    {
+        out.m[row * 4] = in.m[row * 3];
+        out.m[row * 4 + 1] = in.m[row * 3 + 1];
+        out.m[row * 4 + 2] = in.m[row * 3 + 2];
+        out.m[row * 4 + 3] = row == 3 ? 1.0f : 0.0f;
+    }
+}
+
+void Matrix4::ScaleXYZ(Matrix4& matrix, float sx, float sy, float sz)
+{
+    for (int row = 0; row < 4; ++row)
+    {
+        matrix.m[row * 4] *= sx;
+        matrix.m[row * 4 + 1] *= sy;
+        matrix.m[row * 4 + 2] *= sz;
+    }
+}
+
+namespace
+{
+
+// The determinant of the 3 x 3 minor of m that leaves out row r and column c.
+float Minor(const Matrix4& m, int r, int c)
+{
+    float e[9];
+    int n = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (i == r)
+            continue;
+        for (int j = 0; j < 4; ++j)
+        {
+            if (j != c)
+                e[n++] = m.m[i * 4 + j];
+        }
+    }
+    return e[0] * (e[4] * e[8] - e[5] * e[7]) - e[1] * (e[3] * e[8] - e[5] * e[6]) + e[2] * (e[3] * e[7] - e[4] * e[6]);
+}
+
+} // namespace
+
+bool Matrix4::Inverse(const Matrix4& in, Matrix4& out)
+{
+    float cofactor[16];
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            const float sign = ((i + j) & 1) != 0 ? -1.0f : 1.0f;
+            cofactor[i * 4 + j] = sign * Minor(in, i, j);
+        }
+    }
+    float determinant = 0.0f;
+    for (int j = 0; j < 4; ++j)
+        determinant += in.m[j] * cofactor[j];
+
+    Matrix4 result;
+    bool finite = determinant != 0.0f && std::isfinite(determinant);
+    for (int i = 0; finite && i < 4; ++i)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            result.m[j * 4 + i] = cofactor[i * 4 + j] / determinant;
+            finite = finite && std::isfinite(result.m[j * 4 + i]);
+        }
+    }
+    if (!finite)
+    {
+        out = Identity();
+        return false;
+    }
+    out = result;
+    return true;
 }
 
 } // namespace Pelvane

@@ -6,6 +6,7 @@
 // A plain value: `Matrix4{}` is all zero, not the identity; use Identity().
 #pragma once
 
+#include "Core/Matrix34.h"
 #include "Core/Quaternion.h"
 
 namespace Pelvane
@@ -34,6 +35,18 @@ struct Matrix4
     // Rotates every row's (x, y) pair by the angle whose sine and cosine are
     // given: the same as m x (a rotation about z). Columns 2 and 3 stay.
     static void RotateZ(Matrix4& matrix, float sine, float cosine);
+
+    // Each row of in into the first three elements of that row of out; the
+    // fourth column becomes (0, 0, 0, 1).
+    static void FromMatrix34(const Matrix34& in, Matrix4& out);
+
+    // matrix x (a scale by sx, sy, sz): columns 0, 1 and 2 scaled in place.
+    static void ScaleXYZ(Matrix4& matrix, float sx, float sy, float sz);
+
+    // out = the inverse of in (the adjugate over the determinant). A singular
+    // matrix, or one whose inverse would not be finite, has none: out becomes
+    // the identity and the answer is false. out may be in.
+    static bool Inverse(const Matrix4& in, Matrix4& out);
 };
 
 static_assert(sizeof(Matrix4) == 16 * sizeof(float));

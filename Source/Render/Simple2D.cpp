@@ -1,0 +1,341 @@
+#include "Render/Simple2D.h"
+
+#include "Core/Log.h"
+#include "Render/DrawHelpers.h"
+#include "Render/GLES2.h"
+#include "Render/RenderDevice.h"
+#include "Render/RenderDeviceGLES.h"
+#include "Render/RenderTransforms.h"
+#include "Render/ShaderManager.h"
+#include "Render/TextureAtlasPage.h"
+
+#include <cmath>
+
+namespace Pelvane
+{
+
+namespace
+{
+
+// Vertices reserved per transform record, so that a batch of quads never
+// reallocates the arena.
+constexpr uint32_t kReservedVerticesPerDraw = 6;
+
+// The z of the point (0, 0, z) taken through m, after the divide by w; false
+// when the point lands at infinity.
+bool TransformDepth(const Matrix4& m, float z, float& out)
+{
+    const float zz = z * m.At(2, 2) + m.At(3, 2);
+    const float w = z * m.At(2, 3) + m.At(3, 3);
+    if (w == 0.0f || !std::isfinite(zz / w))
+        return false;
+    out = zz / w;
+    return true;
+}
+
+} // namespace
+
+Simple2D& Simple2D::GetInstance()
+{
+    static Simple2D instance;
+    return instance;
+}
+
+void Simple2D::Initialise(int32_t n, const uint32_t* capacities)
+{
+    Shutdown();
+    layerCount = n < 1 ? 3 : n + 1;
+    layers.resize(static_cast<size_t>(layerCount));
+    uint32_t total = 0;
+    for (int32_t i = 0; i < layerCount; ++i)
+    {
+        const bool top = i == layerCount - 1;
+        const uint32_t capacity = top || capacities == nullptr || i >= n ? DefaultCapacity : capacities[i];
+        Simple2DLayer& layer = layers[static_cast<size_t>(i)];
+        layer.blendedList.resize(capacity);
+        layer.opaqueList.resize(capacity);
+        layer.capacity = capacity;
+        total += capacity;
+    }
+    transforms.resize(total);
+    vertexArena.reserve(static_cast<size_t>(total) * kReservedVerticesPerDraw);
+    nextTransform = 0;
+
+    // The top layer maps the virtual 480 x 320 screen, centred on the origin,
+    // to clip space, and depth z to z / 1001.
+    const float eye[3] = {0.0f, 0.0f, 1.0f};
+    const float up[3] = {0.0f, 1.0f, 0.0f};
+    const float target[3] = {0.0f, 0.0f, 0.0f};
+    Matrix34 view34;
+    BuildLookAt(eye, up, target, view34);
+    Matrix4 view;
+    Matrix4::FromMatrix34(view34, view);
+    Matrix4 projection;
+    RenderTransforms::BuildOrtho(160.0f, -160.0f, -240.0f, 240.0f, -1.0f, 1000.0f, projection);
+    Matrix4::Multiply(view, projection, layers.back().matrix);
+}
+
+void Simple2D::Shutdown()
+{
+    layers.clear();
+    layers.shrink_to_fit();
+    transforms.clear();
+    transforms.shrink_to_fit();
+    vertexArena.clear();
+    vertexArena.shrink_to_fit();
+    currentTexture = nullptr;
+    nextTransform = 0;
+    layerCount = 0;
+    batching = false;
+}
+
+void Simple2D::Begin()
+{
+    batching = true;
+    for (int32_t i = 0; i < layerCount; ++i)
+    {
+        Simple2DLayer& layer = layers[static_cast<size_t>(i)];
+        // The last batch's textures are not needed any more; holding them
+        // until their records are overwritten would keep them alive.
+        for (uint32_t r = 0; r < layer.blendedCount; ++r)
+            layer.blendedList[r].texture = nullptr;
+        for (uint32_t r = 0; r < layer.opaqueCount; ++r)
+            layer.opaqueList[r].texture = nullptr;
+        layer.blendedCount = 0;
+        layer.opaqueCount = 0;
+        if (i != layerCount - 1)
+            layer.matrix = Matrix4::Identity();
+    }
+    nextTransform = 0;
+    vertexArena.clear();
+}
+
+void Simple2D::SetCurrentLayer(int32_t layer)
+{
+    if (layer < 0 || layer >= layerCount)
+    {
+        PELVANE_LOG_ERROR("Simple2D: there is no layer %d (%d layers)", layer, layerCount);
+        return;
+    }
+    currentLayer = layer;
+}
+
+Simple2DLayer* Simple2D::GetLayer(int32_t index)
+{
+    if (index < 0 || index >= layerCount)
+        return nullptr;
+    return &layers[static_cast<size_t>(index)];
+}
+
+Simple2DTransformRecord* Simple2D::Queue(Simple2DLayer& layer, bool blended, const MeshVertex* vertices,
+                                         uint32_t count, uint32_t type, Simple2DDrawRecord*& record)
+{
+    std::vector<Simple2DDrawRecord>& list = blended ? layer.blendedList : layer.opaqueList;
+    uint32_t& used = blended ? layer.blendedCount : layer.opaqueCount;
+    if (used == list.size())
+    {
+        PELVANE_LOG_WARNING("Simple2D: the %s list of layer %d is full at %u draws; growing it",
+                            blended ? "blended" : "opaque", currentLayer, used);
+        list.resize(list.empty() ? 16 : list.size() * 2);
+    }
+    if (nextTransform == transforms.size())
+    {
+        PELVANE_LOG_WARNING("Simple2D: all %u transform records are in use; growing them", nextTransform);
+        transforms.resize(transforms.empty() ? 16 : transforms.size() * 2);
+    }
+
+    record = &list[used++];
+    record->blended = blended ? 1 : 0;
+    record->sequence = layer.blendedCount + layer.opaqueCount;
+    record->depthFunc = -1;
+    record->blendSrc = -1;
+    record->blendDst = -1;
+    record->kind = Simple2DDrawRecord::KindVertexArray;
+    record->transform = nextTransform;
+
+    Simple2DTransformRecord& transform = transforms[nextTransform++];
+    transform.atlasPage = nullptr;
+    transform.world = RenderTransforms::GetInstance().GetMatrix(RenderTransforms::WorldSlot);
+    transform.firstVertex = static_cast<uint32_t>(vertexArena.size());
+    transform.count = count;
+    transform.type = type;
+    vertexArena.insert(vertexArena.end(), vertices, vertices + count);
+    return &transform;
+}
+
+Simple2DTransformRecord* Simple2D::AddDraw(const SmartPtr<Texture>& texture, const MeshVertex* vertices,
+                                           uint32_t count, uint32_t type, uint32_t blendFlag)
+{
+    if (vertices == nullptr || count == 0)
+        return nullptr;
+    if (currentLayer < 0 || currentLayer >= layerCount)
+    {
+        PELVANE_LOG_ERROR("Simple2D: a draw for layer %d of %d was dropped", currentLayer, layerCount);
+        return nullptr;
+    }
+    const bool blended = blendFlag == 1 || (blendFlag == 0 && texture && texture->transparency != 0);
+    Simple2DDrawRecord* record = nullptr;
+    Simple2DTransformRecord* transform =
+        Queue(layers[static_cast<size_t>(currentLayer)], blended, vertices, count, type, record);
+    record->texture = texture;
+    return transform;
+}
+
+Simple2DTransformRecord* Simple2D::AddPagedDraw(TextureAtlasPage* page, const MeshVertex* vertices, uint32_t count,
+                                                uint32_t type)
+{
+    if (vertices == nullptr || count == 0)
+        return nullptr;
+    if (currentLayer < 0 || currentLayer >= layerCount)
+    {
+        PELVANE_LOG_ERROR("Simple2D: a draw for layer %d of %d was dropped", currentLayer, layerCount);
+        return nullptr;
+    }
+    Simple2DDrawRecord* record = nullptr;
+    Simple2DTransformRecord* transform =
+        Queue(layers[static_cast<size_t>(currentLayer)], true, vertices, count, type, record);
+    record->texture = nullptr;
+    transform->atlasPage = page;
+    return transform;
+}
+
+void Simple2D::Flush(uint32_t, const float depthRange[2])
+{
+    batching = false;
+    currentTexture = nullptr;
+    if (layerCount < 1)
+        return;
+
+    // The vertices live in client memory; no array buffer may be bound.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    RenderTransforms& renderTransforms = RenderTransforms::GetInstance();
+    for (Simple2DLayer& layer : layers)
+    {
+        if (layer.blendedCount == 0 && layer.opaqueCount == 0)
+            continue;
+        renderTransforms.SetMatrix(RenderTransforms::ProjectionSlot, layer.matrix);
+        renderTransforms.SetMatrix(RenderTransforms::ViewSlot, Matrix4::Identity());
+        renderTransforms.LoadIdentity(RenderTransforms::WorldSlot);
+        renderTransforms.Apply(false);
+        DrawLayer(layer, depthRange[0], depthRange[1]);
+    }
+    if (currentTexture)
+        Texture::Unbind(1);
+}
+
+void Simple2D::DrawLayer(Simple2DLayer& layer, float a, float b)
+{
+    if (layer.blendedCount == 0 && layer.opaqueCount == 0)
+        return;
+    RenderDevice& device = RenderDevice::GetInstance();
+    RenderTransforms& renderTransforms = RenderTransforms::GetInstance();
+    const uint32_t defaultDepthFunc = device.GetDepthFunc();
+    const uint32_t defaultSrc = device.GetBlendSrc();
+    const uint32_t defaultDst = device.GetBlendDst();
+    uint32_t lastDepthFunc = defaultDepthFunc;
+    uint32_t lastSrc = defaultSrc;
+    uint32_t lastDst = defaultDst;
+
+    renderTransforms.Apply(false);
+    // The layer-space depths of the clip depths 0 and 1.
+    Matrix4 toClip;
+    Matrix4::Multiply(renderTransforms.GetMatrix(RenderTransforms::ProjectionSlot),
+                      renderTransforms.GetMatrix(RenderTransforms::ViewSlot), toClip);
+    Matrix4 fromClip;
+    float zA = 0.0f;
+    float zB = 0.0f;
+    if (!Matrix4::Inverse(toClip, fromClip) || !TransformDepth(fromClip, 0.0f, zA) ||
+        !TransformDepth(fromClip, 1.0f, zB))
+    {
+        PELVANE_LOG_ERROR("Simple2D: a layer's projection cannot be inverted; its draws get no depth");
+        zA = zB = 0.0f;
+    }
+
+    const float total = static_cast<float>(layer.blendedCount + layer.opaqueCount);
+    uint32_t blendedAt = 0;
+    uint32_t opaqueAt = 0;
+    while (const Simple2DDrawRecord* record = NextRecord(layer, blendedAt, opaqueAt))
+    {
+        const float fraction = b + (a - b) * (1.0f - static_cast<float>(record->sequence) / total);
+        const float z = zA + (zB - zA) * fraction;
+
+        const uint32_t depthFunc = record->depthFunc < 0 ? defaultDepthFunc : static_cast<uint32_t>(record->depthFunc);
+        if (depthFunc != lastDepthFunc)
+        {
+            device.SetDepthFunc(depthFunc);
+            lastDepthFunc = depthFunc;
+        }
+        const uint32_t src = record->blendSrc < 0 ? defaultSrc : static_cast<uint32_t>(record->blendSrc);
+        const uint32_t dst = record->blendDst < 0 ? defaultDst : static_cast<uint32_t>(record->blendDst);
+        if (src != lastSrc || dst != lastDst)
+        {
+            device.SetBlend(src, dst);
+            lastSrc = src;
+            lastDst = dst;
+        }
+
+        // world x (a move by z along the depth axis).
+        Matrix4& world = transforms[record->transform].world;
+        for (int row = 0; row < 4; ++row)
+            world.m[row * 4 + 2] += world.m[row * 4 + 3] * z;
+        DrawRecord(*record);
+    }
+    if (lastDepthFunc != defaultDepthFunc)
+        device.SetDepthFunc(defaultDepthFunc);
+    if (lastSrc != defaultSrc || lastDst != defaultDst)
+        device.SetBlend(defaultSrc, defaultDst);
+}
+
+const Simple2DDrawRecord* Simple2D::NextRecord(const Simple2DLayer& layer, uint32_t& blendedAt,
+                                               uint32_t& opaqueAt) const
+{
+    const bool blendedLeft = blendedAt < layer.blendedCount;
+    const bool opaqueLeft = opaqueAt < layer.opaqueCount;
+    if (!blendedLeft && !opaqueLeft)
+        return nullptr;
+    if (blendedLeft &&
+        (!opaqueLeft || layer.blendedList[blendedAt].sequence < layer.opaqueList[opaqueAt].sequence))
+        return &layer.blendedList[blendedAt++];
+    return &layer.opaqueList[opaqueAt++];
+}
+
+void Simple2D::DrawRecord(const Simple2DDrawRecord& record)
+{
+    const Simple2DTransformRecord& transform = transforms[record.transform];
+    SmartPtr<Texture> texture = record.texture;
+    if (transform.atlasPage != nullptr)
+    {
+        SmartPtr<Texture> paged = transform.atlasPage->GetTexture();
+        if (paged)
+            texture = paged;
+    }
+    if (texture.Get() != currentTexture.Get())
+    {
+        if (currentTexture)
+            Texture::Unbind(texture ? 0 : 1);
+        if (texture)
+            texture->Bind();
+        currentTexture = texture;
+    }
+
+    uint32_t mode = 0;
+    if (!DrawHelpers::PrimitiveMode(transform.type, mode))
+        return;
+
+    RenderDevice& device = RenderDevice::GetInstance();
+    device.SetBlendEnabled(record.blended != 0);
+    device.SetColour(Colour::White);
+    RenderTransforms& renderTransforms = RenderTransforms::GetInstance();
+    renderTransforms.SetMatrix(RenderTransforms::WorldSlot, transform.world);
+    renderTransforms.Apply(true);
+
+    ShaderManager& shaders = ShaderManager::GetInstance();
+    shaders.UseProgram(texture ? RenderDeviceGLES::ProgramUnlit : RenderDeviceGLES::ProgramUnlitNoTexture);
+    const ShaderProgram* program = shaders.GetCurrentProgram();
+    if (program == nullptr)
+        return;
+    DrawHelpers::PointAttributes(*program, GetVertices(transform));
+    glDrawArrays(mode, 0, static_cast<GLsizei>(transform.count));
+}
+
+} // namespace Pelvane

@@ -1,0 +1,144 @@
+// The layered batcher for 2-D drawing.
+//
+// Between Begin and Flush every immediate draw (DrawHelpers) is queued here
+// instead of drawn: its texture, a copy of its vertices, its primitive type
+// and the world transform of the moment, in the blended or the opaque list
+// of the current layer, numbered in submission order across both lists.
+// Flush draws the layers in index order, each with its own projection, the
+// draws of a layer merged back into submission order, each pushed to a depth
+// of its own spread over the range the caller gives.
+//
+// Vertices are copied into the batch's arena, so a caller may free or reuse
+// its array as soon as the draw call returns. Lists and transform records
+// grow (with a logged warning) rather than overflow. Main thread only.
+#pragma once
+
+#include "Core/Matrix4.h"
+#include "Core/SmartPtr.h"
+#include "Render/MeshVertex.h"
+#include "Render/Texture.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Pelvane
+{
+
+class TextureAtlasPage;
+
+// The transform and geometry of one queued draw.
+struct Simple2DTransformRecord
+{
+    // When set and its texture is not null, that texture replaces the draw's
+    // at flush time.
+    TextureAtlasPage* atlasPage = nullptr;
+    // The world transform when queued; the flush adds the draw's depth.
+    Matrix4 world = Matrix4::Identity();
+    // The draw's vertices: index of the first in the batch's vertex arena.
+    uint32_t firstVertex = 0;
+    uint32_t count = 0;
+    uint32_t type = 0;
+};
+
+// One queued draw in a layer's list.
+struct Simple2DDrawRecord
+{
+    static constexpr uint32_t KindVertexArray = 2;
+
+    SmartPtr<Texture> texture;
+    // Draws in the layer so far, both lists, this one included (1 first).
+    uint32_t sequence = 0;
+    // -1: the flush keeps its current depth function or blend factors.
+    int32_t depthFunc = -1;
+    int32_t blendSrc = -1;
+    int32_t blendDst = -1;
+    uint32_t kind = KindVertexArray;
+    uint8_t blended = 0;
+    // Index of its transform record.
+    uint32_t transform = 0;
+};
+
+struct Simple2DLayer
+{
+    std::vector<Simple2DDrawRecord> blendedList;
+    uint32_t blendedCount = 0;
+    std::vector<Simple2DDrawRecord> opaqueList;
+    uint32_t opaqueCount = 0;
+    // The size each list was given by Initialise.
+    uint32_t capacity = 0;
+    // The projection the flush draws this layer with.
+    Matrix4 matrix = Matrix4::Identity();
+};
+
+class Simple2D
+{
+public:
+    static constexpr uint32_t DefaultCapacity = 1000;
+
+    Simple2D() = default;
+    ~Simple2D() { Shutdown(); }
+
+    Simple2D(const Simple2D&) = delete;
+    Simple2D& operator=(const Simple2D&) = delete;
+
+    static Simple2D& GetInstance();
+
+    // n + 1 layers (3 when n < 1), the last being the top layer. Layer i < n
+    // gets capacities[i] records per list (1000 when capacities is null), the
+    // top layer 1000; as many transform records as all of them together.
+    void Initialise(int32_t n, const uint32_t* capacities);
+    // Releases every texture reference and all storage.
+    void Shutdown();
+
+    // Starts a batch: empties every layer and releases the textures the last
+    // batch held; every layer but the top one gets the identity matrix.
+    void Begin();
+    // Queues a draw in the current layer. Blended when blendFlag is 1, or 0
+    // with a texture whose transparency flag is set; opaque otherwise. Null
+    // or empty vertices queue nothing. Returns the transform record, valid
+    // until the next draw is queued; null when nothing was queued.
+    Simple2DTransformRecord* AddDraw(const SmartPtr<Texture>& texture, const MeshVertex* vertices, uint32_t count,
+                                     uint32_t type, uint32_t blendFlag);
+    // Queues a blended draw without a texture whose texture is the page's at
+    // flush time.
+    Simple2DTransformRecord* AddPagedDraw(TextureAtlasPage* page, const MeshVertex* vertices, uint32_t count,
+                                          uint32_t type);
+    // Ends the batch and draws it. depthRange (a, b): the first draw of a
+    // layer lands near the fraction a of the layer's depth, the last exactly
+    // at b. order is not used.
+    void Flush(uint32_t order, const float depthRange[2]);
+
+    bool IsBatching() const { return batching; }
+    int32_t GetLayerCount() const { return layerCount; }
+    uint32_t GetTransformRecordCapacity() const { return static_cast<uint32_t>(transforms.size()); }
+    uint32_t GetNextTransformRecord() const { return nextTransform; }
+    int32_t GetCurrentLayer() const { return currentLayer; }
+    // A layer outside 0 .. count - 1 is refused and logged.
+    void SetCurrentLayer(int32_t layer);
+    Simple2DLayer* GetLayer(int32_t index);
+    const Simple2DTransformRecord& GetTransformRecord(uint32_t index) const { return transforms[index]; }
+    const MeshVertex* GetVertices(const Simple2DTransformRecord& record) const
+    {
+        return vertexArena.data() + record.firstVertex;
+    }
+    const SmartPtr<Texture>& GetCurrentTexture() const { return currentTexture; }
+
+private:
+    Simple2DTransformRecord* Queue(Simple2DLayer& layer, bool blended, const MeshVertex* vertices, uint32_t count,
+                                   uint32_t type, Simple2DDrawRecord*& record);
+    void DrawLayer(Simple2DLayer& layer, float a, float b);
+    // The head of the two lists with the smaller sequence; advances it.
+    const Simple2DDrawRecord* NextRecord(const Simple2DLayer& layer, uint32_t& blendedAt, uint32_t& opaqueAt) const;
+    void DrawRecord(const Simple2DDrawRecord& record);
+
+    bool batching = false;
+    std::vector<Simple2DLayer> layers;
+    std::vector<Simple2DTransformRecord> transforms;
+    uint32_t nextTransform = 0;
+    int32_t layerCount = 0;
+    int32_t currentLayer = 0;
+    SmartPtr<Texture> currentTexture;
+    std::vector<MeshVertex> vertexArena;
+};
+
+} // namespace Pelvane

@@ -1,0 +1,52 @@
+// What the renderer needs of a GPU texture: a reference-counted object with a
+// GL name that it can bind, and the process-wide "current texture" that the
+// draw functions and the batcher read to know whether one is bound.
+//
+// The texture system derives from it and supplies Upload, which creates the
+// GL texture (setting glName) from wherever its pixels come from. Main thread
+// only, with a current GL context.
+#pragma once
+
+#include "Core/ReferenceCounterData.h"
+
+#include <cstdint>
+
+namespace Pelvane
+{
+
+class Texture : public virtual __ReferenceCounterData
+{
+public:
+    Texture() = default;
+    ~Texture() override;
+
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Makes this the current texture, uploads it first when it has no GL name
+    // yet, then binds the name to GL_TEXTURE_2D. When there is still no name
+    // nothing is bound, but the texture is current all the same.
+    virtual void Bind();
+    // Forgets the current texture; no GL call. The argument is not used.
+    static void Unbind(int32_t unused);
+    // The texture bound last, or null.
+    static Texture* GetCurrent();
+
+    // Makes the texture resident; the GL name, 0 when there is none.
+    virtual uint32_t GetHandle();
+    // Uploads the texture when it is not resident yet.
+    virtual void Prepare();
+
+    // Non-zero: the texture needs blending.
+    uint32_t transparency = 1;
+    // Non-zero: a batched draw of this texture is queued without a texture.
+    uint32_t batchWithoutTexture = 0;
+    // The GL texture name, 0 while not uploaded.
+    uint32_t glName = 0;
+
+protected:
+    // Creates the GL texture and sets glName; false when it cannot.
+    virtual bool Upload() = 0;
+};
+
+} // namespace Pelvane
