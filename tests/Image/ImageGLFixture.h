@@ -1,0 +1,39 @@
+// What the texture tests that draw share: the GL context with the render
+// device on it (shaders from the game's data folder), a fresh temporary
+// folder mounted as the file system, small picture files written into it,
+// and drawing a texture through the 2-D batcher in pixel coordinates.
+#pragma once
+
+#include "support/GLTestContext.h"
+#include "support/LogCapture.h"
+
+#include "Core/SmartPtr.h"
+#include "Render/Texture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class ImageGLTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes bytes to the temporary folder under a file-system path.
+    void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) const;
+    // Clears to black and draws the texture over the whole 64 x 64 window.
+    void DrawFullWindow(const Pelvane::SmartPtr<Pelvane::Texture>& texture);
+
+    GLTestContext* gl = nullptr;
+    std::filesystem::path folder;
+};
+
+// A PNG of w x h pixels from RGBA bytes (rows from the top).
+std::vector<uint8_t> EncodePng(uint32_t w, uint32_t h, const std::vector<uint8_t>& rgba);
+// A w x h test picture: each pixel's colour depends on its position.
+std::vector<uint8_t> TestPicture(uint32_t w, uint32_t h);
