@@ -10,8 +10,6 @@
 #include "Render/ShaderManager.h"
 #include "Render/Simple2D.h"
 
-#include <zlib.h>
-
 #include <fstream>
 #include <unistd.h>
 
@@ -96,49 +94,6 @@ void ImageGLTest::DrawFullWindow(const SmartPtr<Texture>& texture)
     batcher.AddDraw(texture, quad, 6, 3, 2);
     batcher.Flush(0, range);
     glFinish();
-}
-
-namespace
-{
-void PutU32BE(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v >> 24));
-    out.push_back(uint8_t(v >> 16));
-    out.push_back(uint8_t(v >> 8));
-    out.push_back(uint8_t(v));
-}
-
-void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body)
-{
-    PutU32BE(out, static_cast<uint32_t>(body.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), body.begin(), body.end());
-    PutU32BE(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-}
-} // namespace
-
-std::vector<uint8_t> EncodePng(uint32_t w, uint32_t h, const std::vector<uint8_t>& rgba)
-{
-    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    PutU32BE(header, w);
-    PutU32BE(header, h);
-    header.insert(header.end(), {8, 6, 0, 0, 0}); // 8-bit RGBA, no interlace
-    PutChunk(out, "IHDR", header);
-    std::vector<uint8_t> raw;
-    for (uint32_t y = 0; y < h; ++y)
-    {
-        raw.push_back(0);
-        raw.insert(raw.end(), rgba.begin() + y * w * 4, rgba.begin() + (y + 1) * w * 4);
-    }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<uint8_t> packed(packedSize);
-    compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()));
-    packed.resize(packedSize);
-    PutChunk(out, "IDAT", packed);
-    PutChunk(out, "IEND", {});
-    return out;
 }
 
 std::vector<uint8_t> TestPicture(uint32_t w, uint32_t h)

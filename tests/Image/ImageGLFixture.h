@@ -33,7 +33,5 @@ protected:
     std::filesystem::path folder;
 };
 
-// A PNG of w x h pixels from RGBA bytes (rows from the top).
-std::vector<uint8_t> EncodePng(uint32_t w, uint32_t h, const std::vector<uint8_t>& rgba);
 // A w x h test picture: each pixel's colour depends on its position.
 std::vector<uint8_t> TestPicture(uint32_t w, uint32_t h);
