@@ -8,6 +8,7 @@
 #include "Render/MeshVertex.h"
 #include "Render/RenderDeviceGLES.h"
 #include "Render/ShaderManager.h"
+#include "Render/RenderTransforms.h"
 #include "Render/Simple2D.h"
 
 #include <fstream>
@@ -67,6 +68,8 @@ void ImageGLTest::DrawFullWindow(const SmartPtr<Texture>& texture)
     device.SetCullMode(CullNone);
     device.SetClearColour(Colour::Black);
     ShaderManager& shaders = ShaderManager::GetInstance();
+    // A frame ends with no program in use; forget the one of the last frame.
+    shaders.UnbindProgram();
     shaders.SetWorldMatrix(Matrix4::Identity());
     shaders.SetViewMatrix(Matrix4::Identity());
     shaders.SetTextureMatrix(Matrix4::Identity());
@@ -91,9 +94,20 @@ void ImageGLTest::DrawFullWindow(const SmartPtr<Texture>& texture)
     batcher.Begin();
     batcher.GetLayer(0)->matrix = pixels;
     batcher.SetCurrentLayer(0);
+    // Drawing code starts from the identity world; the last flush left its
+    // depth offset in it.
+    RenderTransforms::GetInstance().LoadIdentity(RenderTransforms::WorldSlot);
     batcher.AddDraw(texture, quad, 6, 3, 2);
     batcher.Flush(0, range);
-    glFinish();
+    frame = gl->ReadPixels(0, 0, GLTestContext::DefaultWidth, GLTestContext::DefaultHeight);
+    device.EndScene();
+    device.EndFrame();
+}
+
+std::array<uint8_t, 4> ImageGLTest::Pixel(int x, int y) const
+{
+    const size_t at = (static_cast<size_t>(y) * GLTestContext::DefaultWidth + x) * 4;
+    return {frame[at], frame[at + 1], frame[at + 2], frame[at + 3]};
 }
 
 std::vector<uint8_t> TestPicture(uint32_t w, uint32_t h)

@@ -26,11 +26,15 @@ protected:
 
     // Writes bytes to the temporary folder under a file-system path.
     void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) const;
-    // Clears to black and draws the texture over the whole 64 x 64 window.
+    // Draws the texture over the whole 64 x 64 window in one frame and keeps
+    // what the frame shows in `frame` (RGBA, bottom row first).
     void DrawFullWindow(const Pelvane::SmartPtr<Pelvane::Texture>& texture);
+    // A pixel of the last frame drawn; rows count from the bottom.
+    std::array<uint8_t, 4> Pixel(int x, int y) const;
 
     GLTestContext* gl = nullptr;
     std::filesystem::path folder;
+    std::vector<uint8_t> frame;
 };
 
 // A w x h test picture: each pixel's colour depends on its position.
