@@ -28,11 +28,13 @@ public:
 
     ArenaMesh* GetMesh() { return &mesh; }
 
+    SmartPtr<BlockAllocator> allocator;
+    // Kept zero; the batcher may use them.
+    uint32_t reserved[3] = {};
+
 private:
     static BlockAllocator* MakeAllocator();
 
-    SmartPtr<BlockAllocator> allocator;
-    uint32_t reserved[3] = {};
     ArenaMesh mesh;
 };
 
