@@ -39,7 +39,7 @@ fuzz: deps
 		echo "== $$n"; \
 		$$f -runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=0 build/fuzz/corpus/$$n fuzz/corpus/$$n 2>build/fuzz/$$n.log \
 			|| { cat build/fuzz/$$n.log; exit 1; }; \
-		tail -n 1 build/fuzz/$$n.log; \
+		grep -E "^Done" build/fuzz/$$n.log || tail -n 1 build/fuzz/$$n.log; \
 	done
 
 clean:

@@ -16,9 +16,13 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev
   # files: zip archives, XML (the XML benchmark compares against pugixml)
   libzip-dev zip libtinyxml-dev libpugixml-dev
+  # JSON documents (the cloud key-value store file, the online service)
+  libjsoncpp-dev
   # sound: Ogg Vorbis decoding (integer decoder) and output; the encoder and
   # the float decoder serve the tools, tests and benchmarks
   libvorbisidec-dev libvorbis-dev libogg-dev libopenal-dev
+  # pictures: PNG, JPEG and other files (stb_image is a benchmark reference)
+  libfreeimage-dev libpng-dev libstb-dev
   # window, input and OpenGL ES 2.0 on Mesa (llvmpipe needs no GPU)
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
 )

@@ -207,6 +207,11 @@ bool MixerVoice::IsPaused() const
     return AtomicLoad(&playingPaused);
 }
 
+bool MixerVoice::IsPauseRequested() const
+{
+    return AtomicLoad(&controlPaused);
+}
+
 bool MixerVoice::IsAttached() const
 {
     return AtomicLoad(&attached);

@@ -70,6 +70,8 @@ public:
     float GetGain() const;
     float GetPitch() const;
     bool IsPaused() const;
+    // The pause the game asked for (the control flag), taken over next pass.
+    bool IsPauseRequested() const;
     bool IsAttached() const;
 
     const SmartPtr<IAudioSource>& GetSource() const { return source; }

@@ -110,7 +110,7 @@ uint32_t ConvertPrintfFormat(const char* format, std::string& out)
         }
         else
         {
-            // Not a conversion: the rest of the specification stays literal.
+            // Not a conversion: the rest of the format stays literal.
             out.push_back('%');
             ++p;
         }

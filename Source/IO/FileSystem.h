@@ -20,6 +20,9 @@ constexpr uint32_t FileModeWrite = 0x1;         // the stream writes (File::Open
 constexpr uint32_t FileModeCreate = 0x2;        // start from an empty file
 constexpr uint32_t FileModeUpdate = 0x4;        // keep the existing contents
 constexpr uint32_t FileModeCopyExisting = 0x8;  // start from a copy of the existing file
+// With a writing mode: a file the stream creates is readable and writable by
+// its owner only. File systems without permissions ignore it.
+constexpr uint32_t FileModeOwnerOnly = 0x10;
 
 // The combinations in use.
 constexpr uint32_t FileModeWriteNew = FileModeWrite | FileModeCreate;                   // 3

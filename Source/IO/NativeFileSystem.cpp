@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,15 +47,34 @@ bool CopyContents(std::FILE* source, std::FILE* destination)
     }
 }
 
-// Opens path "w+b", creating its missing folders and trying once more.
-std::FILE* CreateFileWithFolders(const AsciiString& path)
+// Opens path "w+b" (emptied), creating it with the given permissions.
+// An existing file keeps its permissions through open, so they are set again.
+std::FILE* CreateFile(const AsciiString& path, bool ownerOnly)
 {
-    std::FILE* file = std::fopen(path.CStr(), "w+b");
+    const mode_t permissions = ownerOnly ? S_IRUSR | S_IWUSR : 0666;
+    const int descriptor = ::open(path.CStr(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, permissions);
+    if (descriptor < 0)
+        return nullptr;
+    if (ownerOnly && ::fchmod(descriptor, permissions) != 0)
+    {
+        ::close(descriptor);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(descriptor, "w+b");
+    if (file == nullptr)
+        ::close(descriptor);
+    return file;
+}
+
+// Creates path as CreateFile does, making its missing folders and trying once more.
+std::FILE* CreateFileWithFolders(const AsciiString& path, bool ownerOnly)
+{
+    std::FILE* file = CreateFile(path, ownerOnly);
     if (file != nullptr)
         return file;
     const AsciiString parent = std::filesystem::path(path.CStr()).parent_path().string().c_str();
     if (!parent.IsEmpty() && CreateDirectories(parent.CStr()))
-        file = std::fopen(path.CStr(), "w+b");
+        file = CreateFile(path, ownerOnly);
     return file;
 }
 
@@ -210,7 +230,7 @@ IFileStream* NativeFileSystem::Open(const char* path, uint32_t mode)
         return nullptr;
     }
 
-    std::FILE* file = CreateFileWithFolders(temporary);
+    std::FILE* file = CreateFileWithFolders(temporary, (mode & FileModeOwnerOnly) != 0);
     if (file == nullptr)
     {
         PELVANE_LOG_ERROR("Cannot create %s: %s", temporary.CStr(), std::strerror(errno));

@@ -1,6 +1,7 @@
 #include "Network/DnsClient.h"
 
 #include "Core/Log.h"
+#include "IO/Settings.h"
 
 #include <arpa/inet.h>
 
@@ -13,13 +14,32 @@ namespace Pelvane
 DnsClient& DnsClient::GetInstance()
 {
     static DnsClient instance;
+    static const bool configured = instance.ConfigureFromSettings();
+    (void)configured;
     return instance;
 }
 
 DnsClient::DnsClient() : timeoutMs(kDefaultTimeoutMs), clock(&MonotonicMilliseconds)
 {
     std::memset(&resolver, 0, sizeof(resolver));
-    SetResolver(kDefaultResolverAddress, kDefaultResolverPort);
+}
+
+bool DnsClient::ConfigureFromSettings()
+{
+    const Settings& settings = Settings::GetInstance();
+    const AsciiString address = settings.GetString(kResolverAddressSetting);
+    if (address.IsEmpty())
+    {
+        PELVANE_LOG_ERROR("DNS: no resolver is set (%s)", kResolverAddressSetting);
+        return false;
+    }
+    const int64_t port = settings.GetInt(kResolverPortSetting, kDefaultResolverPort);
+    if (port <= 0 || port > 0xFFFF)
+    {
+        PELVANE_LOG_ERROR("DNS: the setting %s is not a port", kResolverPortSetting);
+        return false;
+    }
+    return SetResolver(address.CStr(), static_cast<uint16_t>(port));
 }
 
 DnsClient::~DnsClient() = default;
@@ -42,6 +62,7 @@ bool DnsClient::SetResolver(const char* address, uint16_t port)
     resolver.sin_family = AF_INET;
     resolver.sin_addr = parsed;
     resolver.sin_port = htons(port);
+    hasResolver = true;
     return true;
 }
 
@@ -52,6 +73,14 @@ void DnsClient::SetClock(Clock newClock)
 
 void DnsClient::Query(const DnsMessage& message, const DnsCompletion& completion)
 {
+    if (!hasResolver)
+    {
+        PELVANE_LOG_WARNING("DNS: query %u not sent: no resolver is set", static_cast<unsigned>(message.id));
+        DnsMessage none(message);
+        none.Clear();
+        completion.Call(&none);
+        return;
+    }
     std::unique_ptr<DnsQuery> query = std::make_unique<DnsQuery>(message, completion);
     if (query->Start(resolver, clock(), timeoutMs))
     {

@@ -21,12 +21,16 @@ class DnsClient
 public:
     using Clock = uint64_t (*)(); // milliseconds, never going back
 
-    static constexpr const char* kDefaultResolverAddress = "8.8.8.8";
-    static constexpr uint16_t kDefaultResolverPort = 53;
+    // The settings naming the resolver. Without an address the client has no
+    // resolver, and every query fails at once.
+    static constexpr const char* kResolverAddressSetting = "dns_resolver_address";
+    static constexpr const char* kResolverPortSetting = "dns_resolver_port";
+    static constexpr uint16_t kDefaultResolverPort = 53; // the DNS protocol's port
     // Each phase (connect and send, the reply's length, the reply) gets this.
     static constexpr uint64_t kDefaultTimeoutMs = 4000;
 
-    // The process-wide client, created on first use.
+    // The process-wide client, created on first use with the resolver the
+    // settings name.
     static DnsClient& GetInstance();
 
     DnsClient();
@@ -37,6 +41,10 @@ public:
     // The resolver's IPv4 address in dotted form and its TCP port. False,
     // and nothing changed, for an address that is not one.
     bool SetResolver(const char* address, uint16_t port);
+    // Takes the resolver from the settings; false (logged) when they name
+    // none or a bad one.
+    bool ConfigureFromSettings();
+    bool HasResolver() const { return hasResolver; }
     void SetTimeout(uint64_t milliseconds) { timeoutMs = milliseconds; }
     // Replaces the monotonic clock; null restores it.
     void SetClock(Clock newClock);
@@ -54,6 +62,7 @@ private:
     sockaddr_in resolver;
     uint64_t timeoutMs;
     Clock clock;
+    bool hasResolver = false;
 };
 
 } // namespace Pelvane

@@ -2,6 +2,9 @@
 
 #include "Network/HttpClientCurl.h"
 
+#include "Core/Log.h"
+#include "IO/Settings.h"
+
 namespace Pelvane
 {
 
@@ -12,6 +15,12 @@ HttpClient* HttpClient::Create()
 
 HttpClient::HttpClient() : maxResponseSize(kDefaultMaxResponseSize)
 {
+    const int64_t configured =
+        Settings::GetInstance().GetInt(kMaxResponseSizeSetting, static_cast<int64_t>(kDefaultMaxResponseSize));
+    if (configured > 0)
+        maxResponseSize = static_cast<uint64_t>(configured);
+    else
+        PELVANE_LOG_ERROR("HTTP: the setting %s must be above zero", kMaxResponseSizeSetting);
 }
 
 HttpClient::~HttpClient() = default;

@@ -18,8 +18,10 @@ namespace Pelvane
 class HttpClient
 {
 public:
-    // Responses larger than this fail rather than grow without bound.
+    // Responses larger than this fail rather than grow without bound; the
+    // setting kMaxResponseSizeSetting replaces it for every new client.
     static constexpr uint64_t kDefaultMaxResponseSize = 64ull * 1024 * 1024;
+    static constexpr const char* kMaxResponseSizeSetting = "http_max_response_bytes";
 
     // A new client over the platform's transfer layer; the caller owns it.
     static HttpClient* Create();

@@ -157,6 +157,7 @@ TEST(DnsClient, SettingsRefuseBadResolverAndUnwritableQuestionsFailAtOnce)
     DnsClient client;
     EXPECT_FALSE(client.SetResolver("not an address", 53));
     EXPECT_FALSE(client.SetResolver(nullptr, 53));
+    ASSERT_TRUE(client.SetResolver("127.0.0.1", 53));
 
     ReplyRecorder recorder;
     client.Query(TxtQuestion((std::string(70, 'x') + ".org").c_str()), DnsCompletion(&recorder, &ReplyRecorder::OnReply));

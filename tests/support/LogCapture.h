@@ -37,14 +37,34 @@ public:
         return count;
     }
 
+    // Whether any line contains the text.
+    bool Contains(const std::string& text) const
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        for (const Line& line : Lines())
+            if (line.text.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
     // Whether any line of the level contains the text.
-    bool Contains(const char* text, Pelvane::LogLevel level = Pelvane::LogLevel::Error) const
+    bool Contains(const std::string& text, Pelvane::LogLevel level) const
     {
         std::lock_guard<std::mutex> lock(Mutex());
         for (const Line& line : Lines())
             if (line.level == level && line.text.find(text) != std::string::npos)
                 return true;
         return false;
+    }
+
+    // Every line caught so far, whatever its level.
+    std::vector<std::string> GetLines() const
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        std::vector<std::string> texts;
+        for (const Line& line : Lines())
+            texts.push_back(line.text);
+        return texts;
     }
 
     std::string Last() const

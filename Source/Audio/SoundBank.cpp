@@ -1,0 +1,109 @@
+#include "Audio/SoundBank.h"
+
+#include "Audio/LoadSoundData.h"
+#include "Audio/MemorySample.h"
+#include "Core/Log.h"
+#include "Core/StringHash.h"
+#include "IO/File.h"
+#include "IO/FileSystemRegistry.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace Pelvane
+{
+
+namespace
+{
+
+uint32_t NameHash(const char* name)
+{
+    return name != nullptr ? HashString(name, static_cast<unsigned>(std::strlen(name))) : 0;
+}
+
+} // namespace
+
+SoundBank& SoundBank::GetInstance()
+{
+    static SoundBank bank;
+    return bank;
+}
+
+SmartPtr<ISampleData> SoundBank::GetSound(const char* name, bool streamed)
+{
+    if (name == nullptr || name[0] == '\0')
+    {
+        return nullptr;
+    }
+    const uint32_t hash = NameHash(name);
+    {
+        ScopedLock lock(mutex);
+        auto found = sounds.find(hash);
+        if (found != sounds.end() && found->second)
+        {
+            return found->second;
+        }
+    }
+
+    SmartPtr<ISampleData> loaded;
+    const std::string oggPath = std::string("sound/") + name + ".ogg";
+    if (FileSystemRegistry::GetInstance().Exists(oggPath.c_str()))
+    {
+        loaded = LoadSoundData(oggPath.c_str(), streamed, false);
+    }
+    if (!loaded)
+    {
+        const std::string pcmPath = std::string("sfx/") + name + ".wav.pcm";
+        if (FileSystemRegistry::GetInstance().Exists(pcmPath.c_str()))
+        {
+            loaded = LoadRawPcm(pcmPath.c_str());
+        }
+    }
+
+    ScopedLock lock(mutex);
+    SmartPtr<ISampleData>& entry = sounds[hash];
+    if (!entry)
+    {
+        entry = loaded;
+    }
+    return entry;
+}
+
+void SoundBank::Unload(const char* name)
+{
+    ScopedLock lock(mutex);
+    sounds.erase(NameHash(name));
+}
+
+bool SoundBank::IsCached(const char* name)
+{
+    ScopedLock lock(mutex);
+    auto found = sounds.find(NameHash(name));
+    return found != sounds.end() && found->second;
+}
+
+SmartPtr<ISampleData> SoundBank::LoadRawPcm(const char* path)
+{
+    File file(path);
+    if (!file.Load())
+    {
+        PELVANE_LOG_ERROR("SoundBank: cannot read \"%s\"", path);
+        return nullptr;
+    }
+    const uint32_t frames = file.GetSize() / 2;
+    if (frames == 0)
+    {
+        PELVANE_LOG_ERROR("SoundBank: \"%s\" holds no PCM frames", path);
+        return nullptr;
+    }
+    const uint8_t* bytes = file.GetData();
+    std::vector<int16_t> samples(frames);
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+        samples[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+    return SmartPtr<ISampleData>(new MemorySample(kMixerSampleRate, 1, kNoLoop, std::move(samples)));
+}
+
+} // namespace Pelvane

@@ -1,0 +1,41 @@
+// The cache of decoded sounds, by the hash of their name.
+//
+// The lock is held only around the map, never while a sound is loaded, so
+// two loads of one name may run side by side: the first stored result wins.
+// A name that failed to load is tried again on the next request.
+#pragma once
+
+#include "Audio/ISampleData.h"
+#include "Core/Mutex.h"
+#include "Core/SmartPtr.h"
+
+#include <cstdint>
+#include <map>
+
+namespace Pelvane
+{
+
+class SoundBank
+{
+public:
+    static SoundBank& GetInstance();
+
+    // The cached sound, else "sound/<name>.ogg" or, failing that, the raw
+    // PCM "sfx/<name>.wav.pcm". Null when neither loads.
+    SmartPtr<ISampleData> GetSound(const char* name, bool streamed);
+    // Drops the cached sound; voices still playing it keep it alive.
+    void Unload(const char* name);
+    bool IsCached(const char* name);
+
+    // Raw PCM: 16-bit little-endian mono frames at the mixer's rate, no
+    // header. Null (logged) for a missing or empty file.
+    static SmartPtr<ISampleData> LoadRawPcm(const char* path);
+
+private:
+    SoundBank() = default;
+
+    Mutex mutex;
+    std::map<uint32_t, SmartPtr<ISampleData>> sounds;
+};
+
+} // namespace Pelvane

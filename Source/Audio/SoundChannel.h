@@ -1,0 +1,65 @@
+// One named sound effect at a time, played in the sound manager's effects
+// group, optionally following an emitter for its direction.
+//
+// A channel without a loaded sound ignores play, pause, stop, pitch and
+// volume. Rules: main thread only; a channel is made and destroyed through
+// the sound manager (or on the stack by PlaySound).
+#pragma once
+
+#include "Audio/ISoundEmitter.h"
+#include "Audio/MixerVoice.h"
+#include "Audio/PositionalVoice.h"
+#include "Audio/SampleAudioSource.h"
+#include "Core/SmartPtr.h"
+
+namespace Pelvane
+{
+
+class SoundManager;
+
+class SoundChannel
+{
+public:
+    explicit SoundChannel(SoundManager& manager);
+    virtual ~SoundChannel();
+
+    SoundChannel(const SoundChannel&) = delete;
+    SoundChannel& operator=(const SoundChannel&) = delete;
+
+    virtual void ClearEmitter();
+    virtual void SetEmitter(const SmartPtr<ISoundEmitter>& emitter, const float offset[3]);
+
+    void Load(const char* name);
+    // Starts the sound from its beginning; a new voice joins only while the
+    // effects group holds fewer than kMaxEffectVoices.
+    void Play();
+    void Pause();
+    void Resume();
+    // Fades out over fade seconds (then the voice ends), or stops at once.
+    void Stop(float fade);
+    void SetPitch(float octaves);
+    void SetVolume(float volume);
+    bool IsPlaying() const;
+    bool IsPaused() const;
+    void Unload();
+
+    // Lets go of the voice and sound without stopping them: the voice plays
+    // on in the effects group until the sound ends.
+    void Detach();
+
+    const SmartPtr<MixerVoice>& GetVoice() const { return voice; }
+
+private:
+    void RecreateVoice();
+    void UpdatePan(ISoundEmitter* movedEmitter);
+    void RemoveFromEffects();
+
+    SoundManager& manager;
+    SmartPtr<MixerVoice> voice;
+    SmartPtr<SampleAudioSource> source;
+    PositionalVoice* positionalVoice = nullptr;
+    SmartPtr<ISoundEmitter> emitter;
+    float offset[3] = {0.0f, 0.0f, 0.0f};
+};
+
+} // namespace Pelvane

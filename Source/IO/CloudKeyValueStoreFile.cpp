@@ -1,0 +1,104 @@
+#include "IO/CloudKeyValueStoreFile.h"
+
+#include "Core/Log.h"
+#include "IO/File.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <memory>
+#include <string>
+
+namespace Pelvane
+{
+
+CloudKeyValueStoreFile::CloudKeyValueStoreFile(uint32_t id) : values(Json::objectValue), fileSystemId(id)
+{
+}
+
+bool CloudKeyValueStoreFile::Load()
+{
+    if (!File::Exists(FileName, fileSystemId))
+    {
+        values = Json::Value(Json::objectValue);
+        fileUnreadable = false;
+        return true;
+    }
+    fileUnreadable = true;
+    File file(FileName, FileModeRead, fileSystemId);
+    if (!file.Load())
+    {
+        PELVANE_LOG_ERROR("%s: cannot be read (an empty file is not a JSON object)", FileName);
+        return false;
+    }
+    if (!Parse(reinterpret_cast<const char*>(file.GetData()), file.GetSize()))
+        return false;
+    fileUnreadable = false;
+    return true;
+}
+
+bool CloudKeyValueStoreFile::Parse(const char* text, uint32_t size)
+{
+    Json::CharReaderBuilder builder;
+    Json::CharReaderBuilder::strictMode(&builder.settings_);
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value parsed;
+    std::string errors;
+    if (text == nullptr || !reader->parse(text, text + size, &parsed, &errors))
+    {
+        // The reader's messages give line, column and at most a key's name,
+        // never the values.
+        PELVANE_LOG_ERROR("%s: not valid JSON, left as it is: %s", FileName, errors.c_str());
+        return false;
+    }
+    if (!parsed.isObject())
+    {
+        PELVANE_LOG_ERROR("%s: expected a JSON object at the top, left as it is", FileName);
+        return false;
+    }
+    values = std::move(parsed);
+    return true;
+}
+
+bool CloudKeyValueStoreFile::Save()
+{
+    if (fileUnreadable)
+    {
+        PELVANE_LOG_ERROR("%s: not saved over a file that could not be read", FileName);
+        return false;
+    }
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "  ";
+    const std::string text = Json::writeString(builder, values);
+    File file(FileName, FileModeWriteNew | FileModeOwnerOnly, fileSystemId);
+    if (!file.Open())
+    {
+        PELVANE_LOG_ERROR("%s: cannot be created", FileName);
+        return false;
+    }
+    const bool written = file.Write(text.data(), uint32_t(text.size()));
+    return file.Close() && written;
+}
+
+const Json::Value& CloudKeyValueStoreFile::GetValue(const char* key) const
+{
+    static const Json::Value none;
+    if (key == nullptr)
+        return none;
+    const Json::Value* found = values.find(key, key + std::char_traits<char>::length(key));
+    return found != nullptr ? *found : none;
+}
+
+void CloudKeyValueStoreFile::SetValue(const char* key, const Json::Value& value)
+{
+    if (key != nullptr)
+        values[key] = value;
+}
+
+void CloudKeyValueStoreFile::RemoveValue(const char* key)
+{
+    if (key != nullptr)
+        values.removeMember(key);
+}
+
+} // namespace Pelvane

@@ -1,0 +1,48 @@
+// The cloud key-value store of this platform: a JSON object of named values
+// kept in the file "CloudKeyValueStore.json" on a mounted file system (the
+// save folder), created readable and writable by its owner only and replaced
+// as a whole on Save.
+//
+// A file that is not a JSON object is never overwritten: Load reports it and
+// keeps the values in memory, and Save refuses until a Load succeeds.
+#pragma once
+
+#include "Core/AsciiString.h"
+
+#include <json/value.h>
+
+#include <cstdint>
+
+namespace Pelvane
+{
+
+class CloudKeyValueStoreFile
+{
+public:
+    static constexpr const char* FileName = "CloudKeyValueStore.json";
+
+    explicit CloudKeyValueStoreFile(uint32_t fileSystemId);
+
+    // Reads the file. A missing file is an empty store. False, with the
+    // values unchanged, when the file cannot be read or is not a JSON object.
+    bool Load();
+    // Takes the values from text (size bytes), the file's content. False,
+    // with the values unchanged, when it is not a JSON object.
+    bool Parse(const char* text, uint32_t size);
+    // Writes every value. False, with the file unchanged, on failure.
+    bool Save();
+
+    // The value under key; a null value when there is none.
+    const Json::Value& GetValue(const char* key) const;
+    void SetValue(const char* key, const Json::Value& value);
+    void RemoveValue(const char* key);
+
+    const Json::Value& GetValues() const { return values; }
+
+private:
+    Json::Value values;
+    uint32_t fileSystemId;
+    bool fileUnreadable = false;
+};
+
+} // namespace Pelvane

@@ -1,0 +1,224 @@
+#include "IO/ContainerFileSystem.h"
+
+#include "Core/Log.h"
+#include "Core/StringHash.h"
+#include "IO/ContainerFileStream.h"
+#include "IO/ContainerImage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Pelvane
+{
+
+namespace
+{
+
+constexpr uint32_t ChecksumSize = 4;
+
+// Makes a rename durable: the folder entry itself must reach the disk.
+bool SyncParentFolder(const char* path)
+{
+    std::string parent = std::filesystem::path(path).parent_path().string();
+    if (parent.empty())
+        parent = ".";
+    const int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0)
+        return false;
+    const bool ok = ::fsync(folder) == 0;
+    ::close(folder);
+    return ok;
+}
+
+void PutWord(uint8_t* out, uint32_t value)
+{
+    out[0] = uint8_t(value);
+    out[1] = uint8_t(value >> 8);
+    out[2] = uint8_t(value >> 16);
+    out[3] = uint8_t(value >> 24);
+}
+
+uint32_t GetWord(const uint8_t* in)
+{
+    return uint32_t(in[0]) | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16) | (uint32_t(in[3]) << 24);
+}
+
+} // namespace
+
+ContainerFileSystem::ContainerFileSystem() = default;
+
+ContainerFileSystem::~ContainerFileSystem() = default;
+
+AsciiString ContainerFileSystem::GetTemporaryPath(const AsciiString& host)
+{
+    std::string name(host.CStr());
+    if (!name.empty())
+        name.pop_back();
+    name += "tmp";
+    return AsciiString(name.c_str());
+}
+
+void ContainerFileSystem::KeepRejectedFile(const char* why)
+{
+    const std::string badPath = std::string(hostPath.CStr()) + ".bad";
+    std::error_code error;
+    std::filesystem::copy_file(hostPath.CStr(), badPath, std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        PELVANE_LOG_ERROR("The save container %s was rejected (%s) and could not be kept as %s: %s", hostPath.CStr(),
+                          why, badPath.c_str(), error.message().c_str());
+    else
+        PELVANE_LOG_ERROR("The save container %s was rejected (%s); it is kept as %s and an empty one takes its place",
+                          hostPath.CStr(), why, badPath.c_str());
+}
+
+bool ContainerFileSystem::OpenImage(const char* folder, const char* fileName, uint32_t size)
+{
+    image.reset();
+    imageSize = 0;
+    if (fileName == nullptr || size < ContainerImage::MinimumImageSize || size % 4 != 0)
+    {
+        PELVANE_LOG_ERROR("Cannot open a save container of %u bytes named %s", size, fileName ? fileName : "(null)");
+        return false;
+    }
+    if (folder != nullptr && folder[0] != '\0')
+        hostPath = (std::filesystem::path(folder) / fileName).string().c_str();
+    else
+        hostPath = fileName;
+    imageSize = size;
+    image = std::make_unique<ContainerImage>(size);
+
+    const char* rejection = nullptr;
+    std::FILE* file = std::fopen(hostPath.CStr(), "rb");
+    if (file != nullptr)
+    {
+        uint8_t stored[ChecksumSize];
+        struct stat info;
+        if (::fstat(::fileno(file), &info) != 0 || uint64_t(info.st_size) != uint64_t(size) + ChecksumSize)
+            rejection = "wrong size";
+        else if (std::fread(stored, 1, ChecksumSize, file) != ChecksumSize ||
+                 std::fread(image->GetBytes(), 1, size, file) != size)
+            rejection = "read error";
+        else if (GetWord(stored) != image->ComputeChecksum())
+            rejection = "checksum mismatch";
+        else
+            image->CheckStructure(rejection); // sets rejection when it fails
+        std::fclose(file);
+        if (rejection == nullptr)
+            return true;
+        KeepRejectedFile(rejection);
+    }
+    else if (errno != ENOENT)
+    {
+        PELVANE_LOG_ERROR("Cannot read the save container %s: %s", hostPath.CStr(), std::strerror(errno));
+    }
+    image->Initialise();
+    return false;
+}
+
+bool ContainerFileSystem::Exists(const char* path)
+{
+    return image != nullptr && path != nullptr && image->FindEntry(HashPath(path)) != 0;
+}
+
+uint32_t ContainerFileSystem::GetFileSize(const char* path)
+{
+    if (image == nullptr || path == nullptr)
+        return InvalidFileSize;
+    const uint32_t entry = image->FindEntry(HashPath(path));
+    return entry != 0 ? image->GetEntryDataSize(entry) : InvalidFileSize;
+}
+
+bool ContainerFileSystem::LoadFile(const char* path, uint8_t*& data, uint32_t& size, bool& ownsData)
+{
+    if (image == nullptr || path == nullptr)
+        return false;
+    const uint32_t entry = image->FindEntry(HashPath(path));
+    if (entry == 0)
+        return false;
+    const uint32_t dataSize = image->GetEntryDataSize(entry);
+    const bool callerBuffer = data != nullptr;
+    const uint32_t count = callerBuffer ? std::min(size, dataSize) : dataSize;
+    uint8_t* block = callerBuffer ? data : new uint8_t[count];
+    image->CopyEntryData(entry, block, count);
+    data = block;
+    size = count;
+    ownsData = !callerBuffer;
+    return true;
+}
+
+IFileStream* ContainerFileSystem::Open(const char* path, uint32_t mode)
+{
+    if (image == nullptr || path == nullptr)
+        return nullptr;
+    const uint32_t hash = HashPath(path);
+    uint32_t entry = image->FindEntry(hash);
+    if (mode == FileModeRead)
+        return entry != 0 ? new ContainerFileStream(this, image.get(), entry, false) : nullptr;
+    if (entry != 0)
+    {
+        // The blocks stay in the chain and are written over; Close trims them.
+        image->SetEntryDataSize(entry, 0);
+    }
+    else
+    {
+        entry = image->CreateEntry(hash);
+        if (entry == 0)
+        {
+            PELVANE_LOG_ERROR("The save container %s has no room for the file %s", hostPath.CStr(), path);
+            return nullptr;
+        }
+    }
+    // Emptying or creating the entry is a change of its own: without a save
+    // at Close, an empty file would vanish, or old contents return, after a
+    // restart.
+    return new ContainerFileStream(this, image.get(), entry, true);
+}
+
+bool ContainerFileSystem::Delete(const char*)
+{
+    return false;
+}
+
+bool ContainerFileSystem::Save()
+{
+    if (image == nullptr)
+        return false;
+    const AsciiString temporary = GetTemporaryPath(hostPath);
+    std::FILE* file = std::fopen(temporary.CStr(), "wb");
+    if (file == nullptr)
+    {
+        PELVANE_LOG_ERROR("Cannot create %s to save the container: %s", temporary.CStr(), std::strerror(errno));
+        return false;
+    }
+    uint8_t checksum[ChecksumSize];
+    PutWord(checksum, image->ComputeChecksum());
+    // The bytes must be on the disk before the rename makes them the save, or
+    // a crash could leave a short file under the real name.
+    bool ok = std::fwrite(checksum, 1, ChecksumSize, file) == ChecksumSize &&
+              std::fwrite(image->GetBytes(), 1, imageSize, file) == imageSize && std::fflush(file) == 0 &&
+              ::fsync(::fileno(file)) == 0;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok)
+    {
+        PELVANE_LOG_ERROR("Error writing %s: %s", temporary.CStr(), std::strerror(errno));
+        std::remove(temporary.CStr());
+        return false;
+    }
+    if (std::rename(temporary.CStr(), hostPath.CStr()) != 0)
+    {
+        PELVANE_LOG_ERROR("Cannot move %s over %s: %s", temporary.CStr(), hostPath.CStr(), std::strerror(errno));
+        std::remove(temporary.CStr());
+        return false;
+    }
+    if (!SyncParentFolder(hostPath.CStr()))
+        PELVANE_LOG_WARNING("Cannot flush the folder of %s: %s", hostPath.CStr(), std::strerror(errno));
+    return true;
+}
+
+} // namespace Pelvane

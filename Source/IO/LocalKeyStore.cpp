@@ -1,0 +1,30 @@
+#include "IO/LocalKeyStore.h"
+
+#include "Core/StringHash.h"
+#include "IO/KeyStoreFile.h"
+
+namespace Pelvane
+{
+
+namespace
+{
+
+uint32_t SaveFileSystemId()
+{
+    static const uint32_t id = HashString("save", 4);
+    return id;
+}
+
+} // namespace
+
+bool LocalKeyStore::Read(const char* name, AsciiString& out)
+{
+    return KeyStoreFile(name, SaveFileSystemId()).Read(out);
+}
+
+bool LocalKeyStore::Write(const char* name, const char* text, const char* expected)
+{
+    return KeyStoreFile(name, SaveFileSystemId()).Write(text, expected);
+}
+
+} // namespace Pelvane

@@ -1,0 +1,199 @@
+// Sprites per second through the layered batcher against the same scene
+// drawn one immediate draw call per quad, on the offscreen GL context; and
+// collision tests per second for a frame's blade segments against fruit.
+#include "support/GLTestContext.h"
+
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
+#include "Render/CollisionSegment.h"
+#include "Render/CollisionSphere.h"
+#include "Render/DrawHelpers.h"
+#include "Render/GLES2.h"
+#include "Render/RenderDeviceGLES.h"
+#include "Render/RenderTransforms.h"
+#include "Render/Simple2D.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+using namespace Pelvane;
+
+namespace
+{
+
+constexpr int kQuads = 10000;
+constexpr int kLayers = 3;
+
+class BenchTexture : public Texture
+{
+public:
+    explicit BenchTexture(uint8_t shade) : shade(shade) { transparency = 0; }
+
+protected:
+    bool Upload() override
+    {
+        uint8_t pixels[4 * 16];
+        for (int i = 0; i < 64; ++i)
+            pixels[i] = (i % 4 == 3) ? 255 : static_cast<uint8_t>(shade + i);
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        glName = name;
+        return true;
+    }
+
+private:
+    uint8_t shade;
+};
+
+// The scene: kQuads small textured quads over the window, one texture per
+// layer, as two triangles each.
+struct Scene
+{
+    Scene()
+    {
+        for (int t = 0; t < kLayers; ++t)
+            textures[t] = SmartPtr<Texture>(new BenchTexture(static_cast<uint8_t>(60 * t)));
+        quads.reserve(kQuads);
+        for (int i = 0; i < kQuads; ++i)
+        {
+            const float x = static_cast<float>((i * 7) % 60), y = static_cast<float>((i * 13) % 60);
+            auto v = [&](float px, float py, float u, float w) {
+                return MeshVertex{{px, py, 0}, {0, 0, 1}, {255, 255, 255, 255}, {u, w}};
+            };
+            quads.push_back({v(x, y, 0, 0), v(x + 4, y, 1, 0), v(x + 4, y + 4, 1, 1), v(x, y, 0, 0),
+                             v(x + 4, y + 4, 1, 1), v(x, y + 4, 0, 1)});
+        }
+    }
+
+    SmartPtr<Texture> textures[kLayers];
+    std::vector<std::array<MeshVertex, 6>> quads;
+};
+
+Matrix4 PixelProjection()
+{
+    Matrix4 m = Matrix4::Identity();
+    m.m[0] = 2.0f / GLTestContext::DefaultWidth;
+    m.m[5] = 2.0f / GLTestContext::DefaultHeight;
+    m.m[12] = -1.0f;
+    m.m[13] = -1.0f;
+    return m;
+}
+
+bool Ready()
+{
+    static bool ready = false;
+    static bool tried = false;
+    if (!tried)
+    {
+        tried = true;
+        GLTestContext* gl = GLTestContext::Get();
+        if (gl == nullptr)
+            return false;
+        auto* data = new NativeFileSystem;
+        data->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
+        FileSystemRegistry::GetInstance().Mount(data, 0, 0);
+        RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
+        device.SetGLView(gl);
+        device.Initialise(0, 0, 0);
+        const uint32_t capacities[2] = {2000, 2000};
+        Simple2D::GetInstance().Initialise(2, capacities);
+        RenderTransforms& transforms = RenderTransforms::GetInstance();
+        transforms.ResetAll();
+        transforms.SetMatrix(RenderTransforms::ProjectionSlot, PixelProjection());
+        transforms.Apply(false);
+        ready = true;
+    }
+    return ready;
+}
+
+void BM_SpritesThroughTheBatcher(benchmark::State& state)
+{
+    if (!Ready())
+    {
+        state.SkipWithError(GLTestContext::LastError().c_str());
+        return;
+    }
+    Scene scene;
+    Simple2D& batcher = Simple2D::GetInstance();
+    const float range[2] = {0.4f, 0.3f};
+    for (auto _ : state)
+    {
+        batcher.Begin();
+        for (int layer = 0; layer < kLayers; ++layer)
+        {
+            batcher.SetCurrentLayer(layer);
+            batcher.GetLayer(layer)->matrix = PixelProjection();
+            for (int i = layer; i < kQuads; i += kLayers)
+                batcher.AddDraw(scene.textures[layer], scene.quads[i].data(), 6, 3, 0);
+        }
+        batcher.Flush(0, range);
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * kQuads);
+}
+BENCHMARK(BM_SpritesThroughTheBatcher)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The naive path: every quad is its own immediate draw, with its texture
+// bound for it and its vertices streamed for it.
+void BM_SpritesOneDrawCallEach(benchmark::State& state)
+{
+    if (!Ready())
+    {
+        state.SkipWithError(GLTestContext::LastError().c_str());
+        return;
+    }
+    Scene scene;
+    for (auto _ : state)
+    {
+        for (int layer = 0; layer < kLayers; ++layer)
+        {
+            for (int i = layer; i < kQuads; i += kLayers)
+                DrawHelpers::DrawTriangles(scene.quads[i].data(), 6, 0, nullptr, scene.textures[layer]);
+        }
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * kQuads);
+}
+BENCHMARK(BM_SpritesOneDrawCallEach)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame's worth of blade tests: 16 segments against 40 spheres.
+void BM_BladeAgainstFruit(benchmark::State& state)
+{
+    std::vector<CollisionSegment> blades(16);
+    std::vector<CollisionSphere> fruit(40);
+    for (size_t i = 0; i < blades.size(); ++i)
+    {
+        const float f = static_cast<float>(i);
+        blades[i].position = Vector3{-240.0f + 30.0f * f, -160.0f + 5.0f * f, 0.0f};
+        blades[i].second = Vector3{-200.0f + 30.0f * f, -120.0f + 7.0f * f, 0.0f};
+    }
+    for (size_t i = 0; i < fruit.size(); ++i)
+    {
+        const float f = static_cast<float>(i);
+        fruit[i].position = Vector3{-240.0f + 12.0f * f, -160.0f + 8.0f * f, 0.0f};
+        fruit[i].radius = 20.0f;
+    }
+    int64_t hits = 0;
+    for (auto _ : state)
+    {
+        for (CollisionSegment& blade : blades)
+        {
+            for (CollisionSphere& sphere : fruit)
+            {
+                Vector3 push;
+                hits += blade.Collide(&sphere, &push) ? 1 : 0;
+                benchmark::DoNotOptimize(push);
+            }
+        }
+    }
+    benchmark::DoNotOptimize(hits);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(blades.size() * fruit.size()));
+}
+BENCHMARK(BM_BladeAgainstFruit);
+
+} // namespace
