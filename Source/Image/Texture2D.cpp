@@ -1,0 +1,237 @@
+#include "Image/Texture2D.h"
+
+#include "Core/Log.h"
+#include "Image/GpuFormatTable.h"
+#include "Image/PixelFormatConverter.h"
+#include "Image/TextureLayerScaler.h"
+#include "Image/TextureSourceLock.h"
+#include "Render/GLES2.h"
+#include "Render/RenderDevice.h"
+
+#include <memory>
+
+namespace Pelvane
+{
+
+namespace
+{
+
+const GpuFormatTable* g_formatTable = nullptr;
+
+const GpuFormatTable& FormatTable()
+{
+    return g_formatTable != nullptr ? *g_formatTable : GpuFormatTable::GetInstance();
+}
+
+// Holds the render device's lock for one upload.
+class DeviceLock
+{
+public:
+    DeviceLock() : device(RenderDevice::GetInstance()) { device.Lock(); }
+    ~DeviceLock() { device.Unlock(); }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    RenderDevice& device;
+};
+
+void ClearGLErrors()
+{
+    // Several error flags may be set at once; each call clears one.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i)
+    {
+    }
+}
+
+} // namespace
+
+void Texture2D::SetFormatTable(const GpuFormatTable* table)
+{
+    g_formatTable = table;
+}
+
+SmartPtr<Texture2D> Texture2D::CreateFromSource(TextureSource* source, uint32_t mode)
+{
+    if (source == nullptr)
+    {
+        return nullptr;
+    }
+    SmartPtr<Texture2D> texture(new Texture2D());
+    texture->SetSource(source, mode);
+    if (texture->unsupported)
+    {
+        return nullptr;
+    }
+    return texture;
+}
+
+Texture2D::~Texture2D()
+{
+    ReleaseGPU();
+    Detach();
+}
+
+void Texture2D::Detach()
+{
+    if (source)
+    {
+        source->regionChanged.UnRegister(TextureSource::RegionChangedEvent::DelegateType(this, &Texture2D::OnSourceRegionChanged));
+        source->changed.UnRegister(Delegate0<void>(this, &Texture2D::OnSourceChanged));
+        source = nullptr;
+    }
+}
+
+void Texture2D::SetSource(TextureSource* newSource, uint32_t mode)
+{
+    ReleaseGPU();
+    Detach();
+    unsupported = false;
+    if (newSource == nullptr)
+    {
+        return;
+    }
+    if (mode == ModeScaled)
+    {
+        source = new TextureLayerScaler(newSource);
+    }
+    else
+    {
+        source = newSource;
+    }
+    source->regionChanged.Register(TextureSource::RegionChangedEvent::DelegateType(this, &Texture2D::OnSourceRegionChanged));
+    source->changed.Register(Delegate0<void>(this, &Texture2D::OnSourceChanged));
+    Upload();
+}
+
+void Texture2D::OnSourceChanged()
+{
+    ReleaseGPU();
+    Upload();
+}
+
+void Texture2D::OnSourceRegionChanged(int32_t, int32_t, int32_t, uint32_t)
+{
+    ReleaseGPU();
+    Upload();
+}
+
+uint32_t Texture2D::GetNameHash() const
+{
+    return source ? source->GetNameHash() : 0;
+}
+
+void Texture2D::Describe(AsciiString& out) const
+{
+    AsciiString inner;
+    if (source)
+    {
+        source->Describe(inner);
+    }
+    out = "Texture2D(";
+    out.Append(inner);
+    out.Append(")");
+}
+
+void Texture2D::ReleaseGPU()
+{
+    if (glName != 0)
+    {
+        GLuint name = glName;
+        glDeleteTextures(1, &name);
+        glName = 0;
+    }
+}
+
+bool Texture2D::Upload()
+{
+    if (!source || glName != 0 || unsupported)
+    {
+        return glName != 0;
+    }
+    TextureSourceLock lock(source.Get());
+    ImageData* image = lock.GetImage();
+    if (image == nullptr)
+    {
+        return false;
+    }
+    const GpuFormatEntry* entry = FormatTable().FindBest(image->format);
+    if (entry == nullptr)
+    {
+        return false;
+    }
+
+    // A picture that can be neither uploaded as it is nor converted would
+    // give a texture without pixels; refuse it before making a GL object.
+    std::unique_ptr<ImageData> converted;
+    ImageData* upload = image;
+    if (PixelFormat::Compare(entry->format, image->format) != 0)
+    {
+        converted.reset(ConvertPixelFormat(*image, entry->format));
+        if (!converted)
+        {
+            AsciiString name;
+            source->Describe(name);
+            PELVANE_LOG_ERROR("Texture %s: its pixel format (family %u, variant %u) cannot be uploaded or converted",
+                              name.CStr(), image->format.family, image->format.variant);
+            unsupported = true;
+            return false;
+        }
+        upload = converted.get();
+    }
+
+    textureType = image->textureType;
+    width = image->width;
+    height = image->height;
+    faces = image->faces;
+    levels = 1;
+    for (int i = 0; i < 4; ++i)
+    {
+        contentRect[i] = image->contentRect[i];
+    }
+    apparentWidth = image->apparentWidth;
+    apparentHeight = image->apparentHeight;
+    format = entry->format;
+    hasAlpha = image->format.HasChannel(ChannelAlpha) ? 1 : 0;
+    transparency = hasAlpha;
+    points.resize(image->points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        points[i] = Vector2{image->points[i].x, image->points[i].y};
+    }
+    indices = image->indices;
+    value = image->extraWord;
+
+    DeviceLock deviceLock;
+    RenderDevice& device = RenderDevice::GetInstance();
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glName = name;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(device.GetWrapSGL()));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(device.GetWrapTGL()));
+
+    uint32_t size = 0;
+    const uint8_t* bytes = upload->GetLevel(0, 0, size);
+    ClearGLErrors();
+    // Rows are tightly packed whatever their byte width.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (entry->format.family != PixelFamilyUncompressed)
+    {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glCompressedTexImage2D(GL_TEXTURE_2D, 0, entry->glFormat, upload->width, upload->height, 0,
+                               static_cast<GLsizei>(size), bytes);
+    }
+    else
+    {
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(entry->glFormat), upload->width, upload->height, 0,
+                     entry->glFormat, entry->glType, bytes);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    }
+    ClearGLErrors();
+    return true;
+}
+
+} // namespace Pelvane
