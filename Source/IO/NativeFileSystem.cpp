@@ -1,0 +1,258 @@
+#include "IO/NativeFileSystem.h"
+
+#include "Core/Log.h"
+#include "IO/NativeFileStream.h"
+#include "IO/PathUtils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Pelvane
+{
+
+namespace
+{
+
+constexpr size_t CopyChunkSize = 8192;
+
+// Only regular files count: folders and devices are not files of the layer.
+bool StatRegularFile(const char* hostPath, struct stat& info)
+{
+    return ::stat(hostPath, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+// Copies the whole of source into destination (both open). False on any
+// short write or read error.
+bool CopyContents(std::FILE* source, std::FILE* destination)
+{
+    char chunk[CopyChunkSize];
+    for (;;)
+    {
+        const size_t got = std::fread(chunk, 1, sizeof(chunk), source);
+        if (got > 0 && std::fwrite(chunk, 1, got, destination) != got)
+            return false;
+        if (got < sizeof(chunk))
+            return std::ferror(source) == 0;
+    }
+}
+
+// Opens path "w+b", creating its missing folders and trying once more.
+std::FILE* CreateFileWithFolders(const AsciiString& path)
+{
+    std::FILE* file = std::fopen(path.CStr(), "w+b");
+    if (file != nullptr)
+        return file;
+    const AsciiString parent = std::filesystem::path(path.CStr()).parent_path().string().c_str();
+    if (!parent.IsEmpty() && CreateDirectories(parent.CStr()))
+        file = std::fopen(path.CStr(), "w+b");
+    return file;
+}
+
+} // namespace
+
+void NativeFileSystem::SetRoot(const char* folder, bool readOnlyRoot)
+{
+    readOnly = readOnlyRoot;
+    if (folder == nullptr || folder[0] == '\0')
+    {
+        root = AsciiString();
+        return;
+    }
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    if (error)
+    {
+        PELVANE_LOG_ERROR("Cannot anchor the folder %s: %s", folder, error.message().c_str());
+        absolute = folder;
+    }
+    std::string text = absolute.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    root = text.c_str();
+}
+
+bool NativeFileSystem::ResolvePath(const char* path, AsciiString& out) const
+{
+    if (path == nullptr)
+        return false;
+    if (root.IsEmpty())
+    {
+        out = path;
+        return true;
+    }
+    if (IsSeparator(path[0]))
+    {
+        PELVANE_LOG_ERROR("Refused the absolute path %s below the root %s", path, root.CStr());
+        return false;
+    }
+    std::vector<AsciiString> parts;
+    static const AsciiString separators[2] = {AsciiString("\\"), AsciiString("/")};
+    SplitPathComponents(parts, AsciiString(path), separators, 2, false);
+    out = root;
+    for (const AsciiString& part : parts)
+    {
+        if (part == ".")
+            continue;
+        if (part == "..")
+        {
+            PELVANE_LOG_ERROR("Refused the path %s: it leaves the root %s", path, root.CStr());
+            return false;
+        }
+        if (!(out == "/"))
+            out.AppendChar('/');
+        out.Append(part);
+    }
+    return true;
+}
+
+bool NativeFileSystem::Exists(const char* path)
+{
+    AsciiString hostPath;
+    struct stat info;
+    return ResolvePath(path, hostPath) && StatRegularFile(hostPath.CStr(), info);
+}
+
+uint32_t NativeFileSystem::GetFileSize(const char* path)
+{
+    AsciiString hostPath;
+    struct stat info;
+    if (!ResolvePath(path, hostPath) || !StatRegularFile(hostPath.CStr(), info))
+        return InvalidFileSize;
+    if (uint64_t(info.st_size) >= InvalidFileSize)
+    {
+        PELVANE_LOG_ERROR("The file %s is too large (%lld bytes)", hostPath.CStr(), (long long)info.st_size);
+        return InvalidFileSize;
+    }
+    return uint32_t(info.st_size);
+}
+
+bool NativeFileSystem::LoadFile(const char* path, uint8_t*& data, uint32_t& size, bool& ownsData)
+{
+    const bool callerBuffer = data != nullptr;
+    const uint32_t capacity = size;
+    ownsData = !callerBuffer;
+    AsciiString hostPath;
+    struct stat info;
+    if (!ResolvePath(path, hostPath) || !StatRegularFile(hostPath.CStr(), info))
+        return false;
+    if (uint64_t(info.st_size) >= InvalidFileSize)
+    {
+        PELVANE_LOG_ERROR("The file %s is too large to load (%lld bytes)", hostPath.CStr(), (long long)info.st_size);
+        return false;
+    }
+    const uint32_t fileSize = uint32_t(info.st_size);
+    std::FILE* file = std::fopen(hostPath.CStr(), "rb");
+    if (file == nullptr)
+        return false;
+
+    const uint32_t count = callerBuffer ? std::min(capacity, fileSize) : fileSize;
+    uint8_t* block = callerBuffer ? data : new uint8_t[count];
+    // One item of count bytes: an empty file (or buffer) loads nothing and fails.
+    const bool ok = count > 0 && std::fread(block, count, 1, file) == 1;
+    std::fclose(file);
+    if (!ok)
+    {
+        if (!callerBuffer)
+        {
+            delete[] block;
+            data = nullptr;
+        }
+        return false;
+    }
+    data = block;
+    size = count;
+    return true;
+}
+
+IFileStream* NativeFileSystem::Open(const char* path, uint32_t mode)
+{
+    const bool writing = IsWritingMode(mode);
+    if (writing && readOnly)
+    {
+        PELVANE_LOG_ERROR("Refused to write %s: the folder %s is read-only", path, root.CStr());
+        return nullptr;
+    }
+    AsciiString target;
+    if (!ResolvePath(path, target))
+        return nullptr;
+
+    struct stat info;
+    const bool targetExists = StatRegularFile(target.CStr(), info);
+    if (!writing)
+    {
+        if (!targetExists)
+            return nullptr;
+        std::FILE* file = std::fopen(target.CStr(), "rb");
+        if (file == nullptr)
+            return nullptr;
+        return new NativeFileStream(this, file, uint32_t(info.st_size), mode, target, AsciiString());
+    }
+
+    // Writes go to a temporary file beside the target; Close renames it over
+    // the target. Every writing mode except the "create" ones starts from a
+    // copy of the existing file.
+    AsciiString temporary(target);
+    temporary.Append("tmp");
+    const bool startFromCopy = (mode & FileModeCreate) == 0;
+    if (startFromCopy && !targetExists)
+    {
+        PELVANE_LOG_ERROR("Cannot update %s: the file does not exist", target.CStr());
+        return nullptr;
+    }
+
+    std::FILE* file = CreateFileWithFolders(temporary);
+    if (file == nullptr)
+    {
+        PELVANE_LOG_ERROR("Cannot create %s: %s", temporary.CStr(), std::strerror(errno));
+        return nullptr;
+    }
+    uint32_t size = 0;
+    if (startFromCopy)
+    {
+        std::FILE* source = std::fopen(target.CStr(), "rb");
+        const bool copied = source != nullptr && CopyContents(source, file) && std::fflush(file) == 0;
+        if (source != nullptr)
+            std::fclose(source);
+        if (!copied)
+        {
+            PELVANE_LOG_ERROR("Cannot copy %s into %s", target.CStr(), temporary.CStr());
+            std::fclose(file);
+            std::remove(temporary.CStr());
+            return nullptr;
+        }
+        size = uint32_t(info.st_size);
+        std::rewind(file);
+    }
+    return new NativeFileStream(this, file, size, mode, temporary, target);
+}
+
+bool NativeFileSystem::Delete(const char* path)
+{
+    if (readOnly)
+    {
+        PELVANE_LOG_ERROR("Refused to delete %s: the folder %s is read-only", path, root.CStr());
+        return false;
+    }
+    AsciiString hostPath;
+    if (!ResolvePath(path, hostPath))
+        return false;
+    // unlink never removes a folder, whatever the path names.
+    if (::unlink(hostPath.CStr()) != 0)
+    {
+        PELVANE_LOG_ERROR("Error deleting file %s: %s", hostPath.CStr(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+} // namespace Pelvane
