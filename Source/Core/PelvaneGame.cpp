@@ -17,14 +17,18 @@ namespace
 PelvaneGame::Factory gameFactory = nullptr;
 PelvaneGame* gameInstance = nullptr;
 
+// Larger parts are held at this, so that the version number cannot overflow.
+constexpr int32_t MaxVersionPart = 99999;
+
 // The leading decimal number of text (atoi's reading, without the locale).
 int32_t LeadingNumber(const char* text)
 {
     int32_t value = 0;
     while (*text >= '0' && *text <= '9')
     {
-        if (value < 100000000)
-            value = value * 10 + (*text - '0');
+        value = value * 10 + (*text - '0');
+        if (value > MaxVersionPart)
+            value = MaxVersionPart;
         ++text;
     }
     return value;
@@ -166,6 +170,8 @@ void PelvaneGame::SetVersion(const char* text)
                 versionPatch *= 10;
         }
     }
+    if (versionMinor > MaxVersionPart)
+        versionMinor = MaxVersionPart;
     snprintf(versionString, VersionTextCapacity, "%04i.%02i.%02i", versionMajor, versionMinor, versionPatch);
     versionNumber = 10000 * versionMajor + 100 * versionMinor + versionPatch;
     fastHardware = false;
