@@ -25,6 +25,8 @@ packages=(
   libfreeimage-dev libpng-dev libstb-dev
   # window, input and OpenGL ES 2.0 on Mesa (llvmpipe needs no GPU)
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
+  # a real window in tests: an X server in memory, and synthetic mouse drags
+  xvfb xauth xdotool
 )
 
 missing=()

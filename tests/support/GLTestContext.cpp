@@ -4,42 +4,12 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <memory>
-
-// Mesa's drivers keep a few allocations for the life of the process and are
-// unloaded at exit, so the leak checker would blame them on an unknown
-// module. Keep them mapped (see Create) and leave their leaks out.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:swrast_dri.so\n"
-           "leak:kms_swrast_dri.so\n"
-           "leak:libgallium\n"
-           "leak:libEGL_mesa.so\n"
-           "leak:libEGL.so\n"
-           "leak:libGLESv2.so\n"
-           "leak:libglapi.so\n"
-           "leak:libLLVM\n"
-           "leak:libSDL2\n";
-}
 
 namespace
 {
 
 std::string g_error;
-
-void PinDriverLibraries()
-{
-    static const char* const libraries[] = {
-        "libEGL.so.1",
-        "libEGL_mesa.so.0",
-        "libglapi.so.0",
-        "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
-        "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so",
-    };
-    for (const char* library : libraries)
-        dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE); // a missing one is fine
-}
 
 } // namespace
 
@@ -64,7 +34,6 @@ const std::string& GLTestContext::LastError()
 
 bool GLTestContext::Create()
 {
-    PinDriverLibraries();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {

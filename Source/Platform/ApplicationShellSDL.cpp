@@ -1,0 +1,442 @@
+#include "Platform/ApplicationShellSDL.h"
+
+#include "Core/ApplicationEvents.h"
+#include "Core/Clock.h"
+#include "Core/Device.h"
+#include "Core/FrameClock.h"
+#include "Core/JobQueue.h"
+#include "Core/Log.h"
+#include "Core/StringHash.h"
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
+#include "IO/Settings.h"
+#include "Platform/DeviceLinux.h"
+#include "Platform/PngFile.h"
+#include "Platform/UIImageHelper.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace Pelvane
+{
+
+namespace
+{
+
+// Fixed-step time: the clock moves by exactly one frame per frame.
+constexpr uint64_t FixedStepTicks = 1000000000ull / 60;
+uint64_t fixedStepNow = 0;
+
+uint64_t FixedStepTickSource()
+{
+    return fixedStepNow;
+}
+
+bool MakeFolders(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1))
+    {
+        const std::string part = path.substr(0, slash);
+        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
+} // namespace
+
+bool IsTallPhoneRatio(float ratio)
+{
+    // 1136 x 640 in either orientation.
+    constexpr float Tolerance = 1e-4f;
+    return std::fabs(ratio - 1.775f) < Tolerance || std::fabs(ratio - 640.0f / 1136.0f) < Tolerance;
+}
+
+ApplicationShellSDL::ApplicationShellSDL(const ShellOptions& o, PelvaneGame::Factory f, const ShellServices& s)
+    : options(o), factory(f), services(s)
+{
+    renderer = services.renderer != nullptr ? services.renderer : &nullRenderer;
+}
+
+ApplicationShellSDL::~ApplicationShellSDL()
+{
+    if (!terminated && game != nullptr)
+        Terminate();
+    if (options.fixedStep)
+        SetTickSource(nullptr);
+    if (Device::GetPlatform() == device.get())
+        Device::SetPlatform(nullptr);
+    FileSystemRegistry::GetInstance().UnmountAll();
+    view.Destroy();
+}
+
+bool ApplicationShellSDL::Start()
+{
+    if (options.fixedStep)
+    {
+        fixedStepNow = 0;
+        SetTickSource(&FixedStepTickSource);
+    }
+    if (!options.touchScript.empty() && !touchScript.Load(options.touchScript.c_str(), error))
+        return false;
+
+    // Folders: the game's data read-only, the save folder writable.
+    saveDir = options.saveDir.empty() ? ShellOptions::DefaultSaveDir() : options.saveDir;
+    if (!MakeFolders(saveDir))
+    {
+        error = "cannot make the save folder \"" + saveDir + "\": " + strerror(errno);
+        return false;
+    }
+    FileSystemRegistry& registry = FileSystemRegistry::GetInstance();
+    if (!options.dataDir.empty())
+    {
+        NativeFileSystem* data = new NativeFileSystem();
+        data->SetRoot(options.dataDir.c_str(), true);
+        registry.Mount(data, HashString("data", 4), 0);
+        Settings::GetInstance().Load(Settings::DefaultPath, HashString("data", 4));
+    }
+    NativeFileSystem* save = new NativeFileSystem();
+    save->SetRoot(saveDir.c_str(), false);
+    registry.Mount(save, HashString("save", 4), 10);
+
+    const Settings& settings = Settings::GetInstance();
+    device = std::make_unique<DeviceLinux>(saveDir.c_str(), settings.Get("device_model").CStr(),
+                                           settings.Get("device_class", "phone").CStr());
+    Device::SetPlatform(device.get());
+
+    GLViewSDLConfig config;
+    config.width = options.width;
+    config.height = options.height;
+    config.headless = options.headless;
+    config.glMajorVersion = options.glMajorVersion;
+    view.SetRenderer(renderer);
+    view.SetTouchSink(services.touchSink);
+    if (!view.Create(config))
+    {
+        // Without a context nothing can be drawn: end rather than run blind.
+        error = view.GetError();
+        return false;
+    }
+
+    CreateGame();
+    if (game == nullptr)
+    {
+        error = "no game to run";
+        return false;
+    }
+    renderAtHalfFrames = game->ShouldRenderAtHalfFrames(Device::GetPlatformString(), Device::GetSystemVersion());
+    hurtz = game->GetTargetFrameRate(Device::GetPlatformString(), Device::GetSystemVersion());
+    if (!(hurtz > 0.0 && hurtz <= 1000.0))
+        hurtz = 60.0;
+    if (!view.CreateFramebuffer())
+    {
+        error = "the framebuffer is incomplete";
+        return false;
+    }
+    StartAnimation();
+    return true;
+}
+
+void ApplicationShellSDL::CreateGame()
+{
+    PelvaneGame::SetFactory(factory);
+    game = PelvaneGame::GetInstance();
+    if (game == nullptr)
+        return;
+    const AsciiString version = Settings::GetInstance().Get("version", "1.0.0");
+    game->SetVersion(version.CStr());
+    game->SetDeviceInfo(Device::GetPlatformString(), Device::IsFastHardware());
+    game->SetLanguage(Device::GetLanguage());
+    const std::string caches = saveDir + "/cache";
+    MakeFolders(caches);
+    game->CreateFileSystems(options.dataDir.c_str(), saveDir.c_str(), caches.c_str());
+}
+
+void ApplicationShellSDL::InitialiseGame()
+{
+    game->SystemInit(0, 0);
+    game->GameInit(0, 0);
+    gameHasBeenInitialised = true;
+}
+
+void ApplicationShellSDL::DestroyGame()
+{
+    FrameClock::Stop();
+    if (game != nullptr)
+    {
+        game->Shutdown();
+        PelvaneGame::DestroyInstance();
+        game = nullptr;
+    }
+}
+
+void ApplicationShellSDL::StartAnimation()
+{
+    if (animating)
+        return;
+    nextFrameDeadline = SDL_GetPerformanceCounter();
+    if (gameHasBeenInitialised)
+    {
+        game->Resume();
+        ApplicationEvents::GetInstance().RaiseBecomeActive();
+    }
+    animating = true;
+    hasRendered = false;
+    wasRendered = false;
+}
+
+void ApplicationShellSDL::StopAnimation()
+{
+    if (!animating)
+        return;
+    animating = false;
+    if (gameHasBeenInitialised)
+    {
+        game->Pause();
+        ApplicationEvents::GetInstance().RaiseResignActive();
+    }
+}
+
+void ApplicationShellSDL::SetAnimationFrameInterval(int32_t interval)
+{
+    if (interval < 1)
+        return;
+    animationFrameInterval = interval;
+}
+
+void ApplicationShellSDL::EnterBackground()
+{
+    inBackground = true;
+    if (!gameHasBeenInitialised)
+        return;
+    StopAnimation();
+    ApplicationEvents::GetInstance().RaiseBackground();
+    if (game->WantsBackgroundFrames())
+    {
+        backgroundFrames = true;
+        nextBackgroundDeadline = SDL_GetPerformanceCounter();
+    }
+}
+
+void ApplicationShellSDL::EnterForeground()
+{
+    backgroundFrames = false;
+    if (gameHasBeenInitialised)
+        ApplicationEvents::GetInstance().RaiseForeground();
+    inBackground = false;
+}
+
+void ApplicationShellSDL::Terminate()
+{
+    if (terminated)
+        return;
+    terminated = true;
+    PELVANE_LOG_INFO("The game is being destroyed");
+    ApplicationEvents::GetInstance().Shutdown();
+    DestroyGame();
+}
+
+void ApplicationShellSDL::HandleEvent(const SDL_Event& event)
+{
+    if (view.HandleEvent(event))
+        return;
+    if (event.type == SDL_QUIT)
+    {
+        quit = true;
+        return;
+    }
+    if (event.type != SDL_WINDOWEVENT)
+        return;
+    switch (event.window.event)
+    {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        StopAnimation();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        StartAnimation();
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        EnterBackground();
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        if (inBackground)
+        {
+            EnterForeground();
+            StartAnimation();
+        }
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        quit = true;
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (view.GetFramebufferWidth() != event.window.data1 || view.GetFramebufferHeight() != event.window.data2)
+        {
+            view.DeleteFramebuffer();
+            view.CreateFramebuffer();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool ApplicationShellSDL::DrawFrame()
+{
+    if (options.fixedStep)
+        fixedStepNow += FixedStepTicks;
+    if (!view.CreateFrameBufferIfNeeded())
+    {
+        PELVANE_LOG_ERROR("The framebuffer could not be rebuilt; the program ends");
+        return false;
+    }
+    if (view.TakeRebuiltMark())
+        wasRendered = false;
+    if (firstFrame)
+    {
+        InitialiseGame();
+        firstFrame = false;
+        frameBeginTime = GetTicks();
+    }
+    if (inBackground)
+        return true;
+
+    const uint64_t now = GetTicks();
+    const float dt = ElapsedMilliseconds(now, frameBeginTime) / 1000.0f;
+    frameBeginTime = now;
+    time += dt;
+
+    ApplicationEvents& hub = ApplicationEvents::GetInstance();
+    const int32_t n = animationFrameInterval;
+    const float step = dt / static_cast<float>(n);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        float unused = 0.0f;
+        if (!FrameClock::Tick(&unused))
+            continue;
+        hub.RunUpdateSubStep(step, [this](float s) { game->Update(s); });
+    }
+
+    if (hasRendered && wasRendered && game->DeferPresent())
+        view.PresentFramebuffer();
+    wasRendered = hasRendered;
+
+    renderer->BeginFrame();
+    hub.RunRenderStep([this, dt] { game->Render(dt); });
+    hasRendered = true;
+    renderer->EndScene();
+    renderer->EndFrame();
+
+    ++frameCount;
+    if (frameCount == options.screenshotFrame && !TakeScreenshot())
+        failed = true;
+
+    if (!wasRendered || !game->DeferPresent())
+        view.PresentFramebuffer();
+
+    if (JobQueue::GetInstance().GetPendingCount() >= 1)
+        usleep(250);
+    return true;
+}
+
+bool ApplicationShellSDL::TakeScreenshot()
+{
+    int w = 0;
+    int h = 0;
+    renderer->Lock();
+    uint8_t* pixels = UIImageHelper::ConvertViewToBitmapRGBA8(static_cast<uint32_t>(view.GetFramebufferWidth()),
+                                                              static_cast<uint32_t>(view.GetFramebufferHeight()), &w,
+                                                              &h, false);
+    renderer->Unlock();
+    const bool written = pixels != nullptr && PngFile::WriteRGBA8(options.screenshotFile.c_str(), pixels,
+                                                                  static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+    free(pixels);
+    if (!written)
+        PELVANE_LOG_ERROR("The screenshot of frame %lld could not be written to \"%s\"",
+                          static_cast<long long>(frameCount), options.screenshotFile.c_str());
+    return written;
+}
+
+void ApplicationShellSDL::WaitForNextFrame()
+{
+    if (view.HasVsync() && animating)
+        return; // the swap waited for the display
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const double rate = backgroundFrames && !animating ? 30.0 : hurtz;
+    const uint64_t period = static_cast<uint64_t>(static_cast<double>(frequency) / rate);
+    nextFrameDeadline += period;
+    const uint64_t now = SDL_GetPerformanceCounter();
+    if (nextFrameDeadline <= now)
+    {
+        // Late: start counting again from now rather than rushing to catch up.
+        nextFrameDeadline = now;
+        return;
+    }
+    const uint64_t waitMicroseconds = (nextFrameDeadline - now) * 1000000ull / frequency;
+    usleep(static_cast<useconds_t>(waitMicroseconds));
+}
+
+int ApplicationShellSDL::Run()
+{
+    while (!quit && !failed)
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            HandleEvent(event);
+        if (quit)
+            break;
+        if (animating)
+        {
+            touchScript.Play(frameCount + 1, [this](const TouchScriptEvent& e) {
+                view.DeliverTouch(TouchScript::FingerIdBase + e.finger, e.phase, e.x, e.y, nullptr);
+            });
+            if (!DrawFrame())
+                failed = true;
+            if (options.frames > 0 && frameCount >= options.frames)
+                quit = true;
+        }
+        else if (backgroundFrames && game != nullptr)
+        {
+            game->UpdateInBackground(1.0f / 30.0f);
+            if (!game->WantsBackgroundFrames())
+                backgroundFrames = false;
+        }
+        if (!quit && !failed)
+            WaitForNextFrame();
+    }
+    Terminate();
+    return failed ? 1 : 0;
+}
+
+int RunApplicationShell(int argc, const char* const* argv, PelvaneGame::Factory factory,
+                        const ShellServices& services)
+{
+    ShellOptions options;
+    std::string error;
+    if (!ShellOptions::Parse(argc, argv, options, error))
+    {
+        fprintf(stderr, "kivastorel: %s\n%s", error.c_str(), ShellOptions::Usage());
+        return 2;
+    }
+    if (options.help)
+    {
+        fputs(ShellOptions::Usage(), stdout);
+        return 0;
+    }
+    ApplicationShellSDL shell(options, factory, services);
+    if (!shell.Start())
+    {
+        fprintf(stderr, "kivastorel: %s\n", shell.GetError().c_str());
+        PELVANE_LOG_ERROR("The program cannot start: %s", shell.GetError().c_str());
+        return 1;
+    }
+    return shell.Run();
+}
+
+} // namespace Pelvane

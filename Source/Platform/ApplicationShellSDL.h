@@ -1,0 +1,127 @@
+// The platform shell: owns the process, creates the game, runs the frame
+// loop and turns every window-system event into calls of the game and
+// raises of the application event hub.
+//
+// Window events map as: focus lost/gained -> resign/become active (the loop
+// stops/starts), minimised/restored -> background/foreground, window close
+// or SIGTERM -> terminate. Frames are paced by the display's vsync, or by a
+// timer at the game's target rate when there is none (headless). Everything
+// runs on the main thread.
+#pragma once
+
+#include "Core/PelvaneGame.h"
+#include "Platform/GLViewSDL.h"
+#include "Platform/ShellOptions.h"
+#include "Platform/TouchScript.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Pelvane
+{
+
+class DeviceLinux;
+
+// What the layers above the platform install into the shell (all optional).
+struct ShellServices
+{
+    IFrameRenderer* renderer = nullptr;
+    ITouchSink* touchSink = nullptr;
+};
+
+class ApplicationShellSDL
+{
+public:
+    ApplicationShellSDL(const ShellOptions& options, PelvaneGame::Factory factory, const ShellServices& services);
+    ~ApplicationShellSDL();
+    ApplicationShellSDL(const ApplicationShellSDL&) = delete;
+    ApplicationShellSDL& operator=(const ApplicationShellSDL&) = delete;
+
+    // Opens the window and its context, mounts the folders, creates the
+    // game. False (with the cause in GetError) when the program cannot run.
+    bool Start();
+    // Runs frames until the program is told to end; the exit status.
+    int Run();
+
+    // One pass of the frame loop (the display-link tick). False when the
+    // frame could not be drawn (the framebuffer is gone): the program ends.
+    bool DrawFrame();
+    void HandleEvent(const SDL_Event& event);
+
+    void StartAnimation();
+    void StopAnimation();
+    void EnterBackground();
+    void EnterForeground();
+    // Raises TerminateEvent, then shuts the game down and deletes it.
+    void Terminate();
+    void SetAnimationFrameInterval(int32_t interval);
+
+    bool IsAnimating() const { return animating; }
+    bool IsGameInitialised() const { return gameHasBeenInitialised; }
+    bool IsInBackground() const { return inBackground; }
+    int64_t GetFrameCount() const { return frameCount; }
+    float GetTime() const { return time; }
+    PelvaneGame* GetGame() const { return game; }
+    GLViewSDL& GetView() { return view; }
+    const std::string& GetError() const { return error; }
+    const std::string& GetSaveDir() const { return saveDir; }
+
+private:
+    void CreateGame();
+    void InitialiseGame();
+    void DestroyGame();
+    void Present();
+    bool TakeScreenshot();
+    void WaitForNextFrame();
+
+    ShellOptions options;
+    PelvaneGame::Factory factory;
+    ShellServices services;
+    NullFrameRenderer nullRenderer;
+    IFrameRenderer* renderer;
+    GLViewSDL view;
+    std::unique_ptr<DeviceLinux> device;
+    TouchScript touchScript;
+    PelvaneGame* game = nullptr;
+    std::string error;
+    std::string saveDir;
+
+    bool animating = false;
+    int32_t animationFrameInterval = 1;
+    float time = 0.0f;
+    double hurtz = 60.0;
+    bool gameHasBeenInitialised = false;
+    bool renderAtHalfFrames = false;
+    bool wasRendered = false;
+    bool hasRendered = false;
+    uint64_t frameBeginTime = 0;
+    bool firstFrame = true;
+    bool inBackground = false;
+    bool backgroundFrames = false;
+    bool terminated = false;
+    bool quit = false;
+    bool failed = false;
+    int64_t frameCount = 0;
+    uint64_t nextFrameDeadline = 0; // SDL performance counter
+    uint64_t nextBackgroundDeadline = 0;
+};
+
+// The program's entry: parses the options, runs the shell with the game the
+// factory makes, and returns the process's exit status (0 on a clean run).
+int RunApplicationShell(int argc, const char* const* argv, PelvaneGame::Factory factory,
+                        const ShellServices& services = ShellServices());
+
+// The launch image's name for a framebuffer ratio (height / width), by the
+// rules of the original bundle; exists answers whether a name is present.
+// Ratios are compared with a tolerance, since they come from float division.
+template <typename Exists>
+const char* ChooseLaunchImage(float ratio, bool portrait, bool tablet, bool retina, Exists&& exists);
+
+bool IsTallPhoneRatio(float ratio);
+
+} // namespace Pelvane
+
+#include "Platform/LaunchImage.inl"

@@ -1,0 +1,45 @@
+#include "Platform/Display.h"
+
+#include "Platform/GLViewSDL.h"
+
+namespace Pelvane
+{
+
+namespace Display
+{
+
+uint32_t GetDefaultFramebuffer()
+{
+    GLViewSDL* view = GLViewSDL::GetCurrent();
+    return view != nullptr ? view->GetDefaultFramebuffer() : 0;
+}
+
+int32_t GetFramebufferWidth()
+{
+    GLViewSDL* view = GLViewSDL::GetCurrent();
+    return view != nullptr ? view->GetFramebufferWidth() : 0;
+}
+
+int32_t GetFramebufferHeight()
+{
+    GLViewSDL* view = GLViewSDL::GetCurrent();
+    return view != nullptr ? view->GetFramebufferHeight() : 0;
+}
+
+GLViewSDL* GetGLView()
+{
+    return GLViewSDL::GetCurrent();
+}
+
+void CreateCustomFramebuffer(int32_t, int32_t)
+{
+    if (GLViewSDL* view = GLViewSDL::GetCurrent())
+    {
+        view->DeleteFramebuffer();
+        view->CreateFramebuffer();
+    }
+}
+
+} // namespace Display
+
+} // namespace Pelvane

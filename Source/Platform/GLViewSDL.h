@@ -1,0 +1,110 @@
+// The one window the game draws into: an SDL2 window with an OpenGL ES 2.0
+// context, its framebuffer, the present, and touch delivery.
+//
+// Touches: SDL finger events are touches with the SDL finger id as their
+// identity; the left mouse button is one more finger (MouseTouchId). Each
+// touch raises the hub's TouchesEvent with a TouchSDL record as the touch set
+// and the SDL event as the platform event, then reaches the touch sink.
+// Every GL call here runs under the renderer's lock. Main thread only.
+#pragma once
+
+#include "Platform/IFrameRenderer.h"
+#include "Platform/ITouchSink.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+
+namespace Pelvane
+{
+
+// One touch as the TouchesEvent handlers see it.
+struct TouchSDL
+{
+    uint64_t identity;
+    float x;
+    float y;
+};
+
+struct GLViewSDLConfig
+{
+    int32_t width = 480;
+    int32_t height = 320;
+    bool headless = false;
+    int32_t glMajorVersion = 2; // OpenGL ES version asked for
+    int32_t glMinorVersion = 0;
+    const char* title = "Kivastorel";
+};
+
+class GLViewSDL
+{
+public:
+    static constexpr uint64_t MouseTouchId = 0xFFFFFFFFFFFF0001ull;
+
+    GLViewSDL();
+    ~GLViewSDL();
+    GLViewSDL(const GLViewSDL&) = delete;
+    GLViewSDL& operator=(const GLViewSDL&) = delete;
+
+    // Opens the window and its context; false (with the cause in
+    // GetError) when either cannot be had. The view becomes the current one.
+    bool Create(const GLViewSDLConfig& config);
+    void Destroy();
+    const char* GetError() const { return error; }
+
+    void SetRenderer(IFrameRenderer* renderer);
+    void SetTouchSink(ITouchSink* sink) { touchSink = sink; }
+
+    // The framebuffer: the window's drawable, checked for completeness.
+    // False (and reported) when it is incomplete.
+    bool CreateFramebuffer();
+    void DeleteFramebuffer();
+    bool SetFramebuffer();
+    // Rebuilds the framebuffer when it was deleted; false when that fails.
+    bool CreateFrameBufferIfNeeded();
+    bool PresentFramebuffer();
+    void ResetNativeResolution();
+    // Whether the frame loop must present at once (the framebuffer was
+    // rebuilt since the last present); clears the mark.
+    bool TakeRebuiltMark();
+
+    // The framebuffer currently bound is complete; an incomplete one is
+    // logged with its status.
+    static bool VerifyFramebufferStatus();
+
+    // Turns SDL mouse and finger events into touches; other events: false.
+    bool HandleEvent(const SDL_Event& event);
+    // Delivers one touch (phase: 0 began, 1 moved, 2 ended or cancelled).
+    void DeliverTouch(uint64_t identity, int32_t phase, float x, float y, const SDL_Event* event);
+
+    int32_t GetFramebufferWidth() const { return framebufferWidth; }
+    int32_t GetFramebufferHeight() const { return framebufferHeight; }
+    uint32_t GetDefaultFramebuffer() const { return 0; }
+    SDL_Window* GetWindow() const { return window; }
+    bool HasVsync() const { return vsync; }
+    bool IsHeadless() const { return headless; }
+
+    // The view created last, or null.
+    static GLViewSDL* GetCurrent();
+
+private:
+    void MakeCurrent();
+
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    IFrameRenderer* renderer;
+    ITouchSink* touchSink = nullptr;
+    NullFrameRenderer nullRenderer;
+    int32_t framebufferWidth = 0;
+    int32_t framebufferHeight = 0;
+    bool framebufferReady = false;
+    bool rebuildFramebuffer = true;
+    bool rebuilt = false;
+    bool mouseDown = false;
+    bool vsync = false;
+    bool headless = false;
+    bool sdlStarted = false;
+    char error[256] = {};
+};
+
+} // namespace Pelvane

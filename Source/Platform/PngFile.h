@@ -1,0 +1,20 @@
+// Reading and writing 8-bit RGBA PNG files: screenshots and their checks.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace Pelvane
+{
+
+class PngFile
+{
+public:
+    // Writes width x height RGBA pixels, first row at the top. False (and
+    // logged) on any failure; a partly written file is removed.
+    static bool WriteRGBA8(const char* path, const uint8_t* pixels, uint32_t width, uint32_t height);
+    // Reads any PNG as RGBA8, first row at the top.
+    static bool ReadRGBA8(const char* path, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height);
+};
+
+} // namespace Pelvane

@@ -1,0 +1,100 @@
+#include "Platform/ShellOptions.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+namespace Pelvane
+{
+
+namespace
+{
+
+bool ParseCount(const std::string& text, int64_t& out)
+{
+    int64_t value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size() || text.empty() || value < 1)
+        return false;
+    out = value;
+    return true;
+}
+
+} // namespace
+
+const char* ShellOptions::Usage()
+{
+    return "Usage: kivastorel [options]\n"
+           "  --headless               no window (offscreen video)\n"
+           "  --frames N               stop after N frames\n"
+           "  --fixed-step             every frame lasts 1/60 s (repeatable runs)\n"
+           "  --touch-script FILE      play the touches of FILE (see docs/touch-script.md)\n"
+           "  --screenshot FRAME:FILE  write frame FRAME (from 1) to the PNG file FILE\n"
+           "  --data DIR               read the game's data from DIR\n"
+           "  --save DIR               keep saved data in DIR\n"
+           "  --help                   show this text\n";
+}
+
+std::string ShellOptions::DefaultSaveDir()
+{
+    const char* xdg = getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return std::string(xdg) + "/kivastorel";
+    const char* home = getenv("HOME");
+    return std::string(home != nullptr ? home : ".") + "/.local/share/kivastorel";
+}
+
+bool ShellOptions::Parse(int argc, const char* const* argv, ShellOptions& out, std::string& error)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        const bool needsValue = option == "--frames" || option == "--touch-script" || option == "--screenshot" ||
+                                option == "--data" || option == "--save";
+        if (needsValue && i + 1 >= argc)
+        {
+            error = option + " needs a value";
+            return false;
+        }
+        if (option == "--headless")
+            out.headless = true;
+        else if (option == "--fixed-step")
+            out.fixedStep = true;
+        else if (option == "--help")
+            out.help = true;
+        else if (option == "--frames")
+        {
+            if (!ParseCount(argv[++i], out.frames))
+            {
+                error = std::string("--frames needs a whole number from 1, not \"") + argv[i] + "\"";
+                return false;
+            }
+        }
+        else if (option == "--touch-script")
+            out.touchScript = argv[++i];
+        else if (option == "--data")
+            out.dataDir = argv[++i];
+        else if (option == "--save")
+            out.saveDir = argv[++i];
+        else if (option == "--screenshot")
+        {
+            const std::string value = argv[++i];
+            const size_t colon = value.find(':');
+            if (colon == std::string::npos || !ParseCount(value.substr(0, colon), out.screenshotFrame) ||
+                colon + 1 >= value.size())
+            {
+                error = "--screenshot needs FRAME:FILE.png, not \"" + value + "\"";
+                return false;
+            }
+            out.screenshotFile = value.substr(colon + 1);
+        }
+        else
+        {
+            error = "unknown option \"" + option + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace Pelvane

@@ -1,0 +1,34 @@
+// The shell's command-line options, which let every test run the whole
+// program without a person.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Pelvane
+{
+
+struct ShellOptions
+{
+    bool headless = false;     // --headless: offscreen video, no window
+    int64_t frames = 0;        // --frames N: stop after N frames (0: run on)
+    bool fixedStep = false;    // --fixed-step: every frame is 1/60 s
+    std::string touchScript;   // --touch-script FILE
+    int64_t screenshotFrame = 0; // --screenshot FRAME:FILE.png (frames count from 1)
+    std::string screenshotFile;
+    std::string dataDir;       // --data DIR
+    std::string saveDir;       // --save DIR
+    bool help = false;         // --help
+    int32_t width = 480;       // window size (landscape)
+    int32_t height = 320;
+    int32_t glMajorVersion = 2;
+
+    // Reads argv[1..]; false with a message in error for an unknown option,
+    // a missing or malformed value.
+    static bool Parse(int argc, const char* const* argv, ShellOptions& out, std::string& error);
+    static const char* Usage();
+    // $XDG_DATA_HOME/kivastorel, else ~/.local/share/kivastorel.
+    static std::string DefaultSaveDir();
+};
+
+} // namespace Pelvane

@@ -1,0 +1,93 @@
+#include "Platform/TouchScript.h"
+
+#include <charconv>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace Pelvane
+{
+
+namespace
+{
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& out)
+{
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && ptr == text.data() + text.size() && !text.empty();
+}
+
+} // namespace
+
+bool TouchScript::Parse(const std::string& text, std::string& error)
+{
+    events.clear();
+    next = 0;
+    std::vector<TouchScriptEvent> parsed;
+    std::set<uint32_t> down;
+    std::istringstream lines(text);
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(lines, line))
+    {
+        ++lineNumber;
+        std::istringstream words(line);
+        std::string frameText, action, fingerText, xText, yText, extra;
+        if (!(words >> frameText) || frameText[0] == '#')
+            continue;
+        auto fail = [&](const std::string& cause) {
+            error = "touch script line " + std::to_string(lineNumber) + ": " + cause;
+            return false;
+        };
+        if (!(words >> action >> fingerText >> xText >> yText))
+            return fail("expected FRAME ACTION FINGER X Y");
+        if (words >> extra)
+            return fail("unexpected text after Y");
+        TouchScriptEvent event{};
+        if (!ParseNumber(frameText, event.frame) || event.frame < 1)
+            return fail("the frame must be a whole number from 1");
+        if (!parsed.empty() && event.frame < parsed.back().frame)
+            return fail("frames must not decrease");
+        if (action == "down")
+            event.phase = 0;
+        else if (action == "move")
+            event.phase = 1;
+        else if (action == "up")
+            event.phase = 2;
+        else
+            return fail("the action must be down, move or up");
+        if (!ParseNumber(fingerText, event.finger) || event.finger > 65535)
+            return fail("the finger must be a whole number from 0 to 65535");
+        if (!ParseNumber(xText, event.x) || !ParseNumber(yText, event.y) || !(event.x >= 0.0f && event.x <= 1.0f) ||
+            !(event.y >= 0.0f && event.y <= 1.0f))
+            return fail("X and Y must be numbers from 0 to 1");
+        const bool isDown = down.count(event.finger) != 0;
+        if (event.phase == 0 && isDown)
+            return fail("finger " + fingerText + " is already down");
+        if (event.phase != 0 && !isDown)
+            return fail("finger " + fingerText + " is not down");
+        if (event.phase == 0)
+            down.insert(event.finger);
+        else if (event.phase == 2)
+            down.erase(event.finger);
+        parsed.push_back(event);
+    }
+    events.swap(parsed);
+    return true;
+}
+
+bool TouchScript::Load(const char* path, std::string& error)
+{
+    std::ifstream in(path != nullptr ? path : "");
+    if (!in)
+    {
+        error = std::string("cannot read the touch script \"") + (path != nullptr ? path : "") + "\"";
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return Parse(text.str(), error);
+}
+
+} // namespace Pelvane

@@ -1,0 +1,59 @@
+// A script of timed touches, so that a run can be driven without a person.
+//
+// Text, one event per line; blank lines and lines starting with '#' are
+// skipped:
+//
+//     FRAME ACTION FINGER X Y
+//
+// FRAME   the frame (counting from 1) before whose update the event arrives
+// ACTION  "down", "move" or "up"
+// FINGER  a whole number naming the finger (0 to 65535)
+// X, Y    the position, 0 to 1 across and down the view
+//
+// Frames must not decrease from line to line; a finger must be down before it
+// moves or goes up. With --fixed-step a script replays identically.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Pelvane
+{
+
+struct TouchScriptEvent
+{
+    int64_t frame;
+    int32_t phase; // 0 down, 1 move, 2 up (the hub's touch phases)
+    uint32_t finger;
+    float x;
+    float y;
+};
+
+class TouchScript
+{
+public:
+    // The identity a script finger's touches carry.
+    static constexpr uint64_t FingerIdBase = 0x5C000000ull;
+
+    // Replaces the events with those of text; false with the line and cause
+    // in error for anything malformed (the events are then empty).
+    bool Parse(const std::string& text, std::string& error);
+    bool Load(const char* path, std::string& error);
+
+    // The events of this frame, in script order.
+    template <typename Deliver>
+    void Play(int64_t frame, Deliver&& deliver)
+    {
+        while (next < events.size() && events[next].frame <= frame)
+            deliver(events[next++]);
+    }
+
+    const std::vector<TouchScriptEvent>& GetEvents() const { return events; }
+
+private:
+    std::vector<TouchScriptEvent> events;
+    size_t next = 0;
+};
+
+} // namespace Pelvane

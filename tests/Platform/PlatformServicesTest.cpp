@@ -1,0 +1,310 @@
+#include "Core/Log.h"
+#include "IO/Settings.h"
+#include "Platform/ApplicationShellSDL.h"
+#include "Platform/DeviceLinux.h"
+#include "Platform/Display.h"
+#include "Platform/GLViewSDL.h"
+#include "Platform/OpenURL.h"
+#include "Platform/UIImageHelper.h"
+#include "ShellTestGame/TestGame.h"
+
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+using namespace Pelvane;
+
+namespace
+{
+
+std::filesystem::path TempFolder(const char* name)
+{
+    auto folder = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+TEST(DeviceLinux, ModelAndClassComeFromTheSettings)
+{
+    const auto folder = TempFolder("device-settings");
+    DeviceLinux phone(folder.c_str(), "Bench Rig 3", "phone");
+    EXPECT_STREQ(phone.GetPlatformString(), "Bench Rig 3");
+    EXPECT_FALSE(phone.IsTablet());
+    DeviceLinux tablet(folder.c_str(), "Bench Rig 3", "tablet");
+    EXPECT_TRUE(tablet.IsTablet());
+    DeviceLinux unnamed(folder.c_str(), "", "");
+    EXPECT_STRNE(unnamed.GetPlatformString(), "");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(DeviceLinux, DeviceIdIsMadeOnceKeptPrivateAndMendedWhenDamaged)
+{
+    const auto folder = TempFolder("device-id");
+    std::string first;
+    std::string second;
+    {
+        DeviceLinux device(folder.c_str(), "m", "phone");
+        ASSERT_TRUE(device.GetSharedDeviceId(first));
+    }
+    {
+        DeviceLinux device(folder.c_str(), "m", "phone");
+        ASSERT_TRUE(device.GetSharedDeviceId(second));
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first.size(), 36u);
+    struct stat info;
+    ASSERT_EQ(stat((folder / "device_id").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    std::ofstream(folder / "device_id") << "garbage";
+    std::string mended;
+    DeviceLinux device(folder.c_str(), "m", "phone");
+    ASSERT_TRUE(device.GetSharedDeviceId(mended));
+    EXPECT_EQ(mended.size(), 36u);
+    EXPECT_NE(mended, first);
+
+    DeviceLinux nowhere("", "m", "phone");
+    std::string untouched = "kept";
+    EXPECT_FALSE(nowhere.GetSharedDeviceId(untouched));
+    EXPECT_EQ(untouched, "kept");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Settings, EnvironmentOverridesTheFile)
+{
+    Settings settings;
+    settings.Parse("device_class = tablet\nframe_rate = 30\n");
+    EXPECT_STREQ(settings.Get("device_class").CStr(), "tablet");
+    EXPECT_STREQ(settings.Get("missing", "fallback").CStr(), "fallback");
+    EXPECT_EQ(settings.GetInteger("frame_rate", 60), 30);
+    EXPECT_EQ(settings.GetInteger("device_class", 60), 60);
+    setenv("KIVASTOREL_DEVICE_CLASS", "phone", 1);
+    EXPECT_STREQ(settings.Get("device_class").CStr(), "phone");
+    unsetenv("KIVASTOREL_DEVICE_CLASS");
+}
+
+TEST(Display, AnswersZeroWithoutAView)
+{
+    ASSERT_EQ(GLViewSDL::GetCurrent(), nullptr);
+    EXPECT_EQ(Display::GetDefaultFramebuffer(), 0u);
+    EXPECT_EQ(Display::GetFramebufferWidth(), 0);
+    EXPECT_EQ(Display::GetFramebufferHeight(), 0);
+    EXPECT_EQ(Display::GetGLView(), nullptr);
+    Display::CreateCustomFramebuffer(100, 100); // nothing to do, no crash
+}
+
+class GLViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GLViewSDLConfig config;
+        config.headless = true;
+        ASSERT_TRUE(view.Create(config)) << view.GetError();
+        ASSERT_TRUE(view.CreateFramebuffer());
+        view.SetTouchSink(&sink);
+    }
+
+    static SDL_Event Mouse(Uint32 type, int x, int y)
+    {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION)
+        {
+            e.motion.x = x;
+            e.motion.y = y;
+        }
+        else
+        {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        return e;
+    }
+
+    static SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        return e;
+    }
+
+    GLViewSDL view;
+    ShellTest::RecordingTouchSink sink;
+};
+
+TEST_F(GLViewTest, DisplayReportsTheViewsFramebuffer)
+{
+    EXPECT_EQ(Display::GetGLView(), &view);
+    EXPECT_EQ(Display::GetFramebufferWidth(), 480);
+    EXPECT_EQ(Display::GetFramebufferHeight(), 320);
+}
+
+TEST_F(GLViewTest, MouseIsOneFingerAndFingersKeepTheirSdlIds)
+{
+    const SDL_Event events[] = {
+        Mouse(SDL_MOUSEMOTION, 10, 10), // no button: not a touch
+        Mouse(SDL_MOUSEBUTTONDOWN, 240, 160),
+        Mouse(SDL_MOUSEMOTION, 480, 320),
+        Mouse(SDL_MOUSEBUTTONUP, 480, 320),
+        Finger(SDL_FINGERDOWN, 7, 0.25f, 0.5f),
+        Finger(SDL_FINGERDOWN, 9, 0.0f, 0.0f),
+        Finger(SDL_FINGERUP, 7, 0.3f, 0.5f),
+        Finger(SDL_FINGERMOTION, 9, 1.0f, 1.0f),
+    };
+    for (const SDL_Event& e : events)
+        view.HandleEvent(e);
+    const std::string mouse = std::to_string(GLViewSDL::MouseTouchId);
+    const std::vector<std::string> expected = {
+        "touch " + mouse + " 1 0.500 0.500", "touch " + mouse + " 1 1.000 1.000", "touch " + mouse + " 0 1.000 1.000",
+        "touch 7 1 0.250 0.500",             "touch 9 1 0.000 0.000",             "touch 7 0 0.300 0.500",
+        "touch 9 1 1.000 1.000",
+    };
+    EXPECT_EQ(sink.touches, expected);
+}
+
+std::string lastError;
+void KeepError(LogLevel level, const char* line)
+{
+    if (level == LogLevel::Error)
+        lastError = line;
+}
+
+TEST_F(GLViewTest, AnIncompleteFramebufferIsReported)
+{
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    LogSink previous = SetLogSink(&KeepError);
+    EXPECT_FALSE(GLViewSDL::VerifyFramebufferStatus());
+    SetLogSink(previous);
+    EXPECT_NE(lastError.find("Failed to make complete framebuffer object"), std::string::npos);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    EXPECT_TRUE(GLViewSDL::VerifyFramebufferStatus());
+}
+
+TEST_F(GLViewTest, ViewCaptureIsTopRowFirst)
+{
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 480, 10); // GL's bottom rows
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    int w = 0;
+    int h = 0;
+    uint8_t* exact = UIImageHelper::ConvertViewToBitmapRGBA8(480, 320, &w, &h, false);
+    ASSERT_NE(exact, nullptr);
+    EXPECT_EQ(w, 480);
+    EXPECT_EQ(h, 320);
+    EXPECT_EQ(exact[0], 0);                              // top row: black
+    EXPECT_EQ(exact[(size_t(319) * 480) * 4], 255);      // bottom row: red
+    free(exact);
+    uint8_t* rounded = UIImageHelper::ConvertViewToBitmapRGBA8(480, 320, &w, &h, true);
+    ASSERT_NE(rounded, nullptr);
+    EXPECT_EQ(w, 512);
+    EXPECT_EQ(h, 512);
+    free(rounded);
+}
+
+TEST(UIImageHelper, ImagesAreStretchedOverPowerOfTwoBuffers)
+{
+    struct Case
+    {
+        uint32_t w0, h0;
+        int w, h;
+    };
+    const Case cases[] = {{320, 480, 512, 512}, {512, 512, 512, 512}, {1, 1, 1, 1}, {3, 1, 4, 1}};
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> pixels(size_t(c.w0) * c.h0 * 4, 0);
+        // The right half of the image is white.
+        for (uint32_t y = 0; y < c.h0; ++y)
+            for (uint32_t x = c.w0 / 2; x < c.w0; ++x)
+                pixels[(size_t(y) * c.w0 + x) * 4] = 255;
+        int w = -1;
+        int h = -1;
+        uint8_t* out = UIImageHelper::ConvertImageToBitmapRGBA8(pixels.data(), c.w0, c.h0, &w, &h);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        EXPECT_EQ(out[(size_t(h - 1) * w + (w - 1)) * 4], c.w0 > 1 ? 255 : pixels[0]);
+        free(out);
+    }
+}
+
+TEST(UIImageHelper, SizesThatWouldOverflowAreRefused)
+{
+    int w = -1;
+    int h = -1;
+    EXPECT_EQ(UIImageHelper::NewBitmapRGBA8(UIImageHelper::MaxSide + 1, 1), nullptr);
+    EXPECT_EQ(UIImageHelper::NewBitmapRGBA8(0, 4), nullptr);
+    EXPECT_EQ(UIImageHelper::ConvertImageToBitmapRGBA8(nullptr, 0xFFFFFFFFu, 0xFFFFFFFFu, &w, &h), nullptr);
+    EXPECT_EQ(w, -1); // sizes are written only on success
+    EXPECT_EQ(UIImageHelper::NextPowerOfTwo(0), 1u);
+    EXPECT_EQ(UIImageHelper::NextPowerOfTwo(513), 1024u);
+    EXPECT_EQ(UIImageHelper::NextPowerOfTwo(UIImageHelper::MaxSide + 1), 0u);
+}
+
+TEST(OpenURL, OnlyWebAddressesAreHandedOn)
+{
+    const char* refused[] = {nullptr, "", "file:///etc/passwd", "javascript:alert(1)", "ftp://host/x",
+                             "http://", "https:///path", "http://host/a b", "http://host/\n--help", "-http://x"};
+    for (const char* url : refused)
+        EXPECT_FALSE(IsOpenableURL(url)) << (url != nullptr ? url : "(null)");
+    EXPECT_TRUE(IsOpenableURL("https://example.org/page?a=1&b=$(rm)"));
+    EXPECT_TRUE(IsOpenableURL("HTTP://example.org"));
+}
+
+TEST(OpenURL, TheOpenerGetsTheAddressAsOneArgumentWithoutAShell)
+{
+    const auto folder = TempFolder("open-url");
+    const auto opener = folder / "opener";
+    const auto record = folder / "argv";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << record.string() << "'\nexit 0\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    SetURLOpener(opener.c_str());
+    const char* url = "https://example.org/a;touch$IFS/tmp/x&b=`id`";
+    EXPECT_TRUE(OpenURL(url));
+    std::ifstream in(record);
+    std::string count, argument;
+    std::getline(in, count);
+    std::getline(in, argument);
+    EXPECT_EQ(count, "1");
+    EXPECT_EQ(argument, url);
+    EXPECT_FALSE(OpenURL("file:///etc/passwd"));
+    SetURLOpener("false");
+    EXPECT_FALSE(OpenURL("https://example.org"));
+    SetURLOpener("/nonexistent/opener");
+    EXPECT_FALSE(OpenURL("https://example.org"));
+    SetURLOpener(nullptr);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(LaunchImage, TallPhoneRatioToleratesRounding)
+{
+    EXPECT_TRUE(IsTallPhoneRatio(640.0f / 1136.0f));
+    EXPECT_TRUE(IsTallPhoneRatio(1136.0f / 640.0f));
+    EXPECT_TRUE(IsTallPhoneRatio(0.5633803f));
+    EXPECT_FALSE(IsTallPhoneRatio(640.0f / 960.0f));
+    const std::set<std::string> bundle = {"Default-568h@2x", "Default-Landscape@2x", "Default"};
+    auto exists = [&](const char* name) { return bundle.count(name) != 0; };
+    EXPECT_STREQ(ChooseLaunchImage(640.0f / 1136.0f, false, false, true, exists), "Default-568h@2x");
+    EXPECT_STREQ(ChooseLaunchImage(640.0f / 960.0f, false, false, true, exists), "Default-Landscape@2x");
+    EXPECT_STREQ(ChooseLaunchImage(0.75f, false, true, false, exists), "Default");
+}
+
+} // namespace

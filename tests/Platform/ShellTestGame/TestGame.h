@@ -1,0 +1,55 @@
+// A small game for driving the shell in tests: it records every call the
+// shell makes and every hub raise it hears, and clears the screen to a known
+// colour through raw GL.
+#pragma once
+
+#include "Core/PelvaneGame.h"
+#include "Platform/ITouchSink.h"
+
+#include <string>
+#include <vector>
+
+namespace ShellTest
+{
+
+// The colour every frame is cleared to (red, green, blue).
+constexpr unsigned char ClearRed = 51;
+constexpr unsigned char ClearGreen = 153;
+constexpr unsigned char ClearBlue = 204;
+
+// What the game and its hub handlers heard, in order.
+std::vector<std::string>& Trace();
+
+class TestGame : public Pelvane::PelvaneGame
+{
+public:
+    TestGame();
+    ~TestGame() override;
+    static Pelvane::PelvaneGame* Create();
+
+    void SystemInit(int32_t a, int32_t b) override;
+    void GameInit(int32_t a, int32_t b) override;
+    void Update(float dt) override;
+    void Render(float dt) override;
+    void Shutdown() override;
+    void Pause() override;
+    void Resume() override;
+
+    void OnPreUpdate(float dt);
+    void OnPostUpdate(float dt);
+    void OnPreRender();
+    void OnPostRender();
+    void OnTerminate();
+    void OnBecomeActive();
+    void OnResignActive();
+};
+
+// Records every touch the view delivers, as "touch ID STATE X Y".
+class RecordingTouchSink : public Pelvane::ITouchSink
+{
+public:
+    void TouchInput(uint64_t identity, int32_t state, float x, float y) override;
+    std::vector<std::string> touches;
+};
+
+} // namespace ShellTest
