@@ -209,6 +209,10 @@ void Simple2D::Flush(uint32_t, const float depthRange[2])
     // The vertices live in client memory; no array buffer may be bound.
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     RenderTransforms& renderTransforms = RenderTransforms::GetInstance();
+    // Draws capture the current world when they are queued, so the world a
+    // flush leaves behind must not carry its depth offsets: the next batch's
+    // draws would sink a little further every frame.
+    const Matrix4 worldBefore = renderTransforms.GetMatrix(RenderTransforms::WorldSlot);
     for (Simple2DLayer& layer : layers)
     {
         if (layer.blendedCount == 0 && layer.opaqueCount == 0)
@@ -219,6 +223,7 @@ void Simple2D::Flush(uint32_t, const float depthRange[2])
         renderTransforms.Apply(false);
         DrawLayer(layer, depthRange[0], depthRange[1]);
     }
+    renderTransforms.SetMatrix(RenderTransforms::WorldSlot, worldBefore);
     if (currentTexture)
         Texture::Unbind(1);
 }

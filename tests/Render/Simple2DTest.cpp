@@ -194,6 +194,18 @@ TEST_F(Simple2DTest, FlushSpreadsDepthsOverTheRangeInSubmissionOrder)
     EXPECT_FALSE(batcher.IsBatching());
 }
 
+TEST_F(Simple2DTest, AFlushLeavesTheWorldAsItFoundItSoDepthsDoNotDriftOverFrames)
+{
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        batcher.Begin();
+        Add(nullptr, 0);
+        batcher.Flush(0, kRange);
+        EXPECT_NEAR(batcher.GetTransformRecord(0).world.m[14], 0.3f, 1e-5f) << frame;
+        EXPECT_EQ(RenderTransforms::GetInstance().GetMatrix(RenderTransforms::WorldSlot).m[14], 0.0f) << frame;
+    }
+}
+
 TEST_F(Simple2DTest, PerspectiveLayerDepthsAreDividedByW)
 {
     Matrix4 perspective;
