@@ -75,18 +75,6 @@ protected:
         return stream->Close();
     }
 
-    static std::string LoadEntry(ContainerFileSystem& fs, const char* path)
-    {
-        uint8_t* data = nullptr;
-        uint32_t size = 0;
-        bool owns = false;
-        if (!fs.LoadFile(path, data, size, owns))
-            return "<failed>";
-        std::string text(reinterpret_cast<const char*>(data), size);
-        delete[] data;
-        return text;
-    }
-
     static void ExpectConsistent(const ContainerFileSystem& fs)
     {
         const char* reason = nullptr;
@@ -172,9 +160,9 @@ TEST_F(ContainerFileSystemTest, EveryEntrySurvivesARestart)
     auto fs = Mount(2048, &accepted);
     EXPECT_TRUE(accepted);
     ExpectConsistent(*fs);
-    EXPECT_EQ(LoadEntry(*fs, "a.txt"), std::string(100, 'a'));
-    EXPECT_EQ(LoadEntry(*fs, "b.bin"), big);
-    EXPECT_EQ(LoadEntry(*fs, "empty"), "");
+    EXPECT_EQ(LoadText(*fs, "a.txt"), std::string(100, 'a'));
+    EXPECT_EQ(LoadText(*fs, "b.bin"), big);
+    EXPECT_EQ(LoadText(*fs, "empty"), "");
     EXPECT_EQ(fs->GetFileSize("b.bin"), 300u);
     EXPECT_EQ(fs->GetFileSize("missing"), InvalidFileSize);
     EXPECT_FALSE(fs->Exists("missing"));
@@ -187,7 +175,7 @@ TEST_F(ContainerFileSystemTest, CaseAndSeparatorsNameTheSameEntry)
     auto fs = Mount();
     ASSERT_TRUE(WriteEntry(*fs, "Saves\\Game.DAT", "x"));
     EXPECT_TRUE(fs->Exists("saves/game.dat"));
-    EXPECT_EQ(LoadEntry(*fs, "SAVES/GAME.dat"), "x");
+    EXPECT_EQ(LoadText(*fs, "SAVES/GAME.dat"), "x");
 }
 
 // A rejected host file must not be silently lost: it is kept as ".bad",
@@ -266,7 +254,7 @@ TEST_F(ContainerFileSystemTest, SeekPastTheEndGrowsWithZeros)
     EXPECT_TRUE(stream->Seek(SeekFromStart, 60));
     EXPECT_EQ(stream->GetSize(), 60u);
     ASSERT_TRUE(stream->Close());
-    EXPECT_EQ(LoadEntry(*fs, "f"), "ab" + std::string(58, '\0'));
+    EXPECT_EQ(LoadText(*fs, "f"), "ab" + std::string(58, '\0'));
     ExpectConsistent(*fs);
 }
 
@@ -277,7 +265,7 @@ TEST_F(ContainerFileSystemTest, RewritingShorterFreesTheBlocksBeyondTheEnd)
     EXPECT_EQ(FreeBytes(*fs->GetImage()), SmallImage - 32 - 224);
     ASSERT_TRUE(WriteEntry(*fs, "f", "short"));
     EXPECT_EQ(FreeBytes(*fs->GetImage()), SmallImage - 32 - 32);
-    EXPECT_EQ(LoadEntry(*fs, "f"), "short");
+    EXPECT_EQ(LoadText(*fs, "f"), "short");
     ExpectConsistent(*fs);
 }
 
@@ -297,7 +285,7 @@ TEST_F(ContainerFileSystemTest, CloseAfterSeekingBackKeepsTheData)
     }
     auto restarted = Mount();
     ExpectConsistent(*restarted);
-    EXPECT_EQ(LoadEntry(*restarted, "f"), "NEW" + original.substr(3));
+    EXPECT_EQ(LoadText(*restarted, "f"), "NEW" + original.substr(3));
 }
 
 // A full heap fails the operation and leaves an image that still checks.
@@ -316,7 +304,7 @@ TEST_F(ContainerFileSystemTest, FullContainerRefusesWritesAndStaysConsistent)
     EXPECT_EQ(stream->Tell(), 8u);
     ASSERT_TRUE(stream->Close());
     ExpectConsistent(*fs);
-    EXPECT_EQ(LoadEntry(*fs, "big"), "12345678");
+    EXPECT_EQ(LoadText(*fs, "big"), "12345678");
 
     // New entries until there is no room for another record.
     int created = 0;
@@ -331,7 +319,7 @@ TEST_F(ContainerFileSystemTest, FullContainerRefusesWritesAndStaysConsistent)
     EXPECT_LT(created, 10);
     ExpectConsistent(*fs);
     auto restarted = Mount(128);
-    EXPECT_EQ(LoadEntry(*restarted, "big"), "12345678");
+    EXPECT_EQ(LoadText(*restarted, "big"), "12345678");
 }
 
 TEST_F(ContainerFileSystemTest, LoadIntoCallerBufferStopsAtItsCapacity)

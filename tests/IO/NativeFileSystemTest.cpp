@@ -33,18 +33,6 @@ protected:
     NativeFileSystem fs;
 };
 
-std::string LoadText(IFileSystem& fs, const char* path)
-{
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    bool owns = false;
-    if (!fs.LoadFile(path, data, size, owns))
-        return "<failed>";
-    std::string text(reinterpret_cast<const char*>(data), size);
-    delete[] data;
-    return text;
-}
-
 } // namespace
 
 TEST_F(NativeFileSystemTest, EmptyFileExistsOpensButDoesNotLoad)

@@ -2,6 +2,8 @@
 // contents when the test ends, and small helpers to read and write its files.
 #pragma once
 
+#include "IO/FileSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,3 +46,16 @@ protected:
 
     std::filesystem::path folder;
 };
+
+// A whole file of a file system as text, or "<failed>" when it cannot be loaded.
+inline std::string LoadText(Pelvane::IFileSystem& fs, const char* path)
+{
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    bool owns = false;
+    if (!fs.LoadFile(path, data, size, owns))
+        return "<failed>";
+    std::string text(reinterpret_cast<const char*>(data), size);
+    delete[] data;
+    return text;
+}

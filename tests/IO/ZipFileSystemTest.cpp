@@ -84,18 +84,6 @@ protected:
         return PathOf(name);
     }
 
-    static std::string LoadEntry(IFileSystem& fs, const char* path)
-    {
-        uint8_t* data = nullptr;
-        uint32_t size = 0;
-        bool owns = false;
-        if (!fs.LoadFile(path, data, size, owns))
-            return "<failed>";
-        std::string text(reinterpret_cast<const char*>(data), size);
-        delete[] data;
-        return text;
-    }
-
     static std::string ReadStream(IFileSystem& fs, const char* path)
     {
         std::unique_ptr<IFileStream> stream(fs.Open(path, FileModeRead));
@@ -112,10 +100,10 @@ TEST_F(ZipFileSystemTest, WholeArchiveIsReachableByFullName)
 {
     ZipFileSystem fs;
     ASSERT_TRUE(fs.OpenArchive(Pack("plain.zip").c_str(), nullptr, nullptr));
-    EXPECT_EQ(LoadEntry(fs, "fruit/a/b.png"), "apple bytes");
-    EXPECT_EQ(LoadEntry(fs, "FRUIT\\A\\B.PNG"), "apple bytes");
+    EXPECT_EQ(LoadText(fs, "fruit/a/b.png"), "apple bytes");
+    EXPECT_EQ(LoadText(fs, "FRUIT\\A\\B.PNG"), "apple bytes");
     EXPECT_EQ(ReadStream(fs, "Top.TXT"), "top level");
-    EXPECT_EQ(LoadEntry(fs, "big.bin"), Pattern(20000));
+    EXPECT_EQ(LoadText(fs, "big.bin"), Pattern(20000));
     EXPECT_EQ(fs.GetFileSize("big.bin"), 20000u);
     EXPECT_EQ(fs.GetFileSize("fruit/"), 0u); // folder entries have rows too
     EXPECT_EQ(fs.GetFileSize("a/b.png"), InvalidFileSize);
@@ -133,7 +121,7 @@ TEST_F(ZipFileSystemTest, EmptyEntryLoadsAndOpensEmpty)
 {
     ZipFileSystem fs;
     ASSERT_TRUE(fs.OpenArchive(Pack("plain.zip").c_str(), nullptr, nullptr));
-    EXPECT_EQ(LoadEntry(fs, "empty.dat"), "");
+    EXPECT_EQ(LoadText(fs, "empty.dat"), "");
     std::unique_ptr<IFileStream> stream(fs.Open("empty.dat", FileModeRead));
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->GetSize(), 0u);
@@ -147,9 +135,9 @@ TEST_F(ZipFileSystemTest, PrefixMountsOneFolder)
         SCOPED_TRACE(prefix);
         ZipFileSystem fs;
         ASSERT_TRUE(fs.OpenArchive(archive.c_str(), prefix, nullptr));
-        EXPECT_EQ(LoadEntry(fs, "a/b.png"), "apple bytes");
-        EXPECT_EQ(LoadEntry(fs, "A\\B.png"), "apple bytes");
-        EXPECT_EQ(LoadEntry(fs, "c.txt"), "cherry");
+        EXPECT_EQ(LoadText(fs, "a/b.png"), "apple bytes");
+        EXPECT_EQ(LoadText(fs, "A\\B.png"), "apple bytes");
+        EXPECT_EQ(LoadText(fs, "c.txt"), "cherry");
         EXPECT_FALSE(fs.Exists("top.txt"));
         EXPECT_FALSE(fs.Exists("fruit/c.txt"));
         EXPECT_EQ(fs.GetEntryCount(), 3u); // a/, a/b.png, c.txt; not the folder itself
@@ -167,7 +155,7 @@ TEST_F(ZipFileSystemTest, EncryptedArchiveNeedsItsPassword)
     {
         ZipFileSystem fs;
         ASSERT_TRUE(fs.OpenArchive(archive.c_str(), nullptr, password.c_str()));
-        EXPECT_EQ(LoadEntry(fs, "fruit/c.txt"), "cherry");
+        EXPECT_EQ(LoadText(fs, "fruit/c.txt"), "cherry");
         EXPECT_EQ(ReadStream(fs, "big.bin"), Pattern(20000));
     }
     for (const char* wrong : {"wrong password", static_cast<const char*>(nullptr)})
@@ -175,7 +163,7 @@ TEST_F(ZipFileSystemTest, EncryptedArchiveNeedsItsPassword)
         ZipFileSystem fs;
         ASSERT_TRUE(fs.OpenArchive(archive.c_str(), nullptr, wrong));
         EXPECT_TRUE(fs.Exists("fruit/c.txt"));
-        EXPECT_EQ(LoadEntry(fs, "fruit/c.txt"), "<failed>");
+        EXPECT_EQ(LoadText(fs, "fruit/c.txt"), "<failed>");
         EXPECT_EQ(fs.Open("big.bin", FileModeRead), nullptr);
     }
     EXPECT_FALSE(log.GetLines().empty());
@@ -194,11 +182,11 @@ TEST_F(ZipFileSystemTest, TraditionallyEncryptedArchiveDecrypts)
     ASSERT_EQ(std::system(command.c_str()), 0);
     ZipFileSystem fs;
     ASSERT_TRUE(fs.OpenArchive(PathOf("trad.zip").c_str(), nullptr, "traditional"));
-    EXPECT_EQ(LoadEntry(fs, "fruit/a/b.png"), "apple bytes");
+    EXPECT_EQ(LoadText(fs, "fruit/a/b.png"), "apple bytes");
     EXPECT_EQ(ReadStream(fs, "big.bin"), Pattern(20000));
     ZipFileSystem wrong;
     ASSERT_TRUE(wrong.OpenArchive(PathOf("trad.zip").c_str(), nullptr, "other"));
-    EXPECT_EQ(LoadEntry(wrong, "big.bin"), "<failed>");
+    EXPECT_EQ(LoadText(wrong, "big.bin"), "<failed>");
 }
 
 // A hash names an entry only when the name agrees too.
@@ -230,8 +218,8 @@ TEST_F(ZipFileSystemTest, NamesThatShareAHashAreTold)
     WriteText("content/" + second, "second");
     ZipFileSystem fs;
     ASSERT_TRUE(fs.OpenArchive(Pack("two.zip").c_str(), nullptr, nullptr));
-    EXPECT_EQ(LoadEntry(fs, first.c_str()), "first");
-    EXPECT_EQ(LoadEntry(fs, second.c_str()), "second");
+    EXPECT_EQ(LoadText(fs, first.c_str()), "first");
+    EXPECT_EQ(LoadText(fs, second.c_str()), "second");
 }
 
 // Declared sizes are not trusted: one beyond what the compressed bytes could
@@ -254,9 +242,9 @@ TEST_F(ZipFileSystemTest, DamagedEntriesFailToLoad)
     EXPECT_FALSE(lying.Exists("big.bin"));
     EXPECT_TRUE(log.Contains("big.bin"));
     EXPECT_EQ(lying.GetFileSize("zeros.bin"), 2000u);
-    EXPECT_EQ(LoadEntry(lying, "zeros.bin"), "<failed>");
+    EXPECT_EQ(LoadText(lying, "zeros.bin"), "<failed>");
     EXPECT_EQ(lying.Open("zeros.bin", FileModeRead), nullptr);
-    EXPECT_EQ(LoadEntry(lying, "top.txt"), "top level");
+    EXPECT_EQ(LoadText(lying, "top.txt"), "top level");
 
     std::string stored = [&] {
         Pack("stored.zip", {"--store"});
@@ -268,9 +256,9 @@ TEST_F(ZipFileSystemTest, DamagedEntriesFailToLoad)
     WriteText("damaged.zip", stored);
     ZipFileSystem damaged;
     ASSERT_TRUE(damaged.OpenArchive(PathOf("damaged.zip").c_str(), nullptr, nullptr));
-    EXPECT_EQ(LoadEntry(damaged, "fruit/c.txt"), "<failed>");
+    EXPECT_EQ(LoadText(damaged, "fruit/c.txt"), "<failed>");
     EXPECT_EQ(damaged.Open("fruit/c.txt", FileModeRead), nullptr);
-    EXPECT_EQ(LoadEntry(damaged, "top.txt"), "top level");
+    EXPECT_EQ(LoadText(damaged, "top.txt"), "top level");
 }
 
 TEST_F(ZipFileSystemTest, MissingOrBrokenArchiveHoldsNothing)
@@ -285,7 +273,7 @@ TEST_F(ZipFileSystemTest, MissingOrBrokenArchiveHoldsNothing)
         EXPECT_TRUE(log.Contains(name));
         EXPECT_FALSE(fs.Exists("top.txt"));
         EXPECT_EQ(fs.GetFileSize("top.txt"), InvalidFileSize);
-        EXPECT_EQ(LoadEntry(fs, "top.txt"), "<failed>");
+        EXPECT_EQ(LoadText(fs, "top.txt"), "<failed>");
         EXPECT_EQ(fs.Open("top.txt", FileModeRead), nullptr);
     }
 }
@@ -334,7 +322,7 @@ TEST_F(ZipFileSystemTest, ConcurrentLoadsAndOpens)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 50; ++i)
             {
-                failures[t] += LoadEntry(fs, "big.bin") != big;
+                failures[t] += LoadText(fs, "big.bin") != big;
                 failures[t] += ReadStream(fs, "fruit/c.txt") != "cherry";
             }
         });
