@@ -26,6 +26,7 @@ bench: deps
 	cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DPELVANE_TESTS=OFF -DPELVANE_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/*/*Bench; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
+	@echo "== empty frame under callgrind"; bench/empty-frame-instructions.sh build/bench/bench/Render/ShellRenderGame
 
 # The parsers of untrusted input under libFuzzer (clang), each run briefly from
 # its seeds in fuzz/corpus/<target>/; new inputs it finds go to build/fuzz/corpus.

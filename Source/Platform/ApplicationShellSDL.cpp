@@ -117,7 +117,6 @@ bool ApplicationShellSDL::Start()
     config.headless = options.headless;
     config.glMajorVersion = options.glMajorVersion;
     view.SetRenderer(renderer);
-    view.SetTouchSink(services.touchSink);
     if (!view.Create(config))
     {
         // Without a context nothing can be drawn: end rather than run blind.
@@ -340,8 +339,7 @@ bool ApplicationShellSDL::DrawFrame()
     if (!wasRendered || !game->DeferPresent())
         view.PresentFramebuffer();
 
-    if (JobQueue::GetInstance().GetPendingCount() >= 1)
-        usleep(250);
+    JobQueue::YieldToWorker();
     return true;
 }
 

@@ -26,10 +26,12 @@ namespace Pelvane
 class DeviceLinux;
 
 // What the layers above the platform install into the shell (all optional).
+// Touches need nothing installed: the view hands them to the current touch
+// device, which the game's input manager creates.
 struct ShellServices
 {
+    // Null: frames begin and end on nothing (NullFrameRenderer).
     IFrameRenderer* renderer = nullptr;
-    ITouchSink* touchSink = nullptr;
 };
 
 class ApplicationShellSDL

@@ -2,6 +2,7 @@
 
 #include "Core/ApplicationEvents.h"
 #include "Core/Log.h"
+#include "Platform/TouchDevice.h"
 
 #include <GLES2/gl2.h>
 
@@ -264,8 +265,10 @@ void GLViewSDL::DeliverTouch(uint64_t identity, int32_t phase, float x, float y,
 {
     TouchSDL touch{identity, Clamp01(x), Clamp01(y)};
     ApplicationEvents::GetInstance().RaiseTouches(&touch, const_cast<SDL_Event*>(event), phase);
-    if (touchSink != nullptr)
-        touchSink->TouchInput(identity, phase == ApplicationEvents::TouchPhaseEnded ? 0 : 1, touch.x, touch.y);
+    const uint32_t state =
+        phase == ApplicationEvents::TouchPhaseEnded ? TouchDevice::PhaseEnded : TouchDevice::PhaseMoved;
+    if (TouchDevice* device = TouchDevice::GetInstance())
+        device->TouchInput(identity, state, touch.x, touch.y);
 }
 
 } // namespace Pelvane

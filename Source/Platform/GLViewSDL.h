@@ -4,12 +4,12 @@
 // Touches: SDL finger events are touches with the SDL finger id as their
 // identity; the left mouse button is one more finger (MouseTouchId). Each
 // touch raises the hub's TouchesEvent with a TouchSDL record as the touch set
-// and the SDL event as the platform event, then reaches the touch sink.
+// and the SDL event as the platform event, then reaches the current touch
+// device (TouchDevice::GetInstance; dropped while there is none).
 // Every GL call here runs under the renderer's lock. Main thread only.
 #pragma once
 
 #include "Platform/IFrameRenderer.h"
-#include "Platform/ITouchSink.h"
 
 #include <SDL2/SDL.h>
 
@@ -53,7 +53,6 @@ public:
     const char* GetError() const { return error; }
 
     void SetRenderer(IFrameRenderer* renderer);
-    void SetTouchSink(ITouchSink* sink) { touchSink = sink; }
 
     // The framebuffer: the window's drawable, checked for completeness.
     // False (and reported) when it is incomplete.
@@ -93,7 +92,6 @@ private:
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     IFrameRenderer* renderer;
-    ITouchSink* touchSink = nullptr;
     NullFrameRenderer nullRenderer;
     int32_t framebufferWidth = 0;
     int32_t framebufferHeight = 0;

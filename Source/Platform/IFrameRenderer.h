@@ -1,7 +1,8 @@
 // What the shell needs of the renderer, which lives in a higher library: the
 // frame's begin and end, the renderer's lock around GL work, and the size of
-// the drawable. The program installs the render device behind it; tests and
-// benchmarks use NullFrameRenderer.
+// the drawable. A program that draws installs the render device behind it
+// (RenderDeviceFrameRenderer, in the render library); without one the shell
+// uses NullFrameRenderer.
 #pragma once
 
 #include <cstdint>

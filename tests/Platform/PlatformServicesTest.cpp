@@ -109,8 +109,9 @@ protected:
         config.headless = true;
         ASSERT_TRUE(view.Create(config)) << view.GetError();
         ASSERT_TRUE(view.CreateFramebuffer());
-        view.SetTouchSink(&sink);
+        TouchDevice::SetInstance(&sink);
     }
+    void TearDown() override { TouchDevice::SetInstance(nullptr); }
 
     static SDL_Event Mouse(Uint32 type, int x, int y)
     {
@@ -141,7 +142,7 @@ protected:
     }
 
     GLViewSDL view;
-    ShellTest::RecordingTouchSink sink;
+    ShellTest::RecordingTouchDevice sink;
 };
 
 TEST_F(GLViewTest, DisplayReportsTheViewsFramebuffer)

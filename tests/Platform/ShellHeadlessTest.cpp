@@ -35,16 +35,19 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
-    int Run(std::vector<std::string> extra, ITouchSink* sink = nullptr)
+    // device: where the view's touches go for the run (none when null).
+    int Run(std::vector<std::string> extra, TouchDevice* device = nullptr)
     {
         std::vector<std::string> args = {"kivastorel", "--headless", "--fixed-step", "--save", (folder / "save").string()};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<const char*> argv;
         for (const std::string& a : args)
             argv.push_back(a.c_str());
-        ShellServices services;
-        services.touchSink = sink;
-        return RunApplicationShell(static_cast<int>(argv.size()), argv.data(), &ShellTest::TestGame::Create, services);
+        TouchDevice::SetInstance(device);
+        const int status =
+            RunApplicationShell(static_cast<int>(argv.size()), argv.data(), &ShellTest::TestGame::Create);
+        TouchDevice::SetInstance(nullptr);
+        return status;
     }
 
     std::filesystem::path folder;
@@ -151,7 +154,7 @@ TEST_F(ShellHeadless, TouchScriptReachesTheSinkAndTheHubWithFingerIdentities)
         }
     } phases;
     ApplicationEvents::GetInstance().TouchesEvent.Register({&phases, &Phases::OnTouches});
-    ShellTest::RecordingTouchSink sink;
+    ShellTest::RecordingTouchDevice sink;
     const int status = Run({"--frames", "4", "--touch-script", script}, &sink);
     ApplicationEvents::GetInstance().TouchesEvent.UnRegister({&phases, &Phases::OnTouches});
     ASSERT_EQ(status, 0);

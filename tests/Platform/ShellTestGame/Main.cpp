@@ -8,10 +8,9 @@
 
 int main(int argc, char** argv)
 {
-    ShellTest::RecordingTouchSink sink;
-    Pelvane::ShellServices services;
-    services.touchSink = &sink;
-    const int status = Pelvane::RunApplicationShell(argc, argv, &ShellTest::TestGame::Create, services);
+    ShellTest::RecordingTouchDevice sink;
+    Pelvane::TouchDevice::SetInstance(&sink);
+    const int status = Pelvane::RunApplicationShell(argc, argv, &ShellTest::TestGame::Create);
     if (const char* path = getenv("SHELL_TEST_TOUCH_LOG"))
     {
         if (FILE* out = fopen(path, "w"))

@@ -99,11 +99,12 @@ void TestGame::OnTerminate() { Trace().push_back("Terminate"); }
 void TestGame::OnBecomeActive() { Trace().push_back("BecomeActive"); }
 void TestGame::OnResignActive() { Trace().push_back("ResignActive"); }
 
-void RecordingTouchSink::TouchInput(uint64_t identity, int32_t state, float x, float y)
+void RecordingTouchDevice::TouchInput(uint64_t identity, uint32_t state, float x, float y)
 {
     char text[96];
-    snprintf(text, sizeof(text), "touch %llu %d %.3f %.3f", static_cast<unsigned long long>(identity), state, x, y);
+    snprintf(text, sizeof(text), "touch %llu %u %.3f %.3f", static_cast<unsigned long long>(identity), state, x, y);
     touches.push_back(text);
+    TouchDevice::TouchInput(identity, state, x, y);
 }
 
 } // namespace ShellTest

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Core/PelvaneGame.h"
-#include "Platform/ITouchSink.h"
+#include "Platform/TouchDevice.h"
 
 #include <string>
 #include <vector>
@@ -44,11 +44,12 @@ public:
     void OnResignActive();
 };
 
-// Records every touch the view delivers, as "touch ID STATE X Y".
-class RecordingTouchSink : public Pelvane::ITouchSink
+// A touch device that also records every touch the view delivers, as
+// "touch ID STATE X Y".
+class RecordingTouchDevice : public Pelvane::TouchDevice
 {
 public:
-    void TouchInput(uint64_t identity, int32_t state, float x, float y) override;
+    void TouchInput(uint64_t identity, uint32_t state, float x, float y) override;
     std::vector<std::string> touches;
 };
 

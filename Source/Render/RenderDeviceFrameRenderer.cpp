@@ -1,0 +1,47 @@
+#include "Render/RenderDeviceFrameRenderer.h"
+
+#include "Platform/Display.h"
+
+namespace Pelvane
+{
+
+RenderDeviceFrameRenderer::RenderDeviceFrameRenderer(RenderDeviceGLES& d) : device(d)
+{
+    device.SetGLView(this);
+}
+
+RenderDeviceFrameRenderer::~RenderDeviceFrameRenderer()
+{
+    if (device.GetGLView() == this)
+        device.SetGLView(nullptr);
+}
+
+int32_t RenderDeviceFrameRenderer::GetFramebufferWidth() const
+{
+    return Display::GetFramebufferWidth();
+}
+
+int32_t RenderDeviceFrameRenderer::GetFramebufferHeight() const
+{
+    return Display::GetFramebufferHeight();
+}
+
+void RenderDeviceFrameRenderer::CreateCustomFrameBuffer(int32_t width, int32_t height)
+{
+    Display::CreateCustomFramebuffer(width, height);
+}
+
+uint32_t RenderDeviceFrameRenderer::GetDefaultFramebuffer() const
+{
+    return Display::GetDefaultFramebuffer();
+}
+
+int RunApplicationShellWithRenderDevice(int argc, const char* const* argv, PelvaneGame::Factory factory)
+{
+    RenderDeviceFrameRenderer renderer;
+    ShellServices services;
+    services.renderer = &renderer;
+    return RunApplicationShell(argc, argv, factory, services);
+}
+
+} // namespace Pelvane

@@ -1,0 +1,8 @@
+// The render test game as a program: the shell with the render device.
+#include "Render/RenderDeviceFrameRenderer.h"
+#include "ShellRenderGame/RenderGame.h"
+
+int main(int argc, char** argv)
+{
+    return Pelvane::RunApplicationShellWithRenderDevice(argc, argv, &ShellRenderTest::RenderGame::Create);
+}
