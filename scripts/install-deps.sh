@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ make pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the instruction count of an empty frame ('make bench')
+  valgrind
   # fuzzing (libFuzzer)
   clang libclang-rt-14-dev
   # the reference the cryptography tests and benchmarks compare against
