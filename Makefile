@@ -22,21 +22,16 @@ tsan: deps
 	cmake --build build/tsan -j $(JOBS)
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L concurrency
 
-# The SFML reference draws through GLX: it runs on an X server in memory,
-# whose display number search starts away from :99, where the window tests
-# start theirs. Under heavy load the program sometimes finds the new server
-# not yet answering, so it gets one more try on a fresh one.
+# The SFML reference draws through GLX: it runs on an X server in memory.
 bench: deps
 	cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DPELVANE_TESTS=OFF -DPELVANE_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
-	@for b in build/bench/bench/*/*Bench; do echo "== $$b"; \
+	@for b in build/bench/bench/*/*Bench; do echo "== $$b"; run=""; \
 		case $$b in *VertexArrayBench) \
 			command -v xvfb-run > /dev/null || { echo "skipped: it draws through GLX and needs xvfb-run for an X display"; continue; }; \
-			x="xvfb-run -n $$((100 + $$$$ % 900)) -a"; \
-			$$x $$b --benchmark_counters_tabular=true \
-				|| { echo "failed; once more on a fresh X server"; $$x $$b --benchmark_counters_tabular=true; } || exit 1;; \
-		*) $$b --benchmark_counters_tabular=true || exit 1;; \
-		esac; done
+			run="xvfb-run -a";; \
+		esac; \
+		$$run $$b --benchmark_counters_tabular=true || exit 1; done
 
 # The parsers of untrusted input under libFuzzer (clang), each run briefly from
 # its seeds in fuzz/corpus/<target>/; new inputs it finds go to build/fuzz/corpus.

@@ -37,18 +37,33 @@ bool LoadLayerTexture(sf::Texture& texture, int layer)
     return true;
 }
 
-void BM_SpritesThroughVertexArrays(benchmark::State& state)
+// The target and textures, made once: each new SFML context opens another
+// connection to the X server and does not always give it back, and the
+// benchmark function is called many times.
+struct Target
 {
+    Target()
+    {
+        ready = target.create(kTargetSize, kTargetSize);
+        for (int layer = 0; ready && layer < kLayers; ++layer)
+            ready = LoadLayerTexture(textures[layer], layer);
+    }
+
     sf::RenderTexture target;
     sf::Texture textures[kLayers];
-    bool ready = target.create(kTargetSize, kTargetSize);
-    for (int layer = 0; ready && layer < kLayers; ++layer)
-        ready = LoadLayerTexture(textures[layer], layer);
-    if (!ready)
+    bool ready = false;
+};
+
+void BM_SpritesThroughVertexArrays(benchmark::State& state)
+{
+    static Target made;
+    if (!made.ready)
     {
         state.SkipWithError("no render texture (is there an X display?)");
         return;
     }
+    sf::RenderTexture& target = made.target;
+    sf::Texture* textures = made.textures;
     sf::VertexArray layers[kLayers];
     for (sf::VertexArray& layer : layers)
         layer.setPrimitiveType(sf::Quads);
