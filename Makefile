@@ -22,10 +22,16 @@ tsan: deps
 	cmake --build build/tsan -j $(JOBS)
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L concurrency
 
+# The SFML reference draws through GLX: it runs on an X server in memory.
 bench: deps
 	cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DPELVANE_TESTS=OFF -DPELVANE_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
-	@for b in build/bench/bench/*/*Bench; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
+	@for b in build/bench/bench/*/*Bench; do echo "== $$b"; run=""; \
+		case $$b in *VertexArrayBench) \
+			command -v xvfb-run > /dev/null || { echo "skipped: it draws through GLX and needs xvfb-run for an X display"; continue; }; \
+			run="xvfb-run -a";; \
+		esac; \
+		$$run $$b --benchmark_counters_tabular=true || exit 1; done
 	@echo "== empty frame under callgrind"; bench/empty-frame-instructions.sh build/bench/bench/Render/ShellRenderGame
 
 # The parsers of untrusted input under libFuzzer (clang), each run briefly from

@@ -29,6 +29,8 @@ packages=(
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
   # a real window in tests: an X server in memory, and synthetic mouse drags
   xvfb xauth xdotool
+  # the vertex-array reference of the 2-D batcher benchmark ('make bench')
+  libsfml-dev
 )
 
 missing=()
