@@ -11,7 +11,7 @@ namespace Pelvane
 {
 
 ContainerFileStream::ContainerFileStream(ContainerFileSystem* owner, ContainerImage* containerImage, uint32_t entryRecord,
-                                         bool changed)
+                                         bool writingStream, bool createdEntry)
     : IFileStream(owner),
       container(owner),
       image(containerImage),
@@ -19,8 +19,24 @@ ContainerFileStream::ContainerFileStream(ContainerFileSystem* owner, ContainerIm
       entry(entryRecord),
       block(ContainerImage::GetEntryBlock(entryRecord)),
       offsetInBlock(ContainerImage::FirstBlockDataStart),
-      dirty(changed)
+      dirty(writingStream),
+      writing(writingStream),
+      created(createdEntry)
 {
+    if (!writing)
+        return;
+    // The blocks stay in the chain and are written over, so the old bytes are
+    // kept aside until Close decides whether the rewrite stands.
+    previous.resize(size);
+    image->CopyEntryData(entry, previous.data(), size);
+    size = 0;
+    image->SetEntryDataSize(entry, 0);
+}
+
+ContainerFileStream::~ContainerFileStream()
+{
+    if (image != nullptr && dirty)
+        Restore();
 }
 
 void ContainerFileStream::Clear()
@@ -32,6 +48,10 @@ void ContainerFileStream::Clear()
     block = 0;
     offsetInBlock = 0;
     dirty = false;
+    writing = false;
+    created = false;
+    writeFailed = false;
+    previous = std::vector<uint8_t>();
 }
 
 bool ContainerFileStream::PlaceAt(uint32_t target, bool grow)
@@ -145,13 +165,14 @@ bool ContainerFileStream::Read(void* buffer, uint32_t count)
 
 bool ContainerFileStream::Write(const void* buffer, uint32_t count)
 {
-    if (image == nullptr)
+    if (image == nullptr || !writing)
         return false;
     if (count == 0)
         return true;
     if (uint64_t(position) + count > image->GetSize() || !Reserve(count))
     {
         PELVANE_LOG_ERROR("The save container has no room for %u more bytes", count);
+        writeFailed = true;
         return false;
     }
     CopyIn(static_cast<const uint8_t*>(buffer), count);
@@ -185,7 +206,8 @@ bool ContainerFileStream::Seek(int32_t whence, int32_t offset, uint32_t clampFla
     }
     if (target > int64_t(size))
     {
-        if (clampFlag == 1)
+        // A reading stream never changes the entry: it stops at the end too.
+        if (clampFlag == 1 || !writing)
         {
             target = size;
             ok = false;
@@ -214,18 +236,44 @@ bool ContainerFileStream::Seek(int32_t whence, int32_t offset, uint32_t clampFla
     return ok;
 }
 
+void ContainerFileStream::TrimToSize()
+{
+    // Trim at the data size, not the position: a stream moved back before
+    // the end must keep every block that holds the entry's data.
+    PlaceAt(size, false);
+    image->TrimBlock(block, (offsetInBlock + 3) & ~3u);
+    image->FreeChainAfter(block);
+}
+
+void ContainerFileStream::Restore()
+{
+    if (created)
+    {
+        image->RemoveEntry(entry);
+        return;
+    }
+    // The chain only grew while the stream was open, so the old bytes fit.
+    PlaceAt(0, false);
+    CopyIn(previous.data(), uint32_t(previous.size()));
+    size = uint32_t(previous.size());
+    image->SetEntryDataSize(entry, size);
+    TrimToSize();
+}
+
 bool ContainerFileStream::Close()
 {
     if (image == nullptr)
         return true;
     bool ok = true;
-    if (dirty)
+    if (writeFailed)
     {
-        // Trim at the data size, not the position: a stream moved back before
-        // the end must keep every block that holds the entry's data.
-        PlaceAt(size, false);
-        image->TrimBlock(block, (offsetInBlock + 3) & ~3u);
-        image->FreeChainAfter(block);
+        PELVANE_LOG_ERROR("Not saving the save container: a write failed, the file keeps its old contents");
+        Restore();
+        ok = false;
+    }
+    else if (dirty)
+    {
+        TrimToSize();
         ok = container->Save();
     }
     Clear();

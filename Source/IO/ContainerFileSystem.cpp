@@ -160,12 +160,8 @@ IFileStream* ContainerFileSystem::Open(const char* path, uint32_t mode)
     uint32_t entry = image->FindEntry(hash);
     if (mode == FileModeRead)
         return entry != 0 ? new ContainerFileStream(this, image.get(), entry, false) : nullptr;
-    if (entry != 0)
-    {
-        // The blocks stay in the chain and are written over; Close trims them.
-        image->SetEntryDataSize(entry, 0);
-    }
-    else
+    const bool created = entry == 0;
+    if (created)
     {
         entry = image->CreateEntry(hash);
         if (entry == 0)
@@ -174,10 +170,10 @@ IFileStream* ContainerFileSystem::Open(const char* path, uint32_t mode)
             return nullptr;
         }
     }
-    // Emptying or creating the entry is a change of its own: without a save
-    // at Close, an empty file would vanish, or old contents return, after a
-    // restart.
-    return new ContainerFileStream(this, image.get(), entry, true);
+    // The stream empties the entry. That is a change of its own: without a
+    // save at Close, an empty file would vanish, or old contents return,
+    // after a restart.
+    return new ContainerFileStream(this, image.get(), entry, true, created);
 }
 
 bool ContainerFileSystem::Delete(const char*)

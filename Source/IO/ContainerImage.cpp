@@ -202,6 +202,22 @@ uint32_t ContainerImage::CreateEntry(uint32_t hash)
     return entry;
 }
 
+void ContainerImage::RemoveEntry(uint32_t entry)
+{
+    uint32_t link = FirstEntryWord; // the word that points at the current record
+    uint32_t remaining = size / 24 + 1;
+    for (uint32_t current = Read32(link); current != 0 && remaining-- > 0; current = Read32(link))
+    {
+        if (current == entry)
+        {
+            Write32(link, Read32(entry + 8));
+            FreeChain(GetEntryBlock(entry));
+            return;
+        }
+        link = current + 8;
+    }
+}
+
 bool ContainerImage::IsFreeBlock(uint32_t block) const
 {
     // The end word (0) stops every walk at the end of the heap.

@@ -58,6 +58,9 @@ public:
     uint32_t FindEntry(uint32_t hash) const;
     // A new, empty entry at the front of the list; 0 when the heap is full.
     uint32_t CreateEntry(uint32_t hash);
+    // Takes the entry out of the list and frees its chain (used to undo a
+    // creation that was never saved). An entry not in the list is ignored.
+    void RemoveEntry(uint32_t entry);
 
     uint32_t GetEntryDataSize(uint32_t entry) const { return Read32(entry + 4); }
     void SetEntryDataSize(uint32_t entry, uint32_t dataSize) { Write32(entry + 4, dataSize); }

@@ -302,8 +302,11 @@ TEST_F(ContainerFileSystemTest, FullContainerRefusesWritesAndStaysConsistent)
     EXPECT_EQ(stream->Tell(), 8u);
     EXPECT_FALSE(stream->Seek(SeekFromStart, 500));
     EXPECT_EQ(stream->Tell(), 8u);
-    ASSERT_TRUE(stream->Close());
+    // The failed write makes the whole rewrite void: the new file is dropped.
+    EXPECT_FALSE(stream->Close());
     ExpectConsistent(*fs);
+    EXPECT_FALSE(fs->Exists("big"));
+    ASSERT_TRUE(WriteEntry(*fs, "big", "12345678"));
     EXPECT_EQ(LoadText(*fs, "big"), "12345678");
 
     // New entries until there is no room for another record.
@@ -313,6 +316,7 @@ TEST_F(ContainerFileSystemTest, FullContainerRefusesWritesAndStaysConsistent)
         std::unique_ptr<IFileStream> next(fs->Open(("e" + std::to_string(created)).c_str(), FileModeWriteNew));
         if (next == nullptr)
             break;
+        ASSERT_TRUE(next->Close());
         ++created;
     }
     EXPECT_GT(created, 0);
@@ -320,6 +324,44 @@ TEST_F(ContainerFileSystemTest, FullContainerRefusesWritesAndStaysConsistent)
     ExpectConsistent(*fs);
     auto restarted = Mount(128);
     EXPECT_EQ(LoadText(*restarted, "big"), "12345678");
+}
+
+// A rewrite that runs out of room must not cost the file its old contents,
+// whether the stream is closed (as File always does) or only destroyed; a
+// file that did not exist before stays absent.
+TEST_F(ContainerFileSystemTest, FailedRewriteKeepsTheOldContents)
+{
+    auto fs = Mount(128);
+    ASSERT_TRUE(WriteEntry(*fs, "keep", "old text"));
+    const std::string tooMuch(200, 'z');
+    PelvaneTest::LogCapture log;
+    for (const bool close : {true, false})
+    {
+        std::unique_ptr<IFileStream> stream(fs->Open("keep", FileModeWriteNew));
+        ASSERT_NE(stream, nullptr);
+        ASSERT_TRUE(stream->Write("new", 3));
+        EXPECT_FALSE(stream->Write(tooMuch.data(), uint32_t(tooMuch.size())));
+        if (close)
+        {
+            EXPECT_FALSE(stream->Close());
+        }
+        stream.reset();
+        ExpectConsistent(*fs);
+        EXPECT_EQ(LoadText(*fs, "keep"), "old text") << "closed: " << close;
+    }
+
+    std::unique_ptr<IFileStream> fresh(fs->Open("fresh", FileModeWriteNew));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(fresh->Write(tooMuch.data(), uint32_t(tooMuch.size())));
+    EXPECT_FALSE(fresh->Close());
+    EXPECT_FALSE(fs->Exists("fresh"));
+    ExpectConsistent(*fs);
+
+    // Saving another file writes the image as a whole: still the old text.
+    ASSERT_TRUE(WriteEntry(*fs, "other", "x"));
+    auto restarted = Mount(128);
+    EXPECT_EQ(LoadText(*restarted, "keep"), "old text");
+    EXPECT_FALSE(restarted->Exists("fresh"));
 }
 
 TEST_F(ContainerFileSystemTest, LoadIntoCallerBufferStopsAtItsCapacity)
