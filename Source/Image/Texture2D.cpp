@@ -231,6 +231,10 @@ bool Texture2D::Upload()
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     }
     ClearGLErrors();
+    // Drawing binds a texture only when it is not the current one, so GL must
+    // be left holding the current texture, not the one just uploaded.
+    const Texture* current = Texture::GetCurrent();
+    glBindTexture(GL_TEXTURE_2D, current != nullptr ? current->glName : 0);
     return true;
 }
 

@@ -408,6 +408,13 @@ int ApplicationShellSDL::Run()
         if (!quit && !failed)
             WaitForNextFrame();
     }
+    if (!failed && frameCount < options.screenshotFrame)
+    {
+        // A run asked for a picture must not look successful without it.
+        PELVANE_LOG_ERROR("The run ended after %lld frames; the screenshot of frame %lld was not taken",
+                          static_cast<long long>(frameCount), static_cast<long long>(options.screenshotFrame));
+        failed = true;
+    }
     Terminate();
     return failed ? 1 : 0;
 }

@@ -107,8 +107,9 @@ ShaderProgram* ShaderManager::GetProgram(const char* name, int32_t number, const
 
 void ShaderManager::ReloadAll()
 {
-    currentNumber = -1;
-    current = nullptr;
+    // Through the usual release, so that the arrays the program in use
+    // enabled do not stay enabled with nothing to point them.
+    UnbindProgram();
     for (auto& entry : programs)
     {
         ShaderProgram& program = *entry.second;

@@ -187,3 +187,22 @@ TEST_F(Texture2DTest, PictureThatCannotBeConvertedGivesNoTexture)
     EXPECT_EQ(capture.Count(LogLevel::Error), 1);
     EXPECT_TRUE(capture.Contains("cannot be uploaded or converted"));
 }
+
+TEST_F(Texture2DTest, UploadingLeavesTheCurrentTextureBound)
+{
+    // Code that draws checks Texture::GetCurrent before binding, so what GL
+    // has bound must stay the texture the engine believes is current.
+    const std::vector<uint8_t> red = Solid(16, {255, 0, 0, 255});
+    const std::vector<uint8_t> blue = Solid(16, {0, 0, 255, 255});
+    SmartPtr<MemoryBlockTextureSource> redSource = MakeSource(PixelFormatRGBA8, 4, 4, red);
+    SmartPtr<MemoryBlockTextureSource> blueSource = MakeSource(PixelFormatRGBA8, 4, 4, blue);
+    SmartPtr<Texture2D> first = Texture2D::CreateFromSource(redSource.Get());
+    ASSERT_TRUE(first);
+    first->Bind();
+    SmartPtr<Texture2D> second = Texture2D::CreateFromSource(blueSource.Get());
+    ASSERT_TRUE(second);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(bound), first->glName);
+    EXPECT_EQ(Texture::GetCurrent(), first.Get());
+}

@@ -4,6 +4,7 @@
 #include "Platform/ApplicationShellSDL.h"
 #include "Platform/PngFile.h"
 #include "ShellTestGame/TestGame.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,15 @@ TEST_F(ShellHeadless, ScreenshotHoldsTheFrameTheGameCleared)
 TEST_F(ShellHeadless, AnUnwritableScreenshotFailsTheRun)
 {
     EXPECT_EQ(Run({"--frames", "2", "--screenshot", "1:" + (folder / "missing" / "shot.png").string()}), 1);
+}
+
+TEST_F(ShellHeadless, AScreenshotOfAFrameNeverDrawnFailsTheRun)
+{
+    const std::filesystem::path shot = folder / "late.png";
+    PelvaneTest::LogCapture capture;
+    EXPECT_EQ(Run({"--frames", "2", "--screenshot", "5:" + shot.string()}), 1);
+    EXPECT_FALSE(std::filesystem::exists(shot));
+    EXPECT_TRUE(capture.Contains("screenshot"));
 }
 
 TEST_F(ShellHeadless, TouchScriptReachesTheSinkAndTheHubWithFingerIdentities)

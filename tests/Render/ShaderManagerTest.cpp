@@ -303,3 +303,24 @@ TEST_F(ShaderManagerTest, ReloadBringsProgramsBackAfterALostContext)
     EXPECT_EQ(linked, GL_TRUE);
     EXPECT_EQ(shaders.GetCurrentNumber(), -1);
 }
+
+TEST_F(ShaderManagerTest, ReloadLeavesNoVertexArrayEnabled)
+{
+    // Reloading forgets the program in use; the arrays it enabled must go
+    // with it, or a later draw reads them from pointers long gone.
+    Write("shaders/gles2/plain.vs", kPlainVertex);
+    Write("shaders/gles2/plain.fs", kPlainFragment);
+    ShaderManager shaders;
+    ShaderProgram* program = shaders.GetProgram("plain", 9, nullptr);
+    ASSERT_NE(program, nullptr);
+    const GLint position = program->locations[LocationPosition];
+    ASSERT_NE(position, -1);
+    ASSERT_TRUE(shaders.UseProgram(9));
+    GLint enabled = 0;
+    glGetVertexAttribiv(GLuint(position), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    ASSERT_EQ(enabled, GL_TRUE);
+    shaders.ReloadAll();
+    glGetVertexAttribiv(GLuint(position), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_EQ(enabled, GL_FALSE);
+    EXPECT_EQ(shaders.GetCurrentNumber(), -1);
+}
