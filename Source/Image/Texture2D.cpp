@@ -230,11 +230,27 @@ bool Texture2D::Upload()
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     }
+    const GLenum error = glGetError();
     ClearGLErrors();
     // Drawing binds a texture only when it is not the current one, so GL must
     // be left holding the current texture, not the one just uploaded.
     const Texture* current = Texture::GetCurrent();
     glBindTexture(GL_TEXTURE_2D, current != nullptr ? current->glName : 0);
+    if (error != GL_NO_ERROR)
+    {
+        // The driver refused the pixels (too large, out of memory): a texture
+        // without them must not pass for a loaded one.
+        AsciiString description;
+        source->Describe(description);
+        PELVANE_LOG_ERROR("Texture %s: the driver refused its %ux%u pixels (GL error 0x%04X)", description.CStr(),
+                          unsigned(upload->width), unsigned(upload->height), unsigned(error));
+        glDeleteTextures(1, &name);
+        glName = 0;
+        // Only running out of memory may pass; anything else will be refused
+        // again, so the texture is not tried on every bind.
+        unsupported = error != GL_OUT_OF_MEMORY;
+        return false;
+    }
     return true;
 }
 

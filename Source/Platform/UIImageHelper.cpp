@@ -73,9 +73,18 @@ uint8_t* UIImageHelper::ConvertViewToBitmapRGBA8(uint32_t w, uint32_t h, int* wi
         free(capture);
         return nullptr;
     }
+    // Errors raised before this call are not this call's to report (each
+    // read clears one flag; a lost context may never clear, hence the bound).
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i)
+    {
+    }
+    GLint packAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE, capture);
-    if (glGetError() != GL_NO_ERROR)
+    const GLenum error = glGetError();
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    if (error != GL_NO_ERROR)
     {
         PELVANE_LOG_ERROR("Error getting bitmap pixel data");
         free(buffer);

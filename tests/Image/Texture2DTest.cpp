@@ -206,3 +206,20 @@ TEST_F(Texture2DTest, UploadingLeavesTheCurrentTextureBound)
     EXPECT_EQ(GLuint(bound), first->glName);
     EXPECT_EQ(Texture::GetCurrent(), first.Get());
 }
+
+TEST_F(Texture2DTest, PixelsTheDriverRefusesGiveNoTexture)
+{
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    ASSERT_GT(largest, 0);
+    if (largest * 2 > 65535)
+        GTEST_SKIP() << "the driver takes textures wider than a picture can be";
+    const uint16_t width = uint16_t(largest * 2);
+    const std::vector<uint8_t> row = Solid(width, {9, 9, 9, 255});
+    SmartPtr<MemoryBlockTextureSource> source = MakeSource(PixelFormatRGBA8, width, 1, row);
+    PelvaneTest::LogCapture capture;
+    SmartPtr<Texture2D> texture = Texture2D::CreateFromSource(source.Get());
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_TRUE(capture.Contains("the driver refused"));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
