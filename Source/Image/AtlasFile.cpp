@@ -1,5 +1,6 @@
 #include "Image/AtlasFile.h"
 
+#include "Core/LittleEndian.h"
 #include "Core/Log.h"
 
 #include <cstring>
@@ -10,82 +11,14 @@ namespace Pelvane
 namespace
 {
 
-// Little-endian reads that fail, rather than read past the end.
-class ByteReader
-{
-public:
-    ByteReader(const uint8_t* b, uint32_t n) : bytes(b), size(n) {}
-
-    bool Bytes(void* out, uint32_t count)
-    {
-        if (count > size - position)
-        {
-            return false;
-        }
-        std::memcpy(out, bytes + position, count);
-        position += count;
-        return true;
-    }
-
-    bool U8(uint8_t& out) { return Bytes(&out, 1); }
-
-    bool U32(uint32_t& out)
-    {
-        uint8_t b[4];
-        if (!Bytes(b, 4))
-        {
-            return false;
-        }
-        out = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-        return true;
-    }
-
-    bool I32(int32_t& out)
-    {
-        uint32_t v;
-        if (!U32(v))
-        {
-            return false;
-        }
-        out = static_cast<int32_t>(v);
-        return true;
-    }
-
-    bool F32(float& out)
-    {
-        uint32_t v;
-        if (!U32(v))
-        {
-            return false;
-        }
-        std::memcpy(&out, &v, sizeof(out));
-        return true;
-    }
-
-    uint32_t Remaining() const { return size - position; }
-
-private:
-    const uint8_t* bytes;
-    uint32_t size;
-    uint32_t position = 0;
-};
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-    out.push_back(uint8_t(v >> 16));
-    out.push_back(uint8_t(v >> 24));
-}
-
 void PutF32(std::vector<uint8_t>& out, float f)
 {
     uint32_t v;
     std::memcpy(&v, &f, sizeof(v));
-    PutU32(out, v);
+    AppendLE32(out, v);
 }
 
-bool ReadNode(ByteReader& in, AtlasFileNode& node)
+bool ReadNode(LittleEndianReader& in, AtlasFileNode& node)
 {
     bool ok = in.I32(node.width) && in.I32(node.height);
     for (int32_t& v : node.rect)
@@ -200,7 +133,7 @@ bool IsSafePageName(const std::string& name)
 
 bool ReadAtlasFile(const uint8_t* bytes, uint32_t size, AtlasFileData& out)
 {
-    ByteReader in(bytes, bytes != nullptr ? size : 0);
+    LittleEndianReader in(bytes, bytes != nullptr ? size : 0);
     uint32_t pageCount = 0;
     if (!in.U32(out.pageWidth) || !in.U32(out.pageHeight) || !in.U32(out.padding) || !in.U32(out.formatCode) ||
         !in.U8(out.pagesEmbedded) || !in.U32(pageCount))
@@ -300,22 +233,22 @@ bool ReadAtlasFile(const uint8_t* bytes, uint32_t size, AtlasFileData& out)
 std::vector<uint8_t> WriteAtlasFile(const AtlasFileData& data)
 {
     std::vector<uint8_t> out;
-    PutU32(out, data.pageWidth);
-    PutU32(out, data.pageHeight);
-    PutU32(out, data.padding);
-    PutU32(out, data.formatCode);
+    AppendLE32(out, data.pageWidth);
+    AppendLE32(out, data.pageHeight);
+    AppendLE32(out, data.padding);
+    AppendLE32(out, data.formatCode);
     out.push_back(data.pagesEmbedded);
-    PutU32(out, static_cast<uint32_t>(data.pages.size()));
+    AppendLE32(out, static_cast<uint32_t>(data.pages.size()));
     for (const AtlasFilePage& page : data.pages)
     {
-        PutU32(out, static_cast<uint32_t>(page.nodes.size()));
+        AppendLE32(out, static_cast<uint32_t>(page.nodes.size()));
         for (const AtlasFileNode& node : page.nodes)
         {
-            PutU32(out, uint32_t(node.width));
-            PutU32(out, uint32_t(node.height));
+            AppendLE32(out, uint32_t(node.width));
+            AppendLE32(out, uint32_t(node.height));
             for (int32_t v : node.rect)
             {
-                PutU32(out, uint32_t(v));
+                AppendLE32(out, uint32_t(v));
             }
             for (float v : node.uv)
             {
@@ -325,28 +258,28 @@ std::vector<uint8_t> WriteAtlasFile(const AtlasFileData& data)
             {
                 PutF32(out, v);
             }
-            PutU32(out, node.index);
-            PutU32(out, uint32_t(node.childA));
-            PutU32(out, uint32_t(node.childB));
+            AppendLE32(out, node.index);
+            AppendLE32(out, uint32_t(node.childA));
+            AppendLE32(out, uint32_t(node.childB));
         }
-        PutU32(out, static_cast<uint32_t>(page.entries.size()));
+        AppendLE32(out, static_cast<uint32_t>(page.entries.size()));
         for (const AtlasFileEntry& entry : page.entries)
         {
             out.push_back(entry.keyLength);
             out.insert(out.end(), entry.key, entry.key + entry.keyLength);
-            PutU32(out, entry.node);
+            AppendLE32(out, entry.node);
         }
     }
     for (const AtlasFilePage& page : data.pages)
     {
         if (data.pagesEmbedded != 0)
         {
-            PutU32(out, static_cast<uint32_t>(page.pictureBytes.size()));
+            AppendLE32(out, static_cast<uint32_t>(page.pictureBytes.size()));
             out.insert(out.end(), page.pictureBytes.begin(), page.pictureBytes.end());
         }
         else
         {
-            PutU32(out, static_cast<uint32_t>(page.pictureName.size()));
+            AppendLE32(out, static_cast<uint32_t>(page.pictureName.size()));
             out.insert(out.end(), page.pictureName.begin(), page.pictureName.end());
         }
     }

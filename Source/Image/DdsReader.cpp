@@ -1,5 +1,6 @@
 #include "Image/DdsReader.h"
 
+#include "Core/LittleEndian.h"
 #include "Core/Log.h"
 
 #include <algorithm>
@@ -11,11 +12,6 @@ namespace Pelvane
 
 namespace
 {
-
-uint32_t U32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
-}
 
 constexpr uint32_t FourCC(char a, char b, char c, char d)
 {
@@ -69,16 +65,16 @@ const uint8_t* DdsImage::GetLevel(uint32_t face, uint32_t level, uint32_t& size)
 
 ImageData* ReadDdsImage(const uint8_t* bytes, uint32_t size)
 {
-    if (bytes == nullptr || size < DdsHeaderSize || U32(bytes) != DdsMagic)
+    if (bytes == nullptr || size < DdsHeaderSize || LoadLE32(bytes) != DdsMagic)
         return nullptr;
 
     PixelFormat format{};
     uint32_t code = 0;
-    const uint32_t pixelFlags = U32(bytes + 80);
-    const uint32_t bitCount = U32(bytes + 88);
+    const uint32_t pixelFlags = LoadLE32(bytes + 80);
+    const uint32_t bitCount = LoadLE32(bytes + 88);
     if ((pixelFlags & 0x4) != 0)
     {
-        code = U32(bytes + 84);
+        code = LoadLE32(bytes + 84);
         if (code == FourCC('D', 'X', 'T', '1'))
             format = DXT1;
         else if (code == FourCC('D', 'X', 'T', '2') || code == FourCC('D', 'X', 'T', '3'))
@@ -95,10 +91,10 @@ ImageData* ReadDdsImage(const uint8_t* bytes, uint32_t size)
             PELVANE_LOG_ERROR("DDS: %u bits per pixel is not a layout the engine reads", bitCount);
             return nullptr;
         }
-        const uint32_t r = U32(bytes + 92);
-        const uint32_t g = U32(bytes + 96);
-        const uint32_t b = U32(bytes + 100);
-        const uint32_t a = U32(bytes + 104);
+        const uint32_t r = LoadLE32(bytes + 92);
+        const uint32_t g = LoadLE32(bytes + 96);
+        const uint32_t b = LoadLE32(bytes + 100);
+        const uint32_t a = LoadLE32(bytes + 104);
         const uint32_t word = bitCount == 32 ? 0xFFFFFFFFu : (1u << bitCount) - 1;
         MaskEntry entries[5] = {{r, ChannelRed},
                                 {g, ChannelGreen},
@@ -116,12 +112,12 @@ ImageData* ReadDdsImage(const uint8_t* bytes, uint32_t size)
 
     auto image = std::make_unique<DdsImage>();
     image->format = format;
-    const uint32_t caps2 = U32(bytes + 112);
+    const uint32_t caps2 = LoadLE32(bytes + 112);
     image->textureType = (caps2 & 0x200) != 0 ? ImageTextureCube : ((caps2 >> 21) & 1);
-    image->width = uint16_t(U32(bytes + 16));
-    image->height = uint16_t(U32(bytes + 12));
-    const uint32_t depth = U32(bytes + 24);
-    const uint32_t mipCount = U32(bytes + 28);
+    image->width = uint16_t(LoadLE32(bytes + 16));
+    image->height = uint16_t(LoadLE32(bytes + 12));
+    const uint32_t depth = LoadLE32(bytes + 24);
+    const uint32_t mipCount = LoadLE32(bytes + 28);
     image->faces = uint16_t(depth <= 1 ? 1 : std::min<uint32_t>(depth, 0xFFFF));
     image->levels = uint16_t(mipCount <= 1 ? 1 : std::min<uint32_t>(mipCount, 32));
     image->apparentWidth = image->width;

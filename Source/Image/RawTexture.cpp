@@ -1,5 +1,6 @@
 #include "Image/RawTexture.h"
 
+#include "Core/LittleEndian.h"
 #include "Core/Log.h"
 #include "Image/BorrowedImages.h"
 
@@ -17,8 +18,6 @@ constexpr PixelChannel G(uint8_t bits) { return {bits, ChannelGreen}; }
 constexpr PixelChannel B(uint8_t bits) { return {bits, ChannelBlue}; }
 constexpr PixelChannel N(uint8_t bits) { return {bits, ChannelNone}; }
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 
 // The uncompressed layouts of the 16-byte header, numbered from 1.
 const PixelFormat kLayouts16[11] = {
@@ -54,11 +53,11 @@ RawImage* MakeImage(const PixelFormat& format, uint32_t log2Width, uint32_t log2
 
 ImageData* ReadRawTexture16(const uint8_t* bytes, uint32_t size)
 {
-    if (bytes == nullptr || size <= 16 || U16(bytes + 2) != 4)
+    if (bytes == nullptr || size <= 16 || LoadLE16(bytes + 2) != 4)
     {
         return nullptr;
     }
-    const uint32_t formatWord = U32(bytes + 4);
+    const uint32_t formatWord = LoadLE32(bytes + 4);
     const uint32_t layout = formatWord & 0xF;
     const uint32_t kind = (formatWord >> 8) & 0xF;
     const uint32_t log2Width = bytes[8];
@@ -100,7 +99,7 @@ ImageData* ReadRawTexture16(const uint8_t* bytes, uint32_t size)
     {
         return nullptr;
     }
-    return MakeImage(format, log2Width, log2Height, U16(bytes + 12), U16(bytes + 14), bytes + 16, size - 16);
+    return MakeImage(format, log2Width, log2Height, LoadLE16(bytes + 12), LoadLE16(bytes + 14), bytes + 16, size - 16);
 }
 
 ImageData* ReadRawTexture12(const uint8_t* bytes, uint32_t size)
@@ -167,7 +166,7 @@ ImageData* ReadRawTexture12(const uint8_t* bytes, uint32_t size)
     {
         return nullptr;
     }
-    return MakeImage(format, log2Width, log2Height, U16(bytes + 4), U16(bytes + 6), bytes + 12, size - 12);
+    return MakeImage(format, log2Width, log2Height, LoadLE16(bytes + 4), LoadLE16(bytes + 6), bytes + 12, size - 12);
 }
 
 } // namespace Pelvane

@@ -1,5 +1,6 @@
 #include "Image/TexContainer.h"
 
+#include "Core/LittleEndian.h"
 #include "Core/Log.h"
 #include "Image/BorrowedImages.h"
 
@@ -25,17 +26,13 @@ public:
     uint8_t U8() { return bytes[position++]; }
     uint16_t U16()
     {
-        const uint16_t value = uint16_t(bytes[position] | (bytes[position + 1] << 8));
+        const uint16_t value = LoadLE16(bytes + position);
         position += 2;
         return value;
     }
     uint32_t U32()
     {
-        uint32_t value = 0;
-        for (int i = 3; i >= 0; --i)
-        {
-            value = (value << 8) | bytes[position + i];
-        }
+        const uint32_t value = LoadLE32(bytes + position);
         position += 4;
         return value;
     }
@@ -52,18 +49,6 @@ private:
     uint32_t size;
     uint32_t position = 0;
 };
-
-void Put16(std::vector<uint8_t>& out, uint32_t value)
-{
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value)
-{
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
 
 } // namespace
 
@@ -207,7 +192,7 @@ bool WriteTexContainer(ImageData& image, std::vector<uint8_t>& out)
             }
         }
     }
-    Put32(out, TexContainerMagic);
+    AppendLE32(out, TexContainerMagic);
     out.push_back(image.format.family);
     out.push_back(image.format.variant);
     out.push_back(image.format.reserved);
@@ -217,31 +202,31 @@ bool WriteTexContainer(ImageData& image, std::vector<uint8_t>& out)
         out.push_back(channel.bits);
         out.push_back(channel.kind);
     }
-    Put32(out, image.textureType);
-    Put16(out, image.width);
-    Put16(out, image.height);
-    Put16(out, image.faces);
-    Put16(out, image.levels);
-    Put32(out, image.apparentWidth);
-    Put32(out, image.apparentHeight);
-    Put32(out, image.extraWord);
-    Put32(out, uint32_t(image.points.size()));
+    AppendLE32(out, image.textureType);
+    AppendLE16(out, image.width);
+    AppendLE16(out, image.height);
+    AppendLE16(out, image.faces);
+    AppendLE16(out, image.levels);
+    AppendLE32(out, image.apparentWidth);
+    AppendLE32(out, image.apparentHeight);
+    AppendLE32(out, image.extraWord);
+    AppendLE32(out, uint32_t(image.points.size()));
     for (const ImagePoint& point : image.points)
     {
         uint32_t bits;
         std::memcpy(&bits, &point.x, 4);
-        Put32(out, bits);
+        AppendLE32(out, bits);
         std::memcpy(&bits, &point.y, 4);
-        Put32(out, bits);
+        AppendLE32(out, bits);
     }
-    Put32(out, uint32_t(image.indices.size()));
+    AppendLE32(out, uint32_t(image.indices.size()));
     for (uint16_t index : image.indices)
     {
-        Put16(out, index);
+        AppendLE16(out, index);
     }
     for (uint32_t levelSize : sizes)
     {
-        Put32(out, levelSize);
+        AppendLE32(out, levelSize);
     }
     for (uint32_t i = 0; i < entryCount; ++i)
     {
