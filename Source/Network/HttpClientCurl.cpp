@@ -100,20 +100,27 @@ void HttpClientCurl::Update()
         CollectResults();
     }
 
+    // The finished requests leave pending before any completion runs, so a
+    // completion that updates this client again cannot complete one twice.
+    // A completion may send new requests; they join pending and wait for a
+    // later Update.
     std::vector<HttpRequestCurl*> done;
+    auto kept = pending.begin();
     for (HttpRequestCurl* request : pending)
     {
         if (request->IsFinished())
         {
             done.push_back(request);
         }
+        else
+        {
+            *kept++ = request;
+        }
     }
-    // A completion may send new requests; they join pending and wait for a
-    // later Update.
+    pending.erase(kept, pending.end());
     for (HttpRequestCurl* request : done)
     {
         request->HandleCompletion();
-        pending.erase(std::find(pending.begin(), pending.end(), request));
         delete request;
     }
 }

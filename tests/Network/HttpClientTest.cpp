@@ -285,6 +285,41 @@ TEST_F(HttpClientTest, DeletingTheClientCancelsTransfersWithoutCompletions)
     EXPECT_TRUE(recorder.done.empty());
 }
 
+// A completion that updates its own client (to wait for a follow-up, say)
+// must not see the requests that are already being completed again.
+TEST_F(HttpClientTest, CompletionThatUpdatesTheClientCompletesEachRequestOnce)
+{
+    struct Reentrant
+    {
+        HttpClient* client = nullptr;
+        std::vector<std::string> urls;
+        void OnDone(HttpRequest* request, HttpResponse*)
+        {
+            urls.push_back(request->GetUrl());
+            client->Update();
+        }
+    } reentrant;
+    reentrant.client = client.get();
+    const char* paths[] = {"/echo?a", "/echo?b"};
+    for (const char* path : paths)
+    {
+        HttpRequest request(server.Url(path).c_str(), HttpRequest::MethodGet);
+        request.SetCompletion(HttpCompletion(&reentrant, &Reentrant::OnDone));
+        client->Send(request);
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (client->HasPending() && std::chrono::steady_clock::now() < limit)
+    {
+        // Both finished before the Update that completes them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        client->Update();
+    }
+    ASSERT_EQ(reentrant.urls.size(), 2u);
+    EXPECT_EQ(reentrant.urls[0], server.Url(paths[0]));
+    EXPECT_EQ(reentrant.urls[1], server.Url(paths[1]));
+    EXPECT_FALSE(client->HasPending());
+}
+
 TEST(HttpResponse, StatusIsZeroUntilReceivedAndBodyReads)
 {
     HttpResponse response;
