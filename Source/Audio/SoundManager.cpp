@@ -31,6 +31,11 @@ void SoundManager::Init(const char*, uint32_t, uint32_t)
 
 bool SoundManager::Start()
 {
+    // Started already: a second set of groups would stay in the output.
+    if (effectsVoice)
+    {
+        return true;
+    }
     output = MixerOutput::GetInstance();
     effectsGroup = SmartPtr<VoiceGroup>(new VoiceGroup);
     musicGroup = SmartPtr<VoiceGroup>(new VoiceGroup);

@@ -252,6 +252,19 @@ TEST_F(SoundManagerTest, ShutdownTakesTheGroupsOutOfTheOutput)
     EXPECT_EQ(Peak(mix.data(), 1764, 2), 0);
 }
 
+TEST_F(SoundManagerTest, StartingTwiceKeepsOneSetOfGroups)
+{
+    manager.Start();
+    manager.Start();
+    Passes(1);
+    EXPECT_EQ(output->GetVoiceCount(), 2u); // the effects group and the music bus
+    EXPECT_EQ(output->GetMusicBus()->GetVoiceCount(), 1u);
+    manager.Shutdown();
+    manager.Start(); // a start after a shutdown makes the groups again
+    Passes(1);
+    EXPECT_EQ(output->GetVoiceCount(), 2u);
+}
+
 TEST_F(SoundManagerTest, ChannelPausesResumesAndFadesOut)
 {
     WriteEffect("tone", 440, 2.0, 8000);
