@@ -54,7 +54,7 @@ TEST_F(CloudKeyValueStoreFileTest, AFileThatIsNotAJsonObjectIsReportedAndKept)
     {
         SCOPED_TRACE(text);
         WriteText(CloudKeyValueStoreFile::FileName, text);
-        Lines().clear();
+        log->Clear();
 
         CloudKeyValueStoreFile store(SaveId);
         store.SetValue("kept", "in memory");

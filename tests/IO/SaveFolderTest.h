@@ -2,15 +2,16 @@
 // written during the test collected for checks, and small file-status helpers.
 #pragma once
 
-#include "Core/Log.h"
 #include "Core/StringHash.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "TempFolder.h"
+#include "support/LogCapture.h"
 
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,12 @@ protected:
         auto* fs = new Pelvane::NativeFileSystem();
         fs->SetRoot(folder.c_str(), false);
         Pelvane::FileSystemRegistry::GetInstance().Mount(fs, Pelvane::HashString("save", 4), 0);
-        Lines().clear();
-        previousSink = Pelvane::SetLogSink(&Collect);
+        log.emplace();
     }
 
     void TearDown() override
     {
-        Pelvane::SetLogSink(previousSink);
+        log.reset();
         Pelvane::FileSystemRegistry::GetInstance().UnmountAll();
         TempFolderTest::TearDown();
     }
@@ -52,22 +52,14 @@ protected:
         ASSERT_EQ(::utimes(PathOf(name).c_str(), times), 0);
     }
 
-    static std::string AllLines()
+    std::string AllLines() const
     {
         std::string all;
-        for (const std::string& line : Lines())
+        for (const std::string& line : log->GetLines())
             all += line + "\n";
         return all;
     }
 
-    static std::vector<std::string>& Lines()
-    {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-
-private:
-    static void Collect(Pelvane::LogLevel, const char* line) { Lines().push_back(line); }
-
-    Pelvane::LogSink previousSink = nullptr;
+    // The log lines written since SetUp (or the last Clear).
+    std::optional<PelvaneTest::LogCapture> log;
 };
