@@ -1,8 +1,8 @@
-#include "Core/Log.h"
 #include "Core/MathHelpers.h"
 #include "Core/Matrix3.h"
 #include "Core/Matrix4.h"
 #include "Core/Quaternion.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,6 @@ Matrix4 Sample(float base)
         m.m[i] = base + i * 0.5f - (i % 3);
     return m;
 }
-
-void NoLog(LogLevel, const char*) {}
 } // namespace
 
 TEST(Quaternion, FromAxisAngleUsesTheHalfAngle)
@@ -174,9 +172,10 @@ TEST(MathHelpers, GcdSqrtAndAspectRatio)
 
     SetAspectRatio(1920, 1080);
     EXPECT_FLOAT_EQ(GetAspectRatio(), 1920.0f / 1080.0f);
-    LogSink previous = SetLogSink(NoLog);
-    SetAspectRatio(640, 0); // refused: the ratio stays usable
-    SetLogSink(previous);
+    {
+        PelvaneTest::LogCapture quiet;
+        SetAspectRatio(640, 0); // refused: the ratio stays usable
+    }
     EXPECT_FLOAT_EQ(GetAspectRatio(), 1920.0f / 1080.0f);
 }
 

@@ -1,5 +1,6 @@
 #include "Core/Log.h"
 #include "Core/RandomGenerator.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,31 +10,16 @@ using namespace Pelvane;
 
 namespace
 {
-int errorsLogged = 0;
-void CountErrors(LogLevel level, const char*)
-{
-    if (level == LogLevel::Error)
-        ++errorsLogged;
-}
-
-// Keeps tests that draw from the global generator from disturbing each other.
+// Keeps tests that draw from the global generator from disturbing each other,
+// and catches what they log.
 class GlobalRandom : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        saved = RandomGenerator::Global();
-        errorsLogged = 0;
-        previousSink = SetLogSink(CountErrors);
-    }
-    void TearDown() override
-    {
-        RandomGenerator::Global() = saved;
-        SetLogSink(previousSink);
-    }
+    void SetUp() override { saved = RandomGenerator::Global(); }
+    void TearDown() override { RandomGenerator::Global() = saved; }
 
     RandomGenerator saved;
-    LogSink previousSink = nullptr;
+    PelvaneTest::LogCapture log;
 };
 } // namespace
 
@@ -144,7 +130,7 @@ TEST_F(GlobalRandom, WeightedPickOnEmptyOrWeightlessTables)
     EXPECT_EQ(WeightedPick(WeightedTable{0, entries}), 0);
     EXPECT_EQ(WeightedPick(WeightedTable{-3, entries}), 0);
     EXPECT_EQ(WeightedPick(WeightedTable{2, nullptr}), 0);
-    EXPECT_EQ(errorsLogged, 3);
+    EXPECT_EQ(log.Count(LogLevel::Error), 3);
     EXPECT_EQ(RandomGenerator::Global().state, before.state);
 
     // All weights 0: the first value, whatever the draw.

@@ -2,6 +2,7 @@
 #include "Core/RegisteredVarHandle.h"
 #include "Core/RegisteredVarRef.h"
 #include "Core/RegisteredVarRegistry.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -49,15 +50,6 @@ void ExpectReads(const ConversionCase& c)
 }
 
 const AsciiString kName("conv.value");
-
-std::string g_lastError;
-void CaptureErrors(LogLevel level, const char* line)
-{
-    if (level == LogLevel::Error)
-    {
-        g_lastError = line;
-    }
-}
 
 } // namespace
 
@@ -182,29 +174,26 @@ TEST(RegisteredVarRegistry, ALockedNodeOutlivesItsOwnerButIsNoLongerFound)
 
 TEST(RegisteredVarNode, RefusesWritesOfAnotherTypeAndConvertsReads)
 {
-    LogSink previous = SetLogSink(CaptureErrors);
-    g_lastError.clear();
+    PelvaneTest::LogCapture capture;
 
     SmartPtr<IRegisteredVarNode> node = new RegisteredVarNode(2.5f);
     node->SetInt(7);
     node->SetString(AsciiString("x"));
     node->SetBool(true);
-    EXPECT_FALSE(g_lastError.empty());
+    EXPECT_GT(capture.Count(LogLevel::Error), 0);
     EXPECT_FLOAT_EQ(node->GetFloat(), 2.5f);
     // Read as an int the float converts; its bits are not reinterpreted.
     EXPECT_EQ(node->GetInt(), 2);
 
-    g_lastError.clear();
+    capture.Clear();
     node->SetFloat(-4.0f);
-    EXPECT_TRUE(g_lastError.empty());
+    EXPECT_EQ(capture.Count(LogLevel::Error), 0);
     EXPECT_EQ(node->GetInt(), -4);
 
     SmartPtr<IRegisteredVarNode> text = new RegisteredVarNode(AsciiString("abc"));
     text->SetUInt(3u);
     EXPECT_STREQ(text->GetString().CStr(), "abc");
     EXPECT_EQ(text->GetType(), RegisteredVarTypeString);
-
-    SetLogSink(previous);
 }
 
 TEST(RegisteredVarHandle, ReadsAndWritesItsOwnValueAndIgnoresBothBeforeInit)

@@ -1,6 +1,7 @@
 #include "Core/AsciiString.h"
 #include "Core/Log.h"
 #include "Core/StringUtils.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -100,15 +101,6 @@ TEST(StringUtils, ToInt64ParsesAndSaturatesInsteadOfWrapping)
     EXPECT_EQ(StrToInt64(nullptr), 0);
 }
 
-namespace
-{
-int g_errors = 0;
-void CountErrors(LogLevel level, const char*)
-{
-    g_errors += level == LogLevel::Error;
-}
-} // namespace
-
 TEST(StringUtils, JoinPathNormalisesSeparatorsAndKeepsDots)
 {
     struct Case
@@ -138,20 +130,20 @@ TEST(StringUtils, JoinPathNormalisesSeparatorsAndKeepsDots)
 
 TEST(StringUtils, JoinPathRefusesABufferTooSmallRatherThanCuttingThePath)
 {
-    const LogSink previous = SetLogSink(CountErrors);
-    g_errors = 0;
-    char out[10];
-    std::memset(out, 'z', sizeof(out));
-    // "folder/file.txt" needs 16 bytes.
-    EXPECT_EQ(JoinPath("folder", "file.txt", out, sizeof(out)), -1);
-    EXPECT_STREQ(out, "");
-    EXPECT_EQ(g_errors, 1);
-    // An exact fit (length + NUL) succeeds.
-    char exact[16];
-    EXPECT_EQ(JoinPath("folder", "file.txt", exact, sizeof(exact)), 15);
-    EXPECT_STREQ(exact, "folder/file.txt");
-    EXPECT_EQ(JoinPath("a", "b", nullptr, 0), -1);
-    SetLogSink(previous);
+    {
+        PelvaneTest::LogCapture capture;
+        char out[10];
+        std::memset(out, 'z', sizeof(out));
+        // "folder/file.txt" needs 16 bytes.
+        EXPECT_EQ(JoinPath("folder", "file.txt", out, sizeof(out)), -1);
+        EXPECT_STREQ(out, "");
+        EXPECT_EQ(capture.Count(LogLevel::Error), 1);
+        // An exact fit (length + NUL) succeeds.
+        char exact[16];
+        EXPECT_EQ(JoinPath("folder", "file.txt", exact, sizeof(exact)), 15);
+        EXPECT_STREQ(exact, "folder/file.txt");
+        EXPECT_EQ(JoinPath("a", "b", nullptr, 0), -1);
+    }
 
     // The string form has no limit.
     const std::string longName(300, 'n');

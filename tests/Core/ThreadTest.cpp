@@ -1,48 +1,18 @@
 #include "Core/Log.h"
-#include "Core/Mutex.h"
 #include "Core/Thread.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <sched.h>
 #include <atomic>
-#include <string>
 #include <vector>
 
 using Pelvane::Thread;
 
 namespace
 {
-
-Pelvane::Mutex logLock;
-std::vector<std::string> loggedErrors;
-
-void CaptureErrors(Pelvane::LogLevel level, const char* line)
-{
-    if (level == Pelvane::LogLevel::Error)
-    {
-        Pelvane::ScopedLock lock(logLock);
-        loggedErrors.emplace_back(line);
-    }
-}
-
-// Captures logged errors for the life of the guard.
-struct ErrorCapture
-{
-    ErrorCapture()
-    {
-        loggedErrors.clear();
-        previous = Pelvane::SetLogSink(&CaptureErrors);
-    }
-    ~ErrorCapture() { Pelvane::SetLogSink(previous); }
-    size_t Count()
-    {
-        Pelvane::ScopedLock lock(logLock);
-        return loggedErrors.size();
-    }
-    Pelvane::LogSink previous;
-};
 
 // Works on a member of its own until asked to stop, and stops in its own
 // destructor as the rule asks.
@@ -147,15 +117,15 @@ TEST(Thread, PriorityCodesMapOntoRoundRobinBounds)
 
 TEST(Thread, RefusedCreationIsReportedAndLeavesTheThreadUnstarted)
 {
-    ErrorCapture capture;
+    PelvaneTest::LogCapture capture;
     Worker worker;
     Thread::CreateFunction previous = Thread::SetCreateFunction(&RefuseCreation);
     EXPECT_FALSE(worker.Start("refused", 0));
     Thread::SetCreateFunction(previous);
     EXPECT_FALSE(worker.IsStarted());
     EXPECT_EQ(worker.runs.load(), 0);
-    ASSERT_EQ(capture.Count(), 1u);
-    EXPECT_NE(loggedErrors[0].find("refused"), std::string::npos);
+    ASSERT_EQ(capture.Count(Pelvane::LogLevel::Error), 1);
+    EXPECT_TRUE(capture.Contains("refused", Pelvane::LogLevel::Error));
 
     // The platform willing again, the same object starts.
     EXPECT_TRUE(worker.Start("accepted", 0));
@@ -195,7 +165,7 @@ TEST(Thread, ConcurrentSubclassStoppingInItsDestructorEndsCleanly)
 
 TEST(Thread, BaseDestructorReportsAThreadLeftRunning)
 {
-    ErrorCapture capture;
+    PelvaneTest::LogCapture capture;
     forgetfulEntered.store(false);
     {
         Forgetful forgetful;
@@ -205,5 +175,5 @@ TEST(Thread, BaseDestructorReportsAThreadLeftRunning)
             Thread::Sleep(0, 100000);
         }
     }
-    EXPECT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Count(Pelvane::LogLevel::Error), 1);
 }

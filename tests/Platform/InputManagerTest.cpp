@@ -133,7 +133,7 @@ TEST(InputBindingsParse, LinesBindOnlyWhenWhole)
     };
     for (const Case& c : cases)
     {
-        LogCatcher quiet;
+        LogCapture quiet;
         auto bound = InputBindings::Parse(reinterpret_cast<const uint8_t*>(c.text), static_cast<uint32_t>(std::strlen(c.text)), "t");
         ASSERT_EQ(bound.size(), c.bindings) << c.text;
         if (!bound.empty())
@@ -147,7 +147,7 @@ TEST(InputBindingsParse, LinesBindOnlyWhenWhole)
 
 TEST(InputBindingsParse, UnknownNamesAreReportedWithTheirLine)
 {
-    LogCatcher log;
+    LogCapture log;
     const std::string text = "A:Touch1;pressed\nB:Tuoch2;pressed\nC:Touch3;presed\nD Touch4 pressed\n";
     auto bound = InputBindings::Parse(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), "Config/Input.txt");
     ASSERT_EQ(bound.size(), 1u);
@@ -159,7 +159,7 @@ TEST(InputBindingsParse, UnknownNamesAreReportedWithTheirLine)
 
 TEST(InputBindingsParse, LongNameIsCutWithoutOverrun)
 {
-    LogCatcher log;
+    LogCapture log;
     std::string text = "A:" + std::string(5000, 'x') + ",Touch1;pressed";
     auto bound = InputBindings::Parse(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), "t");
     ASSERT_EQ(bound.size(), 1u);
@@ -171,7 +171,7 @@ TEST_F(InputManagerTest, LoadFailsForMissingAndSucceedsForEmptyFile)
 {
     ScriptedDevice* device = AddScripted();
     EXPECT_EQ(device->inits, 1);
-    LogCatcher log;
+    LogCapture log;
     EXPECT_FALSE(Manager().LoadBindings("Config/Missing.txt"));
     EXPECT_TRUE(log.Contains("Config/Missing.txt"));
     files->files["Config/Empty.txt"] = "";
@@ -276,7 +276,7 @@ TEST_F(InputManagerTest, LoadFromInsideAListenerIsRefusedNotDeadlocked)
     ASSERT_TRUE(Manager().LoadBindings("b.txt"));
     Reentrant r;
     Manager().SetActionDelegate(Hash("Act"), InputDelegate(&r, &Reentrant::Load));
-    LogCatcher log;
+    LogCapture log;
     device->queued = {{137, InputEvent::PRESSED}};
     Manager().Update(0);
     EXPECT_EQ(r.answers, std::vector<bool>{false});
@@ -348,9 +348,9 @@ TEST_F(InputManagerTest, ShippedBindingsBindEveryGameAction)
     std::fclose(f);
     files->files["Config/Input.txt"] = text;
 
-    LogCatcher log;
+    LogCapture log;
     ASSERT_TRUE(Manager().LoadBindings("Config/Input.txt"));
-    EXPECT_TRUE(LogCatcher::Lines().empty());
+    EXPECT_TRUE(log.GetLines().empty());
     for (InputDevice* device : Manager().GetDevices())
     {
         for (int i = 0; i < 16; ++i)

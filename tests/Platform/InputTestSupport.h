@@ -1,15 +1,16 @@
 // Shared helpers of the input tests: an in-memory file system, a UI stand-in
-// that records (and may consume) events, a log catcher and a short text form
-// of events so that a frame's events compare as one list.
+// that records (and may consume) events and a short text form of events so
+// that a frame's events compare as one list. Log lines are caught with
+// LogCapture.
 #pragma once
 
-#include "Core/Log.h"
 #include "Core/StringHash.h"
 #include "IO/FileSystem.h"
 #include "IO/FileSystemRegistry.h"
 #include "Platform/InputConsumer.h"
 #include "Platform/InputManager.h"
 #include "Platform/TouchDevice.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -158,32 +159,6 @@ public:
     std::function<bool(const InputEvent&)> consume;
     int begun = 0;
     int ended = 0;
-};
-
-// Collects warnings and errors while alive.
-class LogCatcher
-{
-public:
-    LogCatcher() { previous = SetLogSink(&Sink); Lines().clear(); }
-    ~LogCatcher() { SetLogSink(previous); }
-    static std::vector<std::string>& Lines()
-    {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    bool Contains(const std::string& text) const
-    {
-        for (const std::string& line : Lines())
-        {
-            if (line.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    static void Sink(LogLevel, const char* line) { Lines().push_back(line); }
-    LogSink previous;
 };
 
 // Every test starts with no devices, no bindings, no mounts, the start

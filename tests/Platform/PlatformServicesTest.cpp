@@ -7,6 +7,7 @@
 #include "Platform/OpenURL.h"
 #include "Platform/UIImageHelper.h"
 #include "ShellTestGame/TestGame.h"
+#include "support/LogCapture.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -175,22 +176,16 @@ TEST_F(GLViewTest, MouseIsOneFingerAndFingersKeepTheirSdlIds)
     EXPECT_EQ(sink.touches, expected);
 }
 
-std::string lastError;
-void KeepError(LogLevel level, const char* line)
-{
-    if (level == LogLevel::Error)
-        lastError = line;
-}
-
 TEST_F(GLViewTest, AnIncompleteFramebufferIsReported)
 {
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    LogSink previous = SetLogSink(&KeepError);
-    EXPECT_FALSE(GLViewSDL::VerifyFramebufferStatus());
-    SetLogSink(previous);
-    EXPECT_NE(lastError.find("Failed to make complete framebuffer object"), std::string::npos);
+    {
+        PelvaneTest::LogCapture capture;
+        EXPECT_FALSE(GLViewSDL::VerifyFramebufferStatus());
+        EXPECT_TRUE(capture.Contains("Failed to make complete framebuffer object", LogLevel::Error));
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
     EXPECT_TRUE(GLViewSDL::VerifyFramebufferStatus());

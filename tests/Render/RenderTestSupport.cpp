@@ -8,16 +8,9 @@
 
 using namespace Pelvane;
 
-std::vector<std::string> RenderTest::logLines;
-
-void RenderTest::Catch(LogLevel, const char* line)
+bool RenderTest::Logged(std::initializer_list<const char*> texts) const
 {
-    logLines.emplace_back(line);
-}
-
-bool RenderTest::Logged(std::initializer_list<const char*> texts)
-{
-    for (const std::string& line : logLines)
+    for (const std::string& line : log->GetLines())
     {
         bool all = true;
         for (const char* text : texts)
@@ -30,8 +23,7 @@ bool RenderTest::Logged(std::initializer_list<const char*> texts)
 
 void RenderTest::SetUp()
 {
-    logLines.clear();
-    previousSink = SetLogSink(&RenderTest::Catch);
+    log.emplace();
     gl = GLTestContext::Get();
     ASSERT_NE(gl, nullptr) << GLTestContext::LastError();
 
@@ -67,7 +59,7 @@ void RenderTest::SetUp()
 void RenderTest::TearDown()
 {
     ShaderManager::GetInstance().UnbindProgram();
-    SetLogSink(previousSink);
+    log.reset();
 }
 
 Matrix4 RenderTest::PixelProjection()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/GLTestContext.h"
+#include "support/LogCapture.h"
 
 #include "Core/Colour.h"
 #include "Core/Log.h"
@@ -11,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include <initializer_list>
+#include <optional>
 
 class RenderTest : public testing::Test
 {
@@ -21,7 +22,7 @@ protected:
     void TearDown() override;
 
     // True when some log line since SetUp contains every given text.
-    static bool Logged(std::initializer_list<const char*> texts);
+    bool Logged(std::initializer_list<const char*> texts) const;
 
     // Pixel coordinates of the context's window to clip space: x and y from
     // 0 to the window's size, origin bottom left.
@@ -31,10 +32,7 @@ protected:
     // colour given (0..255), as two triangles of 48-byte vertices.
     static void DrawRect(float x0, float y0, float x1, float y1, const Pelvane::Colour& colour);
 
-    static std::vector<std::string> logLines;
+    // Every log line from SetUp to TearDown.
+    std::optional<PelvaneTest::LogCapture> log;
     GLTestContext* gl = nullptr;
-
-private:
-    static void Catch(Pelvane::LogLevel level, const char* line);
-    Pelvane::LogSink previousSink = nullptr;
 };

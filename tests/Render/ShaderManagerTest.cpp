@@ -150,7 +150,7 @@ TEST_F(ShaderManagerTest, TheFixedProgramsLinkWithTheirNames)
         for (const ShaderVariable& variable : program->variables)
             EXPECT_NE(variable.location, -1) << name << " " << variable.name.CStr();
     }
-    EXPECT_TRUE(logLines.empty()) << logLines.front();
+    EXPECT_TRUE(log->GetLines().empty()) << log->Last();
 }
 
 TEST_F(ShaderManagerTest, NumbersAndSharing)
