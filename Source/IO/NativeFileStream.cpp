@@ -7,6 +7,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -30,7 +33,27 @@ void SyncParentFolder(const AsciiString& path)
     }
 }
 
+std::mutex claimedLock;
+
+std::set<std::string>& ClaimedTemporaries()
+{
+    static std::set<std::string> claimed;
+    return claimed;
+}
+
 } // namespace
+
+bool NativeFileStream::ClaimTemporary(const AsciiString& path)
+{
+    std::lock_guard<std::mutex> lock(claimedLock);
+    return ClaimedTemporaries().insert(path.CStr()).second;
+}
+
+void NativeFileStream::ReleaseTemporary(const AsciiString& path)
+{
+    std::lock_guard<std::mutex> lock(claimedLock);
+    ClaimedTemporaries().erase(path.CStr());
+}
 
 NativeFileStream::NativeFileStream(IFileSystem* owner, std::FILE* file, uint32_t fileSize, uint32_t openMode,
                                    const AsciiString& openedPath, const AsciiString& target)
@@ -143,16 +166,19 @@ bool NativeFileStream::Commit()
     {
         PELVANE_LOG_ERROR("Error writing file %s: %s", path.CStr(), std::strerror(errno));
         std::remove(path.CStr());
+        ReleaseTemporary(path);
         return false;
     }
-    if (std::rename(path.CStr(), targetPath.CStr()) != 0)
+    const bool renamed = std::rename(path.CStr(), targetPath.CStr()) == 0;
+    if (!renamed)
     {
         PELVANE_LOG_ERROR("Error renaming file %s: %s", path.CStr(), std::strerror(errno));
         std::remove(path.CStr());
-        return false;
     }
-    SyncParentFolder(targetPath);
-    return true;
+    ReleaseTemporary(path);
+    if (renamed)
+        SyncParentFolder(targetPath);
+    return renamed;
 }
 
 void NativeFileStream::Discard()
@@ -161,6 +187,7 @@ void NativeFileStream::Discard()
         std::fclose(handle);
     handle = nullptr;
     std::remove(path.CStr());
+    ReleaseTemporary(path);
 }
 
 } // namespace Pelvane

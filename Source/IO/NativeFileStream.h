@@ -35,6 +35,13 @@ public:
     uint32_t GetMode() const { return mode; }
     const AsciiString& GetPath() const { return path; }
 
+    // One writer per file: the file system claims the temporary file's name
+    // before it creates it, and a second writer of the same file is refused
+    // (it would empty the first one's temporary file). The stream gives the
+    // name back when it commits or discards its file.
+    static bool ClaimTemporary(const AsciiString& path);
+    static void ReleaseTemporary(const AsciiString& path);
+
 private:
     bool IsWriting() const { return writing; }
     bool Commit();

@@ -230,10 +230,16 @@ IFileStream* NativeFileSystem::Open(const char* path, uint32_t mode)
         return nullptr;
     }
 
+    if (!NativeFileStream::ClaimTemporary(temporary))
+    {
+        PELVANE_LOG_ERROR("Cannot write %s: it is already open for writing", target.CStr());
+        return nullptr;
+    }
     std::FILE* file = CreateFileWithFolders(temporary, (mode & FileModeOwnerOnly) != 0);
     if (file == nullptr)
     {
         PELVANE_LOG_ERROR("Cannot create %s: %s", temporary.CStr(), std::strerror(errno));
+        NativeFileStream::ReleaseTemporary(temporary);
         return nullptr;
     }
     uint32_t size = 0;
@@ -248,6 +254,7 @@ IFileStream* NativeFileSystem::Open(const char* path, uint32_t mode)
             PELVANE_LOG_ERROR("Cannot copy %s into %s", target.CStr(), temporary.CStr());
             std::fclose(file);
             std::remove(temporary.CStr());
+            NativeFileStream::ReleaseTemporary(temporary);
             return nullptr;
         }
         size = uint32_t(info.st_size);

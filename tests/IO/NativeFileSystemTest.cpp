@@ -5,6 +5,7 @@
 #include "IO/NativeFileStream.h"
 #include "IO/NativeFileSystem.h"
 #include "TempFolder.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,33 @@ TEST_F(NativeFileSystemTest, WritesReplaceTheFileOnlyOnClose)
     EXPECT_EQ(ReadText("data.bin"), "new");
     EXPECT_FALSE(HostExists("data.bintmp"));
     EXPECT_TRUE(stream->Close()); // closing twice is harmless
+}
+
+TEST_F(NativeFileSystemTest, ASecondWriterOfOneFileIsRefusedUntilTheFirstIsDone)
+{
+    WriteText("data.bin", "old");
+    auto first = OpenStream("data.bin", FileModeWriteNew);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->Write("first", 5));
+    {
+        PelvaneTest::LogCapture log;
+        EXPECT_EQ(OpenStream("data.bin", FileModeWriteNew), nullptr);
+        EXPECT_TRUE(log.Contains("already open for writing"));
+    }
+    // Reading is still allowed, and sees the old file.
+    EXPECT_NE(OpenStream("data.bin", FileModeRead), nullptr);
+    EXPECT_TRUE(first->Close());
+    EXPECT_EQ(ReadText("data.bin"), "first");
+
+    // Once the first writer is done, committed or dropped, the file can be written again.
+    auto second = OpenStream("data.bin", FileModeWriteNew);
+    ASSERT_NE(second, nullptr);
+    second.reset();
+    auto third = OpenStream("data.bin", FileModeWriteNew);
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(third->Write("third", 5));
+    EXPECT_TRUE(third->Close());
+    EXPECT_EQ(ReadText("data.bin"), "third");
 }
 
 TEST_F(NativeFileSystemTest, StreamDroppedWithoutCloseDiscardsItsWrites)
