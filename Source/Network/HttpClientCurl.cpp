@@ -34,6 +34,7 @@ HttpClientCurl::HttpClientCurl() : multi(nullptr)
 
 HttpClientCurl::~HttpClientCurl()
 {
+    *alive = false;
     // Each request takes its transfer out of the multi handle before it is
     // freed, and all of them go before the multi handle itself.
     for (HttpRequestCurl* request : pending)
@@ -118,9 +119,16 @@ void HttpClientCurl::Update()
         }
     }
     pending.erase(kept, pending.end());
+    // A completion may delete this client: the requests still to complete
+    // then go without their completions, as every request of a deleted
+    // client does.
+    const std::shared_ptr<bool> clientAlive = alive;
     for (HttpRequestCurl* request : done)
     {
-        request->HandleCompletion();
+        if (*clientAlive)
+        {
+            request->HandleCompletion();
+        }
         delete request;
     }
 }

@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <memory>
 #include <vector>
 
 namespace Pelvane
@@ -30,6 +31,9 @@ private:
 
     CURLM* multi;
     std::vector<HttpRequestCurl*> pending;
+    // Cleared by the destructor, so that an Update in progress knows when a
+    // completion has deleted the client.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 } // namespace Pelvane

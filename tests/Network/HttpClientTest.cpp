@@ -320,6 +320,37 @@ TEST_F(HttpClientTest, CompletionThatUpdatesTheClientCompletesEachRequestOnce)
     EXPECT_FALSE(client->HasPending());
 }
 
+TEST_F(HttpClientTest, CompletionThatDeletesTheClientEndsTheOtherCompletions)
+{
+    struct Deleting
+    {
+        std::unique_ptr<HttpClient>* client = nullptr;
+        int calls = 0;
+        void OnDone(HttpRequest*, HttpResponse*)
+        {
+            ++calls;
+            client->reset();
+        }
+    } deleting;
+    deleting.client = &client;
+    for (const char* path : {"/echo?a", "/echo?b"})
+    {
+        HttpRequest request(server.Url(path).c_str(), HttpRequest::MethodGet);
+        request.SetCompletion(HttpCompletion(&deleting, &Deleting::OnDone));
+        client->Send(request);
+    }
+    // Give both time to finish, so that one Update holds both.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (client && std::chrono::steady_clock::now() < limit)
+    {
+        client->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(client, nullptr);
+    EXPECT_EQ(deleting.calls, 1);
+}
+
 TEST(HttpResponse, StatusIsZeroUntilReceivedAndBodyReads)
 {
     HttpResponse response;
