@@ -1,5 +1,8 @@
 #include "Core/TextBuffer.h"
 
+#include "Core/Log.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace Pelvane
@@ -31,9 +34,15 @@ AsciiString TextBuffer::ToAsciiString() const
 void TextBuffer::AppendBytes(const char* bytes, uint32_t count)
 {
     const uint64_t needed = uint64_t(length) + count + 1;
+    if (needed > UINT32_MAX)
+    {
+        PELVANE_LOG_ERROR("TextBuffer: %u more bytes would pass the 4 GB a buffer holds", count);
+        return;
+    }
     if (needed > capacity)
     {
-        const uint32_t grown = uint32_t(1 + (needed * 3) / 2);
+        // Half as much again, without passing what the 32-bit sizes can hold.
+        const uint32_t grown = uint32_t(std::min<uint64_t>(1 + (needed * 3) / 2, UINT32_MAX));
         char* block = new char[grown];
         std::memcpy(block, data, capacity);
         delete[] data;
