@@ -1,5 +1,6 @@
 #include "IO/BinaryXmlReader.h"
 
+#include "Core/LittleEndian.h"
 #include "Core/Log.h"
 
 #include <cstring>
@@ -30,7 +31,7 @@ bool BinaryXmlReader::ReadU16(uint16_t& value)
 {
     if (length - cursor < 2)
         return false;
-    value = uint16_t(data[cursor] | data[cursor + 1] << 8);
+    value = LoadLE16(data + cursor);
     cursor += 2;
     return true;
 }
@@ -39,8 +40,7 @@ bool BinaryXmlReader::ReadU32(uint32_t& value)
 {
     if (length - cursor < 4)
         return false;
-    const uint8_t* p = data + cursor;
-    value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    value = LoadLE32(data + cursor);
     cursor += 4;
     return true;
 }

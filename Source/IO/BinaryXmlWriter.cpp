@@ -1,5 +1,6 @@
 #include "IO/BinaryXmlWriter.h"
 
+#include "Core/LittleEndian.h"
 #include "Core/Log.h"
 #include "IO/BinaryXmlReader.h"
 #include "IO/File.h"
@@ -13,12 +14,6 @@ namespace Pelvane
 namespace
 {
 
-void AppendU32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(uint8_t(value >> shift));
-}
-
 uint32_t CountChildren(const TiXmlNode& node)
 {
     uint32_t count = 0;
@@ -31,7 +26,7 @@ uint32_t CountChildren(const TiXmlNode& node)
 
 void BinaryXmlWriter::PutU32(uint32_t value)
 {
-    AppendU32(records, value);
+    AppendLE32(records, value);
 }
 
 uint32_t BinaryXmlWriter::AddString(const char* text)
@@ -128,11 +123,9 @@ bool BinaryXmlWriter::Write(const TiXmlDocument& document, std::vector<uint8_t>&
 
     out.reserve(BinaryXmlHeaderSize + writer.strings.size() + writer.records.size());
     out.insert(out.end(), BinaryXmlTag, BinaryXmlTag + 4);
-    out.push_back(uint8_t(BinaryXmlVersion));
-    out.push_back(uint8_t(BinaryXmlVersion >> 8));
-    out.push_back(uint8_t(writer.maxDepth));
-    out.push_back(uint8_t(writer.maxDepth >> 8));
-    AppendU32(out, uint32_t(writer.strings.size()));
+    AppendLE16(out, BinaryXmlVersion);
+    AppendLE16(out, writer.maxDepth);
+    AppendLE32(out, uint32_t(writer.strings.size()));
     out.insert(out.end(), writer.strings.begin(), writer.strings.end());
     out.insert(out.end(), writer.records.begin(), writer.records.end());
     return true;

@@ -1,5 +1,6 @@
 #include "IO/StringTable.h"
 
+#include "Core/LittleEndian.h"
 #include "Core/Log.h"
 #include "Core/Utf8.h"
 #include "IO/File.h"
@@ -18,11 +19,6 @@ namespace
 
 StringTable::TextShaper installedShaper = nullptr;
 
-uint32_t ReadLittleEndian(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // Entries are read straight into their arrays; on a big-endian host their
 // words are put into host order once.
 template <typename Entry>
@@ -33,7 +29,7 @@ void ToHostOrder(Entry* entries, uint32_t count)
         uint8_t* bytes = reinterpret_cast<uint8_t*>(entries);
         for (size_t i = 0; i < size_t(count) * sizeof(Entry); i += 4)
         {
-            const uint32_t word = ReadLittleEndian(bytes + i);
+            const uint32_t word = LoadLE32(bytes + i);
             std::memcpy(bytes + i, &word, 4);
         }
     }
@@ -92,9 +88,9 @@ bool StringTable::LoadTable(const char* path, Table<Entry>& into, const char* ki
         PELVANE_LOG_ERROR("String table %s: file shorter than its header", path);
         return false;
     }
-    const uint32_t version = ReadLittleEndian(header);
+    const uint32_t version = LoadLE32(header);
     const uint8_t* fileIdentifier = header + 4;
-    const uint32_t dataSize = ReadLittleEndian(header + 4 + StringTableIdentifierSize);
+    const uint32_t dataSize = LoadLE32(header + 4 + StringTableIdentifierSize);
     if (version != StringTableVersion)
     {
         PELVANE_LOG_ERROR("String table %s: version %u, expected %u", path, version, StringTableVersion);
@@ -120,7 +116,7 @@ bool StringTable::LoadTable(const char* path, Table<Entry>& into, const char* ki
         return false;
     }
     Table<Entry> loaded;
-    loaded.count = ReadLittleEndian(countBytes);
+    loaded.count = LoadLE32(countBytes);
     const uint64_t entryBytes = uint64_t(loaded.count) * sizeof(Entry);
     if (entryBytes > dataSize - 4)
     {

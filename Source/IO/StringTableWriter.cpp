@@ -1,5 +1,6 @@
 #include "IO/StringTableWriter.h"
 
+#include "Core/LittleEndian.h"
 #include "Core/Log.h"
 #include "Core/Sha256.h"
 #include "Core/Utf8.h"
@@ -15,12 +16,6 @@ namespace Pelvane
 
 namespace
 {
-
-void AppendU32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(uint8_t(value >> shift));
-}
 
 // "header" would name the key file.
 bool IsLanguageName(const std::string& name)
@@ -224,10 +219,10 @@ std::array<uint8_t, StringTableIdentifierSize> StringTableWriter::ComputeIdentif
 std::vector<uint8_t> StringTableWriter::Header(uint32_t dataSize) const
 {
     std::vector<uint8_t> out;
-    AppendU32(out, StringTableVersion);
+    AppendLE32(out, StringTableVersion);
     const std::array<uint8_t, StringTableIdentifierSize> identifier = ComputeIdentifier();
     out.insert(out.end(), identifier.begin(), identifier.end());
-    AppendU32(out, dataSize);
+    AppendLE32(out, dataSize);
     return out;
 }
 
@@ -238,17 +233,17 @@ std::vector<uint8_t> StringTableWriter::BuildKeyFile() const
     std::vector<uint8_t> strings;
     for (const Row* row : sorted)
     {
-        AppendU32(entries, uint32_t(strings.size()));
-        AppendU32(entries, 0);
-        AppendU32(entries, uint32_t(row->key.size()));
+        AppendLE32(entries, uint32_t(strings.size()));
+        AppendLE32(entries, 0);
+        AppendLE32(entries, uint32_t(row->key.size()));
         for (int reserved = 0; reserved < 6; ++reserved)
-            AppendU32(entries, 0);
-        AppendU32(entries, uint32_t(row - rows.data()));
+            AppendLE32(entries, 0);
+        AppendLE32(entries, uint32_t(row - rows.data()));
         strings.insert(strings.end(), row->key.begin(), row->key.end());
         strings.push_back(0);
     }
     std::vector<uint8_t> out = Header(uint32_t(4 + entries.size() + strings.size()));
-    AppendU32(out, uint32_t(sorted.size()));
+    AppendLE32(out, uint32_t(sorted.size()));
     out.insert(out.end(), entries.begin(), entries.end());
     out.insert(out.end(), strings.begin(), strings.end());
     return out;
@@ -261,14 +256,14 @@ std::vector<uint8_t> StringTableWriter::BuildTextFile(size_t language) const
     for (const Row& row : rows)
     {
         const std::string& text = row.texts.at(language);
-        AppendU32(entries, uint32_t(strings.size()));
-        AppendU32(entries, CountCodePoints(text));
-        AppendU32(entries, uint32_t(text.size() + 1));
+        AppendLE32(entries, uint32_t(strings.size()));
+        AppendLE32(entries, CountCodePoints(text));
+        AppendLE32(entries, uint32_t(text.size() + 1));
         strings.insert(strings.end(), text.begin(), text.end());
         strings.push_back(0);
     }
     std::vector<uint8_t> out = Header(uint32_t(4 + entries.size() + strings.size()));
-    AppendU32(out, uint32_t(rows.size()));
+    AppendLE32(out, uint32_t(rows.size()));
     out.insert(out.end(), entries.begin(), entries.end());
     out.insert(out.end(), strings.begin(), strings.end());
     return out;

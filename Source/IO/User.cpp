@@ -23,10 +23,14 @@ void User::Authenticate(User* other, const Delegate1<void, bool>& done)
         done.Call(false);
         return;
     }
-    // A copy: an identity may unlink itself while answering.
+    // A copy: an identity may unlink itself while answering. One unlinked by
+    // an earlier answer may already be destroyed, so it is no longer asked.
     const std::vector<IUserIdentity*> asked = identities;
     for (IUserIdentity* identity : asked)
-        identity->Authenticate(other, done);
+    {
+        if (std::find(identities.begin(), identities.end(), identity) != identities.end())
+            identity->Authenticate(other, done);
+    }
 }
 
 } // namespace Pelvane

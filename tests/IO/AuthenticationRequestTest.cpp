@@ -130,3 +130,41 @@ TEST(AuthenticationRequest, AnEmptyCompletionOrNoHolderIsHarmless)
     EXPECT_EQ(log.outcomes[0].user, nullptr);
     EXPECT_EQ(log.outcomes[0].result, AuthenticationRequest::ResultFailed);
 }
+
+namespace
+{
+
+// Answers at once; the answer makes the owner drop the user's other identity.
+class DroppingIdentity : public IUserIdentity
+{
+public:
+    void Authenticate(User*, const Delegate1<void, bool>& done) override
+    {
+        user->UnlinkIdentity(dropped);
+        delete dropped;
+        dropped = nullptr;
+        done.Call(false);
+    }
+
+    User* user = nullptr;
+    HeldIdentity* dropped = nullptr;
+};
+
+} // namespace
+
+TEST(AuthenticationRequest, AnIdentityDroppedWhileAnotherAnswersIsNotAsked)
+{
+    User recorded;
+    User holder;
+    DroppingIdentity first;
+    first.user = &holder;
+    first.dropped = new HeldIdentity();
+    holder.LinkIdentity(&first);
+    holder.LinkIdentity(first.dropped);
+    CompletionLog log;
+    AuthenticationRequest request(&recorded, &holder, log.Delegate());
+    request.Run(); // the dropped identity is gone: asking it would touch freed memory
+    ASSERT_EQ(log.outcomes.size(), 1u);
+    EXPECT_EQ(log.outcomes[0].result, AuthenticationRequest::ResultFailed);
+    EXPECT_EQ(holder.GetIdentities().size(), 1u);
+}
