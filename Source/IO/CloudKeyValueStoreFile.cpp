@@ -21,10 +21,10 @@ bool CloudKeyValueStoreFile::Load()
     if (!File::Exists(FileName, fileSystemId))
     {
         values = Json::Value(Json::objectValue);
-        fileUnreadable = false;
+        fileRead = true;
         return true;
     }
-    fileUnreadable = true;
+    fileRead = false;
     File file(FileName, FileModeRead, fileSystemId);
     if (!file.Load())
     {
@@ -33,7 +33,7 @@ bool CloudKeyValueStoreFile::Load()
     }
     if (!Parse(reinterpret_cast<const char*>(file.GetData()), file.GetSize()))
         return false;
-    fileUnreadable = false;
+    fileRead = true;
     return true;
 }
 
@@ -62,9 +62,10 @@ bool CloudKeyValueStoreFile::Parse(const char* text, uint32_t size)
 
 bool CloudKeyValueStoreFile::Save()
 {
-    if (fileUnreadable)
+    if (!fileRead)
     {
-        PELVANE_LOG_ERROR("%s: not saved over a file that could not be read", FileName);
+        PELVANE_LOG_ERROR("%s: not saved, since the file was not read first (it may hold values this store lacks)",
+                          FileName);
         return false;
     }
     Json::StreamWriterBuilder builder;

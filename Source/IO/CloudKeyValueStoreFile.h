@@ -3,8 +3,9 @@
 // save folder), created readable and writable by its owner only and replaced
 // as a whole on Save.
 //
-// A file that is not a JSON object is never overwritten: Load reports it and
-// keeps the values in memory, and Save refuses until a Load succeeds.
+// The file is never overwritten unread: Save refuses until a Load has
+// succeeded (no file at all counts as read). A file that is not a JSON
+// object is reported by Load, which keeps the values in memory.
 #pragma once
 
 #include "Core/AsciiString.h"
@@ -42,7 +43,7 @@ public:
 private:
     Json::Value values;
     uint32_t fileSystemId;
-    bool fileUnreadable = false;
+    bool fileRead = false; // a Load succeeded: Save may replace the file
 };
 
 } // namespace Pelvane

@@ -68,6 +68,15 @@ TEST_F(CloudKeyValueStoreFileTest, AFileThatIsNotAJsonObjectIsReportedAndKept)
     }
 }
 
+TEST_F(CloudKeyValueStoreFileTest, AStoreNeverLoadedDoesNotSaveOverTheFile)
+{
+    WriteText(CloudKeyValueStoreFile::FileName, "{\"saved\": \"earlier\"}");
+    CloudKeyValueStoreFile store(SaveId);
+    store.SetValue("c", "d");
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(ReadText(CloudKeyValueStoreFile::FileName), "{\"saved\": \"earlier\"}");
+}
+
 TEST_F(CloudKeyValueStoreFileTest, ALoadThatSucceedsAgainAllowsSaving)
 {
     WriteText(CloudKeyValueStoreFile::FileName, "{broken");
