@@ -20,6 +20,14 @@ inline uint32_t LoadLE32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+inline void StoreLE32(uint8_t* p, uint32_t value)
+{
+    p[0] = uint8_t(value);
+    p[1] = uint8_t(value >> 8);
+    p[2] = uint8_t(value >> 16);
+    p[3] = uint8_t(value >> 24);
+}
+
 inline void AppendLE16(std::vector<uint8_t>& out, uint32_t value)
 {
     out.push_back(uint8_t(value));

@@ -1,5 +1,6 @@
 #include "IO/ContainerFileSystem.h"
 
+#include "Core/LittleEndian.h"
 #include "Core/Log.h"
 #include "Core/StringHash.h"
 #include "IO/ContainerFileStream.h"
@@ -34,19 +35,6 @@ bool SyncParentFolder(const char* path)
     const bool ok = ::fsync(folder) == 0;
     ::close(folder);
     return ok;
-}
-
-void PutWord(uint8_t* out, uint32_t value)
-{
-    out[0] = uint8_t(value);
-    out[1] = uint8_t(value >> 8);
-    out[2] = uint8_t(value >> 16);
-    out[3] = uint8_t(value >> 24);
-}
-
-uint32_t GetWord(const uint8_t* in)
-{
-    return uint32_t(in[0]) | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16) | (uint32_t(in[3]) << 24);
 }
 
 } // namespace
@@ -104,7 +92,7 @@ bool ContainerFileSystem::OpenImage(const char* folder, const char* fileName, ui
         else if (std::fread(stored, 1, ChecksumSize, file) != ChecksumSize ||
                  std::fread(image->GetBytes(), 1, size, file) != size)
             rejection = "read error";
-        else if (GetWord(stored) != image->ComputeChecksum())
+        else if (LoadLE32(stored) != image->ComputeChecksum())
             rejection = "checksum mismatch";
         else
             image->CheckStructure(rejection); // sets rejection when it fails
@@ -193,7 +181,7 @@ bool ContainerFileSystem::Save()
         return false;
     }
     uint8_t checksum[ChecksumSize];
-    PutWord(checksum, image->ComputeChecksum());
+    StoreLE32(checksum, image->ComputeChecksum());
     // The bytes must be on the disk before the rename makes them the save, or
     // a crash could leave a short file under the real name.
     bool ok = std::fwrite(checksum, 1, ChecksumSize, file) == ChecksumSize &&

@@ -1,5 +1,7 @@
 #include "IO/ContainerImage.h"
 
+#include "Core/LittleEndian.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -21,19 +23,14 @@ uint32_t ContainerImage::Read32(uint32_t offset) const
 {
     if (offset > size || size - offset < 4)
         return 0;
-    const uint8_t* p = bytes + offset;
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    return LoadLE32(bytes + offset);
 }
 
 void ContainerImage::Write32(uint32_t offset, uint32_t value)
 {
     if (offset > size || size - offset < 4)
         return;
-    uint8_t* p = bytes + offset;
-    p[0] = uint8_t(value);
-    p[1] = uint8_t(value >> 8);
-    p[2] = uint8_t(value >> 16);
-    p[3] = uint8_t(value >> 24);
+    StoreLE32(bytes + offset, value);
 }
 
 void ContainerImage::Initialise()
