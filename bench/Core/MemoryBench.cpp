@@ -1,9 +1,10 @@
 // The engine's heap, pools and block allocator against malloc/free, on the
 // same patterns, so the ratios can be read off one run.
 #include "Core/BlockAllocator.h"
-#include "Core/SmartPtr.h"
 #include "Core/MemoryHeap.h"
 #include "Core/MemoryPool.h"
+#include "Core/RandomGenerator.h"
+#include "Core/SmartPtr.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,11 +28,8 @@ struct Pattern
 
     Pattern()
     {
-        uint64_t state = 0xDEADBEEF;
-        auto next = [&state] {
-            state = state * 0x5D588B656C078965ull + 2531011;
-            return static_cast<uint32_t>(state >> 32);
-        };
+        Pelvane::RandomGenerator random;
+        auto next = [&random] { return random.Next(); };
         for (int i = 0; i < kBatch; ++i)
         {
             sizes.push_back(16 + next() % 240);

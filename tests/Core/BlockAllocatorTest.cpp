@@ -1,7 +1,7 @@
 #include "Core/BlockAllocator.h"
-#include "Core/SmartPtr.h"
 #include "Core/Log.h"
-
+#include "Core/RandomGenerator.h"
+#include "Core/SmartPtr.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -215,11 +215,8 @@ TEST(BlockAllocator, RandomTrafficKeepsPayloadsIntactAndMergesBack)
         unsigned char fill;
     };
     std::vector<Live> live;
-    uint64_t state = 0xDEADBEEF;
-    auto next = [&state] {
-        state = state * 0x5D588B656C078965ull + 2531011;
-        return static_cast<uint32_t>(state >> 32);
-    };
+    Pelvane::RandomGenerator random; // starts from its reset state: the same traffic every run
+    auto next = [&random] { return random.Next(); };
     for (int step = 0; step < 20000; ++step)
     {
         if (live.size() < 8 || next() % 2 == 0)
