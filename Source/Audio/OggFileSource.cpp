@@ -3,6 +3,7 @@
 #include "Audio/AudioDecoderRegistry.h"
 #include "Audio/MemoryDataStream.h"
 #include "Core/Log.h"
+#include "Core/StringUtils.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,28 +14,6 @@ namespace Pelvane
 
 namespace
 {
-
-// The number at the front of text as atoi reads it (leading blanks, a sign,
-// digits), but saturated instead of overflowing.
-int64_t ParseLeadingInteger(const char* text)
-{
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
-    {
-        ++text;
-    }
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-    {
-        negative = *text == '-';
-        ++text;
-    }
-    int64_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-    {
-        value = std::min<int64_t>(value * 10 + (*text - '0'), int64_t(1) << 40);
-    }
-    return negative ? -value : value;
-}
 
 } // namespace
 

@@ -1,7 +1,9 @@
 #include "Core/RegisteredVarNode.h"
 
 #include "Core/Log.h"
+#include "Core/StringUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -19,32 +21,10 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Leading blanks, an optional sign and decimal digits, as the C library's
-// atoi reads them, but saturating instead of overflowing.
+// An int as atoi reads it, saturating instead of overflowing.
 int ParseInt(const AsciiString& text)
 {
-    const char* p = text.CStr();
-    while (IsBlank(*p))
-    {
-        ++p;
-    }
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
-    long long magnitude = 0;
-    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-    for (; *p >= '0' && *p <= '9'; ++p)
-    {
-        magnitude = magnitude * 10 + (*p - '0');
-        if (magnitude > limit)
-        {
-            magnitude = limit;
-        }
-    }
-    return static_cast<int>(negative ? -magnitude : magnitude);
+    return static_cast<int>(std::clamp<int64_t>(ParseLeadingInteger(text.CStr()), INT_MIN, INT_MAX));
 }
 
 // A decimal number as atof reads it (blanks, sign, digits, fraction,

@@ -165,6 +165,19 @@ int StrPrintf(char* dst, unsigned size, const char* format, ...)
     return count;
 }
 
+int64_t ParseLeadingInteger(const char* text)
+{
+    if (text == nullptr)
+    {
+        return 0;
+    }
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+    {
+        ++text;
+    }
+    return StrToInt64(text);
+}
+
 int64_t StrToInt64(const char* text, const char** end)
 {
     if (text == nullptr)

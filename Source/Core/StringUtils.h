@@ -44,6 +44,11 @@ int StrPrintf(char* dst, unsigned size, const char* format, ...) __attribute__((
 // the sign when no digit follows).
 int64_t StrToInt64(const char* text, const char** end = nullptr);
 
+// The number at the front of text as the C library's atoi reads it (any
+// leading white space, a sign, digits), without the locale and saturating
+// at the 64-bit range instead of overflowing. Null reads as 0.
+int64_t ParseLeadingInteger(const char* text);
+
 // Joins dir and name into one normalised path: components are split at '/'
 // and '\\', empty ones are dropped (so leading, trailing and repeated
 // separators vanish), "." and ".." are kept as they are, and one '/' goes

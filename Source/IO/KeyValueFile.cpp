@@ -1,5 +1,6 @@
 #include "IO/KeyValueFile.h"
 
+#include "Core/StringUtils.h"
 #include "IO/File.h"
 
 #include <cstring>
@@ -23,20 +24,6 @@ AsciiString TrimmedText(const char* begin, const char* end)
     while (end > begin && IsTrimmed(end[-1]))
         --end;
     return AsciiString(begin, unsigned(end - begin));
-}
-
-// What atoi reads (blanks, a sign, digits), without the locale and without
-// overflow: any digit other than a leading run of zeros makes it non-zero.
-bool IsNonZeroInteger(const char* text)
-{
-    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\v' || *text == '\f')
-        ++text;
-    if (*text == '+' || *text == '-')
-        ++text;
-    for (; *text >= '0' && *text <= '9'; ++text)
-        if (*text != '0')
-            return true;
-    return false;
 }
 
 } // namespace
@@ -98,7 +85,7 @@ AsciiString KeyValueFile::GetValue(const char* name) const
 bool KeyValueFile::GetBool(const char* name) const
 {
     const AsciiString value = GetValue(name);
-    return IsNonZeroInteger(value.CStr()) || std::strstr(value.CStr(), "true") != nullptr;
+    return ParseLeadingInteger(value.CStr()) != 0 || std::strstr(value.CStr(), "true") != nullptr;
 }
 
 } // namespace Pelvane

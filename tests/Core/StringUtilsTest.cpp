@@ -99,6 +99,13 @@ TEST(StringUtils, ToInt64ParsesAndSaturatesInsteadOfWrapping)
         EXPECT_EQ(unsigned(end - c.text), c.endOffset) << c.text;
     }
     EXPECT_EQ(StrToInt64(nullptr), 0);
+
+    // As atoi reads: any leading white space, line breaks included.
+    EXPECT_EQ(ParseLeadingInteger("\n\r\v\f 42"), 42);
+    EXPECT_EQ(ParseLeadingInteger(" -7x"), -7);
+    EXPECT_EQ(ParseLeadingInteger("99999999999999999999"), INT64_MAX);
+    EXPECT_EQ(ParseLeadingInteger("x1"), 0);
+    EXPECT_EQ(ParseLeadingInteger(nullptr), 0);
 }
 
 TEST(StringUtils, JoinPathNormalisesSeparatorsAndKeepsDots)
