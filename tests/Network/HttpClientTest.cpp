@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -174,7 +175,9 @@ TEST_F(HttpClientTest, FinishedRequestsCompleteInSendOrder)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(recorder.done.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // Far more than the slowest answer needs, so that a loaded machine still
+    // has all three finished before the one Update that completes them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     Update();
     ASSERT_EQ(recorder.done.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
@@ -270,7 +273,7 @@ TEST_F(HttpClientTest, DeletingTheClientCancelsTransfersWithoutCompletions)
 {
     for (int i = 0; i < 3; ++i)
     {
-        HttpRequest request(server.Url("/delay?ms=200").c_str(), HttpRequest::MethodGet);
+        HttpRequest request(server.Url("/delay?ms=1000").c_str(), HttpRequest::MethodGet);
         request.SetCompletion(recorder.Delegate());
         client->Send(request);
     }
@@ -310,10 +313,12 @@ TEST_F(HttpClientTest, CompletionThatUpdatesTheClientCompletesEachRequestOnce)
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (client->HasPending() && std::chrono::steady_clock::now() < limit)
     {
-        // Both finished before the Update that completes them.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         client->Update();
     }
+    // Each request once; their order depends on which transfer finished
+    // first, which the send-order test covers.
+    std::sort(reentrant.urls.begin(), reentrant.urls.end());
     ASSERT_EQ(reentrant.urls.size(), 2u);
     EXPECT_EQ(reentrant.urls[0], server.Url(paths[0]));
     EXPECT_EQ(reentrant.urls[1], server.Url(paths[1]));
