@@ -12,6 +12,7 @@
 #include "Render/RenderDeviceGLES.h"
 #include "Render/RenderTransforms.h"
 #include "Render/Simple2D.h"
+#include "support/TestTexture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,31 +26,6 @@ namespace
 constexpr int kQuads = 10000;
 constexpr int kLayers = 3;
 
-class BenchTexture : public Texture
-{
-public:
-    explicit BenchTexture(uint8_t shade) : shade(shade) { transparency = 0; }
-
-protected:
-    bool Upload() override
-    {
-        uint8_t pixels[4 * 16];
-        for (int i = 0; i < 64; ++i)
-            pixels[i] = (i % 4 == 3) ? 255 : static_cast<uint8_t>(shade + i);
-        GLuint name = 0;
-        glGenTextures(1, &name);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        glName = name;
-        return true;
-    }
-
-private:
-    uint8_t shade;
-};
-
 // The scene: kQuads small textured quads over the window, one texture per
 // layer, as two triangles each.
 struct Scene
@@ -57,7 +33,7 @@ struct Scene
     Scene()
     {
         for (int t = 0; t < kLayers; ++t)
-            textures[t] = SmartPtr<Texture>(new BenchTexture(static_cast<uint8_t>(60 * t)));
+            textures[t] = SmartPtr<Texture>(new TestTexture(Colour{uint8_t(60 * t), 128, 200, 255}));
         quads.reserve(kQuads);
         for (int i = 0; i < kQuads; ++i)
         {

@@ -1,5 +1,5 @@
 #include "RenderTestSupport.h"
-#include "TestTexture.h"
+#include "support/TestTexture.h"
 
 #include "Render/DrawHelpers.h"
 #include "Render/RenderDeviceGLES.h"

@@ -8,6 +8,7 @@
 #include "Render/GLES2.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 #include "Render/RenderTransforms.h"
+#include "support/TestTexture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,37 +26,6 @@ namespace
 constexpr int kQuads = 2000;
 constexpr int kTextures = 4;
 
-class CheckerTexture : public Texture
-{
-public:
-    explicit CheckerTexture(uint8_t shade) : shade(shade) { transparency = 0; }
-
-protected:
-    bool Upload() override
-    {
-        uint8_t pixels[8 * 8 * 4];
-        for (int i = 0; i < 64; ++i)
-        {
-            const uint8_t on = ((i / 8 + i % 8) % 2) != 0 ? shade : static_cast<uint8_t>(255 - shade);
-            pixels[i * 4 + 0] = on;
-            pixels[i * 4 + 1] = static_cast<uint8_t>(on / 2);
-            pixels[i * 4 + 2] = static_cast<uint8_t>(255 - on);
-            pixels[i * 4 + 3] = 255;
-        }
-        GLuint name = 0;
-        glGenTextures(1, &name);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        glName = name;
-        return true;
-    }
-
-private:
-    uint8_t shade;
-};
-
 // Draws the quads spread over the window, the textures taken in turn.
 class QuadGame : public PelvaneGame
 {
@@ -64,7 +34,7 @@ public:
     {
         RenderDeviceGLES::GetInstance().Initialise(0, 0, 0);
         for (int t = 0; t < kTextures; ++t)
-            textures[t] = SmartPtr<Texture>(new CheckerTexture(static_cast<uint8_t>(40 + 50 * t)));
+            textures[t] = SmartPtr<Texture>(new TestTexture(Colour{uint8_t(40 + 50 * t), 128, 200, 255}));
         quads.reserve(kQuads);
         for (int i = 0; i < kQuads; ++i)
         {

@@ -1,4 +1,4 @@
-// A texture for the render tests: 2 x 2 pixels of one colour, uploaded on
+// A texture for render tests and benchmarks: 2 x 2 pixels of one colour, uploaded on
 // first bind, counting its binds.
 #pragma once
 
