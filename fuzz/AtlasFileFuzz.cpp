@@ -1,7 +1,7 @@
 // The atlas file reader over arbitrary bytes; what it accepts is written back
 // and must read again.
 #include "Core/Log.h"
-#include "Image/AtlasFile.h"
+#include "Picture/AtlasFile.h"
 
 #include <cstddef>
 #include <cstdint>

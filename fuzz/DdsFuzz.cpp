@@ -2,8 +2,8 @@
 // format (never from the header's pitch), copies only what the file holds,
 // and the image it makes can be converted to RGBA without reading outside
 // its own buffers.
-#include "Image/DdsReader.h"
-#include "Image/PixelFormatConverter.h"
+#include "Picture/DdsReader.h"
+#include "Picture/PixelFormatConverter.h"
 
 #include <cstddef>
 #include <cstdint>

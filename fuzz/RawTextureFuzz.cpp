@@ -1,7 +1,7 @@
 // Raw texture files (16- and 12-byte headers) from disk: a reader accepts
 // only bytes of exactly the size the header announces, and the image it
 // makes points inside them with power-of-two sides no larger than 2^15.
-#include "Image/RawTexture.h"
+#include "Picture/RawTexture.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // must stay inside the bytes, allocate only what the bytes can hold, and
 // every level it hands out must be the size its sides and format give and
 // lie inside the input. What it reads must write back to the same bytes.
-#include "Image/TexContainer.h"
+#include "Picture/TexContainer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "Core/LittleEndian.h"
 #include "Core/Log.h"
-#include "Core/Sha256.h"
+#include "Crypto/Sha256.h"
 #include "Core/Utf8.h"
 #include "IO/File.h"
 

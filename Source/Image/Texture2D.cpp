@@ -2,9 +2,9 @@
 
 #include "Core/Log.h"
 #include "Image/GpuFormatTable.h"
-#include "Image/PixelFormatConverter.h"
-#include "Image/TextureLayerScaler.h"
-#include "Image/TextureSourceLock.h"
+#include "Picture/PixelFormatConverter.h"
+#include "Picture/TextureLayerScaler.h"
+#include "Picture/TextureSourceLock.h"
 #include "Render/GLES2.h"
 #include "Render/RenderDevice.h"
 

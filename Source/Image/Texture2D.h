@@ -12,9 +12,9 @@
 
 #include "Core/AsciiString.h"
 #include "Core/SmartPtr.h"
-#include "Image/PixelFormat.h"
-#include "Image/TexturePolygon.h"
-#include "Image/TextureSource.h"
+#include "Picture/PixelFormat.h"
+#include "Picture/TexturePolygon.h"
+#include "Picture/TextureSource.h"
 #include "Render/RenderResource.h"
 #include "Render/Texture.h"
 

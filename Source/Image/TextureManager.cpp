@@ -4,9 +4,9 @@
 #include "Core/StringHash.h"
 #include "IO/File.h"
 #include "IO/PathUtils.h"
-#include "Image/GeometryArenaRegistry.h"
-#include "Image/TextureLoader.h"
-#include "Image/TextureSourceLock.h"
+#include "Picture/GeometryArenaRegistry.h"
+#include "Picture/TextureLoader.h"
+#include "Picture/TextureSourceLock.h"
 
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #include "IO/NativeFileSystem.h"
 #include "IO/Settings.h"
 #include "Platform/DeviceLinux.h"
-#include "Platform/PngFile.h"
+#include "Picture/PngFile.h"
 #include "Platform/UIImageHelper.h"
 
 #include <sys/stat.h>

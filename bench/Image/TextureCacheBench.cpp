@@ -4,8 +4,8 @@
 #include "Core/Log.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
-#include "Image/TexContainer.h"
-#include "Image/BorrowedImages.h"
+#include "Picture/TexContainer.h"
+#include "Picture/BorrowedImages.h"
 #include "Image/TextureManager.h"
 #include "Render/RenderDeviceGLES.h"
 

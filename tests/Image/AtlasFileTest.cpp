@@ -1,13 +1,13 @@
 #include "ImageGLFixture.h"
-#include "ImageTestSupport.h"
+#include "Picture/ImageTestSupport.h"
 
 #include "IO/File.h"
-#include "Image/AtlasBuilder.h"
-#include "Image/AtlasFile.h"
-#include "Image/BorrowedImages.h"
-#include "Image/TexContainer.h"
+#include "Picture/AtlasBuilder.h"
+#include "Picture/AtlasFile.h"
+#include "Picture/BorrowedImages.h"
+#include "Picture/TexContainer.h"
 #include "Image/Texture2D.h"
-#include "Image/TextureAtlas.h"
+#include "Image/GpuTextureAtlas.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -76,7 +76,7 @@ TEST_F(AtlasFileTest, ToolMadeAtlasLoadsBackWithPagesNodesAndEntries)
     ASSERT_TRUE(std::filesystem::exists(folder / "ui/icons_0.tex"));
 
     const char* names[3] = {"red", "green", "blue"};
-    TextureAtlas atlas;
+    GpuTextureAtlas atlas;
     ASSERT_TRUE(Load(atlas, "ui/icons.atlas"));
     EXPECT_STREQ(atlas.GetName().CStr(), "ui/icons.atlas");
     EXPECT_EQ(atlas.GetPageWidth(), 32);
@@ -98,7 +98,7 @@ TEST_F(AtlasFileTest, ToolMadeAtlasLoadsBackWithPagesNodesAndEntries)
     EXPECT_EQ(pixels[at], 250);
     EXPECT_EQ(pixels[at + 1], 0);
     // And the page texture draws them.
-    SmartPtr<Texture> page = atlas.FindByName("blue")->page->GetTexture();
+    SmartPtr<Texture> page = GpuTextureAtlas::GetGpuPage(atlas.FindByName("blue")->page)->GetTexture();
     ASSERT_TRUE(page);
     DrawFullWindow(page);
     const std::array<uint8_t, 4> centre = Pixel(32, 32);

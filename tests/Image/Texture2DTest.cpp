@@ -2,7 +2,7 @@
 
 #include "Image/GlExtensionList.h"
 #include "Image/GpuFormatTable.h"
-#include "Image/MemoryBlockTextureSource.h"
+#include "Picture/MemoryBlockTextureSource.h"
 #include "Image/Texture2D.h"
 #include "Render/GLES2.h"
 

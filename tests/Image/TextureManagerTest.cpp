@@ -1,12 +1,12 @@
 #include "ImageGLFixture.h"
-#include "ImageTestSupport.h"
+#include "Picture/ImageTestSupport.h"
 
 #include "Core/ApplicationEvents.h"
 #include "Core/StringHash.h"
-#include "Image/GeometryArenaRegistry.h"
-#include "Image/TexBuilder.h"
-#include "Image/TextureLayerScaler.h"
-#include "Image/TextureLoader.h"
+#include "Picture/GeometryArenaRegistry.h"
+#include "Picture/TexBuilder.h"
+#include "Picture/TextureLayerScaler.h"
+#include "Picture/TextureLoader.h"
 #include "Image/TextureManager.h"
 
 #include <cstdlib>

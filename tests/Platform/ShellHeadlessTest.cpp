@@ -2,7 +2,7 @@
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
 #include "Platform/ApplicationShellSDL.h"
-#include "Platform/PngFile.h"
+#include "Picture/PngFile.h"
 #include "ShellTestGame/TestGame.h"
 #include "support/LogCapture.h"
 

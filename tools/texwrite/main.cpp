@@ -1,6 +1,6 @@
 // texwrite INPUT.png OUTPUT.tex
 // Writes the picture as RGBA8 with the outline polygon of its opaque pixels.
-#include "Image/TexBuilder.h"
+#include "Picture/TexBuilder.h"
 
 #include <cstdio>
 #include <fstream>

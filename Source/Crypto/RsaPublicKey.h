@@ -1,0 +1,54 @@
+// An RSA public key and its operation signature^exponent mod modulus, in one
+// call or as a job stepped under a time budget so that a check spread over
+// several frames never stalls one.
+//
+// The key's numbers come from big-endian byte arrays that the caller holds
+// (settings, never literals). The signature value must be below the modulus,
+// as every valid signature is.
+#pragma once
+
+#include "Crypto/BigUnsigned.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace Pelvane
+{
+
+// One exponentiation in progress: right-to-left binary, one exponent bit a step.
+struct RsaApplyJob
+{
+    BigUnsigned base;     // initially the signature value
+    BigUnsigned result;   // initially 1
+    BigUnsigned exponent; // a copy of the key's exponent, consumed bit by bit
+};
+
+class RsaPublicKey
+{
+public:
+    RsaPublicKey(const uint8_t* modulus, size_t modLen, const uint8_t* exponent, size_t expLen);
+
+    const BigUnsigned& GetModulus() const { return modulus; }
+    const BigUnsigned& GetExponent() const { return exponent; }
+
+    // sig^exponent mod modulus written with BigUnsigned::ToBytes. Returns the
+    // count written, 0 on failure.
+    size_t Apply(const void* sig, size_t sigLen, uint8_t* out, size_t size) const;
+
+    std::unique_ptr<RsaApplyJob> BeginApply(const void* sig, size_t sigLen) const;
+    // Runs steps until the exponent is used up (true) or budgetMicroseconds
+    // have passed since the call began (false: call again next frame).
+    bool ContinueApply(RsaApplyJob& job, uint64_t budgetMicroseconds) const;
+    // Runs the remaining steps without a budget, writes the result and frees
+    // the job. Returns the count written, 0 on failure.
+    size_t FinishApply(std::unique_ptr<RsaApplyJob> job, uint8_t* out, size_t size) const;
+
+private:
+    void Step(RsaApplyJob& job) const;
+
+    BigUnsigned modulus;
+    BigUnsigned exponent;
+};
+
+} // namespace Pelvane

@@ -1,0 +1,159 @@
+#include "Picture/TextureLoader.h"
+
+#include "Core/Log.h"
+#include "Core/StringHash.h"
+#include "IO/File.h"
+#include "Picture/DdsReader.h"
+#include "Picture/FreeImageReader.h"
+#include "Picture/RawTexture.h"
+#include "Picture/TexContainer.h"
+
+#include <cstdio>
+
+namespace Pelvane
+{
+
+namespace
+{
+
+const TextureDecoder kDecoders[] = {
+    ReadTexContainer, ReadDdsImage, ReadRawTexture16, ReadRawTexture12, ReadImageWithFreeImage,
+};
+
+void DeleteBlock(uint8_t* block)
+{
+    delete[] block;
+}
+
+} // namespace
+
+SmartPtr<TextureLoader> TextureLoader::CreateFromFile(const char* path)
+{
+    if (path == nullptr)
+    {
+        return nullptr;
+    }
+    AsciiString normalised = AsciiString(path).Replace('\\', '/');
+    if (!File::Exists(normalised.CStr()))
+    {
+        return nullptr;
+    }
+    SmartPtr<TextureLoader> loader(new TextureLoader);
+    loader->nameHash = HashPath(normalised.CStr());
+    loader->path = normalised;
+    return loader;
+}
+
+SmartPtr<TextureLoader> TextureLoader::CreateFromMemory(uint8_t* data, uint32_t size, const Deleter& deleter)
+{
+    SmartPtr<TextureLoader> loader(new TextureLoader);
+    loader->data = data;
+    loader->size = size;
+    loader->deleter = deleter;
+    return loader;
+}
+
+SmartPtr<TextureLoader> TextureLoader::CreateFromMemory(uint8_t* data, uint32_t size)
+{
+    return CreateFromMemory(data, size, Deleter(&DeleteBlock));
+}
+
+const TextureDecoder* TextureLoader::GetDecoders(uint32_t& count)
+{
+    count = uint32_t(sizeof(kDecoders) / sizeof(kDecoders[0]));
+    return kDecoders;
+}
+
+ImageData* TextureLoader::Decode(const uint8_t* bytes, uint32_t size)
+{
+    if (bytes == nullptr || size == 0)
+    {
+        return nullptr;
+    }
+    for (TextureDecoder decoder : kDecoders)
+    {
+        if (ImageData* image = decoder(bytes, size))
+        {
+            return image;
+        }
+    }
+    return nullptr;
+}
+
+TextureLoader::~TextureLoader()
+{
+    delete image;
+    delete file;
+    if (data != nullptr)
+    {
+        deleter.Call(data);
+    }
+}
+
+ImageData* TextureLoader::GetImage()
+{
+    if (count++ != 0)
+    {
+        return image;
+    }
+    const uint8_t* bytes = data;
+    uint32_t byteCount = size;
+    if (data == nullptr)
+    {
+        file = new File(path.CStr());
+        if (file->Load())
+        {
+            bytes = file->GetData();
+            byteCount = file->GetSize();
+        }
+        else
+        {
+            bytes = nullptr;
+            PELVANE_LOG_ERROR("TextureLoader: cannot read %s", path.CStr());
+        }
+    }
+    image = bytes != nullptr ? Decode(bytes, byteCount) : nullptr;
+    if (image == nullptr)
+    {
+        if (bytes != nullptr)
+        {
+            AsciiString description;
+            Describe(description);
+            PELVANE_LOG_ERROR("%s: no decoder accepts these %u bytes", description.CStr(), byteCount);
+        }
+        --count;
+        delete file;
+        file = nullptr;
+    }
+    return image;
+}
+
+void TextureLoader::ReleaseImage(ImageData* released)
+{
+    if (released == nullptr || released != image || count == 0)
+    {
+        return;
+    }
+    if (--count == 0)
+    {
+        delete file;
+        file = nullptr;
+        delete image;
+        image = nullptr;
+    }
+}
+
+void TextureLoader::Describe(AsciiString& out)
+{
+    if (data != nullptr || path.IsEmpty())
+    {
+        char text[64];
+        std::snprintf(text, sizeof(text), "(TextureLoader) mem: 0x%08x", unsigned(uintptr_t(data)));
+        out = text;
+        return;
+    }
+    out = "(TextureLoader)";
+    out.Append(path);
+}
+
+} // namespace Pelvane
