@@ -4,14 +4,31 @@
 #include "IO/BinaryXmlReader.h"
 #include "IO/File.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace Pelvane
 {
 
+namespace
+{
+
+// A document without a root element holds no data: a failure, not an empty
+// success.
+bool HasRootElement(TiXmlDocument& document)
+{
+    if (document.RootElement() != nullptr)
+        return true;
+    PELVANE_LOG_ERROR("XML %s: no root element", document.Value());
+    document.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+    return false;
+}
+
+} // namespace
+
 bool XmlFile::Load(TiXmlDocument& document, const char* path, TiXmlEncoding encoding)
 {
-    document.SetValue(path != nullptr ? path : "");
     File file(path != nullptr ? path : "", FileModeRead);
     return Load(document, file, encoding);
 }
@@ -19,6 +36,7 @@ bool XmlFile::Load(TiXmlDocument& document, const char* path, TiXmlEncoding enco
 bool XmlFile::Load(TiXmlDocument& document, File& file, TiXmlEncoding encoding)
 {
     document.Clear();
+    document.SetValue(file.GetPath().CStr());
     document.ClearError();
     // The file layer refuses to load an empty file; an open stream tells an
     // empty file from a missing one.
@@ -53,7 +71,7 @@ bool XmlFile::LoadFromMemory(TiXmlDocument& document, const uint8_t* data, uint3
     if (IsBinaryXml(data, length))
     {
         ReadBinaryXml(document, data, length);
-        return !document.Error();
+        return !document.Error() && HasRootElement(document);
     }
 
     std::string text;
@@ -71,14 +89,27 @@ bool XmlFile::LoadFromMemory(TiXmlDocument& document, const uint8_t* data, uint3
             text.push_back(char(data[i]));
         }
     }
-    document.Parse(text.c_str(), nullptr, encoding);
+    const char* stop = document.Parse(text.c_str(), nullptr, encoding);
     if (document.Error())
     {
         PELVANE_LOG_ERROR("XML %s: %s (line %d, column %d)", document.Value(), document.ErrorDesc(),
                           document.ErrorRow(), document.ErrorCol());
         return false;
     }
-    return true;
+    // The parser stops quietly at markup it does not know (an internal DTD
+    // subset, say), dropping the rest of the file with the root element.
+    const char* end = text.c_str() + text.size();
+    while (stop != nullptr && stop < end && std::isspace(static_cast<unsigned char>(*stop)))
+        ++stop;
+    if (stop != nullptr && stop < end)
+    {
+        const long line = 1 + std::count(text.c_str(), stop, '\n');
+        PELVANE_LOG_ERROR("XML %s: cannot read past line %ld", document.Value(), line);
+        document.Clear();
+        document.SetError(TiXmlBase::TIXML_ERROR_PARSING_UNKNOWN, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    return HasRootElement(document);
 }
 
 bool XmlFile::Save(const TiXmlDocument& document, const char* path)

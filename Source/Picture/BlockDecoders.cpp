@@ -31,9 +31,10 @@ uint8_t Clamp255(int value)
     return uint8_t(std::clamp(value, 0, 255));
 }
 
-} // namespace
-
-void DecodeDxtBlock(const uint8_t* block, uint32_t* out, uint32_t opaqueAlpha)
+// The colour half of an S3TC block. DXT1 alone has the three-colour mode
+// (c0 <= c1: a midpoint and a transparent black); the colour blocks of DXT3
+// and DXT5 always interpolate four colours, as GPUs decode them.
+void DecodeColourBlock(const uint8_t* block, uint32_t* out, uint32_t opaqueAlpha, bool threeColourMode)
 {
     const uint32_t c0 = uint32_t(block[0] | (block[1] << 8));
     const uint32_t c1 = uint32_t(block[2] | (block[3] << 8));
@@ -43,7 +44,7 @@ void DecodeDxtBlock(const uint8_t* block, uint32_t* out, uint32_t opaqueAlpha)
     uint32_t colours[4];
     colours[0] = Pack(a, opaqueAlpha);
     colours[1] = Pack(b, opaqueAlpha);
-    if (c0 > c1)
+    if (c0 > c1 || !threeColourMode)
     {
         colours[2] = Pack({(2 * a.r + b.r) / 3, (2 * a.g + b.g) / 3, (2 * a.b + b.b) / 3}, opaqueAlpha);
         colours[3] = Pack({(a.r + 2 * b.r) / 3, (a.g + 2 * b.g) / 3, (a.b + 2 * b.b) / 3}, opaqueAlpha);
@@ -59,9 +60,16 @@ void DecodeDxtBlock(const uint8_t* block, uint32_t* out, uint32_t opaqueAlpha)
     }
 }
 
+} // namespace
+
+void DecodeDxtBlock(const uint8_t* block, uint32_t* out, uint32_t opaqueAlpha)
+{
+    DecodeColourBlock(block, out, opaqueAlpha, true);
+}
+
 void DecodeDxt3Block(const uint8_t* block, uint32_t* out)
 {
-    DecodeDxtBlock(block + 8, out, 0);
+    DecodeColourBlock(block + 8, out, 0, false);
     for (uint32_t i = 0; i < 16; ++i)
     {
         const uint32_t a = (block[i / 2] >> (4 * (i & 1))) & 15;
@@ -71,7 +79,7 @@ void DecodeDxt3Block(const uint8_t* block, uint32_t* out)
 
 void DecodeDxt5Block(const uint8_t* block, uint32_t* out)
 {
-    DecodeDxtBlock(block + 8, out, 0);
+    DecodeColourBlock(block + 8, out, 0, false);
     const uint32_t a0 = block[0];
     const uint32_t a1 = block[1];
     uint32_t alphas[8] = {a0, a1, 0, 0, 0, 0, 0, 0};

@@ -3,8 +3,9 @@
 //
 // S3TC pixels come out as u32 words B | G << 8 | R << 16 | A << 24 (memory
 // order B, G, R, A). DXT1 follows the standard rules: c0 > c1 selects four
-// colours, otherwise three and a transparent black; 5- and 6-bit channels
-// are widened by bit replication. ETC1 pixels come out as R, G, B bytes.
+// colours, otherwise three and a transparent black; the colour blocks of
+// DXT3 and DXT5 always have four colours. 5- and 6-bit channels are widened
+// by bit replication. ETC1 pixels come out as R, G, B bytes.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,7 @@ namespace Pelvane
 {
 
 // One 8-byte DXT1 colour block into 16 pixels, row by row. opaqueAlpha is
-// the alpha of every pixel but a three-colour block's transparent one
-// (DXT3 and DXT5 pass 0 and add their own alpha).
+// the alpha of every pixel but a three-colour block's transparent one.
 void DecodeDxtBlock(const uint8_t* block, uint32_t* out, uint32_t opaqueAlpha = 0xFF);
 void DecodeDxt3Block(const uint8_t* block, uint32_t* out);
 void DecodeDxt5Block(const uint8_t* block, uint32_t* out);

@@ -114,8 +114,15 @@ ImageData* ReadDdsImage(const uint8_t* bytes, uint32_t size)
     image->format = format;
     const uint32_t caps2 = LoadLE32(bytes + 112);
     image->textureType = (caps2 & 0x200) != 0 ? ImageTextureCube : ((caps2 >> 21) & 1);
-    image->width = uint16_t(LoadLE32(bytes + 16));
-    image->height = uint16_t(LoadLE32(bytes + 12));
+    const uint32_t width = LoadLE32(bytes + 16);
+    const uint32_t height = LoadLE32(bytes + 12);
+    if (width > MaxPictureSide || height > MaxPictureSide)
+    {
+        PELVANE_LOG_ERROR("DDS: %u x %u is larger than any texture (%u)", width, height, MaxPictureSide);
+        return nullptr;
+    }
+    image->width = uint16_t(width);
+    image->height = uint16_t(height);
     const uint32_t depth = LoadLE32(bytes + 24);
     const uint32_t mipCount = LoadLE32(bytes + 28);
     image->faces = uint16_t(depth <= 1 ? 1 : std::min<uint32_t>(depth, 0xFFFF));

@@ -162,6 +162,23 @@ ImageData* ReadImageWithFreeImage(const uint8_t* bytes, uint32_t size)
     const FREE_IMAGE_FORMAT type = FreeImage_GetFileTypeFromHandle(&io, &stream, int(size));
     if (type == FIF_UNKNOWN || type == FIF_GIF || !FreeImage_FIFSupportsReading(type))
         return nullptr;
+    // The header first, where the format can be read without its pixels: a
+    // picture larger than any texture is refused before it is decoded.
+    if (FreeImage_FIFSupportsNoPixels(type))
+    {
+        stream.position = stream.base;
+        FIBITMAP* header = FreeImage_LoadFromHandle(type, &io, &stream, FIF_LOAD_NOPIXELS);
+        if (header == nullptr)
+            return nullptr;
+        const unsigned width = FreeImage_GetWidth(header);
+        const unsigned height = FreeImage_GetHeight(header);
+        FreeImage_Unload(header);
+        if (width > MaxPictureSide || height > MaxPictureSide)
+        {
+            PELVANE_LOG_ERROR("FreeImage: %u x %u is larger than any texture (%u)", width, height, MaxPictureSide);
+            return nullptr;
+        }
+    }
     stream.position = stream.base;
     FIBITMAP* bitmap = FreeImage_LoadFromHandle(type, &io, &stream, 0);
     if (bitmap == nullptr)
@@ -201,8 +218,8 @@ ImageData* ReadImageWithFreeImage(const uint8_t* bytes, uint32_t size)
         return nullptr;
     }
     if (bitmap == nullptr || FreeImage_GetImageType(bitmap) != FIT_BITMAP || FreeImage_GetBPP(bitmap) % 8 != 0 ||
-        FreeImage_GetWidth(bitmap) == 0 || FreeImage_GetHeight(bitmap) == 0 || FreeImage_GetWidth(bitmap) > 0xFFFF ||
-        FreeImage_GetHeight(bitmap) > 0xFFFF)
+        FreeImage_GetWidth(bitmap) == 0 || FreeImage_GetHeight(bitmap) == 0 ||
+        FreeImage_GetWidth(bitmap) > MaxPictureSide || FreeImage_GetHeight(bitmap) > MaxPictureSide)
     {
         if (bitmap != nullptr)
             FreeImage_Unload(bitmap);

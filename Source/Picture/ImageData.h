@@ -22,6 +22,11 @@ struct ImagePoint
     float y;
 };
 
+// The longest side of a texture the engine uploads (the largest that GL
+// drivers here offer). Every decoder refuses a picture with a longer side
+// before it allocates pixels for it: a damaged header must not cost memory.
+constexpr uint32_t MaxPictureSide = 16384;
+
 enum ImageTextureType : uint32_t
 {
     ImageTexture2D = 0,

@@ -9,8 +9,9 @@
 namespace Pelvane
 {
 
-// The largest log2 of a side either raw header may give: sides are u16.
-constexpr uint32_t RawTextureMaxLog2 = 15;
+// The largest log2 of a side either raw header may give.
+constexpr uint32_t RawTextureMaxLog2 = 14;
+static_assert((1u << RawTextureMaxLog2) == MaxPictureSide);
 
 // 16-byte header: tag 4 at offset 2, format word (layout, kind), log2 sides,
 // level count, apparent size. Null unless every level's bytes are present

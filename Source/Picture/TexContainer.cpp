@@ -103,6 +103,11 @@ ImageData* ReadTexContainer(const uint8_t* bytes, uint32_t size)
                           image->faces, image->levels);
         return nullptr;
     }
+    if (image->width > MaxPictureSide || image->height > MaxPictureSide)
+    {
+        PELVANE_LOG_ERROR("tex: %u x %u is larger than any texture (%u)", image->width, image->height, MaxPictureSide);
+        return nullptr;
+    }
 
     // Counts are checked against the bytes left before anything is allocated.
     const uint32_t pointCount = in.U32();

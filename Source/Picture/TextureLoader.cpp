@@ -1,5 +1,6 @@
 #include "Picture/TextureLoader.h"
 
+#include "Core/LittleEndian.h"
 #include "Core/Log.h"
 #include "Core/StringHash.h"
 #include "IO/File.h"
@@ -9,6 +10,7 @@
 #include "Picture/TexContainer.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace Pelvane
 {
@@ -19,6 +21,13 @@ namespace
 const TextureDecoder kDecoders[] = {
     ReadTexContainer, ReadDdsImage, ReadRawTexture16, ReadRawTexture12, ReadImageWithFreeImage,
 };
+
+// The signature each decoder's format begins with, 0 for formats without
+// one. Bytes that carry a signature are that format's alone: when its
+// decoder refuses them they are damaged, and no later decoder may read a
+// picture out of them.
+const uint32_t kSignatures[] = {TexContainerMagic, DdsMagic, 0, 0, 0};
+static_assert(std::size(kSignatures) == std::size(kDecoders));
 
 void DeleteBlock(uint8_t* block)
 {
@@ -70,11 +79,16 @@ ImageData* TextureLoader::Decode(const uint8_t* bytes, uint32_t size)
     {
         return nullptr;
     }
-    for (TextureDecoder decoder : kDecoders)
+    for (size_t i = 0; i < std::size(kDecoders); ++i)
     {
-        if (ImageData* image = decoder(bytes, size))
+        if (ImageData* image = kDecoders[i](bytes, size))
         {
             return image;
+        }
+        if (kSignatures[i] != 0 && size >= 4 && LoadLE32(bytes) == kSignatures[i])
+        {
+            PELVANE_LOG_ERROR("Texture: damaged picture (signature %08x), not read", kSignatures[i]);
+            return nullptr;
         }
     }
     return nullptr;

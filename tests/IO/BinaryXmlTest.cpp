@@ -151,17 +151,19 @@ TEST(BinaryXmlTest, DepthLimitAdmitsExactlyMaxDepth)
     EXPECT_NE(document.RootElement()->FirstChildElement("b"), nullptr);
 }
 
-TEST(BinaryXmlTest, EmptyDocumentHasNoError)
+TEST(BinaryXmlTest, EmptyDocumentReadsCleanlyButIsNoDocumentToLoad)
 {
     TiXmlDocument empty;
     std::vector<uint8_t> image;
     ASSERT_TRUE(BinaryXmlWriter::Write(empty, image));
     ASSERT_EQ(image.size(), 16u);
     TiXmlDocument document;
-    EXPECT_TRUE(Load(document, image));
-    EXPECT_EQ(document.FirstChild(), nullptr);
     const uint8_t* end = ReadBinaryXml(document, image.data(), uint32_t(image.size()));
     EXPECT_EQ(end, image.data() + image.size());
+    EXPECT_FALSE(document.Error());
+    EXPECT_EQ(document.FirstChild(), nullptr);
+    // Loading it as a document fails: there is no root element to read.
+    EXPECT_FALSE(Load(document, image));
 }
 
 TEST(BinaryXmlTest, RecognisesImagesByTagAndLength)

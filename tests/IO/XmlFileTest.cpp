@@ -3,6 +3,8 @@
 #include "IO/XmlFile.h"
 #include "XmlTestUtil.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -125,6 +127,42 @@ TEST_F(XmlFileTest, LoadingReplacesTheDocument)
     EXPECT_EQ(document.RootElement()->NextSibling(), nullptr);
     EXPECT_FALSE(XmlFile::Load(document, "missing.xml"));
     EXPECT_EQ(document.FirstChild(), nullptr);
+}
+
+// The text parser stops quietly at markup it does not know; a load that did
+// not reach the end of the text, or found no root element, has failed, and
+// says which file.
+TEST_F(XmlFileTest, TextThatYieldsNoRootOrIsNotReadToTheEndFails)
+{
+    struct Case
+    {
+        const char* text;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n<r><c/></r>\n", true},
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n  <!ENTITY e \"x\">\n]>\n<r><c/></r>\n", false},
+        {"<?xml version=\"1.0\"?>\n<!-- nothing else -->\n", false},
+        {"<r/>\n  trailing words\n", false},
+        {"<r/>\n\n", true},
+    };
+    for (const Case& c : cases)
+    {
+        PelvaneTest::LogCapture capture;
+        WriteText("case.xml", c.text);
+        TiXmlDocument document;
+        const bool loaded = XmlFile::Load(document, "case.xml");
+        EXPECT_EQ(loaded, c.loads) << c.text;
+        EXPECT_EQ(document.Error(), !c.loads) << c.text;
+        if (loaded)
+        {
+            EXPECT_STREQ(document.RootElement()->Value(), "r");
+        }
+        else
+        {
+            EXPECT_TRUE(capture.Contains("case.xml")) << c.text;
+        }
+    }
 }
 
 TEST(XmlTextTest, LineEndsAreNormalisedAndTextEndsAtNul)

@@ -1,7 +1,10 @@
 #include "ImageTestSupport.h"
 
+#include "Picture/BorrowedImages.h"
 #include "Picture/DdsReader.h"
 #include "Picture/FreeImageReader.h"
+#include "Picture/TexContainer.h"
+#include "Picture/TextureLoader.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +132,69 @@ TEST(DdsReaderTest, PitchAndLinearSizeOfTheHeaderAreNotTrusted)
     Bytes overlapping = DdsHeader(1, 1, 0, nullptr, 32, 0xFFFF0000, 0x00FFFF00, 0xFF, 0);
     overlapping.U32(0);
     EXPECT_EQ(Dds(overlapping), nullptr);
+}
+
+TEST(DdsReaderTest, SidesAboveTheLargestTextureAreRefused)
+{
+    PelvaneTest::LogCapture capture;
+    // 70000 once kept its low 16 bits and read as 4464.
+    for (uint32_t side : {70000u, MaxPictureSide + 4})
+    {
+        Bytes wide = DdsHeader(side, 4, 0, "DXT1");
+        wide.Fill(size_t(side) * 2, 0);
+        EXPECT_EQ(Dds(wide), nullptr) << side;
+        Bytes tall = DdsHeader(4, side, 0, "DXT1");
+        tall.Fill(size_t(side) * 2, 0);
+        EXPECT_EQ(Dds(tall), nullptr) << side;
+    }
+    EXPECT_TRUE(capture.Contains("larger than any texture"));
+    Bytes largest = DdsHeader(MaxPictureSide, 4, 0, "DXT1");
+    largest.Fill(size_t(MaxPictureSide) * 2, 0);
+    EXPECT_NE(Dds(largest), nullptr);
+}
+
+TEST(TexContainerTest, SidesAboveTheLargestTextureAreRefused)
+{
+    PelvaneTest::LogCapture capture;
+    for (uint16_t side : {uint16_t(MaxPictureSide), uint16_t(MaxPictureSide + 1)})
+    {
+        std::vector<uint8_t> pixels(size_t(side) * 4, 0x7F);
+        MemoryBlockImage image;
+        image.format = PixelFormatRGBA8;
+        image.width = side;
+        image.height = 1;
+        image.apparentWidth = side;
+        image.apparentHeight = 1;
+        image.data = pixels.data();
+        image.dataSize = uint32_t(pixels.size());
+        std::vector<uint8_t> tex;
+        ASSERT_TRUE(WriteTexContainer(image, tex));
+        std::unique_ptr<ImageData> read(ReadTexContainer(tex.data(), uint32_t(tex.size())));
+        EXPECT_EQ(read != nullptr, side <= MaxPictureSide) << side;
+    }
+}
+
+// A decoder that knows its format by its signature and refuses the bytes
+// ends the chain: no later decoder makes a picture out of a damaged file.
+TEST(TextureLoaderTest, ARefusedSignedFileIsNotHandedOn)
+{
+    PelvaneTest::LogCapture capture;
+    // An uncompressed DDS whose masks leave bits of the pixel unnamed: the
+    // engine's reader refuses it, though a general decoder would read it.
+    Bytes damaged = DdsHeader(4, 4, 0, nullptr, 32, 0xFF0000, 0xFF00, 0xFF, 0xF0000000);
+    damaged.Fill(4 * 4 * 4, 0x80);
+    ASSERT_EQ(Dds(damaged), nullptr);
+    std::unique_ptr<ImageData> general(ReadImageWithFreeImage(damaged.data.data(), uint32_t(damaged.data.size())));
+    ASSERT_NE(general, nullptr) << "the fixture must be one a later decoder would take";
+
+    std::unique_ptr<ImageData> image(TextureLoader::Decode(damaged.data.data(), uint32_t(damaged.data.size())));
+    EXPECT_EQ(image, nullptr);
+    EXPECT_TRUE(capture.Contains("damaged picture"));
+
+    // A damaged ".tex" likewise.
+    Bytes tex;
+    tex.U32(TexContainerMagic).Fill(8);
+    EXPECT_EQ(std::unique_ptr<ImageData>(TextureLoader::Decode(tex.data.data(), uint32_t(tex.data.size()))), nullptr);
 }
 
 TEST(FreeImageReaderTest, PngBecomesBgraRowsTopFirst)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 using namespace Pelvane;
@@ -60,6 +62,40 @@ TEST(DxtDecodeTest, ColourBlocksFollowStandardS3tc)
     DecodeDxtBlock(three, out);
     EXPECT_EQ(out[2], 0xFF7F007Fu);
     EXPECT_EQ(out[3], 0u);
+}
+
+TEST(DxtDecodeTest, Dxt3AndDxt5ColourBlocksAlwaysHaveFourColours)
+{
+    // The colour half of every case: indices 0, 1, 2, 3 on the first row.
+    // c0 < c1 (blue before red) and c0 == c1 would select the three-colour
+    // mode in DXT1; the alpha formats interpolate four colours regardless.
+    struct Case
+    {
+        const char* name;
+        uint8_t colour[8];
+        uint32_t rgb[4];
+    };
+    const Case cases[] = {
+        {"c0 < c1", {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0, 0, 0}, {0x0000FF, 0xFF0000, 0x5500AA, 0xAA0055}},
+        {"c0 == c1", {0x10, 0x84, 0x10, 0x84, 0xE4, 0, 0, 0}, {0x848284, 0x848284, 0x848284, 0x848284}},
+        {"c0 > c1", {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0}, {0xFF0000, 0x0000FF, 0xAA0055, 0x5500AA}},
+    };
+    for (const Case& c : cases)
+    {
+        uint8_t dxt3[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        uint8_t dxt5[16] = {255, 255}; // a0 == a1 == 255, every index 0: opaque
+        std::copy(std::begin(c.colour), std::end(c.colour), dxt3 + 8);
+        std::copy(std::begin(c.colour), std::end(c.colour), dxt5 + 8);
+        uint32_t out3[16];
+        uint32_t out5[16];
+        DecodeDxt3Block(dxt3, out3);
+        DecodeDxt5Block(dxt5, out5);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(out3[i], 0xFF000000u | c.rgb[i]) << "DXT3 " << c.name << " index " << i;
+            EXPECT_EQ(out5[i], 0xFF000000u | c.rgb[i]) << "DXT5 " << c.name << " index " << i;
+        }
+    }
 }
 
 TEST(DxtDecodeTest, ExplicitAndInterpolatedAlpha)

@@ -62,7 +62,8 @@ TEST(RawTextureTest, TwelveByteHeaderSizesMustMatch)
         {3, 3, 12, 7, false},   // PVRTC sizes are checked too
         {2, 2, 11, 32, true},   // PVRTC 2 bpp pads to 16 x 8
         {2, 2, 11, 4, false},
-        {16, 0, 0, 3 << 16, false}, // sides above 2^15
+        {15, 0, 0, 3 << 15, false}, // sides above the largest texture, 2^14
+        {14, 0, 0, 3 << 14, true},
         {40, 0, 0, 3, false},
     };
     for (const Case& c : cases)
