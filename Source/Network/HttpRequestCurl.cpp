@@ -236,7 +236,8 @@ void HttpRequestCurl::Finish()
     else if (ended->result != CURLE_OK)
     {
         const int status = StatusForError(ended->result, ended->connected);
-        PELVANE_LOG_WARNING("HTTP: %s failed (status %d): %s", url.c_str(), status, curl_easy_strerror(ended->result));
+        const CURLcode reported = status < 0 ? static_cast<CURLcode>(-status) : ended->result;
+        PELVANE_LOG_WARNING("HTTP: %s failed (status %d): %s", url.c_str(), status, curl_easy_strerror(reported));
         response->SetReceived(status, nullptr);
     }
     else
