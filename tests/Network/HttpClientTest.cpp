@@ -431,6 +431,8 @@ TEST_F(HttpClientTest, ConcurrentClientsSendCompleteAndDeleteWhileTransfersRun)
     constexpr int kClients = 4;
     constexpr int kRounds = 5;
     constexpr int kPerRound = 12;
+    RawTcpServer plain(RawTcpServer::PlainHttp);
+    const std::string base = plain.Url();
     Tracker tracker;
     std::set<std::string> expected;
     std::set<std::string> abandoned;
@@ -443,8 +445,8 @@ TEST_F(HttpClientTest, ConcurrentClientsSendCompleteAndDeleteWhileTransfersRun)
             clients.emplace_back(HttpClient::Create());
             for (int i = 0; i < kPerRound; ++i)
             {
-                const char* path = i % 4 == 0 ? "/big?n=" : "/echo?n=";
-                const std::string url = server.Url(path) + std::to_string(sent++);
+                const char* path = i % 4 == 0 ? "big?n=" : "echo?n=";
+                const std::string url = base + path + std::to_string(sent++);
                 HttpRequest request(url.c_str(), HttpRequest::MethodGet);
                 request.SetCompletion(HttpCompletion(&tracker, &Tracker::OnDone));
                 clients.back()->Send(request);

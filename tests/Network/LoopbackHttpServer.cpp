@@ -27,6 +27,28 @@ int BindLoopback(int& fd)
     return ntohs(address.sin_port);
 }
 
+void SendAll(int fd, const std::string& bytes)
+{
+    for (size_t at = 0; at < bytes.size();)
+    {
+        const ssize_t n = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (n <= 0)
+        {
+            return;
+        }
+        at += static_cast<size_t>(n);
+    }
+}
+
+std::string PlainHttpReply(const std::string& head)
+{
+    static const std::string big = LoopbackHttpServer::BigBody();
+    const size_t path = head.find(' ') + 1;
+    const std::string body = head.compare(path, 4, "/big") == 0 ? big : head.substr(0, path - 1) + ":";
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 } // namespace
 
 LoopbackHttpServer::LoopbackHttpServer() : port(0)
@@ -177,10 +199,13 @@ void RawTcpServer::Serve()
             }
             if (!drop && !connection.answered && reply != Silent && connection.head.find("\r\n\r\n") != std::string::npos)
             {
-                if (reply != CloseUnanswered)
+                if (reply == PlainHttp)
                 {
-                    const std::string line = "SSH-2.0-NotAWebServer\r\nthis is not an HTTP reply\r\n";
-                    send(connection.fd, line.data(), line.size(), MSG_NOSIGNAL);
+                    SendAll(connection.fd, PlainHttpReply(connection.head));
+                }
+                else if (reply != CloseUnanswered)
+                {
+                    SendAll(connection.fd, "SSH-2.0-NotAWebServer\r\nthis is not an HTTP reply\r\n");
                 }
                 connection.answered = true;
                 drop = reply != Garbage;

@@ -50,9 +50,10 @@ private:
     Seen last;
 };
 
-// A TCP server on 127.0.0.1 that reads each request's head and answers it
-// in one fixed, non-HTTP way. It counts the connections it accepted and
-// those the client closed, so that tests can wait for either.
+// A TCP server on 127.0.0.1, all of it our own code (so that the
+// ThreadSanitizer build sees every access), that reads each request's head
+// and answers it in one fixed way. It counts the connections it accepted
+// and those the client closed, so that tests can wait for either.
 class RawTcpServer
 {
 public:
@@ -62,6 +63,7 @@ public:
         Garbage,         // a line that is not HTTP, and the connection stays open
         GarbageAndClose, // the same line, then closes
         CloseUnanswered, // reads the request, then closes without a byte
+        PlainHttp,       // 200 and closes: BigBody for paths from "/big", else "GET:"
     };
 
     explicit RawTcpServer(Reply reply);
