@@ -2,8 +2,10 @@
 // its per-frame Update, on the main thread, in the order they were sent.
 //
 // Each owner (a provider, a service, a view) makes its own client with
-// Create and calls Update every frame. Deleting a client cancels the
-// transfers still in flight; their completions are never called.
+// Create and calls Update every frame. The transfers themselves run on a
+// network thread, so an Update costs only the completions it hands out,
+// however much data is arriving. Deleting a client cancels the transfers
+// still in flight; their completions are never called.
 #pragma once
 
 #include "Network/HttpRequest.h"
@@ -46,9 +48,15 @@ public:
     void SetMaxResponseSize(uint64_t bytes) { maxResponseSize = bytes; }
     uint64_t GetMaxResponseSize() const { return maxResponseSize; }
 
+    // The time-out, in seconds, of requests sent afterwards whose own
+    // time-out is 0; values of 0 or less restore HttpRequest::kDefaultTimeout.
+    void SetDefaultTimeout(int seconds) { defaultTimeout = seconds > 0 ? seconds : HttpRequest::kDefaultTimeout; }
+    int GetDefaultTimeout() const { return defaultTimeout; }
+
 protected:
     std::vector<std::string> cookies;
     uint64_t maxResponseSize;
+    int defaultTimeout = HttpRequest::kDefaultTimeout;
 };
 
 } // namespace Pelvane

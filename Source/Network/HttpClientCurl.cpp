@@ -1,104 +1,40 @@
 #include "Network/HttpClientCurl.h"
 
-#include "Core/Log.h"
-
-#include <algorithm>
-
 namespace Pelvane
 {
 
-namespace
+HttpClientCurl::HttpClientCurl() : network(HttpTransferThread::GetShared())
 {
-
-void InitialiseTransferLibrary()
-{
-    // Once per process, before the first handle; later calls are no-ops.
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!initialised)
-    {
-        PELVANE_LOG_ERROR("HTTP: the transfer library could not be initialised");
-    }
-}
-
-} // namespace
-
-HttpClientCurl::HttpClientCurl() : multi(nullptr)
-{
-    InitialiseTransferLibrary();
-    multi = curl_multi_init();
-    if (multi == nullptr)
-    {
-        PELVANE_LOG_ERROR("HTTP: no transfer handle; requests will fail with status 0");
-    }
 }
 
 HttpClientCurl::~HttpClientCurl()
 {
     *alive = false;
-    // Each request takes its transfer out of the multi handle before it is
-    // freed, and all of them go before the multi handle itself.
+    // Each request still in flight cancels its transfer; none waits for the
+    // network thread.
     for (HttpRequestCurl* request : pending)
     {
         delete request;
     }
     pending.clear();
-    if (multi != nullptr)
-    {
-        curl_multi_cleanup(multi);
-    }
 }
 
 void HttpClientCurl::Send(const HttpRequest& request)
 {
-    HttpRequestCurl* copy = new HttpRequestCurl(request, multi, maxResponseSize);
+    HttpRequestCurl* copy = new HttpRequestCurl(request, network, maxResponseSize, defaultTimeout, finished);
     pending.push_back(copy);
     for (const std::string& cookie : cookies)
     {
         copy->AddCookie(cookie.c_str());
     }
-    if (multi == nullptr)
-    {
-        copy->CreateResponse();
-        copy->Finish(CURLE_FAILED_INIT);
-        return;
-    }
     copy->Submit();
-}
-
-void HttpClientCurl::CollectResults()
-{
-    int running = 0;
-    CURLMcode code = curl_multi_perform(multi, &running);
-    if (code != CURLM_OK)
-    {
-        PELVANE_LOG_ERROR("HTTP: transfer step failed: %s", curl_multi_strerror(code));
-    }
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued))
-    {
-        if (message->msg != CURLMSG_DONE)
-        {
-            continue;
-        }
-        HttpRequestCurl* request = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &request);
-        if (request != nullptr)
-        {
-            // Finish detaches the handle, which invalidates message.
-            request->Finish(message->data.result);
-        }
-    }
 }
 
 void HttpClientCurl::Update()
 {
-    if (pending.empty())
+    if (pending.empty() || finished->load(std::memory_order_acquire) == 0)
     {
         return;
-    }
-    if (multi != nullptr)
-    {
-        CollectResults();
     }
 
     // The finished requests leave pending before any completion runs, so a
@@ -119,6 +55,8 @@ void HttpClientCurl::Update()
         }
     }
     pending.erase(kept, pending.end());
+    finished->fetch_sub(static_cast<uint32_t>(done.size()), std::memory_order_relaxed);
+
     // A completion may delete this client: the requests still to complete
     // then go without their completions, as every request of a deleted
     // client does.
@@ -127,8 +65,10 @@ void HttpClientCurl::Update()
     {
         if (*clientAlive)
         {
+            request->Finish();
             request->HandleCompletion();
         }
+        request->DiscardBody();
         delete request;
     }
 }

@@ -1,13 +1,14 @@
-// The HTTP client over libcurl's multi interface.
+// The HTTP client over libcurl, its transfers run by the shared network
+// thread (HttpTransferThread).
 //
-// Update drives every transfer a step without waiting and then completes the
-// finished requests in the order they were sent. Main thread only.
+// Send configures a transfer and hands it over; Update never waits and only
+// completes the requests whose transfers have ended, in the order they were
+// sent. Send, Update and the completions are main-thread only.
 #pragma once
 
 #include "Network/HttpClient.h"
 #include "Network/HttpRequestCurl.h"
-
-#include <curl/curl.h>
+#include "Network/HttpTransferThread.h"
 
 #include <memory>
 #include <vector>
@@ -25,11 +26,12 @@ public:
     void Send(const HttpRequest& request) override;
     bool HasPending() const override { return !pending.empty(); }
 
-private:
-    // Moves transfer results from the multi handle onto their requests.
-    void CollectResults();
+    // The requests that have finished and wait for the next Update.
+    uint32_t GetFinishedCount() const { return finished->load(std::memory_order_acquire); }
 
-    CURLM* multi;
+private:
+    std::shared_ptr<HttpTransferThread> network;
+    std::shared_ptr<HttpFinishedCount> finished = std::make_shared<HttpFinishedCount>(0);
     std::vector<HttpRequestCurl*> pending;
     // Cleared by the destructor, so that an Update in progress knows when a
     // completion has deleted the client.

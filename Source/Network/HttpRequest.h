@@ -71,7 +71,8 @@ public:
 
     void SetCompletion(const HttpCompletion& delegate) { completion = delegate; }
 
-    // Seconds; negative values become 0. 0 means no limit.
+    // Seconds; negative values become 0. A request with 0 is sent with its
+    // client's default time-out: a transfer is never left without one.
     void SetTimeout(int seconds) { timeout = seconds < 0 ? 0 : seconds; }
     int GetTimeout() const { return timeout; }
 

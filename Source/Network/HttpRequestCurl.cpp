@@ -48,34 +48,22 @@ bool SplitHeaderLine(const std::string& line, std::string& name, std::string& va
 
 } // namespace
 
-HttpRequestCurl::HttpRequestCurl(const HttpRequest& source, CURLM* multiHandle, uint64_t maxSize)
+HttpRequestCurl::HttpRequestCurl(const HttpRequest& source, std::shared_ptr<HttpTransferThread> networkThread,
+                                 uint64_t maxSize, int fallbackTimeout, std::shared_ptr<HttpFinishedCount> count)
     : HttpRequest(source),
-      multi(multiHandle),
-      easy(nullptr),
-      headerList(nullptr),
+      network(std::move(networkThread)),
+      finishedCount(std::move(count)),
       maxResponseSize(maxSize),
-      oversized(false),
-      finished(false)
+      defaultTimeout(fallbackTimeout > 0 ? fallbackTimeout : kDefaultTimeout),
+      failedAtOnce(false)
 {
 }
 
 HttpRequestCurl::~HttpRequestCurl()
 {
-    Detach();
-}
-
-void HttpRequestCurl::Detach()
-{
-    if (easy != nullptr)
+    if (transfer != nullptr && network != nullptr)
     {
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
-        easy = nullptr;
-    }
-    if (headerList != nullptr)
-    {
-        curl_slist_free_all(headerList);
-        headerList = nullptr;
+        network->Cancel(std::move(transfer));
     }
 }
 
@@ -88,29 +76,33 @@ void HttpRequestCurl::CreateResponse()
 void HttpRequestCurl::Submit()
 {
     CreateResponse();
-    easy = curl_easy_init();
-    if (easy == nullptr || !Configure())
+    if (network == nullptr)
     {
         FinishWithoutConnection();
         return;
     }
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+    std::shared_ptr<HttpTransfer> made = std::make_shared<HttpTransfer>(maxResponseSize, finishedCount);
+    made->easy = curl_easy_init();
+    if (made->easy == nullptr || !Configure(*made))
     {
-        PELVANE_LOG_ERROR("HTTP: the transfer of %s could not be started", url.c_str());
+        PELVANE_LOG_ERROR("HTTP: the request for %s could not be set up", url.c_str());
         FinishWithoutConnection();
+        return;
     }
+    transfer = made;
+    network->Start(std::move(made));
 }
 
 void HttpRequestCurl::FinishWithoutConnection()
 {
-    curl_easy_cleanup(easy);
-    easy = nullptr;
-    finished = true;
+    failedAtOnce = true;
     response->SetReceived(0, nullptr);
+    finishedCount->fetch_add(1, std::memory_order_relaxed);
 }
 
-bool HttpRequestCurl::Configure()
+bool HttpRequestCurl::Configure(HttpTransfer& made)
 {
+    CURL* easy = made.easy;
     bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
@@ -119,14 +111,13 @@ bool HttpRequestCurl::Configure()
     ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_PRIVATE, this) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpRequestCurl::OnData) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout) * 1000L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_PRIVATE, &made) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnData) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEDATA, &made) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(GetEffectiveTimeout()) * 1000L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxResponseSize)) == CURLE_OK;
     if (!ok)
     {
-        PELVANE_LOG_ERROR("HTTP: the request for %s could not be set up", url.c_str());
         return false;
     }
 
@@ -135,10 +126,11 @@ bool HttpRequestCurl::Configure()
     {
     case MethodPost:
     case MethodPut:
-        upload.swap(body);
+        made.upload.swap(body);
         body.clear();
-        ok = curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload.size())) == CURLE_OK;
-        ok = ok && curl_easy_setopt(easy, CURLOPT_POSTFIELDS, upload.empty() ? "" : reinterpret_cast<const char*>(upload.data())) == CURLE_OK;
+        ok = curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(made.upload.size())) == CURLE_OK;
+        ok = ok && curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                                    made.upload.empty() ? "" : reinterpret_cast<const char*>(made.upload.data())) == CURLE_OK;
         if (method == MethodPut)
         {
             ok = ok && curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT") == CURLE_OK;
@@ -151,10 +143,10 @@ bool HttpRequestCurl::Configure()
         ok = curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
         break;
     }
-    return ok && BuildHeaders();
+    return ok && BuildHeaders(made);
 }
 
-bool HttpRequestCurl::BuildHeaders()
+bool HttpRequestCurl::BuildHeaders(HttpTransfer& made)
 {
     std::string name;
     std::string value;
@@ -191,73 +183,77 @@ bool HttpRequestCurl::BuildHeaders()
 
     for (const std::string& line : lines)
     {
-        curl_slist* grown = curl_slist_append(headerList, line.c_str());
+        curl_slist* grown = curl_slist_append(made.headerList, line.c_str());
         if (grown == nullptr)
         {
             return false;
         }
-        headerList = grown;
+        made.headerList = grown;
     }
-    return curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList) == CURLE_OK;
+    return curl_easy_setopt(made.easy, CURLOPT_HTTPHEADER, made.headerList) == CURLE_OK;
 }
 
-size_t HttpRequestCurl::OnData(char* data, size_t size, size_t count, void* self)
+bool HttpRequestCurl::IsFinished() const
 {
-    HttpRequestCurl* request = static_cast<HttpRequestCurl*>(self);
-    const size_t bytes = size * count;
-    const uint64_t total = static_cast<uint64_t>(request->response->GetBodySize()) + bytes;
-    if (total > request->maxResponseSize || total > UINT32_MAX)
-    {
-        request->oversized = true;
-        return 0; // aborts the transfer
-    }
-    request->response->AppendBody(data, static_cast<uint32_t>(bytes));
-    return bytes;
+    return failedAtOnce || (transfer != nullptr && transfer->IsDone());
 }
 
-int HttpRequestCurl::StatusForError(CURLcode result)
+int HttpRequestCurl::StatusForError(CURLcode result, bool connected)
 {
     switch (result)
     {
     case CURLE_OK:
         return 0;
     case CURLE_FAILED_INIT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
-        return 0;
+        return connected ? -static_cast<int>(result) : 0;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        // Before a connection: a scheme other than http and https. After
+        // one: the peer's reply is not HTTP (the transfer library reports
+        // it so when it refuses a reply without a status line).
+        return connected ? -static_cast<int>(CURLE_WEIRD_SERVER_REPLY) : 0;
     default:
         return -static_cast<int>(result);
     }
 }
 
-void HttpRequestCurl::Finish(CURLcode result)
+void HttpRequestCurl::Finish()
 {
-    finished = true;
-    if (oversized || result == CURLE_FILESIZE_EXCEEDED)
+    if (failedAtOnce || transfer == nullptr)
+    {
+        return;
+    }
+    const std::shared_ptr<HttpTransfer> ended = std::move(transfer);
+    if (ended->oversized || ended->result == CURLE_FILESIZE_EXCEEDED)
     {
         PELVANE_LOG_ERROR("HTTP: the response from %s is larger than %llu bytes", url.c_str(),
                           static_cast<unsigned long long>(maxResponseSize));
-        response->ClearBody();
         response->SetReceived(-static_cast<int>(CURLE_FILESIZE_EXCEEDED), nullptr);
     }
-    else if (result != CURLE_OK)
+    else if (ended->result != CURLE_OK)
     {
-        PELVANE_LOG_WARNING("HTTP: %s failed: %s", url.c_str(), curl_easy_strerror(result));
-        response->ClearBody();
-        response->SetReceived(StatusForError(result), nullptr);
+        const int status = StatusForError(ended->result, ended->connected);
+        const CURLcode reported = status < 0 ? static_cast<CURLcode>(-status) : ended->result;
+        PELVANE_LOG_WARNING("HTTP: %s failed (status %d): %s", url.c_str(), status, curl_easy_strerror(reported));
+        response->SetReceived(status, nullptr);
     }
     else
     {
-        long code = 0;
-        char* type = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
-        curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
-        response->SetReceived(static_cast<int>(code), type);
+        response->SetReceived(static_cast<int>(ended->responseCode), ended->contentType.c_str());
+        response->TakeBody(std::move(ended->received));
     }
-    Detach();
+}
+
+void HttpRequestCurl::DiscardBody()
+{
+    if (network != nullptr && response != nullptr)
+    {
+        std::vector<uint8_t> spent = response->ReleaseBody();
+        network->Discard(std::move(spent));
+    }
 }
 
 } // namespace Pelvane

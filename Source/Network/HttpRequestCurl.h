@@ -1,16 +1,19 @@
-// The transfer of one HTTP request through a libcurl multi handle.
+// The transfer of one HTTP request through libcurl, run by the network
+// thread (HttpTransferThread).
 //
-// The owning HttpClientCurl drives the multi handle from its Update and
-// calls Finish when the transfer is done; nothing here blocks or runs on
-// another thread. A request must be destroyed before the multi handle it
-// was attached to.
+// Submit configures the transfer on the main thread and hands it to the
+// network thread; the owning HttpClientCurl asks IsFinished from its Update
+// and, once it is, Finish moves the outcome into the response. Destroying a
+// request whose transfer still runs cancels it without waiting.
 #pragma once
 
 #include "Network/HttpRequest.h"
+#include "Network/HttpTransferThread.h"
 
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace Pelvane
 {
@@ -18,7 +21,12 @@ namespace Pelvane
 class HttpRequestCurl : public HttpRequest
 {
 public:
-    HttpRequestCurl(const HttpRequest& source, CURLM* multi, uint64_t maxResponseSize);
+    // network may be null (no network thread): the request then fails at
+    // Submit with status 0. A request time-out of 0 sends with
+    // defaultTimeout seconds. finishedCount goes up by one when the request
+    // finishes.
+    HttpRequestCurl(const HttpRequest& source, std::shared_ptr<HttpTransferThread> network, uint64_t maxResponseSize,
+                    int defaultTimeout, std::shared_ptr<HttpFinishedCount> finishedCount);
     ~HttpRequestCurl() override;
 
     // Starts the transfer. When it cannot be started the request is
@@ -26,29 +34,36 @@ public:
     void Submit() override;
     void CreateResponse() override;
 
-    // Called with the transfer's result once the multi handle reports it.
-    void Finish(CURLcode result);
-    bool IsFinished() const { return finished; }
+    // True once the transfer has ended (it then waits for Finish).
+    bool IsFinished() const;
+    // Fills the response from the transfer's outcome; main thread, once
+    // IsFinished.
+    void Finish();
+
+    // After the completion: hands what is left of a large response body to
+    // the network thread to free.
+    void DiscardBody();
+
+    // The time-out the transfer is given, in seconds: never 0.
+    int GetEffectiveTimeout() const { return timeout > 0 ? timeout : defaultTimeout; }
 
     // The status a failed transfer reports: 0 when no connection could be
-    // made, else the negated transfer error code.
-    static int StatusForError(CURLcode result);
+    // made, else the negated transfer error code. A reply that is not HTTP
+    // reports CURLE_WEIRD_SERVER_REPLY.
+    static int StatusForError(CURLcode result, bool connected);
 
 private:
-    static size_t OnData(char* data, size_t size, size_t count, void* self);
-    bool Configure();
-    // Builds the header list; false when a line cannot be sent safely.
-    bool BuildHeaders();
-    void Detach();
+    bool Configure(HttpTransfer& made);
+    // Builds the header list; false when it cannot be made.
+    bool BuildHeaders(HttpTransfer& made);
     void FinishWithoutConnection();
 
-    CURLM* multi;
-    CURL* easy;
-    curl_slist* headerList;
-    std::vector<uint8_t> upload;
+    std::shared_ptr<HttpTransferThread> network;
+    std::shared_ptr<HttpFinishedCount> finishedCount;
+    std::shared_ptr<HttpTransfer> transfer;
     uint64_t maxResponseSize;
-    bool oversized;
-    bool finished;
+    int defaultTimeout;
+    bool failedAtOnce;
 };
 
 } // namespace Pelvane

@@ -34,8 +34,15 @@ public:
 
     // Called by the transfer layer when the request has finished.
     void SetReceived(int statusCode, const char* type);
-    // Forgets what was received so far (a failed or oversized transfer).
-    void ClearBody() { body.clear(); }
+    // Called by the transfer layer: bytes become the body, without a copy.
+    void TakeBody(std::vector<uint8_t>&& bytes) { body = std::move(bytes); }
+    // Hands the body's storage over (the body is left empty).
+    std::vector<uint8_t> ReleaseBody()
+    {
+        std::vector<uint8_t> out;
+        out.swap(body);
+        return out;
+    }
 
 private:
     AsciiString contentType;

@@ -1,5 +1,6 @@
 // The worst single HttpClient::Update with many requests in flight to a
-// loopback server: the frame cost the transfer layer can add.
+// loopback server: the frame cost the transfer layer can add, for many small
+// replies and for a few large downloads.
 #include "Network/HttpClient.h"
 
 #include <benchmark/benchmark.h>
@@ -18,12 +19,12 @@
 namespace
 {
 
-// Answers every connection with one fixed 2 KB reply and closes it. Its
-// deep accept queue lets a hundred connections arrive at once.
+// Answers every connection with one fixed reply of bodySize bytes and closes
+// it. Its deep accept queue lets a hundred connections arrive at once.
 class FixedReplyServer
 {
 public:
-    FixedReplyServer()
+    explicit FixedReplyServer(size_t size) : bodySize(size)
     {
         listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address = {};
@@ -49,7 +50,7 @@ public:
 private:
     void Serve()
     {
-        const std::string body(2048, 'x');
+        const std::string body(bodySize, 'x');
         reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
                                   std::to_string(body.size()) + "\r\n\r\n" + body;
         while (!stopping)
@@ -76,7 +77,15 @@ private:
                     }
                     request.append(buffer, static_cast<size_t>(n));
                 }
-                send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+                for (size_t at = 0; at < reply.size();)
+                {
+                    const ssize_t n = send(connection, reply.data() + at, reply.size() - at, MSG_NOSIGNAL);
+                    if (n <= 0)
+                    {
+                        break;
+                    }
+                    at += static_cast<size_t>(n);
+                }
                 close(connection);
             }).detach();
         }
@@ -85,6 +94,7 @@ private:
     // Kept by the server, and the server by the benchmark, for as long as
     // any connection thread may still send it.
     std::string reply;
+    size_t bodySize;
     int listener = -1;
     int port = 0;
     std::atomic<bool> stopping{false};
@@ -93,17 +103,18 @@ private:
 
 struct Counter
 {
+    uint32_t expectedSize = 0;
     int done = 0;
     void OnDone(Pelvane::HttpRequest*, Pelvane::HttpResponse* response)
     {
-        done += response->GetStatusCode() == 200 ? 1 : 0;
+        done += response->GetStatusCode() == 200 && response->GetBodySize() == expectedSize ? 1 : 0;
     }
 };
 
 void BM_HttpClientWorstUpdate(benchmark::State& state)
 {
     const int inFlight = static_cast<int>(state.range(0));
-    FixedReplyServer server;
+    FixedReplyServer server(2048);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.GetPort()) + "/item";
 
     std::unique_ptr<Pelvane::HttpClient> client(Pelvane::HttpClient::Create());
@@ -113,6 +124,7 @@ void BM_HttpClientWorstUpdate(benchmark::State& state)
     for (auto _ : state)
     {
         Counter counter;
+        counter.expectedSize = 2048;
         for (int i = 0; i < inFlight; ++i)
         {
             Pelvane::HttpRequest request(url.c_str(), Pelvane::HttpRequest::MethodGet);
@@ -141,5 +153,62 @@ void BM_HttpClientWorstUpdate(benchmark::State& state)
 }
 
 BENCHMARK(BM_HttpClientWorstUpdate)->Arg(20)->Arg(100)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Large downloads in flight while a 60 Hz frame loop updates the client: the
+// longest single Update beside the time the whole set takes to arrive.
+void BM_HttpClientWorstUpdateLargeDownloads(benchmark::State& state)
+{
+    const int downloads = static_cast<int>(state.range(0));
+    const size_t bodySize = static_cast<size_t>(state.range(1)) * 1024 * 1024;
+    FixedReplyServer server(bodySize);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.GetPort()) + "/large";
+    const auto frame = std::chrono::microseconds(16667);
+
+    std::unique_ptr<Pelvane::HttpClient> client(Pelvane::HttpClient::Create());
+    double worst = 0.0;
+    double transfers = 0.0;
+    int64_t updates = 0;
+    int64_t rounds = 0;
+    for (auto _ : state)
+    {
+        Counter counter;
+        counter.expectedSize = static_cast<uint32_t>(bodySize);
+        const auto begin = std::chrono::steady_clock::now();
+        for (int i = 0; i < downloads; ++i)
+        {
+            Pelvane::HttpRequest request(url.c_str(), Pelvane::HttpRequest::MethodGet);
+            request.SetCompletion(Pelvane::HttpCompletion(&counter, &Counter::OnDone));
+            client->Send(request);
+        }
+        auto nextFrame = begin;
+        while (client->HasPending())
+        {
+            nextFrame += frame;
+            std::this_thread::sleep_until(nextFrame);
+            const auto start = std::chrono::steady_clock::now();
+            client->Update();
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            worst = std::max(worst, seconds);
+            ++updates;
+        }
+        transfers += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        ++rounds;
+        if (counter.done != downloads)
+        {
+            state.SkipWithError("not every download arrived whole");
+            break;
+        }
+    }
+    state.counters["worst_update_ms"] = worst * 1e3;
+    state.counters["transfer_s"] = rounds > 0 ? transfers / static_cast<double>(rounds) : 0.0;
+    state.counters["updates"] = static_cast<double>(updates);
+    client.reset();
+}
+
+BENCHMARK(BM_HttpClientWorstUpdateLargeDownloads)
+    ->Args({50, 5})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

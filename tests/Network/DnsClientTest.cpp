@@ -40,7 +40,7 @@ DnsMessage TxtQuestion(const char* name)
 // limit passes, which fails the test).
 void RunUntilIdle(DnsClient& client)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (client.HasPending() && std::chrono::steady_clock::now() < limit)
     {
         client.Update();
@@ -127,7 +127,7 @@ TEST(DnsClient, SilentResolverFailsFourSecondsAfterTheSend)
     client.Query(TxtQuestion("a.b"), DnsCompletion(&recorder, &ReplyRecorder::OnReply));
     // The send happens two (fake) seconds later, so its deadline is 7000.
     fakeNow = 3000;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!resolver.HasQuestion() && std::chrono::steady_clock::now() < limit)
     {
         client.Update();

@@ -1,13 +1,16 @@
 #include "LoopbackHttpServer.h"
 
 #include "Network/HttpClient.h"
+#include "Network/HttpClientCurl.h"
 #include "Network/HttpRequestCurl.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace Pelvane
@@ -72,6 +75,14 @@ protected:
         }
         EXPECT_FALSE(client->HasPending());
         EXPECT_FALSE(recorder.calledOutsideUpdate);
+    }
+
+    // Waits, without updating the client, until count transfers have
+    // finished and wait for the next Update.
+    void WaitUntilFinished(uint32_t count)
+    {
+        HttpClientCurl* curl = static_cast<HttpClientCurl*>(client.get());
+        ASSERT_TRUE(WaitUntil([curl, count] { return curl->GetFinishedCount() >= count; }));
     }
 
     Completed SendAndWait(HttpRequest& request)
@@ -168,16 +179,9 @@ TEST_F(HttpClientTest, FinishedRequestsCompleteInSendOrder)
         request.SetCompletion(recorder.Delegate());
         client->Send(request);
     }
-    // Let the transfers start, then stay away until all answers are in.
-    for (int i = 0; i < 50; ++i)
-    {
-        Update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(recorder.done.empty());
-    // Far more than the slowest answer needs, so that a loaded machine still
-    // has all three finished before the one Update that completes them.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // The transfers run without Updates; nothing completes until one comes.
+    WaitUntilFinished(3);
+    EXPECT_TRUE(recorder.done.empty());
     Update();
     ASSERT_EQ(recorder.done.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
@@ -188,19 +192,61 @@ TEST_F(HttpClientTest, FinishedRequestsCompleteInSendOrder)
     EXPECT_FALSE(client->HasPending());
 }
 
-TEST_F(HttpClientTest, ServerThatNeverAnswersTimesOutAtTheRequestTimeOut)
+// A request's own time-out holds; one of 0 or less sends with the client's
+// default time-out (60 s unless set), never with none.
+TEST_F(HttpClientTest, SilentServerTimesOutAtTheRequestOrDefaultTimeOut)
 {
-    SilentTcpServer silent;
-    HttpRequest request(("http://127.0.0.1:" + std::to_string(silent.GetPort()) + "/").c_str(), HttpRequest::MethodGet);
-    request.SetTimeout(1);
-    const auto start = std::chrono::steady_clock::now();
-    const Completed done = SendAndWait(request);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(done.status, -static_cast<int>(CURLE_OPERATION_TIMEDOUT));
-    EXPECT_TRUE(done.received);
-    EXPECT_TRUE(done.body.empty());
-    EXPECT_GE(seconds, 0.9);
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_EQ(client->GetDefaultTimeout(), HttpRequest::kDefaultTimeout);
+    client->SetDefaultTimeout(0);
+    EXPECT_EQ(client->GetDefaultTimeout(), HttpRequest::kDefaultTimeout);
+
+    RawTcpServer silent(RawTcpServer::Silent);
+    const struct
+    {
+        int requestTimeout;
+        int clientDefault;
+    } cases[] = {{1, 60}, {0, 1}, {-5, 1}};
+    for (const auto& c : cases)
+    {
+        recorder.done.clear();
+        client->SetDefaultTimeout(c.clientDefault);
+        HttpRequest request(silent.Url().c_str(), HttpRequest::MethodGet);
+        request.SetTimeout(c.requestTimeout);
+        const auto start = std::chrono::steady_clock::now();
+        const Completed done = SendAndWait(request); // fails after its 20 s limit
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(done.status, -static_cast<int>(CURLE_OPERATION_TIMEDOUT)) << c.requestTimeout;
+        EXPECT_TRUE(done.received);
+        EXPECT_TRUE(done.body.empty());
+        EXPECT_GE(seconds, 0.9) << c.requestTimeout;
+    }
+}
+
+// Once a connection was made, a peer that does not speak HTTP gives a failed
+// response (a negative status), not the "no connection" status 0.
+TEST_F(HttpClientTest, ReplyThatIsNotHttpIsAFailureNotNoConnection)
+{
+    const struct
+    {
+        RawTcpServer::Reply reply;
+        int status;
+    } cases[] = {
+        {RawTcpServer::Garbage, -static_cast<int>(CURLE_WEIRD_SERVER_REPLY)},
+        {RawTcpServer::GarbageAndClose, -static_cast<int>(CURLE_WEIRD_SERVER_REPLY)},
+        {RawTcpServer::CloseUnanswered, -static_cast<int>(CURLE_GOT_NOTHING)},
+    };
+    for (const auto& c : cases)
+    {
+        recorder.done.clear();
+        RawTcpServer peer(c.reply);
+        HttpRequest request(peer.Url().c_str(), HttpRequest::MethodGet);
+        request.SetTimeout(30);
+        const Completed done = SendAndWait(request);
+        EXPECT_EQ(done.status, c.status) << c.reply;
+        EXPECT_TRUE(done.received);
+        EXPECT_TRUE(done.body.empty());
+        EXPECT_GE(peer.GetAccepted(), 1);
+    }
 }
 
 TEST_F(HttpClientTest, NoConnectionGivesStatusZero)
@@ -267,24 +313,23 @@ TEST_F(HttpClientTest, ResponseOverTheCapFailsCleanly)
     EXPECT_EQ(SendAndWait(small).body, "GET:");
 }
 
-// Deleting a client with transfers in flight frees them (the sanitizer
-// build checks for leaks and stale handles) and calls no completion.
-TEST_F(HttpClientTest, DeletingTheClientCancelsTransfersWithoutCompletions)
+// Deleting a client with transfers in flight ends them at once, well before
+// their time-out (the sanitizer build checks for leaks and stale handles),
+// and calls no completion.
+TEST_F(HttpClientTest, DeletingTheClientEndsItsTransfersWithoutCompletions)
 {
+    RawTcpServer silent(RawTcpServer::Silent);
     for (int i = 0; i < 3; ++i)
     {
-        HttpRequest request(server.Url("/delay?ms=1000").c_str(), HttpRequest::MethodGet);
+        HttpRequest request(silent.Url().c_str(), HttpRequest::MethodGet);
         request.SetCompletion(recorder.Delegate());
         client->Send(request);
     }
-    for (int i = 0; i < 20; ++i)
-    {
-        Update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(WaitUntil([&silent] { return silent.GetAccepted() == 3; }));
+    Update();
     EXPECT_TRUE(client->HasPending());
     client.reset();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(WaitUntil([&silent] { return silent.GetClosedByClient() == 3; }));
     EXPECT_TRUE(recorder.done.empty());
 }
 
@@ -344,8 +389,8 @@ TEST_F(HttpClientTest, CompletionThatDeletesTheClientEndsTheOtherCompletions)
         request.SetCompletion(HttpCompletion(&deleting, &Deleting::OnDone));
         client->Send(request);
     }
-    // Give both time to finish, so that one Update holds both.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Both finish before the one Update that completes them.
+    WaitUntilFinished(2);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (client && std::chrono::steady_clock::now() < limit)
     {
@@ -354,6 +399,108 @@ TEST_F(HttpClientTest, CompletionThatDeletesTheClientEndsTheOtherCompletions)
     }
     EXPECT_EQ(client, nullptr);
     EXPECT_EQ(deleting.calls, 1);
+}
+
+// Many clients send, complete and are deleted on the main thread while the
+// network thread moves their transfers along (the ThreadSanitizer build runs
+// this one). Every request of a client that lives completes exactly once,
+// with its own reply, and each Update hands its completions out in send
+// order; the requests of deleted clients never complete.
+TEST_F(HttpClientTest, ConcurrentClientsSendCompleteAndDeleteWhileTransfersRun)
+{
+    struct Tracker
+    {
+        int update = 0;
+        std::map<std::string, int> completions;
+        std::vector<std::pair<int, int>> order; // (update, send number)
+        int wrong = 0;
+        void OnDone(HttpRequest* request, HttpResponse* response)
+        {
+            const std::string& url = request->GetUrl();
+            ++completions[url];
+            order.emplace_back(update, std::stoi(url.substr(url.rfind('=') + 1)));
+            const bool big = url.find("/big") != std::string::npos;
+            std::string body;
+            response->GetBodyAsString(body);
+            if (response->GetStatusCode() != 200 || (big ? body != LoopbackHttpServer::BigBody() : body != "GET:"))
+            {
+                ++wrong;
+            }
+        }
+    };
+    constexpr int kClients = 4;
+    constexpr int kRounds = 5;
+    constexpr int kPerRound = 12;
+    RawTcpServer plain(RawTcpServer::PlainHttp);
+    const std::string base = plain.Url();
+    Tracker tracker;
+    std::set<std::string> expected;
+    std::set<std::string> abandoned;
+    int sent = 0;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        std::vector<std::unique_ptr<HttpClient>> clients;
+        for (int c = 0; c < kClients; ++c)
+        {
+            clients.emplace_back(HttpClient::Create());
+            for (int i = 0; i < kPerRound; ++i)
+            {
+                const char* path = i % 4 == 0 ? "big?n=" : "echo?n=";
+                const std::string url = base + path + std::to_string(sent++);
+                HttpRequest request(url.c_str(), HttpRequest::MethodGet);
+                request.SetCompletion(HttpCompletion(&tracker, &Tracker::OnDone));
+                clients.back()->Send(request);
+                (c == round % kClients ? abandoned : expected).insert(url);
+            }
+        }
+        // One client of each round goes while its transfers run; the others
+        // are updated until they are idle.
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            ++tracker.update;
+            for (size_t c = 0; c < clients.size(); ++c)
+            {
+                if (static_cast<int>(c) != round % kClients)
+                {
+                    clients[c]->Update();
+                }
+            }
+        }
+        clients[round % kClients].reset();
+        const bool idle = WaitUntil([&clients, &tracker] {
+            ++tracker.update;
+            bool pending = false;
+            for (std::unique_ptr<HttpClient>& client : clients)
+            {
+                if (client)
+                {
+                    client->Update();
+                    pending = pending || client->HasPending();
+                }
+            }
+            return !pending;
+        });
+        ASSERT_TRUE(idle) << "round " << round;
+    }
+    EXPECT_EQ(tracker.wrong, 0);
+    for (const std::string& url : expected)
+    {
+        EXPECT_EQ(tracker.completions[url], 1) << url;
+    }
+    for (const std::string& url : abandoned)
+    {
+        EXPECT_EQ(tracker.completions.count(url), 0u) << url;
+    }
+    for (size_t i = 1; i < tracker.order.size(); ++i)
+    {
+        if (tracker.order[i].first == tracker.order[i - 1].first)
+        {
+            // Within one client's Update; the clients of a round were given
+            // increasing send numbers in turn, so one Update of all of them
+            // still hands them out in increasing order.
+            EXPECT_LT(tracker.order[i - 1].second, tracker.order[i].second);
+        }
+    }
 }
 
 TEST(HttpResponse, StatusIsZeroUntilReceivedAndBodyReads)

@@ -10,6 +10,9 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,19 +50,44 @@ private:
     Seen last;
 };
 
-// A socket that accepts connections (through the kernel's backlog) and never
-// reads or answers.
-class SilentTcpServer
+// A TCP server on 127.0.0.1, all of it our own code (so that the
+// ThreadSanitizer build sees every access), that reads each request's head
+// and answers it in one fixed way. It counts the connections it accepted
+// and those the client closed, so that tests can wait for either.
+class RawTcpServer
 {
 public:
-    SilentTcpServer();
-    ~SilentTcpServer();
+    enum Reply
+    {
+        Silent,          // never answers
+        Garbage,         // a line that is not HTTP, and the connection stays open
+        GarbageAndClose, // the same line, then closes
+        CloseUnanswered, // reads the request, then closes without a byte
+        PlainHttp,       // 200 and closes: BigBody for paths from "/big", else "GET:"
+    };
+
+    explicit RawTcpServer(Reply reply);
+    ~RawTcpServer();
     int GetPort() const { return port; }
+    std::string Url() const;
+    int GetAccepted() const { return accepted.load(); }
+    int GetClosedByClient() const { return closedByClient.load(); }
 
 private:
+    void Serve();
+
+    Reply reply;
     int listener;
     int port;
+    std::atomic<int> accepted{0};
+    std::atomic<int> closedByClient{0};
+    std::atomic<bool> stopping{false};
+    std::thread thread;
 };
+
+// Polls condition every millisecond until it holds or the generous deadline
+// passes; returns whether it held.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds deadline = std::chrono::seconds(30));
 
 // A loopback port on which nothing listens.
 int ClosedLoopbackPort();

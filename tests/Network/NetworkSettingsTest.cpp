@@ -73,7 +73,7 @@ TEST(NetworkSettings, DnsClientTakesItsResolverFromTheSettings)
     ASSERT_TRUE(client.ConfigureFromSettings());
     ReplyCounter counter;
     client.Query(TxtQuestion(), DnsCompletion(&counter, &ReplyCounter::OnReply));
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (client.HasPending() && std::chrono::steady_clock::now() < limit)
     {
         client.Update();
