@@ -32,11 +32,13 @@ public:
     int32_t askedWidth = 0, askedHeight = 0;
 };
 
+// The first value of a GL state; room for the longest answer, since some
+// (the viewport, the colour mask) are several values.
 GLint GetInt(GLenum name)
 {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
+    GLint values[16] = {};
+    glGetIntegerv(name, values);
+    return values[0];
 }
 
 class RenderDeviceTest : public RenderTest
