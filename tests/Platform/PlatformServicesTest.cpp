@@ -227,7 +227,9 @@ TEST(UIImageHelper, ImagesAreStretchedOverPowerOfTwoBuffers)
     for (const Case& c : cases)
     {
         std::vector<uint8_t> pixels(size_t(c.w0) * c.h0 * 4, 0);
-        // The right half of the image is white.
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 255; // opaque
+        // The right half of the image is red.
         for (uint32_t y = 0; y < c.h0; ++y)
             for (uint32_t x = c.w0 / 2; x < c.w0; ++x)
                 pixels[(size_t(y) * c.w0 + x) * 4] = 255;
