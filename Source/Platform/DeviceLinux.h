@@ -5,8 +5,9 @@
 // without a model setting the identifier is the machine's product name, else
 // its architecture. The model's name, its groups and the Retina rule are
 // those of UIDeviceHardware; the display counts as dense (Retina) when the
-// shell reports a drawable at least twice the window's size. The shared device identifier is a random UUID made once and
-// kept in the file "device_id" of the save folder, readable by the user only.
+// shell reports a drawable at least twice the window's size. The shared
+// device identifier is a random UUID made once and kept in the file
+// "device_id" of the save folder, readable by the user only.
 #pragma once
 
 #include "Core/Device.h"

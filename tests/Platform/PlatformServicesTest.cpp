@@ -6,6 +6,7 @@
 #include "Platform/Display.h"
 #include "Platform/GLViewSDL.h"
 #include "Platform/OpenURL.h"
+#include "Platform/PngFile.h"
 #include "Platform/UIImageHelper.h"
 #include "ShellTestGame/TestGame.h"
 #include "support/LogCapture.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -417,6 +419,61 @@ TEST(UIImageHelper, SizesThatWouldOverflowAreRefused)
     EXPECT_EQ(UIImageHelper::NextPowerOfTwo(0), 1u);
     EXPECT_EQ(UIImageHelper::NextPowerOfTwo(513), 1024u);
     EXPECT_EQ(UIImageHelper::NextPowerOfTwo(UIImageHelper::MaxSide + 1), 0u);
+}
+
+uint32_t Crc32(const uint8_t* bytes, size_t count)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; ++i)
+    {
+        crc ^= bytes[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+TEST(PngFile, DamagedAndHugePicturesAreRefusedWithACause)
+{
+    const auto folder = TempFolder("png-read");
+    const std::string path = (folder / "p.png").string();
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(PngFile::WriteRGBA8(path.c_str(), pixel, 1, 1));
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(bytes.substr(12, 4), "IHDR");
+
+    // The header claims 100000 x 100000 (with a correct checksum): 40 GB
+    // that must never be asked for.
+    std::string huge = bytes;
+    const uint8_t side[4] = {0x00, 0x01, 0x86, 0xA0};
+    huge.replace(16, 4, reinterpret_cast<const char*>(side), 4);
+    huge.replace(20, 4, reinterpret_cast<const char*>(side), 4);
+    const uint32_t crc = Crc32(reinterpret_cast<const uint8_t*>(huge.data()) + 12, 17);
+    const char crcBytes[4] = {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+    huge.replace(29, 4, crcBytes, 4);
+    std::ofstream(path, std::ios::binary) << huge;
+    std::vector<uint8_t> pixels = {9};
+    uint32_t w = 7;
+    uint32_t h = 7;
+    {
+        PelvaneTest::LogCapture capture;
+        EXPECT_FALSE(PngFile::ReadRGBA8(path.c_str(), pixels, w, h));
+        EXPECT_TRUE(capture.Contains("larger than", LogLevel::Error));
+    }
+    // Cut short after the header.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, 40);
+    {
+        PelvaneTest::LogCapture capture;
+        EXPECT_FALSE(PngFile::ReadRGBA8(path.c_str(), pixels, w, h));
+        EXPECT_TRUE(capture.Contains("PNG read", LogLevel::Error));
+    }
+    EXPECT_EQ(pixels, std::vector<uint8_t>{9}); // nothing handed back on failure
+    EXPECT_EQ(w, 7u);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(OpenURL, OnlyWebAddressesAreHandedOn)

@@ -146,10 +146,16 @@ enum class Picture
     None,
     Landscape,
     Portrait,
+    Damaged, // a file that is not a picture
 };
 
 void WriteLaunchPicture(const std::filesystem::path& file, Picture picture)
 {
+    if (picture == Picture::Damaged)
+    {
+        std::ofstream(file) << "\x89PNG but not really";
+        return;
+    }
     const uint32_t w = picture == Picture::Landscape ? 64 : 32;
     const uint32_t h = picture == Picture::Landscape ? 32 : 64;
     std::vector<uint8_t> pixels(size_t(w) * h * 4);
@@ -194,6 +200,7 @@ TEST_F(ShellHeadless, TheLaunchImageCoversTheFramesUntilTheGamesOwnIsReady)
         {"the frame the game is ready in is its own", Picture::Landscape, 3, 0, 3, false, 480, 320},
         {"a tall picture is turned for landscape", Picture::Portrait, 0, 0, 1, true, 480, 320},
         {"no picture: nothing covers the frame", Picture::None, 0, 0, 1, false, 480, 320},
+        {"a damaged picture is not shown", Picture::Damaged, 0, 0, 1, false, 480, 320},
         {"a framebuffer of its own size is covered too", Picture::Landscape, 0, 240, 1, true, 240, 160},
         {"and is the game's once it is ready", Picture::Landscape, 0, 240, 2, false, 240, 160},
     };
