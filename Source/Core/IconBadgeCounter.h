@@ -3,7 +3,13 @@
 //
 // This platform has no icon badge: the count is kept and handed to the badge
 // hook when one is installed (a desktop integration could show it).
+//
+// The current item is a reference-counted object that the counter holds one
+// reference to: setting another item or deleting the counter releases it.
 #pragma once
+
+#include "Core/ReferenceCounterData.h"
+#include "Core/SmartPtr.h"
 
 #include <cstdint>
 
@@ -17,9 +23,11 @@ public:
 
     IconBadgeCounter() = default;
     virtual ~IconBadgeCounter() = default;
+    IconBadgeCounter(const IconBadgeCounter&) = delete;
+    IconBadgeCounter& operator=(const IconBadgeCounter&) = delete;
 
     virtual int32_t GetBadgeCount() const { return badgeCount; }
-    virtual void* GetCurrentItem() const { return currentItem; }
+    virtual __ReferenceCounterData* GetCurrentItem() const { return currentItem.Get(); }
     virtual void Update() {}
     // 0 removes the badge.
     virtual void SetBadgeCount(int32_t n);
@@ -27,8 +35,13 @@ public:
     static void SetBadgeHook(BadgeHook hook);
 
 protected:
+    // Holds item (null: none) and releases the item held before.
+    void SetCurrentItem(__ReferenceCounterData* item) { currentItem = item; }
+
     int32_t badgeCount = 0;
-    void* currentItem = nullptr;
+
+private:
+    SmartPtr<__ReferenceCounterData> currentItem;
 };
 
 } // namespace Pelvane

@@ -118,6 +118,13 @@ PelvaneGame::PelvaneGame()
 PelvaneGame::~PelvaneGame()
 {
     DeviceProperties::Free();
+    ReleaseHoldingTexture();
+}
+
+void PelvaneGame::ReleaseHoldingTexture()
+{
+    holdingTexture = nullptr;
+    holdingReference = nullptr;
 }
 
 bool PelvaneGame::ShouldRenderAtHalfFrames(const char* model, const char*)

@@ -9,10 +9,16 @@
 // ordered by CompareVersions, component by component.
 #pragma once
 
+#include "Core/ReferenceCounterData.h"
+#include "Core/SmartPtr.h"
+
 #include <cstdint>
 
 namespace Pelvane
 {
+
+// The render library's GPU texture.
+class Texture;
 
 class PelvaneGame
 {
@@ -68,6 +74,28 @@ public:
     virtual int32_t GetOrientation() { return 3; }
     virtual bool WantsBackgroundFrames() { return false; }
     virtual void OnUIInit() {}
+    // Whether the game's own first frame is ready: until it is, the shell
+    // keeps the launch image over the frames it draws (the first frame is
+    // always covered).
+    virtual bool IsFirstFrameReady() { return true; }
+
+    // The launch image as a texture, set by whoever can make textures (the
+    // shell's holding-texture maker); the game may draw it while it loads.
+    // Templates so that this library need not know the texture's class:
+    // they are compiled where the texture's class is complete.
+    template <typename T>
+    void SetHoldingTexture(const SmartPtr<T>& texture)
+    {
+        holdingTexture = texture.Get();
+        holdingReference = texture.Get();
+    }
+    // A new reference to the holding texture (null when there is none).
+    template <typename T = Texture>
+    SmartPtr<T> GetHoldingTexture() const
+    {
+        return SmartPtr<T>(holdingTexture);
+    }
+    void ReleaseHoldingTexture();
 
     void SetVersion(const char* text);
     void SetDeviceInfo(const char* model, bool fast);
@@ -90,6 +118,9 @@ private:
     int32_t versionPatch = 0;
     char deviceModel[DeviceModelCapacity] = {};
     bool fastHardware = false;
+    // The holding texture and the reference that keeps it (the same object).
+    Texture* holdingTexture = nullptr;
+    SmartPtr<__ReferenceCounterData> holdingReference;
     bool hasVersion = false;
 };
 

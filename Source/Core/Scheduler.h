@@ -7,16 +7,28 @@
 
 #include <sched.h>
 
+#include <cstdint>
+
 namespace Pelvane
 {
 
 class Scheduler
 {
 public:
+    // The one scheduler, made on first use. It has no state of its own.
+    static Scheduler* GetInstance()
+    {
+        static Scheduler instance;
+        return &instance;
+    }
+
     static void Yield()
     {
         sched_yield();
     }
+
+    // The scheduler's value; always 0 on this platform.
+    int32_t GetValue() const { return 0; }
 };
 
 } // namespace Pelvane

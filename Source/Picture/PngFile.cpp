@@ -42,6 +42,13 @@ bool PngFile::ReadRGBA8(const char* path, std::vector<uint8_t>& pixels, uint32_t
         PELVANE_LOG_ERROR("PNG read of \"%s\" failed: %s", path != nullptr ? path : "(null)", image.message);
         return false;
     }
+    if (image.width > MaxSide || image.height > MaxSide)
+    {
+        PELVANE_LOG_ERROR("PNG read of \"%s\" refused: %u x %u is larger than %u pixels a side", path, image.width,
+                          image.height, MaxSide);
+        png_image_free(&image);
+        return false;
+    }
     image.format = PNG_FORMAT_RGBA;
     std::vector<uint8_t> buffer(PNG_IMAGE_SIZE(image));
     if (png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr) == 0)

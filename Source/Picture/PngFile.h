@@ -13,7 +13,11 @@ public:
     // Writes width x height RGBA pixels, first row at the top. False (and
     // logged) on any failure; a partly written file is removed.
     static bool WriteRGBA8(const char* path, const uint8_t* pixels, uint32_t width, uint32_t height);
-    // Reads any PNG as RGBA8, first row at the top.
+    // The longest side a picture read here may have.
+    static constexpr uint32_t MaxSide = 1u << 15;
+
+    // Reads any PNG as RGBA8, first row at the top. A picture with a side
+    // above MaxSide is refused (logged) before anything is allocated.
     static bool ReadRGBA8(const char* path, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height);
 };
 

@@ -14,6 +14,7 @@
 #include "Picture/PngFile.h"
 #include "Platform/UIImageHelper.h"
 
+#include <GLES2/gl2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,7 @@ ApplicationShellSDL::~ApplicationShellSDL()
     if (Device::GetPlatform() == device.get())
         Device::SetPlatform(nullptr);
     FileSystemRegistry::GetInstance().UnmountAll();
+    DetachHoldingView();
     view.Destroy();
 }
 
@@ -123,6 +125,15 @@ bool ApplicationShellSDL::Start()
         error = view.GetError();
         return false;
     }
+    int windowWidth = 0;
+    int windowHeight = 0;
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    SDL_GetWindowSize(view.GetWindow(), &windowWidth, &windowHeight);
+    SDL_GL_GetDrawableSize(view.GetWindow(), &drawableWidth, &drawableHeight);
+    device->SetHighDensityDisplay(
+        DeviceLinux::IsHighDensity(drawableWidth, drawableHeight, windowWidth, windowHeight));
+    Device::SetPlatform(device.get()); // answers cached before the window are asked again
 
     CreateGame();
     if (game == nullptr)
@@ -139,8 +150,39 @@ bool ApplicationShellSDL::Start()
         error = "the framebuffer is incomplete";
         return false;
     }
+    AttachHoldingView();
     StartAnimation();
     return true;
+}
+
+void ApplicationShellSDL::AttachHoldingView()
+{
+    if (holdingAttached || game == nullptr)
+        return;
+    holdingAttached = true;
+    holdingShown = false;
+    const int32_t width = view.GetFramebufferWidth();
+    const float ratio = width > 0 ? static_cast<float>(view.GetFramebufferHeight()) / static_cast<float>(width) : 0.0f;
+    const bool portrait = game->GetOrientation() == 0;
+    if (!holdingView.Load(options.dataDir, ratio, portrait, Device::IsTablet(), Device::IsRetina()))
+        return;
+    if (services.makeHoldingTexture != nullptr)
+    {
+        renderer->Lock();
+        services.makeHoldingTexture(*game, holdingView.GetBitmap(), holdingView.GetBitmapWidth(),
+                                    holdingView.GetBitmapHeight());
+        renderer->Unlock();
+    }
+}
+
+void ApplicationShellSDL::DetachHoldingView()
+{
+    if (!holdingAttached)
+        return;
+    holdingAttached = false;
+    renderer->Lock();
+    holdingView.Release();
+    renderer->Unlock();
 }
 
 void ApplicationShellSDL::CreateGame()
@@ -331,6 +373,21 @@ bool ApplicationShellSDL::DrawFrame()
     hasRendered = true;
     renderer->EndScene();
     renderer->EndFrame();
+    // A launch image covers at least the first frame after it was attached,
+    // then every frame until the game's own is ready.
+    if (holdingAttached && holdingShown && game->IsFirstFrameReady())
+        DetachHoldingView();
+    if (holdingAttached)
+    {
+        holdingShown = true;
+        renderer->Lock();
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        glBindFramebuffer(GL_FRAMEBUFFER, view.GetDefaultFramebuffer());
+        holdingView.Draw(view, game->GetOrientation() != 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+        renderer->Unlock();
+    }
 
     ++frameCount;
     if (frameCount == options.screenshotFrame && !TakeScreenshot())

@@ -7,10 +7,15 @@
 // or SIGTERM -> terminate. Frames are paced by the display's vsync, or by a
 // timer at the game's target rate when there is none (headless). Everything
 // runs on the main thread.
+//
+// The launch image (HoldingView, from the data folder) covers the frames
+// from the first one until the game says its own first frame is ready
+// (PelvaneGame::IsFirstFrameReady, asked after the game has rendered).
 #pragma once
 
 #include "Core/PelvaneGame.h"
 #include "Platform/GLViewSDL.h"
+#include "Platform/HoldingView.h"
 #include "Platform/ShellOptions.h"
 #include "Platform/TouchScript.h"
 
@@ -32,6 +37,10 @@ struct ShellServices
 {
     // Null: frames begin and end on nothing (NullFrameRenderer).
     IFrameRenderer* renderer = nullptr;
+    // Makes the launch image (premultiplied RGBA8, power-of-two sides) into
+    // the game's holding texture (PelvaneGame::SetHoldingTexture). Null: the
+    // game gets none, and the shell alone shows the picture.
+    void (*makeHoldingTexture)(PelvaneGame& game, const uint8_t* pixels, int32_t width, int32_t height) = nullptr;
 };
 
 class ApplicationShellSDL
@@ -60,10 +69,16 @@ public:
     // Raises TerminateEvent, then shuts the game down and deletes it.
     void Terminate();
     void SetAnimationFrameInterval(int32_t interval);
+    // Puts the launch image over the frames to come (nothing when it is
+    // there already): it covers the next frame, and goes at the first frame
+    // after that whose game is ready.
+    void AttachHoldingView();
+    void DetachHoldingView();
 
     bool IsAnimating() const { return animating; }
     bool IsGameInitialised() const { return gameHasBeenInitialised; }
     bool IsInBackground() const { return inBackground; }
+    bool IsHoldingViewAttached() const { return holdingAttached; }
     int64_t GetFrameCount() const { return frameCount; }
     float GetTime() const { return time; }
     PelvaneGame* GetGame() const { return game; }
@@ -87,6 +102,9 @@ private:
     GLViewSDL view;
     std::unique_ptr<DeviceLinux> device;
     TouchScript touchScript;
+    HoldingView holdingView;
+    bool holdingAttached = false;
+    bool holdingShown = false; // drawn over a frame since it was attached
     PelvaneGame* game = nullptr;
     std::string error;
     std::string saveDir;

@@ -107,6 +107,11 @@ DeviceLinux::DeviceLinux(const char* folder, const char* modelText, const char* 
     country = underscore != std::string::npos ? locale.substr(underscore + 1) : "";
 }
 
+bool DeviceLinux::IsHighDensity(int drawW, int drawH, int winW, int winH)
+{
+    return winW > 0 && winH > 0 && drawW >= 2 * winW && drawH >= 2 * winH;
+}
+
 std::string DeviceLinux::GetDeviceIdPath() const
 {
     return saveFolder + "/" + DeviceIdFileName;

@@ -1,13 +1,17 @@
 // The device answers on Linux.
 //
-// The model text and the device class ("phone" or "tablet") come from the
-// settings "device_model" and "device_class" (tests set them); without a
-// model setting the model is the machine's product name, else its
-// architecture. The shared device identifier is a random UUID made once and
-// kept in the file "device_id" of the save folder, readable by the user only.
+// The hardware model identifier and the device class ("phone" or "tablet")
+// come from the settings "device_model" and "device_class" (tests set them);
+// without a model setting the identifier is the machine's product name, else
+// its architecture. The model's name, its groups and the Retina rule are
+// those of UIDeviceHardware; the display counts as dense (Retina) when the
+// shell reports a drawable at least twice the window's size. The shared
+// device identifier is a random UUID made once and kept in the file
+// "device_id" of the save folder, readable by the user only.
 #pragma once
 
 #include "Core/Device.h"
+#include "Core/UIDeviceHardware.h"
 
 #include <string>
 
@@ -22,17 +26,24 @@ public:
     // saveFolder: where the device identifier is kept (made when missing).
     DeviceLinux(const char* saveFolder, const char* model, const char* deviceClass);
 
+    // A drawable of drawW x drawH pixels for a window of winW x winH is
+    // dense when both sides are at least twice the window's.
+    static bool IsHighDensity(int drawW, int drawH, int winW, int winH);
+
     const char* GetPlatform() override { return model.c_str(); }
-    const char* GetPlatformString() override { return model.c_str(); }
+    const char* GetPlatformString() override { return UIDeviceHardware::GetPlatformString(model.c_str()); }
     const char* GetSystemVersion() override { return systemVersion.c_str(); }
     const char* GetLanguage() override { return language.c_str(); }
     const char* GetCountryCode() override { return country.c_str(); }
     const char* GetLocaleIdentifier() override { return locale.c_str(); }
     bool IsTablet() override { return tablet; }
-    bool IsRetina() override { return false; }
-    bool IsFastHardware() override { return true; }
-    bool CanUseDisplayLink() override { return true; }
+    bool IsRetina() override { return UIDeviceHardware::IsRetina(model.c_str(), highDensity); }
+    bool IsFastHardware() override { return UIDeviceHardware::GetFastHardware(model.c_str()); }
+    bool CanUseDisplayLink() override { return UIDeviceHardware::GetCanUseDisplayLink(model.c_str()); }
     bool GetSharedDeviceId(std::string& out) override;
+
+    // What the shell found of the display once its window was open.
+    void SetHighDensityDisplay(bool dense) { highDensity = dense; }
 
     // The save folder's path for the identifier file.
     std::string GetDeviceIdPath() const;
@@ -45,6 +56,7 @@ private:
     std::string country;
     std::string locale;
     bool tablet = false;
+    bool highDensity = false;
     std::string deviceId; // read or made on first use
 };
 

@@ -31,13 +31,10 @@ GLViewSDL* GetGLView()
     return GLViewSDL::GetCurrent();
 }
 
-void CreateCustomFramebuffer(int32_t, int32_t)
+void CreateCustomFramebuffer(int32_t width, int32_t height)
 {
     if (GLViewSDL* view = GLViewSDL::GetCurrent())
-    {
-        view->DeleteFramebuffer();
-        view->CreateFramebuffer();
-    }
+        view->CreateCustomFramebuffer(width, height);
 }
 
 } // namespace Display

@@ -16,8 +16,8 @@ uint32_t GetDefaultFramebuffer();
 int32_t GetFramebufferWidth();
 int32_t GetFramebufferHeight();
 GLViewSDL* GetGLView();
-// The framebuffer keeps the window's drawable on this platform: the request
-// only rebuilds it.
+// A framebuffer width pixels wide with the screen's shape, shown scaled in
+// the window (GLViewSDL::CreateCustomFramebuffer).
 void CreateCustomFramebuffer(int32_t width, int32_t height);
 
 } // namespace Display

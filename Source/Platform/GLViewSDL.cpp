@@ -6,6 +6,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace Pelvane
@@ -74,8 +75,9 @@ bool GLViewSDL::Create(const GLViewSDLConfig& config)
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // A dense display gives a drawable larger than the window.
     window = SDL_CreateWindow(config.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
-                              config.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+                              config.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr)
     {
         snprintf(error, sizeof(error), "Failed to open the window: %s", SDL_GetError());
@@ -105,6 +107,9 @@ void GLViewSDL::Destroy()
         currentView = nullptr;
     if (context != nullptr)
     {
+        MakeCurrent();
+        DeleteCustomStorage();
+        quad.Release();
         SDL_GL_DeleteContext(context);
         context = nullptr;
     }
@@ -119,6 +124,9 @@ void GLViewSDL::Destroy()
     sdlStarted = false;
     framebufferWidth = 0;
     framebufferHeight = 0;
+    drawableWidth = 0;
+    drawableHeight = 0;
+    customWidth = 0;
     framebufferReady = false;
 }
 
@@ -139,6 +147,56 @@ bool GLViewSDL::VerifyFramebufferStatus()
     return true;
 }
 
+bool GLViewSDL::CreateCustomStorage(int32_t width, int32_t height)
+{
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+    if (width > largest || height > largest)
+    {
+        PELVANE_LOG_ERROR("A %d x %d framebuffer is larger than GL can hold (%d); the window's is used", width,
+                          height, largest);
+        return false;
+    }
+    customColour = TexturedQuadGL::CreateTexture(nullptr, width, height);
+    if (customColour == 0)
+        return false;
+    GLint boundRenderbuffer = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &boundRenderbuffer);
+    glGenRenderbuffers(1, &customDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, customDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(boundRenderbuffer));
+    glGenFramebuffers(1, &customFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, customFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, customColour, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, customDepth);
+    if (!VerifyFramebufferStatus())
+    {
+        DeleteCustomStorage();
+        return false;
+    }
+    return true;
+}
+
+void GLViewSDL::DeleteCustomStorage()
+{
+    if (customFramebuffer != 0)
+    {
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        if (static_cast<GLuint>(bound) == customFramebuffer)
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &customFramebuffer);
+    }
+    if (customDepth != 0)
+        glDeleteRenderbuffers(1, &customDepth);
+    if (customColour != 0)
+        glDeleteTextures(1, &customColour);
+    customFramebuffer = 0;
+    customDepth = 0;
+    customColour = 0;
+}
+
 bool GLViewSDL::CreateFramebuffer()
 {
     if (context == nullptr)
@@ -149,8 +207,28 @@ bool GLViewSDL::CreateFramebuffer()
     {
         RendererLock lock(renderer);
         MakeCurrent();
+        SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+        framebufferWidth = drawableWidth;
+        framebufferHeight = drawableHeight;
+        const int32_t longSide = drawableWidth > drawableHeight ? drawableWidth : drawableHeight;
+        if (customWidth > 0 && longSide > 0)
+        {
+            // The requested width for the long side, the window's shape kept.
+            const double scale = static_cast<double>(customWidth) / longSide;
+            const int32_t w = static_cast<int32_t>(std::lround(drawableWidth * scale));
+            const int32_t h = static_cast<int32_t>(std::lround(drawableHeight * scale));
+            if (w != drawableWidth || h != drawableHeight)
+            {
+                if (w > 0 && h > 0 && CreateCustomStorage(w, h))
+                {
+                    framebufferWidth = w;
+                    framebufferHeight = h;
+                }
+                else
+                    customWidth = 0; // refused once, not again at each rebuild
+            }
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, GetDefaultFramebuffer());
-        SDL_GL_GetDrawableSize(window, &framebufferWidth, &framebufferHeight);
         complete = VerifyFramebufferStatus();
         framebufferReady = complete;
         ResetNativeResolution();
@@ -162,10 +240,41 @@ void GLViewSDL::DeleteFramebuffer()
 {
     if (context == nullptr)
         return;
+    if (customFramebuffer != 0)
+    {
+        RendererLock lock(renderer);
+        MakeCurrent();
+        DeleteCustomStorage();
+    }
     framebufferReady = false;
     rebuildFramebuffer = true;
     // The next frame presents at once.
     rebuilt = true;
+}
+
+void GLViewSDL::CreateCustomFramebuffer(int32_t width, int32_t)
+{
+    if (width <= 0)
+    {
+        PELVANE_LOG_ERROR("A framebuffer %d pixels wide was asked for; the window's is kept", width);
+        return;
+    }
+    customWidth = width;
+    DeleteFramebuffer();
+    SetFramebuffer();
+}
+
+bool GLViewSDL::DrawCustomFramebufferToWindow()
+{
+    if (customFramebuffer == 0)
+        return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const bool drawn = quad.Draw(customColour, 0, 0, drawableWidth, drawableHeight,
+                                 TexturedQuadGL::Rows::BottomFirst, false);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    return drawn;
 }
 
 bool GLViewSDL::SetFramebuffer()
@@ -202,15 +311,17 @@ bool GLViewSDL::PresentFramebuffer()
         return false;
     RendererLock lock(renderer);
     MakeCurrent();
+    DrawCustomFramebufferToWindow();
     SDL_GL_SwapWindow(window);
     return true;
 }
 
 void GLViewSDL::ResetNativeResolution()
 {
+    // The screen's size, whatever size of framebuffer the game asked for.
     // The game is landscape: the long side is the width.
-    int32_t w = framebufferWidth;
-    int32_t h = framebufferHeight;
+    int32_t w = drawableWidth;
+    int32_t h = drawableHeight;
     if (h > w)
     {
         const int32_t t = w;

@@ -6,10 +6,14 @@
 // touch raises the hub's TouchesEvent with a TouchSDL record as the touch set
 // and the SDL event as the platform event, then reaches the current touch
 // device (TouchDevice::GetInstance; dropped while there is none).
+// The framebuffer is the window's drawable, or one of the view's own when
+// the game asks for another size (CreateCustomFramebuffer): the game then
+// renders into that, and each present draws it scaled over the window.
 // Every GL call here runs under the renderer's lock. Main thread only.
 #pragma once
 
 #include "Platform/IFrameRenderer.h"
+#include "Platform/TexturedQuadGL.h"
 
 #include <SDL2/SDL.h>
 
@@ -54,8 +58,9 @@ public:
 
     void SetRenderer(IFrameRenderer* renderer);
 
-    // The framebuffer: the window's drawable, checked for completeness.
-    // False (and reported) when it is incomplete.
+    // The framebuffer (the window's drawable, or the view's own of the size
+    // last asked for), checked for completeness and bound. False (and
+    // reported) when it is incomplete.
     bool CreateFramebuffer();
     void DeleteFramebuffer();
     bool SetFramebuffer();
@@ -63,6 +68,16 @@ public:
     bool CreateFrameBufferIfNeeded();
     bool PresentFramebuffer();
     void ResetNativeResolution();
+    // A framebuffer of the view's own, width pixels wide with the window's
+    // aspect ratio (the height asked for is not used), with its own colour
+    // and depth storage; it is bound at once and kept across rebuilds. A
+    // width that gives the window's own size goes back to the window's
+    // drawable; a width of 0 or less, or beyond what GL can hold, is refused
+    // (logged) and the window's drawable is used.
+    void CreateCustomFramebuffer(int32_t width, int32_t height);
+    // Draws the view's own framebuffer scaled over the window's (nothing
+    // when there is none); the present does this before the swap.
+    bool DrawCustomFramebufferToWindow();
     // Whether the frame loop must present at once (the framebuffer was
     // rebuilt since the last present); clears the mark.
     bool TakeRebuiltMark();
@@ -78,7 +93,13 @@ public:
 
     int32_t GetFramebufferWidth() const { return framebufferWidth; }
     int32_t GetFramebufferHeight() const { return framebufferHeight; }
-    uint32_t GetDefaultFramebuffer() const { return 0; }
+    // The GL name of the framebuffer the game renders into (0: the window's).
+    uint32_t GetDefaultFramebuffer() const { return customFramebuffer; }
+    // The window's drawable in pixels (the native resolution).
+    int32_t GetDrawableWidth() const { return drawableWidth; }
+    int32_t GetDrawableHeight() const { return drawableHeight; }
+    // The platform's quad drawer on this view's context.
+    TexturedQuadGL& GetQuad() { return quad; }
     SDL_Window* GetWindow() const { return window; }
     bool HasVsync() const { return vsync; }
     bool IsHeadless() const { return headless; }
@@ -88,6 +109,8 @@ public:
 
 private:
     void MakeCurrent();
+    bool CreateCustomStorage(int32_t width, int32_t height);
+    void DeleteCustomStorage();
 
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -95,6 +118,13 @@ private:
     NullFrameRenderer nullRenderer;
     int32_t framebufferWidth = 0;
     int32_t framebufferHeight = 0;
+    int32_t drawableWidth = 0;
+    int32_t drawableHeight = 0;
+    int32_t customWidth = 0; // the width asked for; 0: the window's drawable
+    uint32_t customFramebuffer = 0;
+    uint32_t customColour = 0; // a texture, so the present can draw it
+    uint32_t customDepth = 0;
+    TexturedQuadGL quad;
     bool framebufferReady = false;
     bool rebuildFramebuffer = true;
     bool rebuilt = false;

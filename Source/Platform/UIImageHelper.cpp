@@ -34,6 +34,18 @@ uint8_t* UIImageHelper::NewBitmapRGBA8(uint32_t w, uint32_t h)
     return buffer;
 }
 
+void UIImageHelper::PremultiplyAlpha(uint8_t* pixels, size_t count)
+{
+    for (size_t i = 0; i < count; ++i, pixels += 4)
+    {
+        const uint32_t a = pixels[3];
+        if (a == 255)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            pixels[c] = static_cast<uint8_t>((pixels[c] * a + 127) / 255);
+    }
+}
+
 uint8_t* UIImageHelper::ConvertImageToBitmapRGBA8(const uint8_t* pixels, uint32_t w0, uint32_t h0, int* width,
                                                   int* height)
 {
@@ -53,6 +65,7 @@ uint8_t* UIImageHelper::ConvertImageToBitmapRGBA8(const uint8_t* pixels, uint32_
                 memcpy(buffer + (size_t(y) * w + x) * 4, pixels + (size_t(sy) * w0 + sx) * 4, 4);
             }
         }
+        PremultiplyAlpha(buffer, size_t(w) * h);
     }
     if (width != nullptr)
         *width = static_cast<int>(w);
@@ -93,7 +106,12 @@ uint8_t* UIImageHelper::ConvertViewToBitmapRGBA8(uint32_t w, uint32_t h, int* wi
     }
     // GL's first row is the bottom one.
     for (uint32_t y = 0; y < h; ++y)
-        memcpy(buffer + size_t(y) * bw * 4, capture + size_t(h - 1 - y) * w * 4, size_t(w) * 4);
+    {
+        uint8_t* row = buffer + size_t(y) * bw * 4;
+        memcpy(row, capture + size_t(h - 1 - y) * w * 4, size_t(w) * 4);
+        for (uint32_t x = 0; x < w; ++x)
+            row[size_t(x) * 4 + 3] = 255;
+    }
     free(capture);
     if (width != nullptr)
         *width = static_cast<int>(bw);

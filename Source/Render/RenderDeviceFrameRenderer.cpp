@@ -1,5 +1,6 @@
 #include "Render/RenderDeviceFrameRenderer.h"
 
+#include "Core/Device.h"
 #include "Platform/Display.h"
 
 namespace Pelvane
@@ -8,12 +9,25 @@ namespace Pelvane
 RenderDeviceFrameRenderer::RenderDeviceFrameRenderer(RenderDeviceGLES& d) : device(d)
 {
     device.SetGLView(this);
+    device.SetDisplayTraits(this);
 }
 
 RenderDeviceFrameRenderer::~RenderDeviceFrameRenderer()
 {
     if (device.GetGLView() == this)
         device.SetGLView(nullptr);
+    if (device.GetDisplayTraits() == this)
+        device.SetDisplayTraits(nullptr);
+}
+
+bool RenderDeviceFrameRenderer::IsRetina() const
+{
+    return Device::IsRetina();
+}
+
+bool RenderDeviceFrameRenderer::IsTablet() const
+{
+    return Device::IsTablet();
 }
 
 int32_t RenderDeviceFrameRenderer::GetFramebufferWidth() const

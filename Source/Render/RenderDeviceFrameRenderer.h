@@ -1,6 +1,7 @@
 // Puts the render device behind the application shell: the shell's frame
 // begin and end, its lock around GL work and the drawable's size go to the
-// device, and the shell's current GL view becomes the device's view.
+// device, the shell's current GL view becomes the device's view, and the
+// device information (Device::IsRetina, Device::IsTablet) its display traits.
 //
 // Rule: one of these at a time, made before the shell starts and kept until
 // it has ended. The device still needs its Initialise (the game's system
@@ -15,7 +16,7 @@
 namespace Pelvane
 {
 
-class RenderDeviceFrameRenderer : public IFrameRenderer, public IGLView
+class RenderDeviceFrameRenderer : public IFrameRenderer, public IGLView, public IDisplayTraits
 {
 public:
     explicit RenderDeviceFrameRenderer(RenderDeviceGLES& device = RenderDeviceGLES::GetInstance());
@@ -38,6 +39,10 @@ public:
     int32_t GetFramebufferHeight() const override;
     void CreateCustomFrameBuffer(int32_t width, int32_t height) override;
     uint32_t GetDefaultFramebuffer() const override;
+
+    // IDisplayTraits, answered by the device information.
+    bool IsRetina() const override;
+    bool IsTablet() const override;
 
     RenderDeviceGLES& GetDevice() const { return device; }
 

@@ -27,6 +27,7 @@ public:
     IGLView* GetGLView() const { return glView; }
     // The device information asked once, on the first IsRetina call.
     void SetDisplayTraits(const IDisplayTraits* traits) { displayTraits = traits; }
+    const IDisplayTraits* GetDisplayTraits() const { return displayTraits; }
 
     // The three fixed programs Initialise loads.
     static constexpr int32_t ProgramUnlit = 0;

@@ -1,10 +1,12 @@
 #include "Core/Log.h"
+#include "Core/UIDeviceHardware.h"
 #include "IO/Settings.h"
 #include "Platform/ApplicationShellSDL.h"
 #include "Platform/DeviceLinux.h"
 #include "Platform/Display.h"
 #include "Platform/GLViewSDL.h"
 #include "Platform/OpenURL.h"
+#include "Platform/PngFile.h"
 #include "Platform/UIImageHelper.h"
 #include "ShellTestGame/TestGame.h"
 #include "support/LogCapture.h"
@@ -13,9 +15,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -76,6 +80,55 @@ TEST(DeviceLinux, DeviceIdIsMadeOnceKeptPrivateAndMendedWhenDamaged)
     EXPECT_FALSE(nowhere.GetSharedDeviceId(untouched));
     EXPECT_EQ(untouched, "kept");
     std::filesystem::remove_all(folder);
+}
+
+TEST(DeviceLinux, TheModelTableNamesGroupsAndRetina)
+{
+    struct Case
+    {
+        const char* identifier;
+        const char* name;
+        bool fast, displayLink, retinaWhenDense;
+    };
+    const Case cases[] = {
+        {"iPhone1,1", "iPhone 1G", false, false, false},  {"iPhone1,2", "iPhone 3G", false, false, false},
+        {"iPhone2,1", "iPhone 3GS", true, true, false},   {"iPhone3,3", "iPhone 4", true, true, true},
+        {"iPhone4,1", "iPhone 4S", true, true, true},     {"iPhone5,2", "iPhone 5", true, true, true},
+        {"iPod1,1", "iPod Touch 1G", false, false, false}, {"iPod2,1", "iPod Touch 2G", false, true, false},
+        {"iPod3,1", "iPod Touch 3G", true, true, false},  {"iPod4,1", "iPod Touch 4G", true, true, true},
+        {"iPad1,1", "iPad", true, true, false},           {"iPad2,4", "iPad 2", true, true, false},
+        {"iPad2,5", "iPad Mini", true, true, false},      {"iPad3,3", "iPad 3", true, true, true},
+        {"x86_64", "iPhone Simulator", true, true, true}, {"Bench Rig 3", "Bench Rig 3", true, true, true},
+    };
+    const auto folder = TempFolder("device-models");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.identifier);
+        DeviceLinux device(folder.c_str(), c.identifier, "phone");
+        EXPECT_STREQ(device.GetPlatform(), c.identifier);
+        EXPECT_STREQ(device.GetPlatformString(), c.name);
+        EXPECT_EQ(device.IsFastHardware(), c.fast);
+        EXPECT_EQ(device.CanUseDisplayLink(), c.displayLink);
+        EXPECT_EQ(UIDeviceHardware::GetHalfFrames(c.identifier), !c.displayLink);
+        EXPECT_FALSE(device.IsRetina()); // a display of ordinary density
+        device.SetHighDensityDisplay(true);
+        EXPECT_EQ(device.IsRetina(), c.retinaWhenDense);
+    }
+    EXPECT_FALSE(UIDeviceHardware::IsRetina(nullptr, true));
+    EXPECT_STREQ(UIDeviceHardware::GetPlatformString(nullptr), "");
+    EXPECT_TRUE(UIDeviceHardware::IsSimulator("i386"));
+    EXPECT_FALSE(UIDeviceHardware::IsSimulator("iPhone3,1"));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(DeviceLinux, ADisplayIsDenseWhenItsDrawableIsTwiceTheWindow)
+{
+    EXPECT_TRUE(DeviceLinux::IsHighDensity(960, 640, 480, 320));
+    EXPECT_TRUE(DeviceLinux::IsHighDensity(1440, 960, 480, 320));
+    EXPECT_FALSE(DeviceLinux::IsHighDensity(480, 320, 480, 320));
+    EXPECT_FALSE(DeviceLinux::IsHighDensity(720, 480, 480, 320)); // 1.5 times
+    EXPECT_FALSE(DeviceLinux::IsHighDensity(960, 320, 480, 320)); // one side only
+    EXPECT_FALSE(DeviceLinux::IsHighDensity(960, 640, 0, 0));
 }
 
 TEST(Settings, EnvironmentOverridesTheFile)
@@ -216,6 +269,117 @@ TEST_F(GLViewTest, ViewCaptureIsTopRowFirst)
     free(rounded);
 }
 
+TEST_F(GLViewTest, ViewCaptureIsOpaqueWhateverAlphaTheDrawingLeft)
+{
+    glClearColor(0.8f, 0.4f, 0.2f, 0.25f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    int w = 0;
+    int h = 0;
+    uint8_t* capture = UIImageHelper::ConvertViewToBitmapRGBA8(480, 320, &w, &h, false);
+    ASSERT_NE(capture, nullptr);
+    // What the opaque view shows: the colour as drawn, alpha 255.
+    EXPECT_NEAR(capture[0], 204, 1);
+    EXPECT_NEAR(capture[1], 102, 1);
+    EXPECT_NEAR(capture[2], 51, 1);
+    EXPECT_EQ(capture[3], 255);
+    free(capture);
+}
+
+// Reads one pixel of the bound framebuffer, GL's coordinates.
+std::array<int, 4> ReadPixel(int x, int y)
+{
+    uint8_t px[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    return {px[0], px[1], px[2], px[3]};
+}
+
+TEST_F(GLViewTest, ACustomFramebufferHasItsOwnSizeAndIsDrawnScaledOverTheWindow)
+{
+    view.CreateCustomFramebuffer(240, 999); // the height is the window's shape's
+    EXPECT_EQ(view.GetFramebufferWidth(), 240);
+    EXPECT_EQ(view.GetFramebufferHeight(), 160);
+    EXPECT_EQ(view.GetDrawableWidth(), 480);
+    EXPECT_EQ(Display::GetFramebufferWidth(), 240);
+    const uint32_t custom = Display::GetDefaultFramebuffer();
+    ASSERT_NE(custom, 0u);
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<uint32_t>(bound), custom);
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    EXPECT_GT(depthBits, 0);
+
+    // Left half red, right half blue, in the 240 x 160 framebuffer.
+    glViewport(0, 0, 240, 160);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 120, 160);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(120, 0, 120, 160);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(ReadPixel(239, 159), (std::array<int, 4>{0, 0, 255, 255}));
+
+    // The present's draw: the window shows it stretched over 480 x 320, and
+    // the GL state the renderer set (scissor, viewport) is as it was.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, custom);
+    ASSERT_TRUE(view.DrawCustomFramebufferToWindow());
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 240);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<uint32_t>(bound), custom);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_EQ(ReadPixel(10, 300), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(ReadPixel(230, 10), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(ReadPixel(250, 10), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(ReadPixel(479, 319), (std::array<int, 4>{0, 0, 255, 255}));
+
+    // A rebuild keeps the size asked for; the window's own size goes back to
+    // the window's drawable.
+    view.DeleteFramebuffer();
+    ASSERT_TRUE(view.CreateFramebuffer());
+    EXPECT_EQ(view.GetFramebufferWidth(), 240);
+    view.CreateCustomFramebuffer(480, 1);
+    EXPECT_EQ(view.GetFramebufferWidth(), 480);
+    EXPECT_EQ(view.GetFramebufferHeight(), 320);
+    EXPECT_EQ(view.GetDefaultFramebuffer(), 0u);
+    EXPECT_FALSE(view.DrawCustomFramebufferToWindow());
+}
+
+TEST_F(GLViewTest, AFramebufferThatCannotBeHadKeepsTheWindows)
+{
+    PelvaneTest::LogCapture capture;
+    view.CreateCustomFramebuffer(0, 320);
+    view.CreateCustomFramebuffer(-5, 320);
+    EXPECT_EQ(view.GetFramebufferWidth(), 480);
+    view.CreateCustomFramebuffer(1 << 20, 320);
+    EXPECT_EQ(view.GetFramebufferWidth(), 480);
+    EXPECT_EQ(view.GetFramebufferHeight(), 320);
+    EXPECT_EQ(view.GetDefaultFramebuffer(), 0u);
+    EXPECT_TRUE(capture.Contains("larger than GL can hold", LogLevel::Error));
+    EXPECT_TRUE(capture.Contains("pixels wide was asked for", LogLevel::Error));
+}
+
+TEST(UIImageHelper, ImageColoursArePremultipliedByTheirAlpha)
+{
+    const uint8_t pixels[] = {200, 100, 50, 128, 10, 20, 30, 0, 255, 255, 255, 255, 255, 128, 1, 1};
+    int w = 0;
+    int h = 0;
+    uint8_t* out = UIImageHelper::ConvertImageToBitmapRGBA8(pixels, 4, 1, &w, &h);
+    ASSERT_NE(out, nullptr);
+    const std::vector<uint8_t> got(out, out + 16);
+    free(out);
+    EXPECT_EQ(got, (std::vector<uint8_t>{100, 50, 25, 128, 0, 0, 0, 0, 255, 255, 255, 255, 1, 1, 0, 1}));
+}
+
 TEST(UIImageHelper, ImagesAreStretchedOverPowerOfTwoBuffers)
 {
     struct Case
@@ -227,7 +391,9 @@ TEST(UIImageHelper, ImagesAreStretchedOverPowerOfTwoBuffers)
     for (const Case& c : cases)
     {
         std::vector<uint8_t> pixels(size_t(c.w0) * c.h0 * 4, 0);
-        // The right half of the image is white.
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 255; // opaque
+        // The right half of the image is red.
         for (uint32_t y = 0; y < c.h0; ++y)
             for (uint32_t x = c.w0 / 2; x < c.w0; ++x)
                 pixels[(size_t(y) * c.w0 + x) * 4] = 255;
@@ -253,6 +419,61 @@ TEST(UIImageHelper, SizesThatWouldOverflowAreRefused)
     EXPECT_EQ(UIImageHelper::NextPowerOfTwo(0), 1u);
     EXPECT_EQ(UIImageHelper::NextPowerOfTwo(513), 1024u);
     EXPECT_EQ(UIImageHelper::NextPowerOfTwo(UIImageHelper::MaxSide + 1), 0u);
+}
+
+uint32_t Crc32(const uint8_t* bytes, size_t count)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; ++i)
+    {
+        crc ^= bytes[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+TEST(PngFile, DamagedAndHugePicturesAreRefusedWithACause)
+{
+    const auto folder = TempFolder("png-read");
+    const std::string path = (folder / "p.png").string();
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(PngFile::WriteRGBA8(path.c_str(), pixel, 1, 1));
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(bytes.substr(12, 4), "IHDR");
+
+    // The header claims 100000 x 100000 (with a correct checksum): 40 GB
+    // that must never be asked for.
+    std::string huge = bytes;
+    const uint8_t side[4] = {0x00, 0x01, 0x86, 0xA0};
+    huge.replace(16, 4, reinterpret_cast<const char*>(side), 4);
+    huge.replace(20, 4, reinterpret_cast<const char*>(side), 4);
+    const uint32_t crc = Crc32(reinterpret_cast<const uint8_t*>(huge.data()) + 12, 17);
+    const char crcBytes[4] = {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+    huge.replace(29, 4, crcBytes, 4);
+    std::ofstream(path, std::ios::binary) << huge;
+    std::vector<uint8_t> pixels = {9};
+    uint32_t w = 7;
+    uint32_t h = 7;
+    {
+        PelvaneTest::LogCapture capture;
+        EXPECT_FALSE(PngFile::ReadRGBA8(path.c_str(), pixels, w, h));
+        EXPECT_TRUE(capture.Contains("larger than", LogLevel::Error));
+    }
+    // Cut short after the header.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, 40);
+    {
+        PelvaneTest::LogCapture capture;
+        EXPECT_FALSE(PngFile::ReadRGBA8(path.c_str(), pixels, w, h));
+        EXPECT_TRUE(capture.Contains("PNG read", LogLevel::Error));
+    }
+    EXPECT_EQ(pixels, std::vector<uint8_t>{9}); // nothing handed back on failure
+    EXPECT_EQ(w, 7u);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(OpenURL, OnlyWebAddressesAreHandedOn)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,11 +34,17 @@ protected:
         // A process ends once: the hub raises TerminateEvent for the first
         // shell of a test program only.
         terminateRaised = !ApplicationEvents::GetInstance().HasShutDown();
+        ShellTest::TestKnobs() = ShellTest::Knobs();
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override
+    {
+        ShellTest::TestKnobs() = ShellTest::Knobs();
+        std::filesystem::remove_all(folder);
+    }
 
     // device: where the view's touches go for the run (none when null).
-    int Run(std::vector<std::string> extra, TouchDevice* device = nullptr)
+    int Run(std::vector<std::string> extra, TouchDevice* device = nullptr,
+            const ShellServices& services = ShellServices())
     {
         std::vector<std::string> args = {"kivastorel", "--headless", "--fixed-step", "--save", (folder / "save").string()};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -46,7 +53,7 @@ protected:
             argv.push_back(a.c_str());
         TouchDevice::SetInstance(device);
         const int status =
-            RunApplicationShell(static_cast<int>(argv.size()), argv.data(), &ShellTest::TestGame::Create);
+            RunApplicationShell(static_cast<int>(argv.size()), argv.data(), &ShellTest::TestGame::Create, services);
         TouchDevice::SetInstance(nullptr);
         return status;
     }
@@ -129,6 +136,142 @@ TEST_F(ShellHeadless, ScreenshotHoldsTheFrameTheGameCleared)
         EXPECT_EQ(px[2], ShellTest::ClearBlue) << p[0] << "," << p[1];
         EXPECT_EQ(px[3], 255) << p[0] << "," << p[1];
     }
+}
+
+// A launch picture for the data folder: "landscape" is 64 x 32 in quarters
+// (red, green / blue, white at half alpha), "portrait" 32 x 64 in halves
+// (red above blue).
+enum class Picture
+{
+    None,
+    Landscape,
+    Portrait,
+    Damaged, // a file that is not a picture
+};
+
+void WriteLaunchPicture(const std::filesystem::path& file, Picture picture)
+{
+    if (picture == Picture::Damaged)
+    {
+        std::ofstream(file) << "\x89PNG but not really";
+        return;
+    }
+    const uint32_t w = picture == Picture::Landscape ? 64 : 32;
+    const uint32_t h = picture == Picture::Landscape ? 32 : 64;
+    std::vector<uint8_t> pixels(size_t(w) * h * 4);
+    for (uint32_t y = 0; y < h; ++y)
+    {
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            uint8_t* px = &pixels[(size_t(y) * w + x) * 4];
+            const bool right = x >= w / 2;
+            const bool bottom = y >= h / 2;
+            uint8_t rgba[4] = {0, 0, 0, 255};
+            if (picture == Picture::Portrait)
+                rgba[bottom ? 2 : 0] = 255;
+            else if (!bottom)
+                rgba[right ? 1 : 0] = 255;
+            else if (!right)
+                rgba[2] = 255;
+            else
+                rgba[0] = rgba[1] = rgba[2] = 255, rgba[3] = 128;
+            memcpy(px, rgba, 4);
+        }
+    }
+    ASSERT_TRUE(PngFile::WriteRGBA8(file.c_str(), pixels.data(), w, h));
+}
+
+TEST_F(ShellHeadless, TheLaunchImageCoversTheFramesUntilTheGamesOwnIsReady)
+{
+    struct Case
+    {
+        const char* what;
+        Picture picture;
+        int readyFromFrame;
+        int customWidth;
+        int shotFrame;
+        bool covered;
+        uint32_t width, height;
+    };
+    const Case cases[] = {
+        {"the first frame is always covered", Picture::Landscape, 0, 0, 1, true, 480, 320},
+        {"a game ready at once shows its second frame", Picture::Landscape, 0, 0, 2, false, 480, 320},
+        {"a game not ready yet stays covered", Picture::Landscape, 3, 0, 2, true, 480, 320},
+        {"the frame the game is ready in is its own", Picture::Landscape, 3, 0, 3, false, 480, 320},
+        {"a tall picture is turned for landscape", Picture::Portrait, 0, 0, 1, true, 480, 320},
+        {"no picture: nothing covers the frame", Picture::None, 0, 0, 1, false, 480, 320},
+        {"a damaged picture is not shown", Picture::Damaged, 0, 0, 1, false, 480, 320},
+        {"a framebuffer of its own size is covered too", Picture::Landscape, 0, 240, 1, true, 240, 160},
+        {"and is the game's once it is ready", Picture::Landscape, 0, 240, 2, false, 240, 160},
+    };
+    const uint8_t clear[3] = {ShellTest::ClearRed, ShellTest::ClearGreen, ShellTest::ClearBlue};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path data = folder / "data";
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(data);
+        // A phone without a dense display in landscape: "Default" is tried
+        // first, then "Default-Landscape".
+        if (c.picture != Picture::None)
+            WriteLaunchPicture(data / "Default-Landscape.png", c.picture);
+        ShellTest::TestKnobs().readyFromFrame = c.readyFromFrame;
+        ShellTest::TestKnobs().customFramebufferWidth = c.customWidth;
+        const std::string shot = (folder / "launch.png").string();
+        ASSERT_EQ(Run({"--frames", "3", "--data", data.string(), "--screenshot",
+                       std::to_string(c.shotFrame) + ":" + shot}),
+                  0);
+
+        std::vector<uint8_t> pixels;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        ASSERT_TRUE(PngFile::ReadRGBA8(shot.c_str(), pixels, width, height));
+        ASSERT_EQ(width, c.width);
+        ASSERT_EQ(height, c.height);
+        // Quarter centres, from the top left: what each shows.
+        const uint32_t probes[4][2] = {{width / 4, height / 4}, {3 * width / 4, height / 4},
+                                       {width / 4, 3 * height / 4}, {3 * width / 4, 3 * height / 4}};
+        for (int q = 0; q < 4; ++q)
+        {
+            int expected[3] = {clear[0], clear[1], clear[2]};
+            if (c.covered && c.picture == Picture::Landscape)
+            {
+                const int colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
+                for (int ch = 0; ch < 3; ++ch)
+                    expected[ch] = q < 3 ? colours[q][ch] : 128 + clear[ch] * 127 / 255; // white at half over
+            }
+            else if (c.covered && c.picture == Picture::Portrait)
+            {
+                // Turned a quarter to the left: its top (red) along the left side.
+                const bool left = q == 0 || q == 2;
+                expected[0] = left ? 255 : 0;
+                expected[1] = 0;
+                expected[2] = left ? 0 : 255;
+            }
+            const uint8_t* px = &pixels[(size_t(probes[q][1]) * width + probes[q][0]) * 4];
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(px[ch], expected[ch], 2) << "quarter " << q << " channel " << ch;
+            EXPECT_EQ(px[3], 255) << "quarter " << q;
+        }
+    }
+}
+
+TEST_F(ShellHeadless, TheLaunchImageReachesTheHoldingTextureMaker)
+{
+    const std::filesystem::path data = folder / "data";
+    std::filesystem::create_directories(data);
+    WriteLaunchPicture(data / "Default-Landscape.png", Picture::Landscape);
+    static std::vector<std::string> made;
+    made.clear();
+    ShellServices services;
+    services.makeHoldingTexture = [](PelvaneGame& game, const uint8_t* pixels, int32_t width, int32_t height) {
+        const uint8_t* last = pixels + (size_t(width) * height - 1) * 4; // the half-white corner, premultiplied
+        made.push_back(std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(pixels[0]) +
+                       "," + std::to_string(pixels[3]) + " " + std::to_string(last[0]) + "," +
+                       std::to_string(last[3]) + (&game == PelvaneGame::Peek() ? " game" : " stranger"));
+    };
+    ASSERT_EQ(Run({"--frames", "2", "--data", data.string()}, nullptr, services), 0);
+    EXPECT_EQ(made, (std::vector<std::string>{"64x32 255,255 128,128 game"}));
 }
 
 TEST_F(ShellHeadless, AnUnwritableScreenshotFailsTheRun)

@@ -1,6 +1,9 @@
 #include "RenderTestSupport.h"
 
+#include "Core/Device.h"
+#include "Platform/DeviceLinux.h"
 #include "Render/GLES2.h"
+#include "Render/RenderDeviceFrameRenderer.h"
 #include "Render/RenderDeviceGLES.h"
 #include "Render/RenderResource.h"
 #include "Render/ShaderManager.h"
@@ -32,11 +35,13 @@ public:
     int32_t askedWidth = 0, askedHeight = 0;
 };
 
+// The first value of a GL state; room for the longest answer, since some
+// (the viewport, the colour mask) are several values.
 GLint GetInt(GLenum name)
 {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
+    GLint values[16] = {};
+    glGetIntegerv(name, values);
+    return values[0];
 }
 
 class RenderDeviceTest : public RenderTest
@@ -397,4 +402,35 @@ TEST(RenderResource, DestroyingUnlinksFromAnywhereInTheList)
     EXPECT_EQ(RenderResource::GetHead(), a);
     delete a;
     EXPECT_EQ(RenderResource::GetHead(), before);
+}
+
+TEST_F(RenderDeviceTest, DisplayTraitsComeFromTheDeviceInformation)
+{
+    struct Case
+    {
+        const char* model;
+        const char* deviceClass;
+        bool dense, retina;
+        uint32_t deviceClassCode;
+    };
+    const Case cases[] = {
+        {"iPad3,1", "tablet", true, true, 4},
+        {"iPad2,5", "tablet", true, false, 4},
+        {"iPhone4,1", "phone", false, false, 2},
+        {"iPhone4,1", "phone", true, true, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.model);
+        DeviceLinux platform("", c.model, c.deviceClass);
+        platform.SetHighDensityDisplay(c.dense);
+        Device::SetPlatform(&platform);
+        {
+            RenderDeviceGLES local;
+            RenderDeviceFrameRenderer renderer(local);
+            EXPECT_EQ(local.IsRetina(), c.retina);
+            EXPECT_EQ(local.GetDeviceClass(), c.deviceClassCode);
+        }
+        Device::SetPlatform(nullptr);
+    }
 }

@@ -47,33 +47,48 @@ protected:
 
 TEST_F(ShellEndToEnd, TheRenderDevicesClearAndAnUntexturedQuadReachTheScreenshot)
 {
-    const std::string shot = (folder / "shot.png").string();
-    ASSERT_EQ(Run("--frames 3 --screenshot 2:'" + shot + "'"), 0);
+    struct Case
+    {
+        const char* environment;
+        uint32_t width, height;
+    };
+    // The window's framebuffer, and one of the game's own size asked for
+    // through the render device's viewport (the quad lies inside both).
+    const Case cases[] = {{"", 480, 320}, {"SHELL_RENDER_GAME_FRAMEBUFFER_WIDTH=240", 240, 160}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.width);
+        const std::string shot = (folder / "shot.png").string();
+        ASSERT_EQ(Run("--frames 3 --screenshot 2:'" + shot + "'", c.environment), 0);
 
-    std::vector<uint8_t> pixels;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    ASSERT_TRUE(Pelvane::PngFile::ReadRGBA8(shot.c_str(), pixels, width, height));
-    ASSERT_EQ(width, 480u);
-    ASSERT_EQ(height, 320u);
-    const int x0 = QuadRect[0], y0 = QuadRect[1], x1 = QuadRect[2] - 1, y1 = QuadRect[3] - 1;
-    struct Probe
-    {
-        int x, y;
-        const uint8_t* colour;
-    };
-    const Probe probes[] = {
-        {x0, y0, QuadColour},         {x1, y0, QuadColour},     {x0, y1, QuadColour},
-        {x1, y1, QuadColour},         {(x0 + x1) / 2, (y0 + y1) / 2, QuadColour},
-        {x0 - 1, y0, ClearColour},    {x1 + 1, y1, ClearColour}, {x0, y0 - 1, ClearColour},
-        {x1, y1 + 1, ClearColour},    {0, 0, ClearColour},       {479, 319, ClearColour},
-    };
-    for (const Probe& p : probes)
-    {
-        const uint8_t* px = &pixels[(size_t(p.y) * width + size_t(p.x)) * 4];
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(px[c], p.colour[c], 1) << "pixel " << p.x << "," << p.y << " channel " << c;
-        EXPECT_EQ(px[3], 255) << "pixel " << p.x << "," << p.y;
+        std::vector<uint8_t> pixels;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        ASSERT_TRUE(Pelvane::PngFile::ReadRGBA8(shot.c_str(), pixels, width, height));
+        ASSERT_EQ(width, c.width);
+        ASSERT_EQ(height, c.height);
+        const int x0 = QuadRect[0], y0 = QuadRect[1], x1 = QuadRect[2] - 1, y1 = QuadRect[3] - 1;
+        const int right = static_cast<int>(width) - 1, bottom = static_cast<int>(height) - 1;
+        struct Probe
+        {
+            int x, y;
+            const uint8_t* colour;
+        };
+        const Probe probes[] = {
+            {x0, y0, QuadColour},      {x1, y0, QuadColour},          {x0, y1, QuadColour},
+            {x1, y1, QuadColour},      {(x0 + x1) / 2, (y0 + y1) / 2, QuadColour},
+            {x0 - 1, y0, ClearColour}, {x1 + 1, y1, ClearColour},     {x0, y0 - 1, ClearColour},
+            {x1, y1 + 1, ClearColour}, {0, 0, ClearColour},           {right, bottom, ClearColour},
+        };
+        for (const Probe& p : probes)
+        {
+            if (p.x > right || p.y > bottom)
+                continue; // the quad's lower edge is the small framebuffer's
+            const uint8_t* px = &pixels[(size_t(p.y) * width + size_t(p.x)) * 4];
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(px[ch], p.colour[ch], 1) << "pixel " << p.x << "," << p.y << " channel " << ch;
+            EXPECT_EQ(px[3], 255) << "pixel " << p.x << "," << p.y;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Core/ApplicationEvents.h"
 #include "Core/FrameClock.h"
+#include "Platform/Display.h"
 
 #include <GLES2/gl2.h>
 
@@ -18,6 +19,12 @@ std::vector<std::string>& Trace()
     return trace;
 }
 
+Knobs& TestKnobs()
+{
+    static Knobs knobs;
+    return knobs;
+}
+
 namespace
 {
 
@@ -30,7 +37,7 @@ std::string WithStep(const char* name, float dt)
 
 } // namespace
 
-TestGame::TestGame()
+TestGame::TestGame() : knobs(TestKnobs())
 {
     ApplicationEvents& hub = ApplicationEvents::GetInstance();
     hub.PreUpdateEvent.Register({this, &TestGame::OnPreUpdate});
@@ -68,6 +75,8 @@ void TestGame::SystemInit(int32_t, int32_t)
 
 void TestGame::GameInit(int32_t, int32_t)
 {
+    if (knobs.customFramebufferWidth != 0)
+        Pelvane::Display::CreateCustomFramebuffer(knobs.customFramebufferWidth, 999);
     Trace().push_back("GameInit");
 }
 
@@ -80,7 +89,13 @@ void TestGame::Render(float dt)
 {
     glClearColor(ClearRed / 255.0f, ClearGreen / 255.0f, ClearBlue / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    ++renders;
     Trace().push_back(WithStep("Render", dt));
+}
+
+bool TestGame::IsFirstFrameReady()
+{
+    return renders >= knobs.readyFromFrame;
 }
 
 void TestGame::Shutdown()

@@ -20,6 +20,17 @@ constexpr unsigned char ClearBlue = 204;
 // What the game and its hub handlers heard, in order.
 std::vector<std::string>& Trace();
 
+// What a test may set before a run; the game copies them when it is made.
+struct Knobs
+{
+    // The game's own first frame is ready from this frame on (0: at once).
+    int readyFromFrame = 0;
+    // A framebuffer width asked for at GameInit (0: none); the height asked
+    // for is 999, which the view must not use.
+    int customFramebufferWidth = 0;
+};
+Knobs& TestKnobs();
+
 class TestGame : public Pelvane::PelvaneGame
 {
 public:
@@ -34,6 +45,7 @@ public:
     void Shutdown() override;
     void Pause() override;
     void Resume() override;
+    bool IsFirstFrameReady() override;
 
     void OnPreUpdate(float dt);
     void OnPostUpdate(float dt);
@@ -42,6 +54,10 @@ public:
     void OnTerminate();
     void OnBecomeActive();
     void OnResignActive();
+
+private:
+    Knobs knobs;
+    int renders = 0;
 };
 
 // A touch device that also records every touch the view delivers, as

@@ -103,6 +103,13 @@ void RenderGame::SystemInit(int32_t, int32_t)
 
 void RenderGame::GameInit(int32_t, int32_t)
 {
+    if (const char* width = getenv("SHELL_RENDER_GAME_FRAMEBUFFER_WIDTH"))
+    {
+        // A framebuffer of another size than the window's, asked for the
+        // way a game does: through the render device's viewport.
+        const int32_t w = atoi(width);
+        RenderDeviceGLES::GetInstance().SetViewport(0, w * 2 / 3, 0, w);
+    }
     InputManager& input = InputManager::GetInstance();
     if (!input.LoadBindings("Config/Input.txt"))
         PELVANE_LOG_ERROR("The test game found no input bindings");

@@ -6,6 +6,8 @@
 // Scene (SHELL_RENDER_GAME_SCENE): "quad" (the default) clears to ClearColour
 // and draws the QuadRect in QuadColour through the untextured program;
 // "empty" draws nothing, so a frame is the loop's own work.
+// SHELL_RENDER_GAME_FRAMEBUFFER_WIDTH=W asks the render device for a
+// viewport of W x 2W/3 at GameInit (a framebuffer of that size).
 // With SHELL_RENDER_GAME_INPUT_LOG naming a file, every input event the UI
 // is offered and every bound action it reaches is written there at shutdown,
 // one line each (see InputLog).
