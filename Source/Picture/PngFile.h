@@ -1,5 +1,8 @@
-// Reading and writing 8-bit RGBA PNG files: screenshots and their checks.
+// Reading and writing 8-bit RGBA PNG files: screenshots, their checks and
+// pictures read before the texture layer stands (the launch image).
 #pragma once
+
+#include "Picture/ImageData.h"
 
 #include <cstdint>
 #include <vector>
@@ -14,7 +17,7 @@ public:
     // logged) on any failure; a partly written file is removed.
     static bool WriteRGBA8(const char* path, const uint8_t* pixels, uint32_t width, uint32_t height);
     // The longest side a picture read here may have.
-    static constexpr uint32_t MaxSide = 1u << 15;
+    static constexpr uint32_t MaxSide = MaxPictureSide;
 
     // Reads any PNG as RGBA8, first row at the top. A picture with a side
     // above MaxSide is refused (logged) before anything is allocated.

@@ -3,7 +3,7 @@
 #include "Core/Log.h"
 #include "Platform/ApplicationShellSDL.h"
 #include "Platform/GLViewSDL.h"
-#include "Platform/PngFile.h"
+#include "Picture/PngFile.h"
 #include "Platform/UIImageHelper.h"
 
 #include <GLES2/gl2.h>

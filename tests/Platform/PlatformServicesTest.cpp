@@ -6,7 +6,7 @@
 #include "Platform/Display.h"
 #include "Platform/GLViewSDL.h"
 #include "Platform/OpenURL.h"
-#include "Platform/PngFile.h"
+#include "Picture/PngFile.h"
 #include "Platform/UIImageHelper.h"
 #include "ShellTestGame/TestGame.h"
 #include "support/LogCapture.h"
