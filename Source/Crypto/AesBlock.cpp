@@ -55,7 +55,7 @@ bool RunCbc(EVP_CIPHER_CTX* context, bool encrypt, uint8_t chain[16], const uint
 
     // Decryption chains on the last ciphertext block, which an in-place pass
     // overwrites, so it is kept first.
-    uint8_t nextChain[kAesBlockSize];
+    uint8_t nextChain[kAesBlockSize] = {};
     if (!encrypt)
         std::memcpy(nextChain, in + size - kAesBlockSize, kAesBlockSize);
 

@@ -25,6 +25,11 @@ void BignumContextFree::operator()(BN_CTX* context) const
     BN_CTX_free(context);
 }
 
+void MontgomeryContextFree::operator()(BN_MONT_CTX* context) const
+{
+    BN_MONT_CTX_free(context);
+}
+
 namespace
 {
 // A null pointer when libcrypto cannot make the number (logged).
@@ -62,7 +67,27 @@ RsaPublicKey::RsaPublicKey(const uint8_t* mod, size_t modLen, const uint8_t* exp
       modulusNumber(NumberFromBytes(mod, modLen, "modulus")), exponentNumber(NumberFromBytes(exp, expLen, "exponent"))
 {
     if (modulus.IsZero())
+    {
         PELVANE_LOG_ERROR("RsaPublicKey: the modulus is zero");
+        return;
+    }
+    if (!modulusNumber || !BN_is_odd(modulusNumber.get()))
+        return;
+    const BignumContextPointer scratch(BN_CTX_new());
+    montgomery.reset(BN_MONT_CTX_new());
+    if (!scratch || !montgomery || BN_MONT_CTX_set(montgomery.get(), modulusNumber.get(), scratch.get()) != 1)
+    {
+        // Only slower without it.
+        LogCryptoFailure("RsaPublicKey: preparing the modulus");
+        montgomery.reset();
+    }
+}
+
+bool RsaPublicKey::Power(BIGNUM* result, const BIGNUM* base, const BIGNUM* power, BN_CTX* scratch) const
+{
+    if (montgomery)
+        return BN_mod_exp_mont(result, base, power, modulusNumber.get(), scratch, montgomery.get()) == 1;
+    return BN_mod_exp(result, base, power, modulusNumber.get(), scratch) == 1;
 }
 
 bool RsaPublicKey::IsUsable() const
@@ -94,8 +119,7 @@ size_t RsaPublicKey::Apply(const void* sig, size_t sigLen, uint8_t* out, size_t 
     const BignumPointer base = NumberFromBytes(sig, sigLen, "signature");
     const BignumPointer result(BN_new());
     const BignumContextPointer scratch(BN_CTX_new());
-    if (!base || !result || !scratch ||
-        BN_mod_exp(result.get(), base.get(), exponentNumber.get(), modulusNumber.get(), scratch.get()) != 1)
+    if (!base || !result || !scratch || !Power(result.get(), base.get(), exponentNumber.get(), scratch.get()))
     {
         LogCryptoFailure("RsaPublicKey: the public-key operation");
         return 0;
@@ -161,8 +185,7 @@ size_t RsaPublicKey::FinishApply(std::unique_ptr<RsaApplyJob> job, uint8_t* out,
     // does them all. It also reduces the result when the exponent was 0 from
     // the start (1 mod 1 is 0).
     const BignumPointer rest(BN_new());
-    if (!rest ||
-        BN_mod_exp(rest.get(), job->base.get(), job->exponent.get(), modulusNumber.get(), job->scratch.get()) != 1 ||
+    if (!rest || !Power(rest.get(), job->base.get(), job->exponent.get(), job->scratch.get()) ||
         BN_mod_mul(job->result.get(), job->result.get(), rest.get(), modulusNumber.get(), job->scratch.get()) != 1)
     {
         LogCryptoFailure("RsaPublicKey: finishing the public-key operation");

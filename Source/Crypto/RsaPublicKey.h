@@ -27,8 +27,13 @@ struct BignumContextFree
 {
     void operator()(BN_CTX* context) const;
 };
+struct MontgomeryContextFree
+{
+    void operator()(BN_MONT_CTX* context) const;
+};
 using BignumPointer = std::unique_ptr<BIGNUM, BignumFree>;
 using BignumContextPointer = std::unique_ptr<BN_CTX, BignumContextFree>;
+using MontgomeryContextPointer = std::unique_ptr<BN_MONT_CTX, MontgomeryContextFree>;
 
 // One exponentiation in progress: right-to-left binary, one exponent bit a step.
 struct RsaApplyJob
@@ -65,11 +70,16 @@ public:
 private:
     bool Step(RsaApplyJob& job) const;
     bool IsUsable() const;
+    // result = base^power mod modulus.
+    bool Power(BIGNUM* result, const BIGNUM* base, const BIGNUM* power, BN_CTX* scratch) const;
 
     BigUnsigned modulus;
     BigUnsigned exponent;
     BignumPointer modulusNumber;
     BignumPointer exponentNumber;
+    // Set up once for an odd modulus (every RSA modulus is odd), as libcrypto
+    // keeps it with its own keys; an even one goes without.
+    MontgomeryContextPointer montgomery;
 };
 
 } // namespace Pelvane
