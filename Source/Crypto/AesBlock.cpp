@@ -1,6 +1,6 @@
-// AES through libcrypto's EVP interface, which picks the machine's AES
-// instructions or a constant-time fallback, so the key never shapes which
-// memory a block touches.
+// AES through libcrypto's EVP interface. Where the processor has AES
+// instructions (or, on x86-64 without them, vector byte shuffles) libcrypto
+// uses those, so the key no longer decides which table entries a block reads.
 #include "Crypto/AesBlock.h"
 
 #include "Core/Log.h"
