@@ -12,7 +12,8 @@ packages=(
   valgrind
   # fuzzing (libFuzzer)
   clang libclang-rt-14-dev
-  # the reference the cryptography tests and benchmarks compare against
+  # libcrypto: the engine's AES, SHA-2 and RSA arithmetic, and the reference
+  # the cryptography tests and benchmarks compare against
   libssl-dev
   # HTTP (and the loopback server the network tests start)
   libcurl4-openssl-dev libcpp-httplib-dev

@@ -5,7 +5,9 @@
 // gives the same output. A partial last block is padded with zero bytes and no
 // padding length is recorded: callers that encrypt text pad it themselves and
 // cut the decrypted text at its first NUL. Subclasses choose the schedule mode
-// and the CBC routines; the cipher itself cannot fail.
+// and the CBC routines. The cipher fails only when libcrypto does (out of
+// memory): that is logged, answered with false, and out is zero-filled so no
+// half-made text is taken for a result.
 #pragma once
 
 #include "Crypto/AesBlock.h"
@@ -25,19 +27,19 @@ public:
     AesCipher(const AesCipher&) = delete;
     AesCipher& operator=(const AesCipher&) = delete;
 
-    // Copies 16 key bytes and 16 IV bytes.
+    // Copies 16 key bytes and 16 IV bytes; both are cleared when the object goes.
     void SetKey(const uint8_t key16[kAesKeySize], const uint8_t iv16[kAesBlockSize]);
 
     // n rounded up to a whole number of blocks.
     static size_t PaddedSize(size_t n);
 
     // Writes PaddedSize(n) bytes of ciphertext to out.
-    void Encrypt(const void* in, size_t n, void* out) const;
+    bool Encrypt(const void* in, size_t n, void* out) const;
     // Writes exactly n bytes of plaintext to out; in and out may be the same buffer.
-    void Decrypt(const void* in, size_t n, void* out) const;
+    bool Decrypt(const void* in, size_t n, void* out) const;
 
 protected:
-    // A mode of 2 or less also builds the decryption round keys.
+    // A mode of 2 or less also builds the decryption keys.
     virtual int GetScheduleMode() const = 0;
     virtual AesCbcRoutine GetEncryptRoutine() const = 0;
     virtual AesCbcRoutine GetDecryptRoutine() const = 0;

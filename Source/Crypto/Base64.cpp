@@ -103,6 +103,31 @@ int Base64Decode(const char* text, void* dst, size_t dstSize)
     const char* p = text;
     for (;;)
     {
+        // Most groups are four alphabet characters in a row with room for
+        // their three bytes: decode those straight away. Anything else (a
+        // skipped character, padding, the end, a full buffer) goes the long way.
+        while (dst != nullptr && dstSize - written >= 3)
+        {
+            const int a = kDecode.value[static_cast<uint8_t>(p[0])];
+            if (a < 0)
+                break;
+            const int b = kDecode.value[static_cast<uint8_t>(p[1])];
+            if (b < 0)
+                break;
+            const int c = kDecode.value[static_cast<uint8_t>(p[2])];
+            if (c < 0)
+                break;
+            const int d = kDecode.value[static_cast<uint8_t>(p[3])];
+            if (d < 0)
+                break;
+            const uint32_t v = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) | uint32_t(d);
+            out[written] = static_cast<uint8_t>(v >> 16);
+            out[written + 1] = static_cast<uint8_t>(v >> 8);
+            out[written + 2] = static_cast<uint8_t>(v);
+            written += 3;
+            p += 4;
+        }
+
         int symbols[4];
         int taken = 0;
         for (int& s : symbols)

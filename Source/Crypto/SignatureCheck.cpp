@@ -76,7 +76,11 @@ bool SignatureCheck::Begin(const RsaPublicKey& rsaKey, const char* signatureBase
         return false;
     }
 
-    Sha512Digest(data, size, digest);
+    if (!Sha512Digest(data, size, digest))
+    {
+        Reject();
+        return false;
+    }
     job = rsaKey.BeginApply(signature.data(), k);
     status = Status::Pending;
     return true;

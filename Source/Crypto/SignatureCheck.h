@@ -43,7 +43,7 @@ public:
     // Decodes the signature and digests the data at once, so neither needs to
     // outlive the call. Returns false, and the status becomes Rejected, when
     // the signature is not base64 of exactly the modulus size or is not below
-    // the modulus.
+    // the modulus, or when the data cannot be digested.
     bool Begin(const RsaPublicKey& key, const char* signatureBase64, const void* data, size_t size);
     // One frame's share of the work; answers Pending while steps remain.
     Status Continue(uint64_t budgetMicroseconds);

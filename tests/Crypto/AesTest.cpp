@@ -1,9 +1,11 @@
 #include "Crypto/AesCipher.h"
 #include "Crypto/CryptoTestUtil.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace Pelvane;
@@ -109,4 +111,81 @@ TEST_F(AesCbc, AgreesWithTheReferenceCipherOverManyLengths)
         EXPECT_EQ(Decrypt(reference), plain) << n;
     }
     EVP_CIPHER_CTX_free(ctx);
+}
+
+TEST(AesRoutines, ChainingAcrossCallsEqualsOnePassAndBlocksAreTheBareCipher)
+{
+    const auto key = FromHex("000102030405060708090a0b0c0d0e0f");
+    AesKeySchedule schedule;
+    ASSERT_TRUE(AesExpandKey(key.data(), 1, schedule));
+    ASSERT_TRUE(schedule.HasDecrypt());
+
+    uint8_t block[16];
+    const auto plainBlock = FromHex("00112233445566778899aabbccddeeff");
+    ASSERT_TRUE(AesEncryptBlock(schedule, plainBlock.data(), block));
+    EXPECT_EQ(ToHex(block, 16), "69c4e0d86a7b0430d8cdb78070b4c55a");
+    ASSERT_TRUE(AesDecryptBlock(schedule, block, block));
+    EXPECT_EQ(ToHex(block, 16), "00112233445566778899aabbccddeeff");
+
+    // The chain a routine leaves behind carries the next call on, so a block
+    // at a time gives the bytes of one pass, in place too.
+    const auto plain = CryptoTest::PatternBytes(80, 11);
+    const auto iv = CryptoTest::PatternBytes(16, 12);
+    std::vector<uint8_t> whole(plain.size());
+    uint8_t chain[16];
+    std::copy(iv.begin(), iv.end(), chain);
+    ASSERT_TRUE(AesCbcEncrypt(schedule, chain, plain.data(), whole.data(), whole.size()));
+    EXPECT_EQ(std::vector<uint8_t>(chain, chain + 16), std::vector<uint8_t>(whole.end() - 16, whole.end()));
+
+    std::vector<uint8_t> stepped = plain;
+    std::copy(iv.begin(), iv.end(), chain);
+    for (size_t offset = 0; offset < stepped.size(); offset += 16)
+        ASSERT_TRUE(AesCbcEncrypt(schedule, chain, stepped.data() + offset, stepped.data() + offset, 16));
+    EXPECT_EQ(stepped, whole);
+
+    std::copy(iv.begin(), iv.end(), chain);
+    for (size_t offset = 0; offset < stepped.size(); offset += 32)
+    {
+        const size_t size = std::min<size_t>(32, stepped.size() - offset);
+        ASSERT_TRUE(AesCbcDecrypt(schedule, chain, stepped.data() + offset, stepped.data() + offset, size));
+    }
+    EXPECT_EQ(stepped, plain);
+}
+
+TEST(AesRoutines, MisuseIsALoggedFailureNotACrash)
+{
+    PelvaneTest::LogCapture log;
+    const auto key = CryptoTest::PatternBytes(16, 3);
+    uint8_t chain[16] = {};
+    uint8_t buffer[32] = {};
+
+    AesKeySchedule encryptOnly;
+    ASSERT_TRUE(AesExpandKey(key.data(), 3, encryptOnly));
+    EXPECT_FALSE(encryptOnly.HasDecrypt());
+    EXPECT_FALSE(AesCbcDecrypt(encryptOnly, chain, buffer, buffer, 16));
+    EXPECT_FALSE(AesCbcEncrypt(encryptOnly, chain, buffer, buffer, 20));
+
+    const AesKeySchedule empty;
+    EXPECT_FALSE(AesEncryptBlock(empty, buffer, buffer));
+    EXPECT_EQ(log.Count(), 3);
+}
+
+TEST(AesRoutines, ACipherWhoseModeBuildsNoDecryptionKeysStillDecrypts)
+{
+    struct EncryptOnlySchedule final : AesCipher
+    {
+        int GetScheduleMode() const override { return 3; }
+        AesCbcRoutine GetEncryptRoutine() const override { return &AesCbcEncrypt; }
+        AesCbcRoutine GetDecryptRoutine() const override { return &AesCbcDecrypt; }
+    };
+    EncryptOnlySchedule cipher;
+    const auto key = CryptoTest::PatternBytes(16, 5);
+    const auto iv = CryptoTest::PatternBytes(16, 6);
+    cipher.SetKey(key.data(), iv.data());
+    const auto plain = CryptoTest::PatternBytes(48, 7);
+    std::vector<uint8_t> encrypted(48);
+    std::vector<uint8_t> decrypted(48);
+    ASSERT_TRUE(cipher.Encrypt(plain.data(), plain.size(), encrypted.data()));
+    ASSERT_TRUE(cipher.Decrypt(encrypted.data(), encrypted.size(), decrypted.data()));
+    EXPECT_EQ(decrypted, plain);
 }

@@ -57,6 +57,7 @@ TEST(Base64, DecodeSkipsSpacesAndLineBreaksAndAcceptsMissingPadding)
 {
     EXPECT_EQ(Decode("YW Jj"), "abc");
     EXPECT_EQ(Decode("Zm9v\r\nYmFy\n"), "foobar");
+    EXPECT_EQ(Decode("YWJjY WJjYW\nJjYQ"), "abcabcabca");
     EXPECT_EQ(Decode("YQ"), "a");
     EXPECT_EQ(Decode("Zm9vYmE"), "fooba");
     EXPECT_EQ(Decode(nullptr), "");

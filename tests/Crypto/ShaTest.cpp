@@ -1,12 +1,14 @@
 #include "Crypto/CryptoTestUtil.h"
 #include "Crypto/Sha256.h"
 #include "Crypto/Sha512.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Pelvane;
@@ -122,5 +124,42 @@ TEST(Sha, EndWritesOnlyTheRequestedPrefix)
     out512[kSha512DigestSize] = 0xee;
     Sha512End(out512, &ctx512, sizeof out512);
     EXPECT_EQ(ToHex(out512, 4), "ddaf35a1");
+    EXPECT_EQ(out512[kSha512DigestSize], 0xee);
+}
+
+TEST(Sha, AContextMovesMidMessageAndMisuseFailsWithZeros)
+{
+    PelvaneTest::LogCapture log;
+    const std::string abc256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    uint8_t out[kSha256DigestSize];
+
+    Sha256Context first;
+    ASSERT_TRUE(Sha256Begin(&first));
+    ASSERT_TRUE(Sha256Hash("ab", 2, &first));
+    Sha256Context second = std::move(first);
+    ASSERT_TRUE(Sha256Hash("c", 1, &second));
+    ASSERT_TRUE(Sha256Final(out, &second));
+    EXPECT_EQ(ToHex(out, sizeof out), abc256);
+    EXPECT_EQ(log.Count(), 0);
+
+    // The moved-from context and the ended one take no more data; ending
+    // again writes zeros rather than a digest of nothing in particular.
+    EXPECT_FALSE(Sha256Hash("x", 1, &first));
+    EXPECT_FALSE(Sha256Hash("x", 1, &second));
+    EXPECT_FALSE(Sha256Final(out, &second));
+    EXPECT_EQ(ToHex(out, sizeof out), std::string(64, '0'));
+    EXPECT_EQ(log.Count(), 3);
+
+    // Beginning again starts a new message on the same context.
+    ASSERT_TRUE(Sha256Begin(&second));
+    ASSERT_TRUE(Sha256Hash("abc", 3, &second));
+    ASSERT_TRUE(Sha256Final(out, &second));
+    EXPECT_EQ(ToHex(out, sizeof out), abc256);
+
+    Sha512Context neverBegun;
+    uint8_t out512[kSha512DigestSize + 1];
+    std::fill(std::begin(out512), std::end(out512), uint8_t(0xee));
+    EXPECT_FALSE(Sha512End(out512, &neverBegun, sizeof out512));
+    EXPECT_EQ(ToHex(out512, kSha512DigestSize), std::string(128, '0'));
     EXPECT_EQ(out512[kSha512DigestSize], 0xee);
 }

@@ -4,6 +4,7 @@
 #include "Crypto/Sha512.h"
 #include "Core/Clock.h"
 #include "Crypto/SignatureCheck.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <openssl/core_names.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Pelvane;
@@ -245,4 +247,61 @@ TEST_F(Signature, RejectsSignaturesThatAreNotTheModulusSize)
         EXPECT_EQ(check.GetStatus(), SignatureCheck::Status::Rejected);
         EXPECT_EQ(check.Continue(500), SignatureCheck::Status::Rejected);
     }
+}
+
+TEST(RsaPublicKeyNumbers, SmallKeysGiveTheExactPowerInEveryForm)
+{
+    struct Case
+    {
+        std::vector<uint8_t> modulus;
+        std::vector<uint8_t> exponent;
+        std::vector<uint8_t> base;
+        std::vector<uint8_t> expected; // empty for zero, which has no bytes
+    };
+    const Case cases[] = {
+        {{77}, {7}, {3}, {31}},
+        {{0, 0, 0x01, 0xf1}, {13}, {4}, {0x01, 0xbd}}, // 4^13 mod 497 = 445
+        {{100}, {5}, {7}, {7}},                       // an even modulus
+        {{77}, {}, {5}, {1}},                         // exponent 0
+        {{77}, {3}, {80}, {27}},                      // a base above the modulus is still exact
+        {{1}, {3}, {5}, {}},                          // everything mod 1 is 0
+    };
+    for (const Case& c : cases)
+    {
+        RsaPublicKey original(c.modulus.data(), c.modulus.size(), c.exponent.data(), c.exponent.size());
+        const RsaPublicKey key = std::move(original);
+        uint8_t out[8] = {};
+        ASSERT_EQ(key.Apply(c.base.data(), c.base.size(), out, sizeof out), c.expected.size());
+        EXPECT_EQ(std::vector<uint8_t>(out, out + c.expected.size()), c.expected);
+
+        // A few steps a slice: each clock read costs 1 µs against a 3 µs budget.
+        ClockOverride clock(1);
+        auto job = key.BeginApply(c.base.data(), c.base.size());
+        int slices = 0;
+        while (!key.ContinueApply(*job, 3) && slices < 100)
+            ++slices;
+        uint8_t stepped[8] = {};
+        ASSERT_EQ(key.FinishApply(std::move(job), stepped, sizeof stepped), c.expected.size());
+        EXPECT_EQ(std::vector<uint8_t>(stepped, stepped + c.expected.size()), c.expected);
+
+        uint8_t direct[8] = {};
+        ASSERT_EQ(key.FinishApply(key.BeginApply(c.base.data(), c.base.size()), direct, sizeof direct),
+                  c.expected.size());
+        EXPECT_EQ(std::vector<uint8_t>(direct, direct + c.expected.size()), c.expected);
+    }
+}
+
+TEST(RsaPublicKeyNumbers, AZeroModulusAnswersZeroWithALogLine)
+{
+    PelvaneTest::LogCapture log;
+    const uint8_t zero[] = {0, 0};
+    const uint8_t three[] = {3};
+    const RsaPublicKey key(zero, sizeof zero, three, sizeof three);
+    uint8_t out[4] = {};
+    EXPECT_EQ(key.Apply(three, sizeof three, out, sizeof out), 0u);
+    auto job = key.BeginApply(three, sizeof three);
+    ASSERT_NE(job, nullptr);
+    EXPECT_TRUE(key.ContinueApply(*job, 500));
+    EXPECT_EQ(key.FinishApply(std::move(job), out, sizeof out), 0u);
+    EXPECT_GE(log.Count(), 2);
 }
