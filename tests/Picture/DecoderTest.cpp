@@ -176,7 +176,7 @@ TEST(TexContainerTest, SidesAboveTheLargestTextureAreRefused)
 
 // A decoder that knows its format by its signature and refuses the bytes
 // ends the chain: no later decoder makes a picture out of a damaged file.
-TEST(TextureLoaderTest, ARefusedSignedFileIsNotHandedOn)
+TEST(DecoderChainTest, ARefusedDdsFileIsNotHandedOn)
 {
     PelvaneTest::LogCapture capture;
     // An uncompressed DDS whose masks leave bits of the pixel unnamed: the
@@ -190,11 +190,6 @@ TEST(TextureLoaderTest, ARefusedSignedFileIsNotHandedOn)
     std::unique_ptr<ImageData> image(TextureLoader::Decode(damaged.data.data(), uint32_t(damaged.data.size())));
     EXPECT_EQ(image, nullptr);
     EXPECT_TRUE(capture.Contains("damaged picture"));
-
-    // A damaged ".tex" likewise.
-    Bytes tex;
-    tex.U32(TexContainerMagic).Fill(8);
-    EXPECT_EQ(std::unique_ptr<ImageData>(TextureLoader::Decode(tex.data.data(), uint32_t(tex.data.size()))), nullptr);
 }
 
 TEST(FreeImageReaderTest, PngBecomesBgraRowsTopFirst)

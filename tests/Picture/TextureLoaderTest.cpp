@@ -62,7 +62,7 @@ TEST_F(TextureLoaderTest, FirstDecoderThatAcceptsTheBytesWins)
     EXPECT_EQ(capture.Count(), 0);
 }
 
-TEST_F(TextureLoaderTest, DamagedTexFallsThroughToTheOtherDecoders)
+TEST_F(TextureLoaderTest, DamagedTexIsNotHandedToTheOtherDecoders)
 {
     PelvaneTest::LogCapture capture;
     std::vector<uint8_t> tex;
@@ -74,8 +74,9 @@ TEST_F(TextureLoaderTest, DamagedTexFallsThroughToTheOtherDecoders)
     SmartPtr<TextureLoader> loader = TextureLoader::CreateFromMemory(copy, uint32_t(tex.size()));
     EXPECT_EQ(loader->GetImage(), nullptr);
     EXPECT_EQ(loader->GetCount(), 0u);
-    EXPECT_TRUE(capture.Contains("no decoder accepts"));
     EXPECT_TRUE(capture.Contains("runs past the end"));
+    EXPECT_TRUE(capture.Contains("damaged picture"));
+    EXPECT_TRUE(capture.Contains("no decoder accepts"));
 }
 
 TEST_F(TextureLoaderTest, FileIsReadOnceWhileHeldAndDroppedAfter)
