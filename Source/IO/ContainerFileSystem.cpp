@@ -39,20 +39,35 @@ bool SyncParentFolder(const char* path)
     return ok;
 }
 
-// The whole content of a host file; false when it cannot be read.
-bool ReadWholeFile(const char* path, std::string& out)
+// Whether two files hold the same bytes; false when either cannot be read.
+// Compared a piece at a time: a rejected host file may be of any length.
+bool SameContent(const char* a, const char* b)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(a, error);
+    if (error || std::filesystem::file_size(b, error) != size || error)
         return false;
-    out.clear();
-    char buffer[16384];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        out.append(buffer, got);
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
+    std::FILE* fileA = std::fopen(a, "rb");
+    std::FILE* fileB = fileA != nullptr ? std::fopen(b, "rb") : nullptr;
+    bool same = fileB != nullptr;
+    char pieceA[8192];
+    char pieceB[8192];
+    while (same)
+    {
+        const size_t gotA = std::fread(pieceA, 1, sizeof(pieceA), fileA);
+        const size_t gotB = std::fread(pieceB, 1, sizeof(pieceB), fileB);
+        same = gotA == gotB && std::memcmp(pieceA, pieceB, gotA) == 0;
+        if (gotA < sizeof(pieceA))
+        {
+            same = same && std::ferror(fileA) == 0 && std::ferror(fileB) == 0;
+            break;
+        }
+    }
+    if (fileB != nullptr)
+        std::fclose(fileB);
+    if (fileA != nullptr)
+        std::fclose(fileA);
+    return same;
 }
 
 } // namespace
@@ -86,20 +101,13 @@ void ContainerFileSystem::KeepRejectedFile(const char* why)
     // each start until a write replaces them) is not kept again. Once every
     // name is taken the newest rejection is not kept, so the copies stay
     // bounded and the earliest damage stays on disk.
-    std::string rejected;
-    if (!ReadWholeFile(hostPath.CStr(), rejected))
-    {
-        PELVANE_LOG_ERROR("The save container %s was rejected (%s) and could not be read to keep a copy",
-                          hostPath.CStr(), why);
-        return;
-    }
     for (uint32_t index = 0; index < MaxKeptCopies; ++index)
     {
         const AsciiString keptPath = GetKeptCopyPath(hostPath, index);
-        std::string kept;
-        if (ReadWholeFile(keptPath.CStr(), kept))
+        std::error_code error;
+        if (std::filesystem::exists(keptPath.CStr(), error) || error)
         {
-            if (kept == rejected)
+            if (SameContent(hostPath.CStr(), keptPath.CStr()))
             {
                 PELVANE_LOG_ERROR("The save container %s was rejected (%s); it was kept before as %s and an empty "
                                   "one takes its place",
@@ -108,7 +116,6 @@ void ContainerFileSystem::KeepRejectedFile(const char* why)
             }
             continue;
         }
-        std::error_code error;
         std::filesystem::copy_file(hostPath.CStr(), keptPath.CStr(), std::filesystem::copy_options::none, error);
         if (error == std::errc::file_exists)
             continue; // made since we looked: the next name
