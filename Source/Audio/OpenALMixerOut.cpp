@@ -140,6 +140,7 @@ void OpenALMixerOut::Run()
         {
             Nap(kSuspendedMilliseconds);
         }
+        cycleCount.fetch_add(1);
         Nap(kCycleMilliseconds);
     }
     CloseDevice();

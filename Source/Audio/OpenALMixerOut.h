@@ -69,6 +69,10 @@ public:
     DeviceState GetDeviceState() const { return deviceState.load(); }
     // Passes mixed since the thread started.
     uint64_t GetPassCount() const { return passCount.load(); }
+    // Turns of the thread's loop so far. Each turn looks at the pause, the
+    // interruption and the clock once; so once this has grown by two, the
+    // thread has seen whatever was changed before the first reading.
+    uint64_t GetCycleCount() const { return cycleCount.load(); }
     uint32_t GetInterruptionState() const;
     // Whether the output is playing (not suspended by a pause or an
     // interruption).
@@ -107,6 +111,7 @@ private:
     std::atomic<bool> contextActive{false};
     std::atomic<DeviceState> deviceState{DeviceState::Starting};
     std::atomic<uint64_t> passCount{0};
+    std::atomic<uint64_t> cycleCount{0};
     // Changed with Core/Atomic.h; the mutex and condition only carry the
     // thread's word back to a waiting listener.
     uint32_t interruptionState = kNotInterrupted;

@@ -47,6 +47,15 @@ ResamplingSource::ResamplingSource(ISampleSource* source_, bool toMono_, uint32_
     {
         return;
     }
+    if (sourceRate < outputRate)
+    {
+        period = outputRate / std::gcd(outputRate, sourceRate);
+        step = uint32_t((uint64_t(sourceRate) << 16) / outputRate);
+        // The fraction restarts at 0 with each period. Frame 0 of a period
+        // takes the next source frame, and so does each wrap of the fraction
+        // after it.
+        framesPerPeriod = 1 + ((uint64_t(period - 1) * step) >> 16);
+    }
     sourceLength = source->GetLength();
     length = ScaleFrames(sourceLength, outputRate, sourceRate);
     const uint32_t sourceLoop = source->GetLoopStart();
@@ -76,9 +85,27 @@ int32_t ResamplingSource::MonoOf(uint32_t frame) const
     return sum / int32_t(sourceChannels);
 }
 
+uint64_t ResamplingSource::DownFrame(uint64_t i) const
+{
+    // Each output frame spans q source frames, and one more whenever the
+    // accumulator, growing by r a frame, has passed the output rate: after i
+    // frames it has done so ceil(i r / Ro) - 1 times.
+    const uint64_t q = sourceRate / outputRate;
+    const uint64_t r = sourceRate % outputRate;
+    const uint64_t extra = i * r == 0 ? 0 : (i * r - 1) / outputRate;
+    return i * q + extra;
+}
+
+uint64_t ResamplingSource::UpFrame(uint64_t i) const
+{
+    const uint64_t k = i / period;
+    const uint64_t j = i % period;
+    return k * framesPerPeriod + ((j * step) >> 16);
+}
+
 void ResamplingSource::Read(int16_t* dst, uint32_t startFrame, uint32_t endFrame)
 {
-    uint32_t end = std::min(endFrame, length);
+    const uint32_t end = std::min(endFrame, length);
     uint32_t start = std::min(startFrame, length);
     if (start >= end)
     {
@@ -88,75 +115,91 @@ void ResamplingSource::Read(int16_t* dst, uint32_t startFrame, uint32_t endFrame
     const uint64_t ro = outputRate;
     const uint32_t co = GetChannels();
 
-    // Long reads go in passes that each need at most 2048 source frames.
-    while (rs * end / ro - rs * start / ro > kWorkFrames - 1)
-    {
-        const uint32_t c = uint32_t((ro << 11) / rs);
-        Read(dst, start, start + c);
-        dst += size_t(c) * co;
-        start += c;
-    }
-
-    const uint32_t s0 = uint32_t(rs * start / ro);
-    const uint32_t s1 = uint32_t(rs * end / ro);
-    const uint32_t n = end - start;
-    const uint32_t m = s1 - s0;
-
-    if (rs == ro)
-    {
-        ReadSameRate(dst, s0, s1);
-        return;
-    }
-    const uint32_t e = s1 < sourceLength ? 1 : 0;
-    source->Read(work.get(), s0, s1 + e);
+    // Passes of output frames that each need at most 2048 source frames, or
+    // 2040 and the frames on either side when up-sampling.
+    uint64_t passFrames = kWorkFrames - 1;
     if (rs > ro)
     {
-        DownSample(dst, n, m, std::min(m + e, sourceLength - s0));
+        passFrames = (ro << 11) / rs;
     }
-    else
+    else if (rs < ro)
     {
-        UpSample(dst, start, n, std::min(m + e, sourceLength - s0));
+        passFrames = ro * (kWorkFrames - 9) / rs;
+    }
+    while (start < end)
+    {
+        const uint32_t passEnd = uint32_t(std::min<uint64_t>(end, start + passFrames));
+        if (rs == ro)
+        {
+            ReadSameRate(dst, start, passEnd);
+        }
+        else if (rs > ro)
+        {
+            DownSample(dst, start, passEnd);
+        }
+        else
+        {
+            UpSample(dst, start, passEnd);
+        }
+        dst += size_t(passEnd - start) * co;
+        start = passEnd;
     }
 }
 
-void ResamplingSource::ReadSameRate(int16_t* dst, uint32_t s0, uint32_t s1)
+void ResamplingSource::Fill(uint32_t first, uint32_t end)
+{
+    const size_t frameSize = sourceChannels;
+    uint32_t from = first;
+    const uint32_t keptStart = keptEnd - keptCount;
+    if (keptCount > 0 && first >= keptStart && first < keptEnd)
+    {
+        from = std::min(end, keptEnd);
+        std::memcpy(work.get(), kept + (first - keptStart) * frameSize, (from - first) * frameSize * sizeof(int16_t));
+    }
+    if (from < end)
+    {
+        source->Read(work.get() + (from - first) * frameSize, from, end);
+    }
+    keptCount = std::min(kKeptFrames, end - first);
+    keptEnd = end;
+    std::memcpy(kept, work.get() + (end - keptCount - first) * frameSize, keptCount * frameSize * sizeof(int16_t));
+}
+
+void ResamplingSource::ReadSameRate(int16_t* dst, uint32_t start, uint32_t end)
 {
     if (!toMono || sourceChannels == 1)
     {
-        source->Read(dst, s0, s1);
+        source->Read(dst, start, end);
         return;
     }
-    source->Read(work.get(), s0, s1);
-    for (uint32_t i = 0; i < s1 - s0; ++i)
+    Fill(start, end);
+    for (uint32_t i = 0; i < end - start; ++i)
     {
         dst[i] = Saturate(MonoOf(i));
     }
 }
 
-void ResamplingSource::DownSample(int16_t* dst, uint32_t n, uint32_t m, uint32_t available)
+void ResamplingSource::DownSample(int16_t* dst, uint32_t start, uint32_t end)
 {
+    // Output frames never run past the source: the length is the floor of
+    // the source length in output frames, and DownFrame (length) is at most
+    // the source length.
+    const uint64_t first = DownFrame(start);
+    Fill(uint32_t(first), uint32_t(DownFrame(end)));
     const uint32_t q = sourceRate / outputRate;
     const uint32_t r = sourceRate % outputRate;
+    // The accumulator as the frames before start left it: r for each of
+    // them, less the output rate for each extra frame they took.
+    uint64_t accumulator = uint64_t(start) * r - (first - uint64_t(start) * q) * outputRate;
     const uint32_t co = GetChannels();
-    uint32_t accumulator = 0;
     uint32_t pos = 0;
-    uint32_t i = 0;
-    for (; i < n; ++i)
+    for (uint32_t i = 0; i < end - start; ++i)
     {
         uint32_t span = q;
-        if (pos + span > m)
-        {
-            break;
-        }
         accumulator += r;
         if (accumulator > outputRate)
         {
             accumulator -= outputRate;
-            // The look-ahead frame may be missing at the very end of the source.
-            if (pos + q + 1 > available)
-            {
-                break;
-            }
             span = q + 1;
         }
         const int16_t* in = work.get() + size_t(pos) * sourceChannels;
@@ -184,74 +227,44 @@ void ResamplingSource::DownSample(int16_t* dst, uint32_t n, uint32_t m, uint32_t
         }
         pos += span;
     }
-    // The frames the averaging could not reach are silence, not whatever the
-    // destination held before.
-    if (i < n)
-    {
-        std::memset(dst + size_t(i) * co, 0, size_t(n - i) * co * sizeof(int16_t));
-    }
 }
 
-void ResamplingSource::UpSample(int16_t* dst, uint32_t start, uint32_t n, uint32_t available)
+void ResamplingSource::UpSample(int16_t* dst, uint32_t start, uint32_t end)
 {
+    // At the end of the source the last frame is held: it stands in for
+    // the frames after it.
+    const uint64_t last = sourceLength - 1;
+    const uint64_t first = std::min(UpFrame(start), last);
+    Fill(uint32_t(first), uint32_t(std::min(UpFrame(end - 1) + 1, last)) + 1);
+
     const uint32_t co = GetChannels();
-    if (available == 0)
-    {
-        std::memset(dst, 0, size_t(n) * co * sizeof(int16_t));
-        return;
-    }
-    const uint32_t g = std::gcd(outputRate, sourceRate);
-    const uint32_t period = outputRate / g;
-    const uint32_t step = uint32_t((uint64_t(sourceRate) << 16) / outputRate);
-    const uint32_t phase = start % period;
-    uint32_t fraction = uint32_t(uint64_t(phase) * step) & 0xFFFF;
-    uint64_t countdown = period - phase;
-
-    // prev and next hold one frame each: a mono value, or every channel.
-    int32_t prev[kMaxChannels];
-    int32_t next[kMaxChannels];
     const uint32_t width = toMono ? 1 : sourceChannels;
-    auto load = [&](int32_t* into, uint32_t frame)
+    auto sample = [&](uint32_t frame, uint32_t c)
     {
-        if (toMono)
-        {
-            into[0] = MonoOf(frame);
-            return;
-        }
-        const int16_t* p = work.get() + size_t(frame) * sourceChannels;
-        for (uint32_t c = 0; c < sourceChannels; ++c)
-        {
-            into[c] = p[c];
-        }
+        return toMono ? MonoOf(frame) : int32_t(work[size_t(frame) * sourceChannels + c]);
     };
-    load(next, 0);
-    std::copy(next, next + width, prev);
-    uint32_t pointer = 1;
-
-    for (uint32_t i = 0; i < n; ++i)
+    uint64_t periods = start / period;
+    uint32_t phase = start % period;
+    for (uint32_t i = 0; i < end - start; ++i)
     {
-        uint32_t f = fraction;
-        if (i == countdown)
-        {
-            f = 0;
-            countdown += period;
-        }
-        if (f < step)
-        {
-            std::copy(next, next + width, prev);
-            if (pointer < available)
-            {
-                load(next, pointer);
-                ++pointer;
-            }
-        }
+        const uint64_t scaled = uint64_t(phase) * step;
+        const uint64_t at = periods * framesPerPeriod + (scaled >> 16);
+        const int64_t f = int64_t(scaled & 0xFFFF);
+        const uint32_t prev = uint32_t(std::min(at, last) - first);
+        const uint32_t next = uint32_t(std::min(at + 1, last) - first);
         int16_t* out = dst + size_t(i) * co;
         for (uint32_t c = 0; c < width; ++c)
         {
+            const int32_t a = sample(prev, c);
+            const int32_t b = sample(next, c);
             // An arithmetic shift floors, as the interpolation must.
-            out[c] = Saturate(prev[c] + ((int64_t(next[c] - prev[c]) * f) >> 16));
+            out[c] = Saturate(a + ((int64_t(b - a) * f) >> 16));
         }
-        fraction = (f + step) & 0xFFFF;
+        if (++phase == period)
+        {
+            phase = 0;
+            ++periods;
+        }
     }
 }
 

@@ -58,34 +58,32 @@ LoginRecord* AppleICloudHelper::ReadLatestLogin(const CloudKeyValueStoreFile& st
     // The timestamps compare as texts: their fixed form orders them in time.
     // Entries that are not dictionaries were not written by a device: skipped.
     std::string latestKey;
-    const Json::Value* latest = nullptr;
+    const Json::Value* found = nullptr;
     std::string latestTime;
     for (auto it = logins.begin(); it != logins.end(); ++it)
     {
         if (!it->isObject())
             continue;
         const std::string time = TextOf(*it, "timestamp");
-        if (latest == nullptr || time > latestTime)
+        if (found == nullptr || time > latestTime)
         {
-            latest = &*it;
+            found = &*it;
             latestKey = it.name();
             latestTime = time;
         }
     }
-    if (latest == nullptr)
+    if (found == nullptr)
         return nullptr;
 
     AsciiString mine;
     if (!GetCurrentDeviceId(mine) || latestKey == mine.CStr())
         return nullptr;
-    auto record = std::make_unique<LoginRecord>();
-    record->deviceId = latestKey;
-    record->deviceName = TextOf(*latest, "deviceName");
-    record->tollamerId = TextOf(*latest, "tollamerId");
-    record->service = TextOf(*latest, "service");
-    record->timestamp = latestTime;
-    records.push_back(std::move(record));
-    return records.back().get();
+    latest.deviceId = latestKey;
+    latest.deviceName = TextOf(*found, "deviceName");
+    latest.tollamerId = TextOf(*found, "tollamerId");
+    latest.service = TextOf(*found, "service");
+    latest.timestamp = latestTime;
+    return &latest;
 }
 
 void AppleICloudHelper::UpdateKVStoreItems(const CloudKeyValueStoreFile& store)

@@ -3,17 +3,16 @@
 // device identifier to a dictionary of "tollamerId", "timestamp", "service"
 // and "deviceName" texts.
 //
-// One object for the process, made on first use. It owns the records it has
-// read; they stay valid until the object goes at exit. Main thread only.
+// One object for the process, made on first use. It owns one login record,
+// which each read that finds a login overwrites: a pointer it handed out stays
+// valid until exit and always shows the latest login found. Main thread only.
 #pragma once
 
 #include "Core/AsciiString.h"
 #include "Core/Delegate.h"
 #include "IO/LoginRecord.h"
 
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace Pelvane
 {
@@ -41,12 +40,15 @@ public:
     // Now, as "yyyy-MM-dd HH:mm:ss" in UTC: the form of the stored timestamps.
     static std::string GetCurrentUTCTime();
 
-    // The latest login in store when another device made it, else null.
+    // The latest login in store when another device made it, else null. The
+    // record is the helper's one record, overwritten by the next read that
+    // finds a login.
     LoginRecord* ReadLatestLogin(const CloudKeyValueStoreFile& store);
     // Reads the latest login and, when there is one, calls the completion.
     void UpdateKVStoreItems(const CloudKeyValueStoreFile& store);
 
-    const std::vector<std::unique_ptr<LoginRecord>>& GetRecords() const { return records; }
+    // The login the last successful read found (empty before the first).
+    const LoginRecord& GetLatestRecord() const { return latest; }
 
     AppleICloudHelper(const AppleICloudHelper&) = delete;
     AppleICloudHelper& operator=(const AppleICloudHelper&) = delete;
@@ -56,7 +58,7 @@ private:
 
     Completion completion;
     DeviceIdSource deviceIdSource;
-    std::vector<std::unique_ptr<LoginRecord>> records;
+    LoginRecord latest;
 };
 
 } // namespace Pelvane

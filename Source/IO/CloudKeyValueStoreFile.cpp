@@ -6,6 +6,7 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -39,12 +40,25 @@ bool CloudKeyValueStoreFile::Load()
 
 bool CloudKeyValueStoreFile::Parse(const char* text, uint32_t size)
 {
-    Json::CharReaderBuilder builder;
-    Json::CharReaderBuilder::strictMode(&builder.settings_);
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
     std::string errors;
-    if (text == nullptr || !reader->parse(text, text + size, &parsed, &errors))
+    bool parsedOk = false;
+    // The JSON library reports some damage by throwing (nesting deeper than
+    // its limit, for one) and may run out of memory on a hostile file: both
+    // end here, as a failed read that keeps the values.
+    try
+    {
+        Json::CharReaderBuilder builder;
+        Json::CharReaderBuilder::strictMode(&builder.settings_);
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        parsedOk = text != nullptr && reader->parse(text, text + size, &parsed, &errors);
+    }
+    catch (const std::exception& e)
+    {
+        errors = e.what();
+        parsedOk = false;
+    }
+    if (!parsedOk)
     {
         // The reader's messages give line, column and at most a key's name,
         // never the values.
@@ -68,9 +82,18 @@ bool CloudKeyValueStoreFile::Save()
                           FileName);
         return false;
     }
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "  ";
-    const std::string text = Json::writeString(builder, values);
+    std::string text;
+    try
+    {
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "  ";
+        text = Json::writeString(builder, values);
+    }
+    catch (const std::exception& e)
+    {
+        PELVANE_LOG_ERROR("%s: not saved, the values could not be written out: %s", FileName, e.what());
+        return false;
+    }
     File file(FileName, FileModeWriteNew | FileModeOwnerOnly, fileSystemId);
     if (!file.Open())
     {

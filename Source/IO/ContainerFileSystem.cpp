@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <string>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +39,37 @@ bool SyncParentFolder(const char* path)
     return ok;
 }
 
+// Whether two files hold the same bytes; false when either cannot be read.
+// Compared a piece at a time: a rejected host file may be of any length.
+bool SameContent(const char* a, const char* b)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(a, error);
+    if (error || std::filesystem::file_size(b, error) != size || error)
+        return false;
+    std::FILE* fileA = std::fopen(a, "rb");
+    std::FILE* fileB = fileA != nullptr ? std::fopen(b, "rb") : nullptr;
+    bool same = fileB != nullptr;
+    char pieceA[8192];
+    char pieceB[8192];
+    while (same)
+    {
+        const size_t gotA = std::fread(pieceA, 1, sizeof(pieceA), fileA);
+        const size_t gotB = std::fread(pieceB, 1, sizeof(pieceB), fileB);
+        same = gotA == gotB && std::memcmp(pieceA, pieceB, gotA) == 0;
+        if (gotA < sizeof(pieceA))
+        {
+            same = same && std::ferror(fileA) == 0 && std::ferror(fileB) == 0;
+            break;
+        }
+    }
+    if (fileB != nullptr)
+        std::fclose(fileB);
+    if (fileA != nullptr)
+        std::fclose(fileA);
+    return same;
+}
+
 } // namespace
 
 ContainerFileSystem::ContainerFileSystem() = default;
@@ -52,17 +85,52 @@ AsciiString ContainerFileSystem::GetTemporaryPath(const AsciiString& host)
     return AsciiString(name.c_str());
 }
 
+AsciiString ContainerFileSystem::GetKeptCopyPath(const AsciiString& host, uint32_t index)
+{
+    std::string name = std::string(host.CStr()) + ".bad";
+    if (index > 0)
+        name += "." + std::to_string(index);
+    return AsciiString(name.c_str());
+}
+
 void ContainerFileSystem::KeepRejectedFile(const char* why)
 {
-    const std::string badPath = std::string(hostPath.CStr()) + ".bad";
-    std::error_code error;
-    std::filesystem::copy_file(hostPath.CStr(), badPath, std::filesystem::copy_options::overwrite_existing, error);
-    if (error)
-        PELVANE_LOG_ERROR("The save container %s was rejected (%s) and could not be kept as %s: %s", hostPath.CStr(),
-                          why, badPath.c_str(), error.message().c_str());
-    else
-        PELVANE_LOG_ERROR("The save container %s was rejected (%s); it is kept as %s and an empty one takes its place",
-                          hostPath.CStr(), why, badPath.c_str());
+    // The first rejected file is kept as "<host>.bad", later different ones
+    // as "<host>.bad.1" to ".bad.<MaxKeptCopies - 1>": a kept copy is never
+    // replaced, and a file that is already kept (the same bytes rejected at
+    // each start until a write replaces them) is not kept again. Once every
+    // name is taken the newest rejection is not kept, so the copies stay
+    // bounded and the earliest damage stays on disk.
+    for (uint32_t index = 0; index < MaxKeptCopies; ++index)
+    {
+        const AsciiString keptPath = GetKeptCopyPath(hostPath, index);
+        std::error_code error;
+        if (std::filesystem::exists(keptPath.CStr(), error) || error)
+        {
+            if (SameContent(hostPath.CStr(), keptPath.CStr()))
+            {
+                PELVANE_LOG_ERROR("The save container %s was rejected (%s); it was kept before as %s and an empty "
+                                  "one takes its place",
+                                  hostPath.CStr(), why, keptPath.CStr());
+                return;
+            }
+            continue;
+        }
+        std::filesystem::copy_file(hostPath.CStr(), keptPath.CStr(), std::filesystem::copy_options::none, error);
+        if (error == std::errc::file_exists)
+            continue; // made since we looked: the next name
+        if (error)
+            PELVANE_LOG_ERROR("The save container %s was rejected (%s) and could not be kept as %s: %s",
+                              hostPath.CStr(), why, keptPath.CStr(), error.message().c_str());
+        else
+            PELVANE_LOG_ERROR("The save container %s was rejected (%s); it is kept as %s and an empty one takes "
+                              "its place",
+                              hostPath.CStr(), why, keptPath.CStr());
+        return;
+    }
+    PELVANE_LOG_ERROR("The save container %s was rejected (%s) and is not kept: %u earlier rejected copies (%s...) "
+                      "are kept already",
+                      hostPath.CStr(), why, MaxKeptCopies, GetKeptCopyPath(hostPath, 0).CStr());
 }
 
 bool ContainerFileSystem::OpenImage(const char* folder, const char* fileName, uint32_t size)
@@ -87,8 +155,13 @@ bool ContainerFileSystem::OpenImage(const char* folder, const char* fileName, ui
     {
         uint8_t stored[ChecksumSize];
         struct stat info;
-        if (::fstat(::fileno(file), &info) != 0 || uint64_t(info.st_size) != uint64_t(size) + ChecksumSize)
-            rejection = "wrong size";
+        // A longer file is read by its first bytes, as many as the checksum
+        // and the image take; what follows is not part of the container and
+        // is dropped by the next save.
+        if (::fstat(::fileno(file), &info) != 0)
+            rejection = "read error";
+        else if (uint64_t(info.st_size) < uint64_t(size) + ChecksumSize)
+            rejection = "wrong size: shorter than the container";
         else if (std::fread(stored, 1, ChecksumSize, file) != ChecksumSize ||
                  std::fread(image->GetBytes(), 1, size, file) != size)
             rejection = "read error";
@@ -98,7 +171,13 @@ bool ContainerFileSystem::OpenImage(const char* folder, const char* fileName, ui
             image->CheckStructure(rejection); // sets rejection when it fails
         std::fclose(file);
         if (rejection == nullptr)
+        {
+            if (uint64_t(info.st_size) > uint64_t(size) + ChecksumSize)
+                PELVANE_LOG_WARNING("The save container %s is %llu bytes long; only its first %llu are read",
+                                    hostPath.CStr(), static_cast<unsigned long long>(info.st_size),
+                                    static_cast<unsigned long long>(uint64_t(size) + ChecksumSize));
             return true;
+        }
         KeepRejectedFile(rejection);
     }
     else if (errno != ENOENT)

@@ -4,8 +4,10 @@
 // by the HashPath of their path (so case and separator do not matter) and
 // never deleted. Every close of a stream that wrote saves the whole image
 // through a temporary file renamed over the host file. A host file that cannot
-// be accepted is kept beside it as "<name>.bad" before an empty container
-// takes its place, so a damaged save is never silently lost.
+// be accepted is kept beside it as "<name>.bad" (later different ones as
+// "<name>.bad.1" and on, never replacing a kept copy) before an empty
+// container takes its place, so a damaged save is never silently lost. A host
+// file longer than the checksum and the image is read by its first bytes.
 //
 // Main thread only; streams must be closed before the file system is deleted.
 #pragma once
@@ -52,8 +54,14 @@ public:
     // The name the image is written to before it replaces the host file.
     static AsciiString GetTemporaryPath(const AsciiString& hostPath);
 
+    // Rejected host files kept at most, and the name of each: "<host>.bad"
+    // for index 0, then "<host>.bad.<index>".
+    static constexpr uint32_t MaxKeptCopies = 10;
+    static AsciiString GetKeptCopyPath(const AsciiString& hostPath, uint32_t index);
+
 private:
-    // Keeps a copy of a rejected host file as "<host>.bad".
+    // Keeps a copy of a rejected host file under the first free kept-copy
+    // name, unless the same bytes are kept already.
     void KeepRejectedFile(const char* why);
 
     AsciiString hostPath;

@@ -1,4 +1,5 @@
 #include "AudioTestUtil.h"
+#include "SoundTestSupport.h"
 
 #include "Audio/MixerVoice.h"
 #include "Audio/PositionalVoice.h"
@@ -76,12 +77,10 @@ TEST(AudioMixerConcurrent, GameThreadChangesVoicesWhileTheAudioThreadMixes)
     groupVoice->SetPaused(false);
 
     // Let the audio thread take the last change over, then stop it.
-    while (steady->GetGain() != 0.25f)
-    {
-        std::this_thread::yield();
-    }
+    const bool taken = SoundTest::WaitFor([&] { return steady->GetGain() == 0.25f; });
     done.store(true);
     audio.join();
+    EXPECT_TRUE(taken);
     EXPECT_EQ(steady->GetGain(), 0.25f);
 
     mixer->RemoveAll();

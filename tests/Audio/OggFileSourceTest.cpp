@@ -108,6 +108,41 @@ TEST_F(OggFileSourceTest, DecodesCloseToTheEncodedSoundAndStreamsTheSameFrames)
     }
 }
 
+// Music streams through windows of the resampler's output: the windows must
+// join up into the sound that loading it whole gives, at every rate.
+TEST_F(OggFileSourceTest, StreamedWindowsOfResampledFilesMatchTheWholeSound)
+{
+    for (uint32_t rate : {8000u, 22050u, 48000u, 96000u})
+    {
+        for (uint32_t channels : {1u, 2u})
+        {
+            const std::string name = "r" + std::to_string(rate) + "c" + std::to_string(channels) + ".ogg";
+            WriteBytes(name, Encode(Tone(rate / 3, channels, rate, 1234.5), rate, channels));
+            SmartPtr<Pelvane::ISampleData> memory = Pelvane::LoadSoundData(name.c_str(), false, false);
+            SmartPtr<Pelvane::ISampleData> stream = Pelvane::LoadSoundData(name.c_str(), true, false);
+            ASSERT_TRUE(memory && stream) << name;
+            const uint32_t length = memory->GetLength();
+            ASSERT_EQ(length, uint32_t(uint64_t(rate / 3) * 44100 / rate)) << name;
+            const int16_t* whole = memory->GetFrames(0, length);
+
+            for (uint32_t start = 0; start < length; start += 1024)
+            {
+                const uint32_t end = std::min(start + 1024, length);
+                const int16_t* frames = stream->GetFrames(start, end);
+                ASSERT_NE(frames, nullptr);
+                ASSERT_EQ(0, std::memcmp(frames, whole + size_t(start) * channels, size_t(end - start) * channels * 2))
+                    << name << ", window at " << start;
+            }
+            std::vector<int16_t> pieces(size_t(length) * channels);
+            for (uint32_t start = 0; start < length; start += 7)
+            {
+                stream->Read(pieces.data() + size_t(start) * channels, start, start + 7);
+            }
+            ASSERT_EQ(0, std::memcmp(pieces.data(), whole, pieces.size() * 2)) << name << ", reads of 7";
+        }
+    }
+}
+
 TEST_F(OggFileSourceTest, DamagedAudioIsSilenceNotStaleMemory)
 {
     std::vector<uint8_t> ogg = Encode(Tone(3 * 44100, 2, 44100), 44100, 2);

@@ -83,7 +83,10 @@ TEST_F(OutputTest, ConcurrentNoDeviceRunsPassesByTheClockAndStopsWhilePaused)
     ASSERT_TRUE(WaitFor([&] { return !output->IsContextActive(); }));
     const uint64_t passes = output->GetPassCount();
     AdvanceSeconds(2.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Two turns of the thread's loop: at least one began after the clock
+    // moved, and it mixed nothing.
+    const uint64_t cycles = output->GetCycleCount();
+    ASSERT_TRUE(WaitFor([&] { return output->GetCycleCount() >= cycles + 2; }));
     EXPECT_EQ(output->GetPassCount(), passes);
 
     output->Resume();

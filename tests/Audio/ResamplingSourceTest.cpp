@@ -116,31 +116,89 @@ TEST(ResamplingSource, DoublingTheRateKeepsEverySourceFrameAndFloorsTheMidpoints
     }
 }
 
-// Down-sampling starts its span pattern afresh with each read, so only the
-// other paths promise this.
-TEST(ResamplingSource, ReadsInPiecesMatchOneWholeRead)
+TEST(ResamplingSource, AnySplitOfTheReadsGivesTheFramesOfOneRead)
 {
     struct Case
     {
         uint32_t rate;
+        uint32_t channels;
         bool toMono;
-    } cases[] = {{22050, false}, {22050, true}, {11025, false}, {44100, true}, {44100, false}};
+    } cases[] = {
+        {8000, 1, false},  {8000, 2, false},  {8000, 2, true},  {22050, 1, false}, {22050, 2, false},
+        {22050, 2, true},  {48000, 1, false}, {48000, 2, false}, {48000, 2, true}, {96000, 1, false},
+        {96000, 2, false}, {96000, 2, true},  {44100, 2, true}, {11025, 2, false},
+    };
     for (const Case& c : cases)
     {
-        SmartPtr<ArraySource> source(new ArraySource(c.rate, 2, Wobble(c.rate / 4, 2)));
+        SmartPtr<ArraySource> source(new ArraySource(c.rate, c.channels, Wobble(c.rate / 3 + 7, c.channels)));
         SmartPtr<ResamplingSource> resampler(new ResamplingSource(source.Get(), c.toMono, 44100));
         const uint32_t length = resampler->GetLength();
         const uint32_t co = resampler->GetChannels();
         std::vector<int16_t> whole(size_t(length) * co, kUntouched);
         resampler->Read(whole.data(), 0, length);
-        std::vector<int16_t> pieces(whole.size(), kUntouched);
-        // Piece boundaries on source frames (multiples of 4 output frames
-        // here), where an up-sampled read starts cleanly.
-        for (uint32_t start = 0; start < length; start += 880)
+
+        for (uint32_t size : {1u, 7u, 1024u})
         {
-            resampler->Read(pieces.data() + size_t(start) * co, start, start + 880);
+            source->reads.clear();
+            std::vector<int16_t> pieces(whole.size(), kUntouched);
+            for (uint32_t start = 0; start < length; start += size)
+            {
+                resampler->Read(pieces.data() + size_t(start) * co, start, start + size);
+            }
+            ASSERT_EQ(whole, pieces) << c.rate << " Hz, " << c.channels << " channels, mono " << c.toMono
+                                     << ", reads of " << size;
+            // Reading on never steps the source back (a seek in a real file).
+            for (size_t i = 1; i < source->reads.size(); ++i)
+            {
+                ASSERT_EQ(source->reads[i].first, source->reads[i - 1].second)
+                    << c.rate << " Hz, reads of " << size << ", source read " << i;
+            }
         }
-        EXPECT_EQ(whole, pieces) << c.rate << " Hz, mono " << c.toMono;
+
+        // Windows in a scrambled order, as a voice that seeks asks for them.
+        std::vector<int16_t> scattered(whole.size(), kUntouched);
+        const uint32_t window = 333;
+        const uint32_t windows = (length + window - 1) / window;
+        for (uint32_t w = 0; w < windows; ++w)
+        {
+            const uint32_t start = (w * 7919u % windows) * window;
+            resampler->Read(scattered.data() + size_t(start) * co, start, start + window);
+        }
+        ASSERT_EQ(whole, scattered) << c.rate << " Hz, " << c.channels << " channels, mono " << c.toMono;
+    }
+}
+
+// A ramp shows where each output frame stands in the source; read in windows,
+// every frame stays within a source frame of where the rates put it.
+TEST(ResamplingSource, OutputFramesStayWhereTheRatesPutThem)
+{
+    for (uint32_t rate : {8000u, 11025u, 16000u, 22050u, 32000u, 48000u, 96000u})
+    {
+        const uint32_t frames = 4000;
+        std::vector<int16_t> in(frames);
+        for (uint32_t k = 0; k < frames; ++k)
+        {
+            in[k] = int16_t(8 * k - 16000);
+        }
+        SmartPtr<ArraySource> source(new ArraySource(rate, 1, in));
+        SmartPtr<ResamplingSource> resampler(new ResamplingSource(source.Get(), false, 44100));
+        const uint32_t length = resampler->GetLength();
+        std::vector<int16_t> out(length, kUntouched);
+        for (uint32_t start = 0; start < length; start += 1024)
+        {
+            resampler->Read(out.data() + start, start, start + 1024);
+        }
+        const double ratio = rate / 44100.0;
+        // Down-sampling averages a span that starts at the output frame's
+        // position: its centre lies half a span further on.
+        const double centre = ratio > 1 ? (ratio - 1) / 2 : 0;
+        double worst = 0;
+        for (uint32_t i = 0; i < length; ++i)
+        {
+            const double at = (out[i] + 16000) / 8.0;
+            worst = std::max(worst, std::abs(at - (i * ratio + centre)));
+        }
+        EXPECT_LE(worst, 1.0) << rate << " Hz";
     }
 }
 
@@ -161,16 +219,11 @@ TEST(ResamplingSource, DownSamplingAveragesOneOrTwoFramesAndLeavesNoGaps)
     std::vector<int16_t> out(length, kUntouched);
     resampler->Read(out.data(), 0, length);
 
-    // Within each pass the spans run on from one another; a pass starts at
-    // the source frame under its first output frame.
+    // The spans run on from one another across the passes of the read.
     uint32_t pairs = 0;
     uint32_t pos = 0;
     for (uint32_t i = 0; i < length; ++i)
     {
-        if (i % ((44100u << 11) / 48000) == 0)
-        {
-            pos = uint32_t(uint64_t(48000) * i / 44100);
-        }
         ASSERT_LT(pos, frames);
         if (out[i] == in[pos])
         {
@@ -184,7 +237,10 @@ TEST(ResamplingSource, DownSamplingAveragesOneOrTwoFramesAndLeavesNoGaps)
             ++pairs;
         }
     }
-    EXPECT_NEAR(double(pairs), 3900.0, 40.0); // about 48000 - 44100 frames folded in
+    // The accumulator passes 44100 for the 3900th time on the last frame,
+    // whose span would reach past the source: it falls short once.
+    EXPECT_EQ(pairs, 3899u);
+    EXPECT_EQ(pos, frames - 1);
 }
 
 TEST(ResamplingSource, FoldsChannelsToMonoTruncatingTowardZero)

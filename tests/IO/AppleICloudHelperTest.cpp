@@ -68,7 +68,6 @@ TEST_F(AppleICloudHelperTest, TheLaterLoginOfAnotherDeviceIsReported)
     logins["device-b"] = Login("u2", "2013-01-02 10:00:00");
     logins["device-c"] = Login("u3", "2012-12-31 23:59:59");
     SetLogins(logins);
-    const size_t owned = helper.GetRecords().size();
 
     helper.UpdateKVStoreItems(store);
     ASSERT_EQ(Delivered().size(), 1u);
@@ -78,8 +77,35 @@ TEST_F(AppleICloudHelperTest, TheLaterLoginOfAnotherDeviceIsReported)
     EXPECT_EQ(record.deviceName, "phone of u1");
     EXPECT_EQ(record.service, "gc");
     EXPECT_EQ(record.timestamp, "2013-01-03 09:00:00");
-    ASSERT_EQ(helper.GetRecords().size(), owned + 1);
-    EXPECT_EQ(helper.GetRecords().back().get(), Delivered()[0]);
+    EXPECT_EQ(&helper.GetLatestRecord(), Delivered()[0]);
+}
+
+// The store is read again whenever it changes: the helper keeps one record,
+// not one per read, and a record handed out earlier shows the latest login.
+TEST_F(AppleICloudHelperTest, ReadsReuseOneRecordThatShowsTheLatestLogin)
+{
+    Json::Value logins(Json::objectValue);
+    logins["device-a"] = Login("u1", "2013-01-03 09:00:00");
+    SetLogins(logins);
+    LoginRecord* first = helper.ReadLatestLogin(store);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->tollamerId, "u1");
+
+    for (int i = 0; i < 100; ++i)
+    {
+        logins["device-c"] = Login(("u" + std::to_string(i + 2)).c_str(), "2014-01-01 00:00:00");
+        SetLogins(logins);
+        ASSERT_EQ(helper.ReadLatestLogin(store), first);
+    }
+    EXPECT_EQ(first->deviceId, "device-c");
+    EXPECT_EQ(first->tollamerId, "u101");
+    EXPECT_EQ(first->deviceName, "phone of u101");
+
+    // A read that finds no login of another device leaves the record alone.
+    logins["device-b"] = Login("u0", "2015-01-01 00:00:00");
+    SetLogins(logins);
+    EXPECT_EQ(helper.ReadLatestLogin(store), nullptr);
+    EXPECT_EQ(first->tollamerId, "u101");
 }
 
 TEST_F(AppleICloudHelperTest, NoRecordWhenTheLatestLoginIsThisDevicesOrUnknown)

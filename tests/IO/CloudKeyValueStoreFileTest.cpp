@@ -43,16 +43,23 @@ TEST_F(CloudKeyValueStoreFileTest, ValuesSurviveASaveAndLoadOwnerOnly)
 
 TEST_F(CloudKeyValueStoreFileTest, AFileThatIsNotAJsonObjectIsReportedAndKept)
 {
-    const char* const cases[] = {
+    std::string deepObject = "{";
+    for (int i = 0; i < 1500; ++i)
+        deepObject += "\"a\":{";
+    const std::string cases[] = {
         "{\"score\": 1",          // truncated
         "[1, 2]",                 // not an object
         "",                       // empty
         "{\"score\": 1} trailing", // junk after the object
         "{\"a\": 1, \"a\": 2}",    // a key twice
+        // Nested past the reader's depth limit, which it reports by throwing.
+        std::string(1001, '['),
+        "{\"a\": " + std::string(5000, '[') + std::string(5000, ']') + "}",
+        deepObject,
     };
-    for (const char* text : cases)
+    for (const std::string& text : cases)
     {
-        SCOPED_TRACE(text);
+        SCOPED_TRACE(text.substr(0, 40));
         WriteText(CloudKeyValueStoreFile::FileName, text);
         log->Clear();
 

@@ -221,6 +221,75 @@ TEST_F(ContainerFileSystemTest, RejectedFileIsKeptAsBadCopy)
     }
 }
 
+// Each start that rejects the host file keeps it, but never over an earlier
+// kept copy: the same bytes are kept once, different ones under the next free
+// name, and once every name is taken the newest rejection is not kept.
+TEST_F(ContainerFileSystemTest, LaterRejectionsNeverReplaceAKeptCopy)
+{
+    auto reject = [&](const std::string& bytes)
+    {
+        WriteText("save2.bin", bytes);
+        PelvaneTest::LogCapture log;
+        bool accepted = true;
+        Mount(SmallImage, &accepted);
+        EXPECT_FALSE(accepted);
+        return log.Last();
+    };
+    const std::string first = "damaged save " + std::string(SmallImage, 'a');
+    reject(first);
+    EXPECT_EQ(ReadText("save2.bin.bad"), first);
+
+    // Rejected again before any write replaced it: already kept.
+    EXPECT_NE(reject(first).find("kept before as"), std::string::npos);
+    EXPECT_FALSE(HostExists("save2.bin.bad.1"));
+
+    std::vector<std::string> later;
+    for (uint32_t i = 1; i < ContainerFileSystem::MaxKeptCopies; ++i)
+    {
+        later.push_back("damaged save " + std::to_string(i) + std::string(SmallImage, 'b'));
+        const std::string lines = reject(later.back());
+        EXPECT_NE(lines.find("save2.bin.bad." + std::to_string(i)), std::string::npos) << lines;
+    }
+    const std::string lines = reject("one more " + std::string(SmallImage, 'c'));
+    EXPECT_NE(lines.find("is not kept"), std::string::npos) << lines;
+
+    EXPECT_EQ(ReadText("save2.bin.bad"), first);
+    for (uint32_t i = 1; i < ContainerFileSystem::MaxKeptCopies; ++i)
+        EXPECT_EQ(ReadText("save2.bin.bad." + std::to_string(i)), later[i - 1]) << i;
+    EXPECT_FALSE(HostExists("save2.bin.bad." + std::to_string(ContainerFileSystem::MaxKeptCopies)));
+}
+
+// A host file longer than the checksum and the image is read by its first
+// bytes; the next save writes the container at its own size.
+TEST_F(ContainerFileSystemTest, LongerHostFileIsReadByItsFirstBytes)
+{
+    {
+        auto fs = Mount();
+        ASSERT_TRUE(WriteEntry(*fs, "entry", "precious"));
+    }
+    const std::string good = ReadText("save2.bin");
+    WriteText("save2.bin", good + std::string(1000, 'x'));
+
+    PelvaneTest::LogCapture log;
+    bool accepted = false;
+    auto fs = Mount(SmallImage, &accepted);
+    EXPECT_TRUE(accepted);
+    EXPECT_TRUE(log.Contains("only its first"));
+    EXPECT_EQ(LoadText(*fs, "entry"), "precious");
+    EXPECT_FALSE(HostExists("save2.bin.bad"));
+
+    ASSERT_TRUE(WriteEntry(*fs, "other", "more"));
+    EXPECT_EQ(ReadText("save2.bin").size(), size_t(SmallImage) + 4);
+
+    // The first bytes still decide: damage there is rejected as before.
+    std::string damagedLonger = good + "tail";
+    damagedLonger[100] = char(damagedLonger[100] ^ 0x40);
+    WriteText("save2.bin", damagedLonger);
+    Mount(SmallImage, &accepted);
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(ReadText("save2.bin.bad"), damagedLonger);
+}
+
 TEST_F(ContainerFileSystemTest, SeekFromEndAndOutOfRange)
 {
     auto fs = Mount();
