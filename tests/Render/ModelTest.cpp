@@ -226,6 +226,18 @@ TEST_F(ModelTest, PartsDrawFarthestFirst)
     }
 }
 
+TEST_F(ModelTest, MorePartsThanTheSortScratchHoldsStillDraw)
+{
+    SmartPtr<Model> model(new Model(AsciiString("many")));
+    for (uint32_t i = 0; i < Model::SortScratchSize + 10; ++i)
+        model->AddPart(SmartPtr<Mesh>(new Mesh(nullptr, AsciiString("part"))));
+    model->Render(Matrix4::Identity());
+    EXPECT_EQ(Model::GetSortScratchTop(), 0u);
+    SmartPtr<Model> squares = TwoSquares(0.2f, 0.7f);
+    squares->Render(Matrix4::Identity());
+    EXPECT_EQ(gl->ReadPixel(32, 32), (std::array<uint8_t, 4>{255, 0, 0, 255})) << "the scratch still sorts";
+}
+
 TEST_F(ModelTest, SpriteQuadTurnsByTheBinaryAngle)
 {
     EXPECT_EQ(SpriteQuadAngle(90.0f), 16380u);
