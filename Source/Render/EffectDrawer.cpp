@@ -154,6 +154,8 @@ bool EffectDrawer::CanDraw(const EffectBinding::CacheEntry& entry)
     {
         if (!part.indexBuffer)
             missing = "an index buffer";
+        else if (part.indexBuffer->GetIndexCount() > 0 && part.indexBuffer->GetElementSize() != 2)
+            missing = "16-bit indexes";
         else if (!part.streams[0].source)
             missing = "a Position source";
     }
