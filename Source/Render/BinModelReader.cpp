@@ -63,7 +63,6 @@ private:
     ModelTokenCursor cursor;
     SmartPtr<Model> model;
     std::vector<Bone> bones;
-    bool sawMeshCount = false;
     SmartPtr<Mesh> mesh;
     SmartPtr<EffectBinding> geometry;
     SmartPtr<IndexData> geometryIndexes;
@@ -242,9 +241,8 @@ bool BinModelParser::Record()
     {
         if (!cursor.ReadNumber(raw))
             return Fail("cut \"MeshCount\"");
-        if (sawMeshCount || raw > BinModelMaxMeshes || raw < model->GetPartCount() + (mesh ? 1u : 0u))
-            return Fail("\"MeshCount\" repeated, too large or below the meshes read");
-        sawMeshCount = true;
+        if (raw > BinModelMaxMeshes || raw < model->GetPartCount() + (mesh ? 1u : 0u))
+            return Fail("\"MeshCount\" too large or below the meshes read");
         bones.resize(raw);
         return true;
     }

@@ -11,6 +11,10 @@ namespace Pelvane
 namespace
 {
 
+// A size word and the tag, child count, skip count and data size of the
+// smallest node.
+constexpr size_t kSmallestChild = 20;
+
 // A bounded reader over one node's block.
 struct Span
 {
@@ -48,8 +52,8 @@ bool DataNode::Parse(const uint8_t* bytes, size_t size, const AsciiString& folde
         PELVANE_LOG_ERROR("Node tree: a node of %zu bytes is cut before its child count", size);
         return false;
     }
-    // Every child takes at least its size word.
-    if (count > (span.size - span.at) / 4)
+    // Every child takes at least its size word and four words of its own.
+    if (count > (span.size - span.at) / kSmallestChild)
     {
         PELVANE_LOG_ERROR("Node tree: %u children do not fit in %zu bytes", count, span.size - span.at);
         return false;

@@ -76,17 +76,15 @@ bool ApplyParameter(DataNode& list, Mesh& mesh, const AsciiString& materialName,
         }
         PELVANE_LOG_INFO("%s", line.CStr());
         int32_t declared = type == 10 ? ParameterFloat : ParameterScalar;
-        uint32_t used = 1;
         if (count == 2)
-            declared = ParameterVector2, used = 2;
+            declared = ParameterVector2;
         else if (count == 3)
-            declared = ParameterVector3, used = 3;
+            declared = ParameterVector3;
         else if (count >= 4)
-            declared = ParameterVector4, used = 4;
+            declared = ParameterVector4;
         material = mesh.GetMaterial(materialName, {MakeParameterDef(name.CStr(), declared, 1)});
         if (declared != ParameterScalar)
             material->table->SetVector(name.CStr(), declared, values);
-        (void)used;
         return true;
     }
     if (type == 8)

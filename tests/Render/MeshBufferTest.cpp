@@ -84,6 +84,30 @@ TEST_F(MeshBufferTest, BinModelLayoutUploadsUnconverted)
     EXPECT_EQ(buffer->GetStride(), 48u);
 }
 
+TEST_F(MeshBufferTest, ReplacedSourceDataUploadsAgain)
+{
+    const float white[4] = {255, 255, 255, 255};
+    const std::vector<float> floats = Rect(0, 0, 1, 1, white, false);
+    SmartPtr<IVertexData> source = BinModelVertices(floats);
+    auto* array = static_cast<VertexArrayData*>(source.Get());
+    SmartPtr<MeshVertexBuffer> buffer(new MeshVertexBuffer);
+    buffer->SetSource(source);
+    const uint32_t uploads = buffer->GetUploadCount();
+    uint8_t* smaller = new uint8_t[3 * 48];
+    std::memcpy(smaller, floats.data(), 3 * 48);
+    array->SetData(smaller, true, 3, false);
+    EXPECT_EQ(buffer->GetUploadCount(), uploads + 1);
+    EXPECT_EQ(buffer->GetSize(), 3u * 48u);
+    // A buffer that left the source no longer follows it.
+    buffer->SetSource(nullptr);
+    array->SetData(new uint8_t[48], true, 1, false);
+    EXPECT_EQ(buffer->GetUploadCount(), uploads + 1);
+    // Without interleaving the stride is 0, the byte size still counts.
+    SmartPtr<VertexArrayData> loose(new VertexArrayData(GetBinModelDeclaration(), nullptr, false, 10, false, false));
+    EXPECT_EQ(loose->GetStride(), 0u);
+    EXPECT_EQ(loose->GetByteSize(), 480u);
+}
+
 TEST_F(MeshBufferTest, ConvertsPackedBytesAndMovedFloats)
 {
     // Four unsigned bytes at offset 0 with stride 4.
