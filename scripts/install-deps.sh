@@ -32,6 +32,8 @@ packages=(
   xvfb xauth xdotool
   # the vertex-array reference of the 2-D batcher benchmark ('make bench')
   libsfml-dev
+  # the model-loading reference of the model benchmark ('make bench')
+  libassimp-dev
 )
 
 missing=()

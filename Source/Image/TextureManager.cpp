@@ -7,6 +7,7 @@
 #include "Picture/GeometryArenaRegistry.h"
 #include "Picture/TextureLoader.h"
 #include "Picture/TextureSourceLock.h"
+#include "Render/ModelTextures.h"
 
 #include <cstdint>
 
@@ -16,6 +17,12 @@ namespace Pelvane
 namespace
 {
 constexpr size_t kInitialBuckets = 11;
+
+// How the model readers, which cannot include this library, get textures.
+SmartPtr<Texture> ModelTexture(const char* name)
+{
+    return TextureManager::GetInstance().GetTexture(name);
+}
 }
 
 TextureManager& TextureManager::GetInstance()
@@ -40,6 +47,7 @@ TextureManager::~TextureManager()
 
 void TextureManager::Init()
 {
+    SetModelTextureLookup(&ModelTexture);
     if (!listening)
     {
         ApplicationEvents::GetInstance().MemoryWarningEvent.Register(

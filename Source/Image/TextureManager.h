@@ -31,7 +31,7 @@ public:
     TextureManager(const TextureManager&) = delete;
     TextureManager& operator=(const TextureManager&) = delete;
 
-    // Listens for memory warnings.
+    // Listens for memory warnings and becomes the model readers' texture lookup.
     void Init();
     // Stops listening and empties the geometry arena registry.
     void Shutdown();

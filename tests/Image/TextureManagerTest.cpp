@@ -8,6 +8,7 @@
 #include "Picture/TextureLayerScaler.h"
 #include "Picture/TextureLoader.h"
 #include "Image/TextureManager.h"
+#include "Render/ModelTextures.h"
 
 #include <cstdlib>
 
@@ -214,4 +215,13 @@ TEST_F(TextureManagerTest, TexturesKeepTheirOwnPolygonMeshes)
     EXPECT_EQ(tb->GetKeyId(), HashPath("g/b.png"));
     GeometryArenaRegistry& arenas = GeometryArenaRegistry::GetInstance();
     EXPECT_NE(arenas.GetArena(*ta), arenas.GetArena(*tb));
+}
+
+TEST_F(TextureManagerTest, ModelReadersReachTexturesThroughTheCache)
+{
+    WriteFile("models/textures/m.tex", Tex(1, 2, 3));
+    const SmartPtr<Texture> fromModel = LookUpModelTexture("models/textures/m.tex");
+    ASSERT_TRUE(fromModel);
+    EXPECT_EQ(fromModel.Get(), Get("models/textures/m.tex"));
+    EXPECT_FALSE(LookUpModelTexture("models/textures/missing.tex"));
 }

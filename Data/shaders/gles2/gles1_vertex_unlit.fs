@@ -1,6 +1,8 @@
 precision mediump float;
 
-uniform sampler2D diffusetexture;
+// Named after the material parameter that the model drawing binds; the 2-D
+// path leaves it at its default unit 0.
+uniform sampler2D DiffuseMap;
 
 varying lowp vec4 v_colour;
 varying mediump vec2 v_uv;
@@ -28,7 +30,7 @@ bool AlphaPasses(float alpha)
 
 void main()
 {
-    vec4 colour = texture2D(diffusetexture, v_uv) * v_colour;
+    vec4 colour = texture2D(DiffuseMap, v_uv) * v_colour;
     if (!AlphaPasses(colour.a))
         discard;
     gl_FragColor = colour;

@@ -1,0 +1,320 @@
+#include "Render/EffectDrawer.h"
+
+#include "Core/Log.h"
+#include "Render/GLES2.h"
+#include "Render/ShaderManager.h"
+
+#include <cstring>
+
+namespace Pelvane
+{
+
+namespace
+{
+
+const char* const kSceneMatrices[3] = {"SceneCamera.Projection", "SceneCamera.View", "World"};
+
+int32_t LocationFor(ParameterTableEntry& entry, ShaderProgram& program)
+{
+    for (const auto& known : entry.programLocations)
+    {
+        if (known.first == program.number)
+            return known.second;
+    }
+    const int32_t location = ShaderManager::GetInstance().GetUniformLocation(&program, entry.GetName());
+    entry.programLocations.emplace_back(program.number, location);
+    entry.def.location = location;
+    entry.def.locationKnown = 1;
+    return location;
+}
+
+} // namespace
+
+void EffectBinding::SetEffectSet(const SmartPtr<EffectSet>& set)
+{
+    if (set.Get() == effectSet.Get())
+        return;
+    effectSet = set;
+    cache.clear();
+    ++version;
+    changed.Fire(this);
+}
+
+void EffectBinding::AddSource(const SmartPtr<VertexBuffer>& buffer)
+{
+    if (!buffer)
+        return;
+    for (const auto& source : sources)
+    {
+        if (source.Get() == buffer.Get())
+            return;
+    }
+    sources.push_back(buffer);
+    cache.clear();
+}
+
+void EffectBinding::SetSource(const char* name, const SmartPtr<IndexBuffer>& buffer)
+{
+    if (name == nullptr || name[0] == '\0')
+    {
+        if (buffer.Get() != indexBuffer.Get())
+        {
+            indexBuffer = buffer;
+            cache.clear();
+        }
+        return;
+    }
+    SmartPtr<GLBufferObject>& slot = namedSources[AsciiString(name)];
+    if (slot.Get() != buffer.Get())
+    {
+        slot = buffer;
+        cache.clear();
+    }
+}
+
+void EffectBinding::ResolveInput(const EffectInputLayout::Input& input, StreamBinding& out) const
+{
+    if (!input.name)
+        return;
+    for (const auto& source : sources)
+    {
+        for (const BufferElement& element : source->GetDeclaration())
+        {
+            const bool sameName =
+                element.name.Get() == input.name.Get() ||
+                (element.name && std::strcmp(element.name->CStr(), input.name->CStr()) == 0);
+            const bool countFits = input.count == 0 || element.components == 0 ||
+                                   element.components == static_cast<uint32_t>(input.count);
+            if (sameName && countFits)
+            {
+                out.components = element.components;
+                out.stride = source->GetStride();
+                out.offset = element.offset;
+                out.source = source;
+                return;
+            }
+        }
+    }
+}
+
+const std::vector<EffectBinding::CacheEntry>& EffectBinding::GetCache()
+{
+    if (cache.empty() && effectSet)
+    {
+        for (const SmartPtr<Effect>& effect : effectSet->effects)
+        {
+            CacheEntry entry;
+            entry.effect = effect;
+            for (const EffectInputLayout& layout : effect->inputLayouts)
+            {
+                PartStreams part;
+                part.indexBuffer = indexBuffer;
+                for (int i = 0; i < EffectInputLayout::InputCount; ++i)
+                    ResolveInput(layout.inputs[i], part.streams[i]);
+                entry.parts.push_back(part);
+            }
+            cache.push_back(entry);
+        }
+    }
+    return cache;
+}
+
+EffectDrawer::EffectDrawer(const SmartPtr<EffectBinding>& effectBinding, const SmartPtr<ParameterTable>& parentScope)
+    : binding(effectBinding), parameters(new ParameterTable)
+{
+    static const std::vector<EffectParameterDef> none;
+    const std::vector<EffectParameterDef>& defs =
+        binding && binding->GetEffectSet() ? binding->GetEffectSet()->parameterDefs : none;
+    parameters->Build(defs, parentScope);
+}
+
+bool EffectDrawer::SelectEffect(uint32_t index)
+{
+    if (!binding || index >= binding->GetCache().size())
+        return false;
+    selected = index;
+    return true;
+}
+
+ParameterTableEntry* EffectDrawer::FindParameter(const char* name) const
+{
+    return parameters ? parameters->Find(name) : nullptr;
+}
+
+bool EffectDrawer::CanDraw(const EffectBinding::CacheEntry& entry)
+{
+    const char* missing = nullptr;
+    for (const char* name : kSceneMatrices)
+    {
+        const ParameterTableEntry* matrix = parameters->Find(name);
+        if (matrix == nullptr || matrix->def.type != ParameterMatrix)
+            missing = name;
+    }
+    for (const PartStreams& part : entry.parts)
+    {
+        if (!part.indexBuffer)
+            missing = "an index buffer";
+        else if (part.indexBuffer->GetIndexCount() > 0 && part.indexBuffer->GetElementSize() != 2)
+            missing = "16-bit indexes";
+        else if (!part.streams[0].source)
+            missing = "a Position source";
+    }
+    if (entry.effect->programNumber < 0)
+        missing = "a program";
+    if (missing == nullptr)
+        return true;
+    if (!reported)
+    {
+        PELVANE_LOG_ERROR("Effect drawer (%s): not drawn without %s", entry.effect->GetName().CStr(), missing);
+        reported = true;
+    }
+    return false;
+}
+
+void EffectDrawer::Draw()
+{
+    if (!binding)
+        return;
+    const std::vector<EffectBinding::CacheEntry>& cache = binding->GetCache();
+    if (selected >= cache.size())
+        return;
+    const EffectBinding::CacheEntry& entry = cache[selected];
+    if (!CanDraw(entry))
+        return;
+    ShaderManager& shaders = ShaderManager::GetInstance();
+    shaders.UseProgram(entry.effect->programNumber);
+    ShaderProgram* program = shaders.GetCurrentProgram();
+    if (program == nullptr || program->number != entry.effect->programNumber)
+        return;
+
+    int32_t unit = 0;
+    for (const EffectParameterDef& def : entry.effect->parameterDefs)
+    {
+        ParameterTableEntry* found = parameters->Find(def.GetName());
+        if (found == nullptr)
+            continue;
+        const int32_t location = LocationFor(*found, *program);
+        if (location < 0)
+            continue;
+        Material& block = *found->block;
+        switch (found->def.type)
+        {
+        case ParameterFloat:
+            glUniform1f(location, block.GetFloat(found->index));
+            break;
+        case ParameterVector3:
+        {
+            const float* v = block.GetVector3(found->index);
+            glUniform3f(location, v[0], v[1], v[2]);
+            break;
+        }
+        case ParameterVector4:
+        {
+            const float* v = block.GetVector4Element(found->index);
+            glUniform4f(location, v[0], v[1], v[2], v[3]);
+            break;
+        }
+        case ParameterTexture2D:
+        {
+            SmartPtr<Texture> texture;
+            block.GetTextureParameter(ParameterTexture2D, found->index, texture);
+            if (!texture)
+                break;
+            const uint32_t name = texture->GetHandle();
+            if (unit != 0)
+                glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+            glBindTexture(GL_TEXTURE_2D, name);
+            texture->Prepare();
+            glUniform1i(location, unit);
+            ++unit;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    for (const PartStreams& part : entry.parts)
+    {
+        const uint32_t vertices = SetupStreams(part);
+        IndexBuffer& indexes = *part.indexBuffer;
+        indexes.Update();
+        shaders.UploadState(program, true);
+        const GLenum mode = static_cast<GLenum>(GLPrimitiveMode(indexes));
+        if (indexes.GetIndexCount() > 0 && indexes.GetHandle() != 0)
+        {
+            indexes.Bind();
+            glDrawElements(mode, static_cast<GLsizei>(indexes.GetIndexCount()), GL_UNSIGNED_SHORT, nullptr);
+        }
+        else if (indexes.GetIndexCount() == 0)
+        {
+            glDrawArrays(mode, 0, static_cast<GLsizei>(vertices));
+        }
+    }
+
+    if (unit > 0)
+    {
+        for (int32_t i = 0; i < unit; ++i)
+        {
+            glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        glActiveTexture(GL_TEXTURE0);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    shaders.UnbindProgram();
+}
+
+uint32_t EffectDrawer::SetupStreams(const PartStreams& part)
+{
+    ShaderManager& shaders = ShaderManager::GetInstance();
+    for (int i = 0; i < 3; ++i)
+    {
+        const ParameterTableEntry* entry = parameters->Find(kSceneMatrices[i]);
+        if (entry == nullptr || entry->def.type != ParameterMatrix)
+            continue;
+        const Matrix4& matrix = entry->block->GetMatrix(entry->index);
+        if (i == 0)
+            shaders.SetProjectionMatrix(matrix);
+        else if (i == 1)
+            shaders.SetViewMatrix(matrix);
+        else
+            shaders.SetWorldMatrix(matrix);
+    }
+    VertexBuffer* buffer = part.streams[0].source.Get();
+    ShaderProgram* program = shaders.GetCurrentProgram();
+    if (buffer == nullptr || program == nullptr)
+        return 0;
+    buffer->Bind();
+    const std::vector<BufferElement>& elements = buffer->GetDeclaration();
+    auto offsetOf = [&](const char* name) -> uintptr_t {
+        for (const BufferElement& element : elements)
+        {
+            if (element.name && std::strcmp(element.name->CStr(), name) == 0)
+                return element.offset;
+        }
+        return 0;
+    };
+    const GLsizei stride = static_cast<GLsizei>(part.streams[0].stride);
+    const struct
+    {
+        ShaderLocation slot;
+        GLint components;
+        const char* element;
+    } pointers[] = {
+        {LocationPosition, 3, "Position"}, {LocationUV, 2, "TexCoord0"},     {LocationVertexColour, 4, "Diffuse"},
+        {LocationNormal, 3, "Normal"},     {LocationTangent, 3, "Tangent"}, {LocationBitangent, 3, "Binormal"},
+    };
+    for (const auto& pointer : pointers)
+    {
+        const int32_t location = program->locations[pointer.slot];
+        if (location < 0)
+            continue;
+        glVertexAttribPointer(static_cast<GLuint>(location), pointer.components, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offsetOf(pointer.element)));
+    }
+    return buffer->GetVertexCount();
+}
+
+} // namespace Pelvane

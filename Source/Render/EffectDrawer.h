@@ -1,0 +1,104 @@
+// Drawing one geometry of a mesh with its effects.
+//
+// An EffectBinding ties a geometry's effect set to its vertex buffers and
+// index buffer and caches, per effect, which buffer feeds each vertex input.
+// An EffectDrawer owns the geometry's parameter table, selects one effect
+// of the set and draws: program, uniforms by type (floats, 3- and 4-vectors,
+// 2-D textures; matrices go through the shader manager), attribute pointers
+// and one draw call per input layout. Main thread only, inside a frame.
+#pragma once
+
+#include "Core/Event.h"
+#include "Core/ReferenceCounterData.h"
+#include "Core/SmartPtr.h"
+#include "Render/Effect.h"
+#include "Render/MeshBuffers.h"
+#include "Render/ParameterTable.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace Pelvane
+{
+
+struct StreamBinding
+{
+    uint32_t components = 0;
+    uint32_t stride = 0;
+    uint32_t offset = 0;
+    SmartPtr<VertexBuffer> source;
+};
+
+// The five inputs (Position, Normal, Diffuse, TexCoord0, TexCoord1) of one
+// input layout, and the index buffer.
+struct PartStreams
+{
+    StreamBinding streams[EffectInputLayout::InputCount];
+    SmartPtr<IndexBuffer> indexBuffer;
+};
+
+class EffectBinding : public virtual __ReferenceCounterData
+{
+public:
+    struct CacheEntry
+    {
+        SmartPtr<Effect> effect;
+        std::vector<PartStreams> parts;
+    };
+
+    EffectBinding() = default;
+
+    void SetEffectSet(const SmartPtr<EffectSet>& set);
+    void AddSource(const SmartPtr<VertexBuffer>& buffer);
+    // An empty name sets the index buffer; another name a named source
+    // (kept, not used by drawing).
+    void SetSource(const char* name, const SmartPtr<IndexBuffer>& buffer);
+    // Fills out from the first source element of that name and a compatible
+    // count; leaves it unchanged when none matches.
+    void ResolveInput(const EffectInputLayout::Input& input, StreamBinding& out) const;
+    const std::vector<CacheEntry>& GetCache();
+
+    const SmartPtr<EffectSet>& GetEffectSet() const { return effectSet; }
+    const std::vector<SmartPtr<VertexBuffer>>& GetSources() const { return sources; }
+    const SmartPtr<IndexBuffer>& GetIndexBuffer() const { return indexBuffer; }
+
+    Event1<EffectBinding*> changed;
+    uint32_t version = 0;
+
+private:
+    SmartPtr<EffectSet> effectSet;
+    std::vector<SmartPtr<VertexBuffer>> sources;
+    SmartPtr<IndexBuffer> indexBuffer;
+    std::map<AsciiString, SmartPtr<GLBufferObject>> namedSources;
+    std::vector<CacheEntry> cache;
+};
+
+class EffectDrawer : public virtual __ReferenceCounterData
+{
+public:
+    EffectDrawer(const SmartPtr<EffectBinding>& binding, const SmartPtr<ParameterTable>& parentScope);
+
+    bool SelectEffect(uint32_t index);
+    uint32_t GetSelectedEffect() const { return selected; }
+    ParameterTableEntry* FindParameter(const char* name) const;
+    // Draws nothing (and logs once) when the selected effect is missing, a
+    // layout lacks its index buffer or Position source, or the table lacks
+    // one of the three scene matrices.
+    void Draw();
+    // Sets the matrices and attribute pointers; the vertex count.
+    uint32_t SetupStreams(const PartStreams& streams);
+
+    const SmartPtr<EffectBinding>& GetBinding() const { return binding; }
+    const SmartPtr<ParameterTable>& GetParameters() const { return parameters; }
+
+private:
+    bool CanDraw(const EffectBinding::CacheEntry& entry);
+
+    uint32_t selected = 0;
+    SmartPtr<EffectBinding> binding;
+    SmartPtr<ParameterTable> parameters;
+    bool reported = false;
+};
+
+} // namespace Pelvane

@@ -1,0 +1,381 @@
+// Models per frame through Model::Render against the same meshes drawn the
+// plain way (a prebuilt vertex and index buffer and the program per model,
+// uniforms set by hand), on the offscreen GL context; and loading every
+// generated model through Model::Load against Assimp reading the same
+// meshes as binary PLY files.
+#include "support/GLTestContext.h"
+#include "support/TestTexture.h"
+
+#include "Core/Log.h"
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
+#include "Render/Camera.h"
+#include "Render/GLES2.h"
+#include "Render/Model.h"
+#include "Render/ModelTextures.h"
+#include "Render/RenderDeviceGLES.h"
+#include "Render/RenderTransforms.h"
+#include "Render/ShaderManager.h"
+
+#include <benchmark/benchmark.h>
+
+#ifdef PELVANE_HAVE_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#endif
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace Pelvane;
+
+namespace
+{
+
+const char* const kFruit[] = {"apple", "banana", "orange", "lemon", "lime", "kiwi", "peach", "plum", "pear", "mango"};
+constexpr int kWhole = 30;
+constexpr int kHalves = 10;
+
+SmartPtr<Texture> WhiteTexture(const char*)
+{
+    static SmartPtr<Texture> texture(new TestTexture);
+    return texture;
+}
+
+std::vector<std::string> ModelFiles()
+{
+    std::vector<std::string> names;
+    const std::filesystem::path root = PELVANE_BINARY_DIR "/data/models";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".mmd" || extension == ".binmodel")
+            names.push_back("models/" + std::filesystem::relative(entry.path(), root).string());
+    }
+    return names;
+}
+
+bool Ready()
+{
+    static bool ready = false;
+    static bool tried = false;
+    if (!tried)
+    {
+        tried = true;
+        GLTestContext* gl = GLTestContext::Get();
+        if (gl == nullptr)
+            return false;
+        auto* data = new NativeFileSystem;
+        data->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
+        FileSystemRegistry::GetInstance().Mount(data, 0, 0);
+        auto* models = new NativeFileSystem;
+        models->SetRoot(PELVANE_BINARY_DIR "/data", true);
+        FileSystemRegistry::GetInstance().Mount(models, 0, 1);
+        RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
+        device.SetGLView(gl);
+        device.Initialise(0, 0, 0);
+        device.SetDepthTest(true);
+        SetModelTextureLookup(&WhiteTexture);
+        // The ".mmd" reader notes every parameter it applies: not what is
+        // measured here.
+        SetLogSink([](LogLevel level, const char* line) {
+            if (level != LogLevel::Info)
+                std::fprintf(stderr, "%s\n", line);
+        });
+        ready = !ModelFiles().empty();
+    }
+    return ready;
+}
+
+// The frame's camera and the world matrices of its 40 models.
+struct Frame
+{
+    Frame()
+    {
+        camera.SetPerspective(1.0f, 100.0f, 30.0f, 30.0f);
+        const float position[3] = {0, 0, 20}, target[3] = {0, 0, 0};
+        camera.SetPosition(position);
+        camera.SetTarget(target);
+        camera.Apply();
+        for (int i = 0; i < kWhole + kHalves; ++i)
+        {
+            Matrix4 world = Matrix4::Identity();
+            const float angle = 0.7f * static_cast<float>(i);
+            Matrix4::RotateZ(world, std::sin(angle), std::cos(angle));
+            Matrix4::ScaleXYZ(world, 0.8f, 0.8f, 0.8f);
+            world.m[12] = static_cast<float>(i % 8) * 1.6f - 5.6f;
+            world.m[13] = static_cast<float>(i / 8) * 1.6f - 3.2f;
+            worlds.push_back(world);
+        }
+    }
+    Camera camera;
+    std::vector<Matrix4> worlds;
+};
+
+std::vector<SmartPtr<Model>> FrameModels()
+{
+    std::vector<SmartPtr<Model>> models;
+    for (int i = 0; i < kWhole + kHalves; ++i)
+    {
+        const std::string fruit = kFruit[i % 10];
+        const std::string name = i < kWhole ? "models/fruit/" + fruit + "_single.mmd"
+                                            : "models/fruit/" + fruit + "_" + fruit[0] + "_piece_1.mmd";
+        SmartPtr<Model> model;
+        Model::Load(model, ModelCache::GetInstance(), name.c_str());
+        models.push_back(model);
+    }
+    return models;
+}
+
+void BeginFrame()
+{
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void BM_ModelRender(benchmark::State& state)
+{
+    if (!Ready())
+    {
+        state.SkipWithError("no GL context or no generated models");
+        return;
+    }
+    Frame frame;
+    const std::vector<SmartPtr<Model>> models = FrameModels();
+    for (auto _ : state)
+    {
+        BeginFrame();
+        for (size_t i = 0; i < models.size(); ++i)
+            models[i]->Render(frame.worlds[i]);
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(models.size()));
+}
+BENCHMARK(BM_ModelRender)->Unit(benchmark::kMillisecond);
+
+// The plain way: the converted vertices and the indexes of each model in
+// buffers of their own, drawn with the lit program directly.
+struct PlainModel
+{
+    GLuint vertices = 0;
+    GLuint indexes = 0;
+    GLsizei count = 0;
+};
+
+void BM_PlainRender(benchmark::State& state)
+{
+    if (!Ready())
+    {
+        state.SkipWithError("no GL context or no generated models");
+        return;
+    }
+    Frame frame;
+    const std::vector<SmartPtr<Model>> models = FrameModels();
+    std::vector<PlainModel> plain;
+    for (const SmartPtr<Model>& model : models)
+    {
+        const EffectBinding& binding = *model->GetPart(0)->GetDrawItem(0)->GetBinding();
+        auto* buffer = static_cast<MeshVertexBuffer*>(binding.GetSources()[0].Get());
+        const IIndexData* source = binding.GetIndexBuffer()->GetSource();
+        PlainModel p;
+        glGenBuffers(1, &p.vertices);
+        glBindBuffer(GL_ARRAY_BUFFER, p.vertices);
+        glBufferData(GL_ARRAY_BUFFER, buffer->GetByteSize(), buffer->GetConverted(), GL_STATIC_DRAW);
+        glGenBuffers(1, &p.indexes);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, p.indexes);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, source->GetIndexCount() * 2, source->GetReadPointer(), GL_STATIC_DRAW);
+        p.count = static_cast<GLsizei>(source->GetIndexCount());
+        plain.push_back(p);
+    }
+    ShaderProgram* program = ShaderManager::GetInstance().GetProgram("model_lit", ShaderManager::AutomaticNumber, nullptr);
+    const GLuint id = program->program;
+    auto uniform = [id](const char* name) { return glGetUniformLocation(id, name); };
+    const GLint world = uniform("worldmatrix"), view = uniform("viewmatrix"), projection = uniform("projectionmatrix"),
+                rotation = uniform("worldmatrixrot"), diffuse = uniform("Diffuse"), ambience = uniform("Ambience"),
+                specular = uniform("Specular"), strength = uniform("SpecularStrength"), alpha = uniform("Alpha"),
+                light = uniform("LightDirection"), map = uniform("DiffuseMap");
+    const GLint position = glGetAttribLocation(id, "IN_position"), normal = glGetAttribLocation(id, "IN_normal"),
+                uv = glGetAttribLocation(id, "IN_uv"), colour = glGetAttribLocation(id, "IN_vertexcolour");
+    const GLuint texture = WhiteTexture(nullptr)->GetHandle();
+    const Matrix4& viewMatrix = RenderTransforms::GetInstance().GetMatrix(RenderTransforms::ViewSlot);
+    const Matrix4& projectionMatrix = RenderTransforms::GetInstance().GetMatrix(RenderTransforms::ProjectionSlot);
+    for (auto _ : state)
+    {
+        BeginFrame();
+        for (size_t i = 0; i < plain.size(); ++i)
+        {
+            glUseProgram(id);
+            const Matrix4& w = frame.worlds[i];
+            glUniformMatrix4fv(world, 1, GL_FALSE, w.m);
+            glUniformMatrix4fv(view, 1, GL_FALSE, viewMatrix.m);
+            glUniformMatrix4fv(projection, 1, GL_FALSE, projectionMatrix.m);
+            float r[9];
+            for (int row = 0; row < 3; ++row)
+            {
+                const float* in = &w.m[row * 4];
+                const float length = std::sqrt(in[0] * in[0] + in[1] * in[1] + in[2] * in[2]);
+                for (int c = 0; c < 3; ++c)
+                    r[row * 3 + c] = in[c] / length;
+            }
+            glUniformMatrix3fv(rotation, 1, GL_FALSE, r);
+            glUniform3f(diffuse, 0.8f, 0.8f, 0.8f);
+            glUniform3f(ambience, 0.35f, 0.35f, 0.35f);
+            glUniform3f(specular, 0.35f, 0.35f, 0.35f);
+            glUniform1f(strength, 24.0f);
+            glUniform1f(alpha, 1.0f);
+            glUniform3f(light, -0.4f, 0.6f, 0.7f);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glUniform1i(map, 0);
+            glBindBuffer(GL_ARRAY_BUFFER, plain[i].vertices);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, plain[i].indexes);
+            const struct
+            {
+                GLint location;
+                GLint size;
+                uintptr_t offset;
+            } attributes[] = {{uv, 2, 0}, {colour, 4, 8}, {normal, 3, 24}, {position, 3, 36}};
+            for (const auto& a : attributes)
+            {
+                glEnableVertexAttribArray(static_cast<GLuint>(a.location));
+                glVertexAttribPointer(static_cast<GLuint>(a.location), a.size, GL_FLOAT, GL_FALSE, 48,
+                                      reinterpret_cast<const void*>(a.offset));
+            }
+            glDrawElements(GL_TRIANGLES, plain[i].count, GL_UNSIGNED_SHORT, nullptr);
+        }
+        glFinish();
+    }
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    for (PlainModel& p : plain)
+    {
+        glDeleteBuffers(1, &p.vertices);
+        glDeleteBuffers(1, &p.indexes);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(plain.size()));
+}
+BENCHMARK(BM_PlainRender)->Unit(benchmark::kMillisecond);
+
+void BM_LoadEveryModel(benchmark::State& state)
+{
+    if (!Ready())
+    {
+        state.SkipWithError("no GL context or no generated models");
+        return;
+    }
+    const std::vector<std::string> names = ModelFiles();
+    for (auto _ : state)
+    {
+        for (const std::string& name : names)
+        {
+            SmartPtr<Model> model;
+            Model::Load(model, ModelCache::GetInstance(), name.c_str());
+            benchmark::DoNotOptimize(model.Get());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
+}
+BENCHMARK(BM_LoadEveryModel)->Unit(benchmark::kMillisecond);
+
+#ifdef PELVANE_HAVE_ASSIMP
+// Every mesh of every generated model as a binary PLY file (positions,
+// normals, texture coordinates, colour bytes, triangles), once.
+std::vector<std::string> PlyFiles()
+{
+    static std::vector<std::string> files;
+    if (!files.empty())
+        return files;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "modelbench-ply";
+    std::filesystem::create_directories(folder);
+    int n = 0;
+    for (const std::string& name : ModelFiles())
+    {
+        SmartPtr<Model> model;
+        Model::Load(model, ModelCache::GetInstance(), name.c_str());
+        for (uint32_t p = 0; model && p < model->GetPartCount(); ++p)
+        {
+            const EffectBinding& binding = *model->GetPart(p)->GetDrawItem(0)->GetBinding();
+            auto* buffer = static_cast<MeshVertexBuffer*>(binding.GetSources()[0].Get());
+            const IIndexData* indexes = binding.GetIndexBuffer()->GetSource();
+            const uint32_t count = buffer->GetVertexCount();
+            // Both layouts as packed floats: the ".mmd" one converted, the
+            // ".binmodel" one as it is.
+            const float* floats = reinterpret_cast<const float*>(
+                buffer->NeedsConversion() ? buffer->GetConverted() : buffer->GetSource()->GetReadPointer());
+            const bool tree = buffer->NeedsConversion();
+            const std::string path = (folder / ("mesh" + std::to_string(n++) + ".ply")).string();
+            std::ofstream out(path, std::ios::binary);
+            out << "ply\nformat binary_little_endian 1.0\nelement vertex " << count
+                << "\nproperty float x\nproperty float y\nproperty float z\nproperty float nx\nproperty float ny\n"
+                   "property float nz\nproperty float s\nproperty float t\nproperty uchar red\nproperty uchar green\n"
+                   "property uchar blue\nproperty uchar alpha\nelement face "
+                << indexes->GetIndexCount() / 3 << "\nproperty list uchar uint vertex_indices\nend_header\n";
+            for (uint32_t v = 0; v < count; ++v)
+            {
+                const float* f = floats + v * 12;
+                // .mmd: uv 0, colour 2, normal 6, position 9; .binmodel:
+                // position 0, normal 3, uv 6, colour 8.
+                const float* position = tree ? f + 9 : f;
+                const float* normal = tree ? f + 6 : f + 3;
+                const float* uv = tree ? f : f + 6;
+                const float* colour = tree ? f + 2 : f + 8;
+                out.write(reinterpret_cast<const char*>(position), 12);
+                out.write(reinterpret_cast<const char*>(normal), 12);
+                out.write(reinterpret_cast<const char*>(uv), 8);
+                for (int c = 0; c < 4; ++c)
+                {
+                    const char byte = static_cast<char>(static_cast<uint8_t>(std::fmin(std::fmax(colour[c], 0.0f), 255.0f)));
+                    out.write(&byte, 1);
+                }
+            }
+            const uint8_t* bytes = indexes->GetReadPointer();
+            for (uint32_t i = 0; i + 2 < indexes->GetIndexCount(); i += 3)
+            {
+                const char three = 3;
+                out.write(&three, 1);
+                for (uint32_t k = 0; k < 3; ++k)
+                {
+                    const uint32_t index = bytes[(i + k) * 2] | bytes[(i + k) * 2 + 1] << 8;
+                    out.write(reinterpret_cast<const char*>(&index), 4);
+                }
+            }
+            files.push_back(path);
+        }
+    }
+    return files;
+}
+
+void BM_AssimpLoadEveryModel(benchmark::State& state)
+{
+    if (!Ready())
+    {
+        state.SkipWithError("no GL context or no generated models");
+        return;
+    }
+    const std::vector<std::string> files = PlyFiles();
+    Assimp::Importer importer;
+    for (auto _ : state)
+    {
+        for (const std::string& file : files)
+        {
+            const aiScene* scene = importer.ReadFile(file, 0);
+            if (scene == nullptr || scene->mNumMeshes == 0)
+            {
+                state.SkipWithError(importer.GetErrorString());
+                return;
+            }
+            benchmark::DoNotOptimize(scene->mMeshes[0]->mNumVertices);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
+}
+BENCHMARK(BM_AssimpLoadEveryModel)->Unit(benchmark::kMillisecond);
+#endif
+
+} // namespace

@@ -1,0 +1,156 @@
+#include "Shapes.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+ShapeVertex Vertex(float x, float y, float z, float nx, float ny, float nz, float u, float v, const float c[3])
+{
+    const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    const float s = length > 0 ? 1.0f / length : 0.0f;
+    return ShapeVertex{{x, y, z}, {nx * s, ny * s, nz * s}, {u, v}, {c[0], c[1], c[2], 1.0f}};
+}
+
+float Lerp(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
+
+// The rings of an ellipsoid from latitude lat0 to lat1 (radians, -pi/2 at
+// the bottom).
+Shape Band(const float r[3], float lat0, float lat1, int rings, const float colour[3], const Region& region, bool inward)
+{
+    Shape shape;
+    for (int ring = 0; ring <= rings; ++ring)
+    {
+        const float t = static_cast<float>(ring) / static_cast<float>(rings);
+        const float lat = Lerp(lat0, lat1, t);
+        const float c = std::cos(lat), s = std::sin(lat);
+        for (int segment = 0; segment <= ShapeSegments; ++segment)
+        {
+            const float f = static_cast<float>(segment) / static_cast<float>(ShapeSegments);
+            const float lon = f * 2.0f * kPi;
+            const float x = std::cos(lon) * c, z = std::sin(lon) * c;
+            const float sign = inward ? -1.0f : 1.0f;
+            // The normal of an ellipsoid is the position over the squared radii.
+            shape.vertices.push_back(Vertex(r[0] * x, r[1] * s, r[2] * z, sign * x / r[0], sign * s / r[1],
+                                            sign * z / r[2], Lerp(region.u0, region.u1, f),
+                                            Lerp(region.v0, region.v1, (lat + kPi / 2) / kPi), colour));
+        }
+    }
+    const uint32_t row = ShapeSegments + 1;
+    for (uint32_t ring = 0; ring < static_cast<uint32_t>(rings); ++ring)
+    {
+        for (uint32_t segment = 0; segment < static_cast<uint32_t>(ShapeSegments); ++segment)
+        {
+            const uint32_t a = ring * row + segment, b = a + 1, c = a + row, d = c + 1;
+            if (inward)
+                shape.indexes.insert(shape.indexes.end(), {a, b, c, b, d, c});
+            else
+                shape.indexes.insert(shape.indexes.end(), {a, c, b, b, c, d});
+        }
+    }
+    return shape;
+}
+
+// A flat disc at height y with radii rx, rz, facing up or down.
+Shape Disc(float rx, float rz, float y, bool up, const float colour[3], const Region& region)
+{
+    Shape shape;
+    const float ny = up ? 1.0f : -1.0f;
+    shape.vertices.push_back(
+        Vertex(0, y, 0, 0, ny, 0, (region.u0 + region.u1) / 2, (region.v0 + region.v1) / 2, colour));
+    for (int segment = 0; segment <= ShapeSegments; ++segment)
+    {
+        const float lon = static_cast<float>(segment) / ShapeSegments * 2.0f * kPi;
+        const float x = std::cos(lon), z = std::sin(lon);
+        shape.vertices.push_back(Vertex(rx * x, y, rz * z, 0, ny, 0, Lerp(region.u0, region.u1, (x + 1) / 2),
+                                        Lerp(region.v0, region.v1, (z + 1) / 2), colour));
+    }
+    for (uint32_t segment = 1; segment <= static_cast<uint32_t>(ShapeSegments); ++segment)
+    {
+        if (up)
+            shape.indexes.insert(shape.indexes.end(), {0, segment + 1, segment});
+        else
+            shape.indexes.insert(shape.indexes.end(), {0, segment, segment + 1});
+    }
+    return shape;
+}
+
+} // namespace
+
+void Shape::Append(const Shape& other)
+{
+    const uint32_t base = static_cast<uint32_t>(vertices.size());
+    vertices.insert(vertices.end(), other.vertices.begin(), other.vertices.end());
+    for (uint32_t index : other.indexes)
+        indexes.push_back(base + index);
+}
+
+void Shape::Translate(float x, float y, float z)
+{
+    for (ShapeVertex& v : vertices)
+    {
+        v.position[0] += x;
+        v.position[1] += y;
+        v.position[2] += z;
+    }
+}
+
+Shape MakeEllipsoid(const float r[3], const float colour[3], const Region& region, bool inward)
+{
+    return Band(r, -kPi / 2, kPi / 2, ShapeRings, colour, region, inward);
+}
+
+Shape MakeHalf(const float r[3], bool upper, const float skin[3], const float flesh[3], const Region& region,
+               const Region& fleshRegion)
+{
+    Shape shape = upper ? Band(r, 0, kPi / 2, ShapeRings / 2, skin, region, false)
+                        : Band(r, -kPi / 2, 0, ShapeRings / 2, skin, region, false);
+    shape.Append(Disc(r[0], r[2], 0.0f, !upper, flesh, fleshRegion));
+    return shape;
+}
+
+Shape MakeCylinder(float radius, float y0, float y1, const float colour[3], const Region& region)
+{
+    Shape shape;
+    for (int end = 0; end < 2; ++end)
+    {
+        for (int segment = 0; segment <= ShapeSegments; ++segment)
+        {
+            const float f = static_cast<float>(segment) / ShapeSegments;
+            const float lon = f * 2.0f * kPi;
+            const float x = std::cos(lon), z = std::sin(lon);
+            shape.vertices.push_back(Vertex(radius * x, end == 0 ? y0 : y1, radius * z, x, 0, z,
+                                            Lerp(region.u0, region.u1, f), end == 0 ? region.v0 : region.v1,
+                                            colour));
+        }
+    }
+    const uint32_t row = ShapeSegments + 1;
+    for (uint32_t segment = 0; segment < static_cast<uint32_t>(ShapeSegments); ++segment)
+    {
+        const uint32_t a = segment, b = a + 1, c = a + row, d = c + 1;
+        shape.indexes.insert(shape.indexes.end(), {a, c, b, b, c, d});
+    }
+    shape.Append(Disc(radius, radius, y1, true, colour, region));
+    shape.Append(Disc(radius, radius, y0, false, colour, region));
+    return shape;
+}
+
+Shape MakeQuad(float width, float height, const float colour[3], const Region& region)
+{
+    Shape shape;
+    const float w = width / 2, h = height / 2;
+    shape.vertices = {
+        Vertex(-w, -h, 0, 0, 0, 1, region.u0, region.v0, colour),
+        Vertex(w, -h, 0, 0, 0, 1, region.u1, region.v0, colour),
+        Vertex(w, h, 0, 0, 0, 1, region.u1, region.v1, colour),
+        Vertex(-w, h, 0, 0, 0, 1, region.u0, region.v1, colour),
+    };
+    shape.indexes = {0, 1, 2, 0, 2, 3};
+    return shape;
+}
