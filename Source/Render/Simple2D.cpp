@@ -10,6 +10,7 @@
 #include "Render/ShaderManager.h"
 #include "Render/TextureAtlasPage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pelvane
@@ -34,21 +35,61 @@ bool TransformDepth(const Matrix4& m, float z, float& out)
     return true;
 }
 
-// The GL buffer the merged draws stream their vertices through, kept for the
-// life of the program. A lost context takes the name with it.
-class StreamBuffer : public RenderResource
+// The GL buffers the merged draws stream their vertices through, used in
+// turn so that a layer's upload never writes into a store that an earlier
+// layer's draws may still be reading. Each keeps its storage and grows it
+// when a layer needs more, so that most uploads allocate nothing. Kept for
+// the life of the program; a lost context takes the names with it.
+class StreamBuffers : public RenderResource
 {
 public:
-    void OnResourceLost() override { name = 0; }
+    static constexpr uint32_t Count = 4;
+
+    void OnResourceLost() override
+    {
+        for (Buffer& buffer : buffers)
+            buffer = Buffer{};
+    }
     void OnResourceRestored() override {}
 
-    GLuint name = 0;
+    // Binds the next buffer to GL_ARRAY_BUFFER and fills it with vertices.
+    void Upload(const std::vector<MeshVertex>& vertices)
+    {
+        Buffer& buffer = buffers[cursor];
+        cursor = (cursor + 1) % Count;
+        if (buffer.name == 0)
+            glGenBuffers(1, &buffer.name);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer.name);
+        const size_t bytes = vertices.size() * sizeof(MeshVertex);
+        if (bytes > buffer.capacity)
+        {
+            buffer.capacity = std::max(bytes, buffer.capacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffer.capacity), nullptr, GL_STREAM_DRAW);
+        }
+        if (bytes > 0)
+            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices.data());
+    }
+
+private:
+    struct Buffer
+    {
+        GLuint name = 0;
+        size_t capacity = 0;
+    };
+    Buffer buffers[Count];
+    uint32_t cursor = 0;
 };
 
-StreamBuffer& Stream()
+bool IsIdentity(const Matrix4& matrix)
 {
-    static StreamBuffer buffer;
-    return buffer;
+    const Matrix4 identity = Matrix4::Identity();
+    return std::equal(matrix.m, matrix.m + 16, identity.m);
+}
+
+StreamBuffers& Stream()
+{
+    static StreamBuffers buffers;
+    return buffers;
 }
 
 } // namespace
@@ -107,6 +148,8 @@ void Simple2D::Shutdown()
     stream.shrink_to_fit();
     scratch.clear();
     scratch.shrink_to_fit();
+    for (auto& pair : layerSpacePrograms)
+        pair[0] = pair[1] = ProgramNotLoaded;
     currentTexture = nullptr;
     nextTransform = 0;
     layerCount = 0;
@@ -280,6 +323,8 @@ void Simple2D::DrawLayer(Simple2DLayer& layer, float a, float b)
 
     batches.clear();
     stream.clear();
+    if (mergeDraws)
+        stream.reserve(vertexArena.size());
     const float total = static_cast<float>(layer.blendedCount + layer.opaqueCount);
     uint32_t blendedAt = 0;
     uint32_t opaqueAt = 0;
@@ -436,12 +481,13 @@ void Simple2D::AddToBatches(const Simple2DDrawRecord& record, uint32_t depthFunc
     // Each vertex as the GPU would place it: the row vector (x, y, z, 1)
     // times the world, depth included.
     const float* m = world.m;
-    auto place = [m](const MeshVertex& from, MeshVertex& to) {
+    auto place = [m](const MeshVertex& from) {
         const float x = from.position[0], y = from.position[1], z = from.position[2];
-        to = from;
+        MeshVertex to = from;
         to.position[0] = x * m[0] + y * m[4] + z * m[8] + m[12];
         to.position[1] = x * m[1] + y * m[5] + z * m[9] + m[13];
         to.position[2] = x * m[2] + y * m[6] + z * m[10] + m[14];
+        return to;
     };
 
     const size_t start = stream.size();
@@ -451,9 +497,8 @@ void Simple2D::AddToBatches(const Simple2DDrawRecord& record, uint32_t depthFunc
     case 3: // one cannot pair with the next record's vertices
     {
         const uint32_t whole = count - count % (transform.type == 1 ? 2 : 3);
-        stream.resize(start + whole);
         for (uint32_t i = 0; i < whole; ++i)
-            place(in[i], stream[start + i]);
+            stream.push_back(place(in[i]));
         break;
     }
     case 4: // strips and fans as lists of the triangles GL would draw, with
@@ -461,50 +506,75 @@ void Simple2D::AddToBatches(const Simple2DDrawRecord& record, uint32_t depthFunc
     {
         if (count < 3)
             break;
-        scratch.resize(count);
+        scratch.clear();
         for (uint32_t i = 0; i < count; ++i)
-            place(in[i], scratch[i]);
-        stream.resize(start + 3 * static_cast<size_t>(count - 2));
-        MeshVertex* out = stream.data() + start;
+            scratch.push_back(place(in[i]));
         for (uint32_t i = 0; i + 2 < count; ++i)
         {
             if (transform.type == 5)
             {
-                *out++ = scratch[0];
-                *out++ = scratch[i + 1];
+                stream.push_back(scratch[0]);
+                stream.push_back(scratch[i + 1]);
             }
             else
             {
-                *out++ = scratch[i + (i & 1)];
-                *out++ = scratch[i + 1 - (i & 1)];
+                stream.push_back(scratch[i + (i & 1)]);
+                stream.push_back(scratch[i + 1 - (i & 1)]);
             }
-            *out++ = scratch[i + 2];
+            stream.push_back(scratch[i + 2]);
         }
         break;
     }
     default: // line strip, drawn as one
-        stream.resize(start + count);
         for (uint32_t i = 0; i < count; ++i)
-            place(in[i], stream[start + i]);
+            stream.push_back(place(in[i]));
         break;
     }
     batch->count += static_cast<uint32_t>(stream.size() - start);
 }
 
+int32_t Simple2D::LayerSpaceProgram(bool textured, bool alphaTest)
+{
+    int32_t& number = layerSpacePrograms[textured ? 1 : 0][alphaTest ? 1 : 0];
+    ShaderManager& shaders = ShaderManager::GetInstance();
+    if (number == ProgramNotLoaded)
+    {
+        if (textured && alphaTest)
+        {
+            number = RenderDeviceGLES::ProgramSimple2D; // the render device loads it
+        }
+        else
+        {
+            std::vector<AsciiString> features;
+            if (!textured)
+                features.emplace_back("NO_TEXTURE");
+            if (!alphaTest)
+                features.emplace_back("NO_ALPHA_TEST");
+            const ShaderProgram* program =
+                shaders.GetProgram("gles1_vertex_simple2d", ShaderManager::AutomaticNumber, &features);
+            // A program that does not load is not asked for again: the
+            // unlit programs draw in its place.
+            number = program != nullptr ? program->number : ProgramUnavailable;
+        }
+    }
+    const ShaderProgram* program = number >= 0 ? shaders.FindProgram(number) : nullptr;
+    return program != nullptr && program->program != ShaderProgram::NoHandle ? number : ProgramUnavailable;
+}
+
 void Simple2D::DrawBatches(LayerState& state)
 {
-    StreamBuffer& buffer = Stream();
-    if (buffer.name == 0)
-        glGenBuffers(1, &buffer.name);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer.name);
-    // A new store every time: the driver need not wait for the last flush's
-    // draws to finish with the old one.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stream.size() * sizeof(MeshVertex)),
-                 stream.empty() ? nullptr : stream.data(), GL_STREAM_DRAW);
+    Stream().Upload(stream);
 
     RenderDevice& device = RenderDevice::GetInstance();
     RenderTransforms& renderTransforms = RenderTransforms::GetInstance();
     ShaderManager& shaders = ShaderManager::GetInstance();
+    // Vertices already in layer space need only the projection, the view
+    // being the identity here (and, when textured, the texture matrix too):
+    // then the 2-D programs place and colour them exactly as the unlit ones
+    // would with an identity world.
+    const bool layerSpace = IsIdentity(renderTransforms.GetMatrix(RenderTransforms::ViewSlot));
+    const bool plainUV = IsIdentity(renderTransforms.GetMatrix(RenderTransforms::TextureSlot));
+    const bool alphaTest = device.GetAlphaTest();
     for (const Batch& batch : batches)
     {
         SetState(state, batch.depthFunc, batch.blendSrc, batch.blendDst);
@@ -513,11 +583,17 @@ void Simple2D::DrawBatches(LayerState& state)
             continue;
         device.SetBlendEnabled(batch.blended);
         device.SetColour(Colour::White);
-        renderTransforms.SetMatrix(RenderTransforms::WorldSlot, batch.ownWorld == Batch::NoTransform
-                                                                    ? Matrix4::Identity()
-                                                                    : transforms[batch.ownWorld].world);
+        const bool ownWorld = batch.ownWorld != Batch::NoTransform;
+        renderTransforms.SetMatrix(RenderTransforms::WorldSlot,
+                                   ownWorld ? transforms[batch.ownWorld].world : Matrix4::Identity());
         renderTransforms.Apply(true);
-        shaders.UseProgram(batch.texture ? RenderDeviceGLES::ProgramUnlit : RenderDeviceGLES::ProgramUnlitNoTexture);
+        const bool textured = batch.texture.Get() != nullptr;
+        int32_t number = -1;
+        if (layerSpace && !ownWorld && (plainUV || !textured))
+            number = LayerSpaceProgram(textured, alphaTest);
+        if (number < 0)
+            number = textured ? RenderDeviceGLES::ProgramUnlit : RenderDeviceGLES::ProgramUnlitNoTexture;
+        shaders.UseProgram(number);
         const ShaderProgram* program = shaders.GetCurrentProgram();
         if (program == nullptr || batch.count == 0)
             continue;

@@ -180,6 +180,9 @@ private:
     // batches and its vertices, in layer space, to the stream.
     void AddToBatches(const Simple2DDrawRecord& record, uint32_t depthFunc, uint32_t src, uint32_t dst);
     void DrawBatches(LayerState& state);
+    // The number of the 2-D program for vertices in layer space, loading it
+    // on first use; -1 when it cannot be used.
+    int32_t LayerSpaceProgram(bool textured, bool alphaTest);
 
     bool batching = false;
     std::vector<Simple2DLayer> layers;
@@ -193,6 +196,10 @@ private:
     std::vector<Batch> batches;
     std::vector<MeshVertex> stream;
     std::vector<MeshVertex> scratch;
+    static constexpr int32_t ProgramNotLoaded = -2;
+    static constexpr int32_t ProgramUnavailable = -1;
+    // By [textured][alpha test on].
+    int32_t layerSpacePrograms[2][2] = {{ProgramNotLoaded, ProgramNotLoaded}, {ProgramNotLoaded, ProgramNotLoaded}};
 };
 
 } // namespace Pelvane
