@@ -4,6 +4,7 @@
 #include "Render/DrawHelpers.h"
 #include "Render/RenderDeviceGLES.h"
 #include "Render/RenderTransforms.h"
+#include "Render/ShaderManager.h"
 #include "Render/Simple2D.h"
 #include "Render/TextureAtlasPage.h"
 
@@ -610,6 +611,13 @@ TEST_F(Simple2DMergeTest, RecordsThatShareTextureBlendingAndTypeShareADrawCall)
     const uint64_t before = device.GetDrawCallCount();
     batcher.Flush(0, kRange);
     EXPECT_EQ(device.GetDrawCallCount() - before, 3u);
+    // Vertices already in layer space, textured, no alpha test: the 2-D
+    // program's variant without the test drew them.
+    const ShaderProgram* program = ShaderManager::GetInstance().GetCurrentProgram();
+    ASSERT_NE(program, nullptr);
+    EXPECT_STREQ(program->name.CStr(), "gles1_vertex_simple2d");
+    const std::vector<AsciiString> noAlphaTest = {AsciiString("NO_ALPHA_TEST")};
+    EXPECT_TRUE(program->HasFeatures(&noAlphaTest));
     // Its records hold it until the next Begin; the flush keeps no more.
     EXPECT_EQ(b->GetReferenceCount(), 1001);
 
