@@ -36,10 +36,11 @@ bool TransformDepth(const Matrix4& m, float z, float& out)
 }
 
 // The GL buffers the merged draws stream their vertices through, used in
-// turn so that a layer's upload never writes into a store that an earlier
-// layer's draws may still be reading. Each keeps its storage and grows it
-// when a layer needs more, so that most uploads allocate nothing. Kept for
-// the life of the program; a lost context takes the names with it.
+// turn so that an upload seldom has to wait for an earlier layer's draws to
+// finish with the store it writes (GL keeps the result right either way).
+// Each keeps its storage and grows it when a layer needs more, so that most
+// uploads allocate nothing. Kept for the life of the program; a lost context
+// takes the names with it.
 class StreamBuffers : public RenderResource
 {
 public:

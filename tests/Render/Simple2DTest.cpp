@@ -317,48 +317,6 @@ TEST_F(Simple2DTest, PagedDrawsTakeThePagesTextureAtFlushTime)
 namespace
 {
 
-// A 4 x 4 checker of two colours, sampled nearest, so that a texture
-// coordinate that lands a little elsewhere shows.
-class CheckerTexture : public Texture
-{
-public:
-    CheckerTexture(const Colour& a, const Colour& b, uint32_t transparent) : colours{a, b}
-    {
-        transparency = transparent;
-    }
-    ~CheckerTexture() override
-    {
-        if (glName != 0)
-        {
-            GLuint name = glName;
-            glDeleteTextures(1, &name);
-        }
-    }
-
-protected:
-    bool Upload() override
-    {
-        uint8_t pixels[16 * 4];
-        for (int i = 0; i < 16; ++i)
-        {
-            const Colour& c = colours[((i % 4) + (i / 4)) % 2];
-            const uint8_t rgba[4] = {c.r, c.g, c.b, c.a};
-            std::copy(rgba, rgba + 4, pixels + 4 * i);
-        }
-        GLuint name = 0;
-        glGenTextures(1, &name);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        glName = name;
-        return name != 0;
-    }
-
-private:
-    Colour colours[2];
-};
-
 Matrix4 Placed(float scale, float degrees, float x, float y)
 {
     Matrix4 m = Matrix4::Identity();
@@ -482,8 +440,9 @@ protected:
     }
 
     SmartPtr<Texture> textures[2] = {
-        SmartPtr<Texture>(new CheckerTexture(Colour::Red, Colour::White, 0)),
-        SmartPtr<Texture>(new CheckerTexture(Colour::Blue, Colour{0, 255, 255, 200}, 1)),
+        // Checkers, so that a texture coordinate that lands elsewhere shows.
+        SmartPtr<Texture>(new TestTexture(Colour::Red, Colour::White, 0)),
+        SmartPtr<Texture>(new TestTexture(Colour::Blue, Colour{0, 255, 255, 200}, 1)),
     };
 };
 
