@@ -534,6 +534,15 @@ void Simple2D::AddToBatches(const Simple2DDrawRecord& record, uint32_t depthFunc
     batch->count += static_cast<uint32_t>(stream.size() - start);
 }
 
+void Simple2D::PreparePrograms()
+{
+    for (const bool textured : {false, true})
+    {
+        for (const bool alphaTest : {false, true})
+            LayerSpaceProgram(textured, alphaTest);
+    }
+}
+
 int32_t Simple2D::LayerSpaceProgram(bool textured, bool alphaTest)
 {
     int32_t& number = layerSpacePrograms[textured ? 1 : 0][alphaTest ? 1 : 0];

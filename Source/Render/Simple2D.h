@@ -114,6 +114,11 @@ public:
     // at b. order is not used.
     void Flush(uint32_t order, const float depthRange[2]);
 
+    // Loads the programs the flush draws merged records with, so that the
+    // first flush need not compile them. Needs a current GL context; the
+    // render device's Initialise calls it.
+    void PreparePrograms();
+
     bool IsBatching() const { return batching; }
     int32_t GetLayerCount() const { return layerCount; }
     uint32_t GetTransformRecordCapacity() const { return static_cast<uint32_t>(transforms.size()); }
