@@ -125,6 +125,7 @@ void DrawHelpers::DrawPrimitives(const MeshVertex* vertices, uint32_t count, uin
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(MeshVertex)), vertices, GL_STREAM_DRAW);
         PointAttributes(*program, nullptr);
         glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+        device.CountDrawCall();
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         module.cursor = module.cursor + 1 == StreamBufferCount ? 0 : module.cursor + 1;
     }

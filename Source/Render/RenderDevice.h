@@ -139,6 +139,11 @@ public:
 
     bool IsInFrame() const { return inFrame; }
 
+    // Draw calls the engine's draw paths have issued since the program
+    // started: a figure for profiling and for tests that check batching.
+    void CountDrawCall() { ++drawCalls; }
+    uint64_t GetDrawCallCount() const { return drawCalls; }
+
     // Written by the game's per-frame update; the device never reads it.
     uint8_t frameUpdated = 0;
     // Texture upload settings read by the texture code.
@@ -158,6 +163,7 @@ protected:
     Mutex lock;
     int32_t screenWidth = 0;
     int32_t screenHeight = 0;
+    uint64_t drawCalls = 0;
 };
 
 } // namespace Pelvane

@@ -2,6 +2,7 @@
 
 #include "Render/GLES2.h"
 #include "Render/ShaderManager.h"
+#include "Render/Simple2D.h"
 
 namespace Pelvane
 {
@@ -60,6 +61,8 @@ void RenderDeviceGLES::Initialise(int32_t, int32_t, int32_t)
     shaders.GetProgram("gles1_vertex_unlit", ProgramUnlit, nullptr);
     shaders.GetProgram("gles1_vertex_unlit_notexture", ProgramUnlitNoTexture, nullptr);
     shaders.GetProgram("gles1_vertex_simple2d", ProgramSimple2D, nullptr);
+    // And the 2-D program's variants the batcher draws with.
+    Simple2D::GetInstance().PreparePrograms();
 }
 
 void RenderDeviceGLES::BeginFrame()

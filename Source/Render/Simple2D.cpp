@@ -5,10 +5,12 @@
 #include "Render/GLES2.h"
 #include "Render/RenderDevice.h"
 #include "Render/RenderDeviceGLES.h"
+#include "Render/RenderResource.h"
 #include "Render/RenderTransforms.h"
 #include "Render/ShaderManager.h"
 #include "Render/TextureAtlasPage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pelvane
@@ -31,6 +33,64 @@ bool TransformDepth(const Matrix4& m, float z, float& out)
         return false;
     out = zz / w;
     return true;
+}
+
+// The GL buffers the merged draws stream their vertices through, used in
+// turn so that an upload seldom has to wait for an earlier layer's draws to
+// finish with the store it writes (GL keeps the result right either way).
+// Each keeps its storage and grows it when a layer needs more, so that most
+// uploads allocate nothing. Kept for the life of the program; a lost context
+// takes the names with it.
+class StreamBuffers : public RenderResource
+{
+public:
+    static constexpr uint32_t Count = 4;
+
+    void OnResourceLost() override
+    {
+        for (Buffer& buffer : buffers)
+            buffer = Buffer{};
+    }
+    void OnResourceRestored() override {}
+
+    // Binds the next buffer to GL_ARRAY_BUFFER and fills it with vertices.
+    void Upload(const std::vector<MeshVertex>& vertices)
+    {
+        Buffer& buffer = buffers[cursor];
+        cursor = (cursor + 1) % Count;
+        if (buffer.name == 0)
+            glGenBuffers(1, &buffer.name);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer.name);
+        const size_t bytes = vertices.size() * sizeof(MeshVertex);
+        if (bytes > buffer.capacity)
+        {
+            buffer.capacity = std::max(bytes, buffer.capacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffer.capacity), nullptr, GL_STREAM_DRAW);
+        }
+        if (bytes > 0)
+            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices.data());
+    }
+
+private:
+    struct Buffer
+    {
+        GLuint name = 0;
+        size_t capacity = 0;
+    };
+    Buffer buffers[Count];
+    uint32_t cursor = 0;
+};
+
+bool IsIdentity(const Matrix4& matrix)
+{
+    const Matrix4 identity = Matrix4::Identity();
+    return std::equal(matrix.m, matrix.m + 16, identity.m);
+}
+
+StreamBuffers& Stream()
+{
+    static StreamBuffers buffers;
+    return buffers;
 }
 
 } // namespace
@@ -83,6 +143,14 @@ void Simple2D::Shutdown()
     transforms.shrink_to_fit();
     vertexArena.clear();
     vertexArena.shrink_to_fit();
+    batches.clear();
+    batches.shrink_to_fit();
+    stream.clear();
+    stream.shrink_to_fit();
+    scratch.clear();
+    scratch.shrink_to_fit();
+    for (auto& pair : layerSpacePrograms)
+        pair[0] = pair[1] = ProgramNotLoaded;
     currentTexture = nullptr;
     nextTransform = 0;
     layerCount = 0;
@@ -234,12 +302,10 @@ void Simple2D::DrawLayer(Simple2DLayer& layer, float a, float b)
         return;
     RenderDevice& device = RenderDevice::GetInstance();
     RenderTransforms& renderTransforms = RenderTransforms::GetInstance();
-    const uint32_t defaultDepthFunc = device.GetDepthFunc();
-    const uint32_t defaultSrc = device.GetBlendSrc();
-    const uint32_t defaultDst = device.GetBlendDst();
-    uint32_t lastDepthFunc = defaultDepthFunc;
-    uint32_t lastSrc = defaultSrc;
-    uint32_t lastDst = defaultDst;
+    LayerState state;
+    state.defaultDepthFunc = state.depthFunc = device.GetDepthFunc();
+    state.defaultSrc = state.src = device.GetBlendSrc();
+    state.defaultDst = state.dst = device.GetBlendDst();
 
     renderTransforms.Apply(false);
     // The layer-space depths of the clip depths 0 and 1.
@@ -256,6 +322,10 @@ void Simple2D::DrawLayer(Simple2DLayer& layer, float a, float b)
         zA = zB = 0.0f;
     }
 
+    batches.clear();
+    stream.clear();
+    if (mergeDraws)
+        stream.reserve(vertexArena.size());
     const float total = static_cast<float>(layer.blendedCount + layer.opaqueCount);
     uint32_t blendedAt = 0;
     uint32_t opaqueAt = 0;
@@ -263,32 +333,45 @@ void Simple2D::DrawLayer(Simple2DLayer& layer, float a, float b)
     {
         const float fraction = b + (a - b) * (1.0f - static_cast<float>(record->sequence) / total);
         const float z = zA + (zB - zA) * fraction;
-
-        const uint32_t depthFunc = record->depthFunc < 0 ? defaultDepthFunc : static_cast<uint32_t>(record->depthFunc);
-        if (depthFunc != lastDepthFunc)
-        {
-            device.SetDepthFunc(depthFunc);
-            lastDepthFunc = depthFunc;
-        }
-        const uint32_t src = record->blendSrc < 0 ? defaultSrc : static_cast<uint32_t>(record->blendSrc);
-        const uint32_t dst = record->blendDst < 0 ? defaultDst : static_cast<uint32_t>(record->blendDst);
-        if (src != lastSrc || dst != lastDst)
-        {
-            device.SetBlend(src, dst);
-            lastSrc = src;
-            lastDst = dst;
-        }
+        const uint32_t depthFunc =
+            record->depthFunc < 0 ? state.defaultDepthFunc : static_cast<uint32_t>(record->depthFunc);
+        const uint32_t src = record->blendSrc < 0 ? state.defaultSrc : static_cast<uint32_t>(record->blendSrc);
+        const uint32_t dst = record->blendDst < 0 ? state.defaultDst : static_cast<uint32_t>(record->blendDst);
 
         // world x (a move by z along the depth axis).
         Matrix4& world = transforms[record->transform].world;
         for (int row = 0; row < 4; ++row)
             world.m[row * 4 + 2] += world.m[row * 4 + 3] * z;
-        DrawRecord(*record);
+
+        if (mergeDraws)
+        {
+            AddToBatches(*record, depthFunc, src, dst);
+        }
+        else
+        {
+            SetState(state, depthFunc, src, dst);
+            DrawRecord(*record);
+        }
     }
-    if (lastDepthFunc != defaultDepthFunc)
-        device.SetDepthFunc(defaultDepthFunc);
-    if (lastSrc != defaultSrc || lastDst != defaultDst)
-        device.SetBlend(defaultSrc, defaultDst);
+    if (mergeDraws)
+        DrawBatches(state);
+    SetState(state, state.defaultDepthFunc, state.defaultSrc, state.defaultDst);
+}
+
+void Simple2D::SetState(LayerState& state, uint32_t depthFunc, uint32_t src, uint32_t dst)
+{
+    RenderDevice& device = RenderDevice::GetInstance();
+    if (depthFunc != state.depthFunc)
+    {
+        device.SetDepthFunc(depthFunc);
+        state.depthFunc = depthFunc;
+    }
+    if (src != state.src || dst != state.dst)
+    {
+        device.SetBlend(src, dst);
+        state.src = src;
+        state.dst = dst;
+    }
 }
 
 const Simple2DDrawRecord* Simple2D::NextRecord(const Simple2DLayer& layer, uint32_t& blendedAt,
@@ -304,24 +387,34 @@ const Simple2DDrawRecord* Simple2D::NextRecord(const Simple2DLayer& layer, uint3
     return &layer.opaqueList[opaqueAt++];
 }
 
+SmartPtr<Texture> Simple2D::ResolveTexture(const Simple2DDrawRecord& record) const
+{
+    const TextureAtlasPage* page = transforms[record.transform].atlasPage;
+    if (page != nullptr)
+    {
+        SmartPtr<Texture> paged = page->GetTexture();
+        if (paged)
+            return paged;
+    }
+    return record.texture;
+}
+
+void Simple2D::SwitchTexture(const SmartPtr<Texture>& texture)
+{
+    if (texture.Get() == currentTexture.Get())
+        return;
+    if (currentTexture)
+        Texture::Unbind(texture ? 0 : 1);
+    if (texture)
+        texture->Bind();
+    currentTexture = texture;
+}
+
 void Simple2D::DrawRecord(const Simple2DDrawRecord& record)
 {
     const Simple2DTransformRecord& transform = transforms[record.transform];
-    SmartPtr<Texture> texture = record.texture;
-    if (transform.atlasPage != nullptr)
-    {
-        SmartPtr<Texture> paged = transform.atlasPage->GetTexture();
-        if (paged)
-            texture = paged;
-    }
-    if (texture.Get() != currentTexture.Get())
-    {
-        if (currentTexture)
-            Texture::Unbind(texture ? 0 : 1);
-        if (texture)
-            texture->Bind();
-        currentTexture = texture;
-    }
+    const SmartPtr<Texture> texture = ResolveTexture(record);
+    SwitchTexture(texture);
 
     uint32_t mode = 0;
     if (!DrawHelpers::PrimitiveMode(transform.type, mode))
@@ -341,6 +434,186 @@ void Simple2D::DrawRecord(const Simple2DDrawRecord& record)
         return;
     DrawHelpers::PointAttributes(*program, GetVertices(transform));
     glDrawArrays(mode, 0, static_cast<GLsizei>(transform.count));
+    device.CountDrawCall();
+}
+
+void Simple2D::AddToBatches(const Simple2DDrawRecord& record, uint32_t depthFunc, uint32_t src, uint32_t dst)
+{
+    const Simple2DTransformRecord& transform = transforms[record.transform];
+    SmartPtr<Texture> texture = ResolveTexture(record);
+    uint32_t mode = 0;
+    const bool draws = DrawHelpers::PrimitiveMode(transform.type, mode);
+    const Matrix4& world = transform.world;
+    // A world whose last column is (0, 0, 0, 1) leaves w at 1: the CPU can
+    // apply it and the GPU's identity world then changes nothing.
+    const bool affine = world.m[3] == 0.0f && world.m[7] == 0.0f && world.m[11] == 0.0f && world.m[15] == 1.0f;
+    if (draws && affine && (mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN))
+        mode = GL_TRIANGLES; // written out as a list below
+    const bool mergeable = draws && affine && (mode == GL_TRIANGLES || mode == GL_LINES);
+
+    Batch* batch = batches.empty() ? nullptr : &batches.back();
+    if (batch == nullptr || !mergeable || !batch->mergeable || batch->mode != mode ||
+        batch->texture.Get() != texture.Get() || batch->blended != (record.blended != 0) ||
+        batch->depthFunc != depthFunc || batch->blendSrc != src || batch->blendDst != dst)
+    {
+        batch = &batches.emplace_back();
+        batch->texture = std::move(texture);
+        batch->depthFunc = depthFunc;
+        batch->blendSrc = src;
+        batch->blendDst = dst;
+        batch->mode = draws ? mode : 0;
+        batch->blended = record.blended != 0;
+        batch->mergeable = mergeable;
+        batch->ownWorld = draws && !affine ? record.transform : Batch::NoTransform;
+        batch->first = static_cast<uint32_t>(stream.size());
+    }
+    if (!draws)
+        return;
+
+    const MeshVertex* in = GetVertices(transform);
+    const uint32_t count = transform.count;
+    if (!affine)
+    {
+        stream.insert(stream.end(), in, in + count);
+        batch->count += count;
+        return;
+    }
+
+    // Each vertex as the GPU would place it: the row vector (x, y, z, 1)
+    // times the world, depth included.
+    const float* m = world.m;
+    auto place = [m](const MeshVertex& from) {
+        const float x = from.position[0], y = from.position[1], z = from.position[2];
+        MeshVertex to = from;
+        to.position[0] = x * m[0] + y * m[4] + z * m[8] + m[12];
+        to.position[1] = x * m[1] + y * m[5] + z * m[9] + m[13];
+        to.position[2] = x * m[2] + y * m[6] + z * m[10] + m[14];
+        return to;
+    };
+
+    const size_t start = stream.size();
+    switch (transform.type)
+    {
+    case 1: // lines and triangles: whole primitives only, so that a partial
+    case 3: // one cannot pair with the next record's vertices
+    {
+        const uint32_t whole = count - count % (transform.type == 1 ? 2 : 3);
+        for (uint32_t i = 0; i < whole; ++i)
+            stream.push_back(place(in[i]));
+        break;
+    }
+    case 4: // strips and fans as lists of the triangles GL would draw, with
+    case 5: // each triangle's vertices in GL's order
+    {
+        if (count < 3)
+            break;
+        scratch.clear();
+        for (uint32_t i = 0; i < count; ++i)
+            scratch.push_back(place(in[i]));
+        for (uint32_t i = 0; i + 2 < count; ++i)
+        {
+            if (transform.type == 5)
+            {
+                stream.push_back(scratch[0]);
+                stream.push_back(scratch[i + 1]);
+            }
+            else
+            {
+                stream.push_back(scratch[i + (i & 1)]);
+                stream.push_back(scratch[i + 1 - (i & 1)]);
+            }
+            stream.push_back(scratch[i + 2]);
+        }
+        break;
+    }
+    default: // line strip, drawn as one
+        for (uint32_t i = 0; i < count; ++i)
+            stream.push_back(place(in[i]));
+        break;
+    }
+    batch->count += static_cast<uint32_t>(stream.size() - start);
+}
+
+void Simple2D::PreparePrograms()
+{
+    for (const bool textured : {false, true})
+    {
+        for (const bool alphaTest : {false, true})
+            LayerSpaceProgram(textured, alphaTest);
+    }
+}
+
+int32_t Simple2D::LayerSpaceProgram(bool textured, bool alphaTest)
+{
+    int32_t& number = layerSpacePrograms[textured ? 1 : 0][alphaTest ? 1 : 0];
+    ShaderManager& shaders = ShaderManager::GetInstance();
+    if (number == ProgramNotLoaded)
+    {
+        if (textured && alphaTest)
+        {
+            number = RenderDeviceGLES::ProgramSimple2D; // the render device loads it
+        }
+        else
+        {
+            std::vector<AsciiString> features;
+            if (!textured)
+                features.emplace_back("NO_TEXTURE");
+            if (!alphaTest)
+                features.emplace_back("NO_ALPHA_TEST");
+            const ShaderProgram* program =
+                shaders.GetProgram("gles1_vertex_simple2d", ShaderManager::AutomaticNumber, &features);
+            // A program that does not load is not asked for again: the
+            // unlit programs draw in its place.
+            number = program != nullptr ? program->number : ProgramUnavailable;
+        }
+    }
+    const ShaderProgram* program = number >= 0 ? shaders.FindProgram(number) : nullptr;
+    return program != nullptr && program->program != ShaderProgram::NoHandle ? number : ProgramUnavailable;
+}
+
+void Simple2D::DrawBatches(LayerState& state)
+{
+    Stream().Upload(stream);
+
+    RenderDevice& device = RenderDevice::GetInstance();
+    RenderTransforms& renderTransforms = RenderTransforms::GetInstance();
+    ShaderManager& shaders = ShaderManager::GetInstance();
+    // Vertices already in layer space need only the projection, the view
+    // being the identity here (and, when textured, the texture matrix too):
+    // then the 2-D programs place and colour them exactly as the unlit ones
+    // would with an identity world.
+    const bool layerSpace = IsIdentity(renderTransforms.GetMatrix(RenderTransforms::ViewSlot));
+    const bool plainUV = IsIdentity(renderTransforms.GetMatrix(RenderTransforms::TextureSlot));
+    const bool alphaTest = device.GetAlphaTest();
+    for (const Batch& batch : batches)
+    {
+        SetState(state, batch.depthFunc, batch.blendSrc, batch.blendDst);
+        SwitchTexture(batch.texture);
+        if (batch.mode == 0)
+            continue;
+        device.SetBlendEnabled(batch.blended);
+        device.SetColour(Colour::White);
+        const bool ownWorld = batch.ownWorld != Batch::NoTransform;
+        renderTransforms.SetMatrix(RenderTransforms::WorldSlot,
+                                   ownWorld ? transforms[batch.ownWorld].world : Matrix4::Identity());
+        renderTransforms.Apply(true);
+        const bool textured = batch.texture.Get() != nullptr;
+        int32_t number = -1;
+        if (layerSpace && !ownWorld && (plainUV || !textured))
+            number = LayerSpaceProgram(textured, alphaTest);
+        if (number < 0)
+            number = textured ? RenderDeviceGLES::ProgramUnlit : RenderDeviceGLES::ProgramUnlitNoTexture;
+        shaders.UseProgram(number);
+        const ShaderProgram* program = shaders.GetCurrentProgram();
+        if (program == nullptr || batch.count == 0)
+            continue;
+        DrawHelpers::PointAttributes(*program, nullptr);
+        glDrawArrays(batch.mode, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+        device.CountDrawCall();
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // The batches' references go with the layer.
+    batches.clear();
 }
 
 } // namespace Pelvane

@@ -8,6 +8,12 @@
 // draws of a layer merged back into submission order, each pushed to a depth
 // of its own spread over the range the caller gives.
 //
+// Consecutive draws of a layer that share texture, blending, depth function
+// and blend factors are drawn with one call: the flush moves their vertices
+// by their world transforms and depths on the CPU and streams them to the GPU
+// together, so that the frame comes out as if each were drawn with its own
+// world. SetMergeDraws(false) draws every record with its own call instead.
+//
 // Vertices are copied into the batch's arena, so a caller may free or reuse
 // its array as soon as the draw call returns. Lists and transform records
 // grow (with a logged warning) rather than overflow. Main thread only.
@@ -108,6 +114,11 @@ public:
     // at b. order is not used.
     void Flush(uint32_t order, const float depthRange[2]);
 
+    // Loads the programs the flush draws merged records with, so that the
+    // first flush need not compile them. Needs a current GL context; the
+    // render device's Initialise calls it.
+    void PreparePrograms();
+
     bool IsBatching() const { return batching; }
     int32_t GetLayerCount() const { return layerCount; }
     uint32_t GetTransformRecordCapacity() const { return static_cast<uint32_t>(transforms.size()); }
@@ -123,13 +134,60 @@ public:
     }
     const SmartPtr<Texture>& GetCurrentTexture() const { return currentTexture; }
 
+    // On (the default): consecutive records that can share a draw call do.
+    // Off: one draw call per record, each with its own world matrix.
+    void SetMergeDraws(bool merge) { mergeDraws = merge; }
+    bool GetMergeDraws() const { return mergeDraws; }
+
 private:
+    // Records of a layer that the flush draws with one call: their vertices,
+    // already in layer space, are [first, first + count) of the stream.
+    struct Batch
+    {
+        static constexpr uint32_t NoTransform = UINT32_MAX;
+
+        SmartPtr<Texture> texture;
+        uint32_t depthFunc = 0;
+        uint32_t blendSrc = 0;
+        uint32_t blendDst = 0;
+        // GL mode; 0 for a record that draws nothing but still binds.
+        uint32_t mode = 0;
+        bool blended = false;
+        // False for line strips and for a record drawn with its own world.
+        bool mergeable = false;
+        // A record whose world cannot be applied on the CPU (it has a
+        // projective part): its vertices are untransformed and this is the
+        // transform record whose world the GPU applies.
+        uint32_t ownWorld = NoTransform;
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+    // The depth function and blend factors of a layer: its defaults and the
+    // values last set.
+    struct LayerState
+    {
+        uint32_t defaultDepthFunc, defaultSrc, defaultDst;
+        uint32_t depthFunc, src, dst;
+    };
+
     Simple2DTransformRecord* Queue(Simple2DLayer& layer, bool blended, const MeshVertex* vertices, uint32_t count,
                                    uint32_t type, Simple2DDrawRecord*& record);
     void DrawLayer(Simple2DLayer& layer, float a, float b);
     // The head of the two lists with the smaller sequence; advances it.
     const Simple2DDrawRecord* NextRecord(const Simple2DLayer& layer, uint32_t& blendedAt, uint32_t& opaqueAt) const;
     void DrawRecord(const Simple2DDrawRecord& record);
+    // The record's texture, or its atlas page's when the page has one.
+    SmartPtr<Texture> ResolveTexture(const Simple2DDrawRecord& record) const;
+    // Binds texture unless it is bound already (unbinding the current one).
+    void SwitchTexture(const SmartPtr<Texture>& texture);
+    static void SetState(LayerState& state, uint32_t depthFunc, uint32_t src, uint32_t dst);
+    // Adds the record (its world already holding its depth) to the layer's
+    // batches and its vertices, in layer space, to the stream.
+    void AddToBatches(const Simple2DDrawRecord& record, uint32_t depthFunc, uint32_t src, uint32_t dst);
+    void DrawBatches(LayerState& state);
+    // The number of the 2-D program for vertices in layer space, loading it
+    // on first use; -1 when it cannot be used.
+    int32_t LayerSpaceProgram(bool textured, bool alphaTest);
 
     bool batching = false;
     std::vector<Simple2DLayer> layers;
@@ -139,6 +197,14 @@ private:
     int32_t currentLayer = 0;
     SmartPtr<Texture> currentTexture;
     std::vector<MeshVertex> vertexArena;
+    bool mergeDraws = true;
+    std::vector<Batch> batches;
+    std::vector<MeshVertex> stream;
+    std::vector<MeshVertex> scratch;
+    static constexpr int32_t ProgramNotLoaded = -2;
+    static constexpr int32_t ProgramUnavailable = -1;
+    // By [textured][alpha test on].
+    int32_t layerSpacePrograms[2][2] = {{ProgramNotLoaded, ProgramNotLoaded}, {ProgramNotLoaded, ProgramNotLoaded}};
 };
 
 } // namespace Pelvane

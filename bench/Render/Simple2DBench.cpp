@@ -1,5 +1,7 @@
-// Sprites per second through the layered batcher against the same scene
-// drawn one immediate draw call per quad, on the offscreen GL context; and
+// Sprites per second through the layered batcher (merging its records into
+// few draw calls, and one call per record for comparison) against the same
+// scene drawn one immediate draw call per quad, on the offscreen GL context;
+// RenderVertexArrayBench draws it through SFML as the reference. And
 // collision tests per second for a frame's blade segments against fruit.
 #include "support/GLTestContext.h"
 
@@ -87,6 +89,8 @@ bool Ready()
     return ready;
 }
 
+// The batcher's frame: queue every sprite, then flush. merge 0 draws each
+// record with its own call, as the batcher can for comparison.
 void BM_SpritesThroughTheBatcher(benchmark::State& state)
 {
     if (!Ready())
@@ -96,7 +100,10 @@ void BM_SpritesThroughTheBatcher(benchmark::State& state)
     }
     Scene scene;
     Simple2D& batcher = Simple2D::GetInstance();
+    RenderDevice& device = RenderDevice::GetInstance();
+    batcher.SetMergeDraws(state.range(0) != 0);
     const float range[2] = {0.4f, 0.3f};
+    const uint64_t callsBefore = device.GetDrawCallCount();
     for (auto _ : state)
     {
         batcher.Begin();
@@ -110,9 +117,12 @@ void BM_SpritesThroughTheBatcher(benchmark::State& state)
         batcher.Flush(0, range);
         glFinish();
     }
+    batcher.SetMergeDraws(true);
     state.SetItemsProcessed(state.iterations() * kQuads);
+    state.counters["calls_per_frame"] =
+        static_cast<double>(device.GetDrawCallCount() - callsBefore) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_SpritesThroughTheBatcher)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpritesThroughTheBatcher)->ArgName("merge")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The naive path: every quad is its own immediate draw, with its texture
 // bound for it and its vertices streamed for it.

@@ -4,8 +4,12 @@
 #include "Render/DrawHelpers.h"
 #include "Render/RenderDeviceGLES.h"
 #include "Render/RenderTransforms.h"
+#include "Render/ShaderManager.h"
 #include "Render/Simple2D.h"
 #include "Render/TextureAtlasPage.h"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Pelvane;
 
@@ -308,4 +312,279 @@ TEST_F(Simple2DTest, PagedDrawsTakeThePagesTextureAtFlushTime)
     page.SetTexture(SmartPtr<Texture>(texture));
     batcher.Flush(0, kRange);
     EXPECT_EQ(texture->binds, 1);
+}
+
+namespace
+{
+
+Matrix4 Placed(float scale, float degrees, float x, float y)
+{
+    Matrix4 m = Matrix4::Identity();
+    Matrix4::ScaleXYZ(m, scale, scale, 1.0f);
+    const float radians = degrees * 3.14159265f / 180.0f;
+    if (degrees == 90.0f)
+        Matrix4::RotateZ(m, 1.0f, 0.0f);
+    else if (degrees != 0.0f)
+        Matrix4::RotateZ(m, std::sin(radians), std::cos(radians));
+    m.m[12] = x;
+    m.m[13] = y;
+    return m;
+}
+
+MeshVertex Vertex(float x, float y, const Colour& c, float u = 0.0f, float v = 0.0f)
+{
+    return MeshVertex{{x, y, 0}, {0, 0, 1}, {float(c.r), float(c.g), float(c.b), float(c.a)}, {u, v}};
+}
+
+// The unit quad as DrawQuad draws it: a strip, top left first.
+std::vector<MeshVertex> UnitStrip(const Colour& c)
+{
+    return {Vertex(-0.5f, 0.5f, c, 0, 0), Vertex(-0.5f, -0.5f, c, 0, 1), Vertex(0.5f, 0.5f, c, 1, 0),
+            Vertex(0.5f, -0.5f, c, 1, 1)};
+}
+
+// One queued draw of the comparison scene.
+struct SceneDraw
+{
+    int32_t layer;
+    int texture; // -1 none, 0 or 1
+    uint32_t blendFlag;
+    uint32_t type;
+    Matrix4 world;
+    std::vector<MeshVertex> vertices;
+};
+
+// Overlapping, mostly blended draws in two layers: every primitive type,
+// worlds that translate, scale and rotate (by a right angle and by an angle
+// whose sine is inexact), one with a projective part, a triangle list with a
+// stray vertex, a draw that is not drawn, and texture, blending and type
+// changes that split runs.
+std::vector<SceneDraw> ComparisonScene()
+{
+    const Colour white = Colour::White;
+    std::vector<SceneDraw> scene;
+    auto rect = [](float x0, float y0, float x1, float y1, const Colour& c) { return MakeRect(x0, y0, x1, y1, c); };
+    scene.push_back({0, 0, 0, 3, Placed(1, 0, 2, 3), rect(0, 0, 40, 40, white)});
+    std::vector<MeshVertex> stray = rect(20, 5, 61, 25, {200, 100, 50, 160});
+    stray.push_back(Vertex(0, 64, white));
+    scene.push_back({0, 0, 1, 3, Placed(1, 0, 0, 0), stray});
+    scene.push_back({0, 0, 1, 3, Placed(1, 0, 0, 0), rect(10, 10, 50, 30, {255, 255, 255, 128})});
+    scene.push_back({0, -1, 1, 4, Placed(20, 0, 30.5f, 30.25f), UnitStrip({0, 255, 0, 100})});
+    std::vector<MeshVertex> fan = {Vertex(40, 40, {255, 0, 255, 200}, 0.5f, 0.5f)};
+    for (int i = 0; i <= 6; ++i)
+    {
+        const float a = static_cast<float>(i) * 3.14159265f / 3.0f;
+        fan.push_back(Vertex(40 + 15 * std::cos(a), 40 + 15 * std::sin(a), {255, 0, 255, 200},
+                             0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)));
+    }
+    scene.push_back({0, 0, 1, 5, Placed(1, 0, 0, 0), fan});
+    scene.push_back({0, 1, 0, 0, Placed(1, 0, 0, 0), rect(0, 0, 64, 64, white)});
+    scene.push_back({0, 1, 1, 3, Placed(1, 90, 60, 10), rect(0, 0, 16, 16, {255, 255, 255, 180})});
+    scene.push_back({0, 1, 1, 3, Placed(1.3f, 30, 32.3f, 50.1f), rect(-8, -8, 8, 8, {255, 255, 255, 200})});
+    scene.push_back({0, 0, 0, 3, Placed(1, 0, 0, 0), rect(44, 44, 60, 60, white)});
+    scene.push_back({0, -1, 0, 1, Placed(1, 0, 0, 0),
+                     {Vertex(0, 2.5f, Colour::Red), Vertex(64, 60.5f, Colour::Red), Vertex(3.5f, 0, Colour::Red),
+                      Vertex(3.5f, 64, Colour::Red)}});
+    scene.push_back({0, -1, 0, 2, Placed(1, 0, 0, 0),
+                     {Vertex(1, 1, Colour::Yellow), Vertex(62, 20, Colour::Yellow), Vertex(10, 62, Colour::Yellow)}});
+    // w = 2 halves the placed positions.
+    Matrix4 projective = Matrix4::Identity();
+    projective.m[15] = 2.0f;
+    scene.push_back({0, -1, 1, 3, projective, rect(10, 90, 60, 120, {0, 0, 255, 128})});
+    scene.push_back({1, -1, 1, 3, Placed(1, 0, 0, 0), rect(8, 8, 56, 56, {255, 128, 0, 90})});
+    scene.push_back({1, 1, 1, 4, Placed(24, 0, 20, 44), UnitStrip({255, 255, 255, 150})});
+    scene.push_back({1, 1, 1, 4, Placed(10, 0, 50, 20), UnitStrip({255, 255, 255, 150})});
+    return scene;
+}
+
+class Simple2DMergeTest : public Simple2DTest
+{
+protected:
+    void TearDown() override
+    {
+        batcher.SetMergeDraws(true);
+        RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
+        device.SetDepthTest(false);
+        device.SetAlphaTest(false);
+        device.SetCullMode(CullNone);
+        RenderTransforms::GetInstance().LoadIdentity(RenderTransforms::TextureSlot);
+        Simple2DTest::TearDown();
+    }
+
+    // Queues the scene and flushes it, merged or one by one. probeColour,
+    // when given, replaces every vertex colour.
+    void Flush(const std::vector<SceneDraw>& scene, bool merge, const Colour* probeColour = nullptr)
+    {
+        RenderTransforms& transforms = RenderTransforms::GetInstance();
+        batcher.Begin();
+        batcher.GetLayer(0)->matrix = PixelProjection();
+        batcher.GetLayer(1)->matrix = PixelProjection();
+        for (const SceneDraw& draw : scene)
+        {
+            std::vector<MeshVertex> vertices = draw.vertices;
+            if (probeColour != nullptr)
+            {
+                for (MeshVertex& v : vertices)
+                    v = Vertex(v.position[0], v.position[1], *probeColour, v.uv[0], v.uv[1]);
+            }
+            batcher.SetCurrentLayer(draw.layer);
+            transforms.SetMatrix(RenderTransforms::WorldSlot, draw.world);
+            batcher.AddDraw(draw.texture < 0 ? SmartPtr<Texture>() : textures[draw.texture], vertices.data(),
+                            static_cast<uint32_t>(vertices.size()), draw.type, draw.blendFlag);
+        }
+        transforms.LoadIdentity(RenderTransforms::WorldSlot);
+        batcher.SetMergeDraws(merge);
+        batcher.Flush(0, kRange);
+        batcher.SetMergeDraws(true);
+        batcher.SetCurrentLayer(0);
+    }
+
+    SmartPtr<Texture> textures[2] = {
+        // Checkers, so that a texture coordinate that lands elsewhere shows.
+        SmartPtr<Texture>(new TestTexture(Colour::Red, Colour::White, 0)),
+        SmartPtr<Texture>(new TestTexture(Colour::Blue, Colour{0, 255, 255, 200}, 1)),
+    };
+};
+
+} // namespace
+
+TEST_F(Simple2DMergeTest, MergedFlushDrawsThePixelsAndDepthsOfTheOneByOneFlush)
+{
+    struct Case
+    {
+        const char* name;
+        bool alphaTest;
+        bool scaledTextureMatrix;
+        bool cullBackFaces;
+    };
+    // Culling shows a triangle whose corners were written out of order.
+    const Case cases[] = {{"plain", false, false, false},
+                          {"alpha test", true, false, false},
+                          {"texture matrix", false, true, false},
+                          {"culling", false, false, true}};
+    RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
+    const std::vector<SceneDraw> scene = ComparisonScene();
+    const Colour probe{64, 255, 64, 255};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Matrix4 textureMatrix = Matrix4::Identity();
+        if (c.scaledTextureMatrix)
+            textureMatrix.m[0] = textureMatrix.m[5] = 2.0f;
+        RenderTransforms::GetInstance().SetMatrix(RenderTransforms::TextureSlot, textureMatrix);
+        device.SetAlphaTest(c.alphaTest);
+        device.SetAlphaFunc(CompareGreater, 100);
+        device.SetCullMode(c.cullBackFaces ? CullCounterClockwiseFront : CullNone);
+
+        // Each frame: the scene with depth test and writes on, then the same
+        // draws again one by one, recoloured, passing only where their depth
+        // equals what the first pass wrote: an inexact depth in the merged
+        // pass shows as a missing probe pixel.
+        std::vector<uint8_t> scenePixels[2], probePixels[2];
+        uint64_t drawCalls[2] = {};
+        for (int merged = 0; merged < 2; ++merged)
+        {
+            device.SetClearColour(Colour{10, 20, 30, 255});
+            device.BeginFrame();
+            device.SetDepthTest(true);
+            device.SetDepthWrite(true);
+            const uint64_t before = device.GetDrawCallCount();
+            Flush(scene, merged == 1);
+            drawCalls[merged] = device.GetDrawCallCount() - before;
+            scenePixels[merged] = gl->ReadPixels(0, 0, GLTestContext::DefaultWidth, GLTestContext::DefaultHeight);
+            device.SetDepthFunc(CompareEqual);
+            Flush(scene, false, &probe);
+            probePixels[merged] = gl->ReadPixels(0, 0, GLTestContext::DefaultWidth, GLTestContext::DefaultHeight);
+            device.SetDepthFunc(CompareLessEqual);
+            device.EndScene();
+            device.EndFrame();
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        }
+        EXPECT_LT(drawCalls[1], drawCalls[0]);
+        EXPECT_EQ(drawCalls[0], 14u); // every record but the one of type 0
+        // The probe must have passed somewhere for the comparison to mean
+        // anything, and the scene must cover more than the clear colour.
+        size_t probed = 0, cleared = 0;
+        for (size_t i = 0; i < probePixels[0].size(); i += 4)
+        {
+            probed += probePixels[0][i] != scenePixels[0][i] ? 1 : 0;
+            cleared += scenePixels[0][i] == 10 && scenePixels[0][i + 1] == 20 ? 1 : 0;
+        }
+        EXPECT_GT(probed, 500u);
+        EXPECT_LT(cleared, 2000u);
+
+        size_t sceneDiffer = 0, probeDiffer = 0;
+        for (size_t i = 0; i < scenePixels[0].size(); ++i)
+        {
+            sceneDiffer += scenePixels[0][i] != scenePixels[1][i] ? 1 : 0;
+            probeDiffer += probePixels[0][i] != probePixels[1][i] ? 1 : 0;
+        }
+        EXPECT_EQ(sceneDiffer, 0u);
+        EXPECT_EQ(probeDiffer, 0u);
+    }
+}
+
+TEST_F(Simple2DMergeTest, RecordsThatShareTextureBlendingAndTypeShareADrawCall)
+{
+    RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
+    SmartPtr<Texture> a(new TestTexture(Colour::Red, 0)), b(new TestTexture(Colour::Blue, 0));
+    const std::vector<MeshVertex> strip = UnitStrip(Colour::White);
+    const std::vector<MeshVertex> line = {Vertex(0, 0, Colour::White), Vertex(8, 8, Colour::White)};
+    struct Draw
+    {
+        const SmartPtr<Texture>* texture;
+        uint32_t blendFlag;
+        uint32_t type;
+    };
+    const SmartPtr<Texture> none;
+    // Calls merged: A x 4 (a strip among triangles) | B x 2 | A blended x 2 |
+    // lines x 2 | line strip | line strip | type 0 (binds, draws nothing) | B.
+    const Draw draws[] = {
+        {&a, 0, 3}, {&a, 0, 3}, {&a, 0, 4}, {&a, 0, 3}, {&b, 0, 3}, {&b, 0, 3}, {&a, 1, 3}, {&a, 1, 3},
+        {&none, 0, 1}, {&none, 0, 1}, {&none, 0, 2}, {&none, 0, 2}, {&a, 0, 0}, {&b, 0, 3},
+    };
+    for (const bool merge : {true, false})
+    {
+        batcher.Begin();
+        for (const Draw& d : draws)
+        {
+            const std::vector<MeshVertex>& vertices = d.type == 4 ? strip : d.type < 3 ? line : quad;
+            batcher.AddDraw(*d.texture, vertices.data(), static_cast<uint32_t>(vertices.size()), d.type, d.blendFlag);
+        }
+        batcher.SetMergeDraws(merge);
+        const uint64_t before = device.GetDrawCallCount();
+        batcher.Flush(0, kRange);
+        EXPECT_EQ(device.GetDrawCallCount() - before, merge ? 7u : 13u);
+    }
+
+    // The benchmark's shape: a thousand quads in each of three layers, one
+    // texture a layer, is three calls.
+    batcher.SetMergeDraws(true);
+    batcher.Begin();
+    for (int32_t layer = 0; layer < 3; ++layer)
+    {
+        batcher.SetCurrentLayer(layer);
+        for (int i = 0; i < 1000; ++i)
+            batcher.AddDraw(layer == 1 ? b : a, quad.data(), 6, 3, 0);
+    }
+    const uint64_t before = device.GetDrawCallCount();
+    batcher.Flush(0, kRange);
+    EXPECT_EQ(device.GetDrawCallCount() - before, 3u);
+    // Vertices already in layer space, textured, no alpha test: the 2-D
+    // program's variant without the test drew them.
+    const ShaderProgram* program = ShaderManager::GetInstance().GetCurrentProgram();
+    ASSERT_NE(program, nullptr);
+    EXPECT_STREQ(program->name.CStr(), "gles1_vertex_simple2d");
+    const std::vector<AsciiString> noAlphaTest = {AsciiString("NO_ALPHA_TEST")};
+    EXPECT_TRUE(program->HasFeatures(&noAlphaTest));
+    // Its records hold it until the next Begin; the flush keeps no more.
+    EXPECT_EQ(b->GetReferenceCount(), 1001);
+
+    // The flush leaves no array buffer bound, and immediate draws still work.
+    GLint bound = -1;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    DrawHelpers::DrawTriangles(quad.data(), 6, 0, nullptr, a);
+    EXPECT_EQ(device.GetDrawCallCount() - before, 4u);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

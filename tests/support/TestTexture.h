@@ -1,5 +1,5 @@
-// A texture for render tests and benchmarks: 2 x 2 pixels of one colour, uploaded on
-// first bind, counting its binds.
+// A texture for render tests and benchmarks: 2 x 2 pixels of one colour (or a
+// checker of two), uploaded on first bind, counting its binds.
 #pragma once
 
 #include "Core/Colour.h"
@@ -12,7 +12,12 @@
 class TestTexture : public Pelvane::Texture
 {
 public:
-    explicit TestTexture(Pelvane::Colour c = Pelvane::Colour::White, uint32_t transparent = 0) : colour(c)
+    explicit TestTexture(Pelvane::Colour c = Pelvane::Colour::White, uint32_t transparent = 0) : colours{c, c}
+    {
+        transparency = transparent;
+    }
+    // A checker: a at the bottom left and top right, b at the other two.
+    TestTexture(Pelvane::Colour a, Pelvane::Colour b, uint32_t transparent) : colours{a, b}
     {
         transparency = transparent;
     }
@@ -36,10 +41,15 @@ public:
 protected:
     bool Upload() override
     {
-        const uint8_t pixel[4] = {colour.r, colour.g, colour.b, colour.a};
         uint8_t pixels[16];
-        for (int i = 0; i < 16; ++i)
-            pixels[i] = pixel[i % 4];
+        for (int i = 0; i < 4; ++i)
+        {
+            const Pelvane::Colour& c = colours[(i % 2 + i / 2) % 2];
+            pixels[4 * i] = c.r;
+            pixels[4 * i + 1] = c.g;
+            pixels[4 * i + 2] = c.b;
+            pixels[4 * i + 3] = c.a;
+        }
         GLuint name = 0;
         glGenTextures(1, &name);
         glBindTexture(GL_TEXTURE_2D, name);
@@ -51,7 +61,7 @@ protected:
     }
 
 private:
-    Pelvane::Colour colour;
+    Pelvane::Colour colours[2];
 };
 
 // Two triangles covering [x0, x1) x [y0, y1) at z = 0 with one colour and

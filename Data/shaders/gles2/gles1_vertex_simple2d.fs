@@ -1,10 +1,16 @@
 precision mediump float;
 
+// NO_TEXTURE: the vertex colour alone. NO_ALPHA_TEST: for use while the
+// device's alpha test is off, when every fragment passes anyway; the test's
+// comparisons cost more than the rest of the shader.
+#ifndef NO_TEXTURE
 uniform sampler2D diffusetexture;
+varying mediump vec2 v_uv;
+#endif
 
 varying lowp vec4 v_colour;
-varying mediump vec2 v_uv;
 
+#ifndef NO_ALPHA_TEST
 // The alpha test GLES2 lacks: the comparison from the device plus one
 // (0: no test; 1 never, 2 less, 3 equal, 4 less or equal, 5 greater,
 // 6 not equal, 7 greater or equal, 8 always) against alpharef (0..255).
@@ -25,11 +31,18 @@ bool AlphaPasses(float alpha)
     if (alphafunc == 6) return a != alpharef;
     return a >= alpharef;
 }
+#endif
 
 void main()
 {
+#ifdef NO_TEXTURE
+    vec4 colour = v_colour;
+#else
     vec4 colour = texture2D(diffusetexture, v_uv) * v_colour;
+#endif
+#ifndef NO_ALPHA_TEST
     if (!AlphaPasses(colour.a))
         discard;
+#endif
     gl_FragColor = colour;
 }
