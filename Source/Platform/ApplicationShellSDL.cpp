@@ -412,6 +412,8 @@ bool ApplicationShellSDL::DrawFrame()
 
     if (!wasRendered || !game->DeferPresent())
         view.PresentFramebuffer();
+    if (frameCount == 1)
+        PELVANE_LOG_INFO("The first frame is on screen"); // scripts that drive the window wait for this
 
     JobQueue::YieldToWorker();
     return true;
