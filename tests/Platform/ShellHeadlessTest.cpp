@@ -434,6 +434,53 @@ TEST_F(ShellHeadless, ACommandLineAddressIsOpenedOnceTheGameHasStarted)
     EXPECT_TRUE(log.Contains("refused to open \"https://example.invalid/a\""));
 }
 
+TEST(TouchScriptText, KeysAndButtonsAreReadLikeFingers)
+{
+    TouchScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("2 key Escape down\n2 down 0 0.5 0.5\n3 key escape up\n3 button right down\n"
+                             "4 button right up\n4 key P down\n4 button middle down\n",
+                             error))
+        << error;
+    const auto& events = script.GetEvents();
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[0].kind, TouchScriptEvent::Key);
+    EXPECT_EQ(events[0].finger, static_cast<uint32_t>(SDLK_ESCAPE));
+    EXPECT_EQ(events[0].phase, 0);
+    EXPECT_EQ(events[1].kind, TouchScriptEvent::Touch);
+    EXPECT_EQ(events[2].phase, 2);
+    EXPECT_EQ(events[3].kind, TouchScriptEvent::Button);
+    EXPECT_EQ(events[3].finger, static_cast<uint32_t>(SDL_BUTTON_RIGHT));
+    EXPECT_EQ(events[5].finger, static_cast<uint32_t>(SDLK_p));
+    EXPECT_EQ(events[6].finger, static_cast<uint32_t>(SDL_BUTTON_MIDDLE));
+
+    struct Bad
+    {
+        const char* text;
+        const char* cause;
+    };
+    const Bad bad[] = {
+        {"1 key Escape up\n", "line 1: key Escape is not down"},
+        {"1 key P down\n2 key p down\n", "line 2: key p is already down"},
+        {"1 key Shift down\n", "unknown key \"Shift\""},
+        {"1 key P press\n", "a key goes down or up"},
+        {"1 key P\n", "expected FRAME key NAME down|up"},
+        {"1 key P down now\n", "unexpected text after down"},
+        {"1 button left down\n", "the button must be right or middle"},
+        {"1 button right up\n", "button right is not down"},
+        {"2 key P down\n1 key P up\n", "frames must not decrease"},
+        // A key and a finger with the same number are different things.
+        {"1 down 27 0.5 0.5\n1 key Escape up\n", "key Escape is not down"},
+    };
+    for (const Bad& b : bad)
+    {
+        error.clear();
+        EXPECT_FALSE(script.Parse(b.text, error)) << b.text;
+        EXPECT_NE(error.find(b.cause), std::string::npos) << b.text << " -> " << error;
+        EXPECT_TRUE(script.GetEvents().empty());
+    }
+}
+
 TEST(ShellCommandLine, RejectsWhatItCannotRead)
 {
     const std::vector<std::vector<const char*>> bad = {
