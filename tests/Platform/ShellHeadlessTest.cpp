@@ -339,6 +339,7 @@ TEST_F(ShellHeadless, LowMemoryOrientationKeysAndButtonsFromTheEventQueueReachTh
     options.fixedStep = true;
     options.frames = 4;
     options.saveDir = (folder / "save").string();
+    options.memoryPressureFile = ""; // only the pushed warning counts
     int status = -1;
     {
         ApplicationShellSDL shell(options, &ShellTest::TestGame::Create, ShellServices());
