@@ -181,7 +181,8 @@ TEST(InputBindingsParse, ALineWithoutAnActionAddsItsControlsToTheActionBefore)
     for (const Case& c : cases)
     {
         LogCapture quiet;
-        auto bound = InputBindings::Parse(reinterpret_cast<const uint8_t*>(c.text), static_cast<uint32_t>(std::strlen(c.text)), "t");
+        auto bound = InputBindings::Parse(reinterpret_cast<const uint8_t*>(c.text),
+                                          static_cast<uint32_t>(std::strlen(c.text)), "t");
         ASSERT_EQ(bound.size(), c.bound.size()) << c.text;
         for (size_t i = 0; i < bound.size(); ++i)
         {
@@ -192,7 +193,8 @@ TEST(InputBindingsParse, ALineWithoutAnActionAddsItsControlsToTheActionBefore)
     }
     LogCapture log;
     const std::string orphan = "Touch1;pressed\n";
-    InputBindings::Parse(reinterpret_cast<const uint8_t*>(orphan.data()), static_cast<uint32_t>(orphan.size()), "In.txt");
+    InputBindings::Parse(reinterpret_cast<const uint8_t*>(orphan.data()), static_cast<uint32_t>(orphan.size()),
+                         "In.txt");
     EXPECT_TRUE(log.Contains("In.txt:1: controls without an action"));
 }
 

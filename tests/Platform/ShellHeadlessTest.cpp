@@ -54,6 +54,17 @@ protected:
         return status;
     }
 
+    // The options of Run, for tests that drive a shell of their own.
+    ShellOptions Options(int64_t frames) const
+    {
+        ShellOptions options;
+        options.headless = true;
+        options.fixedStep = true;
+        options.frames = frames;
+        options.saveDir = (folder / "save").string();
+        return options;
+    }
+
     std::filesystem::path folder;
     bool terminateRaised = true;
 };
@@ -259,7 +270,10 @@ struct HubListener
     {
         Add("WillRotate " + std::to_string(to) + " " + std::to_string(from) + " " + std::to_string(duration));
     }
-    void OnDidRotate(int32_t now, int32_t before) { Add("DidRotate " + std::to_string(now) + " " + std::to_string(before)); }
+    void OnDidRotate(int32_t now, int32_t before)
+    {
+        Add("DidRotate " + std::to_string(now) + " " + std::to_string(before));
+    }
     void OnOpenURL(const char* url, const char* source)
     {
         Add(std::string("OpenURL ") + url + " " + (source != nullptr ? source : "(none)"));
@@ -334,11 +348,7 @@ TEST_F(ShellHeadless, LowMemoryOrientationKeysAndButtonsFromTheEventQueueReachTh
     KeyboardDevice keyboard;
     KeyboardDevice::SetInstance(&keyboard);
 
-    ShellOptions options;
-    options.headless = true;
-    options.fixedStep = true;
-    options.frames = 4;
-    options.saveDir = (folder / "save").string();
+    ShellOptions options = Options(4);
     options.memoryPressureFile = ""; // only the pushed warning counts
     int status = -1;
     {
@@ -361,9 +371,11 @@ TEST_F(ShellHeadless, LowMemoryOrientationKeysAndButtonsFromTheEventQueueReachTh
         "Vote 2",       "Vote 3",                  "WillRotate 3 0 0.000000",
         "DidRotate 3 0", "PreUpdate 0.016667",
     };
-    const std::vector<std::string> seen = Only(ShellTest::Trace(), {"PostRender", "PreUpdate", "MemoryWarning", "Vote", "WillRotate", "DidRotate"});
+    const std::vector<std::string> seen =
+        Only(ShellTest::Trace(), {"PostRender", "PreUpdate", "MemoryWarning", "Vote", "WillRotate", "DidRotate"});
     auto start = std::find(seen.begin(), seen.end(), "MemoryWarning 1");
     ASSERT_NE(start, seen.end());
+    ASSERT_NE(start, seen.begin());
     EXPECT_EQ(std::vector<std::string>(start - 1, std::min(seen.end(), start - 1 + expected.size())), expected);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "MemoryWarning 1"), 1);
 
@@ -396,11 +408,7 @@ TEST_F(ShellHeadless, TheKernelsMemoryPressureRaisesTheMemoryWarning)
     HubListener listener;
     listener.quitOnMemoryWarning = true;
     ApplicationEvents::GetInstance().PreUpdateEvent.Register({&squeeze, &Squeeze::OnPreUpdate});
-    ShellOptions options;
-    options.headless = true;
-    options.fixedStep = true;
-    options.frames = 60 * 60; // a deadline: the warning ends the run much sooner
-    options.saveDir = (folder / "save").string();
+    ShellOptions options = Options(60 * 60); // a deadline: the warning ends the run much sooner
     options.memoryPressureFile = pressure;
     int status = -1;
     int64_t frames = 0;
@@ -422,7 +430,8 @@ TEST_F(ShellHeadless, ACommandLineAddressIsOpenedOnceTheGameHasStarted)
     ASSERT_EQ(Run({"--frames", "2", "kivastorel://level/3?from=mail&x=%20"}), 0);
     const std::vector<std::string> start(ShellTest::Trace().begin(),
                                          ShellTest::Trace().begin() + std::min<size_t>(4, ShellTest::Trace().size()));
-    EXPECT_EQ(start, (std::vector<std::string>{"SystemInit", "GameInit", "OpenURL kivastorel://level/3?from=mail&x=%20 (none)",
+    EXPECT_EQ(start, (std::vector<std::string>{"SystemInit", "GameInit",
+                                               "OpenURL kivastorel://level/3?from=mail&x=%20 (none)",
                                                "PreUpdate 0.000000"}));
     EXPECT_EQ(Only(ShellTest::Trace(), {"OpenURL"}).size(), 1u);
 
