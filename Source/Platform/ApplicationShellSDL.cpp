@@ -11,6 +11,8 @@
 #include "IO/NativeFileSystem.h"
 #include "IO/Settings.h"
 #include "Platform/DeviceLinux.h"
+#include "Platform/KeyboardDevice.h"
+#include "Platform/KeyboardDeviceSDL.h"
 #include "Picture/PngFile.h"
 #include "Platform/UIImageHelper.h"
 
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +54,31 @@ bool MakeFolders(const std::string& path)
     }
 }
 
+uint64_t MonotonicMicroseconds()
+{
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
 } // namespace
+
+int32_t EngineOrientationFromSDL(int32_t displayOrientation)
+{
+    switch (displayOrientation)
+    {
+    case SDL_ORIENTATION_PORTRAIT:
+        return 0;
+    case SDL_ORIENTATION_PORTRAIT_FLIPPED:
+        return 1;
+    case SDL_ORIENTATION_LANDSCAPE_FLIPPED: // left side up: the home side on the left
+        return 2;
+    case SDL_ORIENTATION_LANDSCAPE: // right side up: the home side on the right
+        return 3;
+    default:
+        return -1;
+    }
+}
 
 bool IsTallPhoneRatio(float ratio)
 {
@@ -141,6 +168,8 @@ bool ApplicationShellSDL::Start()
         error = "no game to run";
         return false;
     }
+    interfaceOrientation = game->GetOrientation();
+    memoryPressure = std::make_unique<MemoryPressureMonitor>(options.memoryPressureFile);
     renderAtHalfFrames = game->ShouldRenderAtHalfFrames(Device::GetPlatformString(), Device::GetSystemVersion());
     hurtz = game->GetTargetFrameRate(Device::GetPlatformString(), Device::GetSystemVersion());
     if (!(hurtz > 0.0 && hurtz <= 1000.0))
@@ -274,6 +303,39 @@ void ApplicationShellSDL::EnterForeground()
     inBackground = false;
 }
 
+bool ApplicationShellSDL::HandleOpenURL(const char* url, const char* sourceApplication)
+{
+    const bool handled = ApplicationEvents::GetInstance().RaiseOpenURL(url, sourceApplication);
+    // The launch image covers the screen until the next frame, while the
+    // game turns to what the address asks for.
+    AttachHoldingView();
+    if (!handled)
+        PELVANE_LOG_INFO("The game refused to open \"%s\"", url);
+    return handled;
+}
+
+void ApplicationShellSDL::ReceiveMemoryWarning()
+{
+    PELVANE_LOG_INFO("Memory warning");
+    ApplicationEvents::GetInstance().RaiseMemoryWarning();
+}
+
+void ApplicationShellSDL::RotateTo(int32_t orientation)
+{
+    if (game == nullptr || orientation < 0 || orientation > 3 || orientation == interfaceOrientation)
+        return;
+    ApplicationEvents& hub = ApplicationEvents::GetInstance();
+    const bool allowed = gameHasBeenInitialised || Device::IsTablet() ? hub.VoteOrientation(orientation)
+                                                                       : orientation == game->GetOrientation();
+    if (!allowed)
+        return;
+    // The window turns at once: no animation time.
+    const int32_t previous = interfaceOrientation;
+    hub.RaiseWillRotate(orientation, previous, 0.0f);
+    interfaceOrientation = orientation;
+    hub.RaiseDidRotate(orientation, previous);
+}
+
 void ApplicationShellSDL::Terminate()
 {
     if (terminated)
@@ -288,13 +350,25 @@ void ApplicationShellSDL::HandleEvent(const SDL_Event& event)
 {
     if (view.HandleEvent(event))
         return;
-    if (event.type == SDL_QUIT)
+    if (KeyboardDeviceSDL::HandleEvent(KeyboardDevice::GetInstance(), event))
+        return;
+    switch (event.type)
     {
+    case SDL_QUIT:
         quit = true;
         return;
-    }
-    if (event.type != SDL_WINDOWEVENT)
+    case SDL_APP_LOWMEMORY:
+        ReceiveMemoryWarning();
         return;
+    case SDL_DISPLAYEVENT:
+        if (event.display.event == SDL_DISPLAYEVENT_ORIENTATION)
+            RotateTo(EngineOrientationFromSDL(event.display.data1));
+        return;
+    case SDL_WINDOWEVENT:
+        break;
+    default:
+        return;
+    }
     switch (event.window.event)
     {
     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -344,6 +418,9 @@ bool ApplicationShellSDL::DrawFrame()
         InitialiseGame();
         firstFrame = false;
         frameBeginTime = GetTicks();
+        // The game is up: hand it the address it was started with.
+        if (!options.url.empty())
+            HandleOpenURL(options.url.c_str(), nullptr);
     }
     if (inBackground)
         return true;
@@ -395,9 +472,37 @@ bool ApplicationShellSDL::DrawFrame()
 
     if (!wasRendered || !game->DeferPresent())
         view.PresentFramebuffer();
+    if (frameCount == 1)
+        PELVANE_LOG_INFO("The first frame is on screen"); // scripts that drive the window wait for this
 
     JobQueue::YieldToWorker();
     return true;
+}
+
+void ApplicationShellSDL::PlayScriptEvent(const TouchScriptEvent& e)
+{
+    if (e.kind == TouchScriptEvent::Touch)
+    {
+        view.DeliverTouch(TouchScript::FingerIdBase + e.finger, e.phase, e.x, e.y, nullptr);
+        return;
+    }
+    // Keys and buttons take the road of the window system's own events.
+    SDL_Event event{};
+    const bool down = e.phase == ApplicationEvents::TouchPhaseBegan;
+    if (e.kind == TouchScriptEvent::Key)
+    {
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = static_cast<SDL_Keycode>(e.finger);
+    }
+    else
+    {
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.button = static_cast<uint8_t>(e.finger);
+        event.button.clicks = 1;
+    }
+    HandleEvent(event);
 }
 
 bool ApplicationShellSDL::TakeScreenshot()
@@ -444,13 +549,13 @@ int ApplicationShellSDL::Run()
         SDL_Event event;
         while (SDL_PollEvent(&event))
             HandleEvent(event);
+        if (memoryPressure != nullptr && memoryPressure->Poll(MonotonicMicroseconds()))
+            ReceiveMemoryWarning();
         if (quit)
             break;
         if (animating)
         {
-            touchScript.Play(frameCount + 1, [this](const TouchScriptEvent& e) {
-                view.DeliverTouch(TouchScript::FingerIdBase + e.finger, e.phase, e.x, e.y, nullptr);
-            });
+            touchScript.Play(frameCount + 1, [this](const TouchScriptEvent& e) { PlayScriptEvent(e); });
             if (!DrawFrame())
                 failed = true;
             if (options.frames > 0 && frameCount >= options.frames)

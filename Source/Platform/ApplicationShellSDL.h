@@ -4,7 +4,11 @@
 //
 // Window events map as: focus lost/gained -> resign/become active (the loop
 // stops/starts), minimised/restored -> background/foreground, window close
-// or SIGTERM -> terminate. Frames are paced by the display's vsync, or by a
+// or SIGTERM -> terminate. Keys and the mouse's right and middle buttons go
+// to the current keyboard device; a display's orientation change asks the
+// hub's vote and raises the rotate events; SDL's low-memory event and the
+// kernel's memory pressure raise the memory warning; a URL given on the
+// command line is raised as opened once the game has started. Frames are paced by the display's vsync, or by a
 // timer at the game's target rate when there is none (headless). Everything
 // runs on the main thread.
 //
@@ -16,6 +20,7 @@
 #include "Core/PelvaneGame.h"
 #include "Platform/GLViewSDL.h"
 #include "Platform/HoldingView.h"
+#include "Platform/MemoryPressureMonitor.h"
 #include "Platform/ShellOptions.h"
 #include "Platform/TouchScript.h"
 
@@ -74,11 +79,20 @@ public:
     // after that whose game is ready.
     void AttachHoldingView();
     void DetachHoldingView();
+    // Clears the hub's refuseURL and raises OpenURLEvent; true when no
+    // handler refused the URL. sourceApplication may be null.
+    bool HandleOpenURL(const char* url, const char* sourceApplication);
+    void ReceiveMemoryWarning();
+    // The display turned to an engine orientation: with the hub's vote once
+    // the game has started (or on a tablet), else only to the game's own
+    // orientation, the will-rotate and did-rotate events.
+    void RotateTo(int32_t orientation);
 
     bool IsAnimating() const { return animating; }
     bool IsGameInitialised() const { return gameHasBeenInitialised; }
     bool IsInBackground() const { return inBackground; }
     bool IsHoldingViewAttached() const { return holdingAttached; }
+    int32_t GetInterfaceOrientation() const { return interfaceOrientation; }
     int64_t GetFrameCount() const { return frameCount; }
     float GetTime() const { return time; }
     PelvaneGame* GetGame() const { return game; }
@@ -92,6 +106,7 @@ private:
     void DestroyGame();
     void Present();
     bool TakeScreenshot();
+    void PlayScriptEvent(const TouchScriptEvent& event);
     void WaitForNextFrame();
 
     ShellOptions options;
@@ -127,7 +142,12 @@ private:
     int64_t frameCount = 0;
     uint64_t nextFrameDeadline = 0; // SDL performance counter
     uint64_t nextBackgroundDeadline = 0;
+    int32_t interfaceOrientation = 3;
+    std::unique_ptr<MemoryPressureMonitor> memoryPressure;
 };
+
+// The engine orientation of an SDL display orientation; -1 when unknown.
+int32_t EngineOrientationFromSDL(int32_t displayOrientation);
 
 // The program's entry: parses the options, runs the shell with the game the
 // factory makes, and returns the process's exit status (0 on a clean run).

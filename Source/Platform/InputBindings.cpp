@@ -28,7 +28,7 @@ public:
         }
         else if (c == ':')
         {
-            if (field != 0)
+            if (field != 0 || continuation)
             {
                 Malformed("a second ':'");
             }
@@ -41,9 +41,9 @@ public:
         {
             if (field == 0)
             {
-                Malformed("',' before ':'");
+                StartContinuation();
             }
-            else if (field == 1)
+            if (field == 1)
             {
                 AddControl();
             }
@@ -55,9 +55,13 @@ public:
         }
         else if (c == ';')
         {
-            if (field != 1)
+            if (field == 0)
             {
-                Malformed(field == 0 ? "';' before ':'" : "a second ';'");
+                StartContinuation();
+            }
+            else if (field != 1)
+            {
+                Malformed("a second ';'");
             }
             mask = 0;
             AddControl();
@@ -79,11 +83,30 @@ public:
     void EndLine()
     {
         const bool blank = field == 0 && length == 0 && !sawText;
-        if (field == 2)
+        if (blank)
+        {
+            // Blank lines separate nothing: a continuation after them still
+            // adds to the action before them.
+            Reset();
+            return;
+        }
+        if (field == 0)
+        {
+            // Controls alone: more controls for the previous line's action,
+            // in the previous line's states.
+            StartContinuation();
+        }
+        if (field == 1 && continuation && !broken)
+        {
+            AddControl();
+            mask = lastMask;
+            field = 2;
+        }
+        else if (field == 2)
         {
             AddState();
         }
-        else if (!blank && !broken)
+        else if (!broken)
         {
             Malformed("a line that is not action:controls;states");
         }
@@ -103,17 +126,48 @@ public:
                 out.push_back({actionId, codes, mask, line});
             }
         }
+        if (broken)
+        {
+            // What a broken line meant is unknown: nothing may continue it.
+            lastAction = 0;
+            lastMask = 0;
+        }
+        else if (field == 2 && actionId != 0)
+        {
+            lastAction = actionId;
+            lastMask = mask;
+        }
+        Reset();
+    }
+
+private:
+    void Reset()
+    {
         field = 0;
         actionId = 0;
         codes.clear();
         mask = 0;
         broken = false;
+        continuation = false;
         sawText = false;
         length = 0;
         cut = false;
     }
 
-private:
+    // A line that starts with controls instead of "action:" adds them to the
+    // action of the line before it.
+    void StartContinuation()
+    {
+        if (lastAction == 0)
+        {
+            Malformed("controls without an action, and no line before to add them to");
+        }
+        continuation = true;
+        actionId = lastAction;
+        codes.clear();
+        field = 1;
+    }
+
     // An empty name hashes to 0, "none".
     uint32_t TokenHash() const
     {
@@ -181,7 +235,10 @@ private:
     uint32_t mask = 0;
     uint32_t line = 1;
     bool broken = false;
+    bool continuation = false;
     bool sawText = false;
+    uint32_t lastAction = 0; // the action of the last whole line, for continuations
+    uint32_t lastMask = 0;
 };
 
 } // namespace

@@ -1,12 +1,16 @@
 // The reader of bindings files ("Config/Input.txt").
 //
 // Each line binds one action: the action name, ':', control names separated
-// by ',', ';', state names separated by ','. Names match without regard to
-// case. Blanks, tabs, control bytes (so CR of CR LF line ends) and bytes from
-// 0xB0 up are ignored. A line binds only when it has all three fields, a
-// known action name, at least one known control and a known state; anything
-// else is reported with its line number and binds nothing, so that a typing
-// error never binds a code that no device sends.
+// by ',', ';', state names separated by ','. A line without the action name
+// and ':' adds its controls to the action of the line before it (blank lines
+// between do not matter), in its own states after ';' or, without them, in
+// that line's states; the earlier line's controls are not bound again, so
+// no control fires an action twice. Names match without regard to case.
+// Blanks, tabs, control bytes (so CR of CR LF line ends) and bytes from 0xB0
+// up are ignored. A line binds only when it has its fields, an action, at
+// least one known control and a known state; anything else is reported with
+// its line number and binds nothing, so that a typing error never binds a
+// code that no device sends.
 #pragma once
 
 #include <cstdint>

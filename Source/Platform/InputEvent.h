@@ -18,6 +18,23 @@ struct TouchSlot;
 namespace InputControl
 {
 constexpr uint32_t None = 0;
+// Keys of the keyboard, named "Key" and the key's label in the bindings
+// ("KeyA", "Key0", "KeyEscape", ...): letters, digits, then the keys below,
+// then F1 to F12.
+constexpr uint32_t KeyA = 1;
+constexpr uint32_t Key0 = 27;
+constexpr uint32_t KeyEscape = 37;
+constexpr uint32_t KeyBackspace = 38;
+constexpr uint32_t KeyTab = 39;
+constexpr uint32_t KeyReturn = 40;
+constexpr uint32_t KeySpace = 41;
+constexpr uint32_t KeyPause = 42;
+constexpr uint32_t KeyLeft = 43;
+constexpr uint32_t KeyRight = 44;
+constexpr uint32_t KeyUp = 45;
+constexpr uint32_t KeyDown = 46;
+constexpr uint32_t KeyF1 = 47;
+constexpr uint32_t KeyF12 = 58;
 constexpr uint32_t MouseButton1 = 126;
 constexpr uint32_t MouseButton8 = 133;
 constexpr uint32_t MouseAxisX = 134;

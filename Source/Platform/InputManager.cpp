@@ -5,6 +5,7 @@
 #include "Core/StringHash.h"
 #include "IO/File.h"
 #include "Platform/InputBindings.h"
+#include "Platform/KeyboardDevice.h"
 #include "Platform/MouseEmulationDevice.h"
 #include "Platform/ThreadSafeTouchDevice.h"
 
@@ -69,6 +70,28 @@ std::vector<NameRow> BuildControlTable()
     rows.push_back({Hash("AccelAxisY"), InputControl::AccelAxisY});
     rows.push_back({Hash("AccelAxisZ"), InputControl::AccelAxisZ});
     rows.push_back({Hash("Pointer"), InputControl::Pointer});
+    // The keyboard's keys.
+    for (uint32_t i = 0; i < 26; ++i)
+    {
+        std::snprintf(name, sizeof(name), "Key%c", static_cast<char>('A' + i));
+        rows.push_back({Hash(name), InputControl::KeyA + i});
+    }
+    for (uint32_t i = 0; i < 10; ++i)
+    {
+        std::snprintf(name, sizeof(name), "Key%u", i);
+        rows.push_back({Hash(name), InputControl::Key0 + i});
+    }
+    const char* const named[] = {"KeyEscape", "KeyBackspace", "KeyTab",   "KeyReturn", "KeySpace",
+                                 "KeyPause",  "KeyLeft",      "KeyRight", "KeyUp",     "KeyDown"};
+    for (uint32_t i = 0; i < sizeof(named) / sizeof(named[0]); ++i)
+    {
+        rows.push_back({Hash(named[i]), InputControl::KeyEscape + i});
+    }
+    for (uint32_t i = 1; i <= 12; ++i)
+    {
+        std::snprintf(name, sizeof(name), "KeyF%u", i);
+        rows.push_back({Hash(name), InputControl::KeyF1 + i - 1});
+    }
     return rows;
 }
 
@@ -126,6 +149,11 @@ void InputManager::CreateDevices(uint32_t)
     // After the touch device, so that it reads what the touch device latched
     // in the same frame.
     AddDevice(new MouseEmulationDevice(touch));
+    // The keyboard and the mouse's other buttons: they send nothing while
+    // idle, so a frame without keys reads as it did without this device.
+    KeyboardDevice* keyboard = new KeyboardDevice();
+    KeyboardDevice::SetInstance(keyboard);
+    AddDevice(keyboard);
 }
 
 void InputManager::AddDevice(InputDevice* device)
@@ -165,6 +193,11 @@ bool InputManager::LoadBindings(const char* path)
         return false;
     }
     const uint32_t ownerId = HashString(path, static_cast<unsigned>(std::strlen(path)));
+    if (File::GetFileSize(path) == 0)
+    {
+        // An empty file binds nothing, and that is no failure.
+        return true;
+    }
     File file(path);
     if (!file.Load())
     {

@@ -24,7 +24,7 @@ bool ParseCount(const std::string& text, int64_t& out)
 
 const char* ShellOptions::Usage()
 {
-    return "Usage: kivastorel [options]\n"
+    return "Usage: kivastorel [options] [URL]\n"
            "  --headless               no window (offscreen video)\n"
            "  --frames N               stop after N frames\n"
            "  --fixed-step             every frame lasts 1/60 s (repeatable runs)\n"
@@ -32,7 +32,8 @@ const char* ShellOptions::Usage()
            "  --screenshot FRAME:FILE  write frame FRAME (from 1) to the PNG file FILE\n"
            "  --data DIR               read the game's data from DIR\n"
            "  --save DIR               keep saved data in DIR\n"
-           "  --help                   show this text\n";
+           "  --help                   show this text\n"
+           "  URL                      open this address once the game has started\n";
 }
 
 std::string ShellOptions::DefaultSaveDir()
@@ -87,6 +88,15 @@ bool ShellOptions::Parse(int argc, const char* const* argv, ShellOptions& out, s
                 return false;
             }
             out.screenshotFile = value.substr(colon + 1);
+        }
+        else if (!option.empty() && option[0] != '-')
+        {
+            if (!out.url.empty())
+            {
+                error = "one address only, not also \"" + option + "\"";
+                return false;
+            }
+            out.url = option;
         }
         else
         {

@@ -22,6 +22,9 @@ struct ShellOptions
     int32_t width = 480;       // window size (landscape)
     int32_t height = 320;
     int32_t glMajorVersion = 2;
+    std::string url;           // URL: the address to open once started (a desktop entry's %u)
+    // Where the kernel tells of memory pressure; no option sets it (tests do).
+    std::string memoryPressureFile = "/proc/pressure/memory";
 
     // Reads argv[1..]; false with a message in error for an unknown option,
     // a missing or malformed value.

@@ -1,9 +1,14 @@
 #include "Platform/TouchScript.h"
 
+#include "Platform/KeyboardDeviceSDL.h"
+
+#include <SDL2/SDL_mouse.h>
+
 #include <charconv>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace Pelvane
 {
@@ -26,6 +31,7 @@ bool TouchScript::Parse(const std::string& text, std::string& error)
     next = 0;
     std::vector<TouchScriptEvent> parsed;
     std::set<uint32_t> down;
+    std::set<std::pair<int32_t, uint32_t>> held;
     std::istringstream lines(text);
     std::string line;
     int lineNumber = 0;
@@ -40,15 +46,61 @@ bool TouchScript::Parse(const std::string& text, std::string& error)
             error = "touch script line " + std::to_string(lineNumber) + ": " + cause;
             return false;
         };
-        if (!(words >> action >> fingerText >> xText >> yText))
-            return fail("expected FRAME ACTION FINGER X Y");
-        if (words >> extra)
-            return fail("unexpected text after Y");
         TouchScriptEvent event{};
+        if (!(words >> action))
+            return fail("expected FRAME ACTION FINGER X Y");
         if (!ParseNumber(frameText, event.frame) || event.frame < 1)
             return fail("the frame must be a whole number from 1");
         if (!parsed.empty() && event.frame < parsed.back().frame)
             return fail("frames must not decrease");
+        if (action == "key" || action == "button")
+        {
+            std::string name, direction;
+            if (!(words >> name >> direction))
+                return fail("expected FRAME " + action + " NAME down|up");
+            if (words >> extra)
+                return fail("unexpected text after " + direction);
+            if (action == "key")
+            {
+                event.kind = TouchScriptEvent::Key;
+                event.finger = static_cast<uint32_t>(KeyboardDeviceSDL::GetKeyFromName(name.c_str()));
+                if (event.finger == SDLK_UNKNOWN)
+                    return fail("unknown key \"" + name + "\"");
+            }
+            else
+            {
+                event.kind = TouchScriptEvent::Button;
+                if (name == "right")
+                    event.finger = SDL_BUTTON_RIGHT;
+                else if (name == "middle")
+                    event.finger = SDL_BUTTON_MIDDLE;
+                else
+                    return fail("the button must be right or middle");
+            }
+            if (direction == "down")
+                event.phase = 0;
+            else if (direction == "up")
+                event.phase = 2;
+            else
+                return fail("a " + action + " goes down or up");
+            // Held keys and buttons are tracked apart from the fingers.
+            const std::pair<int32_t, uint32_t> id{event.kind, event.finger};
+            const bool isDown = held.count(id) != 0;
+            if (event.phase == 0 && isDown)
+                return fail(action + " " + name + " is already down");
+            if (event.phase == 2 && !isDown)
+                return fail(action + " " + name + " is not down");
+            if (event.phase == 0)
+                held.insert(id);
+            else
+                held.erase(id);
+            parsed.push_back(event);
+            continue;
+        }
+        if (!(words >> fingerText >> xText >> yText))
+            return fail("expected FRAME ACTION FINGER X Y");
+        if (words >> extra)
+            return fail("unexpected text after Y");
         if (action == "down")
             event.phase = 0;
         else if (action == "move")

@@ -1,17 +1,25 @@
-// A script of timed touches, so that a run can be driven without a person.
+// A script of timed touches, keys and mouse buttons, so that a run can be
+// driven without a person.
 //
 // Text, one event per line; blank lines and lines starting with '#' are
 // skipped:
 //
 //     FRAME ACTION FINGER X Y
+//     FRAME key NAME down|up
+//     FRAME button BUTTON down|up
 //
 // FRAME   the frame (counting from 1) before whose update the event arrives
 // ACTION  "down", "move" or "up"
 // FINGER  a whole number naming the finger (0 to 65535)
 // X, Y    the position, 0 to 1 across and down the view
+// NAME    a key the keyboard device knows: a letter, a digit, F1 to F12,
+//         Escape, Backspace, Tab, Return, Space, Pause, Left, Right, Up, Down
+//         (any case)
+// BUTTON  "right" or "middle", the mouse buttons that are not touches
 //
-// Frames must not decrease from line to line; a finger must be down before it
-// moves or goes up. With --fixed-step a script replays identically.
+// Frames must not decrease from line to line; a finger, key or button must be
+// down before it moves or goes up. With --fixed-step a script replays
+// identically.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +31,19 @@ namespace Pelvane
 
 struct TouchScriptEvent
 {
+    enum Kind : int32_t
+    {
+        Touch,
+        Key,    // finger holds the SDL key code
+        Button, // finger holds the SDL mouse button number
+    };
+
     int64_t frame;
     int32_t phase; // 0 down, 1 move, 2 up (the hub's touch phases)
     uint32_t finger;
     float x;
     float y;
+    Kind kind = Touch;
 };
 
 class TouchScript

@@ -2,9 +2,15 @@
 
 #include "Platform/InputBindings.h"
 #include "Platform/InputEvent.h"
+#include "IO/NativeFileSystem.h"
 #include "Platform/InputManager.h"
+#include "Platform/KeyboardDevice.h"
+
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace PelvaneTest;
@@ -67,7 +73,10 @@ TEST(InputNames, ControlAndStateTablesMatchByHashWithoutCase)
         {"Touch1", 137},       {"touch1", 137},       {"TOUCH16", 152},    {"TouchAxisX1", 153},
         {"TouchAxisX16", 168}, {"TouchAxisY1", 169},  {"touchaxisy16", 184}, {"AccelAxisX", 185},
         {"AccelAxisZ", 187},   {"Pointer", 219},      {"Touch17", 0},      {"Touch0", 0},
-        {"MouseButton9", 0},   {"", 0},
+        {"MouseButton9", 0},   {"", 0},               {"KeyA", 1},         {"keyz", 26},
+        {"Key0", 27},          {"Key9", 36},          {"KeyEscape", 37},   {"KEYBACKSPACE", 38},
+        {"KeyP", 16},          {"KeyPause", 42},      {"KeyDown", 46},     {"KeyF1", 47},
+        {"KeyF12", 58},        {"KeyF13", 0},         {"Escape", 0},
     };
     for (const Row& row : controls)
     {
@@ -122,7 +131,6 @@ TEST(InputBindingsParse, LinesBindOnlyWhenWhole)
         {"A:Touch1;pressed\r\nB:Touch2;up\r\n", 2, 1, {137}},    // CR LF
         {" A : touch1 , TOUCH2 ; pressed , down \n", 1, 3, {137, 138}},
         {"A:Touch1;pressed\n\n\n", 1, 1, {137}},                 // blank lines bind nothing more
-        {"A:Touch1;pressed\nTouch2;down\n", 1, 1, {137}},        // no ':' : not a continuation
         {"A:Touch1\n", 0, 0, {}},                                // no state field
         {"A:Bogus;pressed\n", 0, 0, {}},                         // no known control
         {"A:Touch1;bogus\n", 0, 0, {}},                          // no known state
@@ -143,6 +151,51 @@ TEST(InputBindingsParse, LinesBindOnlyWhenWhole)
             EXPECT_EQ(bound[0].codes, c.firstCodes) << c.text;
         }
     }
+}
+
+TEST(InputBindingsParse, ALineWithoutAnActionAddsItsControlsToTheActionBefore)
+{
+    struct Bound
+    {
+        const char* action;
+        std::vector<uint32_t> codes;
+        uint32_t mask;
+    };
+    struct Case
+    {
+        const char* text;
+        std::vector<Bound> bound;
+    };
+    const Case cases[] = {
+        // Its own states, and only its own controls: Touch1 is not bound twice.
+        {"A:Touch1;pressed\nTouch2;down\n", {{"A", {137}, 1}, {"A", {138}, 2}}},
+        {"A:Touch1;pressed\nTouch2;down", {{"A", {137}, 1}, {"A", {138}, 2}}},
+        // Blank lines between change nothing; without states, the line before's.
+        {"A:Touch1;pressed,up\n\n \t\r\nTouch2,Touch3\n", {{"A", {137}, 9}, {"A", {138, 139}, 9}}},
+        {"A:Touch1;pressed\nB:Touch2;up\nTouch3;down\nTouch4\n",
+         {{"A", {137}, 1}, {"B", {138}, 8}, {"B", {139}, 2}, {"B", {140}, 2}}},
+        // Nothing before to add to; a broken line before: nothing is bound.
+        {"Touch1;pressed\nA:Touch2;up\n", {{"A", {138}, 8}}},
+        {"A:Touch1;;pressed\nTouch2;down\n", {}},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture quiet;
+        auto bound = InputBindings::Parse(reinterpret_cast<const uint8_t*>(c.text),
+                                          static_cast<uint32_t>(std::strlen(c.text)), "t");
+        ASSERT_EQ(bound.size(), c.bound.size()) << c.text;
+        for (size_t i = 0; i < bound.size(); ++i)
+        {
+            EXPECT_EQ(bound[i].actionId, Hash(c.bound[i].action)) << c.text << " #" << i;
+            EXPECT_EQ(bound[i].codes, c.bound[i].codes) << c.text << " #" << i;
+            EXPECT_EQ(bound[i].stateMask, c.bound[i].mask) << c.text << " #" << i;
+        }
+    }
+    LogCapture log;
+    const std::string orphan = "Touch1;pressed\n";
+    InputBindings::Parse(reinterpret_cast<const uint8_t*>(orphan.data()), static_cast<uint32_t>(orphan.size()),
+                         "In.txt");
+    EXPECT_TRUE(log.Contains("In.txt:1: controls without an action"));
 }
 
 TEST(InputBindingsParse, UnknownNamesAreReportedWithTheirLine)
@@ -178,6 +231,33 @@ TEST_F(InputManagerTest, LoadFailsForMissingAndSucceedsForEmptyFile)
     EXPECT_TRUE(Manager().LoadBindings("Config/Empty.txt"));
     EXPECT_EQ(device->GetListenerCount(), 0u);
     EXPECT_FALSE(Manager().IsLoading());
+
+    // The same from a real folder, whose loads refuse empty files.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("input-empty-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "Config");
+    std::ofstream(folder / "Config" / "Input.txt").close();
+    NativeFileSystem* disk = new NativeFileSystem();
+    disk->SetRoot(folder.string().c_str(), true);
+    FileSystemRegistry::GetInstance().Mount(disk, Hash("disk"), 1);
+    EXPECT_TRUE(Manager().LoadBindings("Config/Input.txt"));
+    EXPECT_EQ(device->GetListenerCount(), 0u);
+    EXPECT_FALSE(log.Contains("Config/Input.txt"));
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(InputManagerTest, AContinuedLineCallsTheSameListenerOncePerEvent)
+{
+    ScriptedDevice* device = AddScripted();
+    files->files["b.txt"] = "Back:Touch1;pressed\n\nTouch2\n";
+    ASSERT_TRUE(Manager().LoadBindings("b.txt"));
+    EXPECT_EQ(device->GetListenerCount(), 1u);
+    ActionLog actions;
+    actions.current = "Back";
+    Manager().SetActionDelegate(Hash("Back"), InputDelegate(&actions, &ActionLog::Handle));
+    device->queued = {{137, InputEvent::PRESSED}, {138, InputEvent::PRESSED}, {138, InputEvent::DOWN}};
+    Manager().Update(0);
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"Back:Touch1 PRESSED", "Back:Touch2 PRESSED"}));
 }
 
 TEST_F(InputManagerTest, PressedAndDownFireTwiceInTheFirstFrameOnly)
@@ -331,10 +411,12 @@ TEST_F(InputManagerTest, ConcurrentLoadAndUpdateExcludeEachOther)
 TEST_F(InputManagerTest, ShippedBindingsBindEveryGameAction)
 {
     Manager().CreateDevices(14);
-    ASSERT_EQ(Manager().GetDevices().size(), 2u);
+    ASSERT_EQ(Manager().GetDevices().size(), 3u);
     EXPECT_EQ(Manager().GetDevices()[0]->GetKind(), 13u);
     EXPECT_EQ(Manager().GetDevices()[1]->GetKind(), 8u);
+    EXPECT_EQ(Manager().GetDevices()[2]->GetKind(), KeyboardDevice::Kind);
     EXPECT_EQ(TouchDevice::GetInstance(), Manager().GetDevices()[0]);
+    EXPECT_EQ(KeyboardDevice::GetInstance(), Manager().GetDevices()[2]);
 
     std::FILE* f = std::fopen(PELVANE_SOURCE_DIR "/Data/Config/Input.txt", "rb");
     ASSERT_NE(f, nullptr);
@@ -366,6 +448,39 @@ TEST_F(InputManagerTest, ShippedBindingsBindEveryGameAction)
         EXPECT_NE(device->FindListener(Hash("ShowPauseMenu")), nullptr);
         EXPECT_EQ(device->GetListenerCount(), 66u);
     }
+
+    // Back and pause: each of their keys and buttons reaches its action once.
+    ActionLog back;
+    back.current = "RegressMenu";
+    ActionLog pause;
+    pause.current = "ShowPauseMenu";
+    Manager().SetActionDelegate(Hash("RegressMenu"), InputDelegate(&back, &ActionLog::Handle));
+    Manager().SetActionDelegate(Hash("ShowPauseMenu"), InputDelegate(&pause, &ActionLog::Handle));
+    struct Press
+    {
+        uint32_t code;
+        ActionLog* reaches;
+        ActionLog* other;
+    };
+    const Press presses[] = {
+        {InputControl::KeyEscape, &back, &pause},          {InputControl::KeyBackspace, &back, &pause},
+        {InputControl::MouseButton1 + 1, &back, &pause},   {InputControl::KeyA + ('P' - 'A'), &pause, &back},
+        {InputControl::KeyPause, &pause, &back},           {InputControl::MouseButton1 + 2, &pause, &back},
+    };
+    for (const Press& p : presses)
+    {
+        back.calls.clear();
+        pause.calls.clear();
+        KeyboardDevice::GetInstance()->ButtonInput(p.code, true);
+        Manager().Update(0);
+        KeyboardDevice::GetInstance()->ButtonInput(p.code, false);
+        Manager().Update(0);
+        ASSERT_EQ(p.reaches->calls.size(), 1u) << p.code;
+        EXPECT_EQ(p.reaches->calls[0].rfind(p.reaches->current + ":", 0), 0u) << p.code;
+        EXPECT_NE(p.reaches->calls[0].find("PRESSED"), std::string::npos) << p.code;
+        EXPECT_TRUE(p.other->calls.empty()) << p.code;
+    }
     Manager().Shutdown();
     EXPECT_EQ(TouchDevice::GetInstance(), nullptr);
+    EXPECT_EQ(KeyboardDevice::GetInstance(), nullptr);
 }

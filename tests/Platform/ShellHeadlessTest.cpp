@@ -3,11 +3,14 @@
 #include "Core/Log.h"
 #include "Platform/ApplicationShellSDL.h"
 #include "Picture/PngFile.h"
+#include "InputTestSupport.h"
+#include "Platform/KeyboardDevice.h"
 #include "ShellTestGame/TestGame.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -56,6 +59,17 @@ protected:
             RunApplicationShell(static_cast<int>(argv.size()), argv.data(), &ShellTest::TestGame::Create, services);
         TouchDevice::SetInstance(nullptr);
         return status;
+    }
+
+    // The options of Run, for tests that drive a shell of their own.
+    ShellOptions Options(int64_t frames) const
+    {
+        ShellOptions options;
+        options.headless = true;
+        options.fixedStep = true;
+        options.frames = frames;
+        options.saveDir = (folder / "save").string();
+        return options;
     }
 
     std::filesystem::path folder;
@@ -357,12 +371,275 @@ TEST_F(ShellHeadless, DeviceIdIsKeptUnderTheSaveFolder)
     EXPECT_EQ(first, second);
 }
 
+// Hub handlers that write what they hear into the game's trace.
+struct HubListener
+{
+    HubListener()
+    {
+        ApplicationEvents& hub = ApplicationEvents::GetInstance();
+        hub.MemoryWarningEvent.Register({this, &HubListener::OnMemory});
+        hub.OrientationVoteEvent.Register({this, &HubListener::OnVote});
+        hub.WillRotateEvent.Register({this, &HubListener::OnWillRotate});
+        hub.DidRotateEvent.Register({this, &HubListener::OnDidRotate});
+        hub.OpenURLEvent.Register({this, &HubListener::OnOpenURL});
+    }
+    ~HubListener()
+    {
+        ApplicationEvents& hub = ApplicationEvents::GetInstance();
+        hub.MemoryWarningEvent.UnRegister({this, &HubListener::OnMemory});
+        hub.OrientationVoteEvent.UnRegister({this, &HubListener::OnVote});
+        hub.WillRotateEvent.UnRegister({this, &HubListener::OnWillRotate});
+        hub.DidRotateEvent.UnRegister({this, &HubListener::OnDidRotate});
+        hub.OpenURLEvent.UnRegister({this, &HubListener::OnOpenURL});
+    }
+    void Add(const std::string& line) { ShellTest::Trace().push_back(line); }
+    void OnMemory(int32_t level)
+    {
+        Add("MemoryWarning " + std::to_string(level));
+        if (quitOnMemoryWarning)
+        {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    }
+    void OnVote(int32_t orientation, bool& allow)
+    {
+        Add("Vote " + std::to_string(orientation));
+        if (orientation == veto)
+            allow = false;
+    }
+    void OnWillRotate(int32_t to, int32_t from, float duration)
+    {
+        Add("WillRotate " + std::to_string(to) + " " + std::to_string(from) + " " + std::to_string(duration));
+    }
+    void OnDidRotate(int32_t now, int32_t before)
+    {
+        Add("DidRotate " + std::to_string(now) + " " + std::to_string(before));
+    }
+    void OnOpenURL(const char* url, const char* source)
+    {
+        Add(std::string("OpenURL ") + url + " " + (source != nullptr ? source : "(none)"));
+        ApplicationEvents::GetInstance().refuseURL = refuse;
+    }
+
+    int32_t veto = -1;
+    bool refuse = false;
+    bool quitOnMemoryWarning = false;
+};
+
+// Pushes events into SDL's queue before the update of one frame.
+struct EventInjector
+{
+    void OnPreUpdate(float)
+    {
+        if (++frame != atFrame)
+            return;
+        for (SDL_Event& e : events)
+        {
+            EXPECT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        }
+    }
+    int frame = 0;
+    int atFrame = 2;
+    std::vector<SDL_Event> events;
+};
+
+SDL_Event DisplayOrientation(SDL_DisplayOrientation orientation)
+{
+    SDL_Event e{};
+    e.type = SDL_DISPLAYEVENT;
+    e.display.event = SDL_DISPLAYEVENT_ORIENTATION;
+    e.display.data1 = orientation;
+    return e;
+}
+
+std::vector<std::string> Only(const std::vector<std::string>& lines, const std::vector<std::string>& prefixes)
+{
+    std::vector<std::string> kept;
+    for (const std::string& line : lines)
+        for (const std::string& prefix : prefixes)
+            if (line.rfind(prefix, 0) == 0)
+            {
+                kept.push_back(line);
+                break;
+            }
+    return kept;
+}
+
+TEST_F(ShellHeadless, LowMemoryOrientationKeysAndButtonsFromTheEventQueueReachTheGame)
+{
+    HubListener listener;
+    listener.veto = 2;
+    EventInjector injector;
+    SDL_Event lowMemory{};
+    lowMemory.type = SDL_APP_LOWMEMORY;
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    SDL_Event right{};
+    right.type = SDL_MOUSEBUTTONDOWN;
+    right.button.button = SDL_BUTTON_RIGHT;
+    injector.events = {lowMemory,
+                       DisplayOrientation(SDL_ORIENTATION_PORTRAIT),
+                       DisplayOrientation(SDL_ORIENTATION_LANDSCAPE_FLIPPED), // vetoed
+                       DisplayOrientation(SDL_ORIENTATION_UNKNOWN),            // ignored
+                       DisplayOrientation(SDL_ORIENTATION_LANDSCAPE),
+                       key,
+                       right};
+    ApplicationEvents::GetInstance().PreUpdateEvent.Register({&injector, &EventInjector::OnPreUpdate});
+    KeyboardDevice keyboard;
+    KeyboardDevice::SetInstance(&keyboard);
+
+    ShellOptions options = Options(4);
+    options.memoryPressureFile = ""; // only the pushed warning counts
+    int status = -1;
+    {
+        ApplicationShellSDL shell(options, &ShellTest::TestGame::Create, ShellServices());
+        ASSERT_TRUE(shell.Start()) << shell.GetError();
+        // Before the game has started only its own orientation is taken.
+        shell.RotateTo(0);
+        EXPECT_EQ(shell.GetInterfaceOrientation(), 3);
+        status = shell.Run();
+        EXPECT_EQ(shell.GetInterfaceOrientation(), 3);
+    }
+    ApplicationEvents::GetInstance().PreUpdateEvent.UnRegister({&injector, &EventInjector::OnPreUpdate});
+    KeyboardDevice::SetInstance(nullptr);
+    ASSERT_EQ(status, 0);
+
+    // Raised between the frame that pushed them and the next one.
+    const std::vector<std::string> expected = {
+        "PostRender",   "MemoryWarning 1",
+        "Vote 0",       "WillRotate 0 3 0.000000", "DidRotate 0 3",
+        "Vote 2",       "Vote 3",                  "WillRotate 3 0 0.000000",
+        "DidRotate 3 0", "PreUpdate 0.016667",
+    };
+    const std::vector<std::string> seen =
+        Only(ShellTest::Trace(), {"PostRender", "PreUpdate", "MemoryWarning", "Vote", "WillRotate", "DidRotate"});
+    auto start = std::find(seen.begin(), seen.end(), "MemoryWarning 1");
+    ASSERT_NE(start, seen.end());
+    ASSERT_NE(start, seen.begin());
+    EXPECT_EQ(std::vector<std::string>(start - 1, std::min(seen.end(), start - 1 + expected.size())), expected);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "MemoryWarning 1"), 1);
+
+    // The key and the button wait in the keyboard for the game's input pass.
+    PelvaneTest::RecordingConsumer ui;
+    InputManager::GetInstance().SetInputConsumer(&ui);
+    keyboard.Update(0);
+    InputManager::GetInstance().SetInputConsumer(nullptr);
+    const std::string esc = "Code" + std::to_string(InputControl::KeyEscape);
+    const std::string button2 = "Code" + std::to_string(InputControl::MouseButton1 + 1);
+    EXPECT_EQ(ui.offered, (std::vector<std::string>{esc + " PRESSED @1", esc + " DOWN @1", button2 + " PRESSED @1",
+                                                    button2 + " DOWN @1"}));
+}
+
+TEST_F(ShellHeadless, TheKernelsMemoryPressureRaisesTheMemoryWarning)
+{
+    const std::string pressure = (folder / "pressure").string();
+    std::ofstream(pressure) << "some avg10=0.00 avg60=0.00 avg300=0.00 total=0\n";
+    struct Squeeze
+    {
+        std::string path;
+        int frames = 0;
+        void OnPreUpdate(float)
+        {
+            // After the first reading: a long wait for memory.
+            if (++frames == 2)
+                std::ofstream(path, std::ios::trunc) << "some avg10=90.00 avg60=50.00 avg300=9.00 total=900000000\n";
+        }
+    } squeeze{pressure};
+    HubListener listener;
+    listener.quitOnMemoryWarning = true;
+    ApplicationEvents::GetInstance().PreUpdateEvent.Register({&squeeze, &Squeeze::OnPreUpdate});
+    ShellOptions options = Options(60 * 60); // a deadline: the warning ends the run much sooner
+    options.memoryPressureFile = pressure;
+    int status = -1;
+    int64_t frames = 0;
+    {
+        ApplicationShellSDL shell(options, &ShellTest::TestGame::Create, ShellServices());
+        ASSERT_TRUE(shell.Start()) << shell.GetError();
+        status = shell.Run();
+        frames = shell.GetFrameCount();
+    }
+    ApplicationEvents::GetInstance().PreUpdateEvent.UnRegister({&squeeze, &Squeeze::OnPreUpdate});
+    ASSERT_EQ(status, 0);
+    EXPECT_LT(frames, options.frames) << "no memory warning came";
+    EXPECT_EQ(std::count(ShellTest::Trace().begin(), ShellTest::Trace().end(), "MemoryWarning 1"), 1);
+}
+
+TEST_F(ShellHeadless, ACommandLineAddressIsOpenedOnceTheGameHasStarted)
+{
+    HubListener listener;
+    ASSERT_EQ(Run({"--frames", "2", "kivastorel://level/3?from=mail&x=%20"}), 0);
+    const std::vector<std::string> start(ShellTest::Trace().begin(),
+                                         ShellTest::Trace().begin() + std::min<size_t>(4, ShellTest::Trace().size()));
+    EXPECT_EQ(start, (std::vector<std::string>{"SystemInit", "GameInit",
+                                               "OpenURL kivastorel://level/3?from=mail&x=%20 (none)",
+                                               "PreUpdate 0.000000"}));
+    EXPECT_EQ(Only(ShellTest::Trace(), {"OpenURL"}).size(), 1u);
+
+    // A game that refuses it runs on.
+    ShellTest::Trace().clear();
+    listener.refuse = true;
+    PelvaneTest::LogCapture log;
+    EXPECT_EQ(Run({"--frames", "2", "https://example.invalid/a"}), 0);
+    EXPECT_EQ(Only(ShellTest::Trace(), {"OpenURL"}).size(), 1u);
+    EXPECT_TRUE(log.Contains("refused to open \"https://example.invalid/a\""));
+}
+
+TEST(TouchScriptText, KeysAndButtonsAreReadLikeFingers)
+{
+    TouchScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("2 key Escape down\n2 down 0 0.5 0.5\n3 key escape up\n3 button right down\n"
+                             "4 button right up\n4 key P down\n4 button middle down\n",
+                             error))
+        << error;
+    const auto& events = script.GetEvents();
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[0].kind, TouchScriptEvent::Key);
+    EXPECT_EQ(events[0].finger, static_cast<uint32_t>(SDLK_ESCAPE));
+    EXPECT_EQ(events[0].phase, 0);
+    EXPECT_EQ(events[1].kind, TouchScriptEvent::Touch);
+    EXPECT_EQ(events[2].phase, 2);
+    EXPECT_EQ(events[3].kind, TouchScriptEvent::Button);
+    EXPECT_EQ(events[3].finger, static_cast<uint32_t>(SDL_BUTTON_RIGHT));
+    EXPECT_EQ(events[5].finger, static_cast<uint32_t>(SDLK_p));
+    EXPECT_EQ(events[6].finger, static_cast<uint32_t>(SDL_BUTTON_MIDDLE));
+
+    struct Bad
+    {
+        const char* text;
+        const char* cause;
+    };
+    const Bad bad[] = {
+        {"1 key Escape up\n", "line 1: key Escape is not down"},
+        {"1 key P down\n2 key p down\n", "line 2: key p is already down"},
+        {"1 key Shift down\n", "unknown key \"Shift\""},
+        {"1 key P press\n", "a key goes down or up"},
+        {"1 key P\n", "expected FRAME key NAME down|up"},
+        {"1 key P down now\n", "unexpected text after down"},
+        {"1 button left down\n", "the button must be right or middle"},
+        {"1 button right up\n", "button right is not down"},
+        {"2 key P down\n1 key P up\n", "frames must not decrease"},
+        // A key and a finger with the same number are different things.
+        {"1 down 27 0.5 0.5\n1 key Escape up\n", "key Escape is not down"},
+    };
+    for (const Bad& b : bad)
+    {
+        error.clear();
+        EXPECT_FALSE(script.Parse(b.text, error)) << b.text;
+        EXPECT_NE(error.find(b.cause), std::string::npos) << b.text << " -> " << error;
+        EXPECT_TRUE(script.GetEvents().empty());
+    }
+}
+
 TEST(ShellCommandLine, RejectsWhatItCannotRead)
 {
     const std::vector<std::vector<const char*>> bad = {
         {"k", "--frames"},          {"k", "--frames", "0"},           {"k", "--frames", "ten"},
         {"k", "--screenshot", "x"}, {"k", "--screenshot", "0:a.png"}, {"k", "--screenshot", "3:"},
-        {"k", "--fly"},
+        {"k", "--fly"},             {"k", "a://one", "b://two"},
     };
     for (const auto& argv : bad)
     {
@@ -379,10 +656,11 @@ TEST(ShellCommandLine, RejectsWhatItCannotRead)
 TEST(ShellCommandLine, ReadsEveryOption)
 {
     const char* argv[] = {"k", "--headless", "--frames", "12", "--fixed-step", "--touch-script", "t.txt",
-                          "--screenshot", "7:out.png", "--data", "d", "--save", "s"};
+                          "--screenshot", "7:out.png", "--data", "d", "kivastorel://shop", "--save", "s"};
     ShellOptions o;
     std::string error;
-    ASSERT_TRUE(ShellOptions::Parse(13, argv, o, error)) << error;
+    ASSERT_TRUE(ShellOptions::Parse(14, argv, o, error)) << error;
+    EXPECT_EQ(o.url, "kivastorel://shop");
     EXPECT_TRUE(o.headless && o.fixedStep);
     EXPECT_EQ(o.frames, 12);
     EXPECT_EQ(o.touchScript, "t.txt");

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +181,56 @@ TEST_F(ShellEndToEnd, AScriptedSwipeReachesTheBoundActionsFrameByFrame)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     ASSERT_FALSE(lines.empty()) << "the game wrote no input log";
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(ShellEndToEnd, BackAndPauseKeysAndButtonsReachTheirActions)
+{
+    // Back: Escape, Backspace, the right button; pause: P, Pause, the middle
+    // button. A tap within one frame still counts; a held key fires once.
+    const std::string script = (folder / "keys.txt").string();
+    std::ofstream(script) << "2 key Escape down\n"
+                             "3 key Escape up\n"
+                             "3 key P down\n"
+                             "3 key P up\n"
+                             "4 button right down\n"
+                             "4 button middle down\n"
+                             "5 button right up\n"
+                             "5 button middle up\n"
+                             "6 key Backspace down\n"
+                             "6 key Pause down\n"
+                             "6 key Backspace up\n"
+                             "7 key Pause up\n";
+    const std::string log = (folder / "input.txt").string();
+    ASSERT_EQ(Run("--frames 8 --touch-script '" + script + "'",
+                  "SHELL_RENDER_GAME_SCENE=empty SHELL_RENDER_GAME_INPUT_LOG='" + log + "'"),
+              0);
+
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+    {
+        // The keyboard's events (codes below the mouse's) and the mouse's
+        // second and third buttons, and every action but the touches'.
+        unsigned code = 0;
+        char state[16] = "";
+        int frame = 0;
+        const bool keyOrButton = std::sscanf(line.c_str(), "%d button %u %15s", &frame, &code, state) == 3 &&
+                                 (code < 126 || code == 127 || code == 128);
+        const bool action = line.find(" -> ") != std::string::npos && line.find("-> Touch") == std::string::npos;
+        if (keyOrButton || action)
+            lines.push_back(line);
+    }
+    const std::vector<std::string> expected = {
+        "2 button 37 PRESSED",  "2 -> RegressMenu",   "2 button 37 DOWN",      "3 button 16 PRESSED",
+        "3 -> ShowPauseMenu",   "3 button 16 DOWN",   "3 button 16 RELEASED",  "3 button 16 UP",
+        "3 button 37 RELEASED", "3 button 37 UP",     "4 button 127 PRESSED",  "4 -> RegressMenu",
+        "4 button 127 DOWN",    "4 button 128 PRESSED", "4 -> ShowPauseMenu",  "4 button 128 DOWN",
+        "5 button 127 RELEASED", "5 button 127 UP",   "5 button 128 RELEASED", "5 button 128 UP",
+        "6 button 38 PRESSED",  "6 -> RegressMenu",   "6 button 38 DOWN",      "6 button 38 RELEASED",
+        "6 button 38 UP",       "6 button 42 PRESSED", "6 -> ShowPauseMenu",   "6 button 42 DOWN",
+        "7 button 42 RELEASED", "7 button 42 UP",
+    };
     EXPECT_EQ(lines, expected);
 }
 

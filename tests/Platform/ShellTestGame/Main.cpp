@@ -1,5 +1,6 @@
 // The test game as a program: runs the shell and, when the environment names
-// a file in SHELL_TEST_TOUCH_LOG, writes every touch it received there.
+// a file in SHELL_TEST_TOUCH_LOG, writes every touch it receives there as it
+// arrives, so that a script driving the window can wait for each one.
 #include "Platform/ApplicationShellSDL.h"
 #include "ShellTestGame/TestGame.h"
 
@@ -9,16 +10,19 @@
 int main(int argc, char** argv)
 {
     ShellTest::RecordingTouchDevice sink;
-    Pelvane::TouchDevice::SetInstance(&sink);
-    const int status = Pelvane::RunApplicationShell(argc, argv, &ShellTest::TestGame::Create);
     if (const char* path = getenv("SHELL_TEST_TOUCH_LOG"))
     {
-        if (FILE* out = fopen(path, "w"))
+        sink.live = fopen(path, "w");
+        if (sink.live == nullptr)
         {
-            for (const std::string& line : sink.touches)
-                fprintf(out, "%s\n", line.c_str());
-            fclose(out);
+            fprintf(stderr, "cannot write the touch log %s\n", path);
+            return 1;
         }
     }
+    Pelvane::TouchDevice::SetInstance(&sink);
+    const int status = Pelvane::RunApplicationShell(argc, argv, &ShellTest::TestGame::Create);
+    Pelvane::TouchDevice::SetInstance(nullptr);
+    if (sink.live != nullptr)
+        fclose(sink.live);
     return status;
 }

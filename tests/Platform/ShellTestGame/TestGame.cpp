@@ -119,6 +119,11 @@ void RecordingTouchDevice::TouchInput(uint64_t identity, uint32_t state, float x
     char text[96];
     snprintf(text, sizeof(text), "touch %llu %u %.3f %.3f", static_cast<unsigned long long>(identity), state, x, y);
     touches.push_back(text);
+    if (live != nullptr)
+    {
+        fprintf(live, "%s\n", text);
+        fflush(live);
+    }
     TouchDevice::TouchInput(identity, state, x, y);
 }
 

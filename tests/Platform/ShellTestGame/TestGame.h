@@ -6,6 +6,7 @@
 #include "Core/PelvaneGame.h"
 #include "Platform/TouchDevice.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -61,12 +62,13 @@ private:
 };
 
 // A touch device that also records every touch the view delivers, as
-// "touch ID STATE X Y".
+// "touch ID STATE X Y", and writes each line to live (flushed) when set.
 class RecordingTouchDevice : public Pelvane::TouchDevice
 {
 public:
     void TouchInput(uint64_t identity, uint32_t state, float x, float y) override;
     std::vector<std::string> touches;
+    FILE* live = nullptr;
 };
 
 } // namespace ShellTest
