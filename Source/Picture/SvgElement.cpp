@@ -207,18 +207,28 @@ void QuadAxis(float p0, float p1, float p2, float& lo, float& hi)
 
 void CubicAxis(float p0, float p1, float p2, float p3, float& lo, float& hi)
 {
-    const float a = p0 - 3.0f * p1 + 3.0f * p2 - p3;
-    const float d = p2 * p2 + p1 * (p1 - p2 - p3) + p0 * (p3 - p2);
-    if (a == 0.0f || d < 0.0f)
-        return;
-    const float root = std::sqrt(d);
-    for (float t : {(p0 - 2.0f * p1 + p2 + root) / a, (p0 - 2.0f * p1 + p2 - root) / a})
-    {
+    auto extend = [&](float t) {
         if (!(t > 0.0f && t < 1.0f))
-            continue;
+            return;
         const float u = 1.0f - t;
         Extend(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3, lo, hi);
+    };
+    const float a = p0 - 3.0f * p1 + 3.0f * p2 - p3;
+    const float b = p0 - 2.0f * p1 + p2;
+    if (a == 0.0f)
+    {
+        // The derivative is linear here (a symmetric curve, for one): its
+        // single root would otherwise be missed and the bulge left out.
+        if (b != 0.0f)
+            extend((p0 - p1) / (2.0f * b));
+        return;
     }
+    const float d = p2 * p2 + p1 * (p1 - p2 - p3) + p0 * (p3 - p2);
+    if (d < 0.0f)
+        return;
+    const float root = std::sqrt(d);
+    extend((b + root) / a);
+    extend((b - root) / a);
 }
 
 constexpr double Pi = 3.14159265358979323846;
