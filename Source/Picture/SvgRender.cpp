@@ -150,6 +150,19 @@ private:
     Source& source;
 };
 
+// The shape's vertices into the rasteriser (which was reset for it).
+template <typename Source>
+void AddShape(SvgRasteriser& rasteriser, Source& shape)
+{
+    FiniteVertices<Source> finite(shape);
+    finite.rewind(0);
+    double x = 0.0;
+    double y = 0.0;
+    unsigned command;
+    while (!agg::is_stop(command = finite.vertex(&x, &y)))
+        rasteriser.add_vertex(x, y, command);
+}
+
 } // namespace
 
 SvgRenderTarget::SvgRenderTarget(uint8_t* pixels, int width, int height)
@@ -208,16 +221,16 @@ void SvgRenderTarget::FillThenStroke(VertexSource& shape)
         rasteriser.reset();
         rasteriser.filling_rule(rule);
         agg::conv_transform<VertexSource> placed(shape, transform);
-        FiniteVertices<decltype(placed)> finite(placed);
-        rasteriser.add_path(finite);
+        AddShape(rasteriser, placed);
         FillSvgPaint(*this, state.fill, state.fillOpacity);
     }
     if (state.stroke.kind != SvgPaintNone)
     {
         rasteriser.reset();
         rasteriser.filling_rule(rule);
-        auto style = [](auto& stroke, double width) {
+        auto style = [this](auto& stroke, double width) {
             stroke.width(width);
+            stroke.approximation_scale(approximationScale);
             stroke.line_cap(agg::round_cap);
             stroke.line_join(agg::round_join);
             stroke.inner_join(agg::inner_round);
@@ -229,8 +242,7 @@ void SvgRenderTarget::FillThenStroke(VertexSource& shape)
             agg::conv_stroke<VertexSource> stroke(shape);
             style(stroke, state.strokeWidth);
             agg::conv_transform<decltype(stroke)> placed(stroke, transform);
-            FiniteVertices<decltype(placed)> finite(placed);
-            rasteriser.add_path(finite);
+            AddShape(rasteriser, placed);
         }
         else
         {
@@ -238,8 +250,7 @@ void SvgRenderTarget::FillThenStroke(VertexSource& shape)
             agg::conv_transform<VertexSource> placed(shape, transform);
             agg::conv_stroke<decltype(placed)> stroke(placed);
             style(stroke, 0.6);
-            FiniteVertices<decltype(stroke)> finite(stroke);
-            rasteriser.add_path(finite);
+            AddShape(rasteriser, stroke);
         }
         FillSvgPaint(*this, state.stroke, 1.0f);
     }
@@ -249,19 +260,39 @@ void SvgRenderTarget::Finish()
 {
     if (path.total_vertices() < 2)
         return;
+    // A shape with a coordinate that is no number is not drawn, and one far
+    // larger than any picture is flattened as coarsely as one of the largest
+    // size: curve subdivision would otherwise run for billions of steps.
+    double low = 0.0;
+    double high = 0.0;
+    for (unsigned i = 0; i < path.total_vertices(); ++i)
+    {
+        double x = 0.0;
+        double y = 0.0;
+        if (!agg::is_vertex(path.vertex(i, &x, &y)))
+            continue;
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        low = std::min({low, x, y});
+        high = std::max({high, x, y});
+    }
     agg::conv_curve<agg::path_storage> curves(path);
+    approximationScale = std::min(1.0, SvgFlattenLimit / std::max({high - low, double(state.strokeWidth), 1.0}));
+    curves.approximation_scale(approximationScale);
     FillThenStroke(curves);
 }
 
 void SvgRenderTarget::DrawEllipse(const SvgRenderState& s, const Vector2& centre, float rx, float ry)
 {
     BeginShape(s, centre.x - rx, centre.y - ry, centre.x + rx, centre.y + ry);
-    const double ra = (std::fabs(double(rx)) + std::fabs(double(ry))) / 2.0;
+    if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(rx) || !std::isfinite(ry))
+        return;
+    // Radii beyond any picture's size take the steps of the largest size.
+    const double ra = std::min((std::fabs(double(rx)) + std::fabs(double(ry))) / 2.0, SvgFlattenLimit);
     const double da = 2.0 * std::acos(ra / (ra + 0.125));
     const double steps = std::round(2.0 * 3.14159265358979323846 / da);
-    // Bounded only so that a degenerate radius cannot make the count overflow.
-    const unsigned count = steps >= 4.0 && steps <= 1048576.0 ? unsigned(steps) : steps > 1048576.0 ? 1048576u : 4u;
-    agg::ellipse ellipse(centre.x, centre.y, rx, ry, count);
+    agg::ellipse ellipse(centre.x, centre.y, rx, ry, std::max(4u, unsigned(steps)));
+    approximationScale = std::min(1.0, SvgFlattenLimit / std::max(double(state.strokeWidth), 1.0));
     FillThenStroke(ellipse);
 }
 

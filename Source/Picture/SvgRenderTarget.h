@@ -62,6 +62,13 @@ private:
     agg::rendering_buffer* buffer;
 };
 
+// The largest extent, in document units, flattened at full precision; a
+// larger shape or stroke is flattened with the same number of segments as
+// one of this size.
+constexpr double SvgFlattenLimit = 100000.0;
+
+using SvgRasteriser = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>;
+
 // What elements draw into during one render.
 class SvgRenderTarget : public SvgPathReceiver
 {
@@ -86,7 +93,9 @@ public:
     agg::rendering_buffer buffer;
     SvgPixelFormat pixelFormat;
     agg::renderer_base<SvgPixelFormat> base;
-    agg::rasterizer_scanline_aa<> rasteriser;
+    // Clipped in double precision before the conversion to 24.8 fixed point,
+    // so that coordinates far outside the picture cannot overflow it.
+    SvgRasteriser rasteriser;
     agg::scanline_u8 scanline;
     SvgBox shapeBounds;
     SvgRenderState state;
@@ -95,6 +104,9 @@ public:
 private:
     template <typename VertexSource>
     void FillThenStroke(VertexSource& shape);
+
+    // Below 1 for shapes and strokes larger than SvgFlattenLimit.
+    double approximationScale = 1.0;
 };
 
 // A gradient's 256 colours (R, G, B, A) built from its stops. Stops closer

@@ -281,3 +281,15 @@ TEST(SvgRender, ColourTablesFromAwkwardStops)
         EXPECT_TRUE(between) << "entry " << k;
     }
 }
+
+TEST(SvgRender, HugeAndEndlessCoordinatesEnd)
+{
+    // Curves and strokes far larger than any picture, and a coordinate that
+    // overflows to infinity: the render ends and the rest is drawn.
+    auto picture = Render(Svg("0 0 10 10", R"svg(<rect width="10" height="10" fill="red"/>
+        <path d="M0 0 C 1e30 0 -1e30 10 5 5 Z" fill="blue" stroke="green" stroke-width="1e20"/>
+        <path d="M0 0 L 140e86 5 L 5 5 Q 1e38 1e38 0 9" fill="blue"/>
+        <circle cx="5" cy="5" r="1e25" fill="none" stroke="black" stroke-width="3e30"/>
+        <rect x="4" y="4" width="2" height="2" fill="white"/>)svg").c_str(), 10, 10);
+    EXPECT_EQ(picture->At(5, 5), (Pixel{255, 255, 255, 255}));
+}
