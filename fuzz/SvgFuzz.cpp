@@ -15,7 +15,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace Pelvane;
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    // TinyXML steps over a UTF-8 sequence by its lead byte's length, also
+    // past the end of the text: a few more NULs keep it inside the buffer.
+    std::string text(reinterpret_cast<const char*>(data), size);
+    text.append(4, '\0');
     TiXmlDocument xml;
     xml.Parse(text.c_str());
     if (xml.Error() || !xml.RootElement())

@@ -72,7 +72,8 @@ void VectorImageSprite::Create(const SmartPtr<SvgDocument>& document, const floa
     owner = newOwner;
     source = new VectorImageTextureSource(document, SvgRenderOptions{});
     Layout();
-    texture = Texture2D::CreateFromSource(source.Get(), Texture2D::ModeScaled);
+    // A sprite that covers no pixel has no picture to upload.
+    texture = hasArea ? Texture2D::CreateFromSource(source.Get(), Texture2D::ModeScaled) : SmartPtr<Texture2D>();
 }
 
 void VectorImageSprite::Layout()
@@ -163,7 +164,7 @@ void VectorImageSprite::Layout()
 
 void VectorImageSprite::Draw()
 {
-    if (!source || !hasArea)
+    if (!source || !hasArea || !texture)
         return;
     RenderTransforms& transforms = RenderTransforms::GetInstance();
     transforms.LoadIdentity(RenderTransforms::WorldSlot);

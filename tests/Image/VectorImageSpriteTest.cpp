@@ -249,6 +249,9 @@ TEST_F(VectorImageSpriteTest, NoAreaNothingRenderedOrDrawn)
     Make(sprite, document, 5, 5, 0, 16, 0, &owner);
     EXPECT_FALSE(sprite.HasArea());
     EXPECT_EQ(sprite.GetSource()->GetOptions().width, 0);
+    EXPECT_EQ(sprite.GetTexture(), nullptr);
+    EXPECT_EQ(document->renders, 0);
+    EXPECT_EQ(log.Count(), 0);
     RenderDeviceGLES::GetInstance().BeginFrame();
     RenderTransforms::GetInstance().SetMatrix(RenderTransforms::WorldSlot, Matrix4{});
     sprite.Draw(); // draws nothing, sets no transform

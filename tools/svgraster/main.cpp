@@ -70,7 +70,10 @@ int main(int argc, char** argv)
     std::ifstream in(input, std::ios::binary);
     if (!in)
         return Fail(input, "cannot open it");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // TinyXML steps over a UTF-8 sequence by its lead byte's length, also
+    // past the end of the text: a few more NULs keep it inside the buffer.
+    text.append(4, '\0');
     TiXmlDocument xml;
     xml.Parse(text.c_str());
     if (xml.Error())
