@@ -292,4 +292,15 @@ TEST(SvgRender, HugeAndEndlessCoordinatesEnd)
         <circle cx="5" cy="5" r="1e25" fill="none" stroke="black" stroke-width="3e30"/>
         <rect x="4" y="4" width="2" height="2" fill="white"/>)svg").c_str(), 10, 10);
     EXPECT_EQ(picture->At(5, 5), (Pixel{255, 255, 255, 255}));
+
+    // Gradients that cannot be evaluated (a vector of no length, rings far
+    // thinner than a pixel) draw nothing over the red below them.
+    auto gradients = Render(Svg("0 0 10 10", R"svg(<rect width="10" height="10" fill="red"/>
+        <radialGradient id="tiny" gradientUnits="userSpaceOnUse" r="0.0000001" fx="0.4"
+            spreadMethod="repeat"><stop offset="0" stop-color="blue"/><stop offset="1"/></radialGradient>
+        <linearGradient id="flat" gradientUnits="userSpaceOnUse" x1="3" x2="3"><stop offset="0"/><stop offset="1"/></linearGradient>
+        <rect width="10" height="5" fill="url(#tiny)"/>
+        <rect y="5" width="10" height="5" fill="url(#flat)"/>)svg").c_str(), 10, 10);
+    EXPECT_EQ(gradients->At(5, 1), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(gradients->At(5, 8), (Pixel{0, 0, 255, 255}));
 }
