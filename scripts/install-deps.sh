@@ -26,6 +26,11 @@ packages=(
   libvorbisidec-dev libvorbis-dev libogg-dev libopenal-dev
   # pictures: PNG, JPEG and other files (stb_image is a benchmark reference)
   libfreeimage-dev libpng-dev libstb-dev
+  # vector images: the rasteriser; the SVG peer the tests and benchmarks
+  # compare against (its command-line tool and its library with cairo)
+  libagg-dev librsvg2-bin librsvg2-dev libcairo2-dev
+  # a decimal-comma locale compiled by the number-parsing tests (localedef)
+  locales
   # window, input and OpenGL ES 2.0 on Mesa (llvmpipe needs no GPU)
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
   # a real window in tests: an X server in memory, and synthetic mouse drags

@@ -1,0 +1,135 @@
+// svgraster IN.svg OUT.png|OUT.tex WIDTHxHEIGHT
+// Renders a vector image with the identity placement (its bounds stretched
+// over the whole picture) and writes it as PNG or as a ".tex" container.
+// On any failure it names the file and the cause, exits non-zero and leaves
+// no output file behind.
+#include "Core/SmartPtr.h"
+#include "Picture/PngFile.h"
+#include "Picture/SvgDocument.h"
+#include "Picture/SvgReader.h"
+#include "Picture/TexContainer.h"
+
+#include <tinyxml.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+bool EndsWith(const std::string& text, const char* suffix)
+{
+    const size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+// "WIDTHxHEIGHT", each side from 1 to the renderer's cap.
+bool ParseSize(const char* text, int& width, int& height)
+{
+    const char* end = text + std::strlen(text);
+    auto [afterWidth, widthError] = std::from_chars(text, end, width);
+    if (widthError != std::errc() || afterWidth == end || *afterWidth != 'x')
+        return false;
+    auto [afterHeight, heightError] = std::from_chars(afterWidth + 1, end, height);
+    return heightError == std::errc() && afterHeight == end && width >= 1 && height >= 1 &&
+           width <= Pelvane::SvgMaxImageSide && height <= Pelvane::SvgMaxImageSide;
+}
+
+int Fail(const char* file, const std::string& cause)
+{
+    std::fprintf(stderr, "svgraster: %s: %s\n", file, cause.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+    {
+        std::fprintf(stderr, "usage: svgraster IN.svg OUT.png|OUT.tex WIDTHxHEIGHT\n");
+        return 2;
+    }
+    const char* input = argv[1];
+    const std::string output = argv[2];
+    const bool png = EndsWith(output, ".png");
+    if (!png && !EndsWith(output, ".tex"))
+        return Fail(output.c_str(), "the output must end in .png or .tex");
+    int width = 0;
+    int height = 0;
+    if (!ParseSize(argv[3], width, height))
+        return Fail(argv[3], "the size must be WIDTHxHEIGHT, each side from 1 to " +
+                                 std::to_string(Pelvane::SvgMaxImageSide));
+
+    std::ifstream in(input, std::ios::binary);
+    if (!in)
+        return Fail(input, "cannot open it");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // TinyXML steps over a UTF-8 sequence by its lead byte's length, also
+    // past the end of the text: a few more NULs keep it inside the buffer.
+    text.append(4, '\0');
+    TiXmlDocument xml;
+    xml.Parse(text.c_str());
+    if (xml.Error())
+        return Fail(input, std::string("malformed XML: ") + xml.ErrorDesc() + " (line " + std::to_string(xml.ErrorRow()) +
+                               ", column " + std::to_string(xml.ErrorCol()) + ")");
+    const TiXmlElement* root = xml.RootElement();
+    if (!root)
+        return Fail(input, "malformed XML: no root element");
+    Pelvane::SvgRootElement* element = Pelvane::ReadSvgDocument(*root);
+    if (!element)
+        return Fail(input, std::string("the root element is \"") + root->Value() + "\", not \"svg\"");
+
+    Pelvane::SmartPtr<Pelvane::SvgDocument> document(new Pelvane::SvgDocument());
+    document->SetRoot(element, true);
+    Pelvane::SvgRenderOptions options;
+    options.width = width;
+    options.height = height;
+    Pelvane::SvgImage* image = document->Render(options);
+    if (!image)
+        return Fail(input, "cannot be rendered at that size");
+
+    // Written beside the output and renamed over it once complete.
+    const std::string partial = output + ".partial";
+    bool written = false;
+    if (png)
+    {
+        std::vector<uint8_t> rgba(image->GetByteSize());
+        const uint8_t* bgra = image->GetPixels();
+        for (size_t i = 0; i < rgba.size(); i += 4)
+        {
+            rgba[i] = bgra[i + 2];
+            rgba[i + 1] = bgra[i + 1];
+            rgba[i + 2] = bgra[i];
+            rgba[i + 3] = bgra[i + 3];
+        }
+        written = Pelvane::PngFile::WriteRGBA8(partial.c_str(), rgba.data(), uint32_t(width), uint32_t(height));
+    }
+    else
+    {
+        std::vector<uint8_t> tex;
+        if (Pelvane::WriteTexContainer(*image, tex))
+        {
+            std::ofstream out(partial, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(tex.data()), std::streamsize(tex.size()));
+            out.close();
+            written = bool(out);
+        }
+    }
+    document->ReleaseImage(image);
+    std::error_code error;
+    if (written)
+        std::filesystem::rename(partial, output, error);
+    if (!written || error)
+    {
+        std::filesystem::remove(partial, error);
+        return Fail(output.c_str(), "cannot write it");
+    }
+    return 0;
+}
