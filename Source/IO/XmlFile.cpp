@@ -75,7 +75,7 @@ bool XmlFile::LoadFromMemory(TiXmlDocument& document, const uint8_t* data, uint3
     }
 
     std::string text;
-    text.reserve(length);
+    text.reserve(size_t(length) + 4);
     for (uint32_t i = 0; i < length && data[i] != 0; ++i)
     {
         if (data[i] == '\r')
@@ -89,6 +89,10 @@ bool XmlFile::LoadFromMemory(TiXmlDocument& document, const uint8_t* data, uint3
             text.push_back(char(data[i]));
         }
     }
+    // The parser reads a multi-byte UTF-8 sequence whole once it sees its
+    // lead byte, even at the end of the text: a few more NULs keep it inside.
+    const size_t textLength = text.size();
+    text.append(4, '\0');
     const char* stop = document.Parse(text.c_str(), nullptr, encoding);
     if (document.Error())
     {
@@ -98,7 +102,7 @@ bool XmlFile::LoadFromMemory(TiXmlDocument& document, const uint8_t* data, uint3
     }
     // The parser stops quietly at markup it does not know (an internal DTD
     // subset, say), dropping the rest of the file with the root element.
-    const char* end = text.c_str() + text.size();
+    const char* end = text.c_str() + textLength;
     while (stop != nullptr && stop < end && std::isspace(static_cast<unsigned char>(*stop)))
         ++stop;
     if (stop != nullptr && stop < end)
