@@ -61,7 +61,9 @@ TEST_F(TextTest, BreakRulesForChineseHyphensAndQuotes)
     //  我 们 喜 欢 水 果 。 你 好 ， 「 西 瓜 」 很 甜 a
     EXPECT_EQ(Breaks(chinese), ".|||||.||.|.|.|||");
     EXPECT_EQ(Breaks("well-known fact"), ".....|....|....");
-    EXPECT_EQ(Breaks("say \"hi\" now"), "....|.....|..");
+    // No break after an opening quote or before a closing one, even next to
+    // an ideograph.
+    EXPECT_EQ(Breaks("x \"\xE4\xB8\xAD\" y"), ".|...|.");
     EXPECT_EQ(Breaks("(a) $5"), "...|..");
 
     SetLineBreakOptions(0);
