@@ -93,6 +93,14 @@ public:
     TextBlock& operator=(const TextBlock&) = delete;
 
     void Build();
+    // Builds unless the meshes are built.
+    void EnsureBuilt()
+    {
+        if (!meshesBuilt)
+        {
+            Build();
+        }
+    }
     void BuildGlyphs();
     void Layout();
     void BuildMeshes();
