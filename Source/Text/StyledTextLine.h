@@ -72,6 +72,8 @@ public:
     TextBlock* GetInnerGlow() const { return innerGlow; }
     TextBlock* GetBevelLight() const { return bevelLight; }
     TextBlock* GetBevelShade() const { return bevelShade; }
+    ColourMarkup* GetMarkup() const { return markup; }
+    uint32_t GetFirstCharacterIndex() const { return firstCharacterIndex; }
 
     float shadowOffset[3] = {0.0f, 0.0f, 0.0f};
     float x = 0.0f;
