@@ -317,28 +317,8 @@ AtlasNode* FontFace::RasteriseGlyph(uint32_t codePoint, float size, const GlyphE
     const size_t pixelCount = static_cast<size_t>(w) * static_cast<size_t>(h);
     uint16_t* image = reinterpret_cast<uint16_t*>(manager->GetScratchBuffer(static_cast<uint32_t>(pixelCount * 2)));
     std::fill(image, image + pixelCount, static_cast<uint16_t>(0x00FF));
-    const uint32_t pitch = static_cast<uint32_t>(bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch);
-    for (uint32_t y = 0; y < bitmap.rows; ++y)
-    {
-        // Rows follow each other pitch bytes apart, bottom row first when the
-        // pitch is negative.
-        const uint8_t* row = bitmap.buffer + static_cast<size_t>(bitmap.pitch < 0 ? bitmap.rows - 1 - y : y) * pitch;
-        uint16_t* target = image + static_cast<size_t>(y + static_cast<uint32_t>(padY)) * static_cast<size_t>(w) +
-                           static_cast<size_t>(padX);
-        for (uint32_t x = 0; x < bitmap.width; ++x)
-        {
-            uint8_t coverage;
-            if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
-            {
-                coverage = (row[x >> 3] & (0x80 >> (x & 7))) != 0 ? 255 : 0;
-            }
-            else
-            {
-                coverage = row[x];
-            }
-            target[x] = static_cast<uint16_t>(coverage << 8 | 0xFF);
-        }
-    }
+    CopyGlyphCoverage(bitmap.buffer, bitmap.width, bitmap.rows, bitmap.pitch, bitmap.pixel_mode == FT_PIXEL_MODE_MONO,
+                      image, w, padX, padY);
 
     if (type == GlyphEffect::Outline && effectSize > 0.0f)
     {
@@ -414,6 +394,23 @@ float FontFace::GetKerning(uint32_t left, uint32_t right, float size)
         return 0.0f;
     }
     return static_cast<float>(kerning.x) / 64.0f * inverseScale;
+}
+
+void CopyGlyphCoverage(const uint8_t* buffer, uint32_t width, uint32_t rows, int32_t pitch, bool mono,
+                       uint16_t* image, int32_t imageWidth, int32_t padX, int32_t padY)
+{
+    const size_t stride = static_cast<size_t>(pitch < 0 ? -static_cast<int64_t>(pitch) : pitch);
+    for (uint32_t y = 0; y < rows; ++y)
+    {
+        const uint8_t* row = buffer + static_cast<size_t>(pitch < 0 ? rows - 1 - y : y) * stride;
+        uint16_t* target = image + (static_cast<size_t>(y) + static_cast<size_t>(padY)) * static_cast<size_t>(imageWidth) +
+                           static_cast<size_t>(padX);
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            const uint8_t coverage = mono ? ((row[x >> 3] & (0x80 >> (x & 7))) != 0 ? 255 : 0) : row[x];
+            target[x] = static_cast<uint16_t>(coverage << 8 | 0xFF);
+        }
+    }
 }
 
 float Glyph::GetKerning(const Glyph* next) const

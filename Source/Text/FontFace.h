@@ -25,6 +25,13 @@ class FontManager;
 struct AtlasNode;
 struct AtlasKeyBuilder;
 
+// Copies a rendered glyph's coverage (8-bit gray, or 1-bit when mono) into
+// a working image at (padX, padY) as luminance 255 and alpha = coverage.
+// Rows are pitch bytes apart, and a negative pitch means the buffer starts
+// with the bottom row.
+void CopyGlyphCoverage(const uint8_t* buffer, uint32_t width, uint32_t rows, int32_t pitch, bool mono,
+                       uint16_t* image, int32_t imageWidth, int32_t padX, int32_t padY);
+
 class FontFace
 {
 public:

@@ -191,10 +191,10 @@ TEST_F(TextTest, KerningAppliesWithinOneFaceAndSize)
     EXPECT_EQ(a->GetKerning(nullptr), 0.0f);
 }
 
-TEST_F(TextTest, RasterisedGlyphMatchesFreeTypeRowsWithPitch)
+TEST_F(TextTest, RasterisedGlyphHoldsFreeTypesCoverageRowForRow)
 {
-    // An odd-width glyph at a size where FreeType pads its rows: the atlas
-    // copy must follow the pitch, row for row.
+    // Under one transparent row above and below (padY 1), the atlas holds
+    // exactly FreeType's bitmap of the glyph at size x scale.
     FT_Library library;
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
     FT_Face face;

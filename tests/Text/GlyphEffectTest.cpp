@@ -150,3 +150,35 @@ TEST_F(TextTest, EffectGlyphsComeOutOfTheRasteriser)
         EXPECT_GE(glyph->quadWidth, plain->quadWidth);
     }
 }
+
+TEST(GlyphCoverage, RowsFollowThePitchNotTheWidth)
+{
+    // Three rows of 5 pixels, each padded to 8 bytes; then the same rows
+    // stored bottom row first (negative pitch), and as 1-bit mono rows.
+    const uint8_t padded[24] = {1, 2, 3, 4, 5, 0xEE, 0xEE, 0xEE, 6, 7, 8, 9, 10, 0xEE, 0xEE, 0xEE,
+                                11, 12, 13, 14, 15, 0xEE, 0xEE, 0xEE};
+    const uint8_t bottomFirst[24] = {11, 12, 13, 14, 15, 0xEE, 0xEE, 0xEE, 6, 7, 8, 9, 10, 0xEE, 0xEE, 0xEE,
+                                     1, 2, 3, 4, 5, 0xEE, 0xEE, 0xEE};
+    for (const auto& [buffer, pitch] : {std::make_pair(padded, 8), std::make_pair(bottomFirst, -8)})
+    {
+        std::vector<uint16_t> image(7 * 5, 0x00FF);
+        CopyGlyphCoverage(buffer, 5, 3, pitch, false, image.data(), 7, 1, 1);
+        for (int y = 0; y < 3; ++y)
+        {
+            for (int x = 0; x < 5; ++x)
+            {
+                EXPECT_EQ(image[static_cast<size_t>((y + 1) * 7 + x + 1)], (1 + y * 5 + x) << 8 | 0xFF) << pitch;
+            }
+        }
+        EXPECT_EQ(image[0], 0x00FF);
+        EXPECT_EQ(image[static_cast<size_t>(1 * 7 + 6)], 0x00FF);
+    }
+    const uint8_t mono[6] = {0xA0, 0x00, 0x40, 0x00, 0xFF, 0x00}; // 3 pixels a row, pitch 2
+    std::vector<uint16_t> image(3 * 3, 0x00FF);
+    CopyGlyphCoverage(mono, 3, 3, 2, true, image.data(), 3, 0, 0);
+    const int expected[9] = {255, 0, 255, 0, 255, 0, 255, 255, 255};
+    for (int i = 0; i < 9; ++i)
+    {
+        EXPECT_EQ(image[static_cast<size_t>(i)] >> 8, expected[i]) << i;
+    }
+}
