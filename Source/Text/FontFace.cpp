@@ -240,7 +240,9 @@ Glyph* FontFace::GetGlyphMetrics(uint32_t codePoint, float size)
     FT_Matrix identity = {0x10000, 0, 0, 0x10000};
     FT_Vector delta = {0, 0};
     FT_Set_Transform(chosen->face, &identity, &delta);
-    if (FT_Load_Glyph(chosen->face, FT_Get_Char_Index(chosen->face, codePoint), FT_LOAD_RENDER) != 0)
+    // Measuring renders nothing: the metrics of a loaded glyph are those of
+    // its rendering, and an outline with extent renders to a bitmap.
+    if (FT_Load_Glyph(chosen->face, FT_Get_Char_Index(chosen->face, codePoint), FT_LOAD_DEFAULT) != 0)
     {
         return nullptr;
     }
@@ -254,7 +256,7 @@ Glyph* FontFace::GetGlyphMetrics(uint32_t codePoint, float size)
     glyph->leftBearing = static_cast<float>(metrics.horiBearingX >> 6) * inverseScale;
     glyph->rightBearing =
         static_cast<float>((metrics.horiAdvance - (metrics.horiBearingX + metrics.width)) >> 6) * inverseScale;
-    glyph->padY = slot->bitmap.width > 0 && slot->bitmap.rows > 0 ? inverseScale : 0.0f;
+    glyph->padY = metrics.width > 0 && metrics.height > 0 ? inverseScale : 0.0f;
     glyph->face = this;
     return glyph;
 }

@@ -163,15 +163,22 @@ void BM_WrapAndShrinkParagraph(benchmark::State& state)
 {
     FontFace* face = Face();
     const std::string text = Paragraph();
+    float finalSize = 0.0f;
     for (auto _ : state)
     {
-        // Ten lines of 300 x 200 at most: the size comes down until the
-        // paragraph fits.
-        TextLayout layout(face, 20.0f, 300, 200, 0, 10, 0);
+        // The size comes down from 20 until the paragraph's lines fit the
+        // 200 high box, then the lines are made at that size.
+        TextLayout layout(face, 20.0f, 300, 200, 0, 0, 0);
         layout.SetText(text.c_str());
+        layout.ShrinkToFitHeight();
         layout.Rebuild();
-        benchmark::DoNotOptimize(layout.GetEffectiveFontSize());
+        finalSize = layout.GetEffectiveFontSizeExact();
+        benchmark::DoNotOptimize(layout.GetLines().data());
     }
+    // Shrinking wraps the whole paragraph once for each size from 20 down to
+    // the one above the final size (the floor, 6, is kept untried); the
+    // split wraps it once more.
+    state.counters["size"] = static_cast<double>(finalSize);
 }
 
 void BM_FreeTypeAdvanceLoop(benchmark::State& state)

@@ -166,3 +166,18 @@ TEST_F(TextTest, ShrinkToFitHeightStopsAtSixWithoutAList)
     roomy.Rebuild();
     EXPECT_EQ(roomy.GetEffectiveFontSizeExact(), 30.0f);
 }
+
+TEST_F(TextTest, LongParagraphShrinksToFitTheBoxHeight)
+{
+    std::string text;
+    while (text.size() < 2048)
+    {
+        text += "Slice three fruit at once to score a combo, and keep away from the bombs. ";
+    }
+    TextLayout layout(latin, 20.0f, 300, 200, 0, 0, 0);
+    layout.SetText(text.c_str());
+    layout.ShrinkToFitHeight();
+    layout.Rebuild();
+    EXPECT_GE(layout.GetEffectiveFontSizeExact(), 6.0f);
+    EXPECT_LT(layout.GetEffectiveFontSizeExact(), 20.0f);
+}
