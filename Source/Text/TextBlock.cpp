@@ -399,9 +399,19 @@ void TextBlock::SetAlpha(uint8_t value)
 void TextBlock::SetCurveRadius(float radius)
 {
     curveRadius = radius;
-    if (!glyphs.empty() && radius != 0.0f)
+    if (glyphs.empty())
+    {
+        return;
+    }
+    if (radius != 0.0f)
     {
         Bend();
+    }
+    else if (curved)
+    {
+        // Straight again.
+        Layout();
+        BuildMeshes();
     }
 }
 
