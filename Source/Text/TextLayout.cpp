@@ -492,33 +492,7 @@ void TextLayout::ShrinkToFitHeight()
     }
 }
 
-void TextLayout::GetBounds(float& left, float& top, float& right, float& bottom) const
-{
-    if (lines.empty())
-    {
-        left = top = right = bottom = 0.0f;
-        return;
-    }
-    left = 99999.0f;
-    bottom = 99999.0f;
-    right = -99999.0f;
-    top = -99999.0f;
-    for (const StyledTextLine* line : lines)
-    {
-        const TextBlock& b = *line->GetFill();
-        left = std::min(left, static_cast<float>(b.GetLeft()) + line->x);
-        right = std::max(right, static_cast<float>(b.GetRight()) + line->x);
-        bottom = std::min(bottom, static_cast<float>(b.GetBottom()) + line->y);
-        top = std::max(top, static_cast<float>(b.GetTop()) + line->y);
-    }
-    if (FontManager::GetInstance().yDirection < 0.0f)
-    {
-        top = -top;
-        bottom = -bottom;
-    }
-}
-
-void TextLayout::GetShadowBounds(float& left, float& top, float& right, float& bottom) const
+void TextLayout::UnionLayerBounds(bool shadowLayer, float& left, float& top, float& right, float& bottom) const
 {
     left = 99999.0f;
     bottom = 99999.0f;
@@ -527,7 +501,7 @@ void TextLayout::GetShadowBounds(float& left, float& top, float& right, float& b
     bool any = false;
     for (const StyledTextLine* line : lines)
     {
-        const TextBlock* b = line->GetShadow();
+        const TextBlock* b = shadowLayer ? line->GetShadow() : line->GetFill();
         if (b == nullptr)
         {
             continue;
@@ -548,6 +522,16 @@ void TextLayout::GetShadowBounds(float& left, float& top, float& right, float& b
         top = -top;
         bottom = -bottom;
     }
+}
+
+void TextLayout::GetBounds(float& left, float& top, float& right, float& bottom) const
+{
+    UnionLayerBounds(false, left, top, right, bottom);
+}
+
+void TextLayout::GetShadowBounds(float& left, float& top, float& right, float& bottom) const
+{
+    UnionLayerBounds(true, left, top, right, bottom);
 }
 
 void TextLayout::GetLineBounds(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const

@@ -88,6 +88,9 @@ public:
 
 private:
     void DeleteLines();
+    // The union of one layer's bounds over the lines, moved by the line
+    // positions: the fill layers, or the shadow layers.
+    void UnionLayerBounds(bool shadowLayer, float& left, float& top, float& right, float& bottom) const;
     void ClipLineToRect(StyledTextLine& line, float rx, float ry, float rw, float rh) const;
 
     bool dirty = true;

@@ -181,3 +181,39 @@ TEST_F(TextTest, LongParagraphShrinksToFitTheBoxHeight)
     EXPECT_GE(layout.GetEffectiveFontSizeExact(), 6.0f);
     EXPECT_LT(layout.GetEffectiveFontSizeExact(), 20.0f);
 }
+
+TEST_F(TextTest, BoundsFollowTheYDirectionAndTheBoxClipsItsLines)
+{
+    TextLayout empty(latin, 20.0f, 100, 50, 0, 0, 0);
+    float l = 1, t = 1, r = 1, b = 1;
+    empty.Rebuild();
+    empty.GetBounds(l, t, r, b);
+    EXPECT_EQ(l + t + r + b, 0.0f);
+
+    TextLayout layout(latin, 20.0f, 60, 50, 0, 0, 0);
+    layout.SetSingleLine(true);
+    layout.SetText("Much wider than sixty");
+    layout.Rebuild();
+    layout.GetBounds(l, t, r, b);
+    EXPECT_GT(r - l, 60.0f);
+    EXPECT_GT(t, b);
+    manager.yDirection = -1.0f;
+    float l2, t2, r2, b2;
+    layout.GetBounds(l2, t2, r2, b2);
+    EXPECT_EQ(t2, -t);
+    EXPECT_EQ(b2, -b);
+    EXPECT_EQ(l2, l);
+    layout.GetShadowBounds(l2, t2, r2, b2);
+    EXPECT_EQ(l2 + t2 + r2 + b2, 0.0f); // no shadow layers
+
+    layout.clipToBox = true;
+    layout.Update();
+    const StyledTextLine& line = *layout.GetLines()[0];
+    const std::vector<MeshVertex>& drawn = line.GetFill()->GetMeshes()[0]->GetDrawnVertices();
+    ASSERT_FALSE(drawn.empty());
+    for (const MeshVertex& v : drawn)
+    {
+        EXPECT_LE(v.position[0] + line.x, 60.01f);
+        EXPECT_GE(v.position[0] + line.x, -0.01f);
+    }
+}
