@@ -35,6 +35,10 @@ packages=(
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
   # a real window in tests: an X server in memory, and synthetic mouse drags
   xvfb xauth xdotool
+  # text: font rasterising, Unicode conversion and Arabic shaping
+  libfreetype-dev libicu-dev
+  # the game's fonts (copied into the data folder by the build)
+  fonts-dejavu-core fonts-noto-core fonts-droid-fallback
   # the vertex-array reference of the 2-D batcher benchmark ('make bench')
   libsfml-dev
   # the model-loading reference of the model benchmark ('make bench')

@@ -1,0 +1,111 @@
+// One TrueType font file, read whole into memory and opened with FreeType.
+// Hands out glyphs for (code point, size, effect) from the shared glyph atlas
+// of the font manager, rendering and filtering them on a miss; chains to
+// fallback faces for code points it lacks; measures glyphs without rendering
+// and answers kerning. Owned by the font manager.
+//
+// The effect filters work in place on a working image of 16-bit pixels
+// (luminance in the low byte, alpha in the high byte), rows top to bottom,
+// and change only alpha.
+#pragma once
+
+#include "Core/Mutex.h"
+#include "Text/Glyph.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+typedef struct FT_FaceRec_* FT_Face;
+
+namespace Pelvane
+{
+
+class FontManager;
+struct AtlasNode;
+struct AtlasKeyBuilder;
+
+// Copies a rendered glyph's coverage (8-bit gray, or 1-bit when mono) into
+// a working image at (padX, padY) as luminance 255 and alpha = coverage.
+// Rows are pitch bytes apart, and a negative pitch means the buffer starts
+// with the bottom row.
+void CopyGlyphCoverage(const uint8_t* buffer, uint32_t width, uint32_t rows, int32_t pitch, bool mono,
+                       uint16_t* image, int32_t imageWidth, int32_t padX, int32_t padY);
+
+class FontFace
+{
+public:
+    // Loads the file unless the manager is not initialised or has handed out
+    // all its face ids (then the face stays unloaded; a log says why).
+    FontFace(const char* fileName, FontManager* manager);
+    ~FontFace();
+
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+
+    void AddFallback(FontFace* face) { fallbacks.push_back(face); }
+
+    // A new glyph placed in the atlas; null when the manager is not
+    // initialised, this face did not load, or no candidate fits the atlas.
+    Glyph* GetGlyph(uint32_t codePoint, float size, const GlyphEffect* effect);
+    // A new glyph with metrics only (no page, no node); null as above.
+    Glyph* GetGlyphMetrics(uint32_t codePoint, float size);
+    float GetKerning(uint32_t left, uint32_t right, float size);
+
+    void SetScale(float value);
+    void InvalidateSize();
+
+    bool IsLoaded() const { return loaded; }
+    bool HasCodePoint(uint32_t codePoint) const;
+    uint32_t GetId() const { return id; }
+    float GetScale() const { return scale; }
+    float GetInverseScale() const { return inverseScale; }
+    const char* GetFileName() const { return fileName; }
+
+    // The 96-bit atlas key of a glyph of this face.
+    void BuildKey(uint32_t codePoint, float size, const GlyphEffect* effect, uint8_t key[12]) const;
+
+    // Effect filters.
+    void ApplyOutline(uint16_t* image, int32_t w, int32_t h, uint32_t radius);
+    // Radii below 1 leave the image as it is.
+    void ApplyBlur(uint16_t* image, int32_t w, int32_t h, int32_t radius);
+    void ApplyInnerGlow(uint16_t* image, int32_t w, int32_t h, int32_t radius);
+    void ApplyBevel(uint16_t* image, int32_t w, int32_t h, const GlyphEffect& effect);
+    void CollectEdgePixels(const uint16_t* image, int32_t w, int32_t h);
+
+    struct EdgePixel
+    {
+        uint16_t x;
+        uint16_t y;
+        uint16_t value;
+    };
+    const std::vector<EdgePixel>& GetEdgePixels() const { return edgePixels; }
+
+private:
+    // With the FreeType lock held.
+    void SetSize(float size);
+    AtlasNode* RasteriseGlyph(uint32_t codePoint, float size, const GlyphEffect* effect, const uint8_t key[12]);
+    Glyph* WrapNode(AtlasNode* node, uint32_t codePoint, float size) const;
+    const std::vector<float>& GetBlurKernel(int32_t radius);
+
+    bool loaded = false;
+    char fileName[256] = {};
+    FontManager* manager;
+    std::vector<FontFace*> fallbacks;
+    std::vector<uint8_t> fileBytes;
+    FT_Face face = nullptr;
+    float cachedSize = -100.0f;
+    int32_t cachedResolution = -100;
+    uint32_t id = 0;
+    Mutex filterLock;
+    std::vector<EdgePixel> edgePixels;
+    std::vector<uint8_t> discs;
+    uint64_t discsComputed = 0;
+    int32_t discRadius = 0;
+    int32_t discCapacity = 0;
+    std::map<int32_t, std::vector<float>> blurKernels;
+    float scale = 1.0f;
+    float inverseScale = 1.0f;
+};
+
+} // namespace Pelvane
