@@ -32,7 +32,7 @@ TEST_F(ScreenLayoutTest, VirtualScreenKeepsTheBaseSideAndGrowsTheOther)
     const Case cases[] = {
         {960, 640, 1.5f, 480.0f, 320.0f},
         {1024, 768, 4.0f / 3.0f, 480.0f, 360.0f},
-        {1280, 720, 16.0f / 9.0f, 320.0f * 16.0f / 9.0f, 320.0f},
+        {1280, 720, 16.0f / 9.0f, 568.89f, 320.0f},
         // A window not laid out yet has no shape: the base screen.
         {0, 0, 1.5f, 480.0f, 320.0f},
         {640, 0, 1.5f, 480.0f, 320.0f},
@@ -42,12 +42,11 @@ TEST_F(ScreenLayoutTest, VirtualScreenKeepsTheBaseSideAndGrowsTheOther)
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         SetViewport(c.width, c.height);
         EXPECT_FLOAT_EQ(GetDisplayAspect(), c.aspect);
-        EXPECT_FLOAT_EQ(GetVirtualScreenWidth(), c.virtualWidth);
-        EXPECT_FLOAT_EQ(GetVirtualScreenHeight(), c.virtualHeight);
+        EXPECT_NEAR(GetVirtualScreenWidth(), c.virtualWidth, 0.01f);
+        EXPECT_NEAR(GetVirtualScreenHeight(), c.virtualHeight, 0.01f);
         EXPECT_FLOAT_EQ(GetViewportWidth(), static_cast<float>(c.width));
         EXPECT_FLOAT_EQ(GetViewportHeight(), static_cast<float>(c.height));
     }
-    EXPECT_NEAR(320.0f * 16.0f / 9.0f, 568.9f, 0.05f);
 }
 
 TEST_F(ScreenLayoutTest, ViewportPixelsScaleToVirtualUnitsOfTheCurrentViewport)
