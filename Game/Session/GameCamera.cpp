@@ -5,6 +5,7 @@
 #include "Render/RenderTransforms.h"
 
 #include <algorithm>
+#include <cmath>
 
 using Pelvane::AngleCos;
 using Pelvane::AngleSin;

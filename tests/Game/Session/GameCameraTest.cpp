@@ -210,3 +210,24 @@ TEST(GameCameraTest, TransformPointFollowsTheBlend)
     EXPECT_NEAR(mapped.x, 0.0f, 1e-4f);
     EXPECT_NEAR(mapped.y, 0.0f, 1e-4f);
 }
+
+TEST(GameCameraTest, FollowKeepsTheEyeToTargetOffset)
+{
+    GameCamera camera;
+    camera.state = GameCamera::StateFollow;
+    camera.Update(0.01f);
+    EXPECT_EQ(camera.state, GameCamera::StateStill); // nothing to follow
+
+    const float eye[3] = {0.0f, -10.0f, 100.0f};
+    camera.SetPosition(eye);
+    Vector3 followed{5.0f, 7.0f, 0.0f};
+    camera.followTarget = &followed;
+    camera.state = GameCamera::StateFollow;
+    camera.Update(0.01f);
+    EXPECT_EQ(camera.state, GameCamera::StateFollow);
+    EXPECT_EQ(camera.GetTarget()[0], 5.0f);
+    EXPECT_EQ(camera.GetTarget()[1], 7.0f);
+    EXPECT_EQ(camera.GetPosition()[0], 5.0f);
+    EXPECT_EQ(camera.GetPosition()[1], -3.0f);
+    EXPECT_EQ(camera.GetPosition()[2], 100.0f);
+}
