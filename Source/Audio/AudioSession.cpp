@@ -55,6 +55,11 @@ bool AudioSession::IsOtherAudioPlaying() const
     return otherAudio.load();
 }
 
+bool AudioSession::IsInterrupted() const
+{
+    return interrupted.load();
+}
+
 void AudioSession::SimulateOtherAudio(bool playing)
 {
     otherAudio.store(playing);
@@ -72,6 +77,9 @@ void AudioSession::SimulateEndInterruption()
 
 void AudioSession::Notify(uint32_t state)
 {
+    // Set before the listener runs, so that it and everyone after it see the
+    // session as it now stands.
+    interrupted.store(state == kBeginInterruption);
     InterruptionListener target;
     void* data;
     {

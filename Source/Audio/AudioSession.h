@@ -48,6 +48,8 @@ public:
 
     // Read by the output thread before each mix.
     bool IsOtherAudioPlaying() const;
+    // True from the start of an interruption until its end.
+    bool IsInterrupted() const;
 
     // --- The other application's side.
     void SimulateOtherAudio(bool playing);
@@ -64,6 +66,7 @@ private:
     Category category = Category::None;
     bool active = false;
     std::atomic<bool> otherAudio{false};
+    std::atomic<bool> interrupted{false};
 };
 
 } // namespace Pelvane

@@ -52,6 +52,28 @@ void Matrix4::RotateZ(Matrix4& matrix, float sine, float cosine)
     }
 }
 
+void Matrix4::RotateX(Matrix4& matrix, float sine, float cosine)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        float y = matrix.m[i * 4 + 1];
+        float z = matrix.m[i * 4 + 2];
+        matrix.m[i * 4 + 1] = y * cosine - z * sine;
+        matrix.m[i * 4 + 2] = y * sine + z * cosine;
+    }
+}
+
+void Matrix4::RotateY(Matrix4& matrix, float sine, float cosine)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        float x = matrix.m[i * 4];
+        float z = matrix.m[i * 4 + 2];
+        matrix.m[i * 4] = x * cosine + z * sine;
+        matrix.m[i * 4 + 2] = z * cosine - x * sine;
+    }
+}
+
 } // namespace Pelvane
 
 namespace Pelvane

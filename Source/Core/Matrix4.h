@@ -35,6 +35,10 @@ struct Matrix4
     // Rotates every row's (x, y) pair by the angle whose sine and cosine are
     // given: the same as m x (a rotation about z). Columns 2 and 3 stay.
     static void RotateZ(Matrix4& matrix, float sine, float cosine);
+    // The same about x (every row's (y, z) turned) and about y (every row's
+    // (z, x) turned): m x (a rotation about that axis).
+    static void RotateX(Matrix4& matrix, float sine, float cosine);
+    static void RotateY(Matrix4& matrix, float sine, float cosine);
 
     // Each row of in into the first three elements of that row of out; the
     // fourth column becomes (0, 0, 0, 1).

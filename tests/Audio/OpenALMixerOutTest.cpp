@@ -106,9 +106,11 @@ TEST_F(OutputTest, ConcurrentInterruptionSuspendsBeforeTheListenerReturns)
         session.SimulateBeginInterruption();
         EXPECT_EQ(output->GetInterruptionState(), OpenALMixerOut::kInterruptionSuspended);
         EXPECT_FALSE(output->IsContextActive());
+        EXPECT_TRUE(session.IsInterrupted());
 
         session.SetCategory(AudioSession::Category::None);
         session.SimulateEndInterruption();
+        EXPECT_FALSE(session.IsInterrupted());
         EXPECT_EQ(session.GetCategory(), AudioSession::Category::Ambient);
         EXPECT_TRUE(session.IsActive());
         EXPECT_TRUE(WaitFor([&] {
