@@ -1,5 +1,7 @@
 #include "Game/Session/GameCamera.h"
 
+#include "Game/Session/ScreenLayout.h"
+
 #include "Core/BinaryAngle.h"
 #include "Core/RandomGenerator.h"
 #include "Render/RenderTransforms.h"
@@ -24,14 +26,6 @@ constexpr uint32_t kShakeTurnBase = 25480;
 constexpr uint32_t kShakeTurnRange = 14560;
 // A new target is drawn once the offset is within this squared distance.
 constexpr float kShakeNearSquared = 16.0f;
-
-// sin(t x 90 degrees) through the engine's sine table.
-float QuarterSinEase(float t)
-{
-    const int32_t quarter = static_cast<int32_t>(90.0f * kDegreesToAngle);
-    return AngleSin(static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(quarter) * t)) & 0xFFFFu) /
-           AngleSin(static_cast<uint32_t>(quarter));
-}
 
 Matrix4 LookAlongMinusZ(const Vector3& eye, const float up[3])
 {
@@ -147,7 +141,7 @@ void GameCamera::Update(float dt)
 
     dirty = 1;
     const float e = 1.0f - (1.0f - blend) * (1.0f - blend);
-    const float f = QuarterSinEase(blend);
+    const float f = SinEase(blend, 90.0f);
     zoom = 1.0f + (blendZoom - 1.0f) * e;
     viewPosition = {blendPosition.x * f, blendPosition.y * f, blendPosition.z * f};
     roll = static_cast<uint16_t>(static_cast<int32_t>(blendRoll * e * kDegreesToAngle));
