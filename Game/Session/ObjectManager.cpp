@@ -254,7 +254,10 @@ void ObjectManager::UpdateAll(float dt)
     }
     for (uint32_t i = 0; i < removeCount; ++i)
     {
-        RemoveObject(removeQueue[i]);
+        if (removeQueue[i] != nullptr)
+        {
+            RemoveObject(removeQueue[i]);
+        }
         removeQueue[i] = nullptr;
     }
     removeCount = 0;
@@ -296,6 +299,8 @@ void ObjectManager::DestroyObject(GameObject* obj)
         return;
     }
     Unlink(node);
+    // An object marked earlier in this pass must not be pooled once gone.
+    std::replace(removeQueue, removeQueue + removeCount, obj, static_cast<GameObject*>(nullptr));
     if ((obj->flags & GameObject::kFlagKeep) == 0)
     {
         DeleteObject(obj);

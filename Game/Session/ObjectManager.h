@@ -93,7 +93,8 @@ public:
     // Unlinks the object and pools it; nothing when it is not listed.
     void RemoveObject(GameObject* obj);
     // Unlinks the object and deletes it unless it is kept (0x20); nothing
-    // when it is not listed.
+    // when it is not listed. One already marked for removal in the running
+    // update pass is dropped from the pass's removals.
     void DestroyObject(GameObject* obj);
 
     uint32_t CountObjects(uint32_t type) const;
@@ -101,6 +102,8 @@ public:
     uint32_t CountObjectsInRange(int32_t a, int32_t b) const;
     // The n-th object (from 0) of the type's list, or null.
     GameObject* GetNthObject(uint32_t type, uint32_t n) const;
+    // Iteration over one type's list; null at its end. The cursor holds the
+    // position, so the next step follows the list GetFirstObject started.
     GameObject* GetFirstObject(uint32_t type, Cursor& cursor);
     GameObject* GetNextObject(uint32_t type, Cursor& cursor);
 

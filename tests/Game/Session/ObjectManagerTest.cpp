@@ -177,6 +177,18 @@ TEST_F(ObjectManagerTest, MarksBehindThePassWaitForTheNextPass)
     EXPECT_EQ(manager.GetPoolCount(), 2u);
 }
 
+TEST_F(ObjectManagerTest, AnObjectDestroyedAfterItsMarkIsNotPooled)
+{
+    TestObject* a = Make(0, 1);
+    TestObject* b = Make(0, 2);
+    a->onUpdate = [](TestObject& self) { self.flags |= GameObject::kFlagRemove; };
+    b->onUpdate = [this, a](TestObject&) { manager.DestroyObject(a); };
+    manager.UpdateAll(0.02f);
+    EXPECT_EQ(liveObjects, 1);
+    EXPECT_EQ(manager.GetPoolCount(), 0u);
+    EXPECT_EQ(Ids(0), (std::vector<int>{2}));
+}
+
 TEST_F(ObjectManagerTest, UpdateAndDrawRunInTypeAndListOrder)
 {
     Make(4, 40);
