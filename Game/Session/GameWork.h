@@ -1,0 +1,235 @@
+// The running session's state, `game_work`, and the frame step that drives
+// the game task.
+//
+// `game_work` is one global record, made at program start and kept until
+// exit, that almost every part of the game reads and many write. The
+// application's update calls RunTaskFrame once a frame, its render
+// RenderTaskFrame and its shutdown ShutdownTask. The frame step smooths the
+// frame time, advances the session clocks and starts, updates and exits the
+// current task; every task id selects the game task.
+//
+// Fields that only later layers write (the versus flow, the start-up
+// sequence, the text tables) are kept as plain values of their size so the
+// record's shape stays whole; their owners give them meaning.
+// Main thread only.
+#pragma once
+
+#include "Core/AsciiString.h"
+#include "Core/RegisteredVarHandle.h"
+#include "Core/Vector2.h"
+#include "Core/Vector3.h"
+
+#include <cstdint>
+
+class Task;
+class GameCamera;
+class GameSoundPool;
+class HudControlList;
+class SaveData;
+class ScoreTask;
+
+// A deep-link action waiting to run: the game task runs it (Run) at its next
+// update and deletes it.
+class PendingAction
+{
+public:
+    virtual ~PendingAction() = default;
+    virtual void Run() = 0;
+};
+
+// Whatever tells the unread news count (the news feed).
+class NewsSource
+{
+public:
+    virtual ~NewsSource() = default;
+    virtual int32_t GetUnreadCount() = 0;
+};
+
+struct GameWork
+{
+    GameWork();
+    ~GameWork();
+    GameWork(const GameWork&) = delete;
+    GameWork& operator=(const GameWork&) = delete;
+
+    // Every field and registered variable back to its start value; the
+    // pointers are forgotten, not deleted (their owners delete them).
+    void Reset();
+
+    uint8_t currentTask = 0;
+    uint8_t paused = 0;
+    uint8_t language = 0;
+    int32_t gameMode = 0;
+    uint8_t gameOver = 0;
+    uint8_t resultsFlag = 0;
+    uint8_t startTransition = 0;
+    int32_t bombLoser = 0;
+    float startTransitionTimer = 0.0f;
+    float introTimer = 0.0f;
+    float explosionTimer = 0.0f;
+    uint8_t misses[3] = {};
+    uint8_t missedThisGame = 0;
+    int32_t toyVersusState = 0;
+    int32_t gamesPlayed = 0;
+    float flashTimer = 0.0f;
+    int32_t criticalOdds = 0;
+    float bombSize = 0.0f;
+    float bombCollision = 0.0f;
+    uint8_t hudBusy = 0;
+    uint8_t fastForward = 0;
+    uint8_t versusAbandoned = 0;
+    float tiltTimer = 0.0f;
+    uint8_t waveStarted = 0;
+    float gameTime = 0.0f;
+    uint8_t backPressed = 0;
+    uint8_t startupByte = 0;
+    uint32_t startupWord = 0;
+    uint8_t noSaveFile = 0;
+    uint8_t saveLoaded = 0;
+    uint8_t suspended = 0;
+    int32_t playTimeMs = 0;
+    // The fraction of a millisecond not yet counted into playTimeMs.
+    float playTimeFraction = 0.0f;
+    uint8_t versusFlags[7] = {};
+    float versusTimer = 0.0f;
+    // The versus flow's word after the timer.
+    int32_t versusWord = 0;
+    uint8_t keepSession = 1;
+    float pointerX = 0.0f;
+    float pointerY = 0.0f;
+    float pointerZ = 0.0f;
+    uint8_t frameFlags[3] = {};
+    float frameTime = 0.0f;
+    float updateTime = 0.0f;
+    float rawFrameTime = 0.0f;
+    uint32_t foregroundWords[2] = {};
+    uint8_t foregroundBytes[2] = {};
+
+    // The registered variables, published under these names.
+    Pelvane::RegisteredVarHandle<bool> soundEnabled;             // "soundEnabled" 1
+    Pelvane::RegisteredVarHandle<bool> musicEnabled;             // "musicEnabled" 1
+    Pelvane::RegisteredVarHandle<Pelvane::AsciiString> tollamerVidId; // "TollamerVidId"
+    Pelvane::RegisteredVarHandle<Pelvane::AsciiString> tollamerId;    // "TollamerId"
+    Pelvane::RegisteredVarHandle<int> iCloudStatusCode;          // "iCloudStatusCode" 0
+    Pelvane::RegisteredVarHandle<bool> hasIdFromICloud;          // "HasIdFromiCloud" 0
+    Pelvane::RegisteredVarHandle<Pelvane::AsciiString> versionString; // "VersionString"
+    Pelvane::RegisteredVarHandle<Pelvane::AsciiString> currentFruitFact; // "CurrentFruitFact"
+    Pelvane::RegisteredVarHandle<int> numFruitTypesInSliceCombo; // "NumFruitTypesInSliceCombo" 0
+    Pelvane::RegisteredVarHandle<Pelvane::AsciiString> tollamerServer; // "TollamerServer"
+    Pelvane::RegisteredVarHandle<int> kobbletonUnlockState;      // "KobbletonUnlockState" 0
+    Pelvane::RegisteredVarHandle<int> gameOverWinner;            // "gameOverWinner" -1
+    Pelvane::RegisteredVarHandle<int> classicSpeed;              // "ClassicSpeed" 1
+    Pelvane::RegisteredVarHandle<int> zenTime;                   // "ZenTime" 2
+    Pelvane::RegisteredVarHandle<bool> isGamePlaying;            // "isGamePlaying" 0
+    Pelvane::RegisteredVarHandle<int> signUpForEmail;            // "signUpForEmail" 1
+    Pelvane::RegisteredVarHandle<bool> hasInternetConnection;    // "hasInternetConnection" 0
+    Pelvane::RegisteredVarHandle<bool> youtubeEnabled;           // "youtubeEnabled" 1
+    // Time to the next refresh of the online values, five seconds apart.
+    float refreshTimer = 0.0f;
+    Pelvane::RegisteredVarHandle<bool> fruitStoreEnabled;        // "fruitStoreEnabled" 1
+    Pelvane::RegisteredVarHandle<bool> isRemoveAdsPurchased;     // "isRemoveAdsPurchased" 0
+    uint32_t startupValue = 0;
+    Pelvane::RegisteredVarHandle<int> unreadNewsPostCount;       // "unreadNewsPostCount" 0
+    Pelvane::AsciiString startupText;
+    uint8_t startupFlag = 1;
+    Pelvane::RegisteredVarHandle<bool> socialButtonEnabled;      // "socialButtonEnabled" 0
+
+    // The online-support button: flags, position and size.
+    uint8_t supportButtonFlags[3] = {};
+    Pelvane::Vector2 supportButtonPosition{0.0f, 0.0f};
+    Pelvane::Vector2 supportButtonSize{100.0f, 100.0f};
+
+    // Tasks and objects of the session. Their owners make and delete them.
+    ScoreTask* scoreBoard = nullptr;
+    Task* resultsTask = nullptr;
+    Task* timerTask = nullptr;
+    Task* powerUpMeters = nullptr;
+    Task* starfruitBonusTask = nullptr;
+    Task* multiplierBoard = nullptr;
+    Task* drumRollTask = nullptr;
+    Task* resultsInfoTask = nullptr;
+    void* boardCounter = nullptr;
+    Task* musicTask = nullptr;
+    Task* toyStoreBasket = nullptr;
+    Task* versusBombLauncher = nullptr;
+    Task* versusSession = nullptr;
+    Task* resultsController = nullptr;
+    void* coinValue = nullptr;
+    void* coinCalculator = nullptr;
+    void* consumables = nullptr;
+    void* tutorialControl = nullptr;
+    void* versusControl = nullptr;
+    void* spare = nullptr;
+    NewsSource* newsSource = nullptr;
+    HudControlList* hudControls = nullptr;
+    GameCamera* camera = nullptr;
+    SaveData* saveData = nullptr;
+    GameSoundPool* soundPool = nullptr;
+
+    uint8_t slicingEnabled = 0;
+    uint32_t hudMask = 0;
+    uint32_t languageFlags = 0;
+    PendingAction* pendingAction = nullptr;
+
+private:
+    void PublishVariables();
+};
+
+extern GameWork game_work;
+
+// --- The frame step
+
+// One frame: smoothed time, session clocks, task switch, start and update.
+// active is false for a background frame (the application is away).
+void RunTaskFrame(float dt, bool active);
+// Renders the running task; returns 0.
+int RenderTaskFrame();
+// Exits the running task, if any.
+void ShutdownTask();
+
+// The frame time the step uses for a raw frame time: clamp(dt, 0.01, 0.04)
+// x 0.95.
+float SmoothFrameTime(float dt);
+
+// The dispatcher's own state (tests and the application read it).
+struct TaskDispatcher
+{
+    uint8_t taskRunning = 0;
+    uint32_t runningTask = 0;
+    uint8_t firstStartDone = 0;
+    float renderAccumulator = 0.0f;
+    uint8_t taskActive = 0;
+};
+TaskDispatcher& GetTaskDispatcher();
+// Back to program start: no task running, the first start still to come.
+void ResetTaskDispatcher();
+
+// --- Game-mode predicates on game_work.gameMode
+
+bool IsNotCasinoMode();   // mode != 1
+bool IsUntimedMode();     // not 2, 3, 4 or 6: the modes that count misses
+bool IsArcadeMode();      // 2
+bool IsTimedMode();       // 2, 3, 4 or 6
+bool IsVersusMode();      // above 3
+bool IsOnlineVersusMode(); // 6
+bool IsLocalVersusMode(); // above 3 and not 6
+
+// --- Session functions
+
+// The player's score minus the other player's (1 against 2, any other
+// against 1).
+int GetScoreLead(int player);
+uint8_t GetMisses(int player);
+// Sets the player's misses (all three for -1) and tells the HUD each time.
+void SetMisses(uint8_t value, int player);
+// A running count of days of the local date: consecutive calendar days
+// always differ by exactly 1, across month, year and leap-year ends.
+int GetDayNumber();
+// The same count for a calendar date (year, month 1-12, day 1-31).
+int DayNumberOfDate(int year, int month, int day);
+bool IsDeviceTilted();
+bool UpdateTilt(float dt);
+bool IsTiltActive();
+void ShowFriendsView();
+// A point of a rotated half screen (local versus) in virtual screen units.
+void MapToPlayerHalf(Pelvane::Vector3& out, const Pelvane::Vector2& in, int player);

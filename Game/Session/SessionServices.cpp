@@ -1,0 +1,83 @@
+#include "Game/Session/SessionServices.h"
+
+namespace
+{
+
+WaveService defaultWaves;
+GameUI defaultUI;
+OnlineServices defaultOnline;
+GameAppServices defaultApp;
+MenuServices defaultMenus;
+
+WaveService* waves = &defaultWaves;
+GameUI* ui = &defaultUI;
+OnlineServices* online = &defaultOnline;
+GameAppServices* app = &defaultApp;
+MenuServices* menus = &defaultMenus;
+
+template <typename T>
+void Install(T*& slot, T* service, T& fallback)
+{
+    slot = service != nullptr ? service : &fallback;
+}
+
+} // namespace
+
+WaveService& GetWaveService()
+{
+    return *waves;
+}
+
+GameUI& GetGameUI()
+{
+    return *ui;
+}
+
+OnlineServices& GetOnlineServices()
+{
+    return *online;
+}
+
+GameAppServices& GetGameAppServices()
+{
+    return *app;
+}
+
+MenuServices& GetMenuServices()
+{
+    return *menus;
+}
+
+void SetWaveService(WaveService* service)
+{
+    Install(waves, service, defaultWaves);
+}
+
+void SetGameUI(GameUI* service)
+{
+    Install(ui, service, defaultUI);
+}
+
+void SetOnlineServices(OnlineServices* service)
+{
+    Install(online, service, defaultOnline);
+}
+
+void SetGameAppServices(GameAppServices* service)
+{
+    Install(app, service, defaultApp);
+}
+
+void SetMenuServices(MenuServices* service)
+{
+    Install(menus, service, defaultMenus);
+}
+
+void ResetSessionServices()
+{
+    waves = &defaultWaves;
+    ui = &defaultUI;
+    online = &defaultOnline;
+    app = &defaultApp;
+    menus = &defaultMenus;
+}

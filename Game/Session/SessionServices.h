@@ -1,0 +1,143 @@
+// What the game session asks of the layers around it: the waves and play
+// modes, the UI, the online services, the game application and the menus.
+//
+// Each is a small interface whose defaults do nothing: no waves, speed
+// scale 1, no UI, no overlay, nobody signed in, no results screen. The
+// layer that provides one installs its object with the Set function (null
+// puts the default back); the session never owns them. Main thread only.
+#pragma once
+
+#include "Core/AsciiString.h"
+#include "Core/SmartPtr.h"
+#include "Render/Texture.h"
+
+#include <cstdint>
+
+class Task;
+class TaskList;
+
+// The waves, the play modes (toy and versus flows) and the consumables.
+class WaveService
+{
+public:
+    virtual ~WaveService() = default;
+    virtual void Init() {}
+    virtual void Update(float) {}
+    // The player's speed factor (negative runs time backwards).
+    virtual float GetSpeedScale(int32_t) { return 1.0f; }
+    virtual void SetSpeedFactor(float) {}
+    virtual void ClearSpeedState() {}
+    // The game ended: no more waves.
+    virtual void Stop() {}
+    // A new game begins after the start transition.
+    virtual void Restart() {}
+    virtual void FreeWaveLists() {}
+    // The running waves' state for the save document.
+    virtual void SaveState() {}
+    virtual void DrawIndicator(int32_t) {}
+    virtual void MarkToyModeReady() {}
+    // Starts the toy versus game when one was asked for at launch.
+    virtual bool StartToyGameIfAsked() { return false; }
+    virtual void OnToyGameEnd(int32_t) {}
+    virtual void OnVersusTimeout() {}
+    virtual void OnVersusAbandoned() {}
+    virtual void OnMatchEnded() {}
+    virtual void UpdateConsumables(float) {}
+    virtual void OnGameEnded() {}
+    // The consumables' bomb-free flag of the game.
+    virtual bool WasBombFree() { return false; }
+};
+
+// The UI framework.
+class GameUI
+{
+public:
+    virtual ~GameUI() = default;
+    virtual void Update(float) {}
+    virtual void DrawLayer(int32_t, float, float) {}
+};
+
+// The online services, the store catalogue and the social networks.
+class OnlineServices
+{
+public:
+    virtual ~OnlineServices() = default;
+    virtual void UpdateServiceManager(float) {}
+    virtual void UpdateProviders() {}
+    virtual bool IsNetworkReachable() { return false; }
+    // The store flag of the store product, when the product is listed and
+    // not bought; false leaves the flag as it is.
+    virtual bool GetStoreEnabled(bool&) { return false; }
+    // The online-service server's name when its provider is signed in and
+    // ready and has one; false otherwise.
+    virtual bool GetServerName(Pelvane::AsciiString&) { return false; }
+    virtual bool IsOverlayShowing() { return false; }
+    virtual void ShowProviderView(int32_t) {}
+    virtual bool IsProviderSignedIn(int32_t) { return false; }
+    virtual void SubmitScore(const char*, int64_t) {}
+};
+
+// The game application and its game UI.
+class GameAppServices
+{
+public:
+    virtual ~GameAppServices() = default;
+    // Makes the session's tasks (score, timer, results, meters, preloads,
+    // music...) into the list and game_work: the first start's controllers.
+    // False when one could not be made.
+    virtual bool CreateSessionTasks(TaskList&) { return true; }
+    // Shows the start screens (main screen, top bar, news).
+    virtual void ShowStartScreens() {}
+    virtual void UpdateHudScreens(float) {}
+    virtual int32_t GetScore(int32_t) { return 0; }
+    virtual void ResetScore() {}
+    // The HUD's miss display of a player changed.
+    virtual void OnMissesChanged(int32_t, int32_t) {}
+    // The logo for the splash; fromSplashView tells whether it came from
+    // the application's own splash view.
+    virtual Pelvane::SmartPtr<Pelvane::Texture> AcquireLogo(bool& fromSplashView)
+    {
+        fromSplashView = false;
+        return {};
+    }
+    virtual void ReleaseLogo() {}
+    virtual void RestoreLoginBackup() {}
+    virtual void ShowUnlockBanner(const char*) {}
+};
+
+// The menus, the store items and the results.
+class MenuServices
+{
+public:
+    virtual ~MenuServices() = default;
+    // The end-of-game controller of a mode, or null.
+    virtual Task* CreateResultsTask(int32_t) { return nullptr; }
+    virtual void UpdateItems(float) {}
+    virtual void SaveItems() {}
+    virtual void FinishAllCoins() {}
+    virtual void StopStarfruitBonus() {}
+    virtual void RefreshLocationOffers() {}
+    virtual void UpdateRewardedVideo(float) {}
+    // The equipped background item: false when none is equipped, else its
+    // border (0 or less: the default) and whether it may be mirrored.
+    virtual bool GetBackgroundItem(float& border, bool& mirror)
+    {
+        border = 0.0f;
+        mirror = true;
+        return false;
+    }
+};
+
+WaveService& GetWaveService();
+GameUI& GetGameUI();
+OnlineServices& GetOnlineServices();
+GameAppServices& GetGameAppServices();
+MenuServices& GetMenuServices();
+
+void SetWaveService(WaveService* service);
+void SetGameUI(GameUI* service);
+void SetOnlineServices(OnlineServices* service);
+void SetGameAppServices(GameAppServices* service);
+void SetMenuServices(MenuServices* service);
+// Every interface back to its default.
+void ResetSessionServices();
