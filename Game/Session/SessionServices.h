@@ -126,6 +126,9 @@ public:
         mirror = true;
         return false;
     }
+    // Unlocks the store item whose code has the hash; 1 when it existed and
+    // was still locked, else 0.
+    virtual int32_t UnlockItemByCode(uint32_t) { return 0; }
 };
 
 WaveService& GetWaveService();

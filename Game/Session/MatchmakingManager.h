@@ -1,0 +1,36 @@
+// The matchmaking manager as the statistics and achievements see it: hooks
+// called before a score is posted to a leaderboard and before an
+// achievement is reported, and the setter that takes the game's
+// network-choice callback.
+//
+// On this platform the hooks do nothing (the leaderboards and achievement
+// handles do the posting); the callback is kept so that a matchmaking
+// provider can ask the game which network the player chose.
+// Main thread only.
+#pragma once
+
+#include "Core/Delegate.h"
+
+#include <cstdint>
+
+class MatchmakingManager
+{
+public:
+    // Called with the id of the network the player chose.
+    using NetworkChoiceCallback = Pelvane::Delegate1<void, int32_t>;
+
+    static MatchmakingManager& GetInstance();
+
+    // Before a score is posted to the named board: nothing; answers 0.
+    int32_t RequestScores(const char* boardName, int64_t score);
+    // Before an achievement is reported: nothing.
+    void OnReportAchievement(const char* achievementId);
+
+    void SetNetworkChoiceCallback(const NetworkChoiceCallback& callback);
+    const NetworkChoiceCallback& GetNetworkChoiceCallback() const { return m_networkChoice; }
+
+private:
+    MatchmakingManager() = default;
+
+    NetworkChoiceCallback m_networkChoice;
+};
