@@ -154,10 +154,6 @@ public:
     void RecordNormalEnd(int32_t gameMode, int32_t hour, int32_t today);
     // Once a frame: the achievement queue and score posting.
     void Tick(float dt);
-    // The seconds a social provider has been signed in (provider 1, then the
-    // social networks), up to kPostingDelay. Both restart when signed out.
-    float GetProviderDelay() const { return m_providerDelay; }
-    float GetNetworkDelay() const { return m_networkDelay; }
 
     // --- The record (the save document's fields)
 
@@ -235,6 +231,9 @@ private:
     void TickQueue(float dt);
     void PostUnpostedScores();
 
+    // Seconds signed in, up to kPostingDelay: the achievement provider, and
+    // the social networks. Each restarts at 0 when signed out. Only the live
+    // record ticks; a copy made for saving carries them along unused.
     float m_providerDelay = 0.0f;
     float m_networkDelay = 0.0f;
 };

@@ -133,65 +133,65 @@ TEST_F(SaveDataTest, RecordCases)
         {"a name never counted reads 0", [](SaveData&) {}, [](SaveData& d) { return d.GetValue("crit"); }, 0},
         {"a name never counted is absent", [](SaveData&) {}, [](SaveData& d) { return int32_t(d.HasValue("crit")); },
          0},
-        {"crit +1 twice in the game map", [](SaveData& d) { AddCrit(d, 1, false), AddCrit(d, 1, false); },
+        {"crit +1 twice in the game map", [](SaveData& d) { AddCrit(d, 1, false); AddCrit(d, 1, false); },
          [](SaveData& d) { return d.GetValue("crit"); }, 2},
         {"the game counter is gone after ClearGameValues",
-         [](SaveData& d) { AddCrit(d, 1, false), AddCrit(d, 1, false), d.ClearGameValues(); },
+         [](SaveData& d) { AddCrit(d, 1, false); AddCrit(d, 1, false); d.ClearGameValues(); },
          [](SaveData& d) { return d.GetValue("crit") + int32_t(d.HasValue("crit")); }, 0},
         {"a lifetime counter of the same name shows after ClearGameValues",
-         [](SaveData& d) { AddCrit(d, 5, true), AddCrit(d, 2, false), d.ClearGameValues(); },
+         [](SaveData& d) { AddCrit(d, 5, true); AddCrit(d, 2, false); d.ClearGameValues(); },
          [](SaveData& d) { return d.GetValue("CRIT"); }, 5},
         {"SetValue on the lifetime map of a game-only name answers the game value",
          [](SaveData& d) { AddCrit(d, 3, false); }, [](SaveData& d) { return d.SetValue("crit", 10, true, false); },
          3},
         {"... the lifetime map receives the value minus the game value",
-         [](SaveData& d) { AddCrit(d, 3, false), d.SetValue("crit", 10, true, false); },
+         [](SaveData& d) { AddCrit(d, 3, false); d.SetValue("crit", 10, true, false); },
          [crit](SaveData& d) { return d.lifetimeCounters.at(crit).value; }, 7},
         {"... GetValue still answers the game value",
-         [](SaveData& d) { AddCrit(d, 3, false), d.SetValue("crit", 10, true, false); },
+         [](SaveData& d) { AddCrit(d, 3, false); d.SetValue("crit", 10, true, false); },
          [](SaveData& d) { return d.GetValue("crit"); }, 3},
         {"... until ClearGameValues",
-         [](SaveData& d) { AddCrit(d, 3, false), d.SetValue("crit", 10, true, false), d.ClearGameValues(); },
+         [](SaveData& d) { AddCrit(d, 3, false); d.SetValue("crit", 10, true, false); d.ClearGameValues(); },
          [](SaveData& d) { return d.GetValue("crit"); }, 7},
-        {"RemoveValue erases both maps", [](SaveData& d) { AddCrit(d, 3, false), AddCrit(d, 4, true); },
-         [crit](SaveData& d) { return d.RemoveValue(crit), int32_t(d.HasValueByHash(crit)); }, 0},
+        {"RemoveValue erases both maps", [](SaveData& d) { AddCrit(d, 3, false); AddCrit(d, 4, true); },
+         [crit](SaveData& d) { d.RemoveValue(crit); return int32_t(d.HasValueByHash(crit)); }, 0},
         {"queueing a queued id again is refused",
          [ach](SaveData& d) { d.QueueAchievement("1first", ach); },
          [ach](SaveData& d) { return int32_t(d.QueueAchievement("1first", ach)); }, 0},
         {"... and leaves its time as it was",
-         [ach](SaveData& d) { d.QueueAchievement("1first", ach), d.Tick(0.5f), d.QueueAchievement("1first", ach); },
+         [ach](SaveData& d) { d.QueueAchievement("1first", ach); d.Tick(0.5f); d.QueueAchievement("1first", ach); },
          [ach](SaveData& d) { return int32_t(d.queuedAchievements.at(ach).time * 100.0f + 0.5f); }, 240},
         {"queueing an unlocked id is refused",
          [ach](SaveData& d) { d.MarkAchievementUnlocked("1first", ach); },
          [ach](SaveData& d) { return int32_t(d.QueueAchievement("1first", ach)); }, 0},
         {"... and it stays unlocked, not queued",
-         [ach](SaveData& d) { d.MarkAchievementUnlocked("1first", ach), d.QueueAchievement("1first", ach); },
+         [ach](SaveData& d) { d.MarkAchievementUnlocked("1first", ach); d.QueueAchievement("1first", ach); },
          [ach](SaveData& d) { return d.GetAchievementState(ach) * 10 + int32_t(d.queuedAchievements.size()); }, 10},
-        {"a wave count of 0 becomes -1", [](SaveData& d) { d.waveCounts[2][7] = 0, d.DecrementWaveCounts(); },
+        {"a wave count of 0 becomes -1", [](SaveData& d) { d.waveCounts[2][7] = 0; d.DecrementWaveCounts(); },
          [](SaveData& d) { return d.waveCounts[2][7]; }, -1},
-        {"a wave count of -1 stays -1", [](SaveData& d) { d.waveCounts[7][1] = -1, d.DecrementWaveCounts(); },
+        {"a wave count of -1 stays -1", [](SaveData& d) { d.waveCounts[7][1] = -1; d.DecrementWaveCounts(); },
          [](SaveData& d) { return d.waveCounts[7][1]; }, -1},
-        {"a wave count of 3 becomes 2", [](SaveData& d) { d.waveCounts[0][4] = 3, d.DecrementWaveCounts(); },
+        {"a wave count of 3 becomes 2", [](SaveData& d) { d.waveCounts[0][4] = 3; d.DecrementWaveCounts(); },
          [](SaveData& d) { return d.waveCounts[0][4]; }, 2},
         {"a streak whose last game was two days ago is dropped",
          [](SaveData& d) {
-             d.SetValue("ZEN_days", 6, true, false), d.lastGameDay[3] = kToday - 2, d.ResetBrokenDayStreaks(kToday);
+             d.SetValue("ZEN_days", 6, true, false); d.lastGameDay[3] = kToday - 2; d.ResetBrokenDayStreaks(kToday);
          },
          [](SaveData& d) { return int32_t(d.HasValue("ZEN_days")); }, 0},
         {"a streak whose last game was yesterday is kept",
          [](SaveData& d) {
-             d.SetValue("ZEN_days", 6, true, false), d.lastGameDay[3] = kToday - 1, d.ResetBrokenDayStreaks(kToday);
+             d.SetValue("ZEN_days", 6, true, false); d.lastGameDay[3] = kToday - 1; d.ResetBrokenDayStreaks(kToday);
          },
          [](SaveData& d) { return d.GetValue("ZEN_days"); }, 6},
         {"a streak whose last game was today is kept",
          [](SaveData& d) {
-             d.SetValue("ZEN_days", 6, true, false), d.lastGameDay[3] = kToday, d.ResetBrokenDayStreaks(kToday);
+             d.SetValue("ZEN_days", 6, true, false); d.lastGameDay[3] = kToday; d.ResetBrokenDayStreaks(kToday);
          },
          [](SaveData& d) { return d.GetValue("ZEN_days"); }, 6},
         {"another mode's broken streak does not touch this one",
          [](SaveData& d) {
-             d.SetValue("ZEN_days", 6, true, false), d.SetValue("ARCADE_days", 2, true, false);
-             d.lastGameDay[3] = kToday, d.lastGameDay[2] = kToday - 5, d.ResetBrokenDayStreaks(kToday);
+             d.SetValue("ZEN_days", 6, true, false); d.SetValue("ARCADE_days", 2, true, false);
+             d.lastGameDay[3] = kToday; d.lastGameDay[2] = kToday - 5; d.ResetBrokenDayStreaks(kToday);
          },
          [](SaveData& d) { return d.GetValue("ZEN_days") * 10 + d.GetValue("ARCADE_days"); }, 60},
     };
