@@ -46,6 +46,8 @@ public:
     virtual void OnGameEnded() {}
     // The consumables' bomb-free flag of the game.
     virtual bool WasBombFree() { return false; }
+    // The arcade combo blitz heat shown for the player (0 to 14).
+    virtual float GetDisplayedBlitzHeat(int32_t) { return 0.0f; }
 };
 
 // The UI framework.
@@ -126,6 +128,9 @@ public:
         mirror = true;
         return false;
     }
+    // Plays the equipped blade's own combo sound for index (combo size
+    // minus 3); false when no blade is equipped or it has none.
+    virtual bool PlayBladeComboSound(int32_t) { return false; }
 };
 
 WaveService& GetWaveService();
