@@ -215,11 +215,16 @@ void HudControlList::Unlink(HudControlBase* control)
 
 void HudControlList::Dispose(HudControlBase* control)
 {
-    if (std::find(disposed.begin(), disposed.end(), control) == disposed.end())
+    // Within the list's own walk the control is not running; deeper in (a
+    // control's update closing others) it may be, so it waits.
+    if (walking <= 1)
+    {
+        delete control;
+    }
+    else if (std::find(disposed.begin(), disposed.end(), control) == disposed.end())
     {
         disposed.push_back(control);
     }
-    EndWalk();
 }
 
 void HudControlList::EndWalk()

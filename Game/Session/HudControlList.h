@@ -13,9 +13,10 @@
 // them after the list is gone.
 //
 // Controls may add, remove and close controls from their own Update and
-// HandleInput: a control taken out during a walk of the list is only
-// unlinked (its node emptied, and deleted once the walk has ended), so the
-// walk never touches a control that is gone. Main thread only.
+// HandleInput: a node taken out during a walk of the list is only emptied
+// (and dropped when the walk ends), and a control closed from inside another
+// control's update is deleted once the list's walk has ended, so the walk
+// never touches a control that is gone. Main thread only.
 #pragma once
 
 #include "Game/Session/HudControlBase.h"
@@ -76,7 +77,7 @@ public:
 private:
     // Empties every node holding the control (erases them outside a walk).
     void Unlink(HudControlBase* control);
-    // Deletes the control now, or once the walk has ended.
+    // Deletes the control now, or once the outermost walk has ended.
     void Dispose(HudControlBase* control);
     // After a walk: drops emptied nodes and deletes what waited for it.
     void EndWalk();
