@@ -36,14 +36,20 @@ void HudPopups::Create(int count, HudControlList* list)
             }
         }
     }
+    // The new entries come first, so that the shared textures stay loaded
+    // from one pool to the next.
+    std::unique_ptr<MissControl[]> entries;
+    if (count > 0)
+    {
+        entries = std::make_unique<MissControl[]>(static_cast<size_t>(count));
+    }
     Destroy();
     if (count <= 0)
     {
         return;
     }
-    pool.entries = std::make_unique<MissControl[]>(static_cast<size_t>(count));
+    pool.entries = std::move(entries);
     pool.count = count;
-    pool.cursor = 0;
     pool.list = list;
     for (int i = 0; i < count; ++i)
     {
