@@ -24,15 +24,13 @@ public:
 };
 
 // Draws the unit quad with the texture (bound for the draw): world = scale
-// by scale, then a turn about z by the binary angle (65536 a turn; none when
-// 0), then a move to position. Texture coordinates u from uLeft to uRight, v
-// from vTop to vBottom. World and texture matrices start from the identity.
+// by scale, then a turn about z by degrees (as the binary angle (int)(degrees
+// x 182), 16 bits), then a move to position. Texture coordinates u from
+// uLeft to uRight, v from vTop to vBottom; the texture matrix is the
+// identity.
 void DrawHudQuad(const Pelvane::SmartPtr<Pelvane::Texture>& texture, const Pelvane::Colour& colour,
-                 const float scale[3], uint32_t angle, const float position[3], float uLeft, float uRight,
+                 const float scale[3], float degrees, const float position[3], float uLeft, float uRight,
                  float vTop, float vBottom);
-
-// Degrees as a binary angle: (int)(degrees x 182), low 16 bits.
-uint32_t HudDegreesToAngle(float degrees);
 
 // A texture's picture size in pixels (its own size before the power-of-two
 // stretch); 0 x 0 without a texture. Textures from the texture cache only.

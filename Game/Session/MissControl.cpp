@@ -226,42 +226,33 @@ void MissControl::ShowTexture(const float pos[3], int owner, const SmartPtr<Text
     ClampOnScreen();
 }
 
-// The common part of the badges: moving, 1.81 s, clamped by half its size,
-// then drawn at full size.
-static void FillBadge(MissControl& popup, const float pos[3], const SmartPtr<Texture>& picture)
+void MissControl::FillBadge(const float pos[3], const SmartPtr<Texture>& picture)
 {
-    popup.texture = picture;
-    popup.moving = 1;
-    std::copy(pos, pos + 3, popup.offset);
-    popup.timeLeft = kBadgeTime;
-    popup.fadeTime = kBadgeVisible;
-    popup.colour.a = 255;
-    float w = 0.0f;
-    float h = 0.0f;
-    GetHudTextureSize(picture, w, h);
-    popup.size[0] = (w + 1.0f) / 2.0f;
-    popup.size[1] = (h + 1.0f) / 2.0f;
-    popup.size[2] = 0.0f;
+    texture = picture;
+    moving = 1;
+    std::copy(pos, pos + 3, offset);
+    timeLeft = kBadgeTime;
+    fadeTime = kBadgeVisible;
+    colour.a = 255;
+    // Kept on screen by half its size, then drawn at full size.
+    SetTextureSize(picture, 0.5f);
+    ClampOnScreen();
+    size[0] *= 2.0f;
+    size[1] *= 2.0f;
 }
 
 void MissControl::ShowCritical(const float pos[3], int owner)
 {
     Start();
-    FillBadge(*this, pos, Shared().critical);
-    ClampOnScreen();
-    size[0] *= 2.0f;
-    size[1] *= 2.0f;
+    FillBadge(pos, Shared().critical);
     ApplyPlayerOrientation(owner);
 }
 
 void MissControl::ShowUltraRare(const float pos[3])
 {
     Start();
-    FillBadge(*this, pos, Shared().ultraRare);
+    FillBadge(pos, Shared().ultraRare);
     speed = 0.5f;
-    ClampOnScreen();
-    size[0] *= 2.0f;
-    size[1] *= 2.0f;
 }
 
 void MissControl::ShowCombo(const float pos[3], int count, int owner)
@@ -274,10 +265,7 @@ void MissControl::ShowCombo(const float pos[3], int count, int owner)
     {
         comboCount = static_cast<int32_t>(GetWaveService().GetDisplayedBlitzHeat(0) + 0.65f);
     }
-    FillBadge(*this, pos, Shared().combo[index]);
-    ClampOnScreen();
-    size[0] *= 2.0f;
-    size[1] *= 2.0f;
+    FillBadge(pos, Shared().combo[index]);
     ApplyPlayerOrientation(owner);
 }
 
@@ -390,10 +378,7 @@ void MissControl::Update(float dt)
             delay -= dt;
             break;
         }
-        timeLeft -= dt;
-        if (timeLeft <= 0.0f)
-            Finish();
-        break;
+        [[fallthrough]];
     default:
         timeLeft -= dt;
         if (timeLeft <= 0.0f)
@@ -546,8 +531,7 @@ void MissControl::DrawBadge()
     position[0] += jitter[0];
     position[1] += jitter[1];
     const float scale[3] = {size[0] * s, size[1] * s, size[2] * s};
-    const uint32_t angle = rotation != 0.0f ? HudDegreesToAngle(rotation) : 0u;
-    DrawHudQuad(texture, colour, scale, angle, position, moving != 0 ? 0.0f : 0.5f, 1.0f, 0.0f, 1.0f);
+    DrawHudQuad(texture, colour, scale, rotation, position, moving != 0 ? 0.0f : 0.5f, 1.0f, 0.0f, 1.0f);
 }
 
 void MissControl::DrawShockwave()
@@ -571,7 +555,7 @@ void MissControl::DrawShockwave()
     {
         faded.a = static_cast<uint8_t>(static_cast<float>(colour.a) * (timeLeft / kBurstTime));
     }
-    DrawHudQuad(texture, faded, scale, 0u, position, 0.0f, 1.0f, 0.0f, 1.0f);
+    DrawHudQuad(texture, faded, scale, 0.0f, position, 0.0f, 1.0f, 0.0f, 1.0f);
 }
 
 void MissControl::DrawEdgeExplosion()
@@ -597,6 +581,7 @@ void MissControl::DrawEdgeExplosion()
     GetScreenPosition(position);
     position[0] -= nx * (k * size[0] / 2.0f);
     position[1] -= ny * (k * size[0] / 2.0f);
-    const auto angle = static_cast<uint32_t>(static_cast<int>(rotation)) & 0xFFFFu;
-    DrawHudQuad(texture, colour, size, angle, position, 0.0f, 1.0f, 0.0f, 1.0f);
+    // The rotation is a binary angle here, a whole number of 45 degrees
+    // (8190 units) plus 90 (16380), so it turns into degrees exactly.
+    DrawHudQuad(texture, colour, size, rotation / 182.0f, position, 0.0f, 1.0f, 0.0f, 1.0f);
 }

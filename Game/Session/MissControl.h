@@ -94,6 +94,8 @@ public:
     float delay = 0.0f;
 
 private:
+    // The badges' common set-up: moving, 1.81 s of life, clamped on screen.
+    void FillBadge(const float pos[3], const Pelvane::SmartPtr<Pelvane::Texture>& picture);
     void UpdateBadge(float dt);
     // The popup's time is up: onClosed, then idle.
     void Finish();
