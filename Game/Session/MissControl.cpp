@@ -97,21 +97,6 @@ const SmartPtr<Texture>& MissControl::GetCrossTexture()
     return Shared().cross;
 }
 
-const SmartPtr<Texture>& MissControl::GetCriticalTexture()
-{
-    return Shared().critical;
-}
-
-const SmartPtr<Texture>& MissControl::GetComboTexture(int index)
-{
-    return Shared().combo[std::clamp(index, 0, kComboTextures - 1)];
-}
-
-const SmartPtr<Texture>& MissControl::GetStarfruitTexture(int index)
-{
-    return Shared().starfruit[std::clamp(index, 0, kStarfruitTextures - 1)];
-}
-
 // --- Life cycle
 
 MissControl::MissControl()

@@ -75,12 +75,9 @@ public:
     // Local versus only: turns and scales the popup to the player's half.
     void ApplyPlayerOrientation(int player);
 
-    // The shared textures (null while none is loaded or the file is
-    // missing). Combo index 0 and 1 have none.
+    // The shared miss cross (null while no entry exists or the file is
+    // missing).
     static const Pelvane::SmartPtr<Pelvane::Texture>& GetCrossTexture();
-    static const Pelvane::SmartPtr<Pelvane::Texture>& GetCriticalTexture();
-    static const Pelvane::SmartPtr<Pelvane::Texture>& GetComboTexture(int index);
-    static const Pelvane::SmartPtr<Pelvane::Texture>& GetStarfruitTexture(int index);
 
     int32_t player = 0;
     int16_t shakeFrames = 0;

@@ -22,7 +22,7 @@ std::vector<std::string> journal;
 std::set<HudControlBase*> alive;
 
 // How a probe is made and added.
-struct ProbeSpec
+struct ProbeSetup
 {
     const char* label;
     int input = 0;          // HandleInput's answer
@@ -40,7 +40,7 @@ struct ProbeSpec
 class Probe : public HudControl
 {
 public:
-    explicit Probe(const ProbeSpec& s) : spec(s)
+    explicit Probe(const ProbeSetup& s) : setup(s)
     {
         alive.insert(this);
         active = s.active ? 1 : 0;
@@ -62,7 +62,7 @@ public:
     int HandleInput() override
     {
         Log("input");
-        return spec.input;
+        return setup.input;
     }
 
     void ResetTouch() override
@@ -74,7 +74,7 @@ public:
     void Update(float) override
     {
         Log("update");
-        if (spec.closeInUpdate)
+        if (setup.closeInUpdate)
             closing = 1;
         if (onUpdate)
             onUpdate();
@@ -83,7 +83,7 @@ public:
     int Close(int reason) override
     {
         const int agreed = HudControl::Close(reason);
-        if (spec.keepOnClose)
+        if (setup.keepOnClose)
             keep = 1;
         return agreed;
     }
@@ -97,9 +97,9 @@ public:
 
     void Closed(HudControlBase*) { Log("closed"); }
 
-    void Log(const char* what) { journal.push_back(std::string(spec.label) + "." + what); }
+    void Log(const char* what) { journal.push_back(std::string(setup.label) + "." + what); }
 
-    ProbeSpec spec;
+    ProbeSetup setup;
     std::function<void()> onUpdate;
 };
 
@@ -108,7 +108,7 @@ using Probes = std::map<std::string, Probe*>;
 struct ListCase
 {
     const char* what;
-    std::vector<ProbeSpec> probes;
+    std::vector<ProbeSetup> probes;
     std::function<void(HudControlList&, Probes&)> act;
     std::vector<std::string> expected;
     // Labels of the controls left in the list, in label order.
@@ -237,11 +237,11 @@ TEST_P(HudControlListTest, Protocol)
     game_work.hudBusy = 0;
     auto* list = new HudControlList();
     Probes probes;
-    for (const ProbeSpec& spec : c.probes)
+    for (const ProbeSetup& setup : c.probes)
     {
-        auto* probe = new Probe(spec);
-        probes[spec.label] = probe;
-        list->AddControl(probe, spec.position, spec.label);
+        auto* probe = new Probe(setup);
+        probes[setup.label] = probe;
+        list->AddControl(probe, setup.position, setup.label);
     }
     journal.clear();
     c.act(*list, probes);
