@@ -46,6 +46,8 @@ public:
     virtual void OnGameEnded() {}
     // The consumables' bomb-free flag of the game.
     virtual bool WasBombFree() { return false; }
+    // The arcade combo blitz heat shown for the player (0 to 14).
+    virtual float GetDisplayedBlitzHeat(int32_t) { return 0.0f; }
 };
 
 // The UI framework.
@@ -129,6 +131,9 @@ public:
     // Unlocks the store item whose code has the hash; 1 when it existed and
     // was still locked, else 0.
     virtual int32_t UnlockItemByCode(uint32_t) { return 0; }
+    // Plays the equipped blade's own combo sound for index (combo size
+    // minus 3); false when no blade is equipped or it has none.
+    virtual bool PlayBladeComboSound(int32_t) { return false; }
 };
 
 WaveService& GetWaveService();

@@ -1,0 +1,97 @@
+#include "Game/Session/HudHooks.h"
+
+#include "Game/Session/GameHooks.h"
+#include "Game/Session/GameWork.h"
+#include "Game/Session/HudControlList.h"
+#include "Game/Session/HudPopups.h"
+
+namespace
+{
+
+void CreateHudControls()
+{
+    if (game_work.hudControls == nullptr)
+    {
+        game_work.hudControls = new HudControlList();
+    }
+    game_work.hudControls->DestroyAll();
+    HudPopups::Create(HudPopups::kGameCount, game_work.hudControls);
+}
+
+void UpdateHudControls(float dt)
+{
+    if (game_work.hudControls != nullptr)
+    {
+        game_work.hudControls->Update(dt);
+    }
+}
+
+void HudPreRender(float time)
+{
+    if (game_work.hudControls != nullptr)
+    {
+        game_work.hudControls->PreRender(time);
+    }
+}
+
+void DrawHudPass(uint32_t mask)
+{
+    if (game_work.hudControls != nullptr)
+    {
+        game_work.hudControls->Draw(mask);
+    }
+}
+
+void GetHudTint(float rgb[3])
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        rgb[i] = game_work.hudControls != nullptr ? game_work.hudControls->sharedTint[i] : 1.0f;
+    }
+}
+
+void SetHudTint(const float rgb[3])
+{
+    if (game_work.hudControls != nullptr)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            game_work.hudControls->sharedTint[i] = rgb[i];
+        }
+    }
+}
+
+void SaveHudControls()
+{
+    if (game_work.hudControls != nullptr)
+    {
+        game_work.hudControls->SaveAll();
+    }
+}
+
+// The list goes first (it lets go of the popups), then the pool.
+void DestroyHudControls()
+{
+    if (game_work.hudControls != nullptr)
+    {
+        game_work.hudControls->DestroyAll();
+        delete game_work.hudControls;
+        game_work.hudControls = nullptr;
+    }
+    HudPopups::Destroy();
+}
+
+} // namespace
+
+void InstallHudHooks()
+{
+    GameHooks& hooks = GetGameHooks();
+    hooks.createHudControls = CreateHudControls;
+    hooks.updateHudControls = UpdateHudControls;
+    hooks.hudPreRender = HudPreRender;
+    hooks.drawHudPass = DrawHudPass;
+    hooks.getHudTint = GetHudTint;
+    hooks.setHudTint = SetHudTint;
+    hooks.saveHudControls = SaveHudControls;
+    hooks.destroyHudControls = DestroyHudControls;
+}
