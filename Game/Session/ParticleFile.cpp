@@ -283,12 +283,14 @@ void ReadTemplate(const TiXmlElement* element, const char* folder, ParticleTempl
     // draws with the device's blending.
 }
 
-bool ReadSet(const TiXmlElement* element, std::vector<ParticleTemplate>& templates, ParticleSet& out)
+bool ReadSet(const TiXmlElement* element, const char* file, const char* emitter,
+             std::vector<ParticleTemplate>& templates, ParticleSet& out)
 {
     if (templates.empty())
         return false;
-    const uint32_t hash = NameHash(element->Attribute("name"));
-    out.particleTemplate = &templates[0];
+    const char* name = element->Attribute("name");
+    const uint32_t hash = NameHash(name);
+    out.particleTemplate = nullptr;
     for (ParticleTemplate& candidate : templates)
     {
         if (candidate.nameHash == hash)
@@ -296,6 +298,13 @@ bool ReadSet(const TiXmlElement* element, std::vector<ParticleTemplate>& templat
             out.particleTemplate = &candidate;
             break;
         }
+    }
+    if (out.particleTemplate == nullptr)
+    {
+        PELVANE_LOG_WARNING("Particles: %s: the emitter \"%s\" uses the template \"%s\", which the file does not "
+                            "have; it emits the first template instead",
+                            file, emitter, name != nullptr ? name : "");
+        out.particleTemplate = &templates[0];
     }
     if (const TiXmlElement* time = element->FirstChildElement("time"))
     {
@@ -351,7 +360,7 @@ void ReadEmitter(const TiXmlElement* element, const char* file, std::vector<Part
             break;
         }
         ParticleSet read;
-        if (ReadSet(set, templates, read))
+        if (ReadSet(set, file, out.name, templates, read))
             out.sets.push_back(read);
         else
             PELVANE_LOG_WARNING("Particles: %s: the emitter \"%s\" names a template, but the file has none", file,

@@ -65,7 +65,9 @@ public:
     // Starts the effect with the name hash. Null when fewer than 2 instances
     // are free (the handle is left alone) or when no effect has the hash
     // (*handle becomes null). The caller stores the answer through its
-    // handle; the manager clears *handle when the instance ends. mirrorable
+    // handle; the manager clears *handle when the instance ends, so the
+    // handle must stay valid until then (or the caller kills the instance
+    // before the handle goes). mirrorable
     // effects are turned and scaled for the two players of a local versus
     // game.
     ParticleEffectInstance* SpawnEffect(uint32_t nameHash, ParticleEffectInstance** handle, bool mirrorable);
