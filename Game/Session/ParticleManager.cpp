@@ -43,16 +43,17 @@ int32_t SizeBetween(int32_t min, int32_t max)
     return min + ((max - min) * fraction) / 4096;
 }
 
-// A float cut to 32 bits the way a 16-bit angle wraps: through a 64-bit
-// integer, with values beyond its range taken as 0.
-int64_t Truncate(double value)
+// A float cut towards 0 to an integer; values beyond the 64-bit range (and
+// NaN) give 0.
+int64_t Truncate(float value)
 {
-    if (!(value > -9.0e18 && value < 9.0e18))
+    if (!(value > -9.0e18f && value < 9.0e18f))
         return 0;
     return static_cast<int64_t>(value);
 }
 
-uint16_t Angle16(double value)
+// The low 16 bits of the truncated value: how binary angles wrap.
+uint16_t Angle16(float value)
 {
     return static_cast<uint16_t>(Truncate(value) & 0xFFFF);
 }
@@ -311,8 +312,8 @@ void ParticleManager::Emit(ParticleEffectInstance& instance, float dt)
         {
             // Counted as whole particles since the set started; more than
             // the pool holds is never needed.
-            const double before = std::min<double>((time - set.start) * set.perSecond, 1.0e9);
-            const double after = std::min<double>((newTime - set.start) * set.perSecond, 1.0e9);
+            const float before = std::min((time - set.start) * set.perSecond, 1.0e9f);
+            const float after = std::min((newTime - set.start) * set.perSecond, 1.0e9f);
             int64_t count = Truncate(after) - Truncate(before);
             count = std::min<int64_t>(count, kUsableParticles);
             for (int64_t i = 0; i < count; ++i)
@@ -454,6 +455,39 @@ void ParticleManager::UpdatePass(float dt, bool paused, int32_t pass, QuadSink s
     }
 }
 
+void ParticleManager::Turn(Particle& p, const ParticleTemplate& t, float f, float dt)
+{
+    // The swing of the angle; without an amplitude it is 0 whatever its
+    // phase, so the phase's sine is only taken when there is one.
+    int32_t wobble = 0;
+    const float amplitude = p.wobbleStart + (p.wobbleEnd - p.wobbleStart) * f;
+    if (amplitude != 0.0f)
+    {
+        const float lived = t.life - p.remaining;
+        const float phase = p.wobbleOffset + lived * (p.wobbleSpeed + p.wobbleAccel * lived * 0.5f);
+        if (phase != 0.0f)
+        {
+            const float sine = Pelvane::AngleSin(Angle16((phase - std::floor(phase)) * 65536.0f));
+            wobble = static_cast<int32_t>(Truncate(amplitude * sine * kUnitsPerDegree));
+        }
+    }
+    const float spin = p.spinStart + (p.spinEnd - p.spinStart) * f;
+    if (spin != 0.0f || wobble != 0)
+    {
+        p.angle = static_cast<uint16_t>(p.angle + Angle16(spin * 360.0f * kUnitsPerDegree * dt));
+        if (p.angle == 0)
+            SetRotation(p, 0);
+        else
+            SetRotation(p, static_cast<uint16_t>(p.angle + wobble));
+    }
+    const float cycleX = p.cycleXStart + (p.cycleXEnd - p.cycleXStart) * f;
+    if (cycleX != 0.0f)
+        p.cycleXPhase = static_cast<uint16_t>(p.cycleXPhase + Angle16(cycleX * kUnitsPerDegree * 360.0f * dt));
+    const float cycleY = p.cycleYStart + (p.cycleYEnd - p.cycleYStart) * f;
+    if (cycleY != 0.0f)
+        p.cycleYPhase = static_cast<uint16_t>(p.cycleYPhase + Angle16(cycleY * kUnitsPerDegree * 360.0f * dt));
+}
+
 void ParticleManager::MoveParticle(Particle& p, const ParticleTemplate& t, float f, float step) const
 {
     for (int axis = 0; axis < 3; ++axis)
@@ -481,8 +515,10 @@ void ParticleManager::MoveParticle(Particle& p, const ParticleTemplate& t, float
 
 uint32_t ParticleManager::UpdateTemplate(ParticleTemplate& t, float dt, bool paused)
 {
-    const float width = GetVirtualScreenWidth();
-    const float height = GetVirtualScreenHeight();
+    ParticleScreen screen;
+    screen.width = GetVirtualScreenWidth();
+    screen.height = GetVirtualScreenHeight();
+    screen.mirrorFactor = screen.height > 0.0f ? screen.width * 0.5f / screen.height : 1.0f;
     uint32_t vertexCount = 0;
     uint32_t previous = 0;
     uint32_t index = t.firstParticle;
@@ -501,99 +537,75 @@ uint32_t ParticleManager::UpdateTemplate(ParticleTemplate& t, float dt, bool pau
             index = next;
             continue;
         }
-
-        const float f = t.life > 0.0f ? (t.life - p.remaining) / t.life : 1.0f;
-        float colour[4];
-        for (int c = 0; c < 4; ++c)
-            colour[c] = std::clamp(Interpolate(p.colourStart[c], p.colourToMid[c], p.colourToEnd[c], f), 0.0f, 255.0f);
-        const float size = Interpolate(p.sizeStart, p.sizeToMid, p.sizeToEnd, f);
-
-        const bool frozen = paused && (p.owner == nullptr || p.owner->runsWhilePaused == 0);
-        float drawnWidth = size * t.aspect;
-        float drawnHeight = size;
-        if (!frozen)
-        {
-            const float lived = t.life - p.remaining;
-            const double phase = p.wobbleOffset + lived * (p.wobbleSpeed + p.wobbleAccel * lived * 0.5f);
-            int32_t wobble = 0;
-            if (phase != 0.0)
-            {
-                const double turns = phase - std::floor(phase);
-                const float sine = Pelvane::AngleSin(Angle16(turns * 65536.0));
-                wobble = static_cast<int32_t>(
-                    Truncate((p.wobbleStart + (p.wobbleEnd - p.wobbleStart) * f) * sine * kUnitsPerDegree));
-            }
-            const float spin = p.spinStart + (p.spinEnd - p.spinStart) * f;
-            if (spin != 0.0f || wobble != 0)
-            {
-                p.angle = static_cast<uint16_t>(p.angle + Angle16(static_cast<double>(spin) * 360.0 * kUnitsPerDegree * dt));
-                if (p.angle == 0)
-                    SetRotation(p, 0);
-                else
-                    SetRotation(p, static_cast<uint16_t>(p.angle + wobble));
-            }
-            const float cycleX = p.cycleXStart + (p.cycleXEnd - p.cycleXStart) * f;
-            if (cycleX != 0.0f)
-                p.cycleXPhase = static_cast<uint16_t>(p.cycleXPhase + Angle16(static_cast<double>(cycleX) * kUnitsPerDegree * 360.0 * dt));
-            const float cycleY = p.cycleYStart + (p.cycleYEnd - p.cycleYStart) * f;
-            if (cycleY != 0.0f)
-                p.cycleYPhase = static_cast<uint16_t>(p.cycleYPhase + Angle16(static_cast<double>(cycleY) * kUnitsPerDegree * 360.0 * dt));
-        }
-        if (p.cycleXPhase != 0)
-            drawnWidth *= Pelvane::AngleCos(p.cycleXPhase);
-        if (p.cycleYPhase != 0)
-            drawnHeight *= Pelvane::AngleCos(p.cycleYPhase);
-
-        float x = p.position[0], y = p.position[1], z = p.position[2];
-        if (p.attachedTo != nullptr)
-        {
-            x += p.attachedTo->position[0];
-            y += p.attachedTo->position[1];
-            z += p.attachedTo->position[2];
-        }
-        const float mirrorFactor = height > 0.0f ? width * 0.5f / height : 1.0f;
-        if (t.gridX > 0.0f)
-            x = Snap(x, p.mirrored != 0 ? t.gridX * mirrorFactor : t.gridX, width);
-        if (t.gridY > 0.0f)
-            y = Snap(y, p.mirrored != 0 ? t.gridY * mirrorFactor : t.gridY, height);
-
-        // Corners (-w/2, +h/2) ... turned by the rotation as a row vector;
-        // v = 0 is the top of the texture.
-        const float hw = drawnWidth * 0.5f, hh = drawnHeight * 0.5f;
-        auto corner = [&](float lx, float ly, float u, float v) {
-            return Pelvane::MeshVertex{{x + lx * p.rotation[0] + ly * p.rotation[2],
-                                        y + lx * p.rotation[1] + ly * p.rotation[3], z},
-                                       {0.0f, 0.0f, 1.0f},
-                                       {colour[0], colour[1], colour[2], colour[3]},
-                                       {u, v}};
-        };
-        Pelvane::MeshVertex* quad = &vertices[vertexCount];
-        quad[0] = corner(-hw, hh, 0.0f, 0.0f);
-        quad[1] = corner(-hw, -hh, 0.0f, 1.0f);
-        quad[2] = corner(hw, hh, 1.0f, 0.0f);
-        quad[3] = quad[2];
-        quad[4] = quad[1];
-        quad[5] = corner(hw, -hh, 1.0f, 1.0f);
+        AdvanceParticle(p, t, dt, paused, screen, &vertices[vertexCount]);
         vertexCount += 6;
-
-        if (!frozen)
-        {
-            const float step = dt * (p.owner != nullptr ? p.owner->timeScale : 1.0f);
-            p.remaining -= step;
-            if (step > kMaxStep)
-            {
-                MoveParticle(p, t, f, step * 0.5f);
-                MoveParticle(p, t, f, step * 0.5f);
-            }
-            else
-            {
-                MoveParticle(p, t, f, step);
-            }
-        }
         previous = index;
         index = next;
     }
     return vertexCount;
+}
+
+void ParticleManager::AdvanceParticle(Particle& p, const ParticleTemplate& t, float dt, bool paused,
+                                      const ParticleScreen& screen, Pelvane::MeshVertex quad[6]) const
+{
+    const float f = t.life > 0.0f ? (t.life - p.remaining) / t.life : 1.0f;
+    float colour[4];
+    for (int c = 0; c < 4; ++c)
+        colour[c] = std::clamp(Interpolate(p.colourStart[c], p.colourToMid[c], p.colourToEnd[c], f), 0.0f, 255.0f);
+    const float size = Interpolate(p.sizeStart, p.sizeToMid, p.sizeToEnd, f);
+
+    const bool frozen = paused && (p.owner == nullptr || p.owner->runsWhilePaused == 0);
+    if (!frozen)
+        Turn(p, t, f, dt);
+    float drawnWidth = size * t.aspect;
+    float drawnHeight = size;
+    if (p.cycleXPhase != 0)
+        drawnWidth *= Pelvane::AngleCos(p.cycleXPhase);
+    if (p.cycleYPhase != 0)
+        drawnHeight *= Pelvane::AngleCos(p.cycleYPhase);
+
+    float x = p.position[0], y = p.position[1], z = p.position[2];
+    if (p.attachedTo != nullptr)
+    {
+        x += p.attachedTo->position[0];
+        y += p.attachedTo->position[1];
+        z += p.attachedTo->position[2];
+    }
+    if (t.gridX > 0.0f)
+        x = Snap(x, p.mirrored != 0 ? t.gridX * screen.mirrorFactor : t.gridX, screen.width);
+    if (t.gridY > 0.0f)
+        y = Snap(y, p.mirrored != 0 ? t.gridY * screen.mirrorFactor : t.gridY, screen.height);
+
+    // The corners (-w/2, h/2) and so on turned by the rotation as row
+    // vectors; v = 0 is the top of the texture.
+    const float hw = drawnWidth * 0.5f, hh = drawnHeight * 0.5f;
+    auto corner = [&](float lx, float ly, float u, float v) {
+        return Pelvane::MeshVertex{
+            {x + lx * p.rotation[0] + ly * p.rotation[2], y + lx * p.rotation[1] + ly * p.rotation[3], z},
+            {0.0f, 0.0f, 1.0f},
+            {colour[0], colour[1], colour[2], colour[3]},
+            {u, v}};
+    };
+    quad[0] = corner(-hw, hh, 0.0f, 0.0f);
+    quad[1] = corner(-hw, -hh, 0.0f, 1.0f);
+    quad[2] = corner(hw, hh, 1.0f, 0.0f);
+    quad[3] = quad[2];
+    quad[4] = quad[1];
+    quad[5] = corner(hw, -hh, 1.0f, 1.0f);
+
+    if (frozen)
+        return;
+    const float step = dt * (p.owner != nullptr ? p.owner->timeScale : 1.0f);
+    p.remaining -= step;
+    if (step > kMaxStep)
+    {
+        MoveParticle(p, t, f, step * 0.5f);
+        MoveParticle(p, t, f, step * 0.5f);
+    }
+    else
+    {
+        MoveParticle(p, t, f, step);
+    }
 }
 
 // --- Reset and release

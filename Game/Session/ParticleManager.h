@@ -100,6 +100,21 @@ public:
     // Without one nothing mirrors.
     void SetLocalVersusQuery(ModeQuery query) { localVersusQuery = query; }
 
+    // The virtual screen as one pass sees it (for the grid lock).
+    struct ParticleScreen
+    {
+        float width = 0.0f;
+        float height = 0.0f;
+        // width / 2 / height: the scale of mirrored particles.
+        float mirrorFactor = 1.0f;
+    };
+    // One live particle's share of a pass: writes its quad (six vertices)
+    // from where it is, then turns and moves it by dt unless paused (without
+    // an owner that runs while paused). The pass runs it on every particle;
+    // it does not free a particle whose life is over.
+    void AdvanceParticle(Particle& particle, const ParticleTemplate& particleTemplate, float dt, bool paused,
+                         const ParticleScreen& screen, Pelvane::MeshVertex quad[6]) const;
+
     // --- Inspection
     uint32_t GetLiveParticleCount() const;
     uint32_t GetFreeParticleCount() const;
@@ -132,6 +147,9 @@ private:
     // Advances one template's particles, writes their quads and answers the
     // vertex count.
     uint32_t UpdateTemplate(ParticleTemplate& particleTemplate, float dt, bool paused);
+    // Spin, swing and size cycles over dt at life fraction f.
+    static void Turn(Particle& particle, const ParticleTemplate& particleTemplate, float f, float dt);
+    // Gravity, friction and the push centre over one step.
     void MoveParticle(Particle& particle, const ParticleTemplate& particleTemplate, float f, float step) const;
 
     std::unique_ptr<Particle[]> particles;
