@@ -610,20 +610,20 @@ void ParticleManager::AdvanceParticle(Particle& p, const ParticleTemplate& t, fl
 
 // --- Reset and release
 
-void ParticleManager::Reset()
+void ParticleManager::ReturnAllEffects()
 {
     while (liveInstances != nullptr)
     {
         ParticleEffectInstance& instance = *liveInstances;
         liveInstances = instance.next;
-        if (instance.handle != nullptr)
-            *instance.handle = nullptr;
-        instance.handle = nullptr;
-        instance.next = nullptr;
-        instance.active = 0;
-        instancePool->Return(&instance);
+        EndInstance(instance);
     }
     liveInstanceCount = 0;
+}
+
+void ParticleManager::Reset()
+{
+    ReturnAllEffects();
     if (particles)
     {
         std::memset(particles.get(), 0, sizeof(Particle) * kPoolSize);

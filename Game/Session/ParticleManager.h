@@ -89,8 +89,10 @@ public:
     // UpdateAndDraw with the drawing left to sink.
     void UpdatePass(float dt, bool paused, int32_t pass, QuadSink sink, void* context);
 
-    // Ends every instance (clearing handles) and frees every particle; for
-    // the game task's exit.
+    // Ends every running instance as KillEffect does (clearing handles) and
+    // returns it to the pool; the particles live on.
+    void ReturnAllEffects();
+    // ReturnAllEffects, then frees every particle; for the game task's exit.
     void Reset();
     // Reset, then drops the textures, templates and effects and frees the
     // pools; for shutdown.

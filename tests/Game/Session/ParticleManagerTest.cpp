@@ -4,6 +4,7 @@
 
 #include "Core/RandomGenerator.h"
 #include "Core/StringHash.h"
+#include "Game/Session/ScreenLayout.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "IO/TempFolder.h"
@@ -370,6 +371,77 @@ TEST_F(ParticleManagerTest, AnEffectThatRunsOutLeavesItsParticlesInPlace)
 }
 
 // --- Motion
+
+// A vortex particle starts off so that it reaches the emission point as it
+// dies; a direction particle is turned along its flight.
+TEST_F(ParticleManagerTest, VortexAndDirectionParticles)
+{
+    ASSERT_TRUE(LoadBody(R"(<particleTemplate name="vortex"><life>60</life><type>Vortex</type></particleTemplate>
+        <particleTemplate name="aimed"><life>60</life><type>Direction</type></particleTemplate>
+        <emitter name="in"><particleSet name="vortex"><particleNumber init="1"/>
+        <velocity min="100 0 0" max="100 0 0"/></particleSet></emitter>
+        <emitter name="aim"><particleSet name="aimed"><particleNumber init="1"/>
+        <velocity min="100 0 0" max="100 0 0"/></particleSet></emitter>)"));
+    particles.SpawnEffect(Hash("in"), nullptr, false);
+    particles.SpawnEffect(Hash("aim"), nullptr, false);
+    particles.UpdateEffects(kStep, false);
+    const ParticleTemplate& vortex = particles.GetLibrary().templates[0];
+    const ParticleTemplate& aimed = particles.GetLibrary().templates[1];
+    EXPECT_FLOAT_EQ(particles.GetParticle(vortex.firstParticle)->position[0], -50.0f)
+        << "half the velocity times the life behind the point";
+    const Particle* turned = particles.GetParticle(aimed.firstParticle);
+    EXPECT_EQ(turned->angle, 16384) << "+x is a quarter turn from +y";
+    EXPECT_NEAR(turned->rotation[0], 0.0f, 1e-3f);
+    EXPECT_NEAR(turned->rotation[2], 1.0f, 1e-3f);
+    for (int i = 0; i < 64; ++i)
+        Pass(kStep);
+    EXPECT_NEAR(particles.GetParticle(vortex.firstParticle)->position[0], 0.0f, 1e-3f);
+}
+
+// In a versus game on one device a mirrorable effect turns a quarter turn
+// towards the player on its side and shrinks to the half screen.
+TEST_F(ParticleManagerTest, MirrorableEffectsTurnInLocalVersus)
+{
+    ASSERT_TRUE(LoadBody(R"(<particleTemplate name="t"><life>60</life><gravity>0 -100 0</gravity></particleTemplate>
+        <emitter name="fx"><particleSet name="t"><particleNumber init="1"/>
+        <velocity min="0 40 0" max="0 40 0"/></particleSet></emitter>)"));
+    static bool versus = false;
+    particles.SetLocalVersusQuery([] { return versus; });
+    // Mirrored velocities and gravity scale with the half screen's aspect.
+    const float k = GetVirtualScreenWidth() * 0.5f / GetVirtualScreenHeight();
+    struct Case
+    {
+        bool versus;
+        bool mirrorable;
+        float x;
+        float velocity[2];
+        float gravity[2];
+        uint16_t angle;
+    };
+    const Case cases[] = {
+        {false, true, 100.0f, {0.0f, 20.0f}, {0.0f, -100.0f}, 0},
+        {true, false, 100.0f, {0.0f, 20.0f}, {0.0f, -100.0f}, 0},
+        {true, true, 100.0f, {-20.0f * k * k, 0.0f}, {100.0f * k, 0.0f}, 49152},
+        {true, true, -100.0f, {20.0f * k * k, 0.0f}, {-100.0f * k, 0.0f}, 16384},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "versus " << c.versus << " mirrorable " << c.mirrorable << " x " << c.x);
+        particles.Reset();
+        versus = c.versus;
+        ParticleEffectInstance* instance = particles.SpawnEffect(Hash("fx"), nullptr, c.mirrorable);
+        ASSERT_NE(instance, nullptr);
+        instance->position[0] = c.x;
+        particles.UpdateEffects(kStep, false);
+        const Particle* p = particles.GetParticle(particles.GetLibrary().templates[0].firstParticle);
+        ASSERT_NE(p, nullptr);
+        EXPECT_FLOAT_EQ(p->velocity[0], c.velocity[0]);
+        EXPECT_FLOAT_EQ(p->velocity[1], c.velocity[1]);
+        EXPECT_FLOAT_EQ(p->gravity[0], c.gravity[0]);
+        EXPECT_FLOAT_EQ(p->gravity[1], c.gravity[1]);
+        EXPECT_EQ(p->angle, c.angle);
+    }
+}
 
 TEST_F(ParticleManagerTest, PausedParticlesHoldStillUnlessTheirEffectRunsWhilePaused)
 {
