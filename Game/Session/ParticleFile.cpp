@@ -119,14 +119,17 @@ void ReadSize(const TiXmlElement* element, ParticleTemplate& out)
     static const char* const names[6] = {"startMin", "startMax", "midMin", "midMax", "endMin", "endMax"};
     int32_t values[6] = {};
     for (int i = 0; i < 6; ++i)
+    {
         IntAttribute(size, names[i], values[i]);
+        values[i] = std::clamp<int32_t>(values[i], 0, 255);
+    }
     if (size->Attribute("midMin") == nullptr || size->Attribute("midMax") == nullptr)
     {
         values[2] = (values[0] + values[4]) / 2;
         values[3] = (values[1] + values[5]) / 2;
     }
     for (int i = 0; i < 6; ++i)
-        out.size[i] = Clamped<uint8_t>(values[i]);
+        out.size[i] = static_cast<uint8_t>(values[i]);
 }
 
 // cycleX, cycleY and spin: startMin, startMax, endMin, endMax.
@@ -185,7 +188,11 @@ void ReadColourBound(const TiXmlElement* color, const char* name, uint8_t out[4]
     int32_t values[4] = {0, 0, 0, 0};
     ReadIntegers(color->Attribute(name), values, 4);
     for (int i = 0; i < 4; ++i)
-        out[i] = Clamped<uint8_t>(static_cast<int32_t>(static_cast<float>(std::max(values[i], 0)) * kColourScale));
+    {
+        // Past 31 the byte is full; clamping first keeps the product in range.
+        const int32_t scale31 = std::clamp<int32_t>(values[i], 0, 32);
+        out[i] = Clamped<uint8_t>(static_cast<int32_t>(static_cast<float>(scale31) * kColourScale));
+    }
 }
 
 // The bounds in their stored order: startMax, startMin, midMax, midMin,

@@ -88,7 +88,8 @@ float Interpolate(float start, float toMid, float toEnd, float f)
     return f < 0.5f ? start + toMid * 2.0f * f : start + toMid + toEnd * (2.0f * f - 1.0f);
 }
 
-// x snapped to the grid of step g over a screen of half-extent `extent`.
+// x snapped to a grid of step g laid from -extent (the virtual screen's
+// width for x, its height for y).
 float Snap(float x, float g, float extent)
 {
     const float n = std::trunc((x + extent) / g + 0.5f);
@@ -373,8 +374,7 @@ void ParticleManager::SpawnParticle(ParticleEffectInstance& instance, const Part
         p.velocity[axis] = turned[axis] * 0.5f;
 
     uint32_t angle = static_cast<uint32_t>(
-        Truncate((static_cast<float>(t.angleMin) + static_cast<float>(t.angleMax - t.angleMin) * RandomFraction()) *
-                 kUnitsPerDegree));
+        Truncate(Between(static_cast<float>(t.angleMin), static_cast<float>(t.angleMax)) * kUnitsPerDegree));
     if (instance.mirrored != 0)
         angle += x > 0.0f ? 49152u : 16384u;
 
