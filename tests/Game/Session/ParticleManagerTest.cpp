@@ -230,6 +230,76 @@ TEST_F(ParticleManagerTest, EdgeCases)
     }
 }
 
+// --- The particle file
+
+// Every field of a template as written, and the defaults the format gives
+// to what is left out.
+TEST_F(ParticleManagerTest, TemplateFieldsAndTheirDefaults)
+{
+    ASSERT_TRUE(LoadBody(R"(<particleTemplate name="full" useDepth="-1"><life>90</life><type>vortex</type>
+            <system>Local</system><friction start="0.5 1 1.5" end="0.25 0.75 1"/>
+            <gravity>1 -2 3</gravity><gravity_max>4 5 -6</gravity_max>
+            <size startMin="2" startMax="4" endMin="10" endMax="20"/>
+            <cycleX startMin="1" startMax="2"/><cycleY startMin="1" endMin="3" endMax="4"/>
+            <spin startMin="-1" startMax="1" endMin="5" endMax="6"/><angle min="-30" max="45"/>
+            <gridLock x="2.5" y="8"/>
+            <rotateCycle start="10" endMax="20" speedStartMin="0.5" speedStartMax="1.5" offset="0.25"/>
+            <color startMin="0 8 16 31" startMax="2 10 18 31" midMin="1 1 1 1" midMax="2 2 2 2"/>
+            <SourceBlend>One</SourceBlend></particleTemplate>
+        <particleTemplate name="bare"><friction start="0.5 0.5 0.5"/><gravity>0 -7 0</gravity></particleTemplate>)"));
+    const ParticleTemplate& full = particles.GetLibrary().templates[0];
+    EXPECT_EQ(full.nameHash, Hash("FULL")) << "names compare without case";
+    EXPECT_FLOAT_EQ(full.life, 1.5f);
+    EXPECT_EQ(full.type, ParticleVortex);
+    EXPECT_EQ(full.local, 1);
+    EXPECT_EQ(full.useDepth, -1);
+    EXPECT_FLOAT_EQ(full.frictionStart[2], 1.5f);
+    EXPECT_FLOAT_EQ(full.frictionEnd[0], 0.25f);
+    EXPECT_FLOAT_EQ(full.gravity[1], -2.0f);
+    EXPECT_FLOAT_EQ(full.gravityMax[2], -6.0f);
+    const uint8_t sizes[6] = {2, 4, 6, 12, 10, 20};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(full.size[i], sizes[i]) << "size " << i << ": the middle is the average";
+    const int16_t cycleX[4] = {1, 2, 1, 2};
+    const int16_t spin[4] = {-1, 1, 5, 6};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(full.cycleX[i], cycleX[i]) << "the end repeats the start";
+        EXPECT_EQ(full.cycleY[i], 0) << "no startMax: no cycle";
+        EXPECT_EQ(full.spin[i], spin[i]);
+    }
+    EXPECT_EQ(full.angleMin, -30);
+    EXPECT_EQ(full.angleMax, 45);
+    EXPECT_FLOAT_EQ(full.gridX, 2.5f);
+    EXPECT_FLOAT_EQ(full.gridY, 8.0f);
+    EXPECT_FLOAT_EQ(full.wobbleStartMin, 10.0f);
+    EXPECT_FLOAT_EQ(full.wobbleStartMax, 10.0f);
+    EXPECT_FLOAT_EQ(full.wobbleEndMin, 10.0f) << "the end starts as the start";
+    EXPECT_FLOAT_EQ(full.wobbleEndMax, 20.0f);
+    EXPECT_FLOAT_EQ(full.wobbleSpeedStartMax, 1.5f);
+    EXPECT_FLOAT_EQ(full.wobbleSpeedEndMin, 0.5f);
+    EXPECT_FLOAT_EQ(full.wobbleOffsetMin, 0.25f);
+    EXPECT_FLOAT_EQ(full.wobbleOffsetMax, 0.25f);
+    // Bounds in the order startMax, startMin, midMax, midMin, endMax, endMin;
+    // 8.226 to a step of the 0-31 scale.
+    EXPECT_EQ(full.colour[0][0], 16);
+    EXPECT_EQ(full.colour[1][2], 131);
+    EXPECT_EQ(full.colour[2][0], 16) << "both mid bounds given";
+    EXPECT_EQ(full.colour[3][3], 8);
+    EXPECT_EQ(full.colour[4][1], 82) << "no end: the end is the start";
+    EXPECT_EQ(full.colour[5][3], 255);
+    EXPECT_FALSE(full.texture);
+    EXPECT_FLOAT_EQ(full.aspect, 1.0f);
+
+    const ParticleTemplate& bare = particles.GetLibrary().templates[1];
+    EXPECT_FLOAT_EQ(bare.frictionStart[0], 1.0f) << "friction needs both ends";
+    EXPECT_FLOAT_EQ(bare.gravityMax[1], -7.0f) << "gravity_max defaults to gravity";
+    EXPECT_EQ(bare.type, ParticlePoint);
+    EXPECT_EQ(bare.local, 0);
+    EXPECT_FLOAT_EQ(bare.wobbleOffsetMax, 1.0f);
+    EXPECT_EQ(bare.useDepth, 0);
+}
+
 // --- The pool
 
 TEST_F(ParticleManagerTest, ExactlyThePoolIsAliveAtOnce)
