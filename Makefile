@@ -26,7 +26,8 @@ tsan: deps
 bench: deps
 	cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DPELVANE_TESTS=OFF -DPELVANE_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
-	@for b in build/bench/bench/*/*Bench build/bench/bench/*/*/*Bench; do [ -x "$$b" ] || continue; echo "== $$b"; run=""; \
+	@for b in build/bench/bench/*/*Bench build/bench/bench/*/*/*Bench; do [ -x "$$b" ] || continue; \
+		echo "== $$b"; run=""; \
 		case $$b in *VertexArrayBench) \
 			command -v xvfb-run > /dev/null || { echo "skipped: it draws through GLX and needs xvfb-run for an X display"; continue; }; \
 			run="xvfb-run -a";; \
