@@ -137,6 +137,12 @@ public:
     }
     void DestroySessionTasks() override { Record("destroy-tasks"); }
     void ShowStartScreens() override { Record("start-screens"); }
+    Pelvane::SmartPtr<Pelvane::Texture> AcquireLogo(bool& fromSplashView) override
+    {
+        Record("logo");
+        fromSplashView = false;
+        return script.logo;
+    }
     void UpdateHudScreens(float dt) override { Record("hud-screens", dt); }
     int32_t GetScore(int32_t player) override { return player >= 0 && player < 3 ? script.scores[player] : 0; }
     void OnMissesChanged(int32_t player, int32_t value) override

@@ -9,6 +9,7 @@
 #include "Game/Session/GameObject.h"
 #include "Game/Session/GameWork.h"
 #include "Game/Session/Task.h"
+#include "Render/Texture.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,8 @@ struct Script
     float speedScale = 1.0f;
     int32_t scores[3] = {};
     bool makeResultsTask = true;
+    // What the application's logo holder hands out.
+    Pelvane::SmartPtr<Pelvane::Texture> logo;
 };
 Script& GetScript();
 
