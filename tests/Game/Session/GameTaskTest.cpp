@@ -375,6 +375,7 @@ TEST_F(GameTaskTest, FailedFirstStartIsUndoneAndTriedAgain)
         GameTask::Update(0.0095f, true);
         ClearPlayfield(0, 1);
         DisableAllBlasts();
+        GameTask::Exit();
 
         // Mended, the next start builds the session.
         GetScript() = Script();

@@ -120,6 +120,11 @@ public:
         Record("refresh");
         return true;
     }
+    bool IsOverlayShowing() override
+    {
+        Record("overlay");
+        return false;
+    }
     bool GetServerName(Pelvane::AsciiString&) override
     {
         Record("server");

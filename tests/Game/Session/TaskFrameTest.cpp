@@ -119,6 +119,35 @@ TEST_F(TaskFrameTest, ShutdownExitsTheRunningTaskOnce)
     EXPECT_EQ(GetTaskDispatcher().taskActive, 0);
 }
 
+TEST_F(TaskFrameTest, RenderDrawsOnlyTheTaskThatRuns)
+{
+    // The render asks for a provider overlay just before it draws the task.
+    GetGameTaskState().splashTimer = 0.0f;
+    const struct
+    {
+        const char* name;
+        std::function<void()> frame;
+        int renders;
+        float frameTime;
+    } steps[] = {
+        {"before any task", [] {}, 0, 0.0f},
+        {"after the first frame", [] { RunTaskFrame(0.02f, true); }, 1, 0.019f + 0.019f * 0.95f},
+        {"two frames are drawn as one", [] { RunTaskFrame(0.02f, true); RunTaskFrame(0.02f, true); }, 1, 0.038f},
+        {"after a task switch", [] { game_work.currentTask = 2; RunTaskFrame(0.02f, true); }, 0, 0.019f},
+        {"once the new task runs", [] { RunTaskFrame(0.02f, true); RunTaskFrame(0.02f, true); }, 1, 0.038f},
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(s.name);
+        s.frame();
+        ClearEvents();
+        EXPECT_EQ(RenderTaskFrame(), 0);
+        EXPECT_EQ(Count("overlay"), s.renders);
+        EXPECT_NEAR(game_work.frameTime, s.frameTime, 1e-6f);
+        EXPECT_EQ(GetTaskDispatcher().renderAccumulator, 0.0f);
+    }
+}
+
 TEST_F(TaskFrameTest, MissesOfAllPlayersTellTheHudForEachPlayer)
 {
     SetMisses(2, -1);
