@@ -292,7 +292,9 @@ bool UpdateSplash(float dt)
     return true;
 }
 
-// Step 13: the HUD in steps of at most a frame while fast-forwarding.
+// Step 13: the HUD once, or while fast-forwarding in a run of steps a
+// sixtieth of a second apart, each passing the larger of the time still
+// remaining and a sixtieth.
 void UpdateHud(float dt)
 {
     GameHooks& hooks = GetGameHooks();
