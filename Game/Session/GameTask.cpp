@@ -190,7 +190,7 @@ bool FirstStart()
     if (!hooks.setupInput())
         return Fail(undo, "the game input could not be set up");
     if (!MakePremadeObjects())
-        return Fail(undo, "the object heap cannot hold the objects made ahead of play");
+        return Fail(undo, "an object made ahead of play could not be made (object heap full, or its kind failed)");
     if (!hooks.createJuiceSplats())
         return Fail(undo, "the juice splats could not be made");
 
