@@ -252,6 +252,35 @@ TEST_F(GameTaskTest, BombHitRunsTheExplosionSequence)
     }
 }
 
+TEST_F(GameTaskTest, StartTransitionShrinksTheObjectsThenStartsTheGame)
+{
+    StartPastSplash();
+    GameTask::StartGameTransition();
+    EXPECT_EQ(game_work.gameOver, 1);
+    EXPECT_FLOAT_EQ(game_work.startTransitionTimer, 0.1f);
+
+    // 0.1 s in updates of 0.03 s: the shrink follows the square of the time
+    // passed, and the update after the last one starts the game.
+    const float shrink[] = {0.0f, 0.09f, 0.36f, 0.81f};
+    for (float s : shrink)
+    {
+        SCOPED_TRACE(s);
+        ClearEvents();
+        GameTask::Update(0.03f, true);
+        ASSERT_EQ(Values("shrink").size(), 1u);
+        EXPECT_NEAR(Values("shrink")[0], s, 1e-5f);
+        EXPECT_EQ(game_work.startTransition, 1);
+    }
+    ClearEvents();
+    GameTask::Update(0.03f, true);
+    EXPECT_EQ(Names({"shrink", "reset-score", "clear-fruit", "waves-restart"}),
+              (Names_{"reset-score", "clear-fruit", "waves-restart"}));
+    EXPECT_EQ(game_work.startTransition, 0);
+    EXPECT_EQ(game_work.startTransitionTimer, 0.0f);
+    EXPECT_EQ(game_work.gameOver, 0);
+    EXPECT_EQ(game_work.introTimer, 0.0f);
+}
+
 TEST_F(GameTaskTest, EndGameDecidesTheWinnerOnceOnly)
 {
     const struct

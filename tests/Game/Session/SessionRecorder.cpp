@@ -100,6 +100,7 @@ public:
     void Update(float dt) override { Record("waves", dt); }
     float GetSpeedScale(int32_t) override { return script.speedScale; }
     void Stop() override { Record("waves-stop"); }
+    void Restart() override { Record("waves-restart"); }
     void OnVersusTimeout() override { Record("versus-timeout"); }
     void UpdateConsumables(float dt) override { Record("consumables", dt); }
 };
@@ -141,6 +142,7 @@ public:
         return script.createTasks;
     }
     void DestroySessionTasks() override { Record("destroy-tasks"); }
+    void ResetScore() override { Record("reset-score"); }
     void ShowStartScreens() override { Record("start-screens"); }
     Pelvane::SmartPtr<Pelvane::Texture> AcquireLogo(bool& fromSplashView) override
     {
