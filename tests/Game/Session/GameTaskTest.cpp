@@ -373,7 +373,10 @@ TEST_F(GameTaskTest, FailedFirstStartIsUndoneAndTriedAgain)
     } cases[] = {
         {"object heap too small", [] { RegisterGameObjectKind<BigFruit>(kObjectFruit); }, true},
         {"an object kind fails to construct",
-         [] { RegisterGameObjectKind(kObjectBomb, GameObjectKind{sizeof(TestFruit), [](void*) -> GameObject* { return nullptr; }}); },
+         [] {
+             const GameObjectConstructor fails = [](void*) -> GameObject* { return nullptr; };
+             RegisterGameObjectKind(kObjectBomb, GameObjectKind{sizeof(TestFruit), fails});
+         },
          true},
         {"session tasks not made", [] { GetScript().createTasks = false; }, false},
         {"input not set up", [] { GetScript().setupInput = false; }, true},

@@ -203,7 +203,8 @@ TEST(DayNumber, ConsecutiveDaysDifferByOne)
     for (const auto& p : pairs)
     {
         SCOPED_TRACE(testing::Message() << p.from.year << "-" << p.from.month << "-" << p.from.day);
-        EXPECT_EQ(DayNumberOfDate(p.to.year, p.to.month, p.to.day) - DayNumberOfDate(p.from.year, p.from.month, p.from.day), 1);
+        const int from = DayNumberOfDate(p.from.year, p.from.month, p.from.day);
+        EXPECT_EQ(DayNumberOfDate(p.to.year, p.to.month, p.to.day) - from, 1);
     }
     EXPECT_EQ(DayNumberOfDate(2025, 1, 1) - DayNumberOfDate(2024, 1, 1), 366);
     EXPECT_EQ(DayNumberOfDate(2024, 1, 1) - DayNumberOfDate(2023, 1, 1), 365);
