@@ -59,6 +59,7 @@ GameHooks MakeDefaults()
     h.setSaveFrameFlag = Nothing<bool>;
     h.setWinner = Nothing<int32_t>;
     h.addCounter = Nothing<const char*, int32_t>;
+    h.readCounter = Answer<int32_t, 0, const char*>;
     h.resetResultWords = Nothing<>;
     h.recordNormalEnd = Nothing<int32_t, int32_t, int32_t>;
     h.recordGameEnd = Nothing<>;
@@ -78,6 +79,7 @@ GameHooks MakeDefaults()
     h.drawHudPass = Nothing<uint32_t>;
     h.getHudTint = WhiteTint;
     h.setHudTint = Nothing<const float*>;
+    h.getBackgroundTint = WhiteTint;
     h.drawParticles = Nothing<int32_t, float, bool>;
     h.drawJuiceSplats = Nothing<>;
     h.drawFruitBatch = Nothing<>;

@@ -63,6 +63,8 @@ struct GameHooks
     void (*setWinner)(int32_t winner);
     // Adds amount to a named counter of the save data.
     void (*addCounter)(const char* name, int32_t amount);
+    // The value of a named counter of the save data (0 when it has none).
+    int32_t (*readCounter)(const char* name);
     // The save data's per-game result words to -1.
     void (*resetResultWords)();
     // The bookkeeping of a normal end of a game (reason -1): the night
@@ -97,6 +99,9 @@ struct GameHooks
     // The HUD list's shared tint, red, green and blue (1, 1, 1 by default).
     void (*getHudTint)(float rgb[3]);
     void (*setHudTint)(const float rgb[3]);
+    // The HUD list's background tint: the play-field background's factors
+    // (1, 1, 1 by default).
+    void (*getBackgroundTint)(float rgb[3]);
     void (*drawParticles)(int32_t pass, float dt, bool paused);
     void (*drawJuiceSplats)();
     void (*drawFruitBatch)();
