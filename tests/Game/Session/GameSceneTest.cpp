@@ -126,13 +126,14 @@ protected:
         gl = GLTestContext::Get();
         ASSERT_NE(gl, nullptr) << GLTestContext::LastError();
         RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
+        // Mounted for this test alone: later tests mount folders of their own.
+        data = new Pelvane::NativeFileSystem;
+        data->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
+        Pelvane::FileSystemRegistry::GetInstance().Mount(data, 0, 0);
         static bool ready = false;
         if (!ready)
         {
             ready = true;
-            auto* data = new Pelvane::NativeFileSystem;
-            data->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
-            Pelvane::FileSystemRegistry::GetInstance().Mount(data, 0, 0);
             device.SetGLView(gl);
             device.Initialise(0, 0, 0);
         }
@@ -161,6 +162,7 @@ protected:
         ResetGameHooks();
         ResetSessionServices();
         RenderDeviceGLES::GetInstance().SetGLView(gl);
+        Pelvane::FileSystemRegistry::GetInstance().Unmount(data);
     }
 
     // Draws into a width x height part of the window from now on.
@@ -212,6 +214,7 @@ protected:
     static Pixel Rgb(int r, int g, int b) { return {uint8_t(r), uint8_t(g), uint8_t(b), 255}; }
 
     GLTestContext* gl = nullptr;
+    Pelvane::NativeFileSystem* data = nullptr;
     SizedView view;
     GameCamera camera;
     std::vector<uint8_t> frame;
