@@ -30,7 +30,6 @@
 #include "Render/RenderTransforms.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 using Pelvane::Colour;
@@ -424,6 +423,7 @@ void DrawBackground()
     bool mirror = true;
     if (!GetMenuServices().GetBackgroundItem(border, mirror))
     {
+        border = 0.0f;
         mirror = true;
     }
     if (!(border > 0.0f))
