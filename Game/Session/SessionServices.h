@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Core/AsciiString.h"
+#include "Core/RandomGenerator.h"
 #include "Core/SmartPtr.h"
 #include "Render/Texture.h"
 
@@ -46,6 +47,15 @@ public:
     virtual void OnGameEnded() {}
     // The consumables' bomb-free flag of the game.
     virtual bool WasBombFree() { return false; }
+    // The wave manager's own generator: fruit type choice, launch
+    // orientation and spin, bomb spins, the extra-bomb roll.
+    virtual Pelvane::RandomGenerator& GetGenerator() { return generator; }
+    // Whether the running critical chance is above one half (the spawner
+    // then throws only fruit that may crit).
+    virtual bool CriticalChanceExceedsHalf() { return false; }
+
+private:
+    Pelvane::RandomGenerator generator;
 };
 
 // The UI framework.
@@ -103,6 +113,9 @@ public:
     virtual void ReleaseLogo() {}
     virtual void RestoreLoginBackup() {}
     virtual void ShowUnlockBanner(const char*) {}
+    // The text of a key in the game's text table (0: fruit titles and
+    // facts, achievements, bonus texts); "STRING NOT FOUND" when missing.
+    virtual const char* GetText(const char*, int32_t) { return "STRING NOT FOUND"; }
 };
 
 // The menus, the store items and the results.
