@@ -54,8 +54,9 @@ public:
     // A fruit fact for the results screen. type < 0 picks a random type
     // (never the table's last); factIndex < 0 shows the type's facts in
     // rotation through the "facts" and "<name>_facts" counters. Writes the
-    // type and fact chosen, -1 for both when there is no fact to show, and
-    // then answers "".
+    // type and fact chosen (-1 for both when no type with facts can be
+    // shown). Answers "" when there is no fact, or only "Invalid string"
+    // ones.
     static const char* GetFact(int32_t& outType, int32_t& outFactIndex, int32_t type, int32_t factIndex);
 
     // Whether the "content" or "retina" file system holds path.
