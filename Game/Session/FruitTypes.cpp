@@ -226,12 +226,17 @@ void ReadName(FruitInfo& info, const char* name)
     LoadGameTexture(info.zenTexture, zen.CStr());
 }
 
-const char* LookUpText(const char* key, const char* fallback)
+// The text of a key of the game's text table 0.
+const char* LookUpText(const char* key)
 {
-    if (!IsGiven(key))
-        return fallback;
-    const char* text = GetGameAppServices().GetText(key, 0);
+    const char* text = GetGameAppServices().GetText(key != nullptr ? key : "", 0);
     return text != nullptr ? text : "";
+}
+
+// A title: the fallback when the key is missing or empty.
+const char* LookUpTitle(const char* key, const char* fallback)
+{
+    return IsGiven(key) ? LookUpText(key) : fallback;
 }
 
 void ReadTitles(const TiXmlElement& element, FruitInfo& info)
@@ -239,8 +244,8 @@ void ReadTitles(const TiXmlElement& element, FruitInfo& info)
     const TiXmlElement* titles = element.FirstChildElement("titles");
     if (titles == nullptr)
         return;
-    info.titlePlural = LookUpText(titles->Attribute("plural"), "Untranslated Fruit Plural");
-    info.titleSingular = LookUpText(titles->Attribute("singular"), "Untranslated Fruit Singular");
+    info.titlePlural = LookUpTitle(titles->Attribute("plural"), "Untranslated Fruit Plural");
+    info.titleSingular = LookUpTitle(titles->Attribute("singular"), "Untranslated Fruit Singular");
 }
 
 void ReadColours(const TiXmlElement& element, FruitInfo& info)
@@ -348,10 +353,7 @@ void ReadFruitInfo(const TiXmlElement& element, const CriticalSettings& critical
 
     for (const TiXmlElement* fact = element.FirstChildElement("fact"); fact != nullptr;
          fact = fact->NextSiblingElement("fact"))
-    {
-        const char* key = fact->GetText();
-        info.facts.emplace_back(GetGameAppServices().GetText(key != nullptr ? key : "", 0));
-    }
+        info.facts.emplace_back(LookUpText(fact->GetText()));
     ReadSoundsAndPowers(element, info);
 }
 
