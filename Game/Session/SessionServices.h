@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Core/AsciiString.h"
+#include "Core/RandomGenerator.h"
 #include "Core/SmartPtr.h"
 #include "Render/Texture.h"
 
@@ -50,6 +51,15 @@ public:
     virtual bool WasBombFree() { return false; }
     // The arcade combo blitz heat shown for the player (0 to 14).
     virtual float GetDisplayedBlitzHeat(int32_t) { return 0.0f; }
+    // The wave manager's own generator: fruit type choice, launch
+    // orientation and spin, bomb spins, the extra-bomb roll.
+    virtual Pelvane::RandomGenerator& GetGenerator() { return generator; }
+    // Whether the running critical chance is above one half (the spawner
+    // then throws only fruit that may crit).
+    virtual bool CriticalChanceExceedsHalf() { return false; }
+
+private:
+    Pelvane::RandomGenerator generator;
 };
 
 // The UI framework.
@@ -112,6 +122,9 @@ public:
     // Undoes CreateSessionTasks after a first start that failed later on,
     // so that the next start makes them afresh.
     virtual void DestroySessionTasks() {}
+    // The text of a key in the game's text table (0: fruit titles and
+    // facts, achievements, bonus texts); "STRING NOT FOUND" when missing.
+    virtual const char* GetText(const char*, int32_t) { return "STRING NOT FOUND"; }
 };
 
 // The menus, the store items and the results.

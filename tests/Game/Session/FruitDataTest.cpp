@@ -1,0 +1,202 @@
+// The fruit list the game ships loads whole: every ordinary type finds its
+// models, textures, titles and facts in the build's data folder, and the
+// list holds what the rest of the game looks up (the plain fruit names, an
+// ultra-rare type worth 50, the super fruit last).
+#include "Game/Session/Fruit.h"
+
+#include "support/GLTestContext.h"
+#include "support/LogCapture.h"
+
+#include "Core/StringHash.h"
+#include "Game/Session/SessionServices.h"
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
+#include "IO/StringTable.h"
+#include "Image/TextureManager.h"
+#include "Render/Model.h"
+#include "Render/ParameterTable.h"
+#include "Render/RenderDeviceGLES.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+using namespace Pelvane;
+
+namespace
+{
+
+constexpr const char* kNotFound = "STRING NOT FOUND";
+
+// The game's text table 0 as the build makes it.
+class BuiltTexts : public GameAppServices
+{
+public:
+    bool Load() { return table.Load("KivastorelMobile", "english_us"); }
+
+    const char* GetText(const char* key, int32_t) override
+    {
+        const StringTableKey* entry = table.FindKey(key);
+        const char* text = entry != nullptr ? table.GetText(entry->textIndex) : nullptr;
+        return text != nullptr ? text : kNotFound;
+    }
+
+    StringTable table;
+};
+
+SmartPtr<Texture> TextureOf(const ParameterTableEntry* entry)
+{
+    SmartPtr<Texture> texture;
+    if (entry != nullptr && entry->block != nullptr)
+        entry->block->GetTextureParameter(entry->def.type, entry->index, texture);
+    return texture;
+}
+
+class FruitDataTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        log.emplace();
+        GLTestContext* gl = GLTestContext::Get();
+        ASSERT_NE(gl, nullptr) << GLTestContext::LastError();
+        ASSERT_TRUE(std::filesystem::exists(PELVANE_BINARY_DIR "/data/models/fruit/apple_single.mmd"))
+            << "the build did not write the models";
+
+        // The sources (the fruit list, the shaders) and, as "content", what
+        // the build made from them.
+        auto* sources = new NativeFileSystem;
+        sources->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
+        FileSystemRegistry::GetInstance().Mount(sources, 0, 0);
+        auto* built = new NativeFileSystem;
+        built->SetRoot(PELVANE_BINARY_DIR "/data", true);
+        FileSystemRegistry::GetInstance().Mount(built, HashString("content", 7), 1);
+        mounted[0] = sources;
+        mounted[1] = built;
+
+        RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
+        device.SetGLView(gl);
+        device.Initialise(0, 0, 0);
+        TextureManager::GetInstance().Init();
+        ASSERT_TRUE(texts.Load());
+        SetGameAppServices(&texts);
+    }
+
+    void TearDown() override
+    {
+        Fruit::UnloadInfo();
+        TextureManager::GetInstance().Shutdown();
+        ResetSessionServices();
+        for (IFileSystem* fs : mounted)
+            FileSystemRegistry::GetInstance().Unmount(fs);
+        log.reset();
+    }
+
+    std::optional<PelvaneTest::LogCapture> log;
+    IFileSystem* mounted[2] = {};
+    BuiltTexts texts;
+};
+
+TEST_F(FruitDataTest, ShippedListLoadsWithEveryModelAndTexture)
+{
+    ASSERT_TRUE(Fruit::LoadInfo());
+    const int32_t count = Fruit::GetInfoCount();
+    ASSERT_GE(count, 8);
+
+    for (const char* name : {"apple", "banana", "strawberry", "watermelon", "peach", "coconut"})
+    {
+        SCOPED_TRACE(name);
+        const FruitInfo* info = Fruit::GetInfoByIndex(Fruit::FindInfoIndex(name, 0));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->score, 1);
+        EXPECT_GT(info->chance, 0);
+    }
+
+    int32_t total = 0;
+    int32_t ultraRare = -1;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const FruitInfo& info = *Fruit::GetInfoByIndex(i);
+        total += info.chance;
+        if (info.score == 50)
+            ultraRare = i;
+        if (info.scoreless)
+            continue;
+        SCOPED_TRACE(info.name.CStr());
+
+        // Models: both halves, the whole fruit and its outline, each with
+        // its texture parameter; the model files are where the type
+        // functions look for them.
+        const FruitModelSet* set = Fruit::GetModelSet(i);
+        ASSERT_NE(set, nullptr);
+        for (int slot = 0; slot < FruitModelSet::Count; ++slot)
+        {
+            SCOPED_TRACE(slot);
+            ASSERT_TRUE(set->models[slot]);
+            EXPECT_GE(set->models[slot]->GetPartCount(), 1u);
+            ASSERT_NE(set->diffuseMap[slot], nullptr);
+            EXPECT_TRUE(TextureOf(set->diffuseMap[slot])) << "the model's texture did not load";
+        }
+        const std::string whole = "models/Fruit/" + std::string(info.modelName.CStr()) + "_single.mmd";
+        EXPECT_TRUE(Fruit::ModelFileExists(whole.c_str())) << whole;
+
+        EXPECT_TRUE(info.zenTexture) << "zen_" << info.name.CStr() << ".tex";
+        for (const AsciiString* text : {&info.titleSingular, &info.titlePlural})
+        {
+            EXPECT_FALSE(text->IsEmpty());
+            EXPECT_STRNE(text->CStr(), kNotFound);
+        }
+        ASSERT_GE(info.GetFactCount(), 1);
+        for (const AsciiString& fact : info.facts)
+            EXPECT_STRNE(fact.CStr(), kNotFound);
+        EXPECT_EQ(info.colour.a, 255) << "juice must be visible";
+        EXPECT_EQ(info.mayCrit, info.score < Fruit::GetCriticalSettings().score ? 1 : 0);
+        EXPECT_GT(info.impactSounds[0].sound.Length(), std::strlen("Impact-"));
+    }
+
+    // One ultra-rare type worth exactly 50, thrown rarely.
+    ASSERT_GE(ultraRare, 0);
+    EXPECT_GT(Fruit::GetInfoByIndex(ultraRare)->chance, 0);
+    EXPECT_LT(Fruit::GetInfoByIndex(ultraRare)->chance * 50, total);
+
+    // The super fruit comes last: scoreless, never thrown by chance, with
+    // a whole model to draw.
+    const FruitInfo& last = *Fruit::GetInfoByIndex(count - 1);
+    EXPECT_STREQ(last.name.CStr(), "super_pomegranate");
+    EXPECT_EQ(last.scoreless, 1);
+    EXPECT_EQ(last.chance, 0);
+    EXPECT_TRUE(Fruit::GetModelSet(count - 1)->models[FruitModelSet::Whole]);
+
+    // The textures every fruit shares.
+    const FruitSharedResources& shared = Fruit::GetSharedResources();
+    for (int i = 0; i < FruitSharedResources::OutlineCount; ++i)
+        EXPECT_TRUE(shared.outlines[i]) << "outline " << i;
+    EXPECT_TRUE(shared.minus3Red);
+    EXPECT_TRUE(shared.plus3Blue);
+    EXPECT_TRUE(shared.plus3Red);
+    EXPECT_TRUE(shared.shadow);
+    ASSERT_TRUE(shared.fruitAtlas);
+    ASSERT_TRUE(shared.redFruitAtlas);
+    EXPECT_NE(shared.fruitAtlas.Get(), shared.redFruitAtlas.Get());
+
+    // The slice flashes carry the textures of their kind.
+    for (int kind = 0; kind < FruitSharedResources::SliceFlashKinds; ++kind)
+    {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(shared.sliceFlashModels[kind]);
+        ASSERT_TRUE(shared.sliceFlashTextures[kind]);
+        const SmartPtr<Mesh> part = shared.sliceFlashModels[kind]->GetPart(0);
+        ASSERT_TRUE(part);
+        ASSERT_FALSE(part->GetMaterials().empty());
+        const SmartPtr<ParameterTable>& table = part->GetMaterials().begin()->second.table;
+        EXPECT_EQ(TextureOf(table->Find("DiffuseMap")).Get(), shared.sliceFlashTextures[kind].Get());
+    }
+    EXPECT_NE(shared.sliceFlashTextures[1].Get(), shared.sliceFlashTextures[0].Get()) << "the critical flash";
+
+    EXPECT_EQ(log->Count(), 0) << "loading the shipped data logs no error";
+}
+
+} // namespace
