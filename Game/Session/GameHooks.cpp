@@ -59,6 +59,7 @@ GameHooks MakeDefaults()
     h.setSaveFrameFlag = Nothing<bool>;
     h.setWinner = Nothing<int32_t>;
     h.addCounter = Nothing<const char*, int32_t>;
+    h.readCounter = Answer<int32_t, 0, const char*>;
     h.resetResultWords = Nothing<>;
     h.recordNormalEnd = Nothing<int32_t, int32_t, int32_t>;
     h.recordGameEnd = Nothing<>;

@@ -63,6 +63,8 @@ struct GameHooks
     void (*setWinner)(int32_t winner);
     // Adds amount to a named counter of the save data.
     void (*addCounter)(const char* name, int32_t amount);
+    // The value of a named counter of the save data (0 when it has none).
+    int32_t (*readCounter)(const char* name);
     // The save data's per-game result words to -1.
     void (*resetResultWords)();
     // The bookkeeping of a normal end of a game (reason -1): the night

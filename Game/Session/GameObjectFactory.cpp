@@ -59,6 +59,11 @@ void UnregisterGameObjectKind(int32_t type)
     }
 }
 
+bool IsGameObjectKindRegistered(uint32_t type)
+{
+    return type < static_cast<uint32_t>(kObjectTypeCount) && kinds[type].construct != nullptr;
+}
+
 GameObject* GameObjectFactory(uint32_t type)
 {
     if (type >= static_cast<uint32_t>(kObjectTypeCount) || kinds[type].construct == nullptr)

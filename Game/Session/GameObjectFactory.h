@@ -38,6 +38,8 @@ struct GameObjectKind
 bool RegisterGameObjectKind(uint32_t type, const GameObjectKind& kind);
 // Forgets the kind of a type (all types with -1).
 void UnregisterGameObjectKind(int32_t type);
+// Whether a kind is registered for the type.
+bool IsGameObjectKindRegistered(uint32_t type);
 
 // A kind whose default constructor builds it.
 template <typename Kind>

@@ -42,6 +42,8 @@ public:
     virtual void OnVersusTimeout() {}
     virtual void OnVersusAbandoned() {}
     virtual void OnMatchEnded() {}
+    // The versus flow's HUD control closes (the match is over).
+    virtual void CloseVersusControl() {}
     virtual void UpdateConsumables(float) {}
     virtual void OnGameEnded() {}
     // The consumables' bomb-free flag of the game.
@@ -103,6 +105,11 @@ public:
     virtual void ReleaseLogo() {}
     virtual void RestoreLoginBackup() {}
     virtual void ShowUnlockBanner(const char*) {}
+    // The interface orientation of the display (3: the default landscape).
+    virtual int32_t GetInterfaceOrientation() { return 3; }
+    // Undoes CreateSessionTasks after a first start that failed later on,
+    // so that the next start makes them afresh.
+    virtual void DestroySessionTasks() {}
 };
 
 // The menus, the store items and the results.

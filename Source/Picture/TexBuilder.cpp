@@ -1,11 +1,13 @@
 #include "Picture/TexBuilder.h"
 
 #include "Core/Log.h"
+#include "Picture/BufferImage.h"
 #include "Picture/FreeImageReader.h"
 #include "Picture/PixelFormatConverter.h"
 #include "Picture/TexContainer.h"
 #include "Picture/TexOutline.h"
 
+#include <cstring>
 #include <memory>
 
 namespace Pelvane
@@ -39,6 +41,30 @@ bool BuildTexFromPicture(const uint8_t* bytes, uint32_t size, std::vector<uint8_
     }
     ComputeOpaqueOutline(*rgba, pixels);
     return WriteTexContainer(*rgba, out);
+}
+
+bool BuildTexFromRGBA8(const uint8_t* rgba, uint32_t width, uint32_t height, std::vector<uint8_t>& out)
+{
+    if (width == 0 || height == 0 || width > MaxPictureSide || height > MaxPictureSide)
+    {
+        PELVANE_LOG_ERROR("texwrite: a picture of %u x %u pixels cannot be a texture", width, height);
+        return false;
+    }
+    BufferImage image;
+    image.format = PixelFormatRGBA8;
+    image.width = uint16_t(width);
+    image.height = uint16_t(height);
+    image.apparentWidth = width;
+    image.apparentHeight = height;
+    uint32_t levelSize = 0;
+    uint8_t* pixels = image.Layout() ? image.GetWritableLevel(0, 0, levelSize) : nullptr;
+    if (pixels == nullptr || levelSize != width * height * 4)
+    {
+        return false;
+    }
+    std::memcpy(pixels, rgba, levelSize);
+    ComputeOpaqueOutline(image, pixels);
+    return WriteTexContainer(image, out);
 }
 
 } // namespace Pelvane
