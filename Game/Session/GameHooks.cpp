@@ -79,6 +79,7 @@ GameHooks MakeDefaults()
     h.drawHudPass = Nothing<uint32_t>;
     h.getHudTint = WhiteTint;
     h.setHudTint = Nothing<const float*>;
+    h.getBackgroundTint = WhiteTint;
     h.drawParticles = Nothing<int32_t, float, bool>;
     h.drawJuiceSplats = Nothing<>;
     h.drawFruitBatch = Nothing<>;

@@ -99,6 +99,9 @@ struct GameHooks
     // The HUD list's shared tint, red, green and blue (1, 1, 1 by default).
     void (*getHudTint)(float rgb[3]);
     void (*setHudTint)(const float rgb[3]);
+    // The HUD list's background tint: the play-field background's factors
+    // (1, 1, 1 by default).
+    void (*getBackgroundTint)(float rgb[3]);
     void (*drawParticles)(int32_t pass, float dt, bool paused);
     void (*drawJuiceSplats)();
     void (*drawFruitBatch)();

@@ -121,6 +121,17 @@ uint32_t Texture2D::GetNameHash() const
     return source ? source->GetNameHash() : 0;
 }
 
+bool Texture2D::GetPixelSize(uint32_t& w, uint32_t& h) const
+{
+    if (glName == 0)
+    {
+        return false;
+    }
+    w = width;
+    h = height;
+    return true;
+}
+
 void Texture2D::Describe(AsciiString& out) const
 {
     AsciiString inner;

@@ -47,6 +47,8 @@ public:
     virtual void ReleaseGPU();
 
     uint32_t GetKeyId() const override { return GetNameHash(); }
+    // The uploaded level 0's sides (powers of two).
+    bool GetPixelSize(uint32_t& w, uint32_t& h) const override;
 
     void OnResourceLost() override { ReleaseGPU(); }
     void OnResourceRestored() override { Upload(); }

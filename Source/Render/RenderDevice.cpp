@@ -29,6 +29,28 @@ void RenderDevice::GetViewportRect(int32_t& x0, int32_t& y0, int32_t& x1, int32_
     y1 = viewport[3];
 }
 
+namespace
+{
+
+float Fit(int32_t viewportPixels, uint32_t texturePixels)
+{
+    if (viewportPixels <= 0 || texturePixels == 0)
+        return 1.0f;
+    return static_cast<float>(viewportPixels) / static_cast<float>(texturePixels);
+}
+
+} // namespace
+
+float RenderDevice::GetHorizontalFit(uint32_t textureWidth) const
+{
+    return Fit(GetViewWidth(), textureWidth);
+}
+
+float RenderDevice::GetVerticalFit(uint32_t textureHeight) const
+{
+    return Fit(GetViewHeight(), textureHeight);
+}
+
 float RenderDevice::GetAspect() const
 {
     const int32_t width = viewport[2] - viewport[0];

@@ -54,6 +54,14 @@ enum : uint32_t
     CullCounterClockwiseFront = 2,
 };
 
+// The two colours the game's scene drawing switches the current colour
+// between: the normal draw colour, around lit geometry (the game objects,
+// fruit rays, slice flashes), and the second draw colour, around the flat
+// passes. Both are opaque white, the colour the immediate draw functions and
+// the batcher draw with.
+inline constexpr Colour NormalDrawColour = Colour::White;
+inline constexpr Colour SecondDrawColour = Colour::White;
+
 class RenderDevice
 {
 public:
@@ -111,6 +119,12 @@ public:
     virtual int32_t GetViewWidth() const { return viewport[2] - viewport[0]; }
     virtual int32_t GetViewHeight() const { return viewport[3] - viewport[1]; }
     virtual void GetZeroVector(float out[3]) const;
+    // The fit of the viewport against a texture of that many pixels: the
+    // viewport's width (height) over the texture's, which is the span of
+    // texture coordinates that shows the texture pixel for pixel across the
+    // viewport. A texture of no pixels, or an empty viewport, fits 1.
+    float GetHorizontalFit(uint32_t textureWidth) const;
+    float GetVerticalFit(uint32_t textureHeight) const;
 
     virtual void ClearDepth() {}
     virtual void SetClearColour(const Colour& colour) = 0;

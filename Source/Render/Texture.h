@@ -36,6 +36,9 @@ public:
     virtual uint32_t GetHandle();
     // Uploads the texture when it is not resident yet.
     virtual void Prepare();
+    // The resident texture's size in pixels; false when it is not resident
+    // or does not know its size.
+    virtual bool GetPixelSize(uint32_t&, uint32_t&) const { return false; }
 
     // Non-zero: the texture needs blending.
     uint32_t transparency = 1;
