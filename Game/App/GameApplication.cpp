@@ -34,7 +34,12 @@ constexpr float kSupportButtonMargin = 60.0f;
 
 GameApplication::GameApplication() = default;
 
-GameApplication::~GameApplication() = default;
+GameApplication::~GameApplication()
+{
+    // The shell shuts the game down before deleting it; a game deleted
+    // without that still lets go of what it started.
+    GameApplication::Shutdown();
+}
 
 PelvaneGame* GameApplication::Create()
 {

@@ -2,7 +2,8 @@
 // with a scripted stand-in for the menus: it starts a classic game after the
 // splash, pauses it, sends the window away and back (focus and minimise
 // events through SDL's queue), starts a bomb explosion, raises a memory
-// warning and ends the game. Recording stand-ins for the session's
+// warning, ends the game and switches to the local and online versus modes
+// for a frame each. Recording stand-ins for the session's
 // neighbours and hooks write down the order of the steps; the order is
 // compared with tests/fixtures/app/scripted-session.trace, and pixels read
 // back in chosen frames show the splash, the background and the whiteout.
@@ -50,12 +51,14 @@ constexpr int kSendAwayFrame = 77;
 constexpr int kBombFrame = 85;
 constexpr int kMemoryWarningFrame = 90;
 constexpr int kEndGameFrame = 120;
-constexpr int kFrames = 125;
+constexpr int kLocalVersusFrame = 122;
+constexpr int kOnlineVersusFrame = 124;
+constexpr int kFrames = 126;
 // Background frames before the window comes back.
 constexpr int kBackgroundFrames = 3;
 
 // Frames whose every step is written down; other frames give their events only.
-const std::set<int> kDetailFrames = {1, 56, 62, 70, 76, 78, 79, 86, 115, 121};
+const std::set<int> kDetailFrames = {1, 56, 62, 70, 76, 78, 79, 86, 115, 121, 123, 125};
 
 // Frames whose pixels are read back (after the game's render).
 constexpr std::array<int, 3> kSplashFrames = {5, 20, 26};
@@ -264,6 +267,15 @@ private:
             Rec().Event("script:end-game");
             EndGame(-1, 0);
             break;
+        // The versus modes' extra passes, drawn for a frame each.
+        case kLocalVersusFrame:
+            Rec().Event("script:local-versus");
+            game_work.gameMode = 5;
+            break;
+        case kOnlineVersusFrame:
+            Rec().Event("script:online-versus");
+            game_work.gameMode = 6;
+            break;
         default:
             break;
         }
@@ -353,6 +365,7 @@ void InstallRecordingHooks()
     h.updateBladeEffects = [](float) { Rec().Step("blade-effects"); };
     h.updateBlades = [](float) { Rec().Step("blades"); };
     h.updateJuiceSplats = [](float) { Rec().Step("splats"); };
+    h.versusFruitCheck = [] { Rec().Step("versus-check"); };
     h.updateParticles = [](float, bool) { Rec().Step("particles"); };
     h.updateHudControls = [](float) { Rec().Step("hud"); };
     h.setSaveFrameFlag = [](bool set) { Rec().Step(set ? "save-flag:1" : "save-flag:0"); };
