@@ -30,7 +30,6 @@
 #include "Render/RenderTransforms.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 using Pelvane::Colour;
@@ -424,6 +423,7 @@ void DrawBackground()
     bool mirror = true;
     if (!GetMenuServices().GetBackgroundItem(border, mirror))
     {
+        border = 0.0f;
         mirror = true;
     }
     if (!(border > 0.0f))
@@ -449,21 +449,41 @@ void DrawBackground()
 
 // --- DrawFlash and DrawExplosion
 
-void DrawFlash()
+namespace
+{
+
+// "flash.tex", loaded the first time a flash or a whiteout is drawn.
+const SmartPtr<Texture>& FlashTexture()
 {
     GameTaskState& state = GetGameTaskState();
     if (!state.flashTexture)
     {
         LoadGameTexture(state.flashTexture, kFlashTextureName);
     }
+    return state.flashTexture;
+}
+
+// The size of a quad that grows while a timer runs down from start to full:
+// 0 at start, maxSize from full on, in proportion between.
+float GrowingSize(float timer, float start, float full, float maxSize)
+{
+    const float growth = 1.0f - (timer - full) / (start - full);
+    return growth <= 0.0f ? 0.0f : (growth >= 1.0f ? maxSize : growth * maxSize);
+}
+
+} // namespace
+
+void DrawFlash()
+{
+    const SmartPtr<Texture>& texture = FlashTexture();
+    const GameTaskState& state = GetGameTaskState();
     const float f = game_work.flashTimer;
     constexpr float duration = GameTaskState::kFlashDuration;
     if (!(f < duration))
     {
         return;
     }
-    const float growth = 1.0f - (f - kFlashGrowthEnd) / (duration - kFlashGrowthEnd);
-    const float size = growth <= 0.0f ? 0.0f : (growth >= 1.0f ? kFlashMaxSize : growth * kFlashMaxSize);
+    const float size = GrowingSize(f, duration, kFlashGrowthEnd, kFlashMaxSize);
     if (!(size > 0.0f))
     {
         return;
@@ -483,30 +503,26 @@ void DrawFlash()
     }
     Colour colour = state.flashColour;
     colour.a = ClampByte(f * static_cast<float>(state.flashColour.a), state.flashColour.a);
-    DrawQuad(state.flashTexture, x, 0.0f, sizeX, sizeY, 0, TexRect{0.0f, 1.0f, 0.0f, 1.0f}, colour, 1);
+    DrawQuad(texture, x, 0.0f, sizeX, sizeY, 0, TexRect{0.0f, 1.0f, 0.0f, 1.0f}, colour, 1);
 }
 
 void DrawExplosion()
 {
-    GameTaskState& state = GetGameTaskState();
-    if (!state.flashTexture)
-    {
-        LoadGameTexture(state.flashTexture, kFlashTextureName);
-    }
+    const SmartPtr<Texture>& texture = FlashTexture();
+    const GameTaskState& state = GetGameTaskState();
     const float t = game_work.explosionTimer;
     if (!(t < kWhiteoutStart))
     {
         return;
     }
-    const float growth = 1.0f - (t - kWhiteoutFull) / (kWhiteoutStart - kWhiteoutFull);
-    const float size = growth <= 0.0f ? 0.0f : (growth >= 1.0f ? kWhiteoutMaxSize : growth * kWhiteoutMaxSize);
+    const float size = GrowingSize(t, kWhiteoutStart, kWhiteoutFull, kWhiteoutMaxSize);
     if (!(size > 0.0f))
     {
         return;
     }
     Colour colour = Colour::White;
     colour.a = ClampByte(t * 255.0f, 255);
-    DrawQuad(state.flashTexture, state.explosionCentre.x, state.explosionCentre.y, size, size, 0,
+    DrawQuad(texture, state.explosionCentre.x, state.explosionCentre.y, size, size, 0,
              TexRect{0.0f, 1.0f, 0.0f, 1.0f}, colour, 1);
 }
 

@@ -190,7 +190,7 @@ bool FirstStart()
     if (!hooks.setupInput())
         return Fail(undo, "the game input could not be set up");
     if (!MakePremadeObjects())
-        return Fail(undo, "the object heap cannot hold the objects made ahead of play");
+        return Fail(undo, "an object made ahead of play could not be made (object heap full, or its kind failed)");
     if (!hooks.createJuiceSplats())
         return Fail(undo, "the juice splats could not be made");
 
@@ -292,7 +292,9 @@ bool UpdateSplash(float dt)
     return true;
 }
 
-// Step 13: the HUD in steps of at most a frame while fast-forwarding.
+// Step 13: the HUD once, or while fast-forwarding in a run of steps a
+// sixtieth of a second apart, each passing the larger of the time still
+// remaining and a sixtieth.
 void UpdateHud(float dt)
 {
     GameHooks& hooks = GetGameHooks();

@@ -135,9 +135,19 @@ TEST_F(Texture2DTest, UploadsScaledAndReleasesOnRequest)
     texture->Describe(text);
     EXPECT_STREQ(text.CStr(), "Texture2D(TextureLayerScaler(<MemoryBlockTextureSource>))");
 
+    // Its size as any texture tells it: the uploaded sides, none once
+    // released.
+    const Texture& resident = *texture;
+    uint32_t w = 0;
+    uint32_t h = 0;
+    EXPECT_TRUE(resident.GetPixelSize(w, h));
+    EXPECT_EQ(w, 4u);
+    EXPECT_EQ(h, 8u);
+
     texture->ReleaseGPU();
     texture->ReleaseGPU();
     EXPECT_EQ(texture->glName, 0u);
+    EXPECT_FALSE(resident.GetPixelSize(w, h));
     EXPECT_NE(texture->GetGLName(), 0u);
     DrawFullWindow(texture);
     EXPECT_TRUE(Near(Pixel(32, 32), 200, 20, 20));

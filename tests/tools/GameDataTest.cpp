@@ -1,0 +1,395 @@
+// gamedata as the build runs it: the generated textures and sounds as the
+// game loads them, reproducible bytes, and refusals of bad recipes.
+#include "Audio/SoundBank.h"
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
+#include "Picture/TextureLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const fs::path DataFolder = fs::path(PELVANE_BINARY_DIR) / "data";
+const fs::path RecipeFolder = fs::path(PELVANE_SOURCE_DIR) / "Data" / "generated";
+
+std::vector<uint8_t> ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class GameDataTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("pelvane-gamedata-" + std::to_string(getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    // Runs the tool; its exit status, and what it wrote to stderr.
+    int Generate(const fs::path& recipes, const fs::path& out, std::string* errors = nullptr)
+    {
+        const fs::path log = folder / "stderr.txt";
+        const std::string command =
+            std::string(GAMEDATA_PATH) + " '" + recipes.string() + "' '" + out.string() + "' 2>'" + log.string() + "'";
+        const int status = std::system(command.c_str());
+        if (errors)
+        {
+            std::ifstream in(log);
+            errors->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path folder;
+};
+
+// A texture of the build's data folder through the engine's decoders.
+struct Picture
+{
+    std::vector<uint8_t> bytes; // the image points into these
+    std::unique_ptr<Pelvane::ImageData> image;
+    const uint8_t* pixels = nullptr;
+
+    explicit Picture(const char* name) : bytes(ReadBytes(DataFolder / "textures" / name))
+    {
+        image.reset(Pelvane::TextureLoader::Decode(bytes.data(), uint32_t(bytes.size())));
+        if (image)
+        {
+            uint32_t size = 0;
+            pixels = image->GetLevel(0, 0, size);
+            if (size != uint32_t(image->width) * image->height * 4)
+                pixels = nullptr;
+        }
+    }
+    const uint8_t* At(uint32_t x, uint32_t y) const { return pixels + (size_t(y) * image->width + x) * 4; }
+    static int Luminance(const uint8_t* p) { return (p[0] * 3 + p[1] * 6 + p[2]) / 10; }
+    // The mean luminance over a square of side s whose corner is (x, y).
+    double MeanLuminance(uint32_t x, uint32_t y, uint32_t s) const
+    {
+        double sum = 0.0;
+        for (uint32_t j = y; j < y + s; ++j)
+            for (uint32_t i = x; i < x + s; ++i)
+                sum += Luminance(At(i, j));
+        return sum / (double(s) * s);
+    }
+};
+
+// A sound of the mounted file systems by name, decoded whole.
+std::vector<int16_t> LoadSound(const char* name, uint32_t& rate, uint32_t& loopStart)
+{
+    Pelvane::SmartPtr<Pelvane::ISampleData> sound = Pelvane::SoundBank::GetInstance().GetSound(name, false);
+    std::vector<int16_t> pcm;
+    if (!sound || sound->GetChannels() != 1)
+    {
+        ADD_FAILURE() << "sound/" << name << ".ogg does not load as a mono sound";
+        return pcm;
+    }
+    rate = sound->GetSampleRate();
+    loopStart = sound->GetLoopStart();
+    pcm.resize(sound->GetLength());
+    sound->Read(pcm.data(), 0, uint32_t(pcm.size()));
+    Pelvane::SoundBank::GetInstance().Unload(name);
+    return pcm;
+}
+
+// Seamless: the step from the last sample to the first is no bigger than
+// three times the sound's usual step (the root mean square of them all).
+void ExpectSeamless(const std::vector<int16_t>& pcm)
+{
+    ASSERT_GT(pcm.size(), 2u);
+    double steps = 0.0;
+    for (size_t i = 1; i < pcm.size(); ++i)
+        steps += double(pcm[i] - pcm[i - 1]) * (pcm[i] - pcm[i - 1]);
+    EXPECT_LE(std::abs(pcm.front() - pcm.back()), 3.0 * std::sqrt(steps / double(pcm.size() - 1)))
+        << "from " << pcm.back() << " back to " << pcm.front();
+}
+
+class MountedFolder
+{
+public:
+    explicit MountedFolder(const fs::path& folder) : fs(new Pelvane::NativeFileSystem())
+    {
+        fs->SetRoot(folder.string().c_str(), true);
+        Pelvane::FileSystemRegistry::GetInstance().Mount(fs, 0, 0);
+    }
+    ~MountedFolder() { Pelvane::FileSystemRegistry::GetInstance().Unmount(fs); }
+
+private:
+    Pelvane::NativeFileSystem* fs;
+};
+
+} // namespace
+
+TEST_F(GameDataTest, BackgroundIsOpaqueWoodDarkerAtTheCorners)
+{
+    const Picture background("gb_game.tex");
+    ASSERT_TRUE(background.pixels) << "gb_game.tex does not decode";
+    ASSERT_EQ(background.image->width, 512);
+    ASSERT_EQ(background.image->height, 512);
+    EXPECT_TRUE(background.image->format == Pelvane::PixelFormatRGBA8);
+    double sum = 0.0, squares = 0.0;
+    int transparent = 0;
+    for (uint32_t y = 0; y < 512; ++y)
+    {
+        for (uint32_t x = 0; x < 512; ++x)
+        {
+            transparent += background.At(x, y)[3] != 255;
+            const double l = Picture::Luminance(background.At(x, y));
+            sum += l;
+            squares += l * l;
+        }
+    }
+    EXPECT_EQ(transparent, 0);
+    const double mean = sum / (512.0 * 512.0);
+    EXPECT_LT(mean, 110.0) << "the playfield should be dark";
+    EXPECT_GT(std::sqrt(squares / (512.0 * 512.0) - mean * mean), 6.0) << "no grain at all";
+    const double centre = background.MeanLuminance(192, 192, 128);
+    for (auto [x, y] : {std::pair{0u, 0u}, {448u, 0u}, {0u, 448u}, {448u, 448u}})
+        EXPECT_LT(background.MeanLuminance(x, y, 64), centre * 0.75) << x << ", " << y;
+}
+
+TEST_F(GameDataTest, FlashIsWhiteFadingToNothingAtTheEdges)
+{
+    const Picture flash("flash.tex");
+    ASSERT_TRUE(flash.pixels) << "flash.tex does not decode";
+    const uint32_t w = flash.image->width;
+    const uint32_t h = flash.image->height;
+    ASSERT_EQ(w, 256u);
+    ASSERT_EQ(h, 256u);
+    int coloured = 0;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            coloured += flash.At(x, y)[0] != 255 || flash.At(x, y)[1] != 255 || flash.At(x, y)[2] != 255;
+    EXPECT_EQ(coloured, 0) << "every pixel, transparent ones too, is white";
+    EXPECT_GE(flash.At(w / 2, h / 2)[3], 250);
+    for (uint32_t i = 0; i < w; ++i)
+    {
+        EXPECT_EQ(flash.At(i, 0)[3], 0) << "top edge at " << i;
+        EXPECT_EQ(flash.At(i, h - 1)[3], 0) << "bottom edge at " << i;
+        EXPECT_EQ(flash.At(0, i)[3], 0) << "left edge at " << i;
+        EXPECT_EQ(flash.At(w - 1, i)[3], 0) << "right edge at " << i;
+    }
+    // Alpha only falls on the way out, and the glow is soft: no step.
+    for (uint32_t x = w / 2; x + 1 < w; ++x)
+    {
+        EXPECT_LE(flash.At(x + 1, h / 2)[3], flash.At(x, h / 2)[3]) << x;
+        EXPECT_LE(flash.At(x, h / 2)[3] - flash.At(x + 1, h / 2)[3], 8) << x;
+    }
+}
+
+TEST_F(GameDataTest, LogoIsAMarkOnWhite)
+{
+    const Picture logo("QV_logo.tex");
+    ASSERT_TRUE(logo.pixels) << "QV_logo.tex does not decode";
+    const uint32_t w = logo.image->width;
+    const uint32_t h = logo.image->height;
+    EXPECT_EQ(w & (w - 1), 0u);
+    EXPECT_EQ(h & (h - 1), 0u);
+    for (auto [x, y] : {std::pair{0u, 0u}, {w - 1, 0u}, {0u, h - 1}, {w - 1, h - 1}, {w / 8, h / 2}})
+        for (int c = 0; c < 4; ++c)
+            EXPECT_GE(logo.At(x, y)[c], 235) << x << ", " << y << " channel " << c;
+    // The game shows the middle three quarters: the mark lies there and
+    // holds dark and strongly coloured parts.
+    int dark = 0, vivid = 0, transparent = 0;
+    for (uint32_t y = 0; y < h; ++y)
+    {
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            const uint8_t* p = logo.At(x, y);
+            transparent += p[3] != 255;
+            const bool inside = x >= w / 8 && x < w - w / 8 && y >= h / 8 && y < h - h / 8;
+            dark += inside && Picture::Luminance(p) < 80;
+            vivid += inside && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 100;
+            if (!inside)
+            {
+                EXPECT_GE(Picture::Luminance(p), 200) << "outside the shown part at " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_EQ(transparent, 0);
+    EXPECT_GT(dark, int(w * h / 50));
+    EXPECT_GT(vivid, int(w * h / 10));
+}
+
+TEST_F(GameDataTest, SoundsLoadByNameWithTheirLengths)
+{
+    const MountedFolder data(DataFolder);
+    const struct
+    {
+        const char* name;
+        double minSeconds;
+        double maxSeconds;
+        bool loops;
+        bool decays; // the first 0.3 s far louder than the last
+    } sounds[] = {
+        {"Game-start", 0.4, 0.8, false, false},
+        {"Bomb-explode", 1.2, 1.8, false, true},
+        {"menu-bomb", 0.6, 1.0, false, true},
+        {"Bomb-Fuse", 0.8, 1.2, true, false},
+    };
+    for (const auto& s : sounds)
+    {
+        SCOPED_TRACE(s.name);
+        uint32_t rate = 0, loopStart = 0;
+        const std::vector<int16_t> pcm = LoadSound(s.name, rate, loopStart);
+        const size_t frames = pcm.size();
+        ASSERT_GE(frames, size_t(s.minSeconds * rate));
+        EXPECT_LE(frames, size_t(s.maxSeconds * rate));
+        EXPECT_EQ(loopStart, s.loops ? 0u : Pelvane::kNoLoop);
+
+        auto rms = [&pcm](size_t from, size_t to) {
+            double sum = 0.0;
+            for (size_t i = from; i < to; ++i)
+                sum += double(pcm[i]) * pcm[i];
+            return std::sqrt(sum / double(to - from));
+        };
+        int peak = 0;
+        for (int16_t v : pcm)
+            peak = std::max(peak, std::abs(int(v)));
+        EXPECT_GT(peak, 16000) << "too quiet";
+        EXPECT_GT(rms(0, frames), 1500.0) << "too quiet";
+        const size_t ends = rate / 50; // 20 ms
+        if (s.loops)
+        {
+            // Full level at both ends, no fade.
+            EXPECT_GT(rms(0, ends), 0.5 * rms(0, frames));
+            EXPECT_GT(rms(frames - ends, frames), 0.5 * rms(0, frames));
+            ExpectSeamless(pcm);
+        }
+        else
+        {
+            EXPECT_LT(rms(frames - ends, frames), 0.02 * peak) << "ends with a click";
+        }
+        if (s.decays)
+        {
+            EXPECT_GT(rms(0, rate * 3 / 10), 4.0 * rms(frames - rate * 3 / 10, frames));
+        }
+    }
+}
+
+// A low tone whose cycles do not fit the length: only the cross-fade of
+// the tail into the start makes the loop run on without a jump.
+TEST_F(GameDataTest, LoopRunsOnIntoItsStart)
+{
+    const fs::path recipes = folder / "loop.xml";
+    std::ofstream(recipes) << "<sounds><sound name=\"looped-tone\" seconds=\"0.1013\" loop=\"yes\">"
+                              "<tone pitch=\"110\"/></sound></sounds>";
+    ASSERT_EQ(Generate(recipes, folder / "sound"), 0);
+    const MountedFolder mounted(folder);
+    uint32_t rate = 0, loopStart = 1;
+    const std::vector<int16_t> pcm = LoadSound("looped-tone", rate, loopStart);
+    EXPECT_EQ(loopStart, 0u);
+    EXPECT_NEAR(double(pcm.size()), 0.1013 * rate, 2.0);
+    ExpectSeamless(pcm);
+}
+
+TEST_F(GameDataTest, SameRecipesGiveTheSameBytes)
+{
+    ASSERT_EQ(Generate(RecipeFolder / "textures.xml", folder / "textures"), 0);
+    ASSERT_EQ(Generate(RecipeFolder / "sounds.xml", folder / "sound"), 0);
+    int compared = 0;
+    for (const char* kind : {"textures", "sound"})
+    {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder / kind))
+        {
+            const fs::path built = DataFolder / kind / entry.path().filename();
+            EXPECT_TRUE(ReadBytes(entry.path()) == ReadBytes(built)) << entry.path().filename() << " differs";
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 7);
+}
+
+TEST_F(GameDataTest, BadRecipesAreRefusedAndWriteNothing)
+{
+    const std::string tex = "<textures>\n<texture name=\"a.tex\" size=\"4\">\n";
+    const std::string texEnd = "\n</texture>\n</textures>\n";
+    const std::string snd = "<sounds>\n<sound name=\"a\" seconds=\"0.1\">\n";
+    const std::string sndEnd = "\n</sound>\n</sounds>\n";
+    const struct
+    {
+        std::string text;
+        std::string mentions;
+    } cases[] = {
+        {"<textures><texture name=\"a.tex\" size=\"4\"><fill/></textures>", "malformed XML"},
+        {"<pictures/>", "not <textures> or <sounds>"},
+        {"<textures/>", "no <texture> recipes"},
+        {tex + "<sparkle/>" + texEnd, ":3: <sparkle>: unknown layer \"sparkle\""},
+        {tex + "<fill colur=\"1 2 3\"/>" + texEnd, ":3: <fill>: unknown attribute \"colur\""},
+        {tex + "<fill colour=\"1 2\"/>" + texEnd, "\"r g b\""},
+        {tex + "<fill colour=\"1 2 300\"/>" + texEnd, "out of range"},
+        {tex + "<circle radius=\"0,5\"/>" + texEnd, "must be a number"},
+        {"<textures><texture name=\"a.tex\" size=\"0\"><fill/></texture></textures>", "power of two"},
+        {"<textures><texture name=\"a.tex\" size=\"100000\"><fill/></texture></textures>", "power of two"},
+        {"<textures><texture name=\"a.tex\" size=\"64 48\"><fill/></texture></textures>", "power of two"},
+        {"<textures><texture name=\"a.tex\" size=\"-4\"><fill/></texture></textures>", "out of range"},
+        {"<textures><texture name=\"a.tex\"><fill/></texture></textures>", "size is missing"},
+        {"<textures><texture name=\"../a.tex\" size=\"4\"><fill/></texture></textures>", "plain file name"},
+        {"<textures><texture name=\"a.png\" size=\"4\"><fill/></texture></textures>", "ending in .tex"},
+        {"<textures><texture name=\"a.tex\" size=\"4\"/></textures>", "at least one layer"},
+        {"<textures><texture name=\"a.tex\" size=\"4\"><fill/></texture><texture name=\"a.tex\" size=\"4\"><fill/>"
+         "</texture></textures>",
+         "used twice"},
+        {"<textures><texture name=\"b.tex\" size=\"4\"><fill/></texture><sound/></textures>",
+         "unknown element (expected <texture>)"},
+        {"<sounds><sound name=\"a\" seconds=\"-1\"><tone pitch=\"440\"/></sound></sounds>", "out of range"},
+        {"<sounds><sound name=\"a\" seconds=\"0\"><tone pitch=\"440\"/></sound></sounds>", "at least one sample"},
+        {"<sounds><sound name=\"a\" seconds=\"31\"><tone pitch=\"440\"/></sound></sounds>", "out of range"},
+        {"<sounds><sound name=\"a\"><tone pitch=\"440\"/></sound></sounds>", "seconds is missing"},
+        {snd + "<tone pitch=\"440\" length=\"-0.5\"/>" + sndEnd, ":3: <tone>: length=\"-0.5\" is out of range"},
+        {snd + "<tone pitch=\"440\" start=\"0.2\"/>" + sndEnd, "start must lie inside"},
+        {snd + "<tone pitch=\"30000\"/>" + sndEnd, "out of range"},
+        {snd + "<tone/>" + sndEnd, "needs a pitch"},
+        {snd + "<drum/>" + sndEnd, "unknown voice \"drum\""},
+        {snd + "<noise colour=\"pink\"/>" + sndEnd, "not one of white, brown"},
+        {snd + "<tone pitch=\"440\" gain=\"0\"/>" + sndEnd, "make no sound"},
+        {"<sounds><sound name=\"a\" seconds=\"0.1\" rate=\"8000\"><tone pitch=\"440\"/></sound></sounds>",
+         "not one of 44100, 22050"},
+    };
+    const fs::path out = folder / "out";
+    fs::create_directories(out);
+    std::ofstream(out / "kept.tex") << "saved before";
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        const fs::path recipes = folder / ("recipe" + std::to_string(index++) + ".xml");
+        std::ofstream(recipes) << c.text;
+        std::string errors;
+        EXPECT_EQ(Generate(recipes, out, &errors), 1) << c.text;
+        EXPECT_NE(errors.find(recipes.filename().string()), std::string::npos) << errors;
+        EXPECT_NE(errors.find(c.mentions), std::string::npos) << c.text << "\n" << errors;
+    }
+    std::string errors;
+    EXPECT_EQ(Generate(folder / "missing.xml", out, &errors), 1);
+    EXPECT_NE(errors.find("missing.xml: cannot open"), std::string::npos) << errors;
+
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(out))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"kept.tex"});
+    std::ifstream kept(out / "kept.tex");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "saved before");
+}
