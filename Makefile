@@ -2,10 +2,26 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps test build-test tsan bench fuzz clean
+.PHONY: deps run test build-test tsan bench fuzz clean
 
 deps:
 	@scripts/install-deps.sh
+
+# The game in a window; on a machine without a display, a short headless run
+# that leaves a screenshot of its last frames.
+RUN_DIR := build/release
+RUN_FRAMES ?= 150
+run: deps
+	cmake -S . -B $(RUN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVANE_TESTS=OFF -DPELVANE_WERROR=ON > /dev/null
+	cmake --build $(RUN_DIR) -j $(JOBS) --target kivastorel
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		$(RUN_DIR)/Game/App/kivastorel; \
+	else \
+		echo "No display: a headless run of $(RUN_FRAMES) frames"; \
+		$(RUN_DIR)/Game/App/kivastorel --headless --fixed-step --frames $(RUN_FRAMES) \
+			--save $(RUN_DIR)/save --screenshot $(RUN_FRAMES):$(RUN_DIR)/screenshot.png \
+			&& echo "Its last frame (the playfield background) is in $(RUN_DIR)/screenshot.png"; \
+	fi
 
 # Configured every time: a folder added since the last run has to be found.
 build-test: deps

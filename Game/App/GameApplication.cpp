@@ -1,0 +1,171 @@
+#include "Game/App/GameApplication.h"
+
+#include "Audio/MixerOutput.h"
+#include "Audio/SoundManager.h"
+#include "Core/ApplicationEvents.h"
+#include "Core/FrameClock.h"
+#include "Core/Log.h"
+#include "Game/Session/GameCamera.h"
+#include "Game/Session/GameSoundPool.h"
+#include "Game/Session/GameTask.h"
+#include "Game/Session/GameWork.h"
+#include "Game/Session/ScreenLayout.h"
+#include "Image/TextureManager.h"
+#include "Platform/InputManager.h"
+#include "Render/RenderDeviceGLES.h"
+
+#include <cstring>
+
+using namespace Pelvane;
+
+namespace
+{
+
+// The game's languages, by index: the order of its text tables.
+constexpr const char* kLanguageCodes[] = {"en", "fr", "it", "de", "es", "nl", "pt", "ru", "ja", "ko", "zh", "ar"};
+constexpr uint8_t kFirstIdeographic = 8; // ja, ko, zh
+constexpr uint8_t kArabic = 11;
+
+// Where the online-support button sits until the menus place it: the
+// bottom-right corner of the virtual screen, in its default size.
+constexpr float kSupportButtonMargin = 60.0f;
+
+} // namespace
+
+GameApplication::GameApplication() = default;
+
+GameApplication::~GameApplication()
+{
+    // The shell shuts the game down before deleting it; a game deleted
+    // without that still lets go of what it started.
+    GameApplication::Shutdown();
+}
+
+PelvaneGame* GameApplication::Create()
+{
+    return new GameApplication();
+}
+
+uint8_t GameApplication::LanguageIndex(const char* code)
+{
+    if (code == nullptr)
+        return 0;
+    for (uint8_t i = 0; i < sizeof(kLanguageCodes) / sizeof(kLanguageCodes[0]); ++i)
+    {
+        // "fr" and "fr-CA" / "fr_CA" alike: the two letters, then the end or a separator.
+        const char* name = kLanguageCodes[i];
+        if (strncmp(code, name, 2) == 0 && (code[2] == '\0' || code[2] == '-' || code[2] == '_'))
+            return i;
+    }
+    return 0;
+}
+
+uint32_t GameApplication::LanguageFlagsOf(uint8_t language)
+{
+    if (language == kArabic)
+        return LanguageRightToLeft;
+    if (language >= kFirstIdeographic && language < kArabic)
+        return LanguageIdeographic;
+    return 0;
+}
+
+void GameApplication::SystemInit(int32_t, int32_t)
+{
+    FrameClock::Initialise();
+    RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
+    device.Initialise(0, 0, 0);
+    device.SetClearColour(Colour{0, 0, 0, 255});
+
+    InputManager& input = InputManager::GetInstance();
+    input.CreateDevices(14);
+    if (!input.LoadBindings("Config/Input.txt"))
+        PELVANE_LOG_ERROR("The input bindings \"Config/Input.txt\" could not be read: no touch reaches the game");
+
+    SoundManager::GetInstance().Init(nullptr, 0, 0);
+    TextureManager::GetInstance().Init();
+
+    game_work.camera = new GameCamera();
+    RefreshVirtualScreen();
+    game_work.soundPool = new GameSoundPool();
+
+    game_work.language = LanguageIndex(GetLanguageCode());
+    game_work.languageFlags = LanguageFlagsOf(game_work.language);
+    game_work.supportButtonFlags[0] = game_work.supportButtonFlags[1] = game_work.supportButtonFlags[2] = 0;
+    game_work.supportButtonSize = Vector2{100.0f, 100.0f};
+    game_work.supportButtonPosition = Vector2{GetVirtualScreenWidth() * 0.5f - kSupportButtonMargin,
+                                              -GetVirtualScreenHeight() * 0.5f + kSupportButtonMargin};
+
+    ApplicationEvents::GetInstance().BackgroundEvent.Register({this, &GameApplication::OnBackground});
+    systemStarted = true;
+}
+
+void GameApplication::GameInit(int32_t, int32_t)
+{
+    // The game task starts with the first frame step.
+    game_work.currentTask = 0;
+}
+
+void GameApplication::Update(float dt)
+{
+    RefreshVirtualScreen();
+    RunTaskFrame(dt, true);
+}
+
+void GameApplication::UpdateInBackground(float dt)
+{
+    RunTaskFrame(dt, false);
+}
+
+void GameApplication::Render(float)
+{
+    RefreshVirtualScreen();
+    RenderTaskFrame();
+    firstRenderDone = true;
+}
+
+void GameApplication::Shutdown()
+{
+    if (!systemStarted)
+        return;
+    systemStarted = false;
+    ShutdownTask();
+    ApplicationEvents::GetInstance().BackgroundEvent.UnRegister({this, &GameApplication::OnBackground});
+
+    // The pool's channels belong to the sound manager: the pool goes first.
+    delete game_work.soundPool;
+    game_work.soundPool = nullptr;
+    SoundManager::GetInstance().Shutdown();
+    MixerOutput::SetInstance(nullptr);
+
+    delete game_work.camera;
+    game_work.camera = nullptr;
+
+    TextureManager::GetInstance().Shutdown();
+    InputManager& input = InputManager::GetInstance();
+    input.Shutdown();
+    FrameClock::Shutdown();
+}
+
+void GameApplication::Pause()
+{
+    if (game_work.soundPool != nullptr)
+        game_work.soundPool->PauseAll();
+}
+
+void GameApplication::Resume()
+{
+    if (game_work.soundPool != nullptr)
+        game_work.soundPool->ResumeAll();
+    GameTask::RequestUnpause();
+}
+
+void GameApplication::OnBackground()
+{
+    GameTask::SaveOnSuspend();
+}
+
+void GameApplication::RefreshVirtualScreen()
+{
+    if (game_work.camera != nullptr)
+        game_work.camera->SetVirtualScreenSize(GetVirtualScreenWidth(), GetVirtualScreenHeight());
+}

@@ -1,0 +1,61 @@
+// The game's application: the one PelvaneGame of the `kivastorel` program.
+//
+// Its system initialisation starts what the session needs (frame clock,
+// render device, input devices with the bindings of "Config/Input.txt", the
+// sound manager and the texture cache), makes the session's camera and sound
+// pool into game_work and fills the record's language and support-button
+// values. Each frame it runs the frame step (RunTaskFrame) and renders the
+// running task (RenderTaskFrame); in the background it keeps running
+// background frames. Losing the focus pauses the pool's sounds; getting it
+// back resumes them and asks the game task to unpause at its next render.
+// Entering the background saves the game (GameTask::SaveOnSuspend); a memory
+// warning makes the texture cache drop the GPU objects of its textures (the
+// cache listens for it from the start-up on).
+//
+// Shutdown exits the task, then destroys the pool before the sound manager
+// shuts down, deletes the camera and clears game_work's pointers to them.
+// Main thread only.
+#pragma once
+
+#include "Core/PelvaneGame.h"
+
+#include <cstdint>
+
+class GameApplication : public Pelvane::PelvaneGame
+{
+public:
+    GameApplication();
+    ~GameApplication() override;
+
+    // The factory the shell is given.
+    static Pelvane::PelvaneGame* Create();
+
+    void SystemInit(int32_t a, int32_t b) override;
+    void GameInit(int32_t a, int32_t b) override;
+    void Update(float dt) override;
+    void UpdateInBackground(float dt) override;
+    void Render(float dt) override;
+    void Shutdown() override;
+    void Pause() override;
+    void Resume() override;
+    bool WantsBackgroundFrames() override { return true; }
+    bool IsFirstFrameReady() override { return firstRenderDone; }
+
+    // The language index of a language code ("en", "fr-CA", ...): the
+    // game's language table; an unknown or null code is English, 0.
+    static uint8_t LanguageIndex(const char* code);
+    // The script flags of a language index (LanguageRightToLeft, ...).
+    static uint32_t LanguageFlagsOf(uint8_t language);
+
+    static constexpr uint32_t LanguageRightToLeft = 0x1;
+    static constexpr uint32_t LanguageIdeographic = 0x2;
+
+private:
+    void OnBackground();
+    // Gives the camera the virtual screen of the current viewport (the
+    // window may have been resized since the last frame).
+    void RefreshVirtualScreen();
+
+    bool systemStarted = false;
+    bool firstRenderDone = false;
+};

@@ -1,0 +1,137 @@
+// The `kivastorel` program, run headless as people run it (no --data): its
+// picture after the splash is the playfield background the build generated.
+#include "Picture/PixelFormatConverter.h"
+#include "Picture/PngFile.h"
+#include "Picture/TexContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Pelvane;
+
+namespace
+{
+
+struct Picture
+{
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+// The ".tex" file's level 0 as RGBA bytes, first row first.
+bool ReadTexRGBA8(const std::string& path, Picture& out)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::unique_ptr<ImageData> image(ReadTexContainer(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    if (!image)
+        return false;
+    std::unique_ptr<ImageData> converted;
+    ImageData* rgba = image.get();
+    if (!(image->format == PixelFormatRGBA8))
+    {
+        converted.reset(ConvertPixelFormat(*image, PixelFormatRGBA8));
+        rgba = converted.get();
+    }
+    if (rgba == nullptr)
+        return false;
+    uint32_t size = 0;
+    const uint8_t* level = rgba->GetLevel(0, 0, size);
+    out.width = rgba->GetLevelWidth(0);
+    out.height = rgba->GetLevelHeight(0);
+    if (level == nullptr || size < out.width * out.height * 4)
+        return false;
+    out.rgba.assign(level, level + out.width * out.height * 4);
+    return true;
+}
+
+// The mean colour of each cell of an n x n grid over the picture, rows from
+// the first (flipped: from the last).
+std::vector<double> CellMeans(const Picture& p, int n, bool flipped)
+{
+    std::vector<double> means;
+    for (int cy = 0; cy < n; ++cy)
+        for (int cx = 0; cx < n; ++cx)
+        {
+            double sum[3] = {};
+            const uint32_t x0 = p.width * cx / n, x1 = p.width * (cx + 1) / n;
+            const uint32_t y0 = p.height * cy / n, y1 = p.height * (cy + 1) / n;
+            for (uint32_t y = y0; y < y1; ++y)
+                for (uint32_t x = x0; x < x1; ++x)
+                {
+                    const uint32_t row = flipped ? p.height - 1 - y : y;
+                    const uint8_t* px = &p.rgba[(row * p.width + x) * 4];
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += px[c];
+                }
+            const double count = double(x1 - x0) * double(y1 - y0);
+            for (double s : sum)
+                means.push_back(s / count);
+        }
+    return means;
+}
+
+double MeanDifference(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double total = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        total += std::fabs(a[i] - b[i]);
+    return total / double(a.size());
+}
+
+double Spread(const std::vector<double>& v)
+{
+    double mean = 0.0;
+    for (double x : v)
+        mean += x;
+    mean /= double(v.size());
+    double squares = 0.0;
+    for (double x : v)
+        squares += (x - mean) * (x - mean);
+    return std::sqrt(squares / double(v.size()));
+}
+
+TEST(KivastorelProgram, AHeadlessRunWithoutDataOptionShowsTheGeneratedBackgroundAfterTheSplash)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kivastorel-run-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string shot = (folder / "frame100.png").string();
+    const std::string command = std::string(KIVASTOREL_PROGRAM) +
+                                " --headless --fixed-step --frames 120 --screenshot 100:" + shot + " --save " +
+                                (folder / "save").string() + " > " + (folder / "log.txt").string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "see " << (folder / "log.txt");
+
+    Picture screen;
+    ASSERT_TRUE(PngFile::ReadRGBA8(shot.c_str(), screen.rgba, screen.width, screen.height));
+    Picture texture;
+    ASSERT_TRUE(ReadTexRGBA8(std::string(KIVASTOREL_DATA_DIR) + "/textures/gb_game.tex", texture));
+
+    // The background is stretched over the whole screen: cell by cell, the
+    // screen's colours are the texture's (whichever way up the texture's
+    // rows are stored), and they vary across the screen as the texture's do.
+    constexpr int Cells = 8;
+    const std::vector<double> seen = CellMeans(screen, Cells, false);
+    const double upright = MeanDifference(seen, CellMeans(texture, Cells, false));
+    const double flipped = MeanDifference(seen, CellMeans(texture, Cells, true));
+    EXPECT_LT(std::min(upright, flipped), 12.0) << "upright " << upright << ", flipped " << flipped;
+    const double textureSpread = Spread(CellMeans(texture, Cells, false));
+    ASSERT_GT(textureSpread, 3.0) << "the background texture is one flat colour";
+    EXPECT_NEAR(Spread(seen), textureSpread, textureSpread * 0.35);
+
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
