@@ -172,6 +172,9 @@ public:
     uint8_t released = 0;
     // The launch delay ran out and the fruit was thrown.
     uint8_t launched = 0;
+    // The fruit count factor left this fruit out: it drops below the screen
+    // unseen, and leaving the playfield is no miss.
+    uint8_t leftOut = 0;
     SlicedEvent onSliced;
     FruitEvent onRemoved;
     FruitEvent onLaunched;

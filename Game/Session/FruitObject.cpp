@@ -191,6 +191,7 @@ void Fruit::Init(uint32_t, int32_t type, const Vector3* v)
     onReleased = FruitEvent();
     released = 0;
     launched = 0;
+    leftOut = 0;
 
     const int32_t count = GetInfoCount();
     typeIndex = static_cast<uint8_t>(type >= 0 && type < count ? type : std::max(PickRandomType(1), 0));
@@ -502,6 +503,7 @@ void Fruit::ThrowExtraFruit()
         launchDelay = 0.0f;
         position.y = -GetVirtualScreenHeight();
         velocity = Vector3{0.0f, -1.0f, 0.0f};
+        leftOut = 1;
     }
     else if (n >= 2)
     {
@@ -750,7 +752,7 @@ void Fruit::Remove(bool missed)
 {
     KillTrailEffects();
     const FruitInfo* info = GetInfo();
-    if (sliced == 0 && missed && info != nullptr && (info->score < 5 || NameIs(*info, "super_strawberry")))
+    if (sliced == 0 && missed && leftOut == 0 && info != nullptr && (info->score < 5 || NameIs(*info, "super_strawberry")))
         CountMiss(*info);
 
     Shared& shared = GetShared();

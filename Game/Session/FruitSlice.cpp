@@ -9,6 +9,7 @@
 #include "Core/RandomGenerator.h"
 #include "Core/StringHash.h"
 #include "Core/Vector2.h"
+#include "Game/Session/AchievementService.h"
 #include "Game/Session/GameCamera.h"
 #include "Game/Session/GameObjectFactory.h"
 #include "Game/Session/GameTask.h"
@@ -148,6 +149,7 @@ int Fruit::OnSlice(GameObject* cutter, uint32_t, uint32_t, const Vector3* bladeV
         StartCutEffects(*info, strength);
     if (game_work.startTransition != 0)
         return 0;
+    GetAchievementService().CheckSpecificOrder(info->nameHash);
 
     const bool over = game_work.gameOver != 0 && game_work.resultsFlag == 0;
     const bool zenRound = game_work.gameMode == 4 && std::fabs(game_work.introTimer) <= 0.01f;
@@ -164,6 +166,10 @@ int Fruit::OnSlice(GameObject* cutter, uint32_t, uint32_t, const Vector3* bladeV
     const int32_t points = ScoreCut(*info, cutter);
     shared.sliced.Fire(this, points, cutter);
     onSliced.Fire(this, points, cutter);
+    AchievementService& achievements = GetAchievementService();
+    if (game_work.missedThisGame == 0)
+        achievements.CheckScoreUnsullied(app.GetScore(0));
+    achievements.CheckConsecutive(shared.chainLength, info->nameHash);
     KeepStatistics(*info);
     return 0;
 }
@@ -307,6 +313,8 @@ int32_t Fruit::ScoreCut(const FruitInfo& info, GameObject* cutter)
         }
     }
 
+    if (IsArcadeMode())
+        GetWaveService().AdvanceBlitz(0, 0.05f);
     if (IsArcadeMode() && game_work.saveData != nullptr)
     {
         SaveData& save = *game_work.saveData;

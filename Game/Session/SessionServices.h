@@ -76,6 +76,8 @@ public:
     // The online versus slice message: wave, network handle, cut angle,
     // strength and points.
     virtual void SendVersusSlice(uint16_t, uint32_t, float, int32_t) {}
+    // Advances the arcade blitz meter of a player.
+    virtual void AdvanceBlitz(int32_t, float) {}
 
 private:
     Pelvane::RandomGenerator generator;

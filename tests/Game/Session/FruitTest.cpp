@@ -15,6 +15,7 @@
 #include "Game/Session/ObjectHeap.h"
 #include "Game/Session/ObjectManager.h"
 #include "Game/Session/SaveData.h"
+#include "Game/Session/ScreenLayout.h"
 #include "Game/Session/SessionServices.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
@@ -82,11 +83,30 @@ public:
     std::vector<ScoreEntry> added;
 };
 
+struct VersusSlice
+{
+    int32_t points;
+};
+
 class CritWaves : public FruitThrower
 {
 public:
     float GetCriticalFactor(int32_t) override { return criticalFactor; }
+    float GetFruitCountFactor() override { return fruitFactor; }
+    void SpawnExtraFruit(int32_t count, int32_t pattern) override
+    {
+        extraCounts.push_back(count);
+        patterns.push_back(pattern);
+    }
+    uint32_t GetPowerEffectFlags() override { return powerFlags; }
+    void SendVersusSlice(uint16_t, uint32_t, float, int32_t points) override { sent.push_back(points); }
+
     float criticalFactor = 1.0f;
+    float fruitFactor = 1.0f;
+    uint32_t powerFlags = 0;
+    std::vector<int32_t> extraCounts;
+    std::vector<int32_t> patterns;
+    std::vector<int32_t> sent;
 };
 
 class SplatCounter : public FruitEffects
@@ -707,6 +727,127 @@ TEST_F(FruitTest, ClearingThePlayfieldCutsWithoutScoringOrMisses)
         Frame();
     EXPECT_EQ(objects.CountObjects(kObjectFruit), 0u);
     EXPECT_EQ(GetMisses(0), 0);
+}
+
+TEST_F(FruitTest, FruitCountFactorLeavesOutOrAddsFruit)
+{
+    struct Case
+    {
+        float factor;
+        int throws;
+        int leastLaunched; // of the throws
+        int mostLaunched;
+        int32_t extraEach; // extra fruit asked for by each launched fruit
+    };
+    const Case cases[] = {
+        {1.0f, 20, 20, 20, 0}, {2.0f, 20, 20, 20, 1}, {3.0f, 5, 5, 5, 2},
+        {0.0f, 20, 0, 0, 0},   {0.4f, 500, 165, 235, 0},
+    };
+    game_work.gameMode = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.factor);
+        waves.fruitFactor = c.factor;
+        waves.extraCounts.clear();
+        waves.patterns.clear();
+        int launched = 0;
+        for (int i = 0; i < c.throws; ++i)
+        {
+            Fruit* fruit = Throw("apple", Vector3{0.0f, -100.0f, 0.0f}, Vector3{0.0f, 8.0f, 0.0f});
+            ASSERT_NE(fruit, nullptr);
+            Frame();
+            if (fruit->position.y > -100.0f)
+                ++launched;
+            else
+                EXPECT_LT(fruit->position.y, -GetVirtualScreenHeight()) << "left out: dropped below the screen";
+            objects.ClearAll();
+        }
+        EXPECT_GE(launched, c.leastLaunched);
+        EXPECT_LE(launched, c.mostLaunched);
+        EXPECT_EQ(waves.extraCounts.size(), c.extraEach > 0 ? static_cast<size_t>(launched) : 0u);
+        for (int32_t count : waves.extraCounts)
+            EXPECT_EQ(count, c.extraEach);
+        for (int32_t pattern : waves.patterns)
+        {
+            EXPECT_GE(pattern, 1);
+            EXPECT_LE(pattern, 3);
+        }
+    }
+    // A left-out fruit falls away without counting a miss.
+    EXPECT_EQ(GetMisses(0), 0);
+}
+
+TEST_F(FruitTest, OnlineVersusCutsScoreForTheirPlayer)
+{
+    struct Case
+    {
+        int32_t owner;
+        bool received; // the opponent's cut, reported by the network
+        int32_t points;
+        int32_t player;
+        bool sent;
+    };
+    const Case cases[] = {
+        {2, false, -3, 1, true}, {3, false, 3, 1, true}, {1, false, 1, 1, true},
+        {0, false, 1, 1, true},  {3, true, 0, 2, false}, {1, true, 1, 2, false},
+    };
+    game_work.gameMode = 6;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "owner " << c.owner << (c.received ? " received" : ""));
+        board.added.clear();
+        waves.sent.clear();
+        Fruit* fruit = Throw("apple", Vector3{0.0f, 0.0f, 0.0f}, Vector3{0.0f, 5.0f, 0.0f}, 0.0f, c.owner);
+        ASSERT_NE(fruit, nullptr);
+        const Vector3 v{30.0f, 0.0f, 0.0f};
+        ASSERT_EQ(fruit->OnSlice(c.received ? static_cast<GameObject*>(fruit) : &blade, 0, 0, &v), 0);
+        ASSERT_EQ(board.added.size(), 1u);
+        EXPECT_EQ(board.added[0].points, c.points);
+        EXPECT_EQ(board.added[0].player, c.player);
+        EXPECT_EQ(fruit->sliceKind, c.received ? 2 : 0);
+        if (c.sent)
+        {
+            EXPECT_EQ(waves.sent, (std::vector<int32_t>{c.points}));
+        }
+        else
+        {
+            EXPECT_TRUE(waves.sent.empty());
+        }
+        objects.ClearAll();
+    }
+}
+
+TEST_F(FruitTest, SideWallsPushFruitBack)
+{
+    const float wall = 0.4f * GetVirtualScreenWidth();
+    struct Case
+    {
+        float x;
+        bool bounce;
+        float velocityX;
+        float driftX;
+        float x2; // x after the wall
+    };
+    const Case cases[] = {
+        {wall + 10.0f, false, 2.0f - 16.0f * 0.1f, -20.0f, wall + 10.0f},
+        {-wall - 10.0f, false, 2.0f + 16.0f * 0.1f, 20.0f, -wall - 10.0f},
+        {wall + 10.0f, true, -2.0f, 0.0f, wall},
+        {-wall - 10.0f, true, -2.0f, 0.0f, -wall},
+        {0.0f, false, 2.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << (c.bounce ? " bounce" : ""));
+        game_work.gameMode = c.bounce ? 2 : 0;
+        waves.powerFlags = c.bounce ? 0x20u : 0u;
+        Fruit* fruit = Throw("apple", Vector3{c.x, 0.0f, 0.0f}, Vector3{2.0f, 5.0f, 0.0f});
+        ASSERT_NE(fruit, nullptr);
+        fruit->PostUpdate(0.1f);
+        EXPECT_NEAR(fruit->velocity.x, c.velocityX, 1e-5f);
+        EXPECT_FLOAT_EQ(fruit->drift.x, c.driftX);
+        EXPECT_FLOAT_EQ(fruit->position.x, c.x2);
+        objects.ClearAll();
+    }
 }
 
 } // namespace
