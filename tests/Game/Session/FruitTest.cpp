@@ -850,4 +850,34 @@ TEST_F(FruitTest, SideWallsPushFruitBack)
     }
 }
 
+TEST_F(FruitTest, StartTransitionShrinksAndReleaseThrowsFruitOutward)
+{
+    Fruit* left = Throw("apple", Vector3{-60.0f, 0.0f, 0.0f}, Vector3{1.0f, 5.0f, 0.0f});
+    Fruit* right = Throw("banana", Vector3{60.0f, 0.0f, 0.0f}, Vector3{-1.0f, 5.0f, 0.0f}, 0.0f, 0);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    GetGameHooks().shrinkForStartTransition(0.25f);
+    for (Fruit* fruit : {left, right})
+    {
+        EXPECT_FLOAT_EQ(fruit->scale.x, fruit->launchScale.x * 0.75f);
+        EXPECT_EQ(fruit->velocity.y, 0.0f);
+        EXPECT_EQ(fruit->spin[0].x, 0.0f);
+        EXPECT_EQ(fruit->spin[1].z, 0.0f);
+    }
+
+    GetGameHooks().releaseFruit();
+    EXPECT_LE(left->velocity.x, 0.0f) << "a fruit left of the centre goes left";
+    EXPECT_GE(right->velocity.x, 0.0f);
+    for (Fruit* fruit : {left, right})
+    {
+        EXPECT_EQ(fruit->released, 1);
+        EXPECT_LE(std::fabs(fruit->velocity.x), 5.0f);
+        EXPECT_GE(fruit->velocity.y, 0.0f);
+        EXPECT_LE(fruit->velocity.y, 5.0f);
+    }
+    const Vector3 once = left->velocity;
+    GetGameHooks().releaseFruit();
+    EXPECT_EQ(left->velocity.x, once.x) << "a released fruit is let go only once";
+}
+
 } // namespace
