@@ -676,62 +676,38 @@ bool Fruit::IsOutOfPlay()
     if (sliced != 0 && (gravity.x != 0.0f || zero) && outsideV(position.y) && outsideV(half1Position.y))
         return true;
 
+    // One direction of travel (sign along the axis): a half of a cut fruit
+    // that went too far the other way comes back in from this side; the
+    // fruit is marked once half 0 passed the margin moving this way, and is
+    // out when half 1 has too (never while a cut is pending). The mark
+    // carries over to the directions tested after it.
     bool mark = false;
-    auto wrap = [&](float& p, float& v, bool beyond, float to, float speed) {
-        if (beyond)
+    Vector3* halves[2] = {&position, &half1Position};
+    Vector3* speeds[2] = {&velocity, &half1Velocity};
+    auto leaves = [&](float Vector3::*axis, float sign, float extent, float margin) {
+        if (sliced != 0)
         {
-            p = to;
-            v = speed;
+            for (int h = 0; h < 2; ++h)
+            {
+                if (-sign * (halves[h]->*axis) > 0.75f * extent)
+                {
+                    halves[h]->*axis = sign * extent;
+                    speeds[h]->*axis = sign;
+                }
+            }
         }
+        mark = mark || (sign * (position.*axis) > margin && sign * (velocity.*axis) > 0.0f);
+        return mark && !pending && sign * (half1Position.*axis) > margin && sign * (half1Velocity.*axis) > 0.0f;
     };
-    if (gravity.y < 0.0f || zero)
-    {
-        if (sliced != 0)
-        {
-            wrap(position.y, velocity.y, position.y > 0.75f * height, -height, -1.0f);
-            wrap(half1Position.y, half1Velocity.y, half1Position.y > 0.75f * height, -height, -1.0f);
-        }
-        mark = mark || (position.y < -mv && velocity.y < 0.0f);
-        if (mark && !pending && half1Position.y < -mv && half1Velocity.y < 0.0f)
-            return true;
-        if (sliced != 0 && outsideH(position.x) && outsideH(half1Position.x))
-            return true;
-    }
-    if (gravity.y > 0.0f || zero)
-    {
-        if (sliced != 0)
-        {
-            wrap(position.y, velocity.y, position.y < -0.75f * height, height, 1.0f);
-            wrap(half1Position.y, half1Velocity.y, half1Position.y < -0.75f * height, height, 1.0f);
-        }
-        mark = mark || (position.y > mv && velocity.y > 0.0f);
-        if (mark && !pending && half1Position.y > mv && half1Velocity.y > 0.0f)
-            return true;
-        if (sliced != 0 && outsideH(position.x) && outsideH(half1Position.x))
-            return true;
-    }
-    if (gravity.x < 0.0f || zero)
-    {
-        if (sliced != 0)
-        {
-            wrap(position.x, velocity.x, position.x > 0.75f * width, -width, -1.0f);
-            wrap(half1Position.x, half1Velocity.x, half1Position.x > 0.75f * width, -width, -1.0f);
-        }
-        mark = mark || (position.x < -mh && velocity.x < 0.0f);
-        if (mark && !pending && half1Position.x < -mh && half1Velocity.x < 0.0f)
-            return true;
-    }
-    if (gravity.x > 0.0f || zero)
-    {
-        if (sliced != 0)
-        {
-            wrap(position.x, velocity.x, position.x < -0.75f * width, width, 1.0f);
-            wrap(half1Position.x, half1Velocity.x, half1Position.x < -0.75f * width, width, 1.0f);
-        }
-        mark = mark || (position.x > mh && velocity.x > 0.0f);
-        if (mark && !pending && half1Position.x > mh && half1Velocity.x > 0.0f)
-            return true;
-    }
+    const bool sideways = sliced != 0 && outsideH(position.x) && outsideH(half1Position.x);
+    if ((gravity.y < 0.0f || zero) && (leaves(&Vector3::y, -1.0f, height, mv) || sideways))
+        return true;
+    if ((gravity.y > 0.0f || zero) && (leaves(&Vector3::y, 1.0f, height, mv) || sideways))
+        return true;
+    if ((gravity.x < 0.0f || zero) && leaves(&Vector3::x, -1.0f, width, mh))
+        return true;
+    if ((gravity.x > 0.0f || zero) && leaves(&Vector3::x, 1.0f, width, mh))
+        return true;
     return false;
 }
 
@@ -752,7 +728,8 @@ void Fruit::Remove(bool missed)
 {
     KillTrailEffects();
     const FruitInfo* info = GetInfo();
-    if (sliced == 0 && missed && leftOut == 0 && info != nullptr && (info->score < 5 || NameIs(*info, "super_strawberry")))
+    const bool counts = info != nullptr && (info->score < 5 || NameIs(*info, "super_strawberry"));
+    if (sliced == 0 && missed && leftOut == 0 && counts)
         CountMiss(*info);
 
     Shared& shared = GetShared();

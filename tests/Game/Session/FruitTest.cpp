@@ -880,4 +880,39 @@ TEST_F(FruitTest, StartTransitionShrinksAndReleaseThrowsFruitOutward)
     EXPECT_EQ(left->velocity.x, once.x) << "a released fruit is let go only once";
 }
 
+TEST_F(FruitTest, OutOfPlayNeedsBothHalvesGone)
+{
+    const float h = GetVirtualScreenHeight();
+    struct Case
+    {
+        const char* what;
+        bool sliced;
+        float splitTimer;
+        Vector3 half0, speed0, half1, speed1;
+        bool out;
+    };
+    const Case cases[] = {
+        {"whole, below and falling", false, -1.0f, {0, -h, 0}, {0, -1, 0}, {0, -h, 0}, {0, -1, 0}, true},
+        {"whole, below and rising", false, -1.0f, {0, -h, 0}, {0, 3, 0}, {0, -h, 0}, {0, 3, 0}, false},
+        {"whole, cut pending", false, 0.02f, {0, -h, 0}, {0, -1, 0}, {0, -h, 0}, {0, -1, 0}, false},
+        {"one half still in", true, 0.0f, {0, -h, 0}, {0, -1, 0}, {0, 0, 0}, {0, -1, 0}, false},
+        {"both halves below", true, 0.0f, {-30, -h, 0}, {0, -1, 0}, {30, -h, 0}, {0, -2, 0}, true},
+        {"both halves flung high come back below", true, 0.0f, {0, h, 0}, {0, 4, 0}, {0, h, 0}, {0, 4, 0}, true},
+        {"halves out at both sides", true, 0.0f, {-h * 2, 0, 0}, {-1, 0, 0}, {h * 2, 0, 0}, {1, 0, 0}, true},
+    };
+    Fruit* fruit = Throw("apple", Vector3{0.0f, 0.0f, 0.0f}, Vector3{0.0f, 0.0f, 0.0f});
+    ASSERT_NE(fruit, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fruit->sliced = c.sliced ? 1 : 0;
+        fruit->splitTimer = c.splitTimer;
+        fruit->position = c.half0;
+        fruit->velocity = c.speed0;
+        fruit->half1Position = c.half1;
+        fruit->half1Velocity = c.speed1;
+        EXPECT_EQ(fruit->IsOutOfPlay(), c.out);
+    }
+}
+
 } // namespace
