@@ -20,6 +20,13 @@ public:
     // Shows the unlock banner of an achievement by its id hash; false when
     // the achievement is not known.
     virtual bool ShowUnlockPopup(uint32_t) { return false; }
+    // A fruit of the type (name hash) was cut: the cut-in-order checks.
+    virtual void CheckSpecificOrder(uint32_t) {}
+    // A cut scored while no fruit was missed this game: the first player's
+    // score.
+    virtual void CheckScoreUnsullied(int32_t) {}
+    // The same-fruit chain reached a length with the type (name hash).
+    virtual void CheckConsecutive(int32_t, uint32_t) {}
 };
 
 AchievementService& GetAchievementService();

@@ -57,6 +57,27 @@ public:
     // Whether the running critical chance is above one half (the spawner
     // then throws only fruit that may crit).
     virtual bool CriticalChanceExceedsHalf() { return false; }
+    // How many fruit each thrown fruit stands for (1: itself alone; below 1
+    // some are dropped, 2 or more bring extra fruit).
+    virtual float GetFruitCountFactor() { return 1.0f; }
+    // Throws count extra fruit of random types with one of the three extra
+    // spawn patterns (1 top, 2 left, 3 right).
+    virtual void SpawnExtraFruit(int32_t, int32_t) {}
+    // The critical factor of a player: the wave's factor times the
+    // manager's (1 without waves).
+    virtual float GetCriticalFactor(int32_t) { return 1.0f; }
+    // Whether the power-up of the name hash is running.
+    virtual bool IsPowerActive(uint32_t) { return false; }
+    // Starts the power-up of the name hash at a position.
+    virtual void ActivatePower(uint32_t, float, float) {}
+    // The power-up effect flags of arcade mode (0x20: fruit bounce off the
+    // side walls).
+    virtual uint32_t GetPowerEffectFlags() { return 0; }
+    // The online versus slice message: wave, network handle, cut angle,
+    // strength and points.
+    virtual void SendVersusSlice(uint16_t, uint32_t, float, int32_t) {}
+    // Advances the arcade blitz meter of a player.
+    virtual void AdvanceBlitz(int32_t, float) {}
 
 private:
     Pelvane::RandomGenerator generator;
@@ -104,6 +125,9 @@ public:
     virtual void ShowStartScreens() {}
     virtual void UpdateHudScreens(float) {}
     virtual int32_t GetScore(int32_t) { return 0; }
+    // Adds points for a player (count fruit; consumable: the fruit came
+    // from a consumable item).
+    virtual void AddScore(int32_t, int32_t, int32_t, int32_t, bool) {}
     virtual void ResetScore() {}
     // The HUD's miss display of a player changed.
     virtual void OnMissesChanged(int32_t, int32_t) {}
@@ -154,6 +178,8 @@ public:
     // Plays the equipped blade's own combo sound for index (combo size
     // minus 3); false when no blade is equipped or it has none.
     virtual bool PlayBladeComboSound(int32_t) { return false; }
+    // Plays the equipped blade's slice sound; false when it has none.
+    virtual bool PlayBladeSliceSound(float, float) { return false; }
 };
 
 WaveService& GetWaveService();
