@@ -22,6 +22,21 @@ uint32_t NameHash(const char* name)
     return name != nullptr ? HashString(name, static_cast<unsigned>(std::strlen(name))) : 0;
 }
 
+// Names compare without regard to case (so does their hash), file names
+// do not: the sound files are stored under the lower-cased name.
+std::string LowerName(const char* name)
+{
+    std::string lower(name);
+    for (char& c : lower)
+    {
+        if (c >= 'A' && c <= 'Z')
+        {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
 } // namespace
 
 SoundBank& SoundBank::GetInstance()
@@ -47,14 +62,15 @@ SmartPtr<ISampleData> SoundBank::GetSound(const char* name, bool streamed)
     }
 
     SmartPtr<ISampleData> loaded;
-    const std::string oggPath = std::string("sound/") + name + ".ogg";
+    const std::string file = LowerName(name);
+    const std::string oggPath = "sound/" + file + ".ogg";
     if (FileSystemRegistry::GetInstance().Exists(oggPath.c_str()))
     {
         loaded = LoadSoundData(oggPath.c_str(), streamed, false);
     }
     if (!loaded)
     {
-        const std::string pcmPath = std::string("sfx/") + name + ".wav.pcm";
+        const std::string pcmPath = "sfx/" + file + ".wav.pcm";
         if (FileSystemRegistry::GetInstance().Exists(pcmPath.c_str()))
         {
             loaded = LoadRawPcm(pcmPath.c_str());

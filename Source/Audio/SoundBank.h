@@ -21,7 +21,8 @@ public:
     static SoundBank& GetInstance();
 
     // The cached sound, else "sound/<name>.ogg" or, failing that, the raw
-    // PCM "sfx/<name>.wav.pcm". Null when neither loads.
+    // PCM "sfx/<name>.wav.pcm", the name lower-cased (A-Z only) in both
+    // paths: names match whatever their case. Null when neither loads.
     SmartPtr<ISampleData> GetSound(const char* name, bool streamed);
     // Drops the cached sound; voices still playing it keep it alive.
     void Unload(const char* name);

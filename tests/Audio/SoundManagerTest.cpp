@@ -74,6 +74,41 @@ TEST_F(SoundManagerTest, SoundsComeFromOggFirstThenRawPcm)
     EXPECT_TRUE(manager.GetSound("missing", false));
 }
 
+// Names match whatever their case; the files are stored lower-cased, so one
+// stored under capitals is never found.
+TEST_F(SoundManagerTest, NamesOpenTheirLowerCasedFiles)
+{
+    WriteBytes("sound/game-start.ogg", Encode(SoundTest::PcmTone(440, 0.5, 8000), 44100, 1));
+    WriteEffect("bomb-fuse", 440, 0.1, 1000);
+    WriteEffect("Upper", 440, 0.1, 1000);
+    loaded.push_back("game-start");
+    manager.Start();
+
+    const struct
+    {
+        const char* name;
+        uint32_t length; // 0: not found
+    } cases[] = {
+        {"Game-start", 22050},
+        {"GAME-START", 22050},
+        {"Bomb-Fuse", 4410},
+        {"Upper", 0},
+        {"upper", 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SmartPtr<Pelvane::ISampleData> sound = manager.GetSound(c.name, false);
+        ASSERT_EQ(bool(sound), c.length != 0);
+        if (sound)
+        {
+            EXPECT_EQ(sound->GetLength(), c.length);
+        }
+    }
+    // One sound whatever the case it is asked for by.
+    EXPECT_EQ(manager.GetSound("game-start", false).Get(), manager.GetSound("Game-Start", false).Get());
+}
+
 TEST_F(SoundManagerTest, MissingSoundLeavesTheChannelInert)
 {
     manager.Start();

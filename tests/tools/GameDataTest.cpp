@@ -5,9 +5,12 @@
 #include "IO/NativeFileSystem.h"
 #include "Picture/TextureLoader.h"
 
+#include <tinyxml.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -234,27 +237,71 @@ TEST_F(GameDataTest, LogoIsAMarkOnWhite)
     EXPECT_GT(vivid, int(w * h / 10));
 }
 
+namespace
+{
+
+// The sound a fruit type of the shipped list plays when cut: its own
+// "impact_sound" entries, else "Impact-" and its name with a capital initial.
+std::vector<std::string> DefaultImpactSounds()
+{
+    TiXmlDocument list((fs::path(PELVANE_SOURCE_DIR) / "Data" / "Config" / "fruitlist.xml").string().c_str());
+    std::vector<std::string> names;
+    if (!list.LoadFile() || list.RootElement() == nullptr)
+    {
+        ADD_FAILURE() << "Data/Config/fruitlist.xml does not load";
+        return names;
+    }
+    for (const TiXmlElement* fruit = list.RootElement()->FirstChildElement("FruitInfo"); fruit != nullptr;
+         fruit = fruit->NextSiblingElement("FruitInfo"))
+    {
+        const char* name = fruit->Attribute("name");
+        if (name == nullptr || name[0] == '\0' || fruit->FirstChildElement("impact_sound") != nullptr)
+            continue;
+        std::string sound = std::string("Impact-") + name;
+        sound[7] = char(std::toupper(static_cast<unsigned char>(sound[7])));
+        names.push_back(sound);
+    }
+    return names;
+}
+
+} // namespace
+
+// Every sound loads by the name the game plays it by, mixed case and all,
+// from its lower-cased file.
 TEST_F(GameDataTest, SoundsLoadByNameWithTheirLengths)
 {
     const MountedFolder data(DataFolder);
-    const struct
+    struct Sound
     {
-        const char* name;
+        std::string name;
         double minSeconds;
         double maxSeconds;
         bool loops;
         bool decays; // the first 0.3 s far louder than the last
-    } sounds[] = {
+    };
+    std::vector<Sound> sounds = {
         {"Game-start", 0.4, 0.8, false, false},
         {"Bomb-explode", 1.2, 1.8, false, true},
         {"menu-bomb", 0.6, 1.0, false, true},
         {"Bomb-Fuse", 0.8, 1.2, true, false},
+        {"Throw-fruit", 0.1, 0.8, false, false},
+        {"gank", 0.1, 0.8, false, false},
+        {"Critical", 0.6, 0.8, false, true},
+        {"Clean-Slice-1", 0.1, 0.8, false, false},
+        {"Clean-Slice-2", 0.1, 0.8, false, false},
+        {"Clean-Slice-3", 0.1, 0.8, false, false},
     };
+    for (int i = 1; i <= 8; ++i)
+        sounds.push_back({"combo-" + std::to_string(i), 0.1, 0.8, false, false});
+    const std::vector<std::string> impacts = DefaultImpactSounds();
+    EXPECT_GE(impacts.size(), 6u);
+    for (const std::string& impact : impacts)
+        sounds.push_back({impact, 0.1, 0.8, false, false});
     for (const auto& s : sounds)
     {
         SCOPED_TRACE(s.name);
         uint32_t rate = 0, loopStart = 0;
-        const std::vector<int16_t> pcm = LoadSound(s.name, rate, loopStart);
+        const std::vector<int16_t> pcm = LoadSound(s.name.c_str(), rate, loopStart);
         const size_t frames = pcm.size();
         ASSERT_GE(frames, size_t(s.minSeconds * rate));
         EXPECT_LE(frames, size_t(s.maxSeconds * rate));
@@ -270,6 +317,7 @@ TEST_F(GameDataTest, SoundsLoadByNameWithTheirLengths)
         for (int16_t v : pcm)
             peak = std::max(peak, std::abs(int(v)));
         EXPECT_GT(peak, 16000) << "too quiet";
+        EXPECT_LT(peak, 32000) << "clips";
         EXPECT_GT(rms(0, frames), 1500.0) << "too quiet";
         const size_t ends = rate / 50; // 20 ms
         if (s.loops)
@@ -287,6 +335,30 @@ TEST_F(GameDataTest, SoundsLoadByNameWithTheirLengths)
         {
             EXPECT_GT(rms(0, rate * 3 / 10), 4.0 * rms(frames - rate * 3 / 10, frames));
         }
+    }
+}
+
+// The combo chimes climb: each one's pitch, read from its zero crossings,
+// lies above the one before.
+TEST_F(GameDataTest, ComboChimesRiseStepByStep)
+{
+    const MountedFolder data(DataFolder);
+    double previous = 0.0;
+    for (int i = 1; i <= 8; ++i)
+    {
+        const std::string name = "combo-" + std::to_string(i);
+        SCOPED_TRACE(name);
+        uint32_t rate = 0, loopStart = 0;
+        const std::vector<int16_t> pcm = LoadSound(name.c_str(), rate, loopStart);
+        // The first 0.1 s, where the chime is loudest.
+        const size_t frames = std::min(pcm.size(), size_t(rate / 10));
+        ASSERT_GT(frames, 100u);
+        int crossings = 0;
+        for (size_t k = 1; k < frames; ++k)
+            crossings += (pcm[k - 1] < 0) != (pcm[k] < 0);
+        const double hz = crossings / 2.0 / (double(frames) / rate);
+        EXPECT_GT(hz, previous * 1.05) << "not a step above combo-" << i - 1;
+        previous = hz;
     }
 }
 
@@ -320,7 +392,7 @@ TEST_F(GameDataTest, SameRecipesGiveTheSameBytes)
             ++compared;
         }
     }
-    EXPECT_EQ(compared, 7);
+    EXPECT_EQ(compared, 37); // 3 textures, 34 sounds
 }
 
 TEST_F(GameDataTest, BadRecipesAreRefusedAndWriteNothing)
@@ -353,6 +425,10 @@ TEST_F(GameDataTest, BadRecipesAreRefusedAndWriteNothing)
         {"<textures><texture name=\"a.tex\" size=\"4\"><fill/></texture><texture name=\"a.tex\" size=\"4\"><fill/>"
          "</texture></textures>",
          "used twice"},
+        // Both would be written as "ab.ogg".
+        {"<sounds><sound name=\"Ab\" seconds=\"0.1\"><tone pitch=\"440\"/></sound>"
+         "<sound name=\"aB\" seconds=\"0.1\"><tone pitch=\"440\"/></sound></sounds>",
+         "the name \"aB\" is used twice"},
         {"<textures><texture name=\"b.tex\" size=\"4\"><fill/></texture><sound/></textures>",
          "unknown element (expected <texture>)"},
         {"<sounds><sound name=\"a\" seconds=\"-1\"><tone pitch=\"440\"/></sound></sounds>", "out of range"},

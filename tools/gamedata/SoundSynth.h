@@ -67,7 +67,7 @@ struct SoundVoice
 
 struct SoundRecipe
 {
-    std::string name; // written as NAME.ogg
+    std::string name; // written as name.ogg, lower-cased
     uint32_t rate = 44100;
     double seconds = 0.0;
     double peak = 0.9;

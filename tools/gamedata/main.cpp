@@ -4,11 +4,13 @@
 //
 // RECIPES holds either <textures> with <texture> recipes, each written as
 // OUTDIR/NAME (a ".tex" container), or <sounds> with <sound> recipes, each
-// written as OUTDIR/NAME.ogg. The formats are documented at the top of the
-// recipe files in Data/generated. The same recipes always give the same
-// bytes. Any error in the file is reported with its line, and then nothing
-// is written; each output is written beside its place and renamed over it
-// once complete, so a failure never leaves a damaged file behind.
+// written as OUTDIR/name.ogg with the name lower-cased: the game plays sounds
+// by name whatever its case, and its sound bank opens the lower-cased file.
+// The formats are documented at the top of the recipe files in
+// Data/generated. The same recipes always give the same bytes. Any error in
+// the file is reported with its line, and then nothing is written; each
+// output is written beside its place and renamed over it once complete, so a
+// failure never leaves a damaged file behind.
 #include "SoundSynth.h"
 #include "TexturePainter.h"
 
@@ -54,6 +56,15 @@ bool WriteWhole(const std::filesystem::path& path, const std::vector<uint8_t>& b
     }
     std::filesystem::remove(partial, error);
     return false;
+}
+
+// A-Z lowered; other bytes stay as they are.
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
 }
 
 } // namespace
@@ -116,7 +127,8 @@ int main(int argc, char** argv)
             GameData::ReadSoundRecipe(*e, log, soundRecipes.back());
             name = soundRecipes.back().name;
         }
-        if (!name.empty() && !names.insert(name).second)
+        // Sound names differing only in case would share their file.
+        if (!name.empty() && !names.insert(textures ? name : Lower(name)).second)
             log.Error(e->Row(), item, "the name \"" + name + "\" is used twice");
     }
     if (log.errors == 0 && names.empty())
@@ -133,7 +145,7 @@ int main(int argc, char** argv)
     }
     for (const GameData::SoundRecipe& recipe : soundRecipes)
     {
-        outputs.push_back(Output{recipe.name + ".ogg", {}});
+        outputs.push_back(Output{Lower(recipe.name) + ".ogg", {}});
         std::string cause;
         if (!GameData::MakeSound(recipe, outputs.back().bytes, cause))
             return Fail(input, "sound \"" + recipe.name + "\": " + cause);
