@@ -8,9 +8,9 @@
 // and the particle, HUD and save-data hooks, the save data (game_work's
 // saveData), the fruit types with the fruit object kind, and the score and
 // miss-cross stand-in (GameAppStandIn) unless other GameAppServices were
-// installed first. Each frame it runs the frame step (RunTaskFrame) and renders the
-// running task (RenderTaskFrame); in the background it keeps running
-// background frames. Losing the focus pauses the pool's sounds; getting it
+// installed first. Each frame it runs the frame step (RunTaskFrame) and
+// renders the running task (RenderTaskFrame); in the background it keeps
+// running background frames. Losing the focus pauses the pool's sounds; getting it
 // back resumes them and asks the game task to unpause at its next render.
 // Entering the background saves the game (GameTask::SaveOnSuspend); a memory
 // warning makes the texture cache drop the GPU objects of its textures (the
@@ -18,8 +18,8 @@
 //
 // Shutdown exits the task, releases the particles and the fruit types while
 // the GL context lives, deletes the save data, takes the stand-in out, then
-// destroys the pool before the sound manager
-// shuts down, deletes the camera and clears game_work's pointers to them.
+// destroys the pool before the sound manager shuts down, deletes the camera
+// and clears game_work's pointers to them.
 // Main thread only.
 #pragma once
 

@@ -109,7 +109,7 @@ struct RunRecord
     std::vector<float> newCrossY; // the offset y of each cross as it appears
     bool crossActive[HudPopups::kGameCount] = {};
     int missesAtEnd = -1;
-    int hudCrossesAtEnd = -1;
+    float bottomEdge = 0.0f; // of the virtual screen
     int winnerAtEnd = 0;
     Frame shot;
     // The second game.
@@ -238,8 +238,7 @@ private:
                 run.newCrossY.push_back(entry->offset[1]);
             run.crossActive[i] = cross;
         }
-        if (game_work.gameOver != 0 && run.hudCrossesAtEnd < 0 && run.newCrossY.size() == 3)
-            run.hudCrossesAtEnd = GetMisses(0);
+        run.bottomEdge = -0.5f * GetVirtualScreenHeight();
     }
 
     void CutAll()
@@ -436,9 +435,9 @@ TEST_F(FruitRun, ThreeFruitFallingUnslicedShowThreeCrossesAndEndTheGameOnce)
     ASSERT_EQ(run.newCrossY.size(), 3u) << "one cross popup per fallen fruit";
     // Each cross is held inside the screen at its bottom edge: half its size
     // (62) above it.
-    const float bottom = -0.5f * GetVirtualScreenHeight() + 31.0f;
+    ASSERT_LT(run.bottomEdge, 0.0f);
     for (float y : run.newCrossY)
-        EXPECT_FLOAT_EQ(y, bottom);
+        EXPECT_FLOAT_EQ(y, run.bottomEdge + 31.0f);
 
     EXPECT_EQ(std::count(run.traces.begin(), run.traces.end(), "end-game:-1"), 1);
     EXPECT_EQ(std::count_if(run.traces.begin(), run.traces.end(),
