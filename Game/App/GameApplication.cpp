@@ -5,16 +5,22 @@
 #include "Core/ApplicationEvents.h"
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
+#include "Game/Session/Fruit.h"
 #include "Game/Session/GameCamera.h"
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameTask.h"
 #include "Game/Session/GameWork.h"
+#include "Game/Session/HudHooks.h"
+#include "Game/Session/ParticleHooks.h"
+#include "Game/Session/ParticleManager.h"
+#include "Game/Session/SaveData.h"
 #include "Game/Session/ScreenLayout.h"
 #include "Image/TextureManager.h"
 #include "Platform/InputManager.h"
 #include "Render/RenderDeviceGLES.h"
 
 #include <cstring>
+#include <typeinfo>
 
 using namespace Pelvane;
 
@@ -95,8 +101,50 @@ void GameApplication::SystemInit(int32_t, int32_t)
     game_work.supportButtonPosition = Vector2{GetVirtualScreenWidth() * 0.5f - kSupportButtonMargin,
                                               -GetVirtualScreenHeight() * 0.5f + kSupportButtonMargin};
 
+    StartGameParts();
+
     ApplicationEvents::GetInstance().BackgroundEvent.Register({this, &GameApplication::OnBackground});
     systemStarted = true;
+}
+
+void GameApplication::StartGameParts()
+{
+    ParticleManager& particles = ParticleManager::GetInstance();
+    particles.SetLocalVersusQuery(&IsLocalVersusMode);
+    if (!particles.Load("particles", "particles/particles.xml"))
+        PELVANE_LOG_ERROR("The game runs without particle effects");
+    InstallParticleHooks();
+
+    InstallHudHooks();
+
+    game_work.saveData = new SaveData();
+    InstallSaveDataHooks();
+
+    if (!Fruit::LoadInfo())
+        PELVANE_LOG_ERROR("The game runs without fruit types");
+    InstallFruit();
+
+    // Services of the exact base type are the do-nothing defaults: nobody
+    // installed the application's services yet.
+    if (typeid(GetGameAppServices()) == typeid(GameAppServices))
+    {
+        SetGameAppServices(standIn.get());
+        standInInstalled = true;
+    }
+}
+
+void GameApplication::StopGameParts()
+{
+    if (standInInstalled)
+    {
+        SetGameAppServices(nullptr);
+        standInInstalled = false;
+    }
+    Fruit::UnloadInfo();
+    delete game_work.saveData;
+    game_work.saveData = nullptr;
+    // The particle textures and pools go while the GL context lives.
+    ParticleManager::GetInstance().Release();
 }
 
 void GameApplication::GameInit(int32_t, int32_t)
@@ -130,6 +178,7 @@ void GameApplication::Shutdown()
     systemStarted = false;
     ShutdownTask();
     ApplicationEvents::GetInstance().BackgroundEvent.UnRegister({this, &GameApplication::OnBackground});
+    StopGameParts();
 
     // The pool's channels belong to the sound manager: the pool goes first.
     delete game_work.soundPool;

@@ -4,22 +4,30 @@
 // render device, input devices with the bindings of "Config/Input.txt", the
 // sound manager and the texture cache), makes the session's camera and sound
 // pool into game_work and fills the record's language and support-button
-// values. Each frame it runs the frame step (RunTaskFrame) and renders the
-// running task (RenderTaskFrame); in the background it keeps running
-// background frames. Losing the focus pauses the pool's sounds; getting it
+// values, then the game's parts: the particle file "particles/particles.xml"
+// and the particle, HUD and save-data hooks, the save data (game_work's
+// saveData), the fruit types with the fruit object kind, and the score and
+// miss-cross stand-in (GameAppStandIn) unless other GameAppServices were
+// installed first. Each frame it runs the frame step (RunTaskFrame) and
+// renders the running task (RenderTaskFrame); in the background it keeps
+// running background frames. Losing the focus pauses the pool's sounds; getting it
 // back resumes them and asks the game task to unpause at its next render.
 // Entering the background saves the game (GameTask::SaveOnSuspend); a memory
 // warning makes the texture cache drop the GPU objects of its textures (the
 // cache listens for it from the start-up on).
 //
-// Shutdown exits the task, then destroys the pool before the sound manager
-// shuts down, deletes the camera and clears game_work's pointers to them.
+// Shutdown exits the task, releases the particles and the fruit types while
+// the GL context lives, deletes the save data, takes the stand-in out, then
+// destroys the pool before the sound manager shuts down, deletes the camera
+// and clears game_work's pointers to them.
 // Main thread only.
 #pragma once
 
 #include "Core/PelvaneGame.h"
+#include "Game/App/GameAppStandIn.h"
 
 #include <cstdint>
+#include <memory>
 
 class GameApplication : public Pelvane::PelvaneGame
 {
@@ -50,12 +58,22 @@ public:
     static constexpr uint32_t LanguageRightToLeft = 0x1;
     static constexpr uint32_t LanguageIdeographic = 0x2;
 
+    // The score and miss-cross stand-in; null while other services are
+    // installed or before start-up.
+    GameAppStandIn* GetStandIn() const { return standInInstalled ? standIn.get() : nullptr; }
+
 private:
     void OnBackground();
+    // The particles, HUD, save data, fruit and stand-in of the start-up,
+    // and their shutdown.
+    void StartGameParts();
+    void StopGameParts();
     // Gives the camera the virtual screen of the current viewport (the
     // window may have been resized since the last frame).
     void RefreshVirtualScreen();
 
     bool systemStarted = false;
     bool firstRenderDone = false;
+    std::unique_ptr<GameAppStandIn> standIn = std::make_unique<GameAppStandIn>();
+    bool standInInstalled = false;
 };

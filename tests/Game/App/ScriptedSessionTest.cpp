@@ -398,6 +398,8 @@ public:
     void SystemInit(int32_t a, int32_t b) override
     {
         GameApplication::SystemInit(a, b);
+        // Over the game's own hooks, which its start-up installed.
+        InstallRecordingHooks();
         delete game_work.camera;
         game_work.camera = new RecordingCamera();
         game_work.camera->SetVirtualScreenSize(GetVirtualScreenWidth(), GetVirtualScreenHeight());
@@ -498,7 +500,6 @@ protected:
         ResetSession();
         Rec() = Recorder();
         Samples().clear();
-        InstallRecordingHooks();
         ScriptedUI ui;
         RecordingMenus menus;
         RecordingWaves waves;

@@ -1,0 +1,7 @@
+// Installs the particle system's entries in the game task's hooks table:
+// the update of the running effects, the four draw passes and the return
+// of every effect when the game task exits. The game application calls it
+// once at start-up, after loading the particle file.
+#pragma once
+
+void InstallParticleHooks();
