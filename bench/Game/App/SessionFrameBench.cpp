@@ -1,5 +1,6 @@
 // A frame of the empty game session (its update and its render of the
-// background, with no fruit, no HUD and no menus) in the headless shell on
+// background, with nothing thrown, no HUD control showing and no menus) in
+// the headless shell on
 // llvmpipe, each frame waited for until the rasteriser has finished it.
 // The splash runs first, so the measured frames are the playfield's.
 // A program of its own: the shell's GL context is the only one in it.
