@@ -3,8 +3,9 @@
 // against the plain way of writing it: every particle its own heap block,
 // every template's quads collected into a fresh vector. Both run the
 // manager's own particle maths and report the heap allocations a frame
-// (counted by the operator new below); drawing is left out, so the figures
+// (AllocationCounter); drawing is left out, so the figures
 // are the particle work alone.
+#include "AllocationCounter.h"
 #include "Game/Session/ParticleManager.h"
 
 #include "Core/RandomGenerator.h"
@@ -15,41 +16,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-namespace
-{
-std::atomic<uint64_t> g_allocations{0};
-} // namespace
-
-// Out of line, so that the compiler never pairs an inlined new with the
-// matching delete (and mistakes the malloc and free of the pair for a
-// mismatch).
-__attribute__((noinline)) void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size == 0 ? 1 : size))
-        return block;
-    throw std::bad_alloc();
-}
-
-__attribute__((noinline)) void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-__attribute__((noinline)) void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace
 {
@@ -131,7 +103,7 @@ void BM_ParticlePool(benchmark::State& state)
         return;
     }
     float sink = 0.0f;
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = AllocationCount();
     for (auto _ : state)
     {
         pool.particles.UpdateEffects(kFrame, false);
@@ -140,7 +112,7 @@ void BM_ParticlePool(benchmark::State& state)
         benchmark::DoNotOptimize(sink);
     }
     state.counters["allocs/frame"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations());
     state.counters["particles"] = pool.particles.GetLiveParticleCount();
 }
 BENCHMARK(BM_ParticlePool);
@@ -170,7 +142,7 @@ void BM_ParticlePoolNaive(benchmark::State& state)
     screen.mirrorFactor = 0.75f;
     float sink = 0.0f;
     uint64_t live = 0;
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = AllocationCount();
     for (auto _ : state)
     {
         for (int pass = -1; pass <= 2; ++pass)
@@ -201,7 +173,7 @@ void BM_ParticlePoolNaive(benchmark::State& state)
         benchmark::DoNotOptimize(sink);
     }
     state.counters["allocs/frame"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations());
     for (const auto& list : lists)
         live += list.size();
     state.counters["particles"] = static_cast<double>(live);
