@@ -20,7 +20,6 @@
 #include "Render/RenderDeviceGLES.h"
 
 #include <cstring>
-#include <typeinfo>
 
 using namespace Pelvane;
 
@@ -124,9 +123,8 @@ void GameApplication::StartGameParts()
         PELVANE_LOG_ERROR("The game runs without fruit types");
     InstallFruit();
 
-    // Services of the exact base type are the do-nothing defaults: nobody
-    // installed the application's services yet.
-    if (typeid(GetGameAppServices()) == typeid(GameAppServices))
+    // Tests may have installed services of their own: those stay.
+    if (!HasGameAppServices())
     {
         SetGameAppServices(standIn.get());
         standInInstalled = true;

@@ -73,6 +73,11 @@ void SetMenuServices(MenuServices* service)
     Install(menus, service, defaultMenus);
 }
 
+bool HasGameAppServices()
+{
+    return app != &defaultApp;
+}
+
 void ResetSessionServices()
 {
     waves = &defaultWaves;

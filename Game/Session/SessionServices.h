@@ -193,5 +193,7 @@ void SetGameUI(GameUI* service);
 void SetOnlineServices(OnlineServices* service);
 void SetGameAppServices(GameAppServices* service);
 void SetMenuServices(MenuServices* service);
+// Whether a layer installed its own application services (not the default).
+bool HasGameAppServices();
 // Every interface back to its default.
 void ResetSessionServices();
