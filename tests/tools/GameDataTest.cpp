@@ -293,6 +293,8 @@ TEST_F(GameDataTest, SoundsLoadByNameWithTheirLengths)
     };
     for (int i = 1; i <= 8; ++i)
         sounds.push_back({"combo-" + std::to_string(i), 0.1, 0.8, false, false});
+    for (int i = 1; i <= 6; ++i)
+        sounds.push_back({"combo-blitz-" + std::to_string(i), 0.5, 1.0, false, false});
     const std::vector<std::string> impacts = DefaultImpactSounds();
     EXPECT_GE(impacts.size(), 6u);
     for (const std::string& impact : impacts)
@@ -392,7 +394,7 @@ TEST_F(GameDataTest, SameRecipesGiveTheSameBytes)
             ++compared;
         }
     }
-    EXPECT_EQ(compared, 37); // 3 textures, 34 sounds
+    EXPECT_EQ(compared, 43); // 3 textures, 40 sounds
 }
 
 TEST_F(GameDataTest, BadRecipesAreRefusedAndWriteNothing)
