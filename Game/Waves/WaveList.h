@@ -19,7 +19,7 @@ class TiXmlElement;
 
 namespace Pelvane
 {
-class RandomGenerator;
+struct RandomGenerator;
 }
 
 constexpr int32_t kWaveModeCount = 8;
