@@ -46,17 +46,13 @@ TEST(ShellWindow, AMouseDragInARealWindowArrivesAsOneFingersTouches)
         << "SHELL_TEST_TOUCH_LOG=\"$log\" '" << SHELL_TEST_GAME << "' --save '" << (folder / "save").string()
         << "' > \"$out\" 2>&1 &\n"
         << "game=$!\n"
-        // Polls for a line in a file: 50 ms between looks, 120 s at most,
-        // and no waiting on a program that has ended.
+        // Waits for a line in a file as it is written (tail follows the
+        // file and ends with the program): 120 s at most, and no waiting on
+        // a program that has ended.
         << "wait_for() {\n"
-        << "  n=0\n"
-        << "  until grep -qF -e \"$2\" \"$1\" 2>/dev/null; do\n"
-        << "    n=$((n + 1))\n"
-        << "    if [ $n -gt 2400 ] || ! kill -0 $game 2>/dev/null; then\n"
-        << "      echo \"gave up waiting for '$2' in $1\" >&2; kill -TERM $game 2>/dev/null; exit 3\n"
-        << "    fi\n"
-        << "    sleep 0.05\n"
-        << "  done\n"
+        << "  if ! timeout 120 tail -n +1 -F --pid=$game \"$1\" 2>/dev/null | grep -qF -m 1 -e \"$2\"; then\n"
+        << "    echo \"gave up waiting for '$2' in $1\" >&2; kill -TERM $game 2>/dev/null; exit 3\n"
+        << "  fi\n"
         << "}\n"
         << "wait_for \"$out\" 'The first frame is on screen'\n"
         << "wid=$(timeout 120 xdotool search --sync --name Kivastorel | head -n 1)\n"
