@@ -125,6 +125,9 @@ public:
     virtual void ShowStartScreens() {}
     virtual void UpdateHudScreens(float) {}
     virtual int32_t GetScore(int32_t) { return 0; }
+    // The score board's base score of a player (the score a game's points
+    // are counted from).
+    virtual int32_t GetBaseScore(int32_t) { return 0; }
     // Adds points for a player (count fruit; consumable: the fruit came
     // from a consumable item).
     virtual void AddScore(int32_t, int32_t, int32_t, int32_t, bool) {}

@@ -1,0 +1,29 @@
+#include "Game/Waves/WaveHooks.h"
+
+namespace
+{
+
+WaveHooks MakeDefaults()
+{
+    WaveHooks hooks{};
+    hooks.consumablesGameStart = [] {};
+    hooks.buildVersusSequence = [] {};
+    hooks.waitForVersusSync = [](int32_t) { return false; };
+    hooks.sendVersusWave = [](int32_t, int32_t) {};
+    hooks.checkWaveAchievements = [](int32_t, int32_t) {};
+    return hooks;
+}
+
+WaveHooks g_hooks = MakeDefaults();
+
+} // namespace
+
+WaveHooks& GetWaveHooks()
+{
+    return g_hooks;
+}
+
+void ResetWaveHooks()
+{
+    g_hooks = MakeDefaults();
+}

@@ -1,0 +1,27 @@
+// What the waves ask of the layers that are not built yet: the consumables,
+// the online versus flow, the achievements' wave-start checks. Every entry
+// starts as a function that does nothing (or answers the neutral value);
+// the layer that provides one installs its own (GetWaveHooks().x = ...),
+// tests install recording ones. ResetWaveHooks puts the defaults back.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct WaveHooks
+{
+    // The consumables are told that a counted game starts.
+    void (*consumablesGameStart)();
+    // Online versus: the sequence of waves both devices share is built.
+    void (*buildVersusSequence)();
+    // Online versus: true while the spawning must wait for the opponent.
+    bool (*waitForVersusSync)(int32_t player);
+    // The versus modes: a wave started (wave number, player).
+    void (*sendVersusWave)(int32_t wave, int32_t player);
+    // The achievements' checks at each wave start (player 0's score, the
+    // session's games counter).
+    void (*checkWaveAchievements)(int32_t score, int32_t games);
+};
+
+WaveHooks& GetWaveHooks();
+void ResetWaveHooks();

@@ -1,0 +1,262 @@
+// The wave manager: what is thrown into the game and when.
+//
+// It owns the wave lists of every game mode (WaveList.h), its own random
+// generator, the global speed, each player's current wave and the frame
+// modifiers that power-ups and consumables change. The game task calls
+// Update once a frame; spawning runs inside it in fixed steps of 1/60 s, so
+// the throw pattern does not depend on the frame rate. Fruit and bombs ask
+// it for their speed and critical factors; the game start and end reset it.
+//
+// Players are 0 (the one-player modes and the local player of online
+// versus), 1 and 2 (the two sides of the two-player modes on one device).
+// Every per-player value exists three times.
+//
+// The work is spread over: WaveManager.cpp (the frame step, speed, the
+// per-game reset, the saved state, reading the lists), WaveChoice.cpp (the
+// choice and the run of a wave), WaveThrow.cpp (throwing fruit and bombs),
+// ComboBlitz.cpp (heat, blitz and meter) and GlobalProbability.cpp (the
+// special-fruit rules). Main thread only; nothing is allocated per frame
+// except when a HUD control is made.
+#pragma once
+
+#include "Core/RandomGenerator.h"
+#include "Game/Session/SessionServices.h"
+#include "Game/Waves/GlobalProbability.h"
+#include "Game/Waves/WaveList.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class ComboBlitzControl;
+class Fruit;
+class SaveData;
+
+// The wave generator's draws (all one step of the generator, using the high
+// 32 bits h of the new state).
+struct WaveRandom
+{
+    // h x n >> 32. Counts of zero or below give 0 (the draw is still made);
+    // the raw h of the generator for n = 0 is RawBelow's business.
+    static uint32_t Below(Pelvane::RandomGenerator& random, int32_t n);
+    // The generator's own rule: n = 0 and n = 0xFFFFFFFF give h itself.
+    static uint32_t RawBelow(Pelvane::RandomGenerator& random, uint32_t n);
+    // (h x 100) >> 32.
+    static uint32_t Percentage(Pelvane::RandomGenerator& random);
+    // ((h x 0x7FFFF) >> 32) / 524287.0, in [0, 1).
+    static float Fraction(Pelvane::RandomGenerator& random);
+};
+
+class WaveManager : public WaveService
+{
+public:
+    static constexpr float kStep = 1.0f / 60.0f;
+    static constexpr int32_t kMaxChosenTypes = 32;
+    // Blitz quota of one level, in combo units.
+    static constexpr float kBlitzQuota = 2.5f;
+
+    static WaveManager& GetInstance();
+
+    WaveManager();
+    ~WaveManager() override;
+    WaveManager(const WaveManager&) = delete;
+    WaveManager& operator=(const WaveManager&) = delete;
+
+    // --- Start-up and the frame (WaveManager.cpp)
+
+    // Reads the eight wave lists and the global probability rules (through
+    // the mounted file systems). Lists that fail are logged with file and
+    // line; their modes throw nothing.
+    void Init() override;
+    void Update(float dt) override;
+    float GetSpeedScale(int32_t player) override;
+    // Starts a speed ramp: the speed goes from start x itself to itself over
+    // duration seconds, along (elapsed / duration)^exponent.
+    void SetSpeedRamp(float duration, float start, float exponent);
+    // Drops the temporary overrides (wave limit not negative) of every
+    // player's list of the current mode, sets the global speed, clears the
+    // spawn step accumulator.
+    void ResetSpeedScale(float speed);
+    // The per-game reset; countGame 1 also counts the game played.
+    void ResetForNewGame(int32_t countGame);
+    void CountGamePlayed();
+    void ClearCurrentWaves();
+    // Removes the waiting objects, sets the wave count to wave - 1, starts
+    // player 0's next wave and adds extraDelay to the player's before-delay.
+    void JumpToWave(int32_t wave, float extraDelay, int32_t player);
+    // Removes the fruit still waiting to be thrown and defuses the bombs
+    // still waiting.
+    void ClearPendingObjects();
+    bool CriticalChanceExceedsHalf(int32_t player);
+    float GetCriticalFactor(int32_t player) override;
+    std::vector<OverideProbability>& GetOverrideList(int32_t player);
+    // Writes the running game's wave state into save; false (after clearing
+    // it) when the game is over and waves have run.
+    bool SaveState(SaveData& save);
+    void Render(int32_t player);
+
+    // --- Wave choice and the run of a wave (WaveChoice.cpp)
+
+    // The index (in the player's list) of the new current wave; -1 when the
+    // list is empty.
+    int32_t StartNextWave(int32_t player);
+    void UpdateSpawning(float dt, int32_t player);
+    bool IsWaitingForObjects(int32_t player);
+    // The games rule at each game start (player 0's list of the mode).
+    void PrepareGameCounts();
+    // One of the built-in side and top throw records: of all three, or of
+    // the two side ones.
+    const Spawn& PickSpawnPreset(bool all);
+    static void StartSpawn(Spawn& spawn, float repeat, int32_t mode, Pelvane::RandomGenerator& random);
+    static int32_t ChooseSpawnCount(const Spawn& spawn, float repeat, Pelvane::RandomGenerator& random);
+
+    // --- Throwing (WaveThrow.cpp)
+
+    // Throws count fruit (type -1: any) with the record's parameters (null:
+    // the defaults) for player; the last one made, or null.
+    Fruit* SpawnFruit(int32_t count, int32_t type, const Spawn* spawn, int32_t player);
+    void SpawnBombs(int32_t count, const Spawn* spawn, int32_t player);
+
+    // --- Combo blitz (ComboBlitz.cpp)
+
+    void UpdateBlitz(float amount, int32_t player);
+    void AdvanceBlitzMeter(float amount, int32_t player);
+    void UpdateBlitzMeter(float dt);
+    void ResetBlitz(int32_t player);
+    float GetSmoothedHeat(int32_t player) const;
+    float GetBlitzProgress(int32_t player) const;
+    // The control's removal callback: clears the slot that holds it.
+    static void OnSpeedControlRemoved(ComboBlitzControl* control);
+
+    // --- Global probability rules (GlobalProbability.cpp)
+
+    void LoadGlobalProbabilities(const char* path);
+    // The first rule that agrees, with its fruit type in type; null when
+    // none does.
+    GlobalProbability* PickGlobalProbability(int32_t& type);
+    // What the rules read of the game now.
+    GlobalProbabilityContext MakeProbabilityContext() const;
+
+    // --- The session's wave service
+
+    void SetSpeedFactor(float speed) override { ResetSpeedScale(speed); }
+    void ClearSpeedState() override { ClearCurrentWaves(); }
+    void Stop() override {}
+    void Restart() override { ResetForNewGame(1); }
+    void SaveState() override;
+    void DrawIndicator(int32_t player) override { Render(player); }
+    float GetDisplayedBlitzHeat(int32_t player) override { return GetSmoothedHeat(player); }
+    Pelvane::RandomGenerator& GetGenerator() override { return *generatorInUse; }
+    bool CriticalChanceExceedsHalf() override { return CriticalChanceExceedsHalf(0); }
+    float GetFruitCountFactor() override { return fruitAllowance; }
+    void SpawnExtraFruit(int32_t count, int32_t pattern) override;
+    bool IsPowerActive(uint32_t nameHash) override;
+    void ActivatePower(uint32_t nameHash, float x, float y) override;
+    uint32_t GetPowerEffectFlags() override;
+    void AdvanceBlitz(int32_t player, float amount) override { AdvanceBlitzMeter(amount, player); }
+
+    // --- Accessors
+
+    WaveModeList& GetModeList(int32_t mode) { return modes[mode]; }
+    WaveInfo* GetCurrentWave(int32_t player) const { return currentWave[player]; }
+    int32_t GetWaveCount(int32_t player) const { return waveCount[player]; }
+
+    // --- The fields (public: the power-ups, consumables, versus flow and
+    // tests read and write them)
+
+    uint8_t halt = 0;
+    ComboBlitzControl* speedControls[kWavePlayerCount] = {};
+    Pelvane::RandomGenerator generator;
+    Pelvane::RandomGenerator* generatorInUse = &generator;
+
+    // Online versus (the versus issue gives them meaning).
+    void* versusSequenceEntry = nullptr;
+    void* versusSequence = nullptr;
+    int32_t balanceCounter = 0;
+    int32_t ownerCounts[kWavePlayerCount] = {};
+    uint8_t versusSynchronised = 1;
+    uint8_t versusWaiting = 0;
+    uint8_t versusReportReceived = 0;
+    int32_t opponentWave = -1;
+    float opponentTimeLeft = 0.0f;
+    float versusWaitTimer = 0.0f;
+    float versusResendTimer = 0.0f;
+    int32_t versusMessagesSent = 0;
+
+    // The blitz, per player.
+    float meter[kWavePlayerCount] = {};
+    float displayedHeat[kWavePlayerCount] = {};
+    float heat[kWavePlayerCount] = {};
+    int32_t blitzLevel[kWavePlayerCount] = {};
+    float blitzQuota[kWavePlayerCount] = {};
+
+    // Frame modifiers: 1.0 at the start of every update.
+    float objectScale = 1.0f;
+    float bombAllowance = 1.0f;
+    float fruitAllowance = 1.0f;
+    float criticalFactor = 1.0f;
+    float timeMultiplier = 1.0f;
+
+    float globalSpeed = 1.0f;
+    float timeScale = 1.0f;
+
+    WaveModeList modes[kWaveModeCount];
+
+    WaveInfo* currentWave[kWavePlayerCount] = {};
+    int32_t waveCount[kWavePlayerCount] = {-1, -1, -1};
+    float beforeDelay[kWavePlayerCount] = {};
+    float waitTimer[kWavePlayerCount] = {};
+    uint8_t waitingForObjects[kWavePlayerCount] = {};
+
+    uint8_t powerFruitThrown = 0;
+    uint8_t powerFruitStage = 0;
+    float powerFruitTime = 0.0f;
+
+    int32_t chosenTypes[kWavePlayerCount][kMaxChosenTypes] = {};
+    int32_t chosenTypeWave[kWavePlayerCount] = {};
+    int32_t chosenTypeCount[kWavePlayerCount] = {1, 1, 1};
+
+    int32_t fruitThrown = 0;
+    int32_t ownScore = 0;
+    int32_t opponentScore = 0;
+    float stepAccumulator = 0.0f;
+    int32_t waveCounter[kWavePlayerCount] = {};
+
+    std::vector<std::unique_ptr<GlobalProbability>> globalProbabilities;
+
+    float rampStart = 1.0f;
+    float rampDuration = 0.0f;
+    float rampTimeLeft = 0.0f;
+    float rampExponent = 1.0f;
+
+    // Mode 5's loaded global speed values, remembered at the first reset.
+    bool survivalSpeedKept = false;
+    float survivalDtStart = 1.0f;
+    float survivalDtInc = 0.0f;
+    float survivalDtMax = 1.0f;
+
+    // Spawning steps run since the manager was made (the trace's clock).
+    int64_t stepCount = 0;
+
+private:
+    void ResetPlayer(int32_t player);
+};
+
+// The session's flags that the waves read and set and no other layer owns
+// yet: cleared at each game start.
+struct WaveSessionState
+{
+    // Set at each game start; cleared once 5 s of play have passed.
+    uint8_t startProtection = 0;
+    // Seconds of pause still running (the pause control's clock).
+    float pauseTimer = 0.0f;
+    // A one-shot request for a power fruit (the session's tutorial or tests).
+    uint8_t powerFruitRequest = 0;
+    // The online match is on.
+    uint8_t onlineMatch = 0;
+    // The versus play started (online versus waits for it).
+    uint8_t versusPlayStarted = 0;
+    // The toy versus side (1 or 2).
+    int32_t toySide = 1;
+};
+WaveSessionState& GetWaveSessionState();
