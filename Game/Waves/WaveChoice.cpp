@@ -19,8 +19,7 @@ void WaveManager::PrepareGameCounts() {}
 
 const Spawn& WaveManager::PickSpawnPreset(bool)
 {
-    static const Spawn preset;
-    return preset;
+    return GetSpawnPreset(0);
 }
 
 void WaveManager::StartSpawn(Spawn&, float, int32_t, Pelvane::RandomGenerator&) {}

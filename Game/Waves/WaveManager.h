@@ -104,13 +104,17 @@ public:
     bool IsWaitingForObjects(int32_t player);
     // The games rule at each game start (player 0's list of the mode).
     void PrepareGameCounts();
-    // One of the built-in side and top throw records: of all three, or of
-    // the two side ones.
+    // One of the built-in throw records drawn at random: of all three, or
+    // of the two side ones.
     const Spawn& PickSpawnPreset(bool all);
     static void StartSpawn(Spawn& spawn, float repeat, int32_t mode, Pelvane::RandomGenerator& random);
     static int32_t ChooseSpawnCount(const Spawn& spawn, float repeat, Pelvane::RandomGenerator& random);
 
     // --- Throwing (WaveThrow.cpp)
+
+    // The built-in throw records: 0 a drop from the top, 1 from the right,
+    // 2 from the left (indices outside 0-2 give 0).
+    static const Spawn& GetSpawnPreset(int32_t index);
 
     // Throws count fruit (type -1: any) with the record's parameters (null:
     // the defaults) for player; the last one made, or null.

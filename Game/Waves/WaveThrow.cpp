@@ -9,3 +9,9 @@ Fruit* WaveManager::SpawnFruit(int32_t, int32_t, const Spawn*, int32_t)
 }
 
 void WaveManager::SpawnBombs(int32_t, const Spawn*, int32_t) {}
+
+const Spawn& WaveManager::GetSpawnPreset(int32_t)
+{
+    static const Spawn preset;
+    return preset;
+}
