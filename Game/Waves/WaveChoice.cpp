@@ -377,7 +377,7 @@ void WaveManager::UpdateSpawning(float dt, int32_t player)
                 int32_t bombs = 0;
                 while (spawn.remaining >= 1)
                 {
-                    if (spawn.typeNames.empty())
+                    if (spawn.typeNames.empty() || spawn.typeIndices->size() != spawn.typeNames.size())
                     {
                         spawn.remaining = 0;
                         spawn.launchCursor = 0.0f;

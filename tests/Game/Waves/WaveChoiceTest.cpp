@@ -216,6 +216,49 @@ TEST_F(WaveChoiceTest, CandidatesAreWeighedByTheirCurrentChances)
     }
 }
 
+TEST_F(WaveChoiceTest, ManyCandidatesHaveNoFixedLimit)
+{
+    // Thirty waves eligible at once; only the last has a chance left.
+    std::string body = R"(<defaults waveChanceRegrowth="0" waveChance="0"/>)";
+    for (int i = 0; i < 29; ++i)
+        body += "<WaveInfo/>";
+    body += R"(<WaveInfo chance="10"/>)";
+    Load(body);
+    waves.PrepareGameCounts();
+    ASSERT_EQ(waves.StartNextWave(0), 29);
+    const WaveInfo* const* kept = waves.waveCandidates.data();
+    EXPECT_EQ(waves.waveCandidates.size(), 30u);
+    List()[29].currentChance = 10;
+    ASSERT_EQ(waves.StartNextWave(0), 29);
+    EXPECT_EQ(waves.waveCandidates.data(), kept) << "the candidate list is reused";
+}
+
+TEST_F(WaveChoiceTest, FirstCandidateChoosesThePlayersFruitTypes)
+{
+    Load(R"(<WaveInfo waveNo="0"><ChooseFrom types="banana,no_such,no_such"/></WaveInfo>
+            <WaveInfo waveNo="1"><ChooseFrom types="grape"/></WaveInfo>)");
+    for (uint64_t seed = 1; seed <= 30; ++seed)
+    {
+        waves.chosenTypeWave[0] = -1;
+        waves.waveCount[0] = -1;
+        waves.generator.Seed(seed);
+        waves.StartNextWave(0);
+        ASSERT_EQ(waves.chosenTypeCount[0], 3);
+        EXPECT_EQ(waves.chosenTypeWave[0], 0);
+        EXPECT_EQ(waves.chosenTypes[0][0], TypeOf("banana"));
+        EXPECT_NE(waves.chosenTypes[0][1], TypeOf("banana")) << "an unknown name draws a type not chosen before";
+        EXPECT_GE(waves.chosenTypes[0][2], 0);
+    }
+    // A later wave number replaces them; the same one does not.
+    waves.StartNextWave(0);
+    EXPECT_EQ(waves.chosenTypeCount[0], 1);
+    EXPECT_EQ(waves.chosenTypes[0][0], TypeOf("grape"));
+    waves.waveCount[0] = 0;
+    waves.chosenTypes[0][0] = -1;
+    waves.StartNextWave(0);
+    EXPECT_EQ(waves.chosenTypes[0][0], -1);
+}
+
 TEST_F(WaveChoiceTest, ChancesRegrowAfterTheWaveWasChosen)
 {
     // Wave 0 is always the one chosen; the others are never candidates and
