@@ -498,6 +498,30 @@ TEST_F(WaveChoiceTest, WaveRunsThroughItsDelayItsObjectsAndItsWait)
     EXPECT_EQ(waves.GetWaveCount(0), 1);
 }
 
+TEST_F(WaveChoiceTest, WithoutWaitForProcessingTheWaitBeginsWithTheLastObject)
+{
+    struct Case
+    {
+        const char* flags;
+        bool waitRuns;
+    };
+    const Case cases[] = {{R"(waitForProcessing="false")", true}, {"", false}};
+    for (const Case& c : cases)
+    {
+        ResetWaves();
+        objects.ClearAll();
+        Load(std::string(R"(<WaveInfo><Spawn type="apple" min="2" max="2"/><NextWaveDelay wait="1" )") + c.flags +
+             "/></WaveInfo>");
+        waves.fruitAllowance = 0.0f;
+        Throw(0.0f); // still on screen
+        waves.PrepareGameCounts();
+        waves.StartNextWave(0);
+        waves.UpdateSpawning(kStep, 0);
+        EXPECT_EQ(List()[0].spawns[0].remaining, 0);
+        EXPECT_FLOAT_EQ(waves.waitTimer[0], c.waitRuns ? 1.0f - kStep : 1.0f) << c.flags;
+    }
+}
+
 TEST_F(WaveChoiceTest, EndOfAWaveWaitsForObjectsAsItsFlagsSay)
 {
     struct Case
