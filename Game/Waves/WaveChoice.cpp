@@ -228,7 +228,7 @@ int32_t WaveManager::StartNextWave(int32_t player)
     return index;
 }
 
-int32_t WaveManager::ApplyOverrides(int32_t type, int32_t player, float launchCursor, const Spawn*& record,
+int32_t WaveManager::ApplyOverrides(int32_t type, int32_t player, float launchCursor, const Spawn*& throwRecord,
                                     bool& overridden)
 {
     const int32_t mode = CurrentMode();
@@ -320,7 +320,7 @@ int32_t WaveManager::ApplyOverrides(int32_t type, int32_t player, float launchCu
     if (const FruitInfo* info = Fruit::GetInfoByIndex(result))
     {
         if (info->onSide != 0)
-            record = &PickSpawnPreset(false);
+            throwRecord = &PickSpawnPreset(false);
         if (info->powers != nullptr)
         {
             if (PowerRunsFor(*info))
@@ -331,7 +331,7 @@ int32_t WaveManager::ApplyOverrides(int32_t type, int32_t player, float launchCu
             }
             else
             {
-                record = &PickSpawnPreset(true);
+                throwRecord = &PickSpawnPreset(true);
                 const bool freeze = !info->powers->powers.empty() && info->powers->powers[0].powerHash == FreezeHash();
                 const float timeLeft = game_work.saveData != nullptr ? game_work.saveData->timer : 0.0f;
                 if (fruitAllowance > 0.0f && Fruit::CountPowerFruits() == 0 && !(timeLeft < 8.0f && !freeze))

@@ -271,7 +271,8 @@ private:
     bool IsRuleLoaded(const GlobalProbability* rule) const;
     // Steps 4 to 6 of one object's type: the power-fruit timing and the
     // override choice; the spawn record may become a built-in one.
-    int32_t ApplyOverrides(int32_t type, int32_t player, float launchCursor, const Spawn*& record, bool& overridden);
+    int32_t ApplyOverrides(int32_t type, int32_t player, float launchCursor, const Spawn*& throwRecord,
+                           bool& overridden);
 };
 
 // The session's flags that the waves read and set and no other layer owns
