@@ -5,6 +5,7 @@
 // fruit rule chose.
 #include "Game/Waves/WaveManager.h"
 
+#include "Game/Session/Bomb.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/FruitThrower.h"
 #include "Game/Session/GameObjectFactory.h"
@@ -21,6 +22,7 @@
 #include "IO/TempFolder.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -88,6 +90,7 @@ protected:
         ASSERT_TRUE(objects.Setup(kObjectTypeCount, ObjectManager::kDefaultArenaSize));
         objects.SetCreator(&GameObjectFactory);
         InstallFruit();
+        InstallBomb();
     }
 
     void TearDown() override
@@ -749,6 +752,109 @@ TEST_F(WaveChoiceTest, StartTellsTheAchievementsTheVersusFlowAndTheTrace)
     // An empty list gives no wave.
     EXPECT_EQ(waves.StartNextWave(0), -1);
     EXPECT_EQ(waves.GetCurrentWave(0), nullptr);
+}
+
+TEST_F(WaveChoiceTest, BombsOfOneSpawnAreCappedAtHalfItsObjects)
+{
+    struct Case
+    {
+        const char* types;
+        int32_t lowest;
+        int32_t highest;
+    };
+    // Every type a bomb: no cap, and the step ends.
+    const Case cases[] = {{"bomb,apple", 0, 3}, {"bomb,bomb", 6, 6}, {"bomb", 6, 6}};
+    for (const Case& c : cases)
+    {
+        int32_t most = 0;
+        for (uint64_t seed = 1; seed <= 40; ++seed)
+        {
+            ResetWaves();
+            objects.ClearAll();
+            Load(std::string(R"(<WaveInfo><Spawn type=")") + c.types +
+                 R"(" min="6" max="6"/><NextWaveDelay wait="5"/></WaveInfo>)");
+            waves.generator.Seed(seed);
+            waves.PrepareGameCounts();
+            waves.StartNextWave(0);
+            waves.UpdateSpawning(kStep, 0);
+            const int32_t bombs = static_cast<int32_t>(objects.CountObjects(1));
+            ASSERT_GE(bombs, c.lowest) << c.types;
+            ASSERT_LE(bombs, c.highest) << c.types;
+            EXPECT_EQ(bombs + static_cast<int32_t>(objects.CountObjects(0)), 6) << c.types;
+            most = std::max(most, bombs);
+        }
+        EXPECT_EQ(most, c.highest) << c.types;
+    }
+}
+
+TEST_F(WaveChoiceTest, TwoPlayerWavesThrowOnTheirOwnSide)
+{
+    Load(R"(<defaults players="1,2"/><WaveInfo><Spawn type="apple" min="1" max="1"/><NextWaveDelay wait="5"/>
+            </WaveInfo>)",
+         5);
+    for (int32_t player = 1; player <= 2; ++player)
+    {
+        objects.ClearAll();
+        waves.StartNextWave(player);
+        waves.UpdateSpawning(kStep, player);
+        EXPECT_EQ(Fruit::CountFruits(player, true), 1) << "player " << player;
+        EXPECT_EQ(Fruit::CountFruits(3 - player, true), 0) << "player " << player;
+        EXPECT_EQ(waves.waitingForObjects[player], 1);
+    }
+}
+
+TEST_F(WaveChoiceTest, ForcedPowerFruitIsThrownFromABuiltInRecord)
+{
+    Load(R"(<defaults overideProbabiltyPool="1000000"/>
+            <OverideProbability types="frenzy" percentageChance="1"/>
+            <WaveInfo><Spawn type="apple" min="1" max="1"/><NextWaveDelay wait="5"/></WaveInfo>)",
+         kArcade);
+    game_work.introTimer = -1.0f;
+    waves.powerFruitTime = 12.0f;
+    save.timer = 60.9f - 13.0f;
+    waves.PrepareGameCounts();
+    waves.StartNextWave(0);
+    waves.UpdateSpawning(kStep, 0);
+    ObjectManager::Cursor cursor;
+    auto* fruit = static_cast<Fruit*>(objects.GetFirstObject(0, cursor));
+    ASSERT_NE(fruit, nullptr);
+    EXPECT_EQ(fruit->typeIndex, TypeOf("frenzy"));
+    EXPECT_EQ(Fruit::CountPowerFruits(), 1);
+}
+
+TEST_F(WaveChoiceTest, RuleChoosesTheFruitAndGetsItsChanceBackWhenNotThrown)
+{
+    struct Case
+    {
+        const char* what;
+        bool allowed;
+        int32_t returned;
+        uint32_t alive;
+    };
+    const Case cases[] = {{"still allowed at the throw", true, 0, 1}, {"no longer allowed", false, 1, 0}};
+    for (const Case& c : cases)
+    {
+        ResetWaves();
+        objects.ClearAll();
+        Load(R"(<WaveInfo><Spawn type="apple" min="1" max="1" delay="0.1"/><NextWaveDelay wait="5"/></WaveInfo>)");
+        auto owned = std::make_unique<TestRule>();
+        TestRule& rule = *owned;
+        rule.fires = true;
+        rule.fruitType = TypeOf("grape");
+        waves.globalProbabilities.push_back(std::move(owned));
+        waves.PrepareGameCounts();
+        waves.StartNextWave(0);
+        waves.UpdateSpawning(kStep, 0);
+        ObjectManager::Cursor cursor;
+        auto* fruit = static_cast<Fruit*>(objects.GetFirstObject(0, cursor));
+        ASSERT_NE(fruit, nullptr);
+        EXPECT_EQ(fruit->typeIndex, TypeOf("grape")) << c.what;
+        rule.allowed = c.allowed;
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        EXPECT_EQ(rule.returned, c.returned) << c.what;
+        EXPECT_EQ(objects.CountObjects(0), c.alive) << c.what;
+    }
 }
 
 } // namespace
