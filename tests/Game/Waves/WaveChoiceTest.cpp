@@ -567,16 +567,21 @@ TEST_F(WaveChoiceTest, ArcadePowerFruitIsForcedOnceItsTimeHasCome)
         float elapsed;
         uint8_t stage;
         int32_t used;
+        const char* thrown;
     };
-    const Step steps[] = {{11.5f, 0, 0}, {12.5f, 1, 1}, {20.0f, 1, 0}};
+    const Step steps[] = {{11.5f, 0, 0, "apple"}, {12.5f, 1, 1, "frenzy"}, {20.0f, 1, 0, "apple"}};
     for (const Step& step : steps)
     {
+        objects.ClearAll();
         save.timer = 60.9f - step.elapsed;
         waves.PrepareGameCounts();
         waves.StartNextWave(0);
         waves.UpdateSpawning(kStep, 0);
         EXPECT_EQ(waves.powerFruitStage, step.stage) << step.elapsed << " s";
         EXPECT_EQ(record.used, step.used) << step.elapsed << " s";
+        const std::vector<Fruit*> fruit = LiveFruit();
+        ASSERT_EQ(fruit.size(), 1u) << step.elapsed << " s";
+        EXPECT_EQ(fruit[0]->typeIndex, TypeOf(step.thrown)) << step.elapsed << " s";
     }
     EXPECT_EQ(waves.powerFruitThrown, 1);
     EXPECT_GE(waves.powerFruitTime, 35.0f);
@@ -726,25 +731,6 @@ TEST_F(WaveChoiceTest, TwoPlayerWavesThrowOnTheirOwnSide)
         EXPECT_EQ(Fruit::CountFruits(3 - player, true), 0) << "player " << player;
         EXPECT_EQ(waves.waitingForObjects[player], 1);
     }
-}
-
-TEST_F(WaveChoiceTest, ForcedPowerFruitIsThrownFromABuiltInRecord)
-{
-    Load(R"(<defaults overideProbabiltyPool="1000000"/>
-            <OverideProbability types="frenzy" percentageChance="1"/>
-            <WaveInfo><Spawn type="apple" min="1" max="1"/><NextWaveDelay wait="5"/></WaveInfo>)",
-         kArcade);
-    game_work.introTimer = -1.0f;
-    waves.powerFruitTime = 12.0f;
-    save.timer = 60.9f - 13.0f;
-    waves.PrepareGameCounts();
-    waves.StartNextWave(0);
-    waves.UpdateSpawning(kStep, 0);
-    ObjectManager::Cursor cursor;
-    auto* fruit = static_cast<Fruit*>(objects.GetFirstObject(0, cursor));
-    ASSERT_NE(fruit, nullptr);
-    EXPECT_EQ(fruit->typeIndex, TypeOf("frenzy"));
-    EXPECT_EQ(Fruit::CountPowerFruits(), 1);
 }
 
 TEST_F(WaveChoiceTest, RuleChoosesTheFruitAndGetsItsChanceBackWhenNotThrown)
