@@ -115,6 +115,13 @@ public:
     // The built-in throw records: 0 a drop from the top, 1 from the right,
     // 2 from the left (indices outside 0-2 give 0).
     static const Spawn& GetSpawnPreset(int32_t index);
+    // The records of a fruit both players of an online match may slice
+    // (owner 3): 0 a drop from the top, 1 from the left, 2 from the right
+    // (indices outside 0-2 give 0).
+    static const Spawn& GetSharedFruitRecord(int32_t index);
+    // The owner of the next fruit: 1 or 2, keeping the two players' shares
+    // within 4 of each other.
+    int32_t NextFruitOwner();
 
     // Throws count fruit (type -1: any) with the record's parameters (null:
     // the defaults) for player; the last one made, or null.
