@@ -11,6 +11,7 @@
 #include "Game/Session/SaveData.h"
 #include "Game/Session/SessionServices.h"
 #include "Game/Waves/WaveManager.h"
+#include "WaveWorldFixture.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "IO/TempFolder.h"
@@ -598,6 +599,55 @@ TEST_F(ShippedGlobalProbabilityTest, OneRuleOfEachKindThrowsTheScorelessSuperFru
             EXPECT_NE(Fruit::GetInfoByIndex(type)->scoreless, 0);
         }
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// The rules inside whole games of the wave manager.
+class GlobalProbabilityGameTest : public WaveWorldTest
+{
+};
+
+TEST_F(GlobalProbabilityGameTest, EachGameStartRedrawsTheTimedWaitAndKeepsThePlainCount)
+{
+    WriteText(kPath, R"(<?xml version="1.0"?>
+<probabilityFile><probabilityFile0>
+  <globalProbability name="plain" minWait="20" maxWait="30"><fruit type="kiwi"/></globalProbability>
+  <globalProbabilityTimed name="timed" minWait="15" maxWait="25"><fruit type="kiwi"/></globalProbabilityTimed>
+</probabilityFile0></probabilityFile>
+)");
+    waves.LoadGlobalProbabilities(kPath);
+    ASSERT_EQ(waves.globalProbabilities.size(), 2u);
+    game_work.gameMode = 0;
+
+    std::set<int32_t> timedWaits;
+    int32_t type = -1;
+    int32_t plainFires = 0;
+    for (int32_t game = 0; game < 12; ++game)
+    {
+        SCOPED_TRACE("game " + std::to_string(game));
+        const int32_t plainBefore = save.GetValue("plain");
+        save.ClearGameValues();
+        waves.ResetForNewGame(1);
+        EXPECT_EQ(save.GetValue("plain"), plainBefore);
+        const int32_t wait = save.GetValue("timed");
+        EXPECT_GE(wait, 15);
+        EXPECT_LE(wait, 24);
+        timedWaits.insert(wait);
+
+        // A few fruit of each game: the plain rule counts on from game to
+        // game (a count started afresh each game would never get there).
+        waves.waveCounter[0] = 1;
+        game_work.gameTime = 1.0f;
+        for (int32_t fruit = 0; fruit < 7; ++fruit)
+            plainFires += waves.PickGlobalProbability(type) != nullptr ? 1 : 0;
+    }
+    EXPECT_GE(timedWaits.size(), 3u);
+    EXPECT_GE(plainFires, 2);
+    EXPECT_LE(plainFires, 4);
 }
 
 } // namespace
