@@ -377,7 +377,7 @@ void WaveManager::ResetForNewGame(int32_t countGame)
     ClearPendingObjects();
     ForgiveRemainingFruit();
 
-    PrepareGameCounts();
+    PrepareGameCounts(countGame == 1);
 
     for (int32_t player = 0; player < kWavePlayerCount; ++player)
     {
