@@ -5,6 +5,7 @@
 #include "Core/ApplicationEvents.h"
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
+#include "Game/Session/Bomb.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/GameCamera.h"
 #include "Game/Session/GameSoundPool.h"
@@ -132,6 +133,7 @@ void GameApplication::StartGameParts()
     if (!Fruit::LoadInfo())
         PELVANE_LOG_ERROR("The game runs without fruit types");
     InstallFruit();
+    InstallBomb();
 
     // Tests may have installed services of their own: those stay.
     if (!HasGameAppServices())

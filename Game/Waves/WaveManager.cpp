@@ -69,7 +69,10 @@ bool WaveManager::SaveState(SaveData&)
 }
 void WaveManager::SaveState() {}
 void WaveManager::Render(int32_t) {}
-void WaveManager::SpawnExtraFruit(int32_t, int32_t) {}
+void WaveManager::SpawnExtraFruit(int32_t count, int32_t pattern)
+{
+    SpawnFruit(count, -1, &GetSpawnPreset(pattern - 1), 0);
+}
 bool WaveManager::IsPowerActive(uint32_t nameHash)
 {
     return PowerUpManager::GetInstance().IsPowerRunning(nameHash);
