@@ -3,28 +3,14 @@
 // excluded tags, the games rule, delays and waits, spawn counts, overrides
 // and the arcade power fruit, the end of a wave, and the fruit a special
 // fruit rule chose.
-#include "Game/Waves/WaveManager.h"
+#include "WaveWorldFixture.h"
 
-#include "Game/Session/Fruit.h"
 #include "Game/Session/FruitThrower.h"
-#include "Game/Session/GameObjectFactory.h"
-#include "Game/Session/GameWork.h"
-#include "Game/Session/ObjectHeap.h"
-#include "Game/Session/ObjectManager.h"
-#include "Game/Session/SaveData.h"
-#include "Game/Session/SessionServices.h"
-#include "Game/Waves/PowerUpManager.h"
-#include "Game/Waves/WaveHooks.h"
-#include "Game/Waves/WaveTrace.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/TempFolder.h"
-#include "support/LogCapture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,17 +40,14 @@ public:
     int32_t returned = 0;
 };
 
-class WaveChoiceTest : public TempFolderTest
+class WaveChoiceTest : public WaveWorldTest
 {
 protected:
     void SetUp() override
     {
-        TempFolderTest::SetUp();
-        log.emplace();
-        auto* fs = new Pelvane::NativeFileSystem;
-        fs->SetRoot(folder.c_str(), false);
-        Pelvane::FileSystemRegistry::GetInstance().Mount(fs, 0, 0);
-        mounted = fs;
+        WaveWorldTest::SetUp();
+        // Our own list: a fourth fruit that carries a power.
+        Fruit::UnloadInfo();
         WriteText("Config/fruitlist.xml",
                   "<?xml version=\"1.0\"?>\n<fruitInfoFile>\n"
                   "<FruitInfo name=\"apple\" score=\"1\" chance=\"10\"/>\n"
@@ -74,73 +57,33 @@ protected:
                   "</FruitInfo>\n"
                   "</fruitInfoFile>\n");
         ASSERT_TRUE(Fruit::LoadInfo());
-
-        game_work.Reset();
-        game_work.saveData = &save;
-        ResetWaveHooks();
-        GetWaveSessionState() = WaveSessionState{};
-        PowerUpManager::GetInstance().triggeredEffects.clear();
-        Fruit::ResetSharedState();
         ResetWaves();
-        SetWaveService(&waves);
-
-        ASSERT_TRUE(ObjectHeap::Create(ObjectHeap::kDefaultSize));
-        ASSERT_TRUE(objects.Setup(kObjectTypeCount, ObjectManager::kDefaultArenaSize));
-        objects.SetCreator(&GameObjectFactory);
-        InstallFruit();
     }
 
     void TearDown() override
     {
-        objects.ClearAll();
-        objects.Reset();
-        ObjectHeap::Destroy();
-        UnregisterGameObjectKind(-1);
-        ResetWaves();
-        ResetSessionServices();
-        ResetWaveHooks();
-        GetWaveSessionState() = WaveSessionState{};
-        Fruit::ResetSharedState();
-        game_work.Reset();
-        Fruit::UnloadInfo();
-        Pelvane::FileSystemRegistry::GetInstance().Unmount(mounted);
-        log.reset();
-        TempFolderTest::TearDown();
+        waves.ruleFruitWatches.clear();
+        WaveWorldTest::TearDown();
     }
 
     void ResetWaves()
     {
-        for (WaveModeList& list : waves.modes)
-            list.Clear();
-        waves.globalProbabilities.clear();
+        ResetManager(waves);
         waves.ruleFruitWatches.clear();
-        for (int32_t p = 0; p < kWavePlayerCount; ++p)
-        {
-            waves.currentWave[p] = nullptr;
-            waves.waveCount[p] = -1;
-            waves.waveCounter[p] = 0;
-            waves.beforeDelay[p] = 0.0f;
-            waves.waitTimer[p] = 0.0f;
-            waves.waitingForObjects[p] = 0;
-            waves.displayedHeat[p] = 0.0f;
-            waves.heat[p] = 0.0f;
-            waves.meter[p] = 0.0f;
-            waves.chosenTypeWave[p] = 0;
-            waves.chosenTypeCount[p] = 1;
-            for (int32_t& type : waves.chosenTypes[p])
-                type = -1;
-        }
-        waves.halt = 0;
-        waves.powerFruitThrown = 0;
-        waves.powerFruitStage = 0;
         waves.powerFruitTime = 15.0f;
-        waves.fruitAllowance = 1.0f;
-        waves.bombAllowance = 1.0f;
-        waves.timeMultiplier = 1.0f;
-        waves.timeScale = 1.0f;
-        waves.generator.Seed(1);
-        waves.generatorInUse = &waves.generator;
-        waves.stepCount = 0;
+        for (int32_t p = 0; p < kWavePlayerCount; ++p)
+            waves.chosenTypeCount[p] = 1;
+    }
+
+    // A fresh world with one test rule loaded.
+    TestRule& FreshRule()
+    {
+        ResetWaves();
+        objects.ClearAll();
+        auto owned = std::make_unique<TestRule>();
+        TestRule& rule = *owned;
+        waves.globalProbabilities.push_back(std::move(owned));
+        return rule;
     }
 
     // Writes a list of the body's elements and reads it into the mode.
@@ -156,8 +99,6 @@ protected:
     }
 
     std::vector<WaveInfo>& List(int32_t player = 0) { return waves.modes[game_work.gameMode].waves[player]; }
-
-    static int32_t TypeOf(const char* name) { return Fruit::FindInfoIndex(name, 0); }
 
     Fruit* Throw(float delay, int32_t owner = 0)
     {
@@ -177,11 +118,6 @@ protected:
         objects.UpdateAll(kStep);
     }
 
-    std::optional<PelvaneTest::LogCapture> log;
-    Pelvane::IFileSystem* mounted = nullptr;
-    ObjectManager& objects = ObjectManager::GetInstance();
-    WaveManager& waves = WaveManager::GetInstance();
-    SaveData save;
 };
 
 TEST_F(WaveChoiceTest, CandidatesAreWeighedByTheirCurrentChances)
@@ -631,16 +567,21 @@ TEST_F(WaveChoiceTest, ArcadePowerFruitIsForcedOnceItsTimeHasCome)
         float elapsed;
         uint8_t stage;
         int32_t used;
+        const char* thrown;
     };
-    const Step steps[] = {{11.5f, 0, 0}, {12.5f, 1, 1}, {20.0f, 1, 0}};
+    const Step steps[] = {{11.5f, 0, 0, "apple"}, {12.5f, 1, 1, "frenzy"}, {20.0f, 1, 0, "apple"}};
     for (const Step& step : steps)
     {
+        objects.ClearAll();
         save.timer = 60.9f - step.elapsed;
         waves.PrepareGameCounts();
         waves.StartNextWave(0);
         waves.UpdateSpawning(kStep, 0);
         EXPECT_EQ(waves.powerFruitStage, step.stage) << step.elapsed << " s";
         EXPECT_EQ(record.used, step.used) << step.elapsed << " s";
+        const std::vector<Fruit*> fruit = LiveFruit();
+        ASSERT_EQ(fruit.size(), 1u) << step.elapsed << " s";
+        EXPECT_EQ(fruit[0]->typeIndex, TypeOf(step.thrown)) << step.elapsed << " s";
     }
     EXPECT_EQ(waves.powerFruitThrown, 1);
     EXPECT_GE(waves.powerFruitTime, 35.0f);
@@ -678,12 +619,8 @@ TEST_F(WaveChoiceTest, RuleFruitGivesItsChanceBackWhenNotThrown)
     };
     for (const Case& c : cases)
     {
-        ResetWaves();
-        objects.ClearAll();
-        auto owned = std::make_unique<TestRule>();
-        TestRule& rule = *owned;
+        TestRule& rule = FreshRule();
         rule.allowed = c.allowed;
-        waves.globalProbabilities.push_back(std::move(owned));
         Fruit* fruit = Throw(c.delay);
         ASSERT_NE(fruit, nullptr);
         waves.WatchRuleFruit(*fruit, rule);
@@ -703,11 +640,7 @@ TEST_F(WaveChoiceTest, RuleFruitGivesItsChanceBackWhenNotThrown)
     }
 
     // A watched fruit that is thrown and later removed gives nothing back.
-    ResetWaves();
-    objects.ClearAll();
-    auto owned = std::make_unique<TestRule>();
-    TestRule& rule = *owned;
-    waves.globalProbabilities.push_back(std::move(owned));
+    TestRule& rule = FreshRule();
     Fruit* fruit = Throw(0.02f);
     waves.WatchRuleFruit(*fruit, rule);
     Frame();
@@ -749,6 +682,86 @@ TEST_F(WaveChoiceTest, StartTellsTheAchievementsTheVersusFlowAndTheTrace)
     // An empty list gives no wave.
     EXPECT_EQ(waves.StartNextWave(0), -1);
     EXPECT_EQ(waves.GetCurrentWave(0), nullptr);
+}
+
+TEST_F(WaveChoiceTest, BombsOfOneSpawnAreCappedAtHalfItsObjects)
+{
+    struct Case
+    {
+        const char* types;
+        int32_t lowest;
+        int32_t highest;
+    };
+    // Every type a bomb: no cap, and the step ends.
+    const Case cases[] = {{"bomb,apple", 0, 3}, {"bomb,bomb", 6, 6}, {"bomb", 6, 6}};
+    for (const Case& c : cases)
+    {
+        int32_t most = 0;
+        for (uint64_t seed = 1; seed <= 40; ++seed)
+        {
+            ResetWaves();
+            objects.ClearAll();
+            Load(std::string(R"(<WaveInfo><Spawn type=")") + c.types +
+                 R"(" min="6" max="6"/><NextWaveDelay wait="5"/></WaveInfo>)");
+            waves.generator.Seed(seed);
+            waves.PrepareGameCounts();
+            waves.StartNextWave(0);
+            waves.UpdateSpawning(kStep, 0);
+            const int32_t bombs = static_cast<int32_t>(objects.CountObjects(1));
+            ASSERT_GE(bombs, c.lowest) << c.types;
+            ASSERT_LE(bombs, c.highest) << c.types;
+            EXPECT_EQ(bombs + static_cast<int32_t>(objects.CountObjects(0)), 6) << c.types;
+            most = std::max(most, bombs);
+        }
+        EXPECT_EQ(most, c.highest) << c.types;
+    }
+}
+
+TEST_F(WaveChoiceTest, TwoPlayerWavesThrowOnTheirOwnSide)
+{
+    Load(R"(<defaults players="1,2"/><WaveInfo><Spawn type="apple" min="1" max="1"/><NextWaveDelay wait="5"/>
+            </WaveInfo>)",
+         5);
+    for (int32_t player = 1; player <= 2; ++player)
+    {
+        objects.ClearAll();
+        waves.StartNextWave(player);
+        waves.UpdateSpawning(kStep, player);
+        EXPECT_EQ(Fruit::CountFruits(player, true), 1) << "player " << player;
+        EXPECT_EQ(Fruit::CountFruits(3 - player, true), 0) << "player " << player;
+        EXPECT_EQ(waves.waitingForObjects[player], 1);
+    }
+}
+
+TEST_F(WaveChoiceTest, RuleChoosesTheFruitAndGetsItsChanceBackWhenNotThrown)
+{
+    struct Case
+    {
+        const char* what;
+        bool allowed;
+        int32_t returned;
+        uint32_t alive;
+    };
+    const Case cases[] = {{"still allowed at the throw", true, 0, 1}, {"no longer allowed", false, 1, 0}};
+    for (const Case& c : cases)
+    {
+        TestRule& rule = FreshRule();
+        rule.fires = true;
+        rule.fruitType = TypeOf("grape");
+        Load(R"(<WaveInfo><Spawn type="apple" min="1" max="1" delay="0.1"/><NextWaveDelay wait="5"/></WaveInfo>)");
+        waves.PrepareGameCounts();
+        waves.StartNextWave(0);
+        waves.UpdateSpawning(kStep, 0);
+        ObjectManager::Cursor cursor;
+        auto* fruit = static_cast<Fruit*>(objects.GetFirstObject(0, cursor));
+        ASSERT_NE(fruit, nullptr);
+        EXPECT_EQ(fruit->typeIndex, TypeOf("grape")) << c.what;
+        rule.allowed = c.allowed;
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        EXPECT_EQ(rule.returned, c.returned) << c.what;
+        EXPECT_EQ(objects.CountObjects(0), c.alive) << c.what;
+    }
 }
 
 } // namespace
