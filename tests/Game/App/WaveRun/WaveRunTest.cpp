@@ -49,8 +49,9 @@ namespace
 constexpr int kGameStartFrame = 60;
 constexpr int kBackgroundFrame = 55;
 constexpr int kScreenshotFrame = 240;
-// Long enough for three unsliced fruit to fall out.
-constexpr int kFrames = 2400;
+// Long enough for three unsliced fruit to fall out, with room to spare
+// (the seed's game ends near frame 700).
+constexpr int kFrames = 1200;
 constexpr const char* kSeed = "20261214";
 // The fruit's gravity under a throw record of the default gravity, per
 // 1/60 s squared, as the fruit flies it.
@@ -381,10 +382,12 @@ TEST_F(WaveRun, TheTraceRunsFromTheGameStartToTheFrameItEnds)
     const RunRecord& run = Record();
     EXPECT_TRUE(WaveRunApplication::wavesInstalled) << "the wave manager is not the game's wave service";
     ASSERT_GT(run.gameEndFrame, kScreenshotFrame) << "the game did not end within " << kFrames << " frames";
+    std::printf("the game ran from frame %d to frame %d\n", kGameStartFrame, run.gameEndFrame);
     EXPECT_EQ(std::count(run.traces.begin(), run.traces.end(), "end-game:-1"), 1) << "three misses end it";
 
-    ASSERT_GT(trace.waves, 2);
-    ASSERT_GT(trace.throws.size(), 3u);
+    // At least the three fruit that fell.
+    ASSERT_GE(trace.waves, 3);
+    ASSERT_GE(trace.throws.size(), 3u);
     EXPECT_GT(trace.throws.front().frame, kGameStartFrame);
     // Lines came until shortly before the end (a wave's fruit take a few
     // seconds to fall), and the trace was closed in the end frame: no frame
