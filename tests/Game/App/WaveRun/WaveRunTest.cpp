@@ -135,6 +135,7 @@ public:
             Record().traces.push_back(std::string(what) + ":" + std::to_string(value));
         };
         wavesInstalled = &GetWaveService() == &WaveManager::GetInstance();
+        stateAfterStartUp = RandomGenerator::Global().state;
     }
 
     void Update(float dt) override
@@ -170,6 +171,8 @@ public:
     }
 
     static bool wavesInstalled;
+    // The shared generator's state once the start-up was done.
+    static uint64_t stateAfterStartUp;
 
 private:
     static void ReadBackground(RunRecord& run)
@@ -210,6 +213,19 @@ private:
 };
 
 bool WaveRunApplication::wavesInstalled = false;
+uint64_t WaveRunApplication::stateAfterStartUp = 0;
+
+// Whether the generator seeded with seed reaches state within a few
+// thousand draws (the start-up may draw a few after seeding).
+bool ReachedFromSeed(uint64_t seed, uint64_t state)
+{
+    RandomGenerator replay;
+    replay.Seed(seed);
+    for (int draws = 0; draws < 4096; ++draws, replay.Next())
+        if (replay.state == state)
+            return true;
+    return false;
+}
 
 void ResetSession()
 {
@@ -381,6 +397,9 @@ TEST_F(WaveRun, TheTraceRunsFromTheGameStartToTheFrameItEnds)
     ASSERT_EQ(status, 0);
     const RunRecord& run = Record();
     EXPECT_TRUE(WaveRunApplication::wavesInstalled) << "the wave manager is not the game's wave service";
+    EXPECT_TRUE(ReachedFromSeed(std::strtoull(kSeed, nullptr, 10), WaveRunApplication::stateAfterStartUp))
+        << "the setting random_seed did not seed the shared generator";
+    EXPECT_FALSE(ReachedFromSeed(0, WaveRunApplication::stateAfterStartUp)) << "the usual seed is still in use";
     ASSERT_GT(run.gameEndFrame, kScreenshotFrame) << "the game did not end within " << kFrames << " frames";
     std::printf("the game ran from frame %d to frame %d\n", kGameStartFrame, run.gameEndFrame);
     EXPECT_EQ(std::count(run.traces.begin(), run.traces.end(), "end-game:-1"), 1) << "three misses end it";
