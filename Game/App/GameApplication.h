@@ -9,18 +9,18 @@
 // saveData), the fruit types with the fruit object kind, and the score and
 // miss-cross stand-in (GameAppStandIn) unless other GameAppServices were
 // installed first, and the wave manager as the session's wave service unless
-// a wave service was installed first.
-//
-// Two settings serve repeatable runs: "random_seed" seeds the game's shared
-// generator at start-up in place of its usual seed, and "wave_trace" names a
-// file that receives the wave trace (WaveTrace.h) of the first game, from
-// its start until the frame it ends. Each frame it runs the frame step (RunTaskFrame) and
+// a wave service was installed first. Each frame it runs the frame step (RunTaskFrame) and
 // renders the running task (RenderTaskFrame); in the background it keeps
 // running background frames. Losing the focus pauses the pool's sounds; getting it
 // back resumes them and asks the game task to unpause at its next render.
 // Entering the background saves the game (GameTask::SaveOnSuspend); a memory
 // warning makes the texture cache drop the GPU objects of its textures (the
 // cache listens for it from the start-up on).
+//
+// Two settings serve repeatable runs: "random_seed" seeds the game's shared
+// generator at start-up in place of its usual seed, and "wave_trace" names a
+// file that receives the wave trace (WaveTrace.h) of the first game, from
+// its start until the frame it ends.
 //
 // Shutdown exits the task, releases the particles and the fruit types while
 // the GL context lives, deletes the save data, takes the stand-in out, then
