@@ -100,8 +100,8 @@ bool GlobalProbability::CanSpawn(const GlobalProbabilityContext& context)
 
 int32_t GlobalProbability::PickFruit()
 {
-    // A total of 0 keeps the generator's raw draw, which no entry's
-    // cumulative chance exceeds.
+    // A total of 0 keeps the generator's raw draw (its whole 32-bit output),
+    // compared unsigned against the entries' running totals.
     const uint32_t r = Pelvane::RandomGenerator::Global().Below(static_cast<uint32_t>(totalChance));
     for (const GlobalProbabilityFruit& entry : fruit)
     {

@@ -348,6 +348,7 @@ void WaveManager::ResetForNewGame(int32_t countGame)
     versusSequenceEntry = nullptr;
 
     stepAccumulator = 0.0f;
+    stepCount = 0;
     versusWaitTimer = 0.0f;
     versusResendTimer = 0.0f;
     versusMessagesSent = 0;

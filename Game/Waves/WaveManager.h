@@ -265,7 +265,7 @@ public:
     float survivalDtInc = 0.0f;
     float survivalDtMax = 1.0f;
 
-    // Spawning steps run since the manager was made (the trace's clock).
+    // Spawning steps run since the game started (the trace's clock).
     int64_t stepCount = 0;
 
 private:

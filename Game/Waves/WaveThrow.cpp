@@ -373,7 +373,7 @@ Fruit* WaveManager::SpawnFruit(int32_t count, int32_t type, const Spawn* spawn, 
     Fruit* last = nullptr;
     for (int32_t i = 0; i < count; ++i)
     {
-        int32_t owner = NextFruitOwner();
+        const int32_t owner = NextFruitOwner();
         const Spawn* record = spawn;
         if (owner == 3)
             record = &GetSharedFruitRecord(static_cast<int32_t>(WaveRandom::Below(random, 3)));

@@ -494,6 +494,17 @@ TEST_F(WaveChoiceTest, EndOfAWaveWaitsForObjectsAsItsFlagsSay)
     waves.waitingForObjects[0] = 0;
     Throw(1.0f);
     EXPECT_FALSE(waves.IsWaitingForObjects(0)) << "the flag clear, nothing is waited for";
+
+    // An arcade bomb (owner 5) still to be thrown is waited for too.
+    ResetWaves();
+    objects.ClearAll();
+    Load(R"(<WaveInfo><NextWaveDelay waitForEntities="false"/></WaveInfo>)", kArcade);
+    waves.StartNextWave(0);
+    waves.SpawnBombs(1, nullptr, 0);
+    ASSERT_EQ(LiveBombs().size(), 1u);
+    ASSERT_GT(LiveBombs()[0]->launchDelay, 0.0f);
+    waves.waitingForObjects[0] = 1;
+    EXPECT_TRUE(waves.IsWaitingForObjects(0));
 }
 
 TEST_F(WaveChoiceTest, OverridesAreCountedByChanceUseAndLimits)

@@ -313,6 +313,7 @@ TEST_F(WaveManagerTest, ResetStartsAFreshGame)
     waves.halt = 1;
     waves.balanceCounter = 3;
     waves.stepAccumulator = 0.01f;
+    waves.stepCount = 500;
     waves.timeScale = 0.5f;
     waves.fruitThrown = 9;
     waves.modes[0].globalDtStart = 1.25f;
@@ -347,6 +348,7 @@ TEST_F(WaveManagerTest, ResetStartsAFreshGame)
     EXPECT_EQ(waves.halt, 0);
     EXPECT_EQ(waves.balanceCounter, 0);
     EXPECT_EQ(waves.stepAccumulator, 0.0f);
+    EXPECT_EQ(waves.stepCount, 0);
     EXPECT_EQ(waves.timeScale, 1.0f);
     EXPECT_EQ(game_work.gameOver, 0);
     EXPECT_EQ(game_work.gameTime, 0.0f);
