@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using Pelvane::Colour;
@@ -322,6 +323,25 @@ TEST_F(BladeTrailTest, FlipKeepsTheTextureUprightWhenAsked)
         EXPECT_EQ(trail.leftStrip[trail.vertexCount - 1].uv[1], c.leftV);
         EXPECT_EQ(trail.rightStrip[trail.vertexCount - 1].uv[1], 1.0f - c.leftV);
     }
+}
+
+TEST_F(BladeTrailTest, WaveSwingsTheRecentPointsAcrossAStraightStroke)
+{
+    BladeStyle::SetWave(1, 0.4f, 16.0f);
+    float widest = 0.0f;
+    for (int i = 0; i < 12; ++i)
+    {
+        trail.AddTrailPoint(Vector3{8.0f * static_cast<float>(i), 0.0f, 0.0f}, Vector3{8.0f, 0.0f, 0.0f}, 1.0f);
+        for (int p = 0; p < Points(); ++p)
+        {
+            const float y = trail.leftStrip[2 * p].position[1];
+            widest = std::max(widest, std::fabs(y));
+            // The edge keeps its place beside its centre.
+            EXPECT_NEAR(HalfWidth(p), BladeTrail::kThickness, 0.01f);
+        }
+    }
+    EXPECT_GT(widest, 1.0f);
+    EXPECT_LE(widest, 16.0f * 5.0f / 6.0f + 0.01f) << "at most five sixths of the strength";
 }
 
 TEST_F(BladeTrailTest, ColourModeNoneLaysThePaletteAlongTheTrail)
