@@ -15,6 +15,8 @@
 #include "Game/Session/ParticleManager.h"
 #include "Game/Session/SaveData.h"
 #include "Game/Session/ScreenLayout.h"
+#include "Game/Session/Splat.h"
+#include "Game/Session/SplatHooks.h"
 #include "Image/TextureManager.h"
 #include "Platform/InputManager.h"
 #include "Render/RenderDeviceGLES.h"
@@ -122,6 +124,8 @@ void GameApplication::StartGameParts()
     if (!Fruit::LoadInfo())
         PELVANE_LOG_ERROR("The game runs without fruit types");
     InstallFruit();
+    Splat::LoadTexture();
+    InstallSplatHooks();
 
     // Tests may have installed services of their own: those stay.
     if (!HasGameAppServices())
@@ -138,6 +142,7 @@ void GameApplication::StopGameParts()
         SetGameAppServices(nullptr);
         standInInstalled = false;
     }
+    Splat::Shutdown();
     Fruit::UnloadInfo();
     delete game_work.saveData;
     game_work.saveData = nullptr;
