@@ -53,6 +53,10 @@ constexpr int32_t kFirstStreak = 4;
 constexpr float kDrawDepth = -5500.0f;
 constexpr float kLandingSoundGap = 0.5f;
 constexpr float kLandingSoundStep = 0.1f;
+// Five steps of 0.1 from 0.5 leave a rounding crumb above 0 in single
+// precision; a timer this close to 0 has run out, so that a burst sounds on
+// every fifth landing as meant.
+constexpr float kTimerSlack = 1e-5f;
 constexpr float kDripRestart = 0.25f;
 constexpr float kDripIdle = -0.5f;
 
@@ -431,7 +435,7 @@ void Splat::PlayLandingSound(int32_t soundClass)
     soundClass = std::clamp(soundClass, 0, 2);
     float& timer = State().landingSoundTimers[soundClass];
     timer -= kLandingSoundStep;
-    if (timer <= 0.0f)
+    if (timer <= kTimerSlack)
     {
         timer = kLandingSoundGap;
         PlayGameSound(TopBit() ? kLandingSounds[soundClass][0] : kLandingSounds[soundClass][1]);
