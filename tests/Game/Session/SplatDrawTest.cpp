@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using Pelvane::RenderDeviceGLES;
 using Pelvane::Vector3;
@@ -46,9 +47,14 @@ protected:
         SplatFixture::SetUp();
         gl = GLTestContext::Get();
         ASSERT_NE(gl, nullptr) << GLTestContext::LastError();
-        data = new Pelvane::NativeFileSystem;
-        data->SetRoot(PELVANE_BINARY_DIR "/data", true);
-        Pelvane::FileSystemRegistry::GetInstance().Mount(data, 0, 1);
+        // The shaders from the source tree, the splat texture from the build.
+        for (const char* root : {PELVANE_SOURCE_DIR "/Data", PELVANE_BINARY_DIR "/data"})
+        {
+            auto* fs = new Pelvane::NativeFileSystem;
+            fs->SetRoot(root, true);
+            Pelvane::FileSystemRegistry::GetInstance().Mount(fs, 0, static_cast<int32_t>(1 + data.size()));
+            data.push_back(fs);
+        }
         RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
         device.SetGLView(gl);
         static bool ready = false;
@@ -68,7 +74,8 @@ protected:
         // The texture goes before the cache that made it.
         SplatFixture::TearDown();
         Pelvane::TextureManager::GetInstance().Shutdown();
-        Pelvane::FileSystemRegistry::GetInstance().Unmount(data);
+        for (Pelvane::IFileSystem* fs : data)
+            Pelvane::FileSystemRegistry::GetInstance().Unmount(fs);
     }
 
     // The splats drawn on black as the scene draws them: the playfield
@@ -116,7 +123,7 @@ protected:
     static void ExpectBlack(const Pixel& pixel, const std::string& where) { ExpectColour(pixel, 0, 0, 0, where); }
 
     GLTestContext* gl = nullptr;
-    Pelvane::NativeFileSystem* data = nullptr;
+    std::vector<Pelvane::IFileSystem*> data;
     GameCamera camera;
     std::vector<uint8_t> frame;
     uint32_t draws = 0;
