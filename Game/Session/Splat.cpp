@@ -109,10 +109,14 @@ const FruitInfo* TypeOfJuice(int32_t juiceType)
     return Fruit::GetInfoByIndex(juiceType % count);
 }
 
+// The fruit's own juice colour of a juice type. Without fruit types every
+// juice is the critical juice.
 Pelvane::Colour JuiceColour(int32_t juiceType)
 {
     const int32_t count = Fruit::GetInfoCount();
-    if (count <= 0 || juiceType < 0)
+    if (count <= 0)
+        return Fruit::GetCriticalSettings().colour;
+    if (juiceType < 0)
         return Pelvane::Colour::Black;
     return Fruit::GetColour(juiceType % count);
 }

@@ -502,3 +502,33 @@ TEST_F(SplatTest, InstalledHooksMakeTheSplatsAndPassFlashesOn)
     hooks.drawJuiceSplats();
     EXPECT_EQ(Splat::GetQuadCount(), 0);
 }
+
+TEST_F(SplatTest, WithoutFruitTypesSplatsFlyInTheCriticalJuice)
+{
+    // The game runs on when its fruit list could not be read.
+    Fruit::UnloadInfo();
+    ASSERT_EQ(Fruit::GetInfoCount(), 0);
+    Splat::CreatePool(Splat::kPoolSize);
+    Splat* splat = ThrowKept(3, Vector3{}, Vector3{}, true);
+    ASSERT_NE(splat, nullptr);
+    EXPECT_EQ(splat->seeded, 0);
+    LandAll();
+    for (int frame = 0; frame < 120; ++frame)
+        Step(1.0f / 60.0f, 1.0f / 60.0f);
+    EXPECT_GE(splat->shape, 0);
+    // Past its glow it keeps the critical colour of a list never read.
+    EXPECT_FLOAT_EQ(splat->glow, 0.0f);
+    EXPECT_EQ(splat->colour.GetPacked() & 0xFFFFFFu, Fruit::GetCriticalSettings().colour.GetPacked() & 0xFFFFFFu);
+    Splat::DrawAll();
+    EXPECT_EQ(Splat::GetQuadCount(), 1);
+}
+
+TEST_F(SplatTest, APoolLargerThanTheGamesDrawsEveryLandedSplat)
+{
+    Splat::CreatePool(300);
+    for (int32_t i = 0; i < 300; ++i)
+        ASSERT_NE(ThrowKept(TypeOf("apple"), Vector3{static_cast<float>(i), 0.0f, 0.0f}), nullptr);
+    LandAll();
+    Splat::DrawAll();
+    EXPECT_EQ(Splat::GetQuadCount(), 300);
+}
