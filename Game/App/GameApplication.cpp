@@ -16,6 +16,8 @@
 #include "Game/Session/ParticleManager.h"
 #include "Game/Session/SaveData.h"
 #include "Game/Session/ScreenLayout.h"
+#include "Game/Session/Splat.h"
+#include "Game/Session/SplatHooks.h"
 #include "Game/Waves/WaveManager.h"
 #include "Game/Waves/WaveTrace.h"
 #include "IO/Settings.h"
@@ -134,6 +136,8 @@ void GameApplication::StartGameParts()
         PELVANE_LOG_ERROR("The game runs without fruit types");
     InstallFruit();
     InstallBomb();
+    Splat::LoadTexture();
+    InstallSplatHooks();
 
     // Tests may have installed services of their own: those stay.
     if (!HasGameAppServices())
@@ -164,6 +168,7 @@ void GameApplication::StopGameParts()
         SetGameAppServices(nullptr);
         standInInstalled = false;
     }
+    Splat::Shutdown();
     Fruit::UnloadInfo();
     delete game_work.saveData;
     game_work.saveData = nullptr;
