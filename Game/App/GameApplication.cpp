@@ -6,6 +6,7 @@
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
 #include "Game/Session/Fruit.h"
+#include "Game/Session/FruitRay.h"
 #include "Game/Session/GameCamera.h"
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameTask.h"
@@ -122,6 +123,8 @@ void GameApplication::StartGameParts()
     if (!Fruit::LoadInfo())
         PELVANE_LOG_ERROR("The game runs without fruit types");
     InstallFruit();
+    InstallFruitDrawing();
+    InstallJibletsAndRays();
 
     // Tests may have installed services of their own: those stay.
     if (!HasGameAppServices())
