@@ -16,6 +16,8 @@
 #include "Game/Session/ParticleManager.h"
 #include "Game/Session/SaveData.h"
 #include "Game/Session/ScreenLayout.h"
+#include "Game/Session/Splat.h"
+#include "Game/Session/SplatHooks.h"
 #include "Image/TextureManager.h"
 #include "Platform/InputManager.h"
 #include "Render/RenderDeviceGLES.h"
@@ -125,6 +127,8 @@ void GameApplication::StartGameParts()
     InstallFruit();
     InstallFruitDrawing();
     InstallJibletsAndRays();
+    Splat::LoadTexture();
+    InstallSplatHooks();
 
     // Tests may have installed services of their own: those stay.
     if (!HasGameAppServices())
@@ -141,6 +145,7 @@ void GameApplication::StopGameParts()
         SetGameAppServices(nullptr);
         standInInstalled = false;
     }
+    Splat::Shutdown();
     Fruit::UnloadInfo();
     delete game_work.saveData;
     game_work.saveData = nullptr;
