@@ -8,6 +8,8 @@
 #include "Core/RandomGenerator.h"
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameWork.h"
+#include "Game/Session/Splat.h"
+#include "Game/Session/SplatHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -35,27 +37,6 @@ std::vector<const SliceFlash*> Active()
     return std::vector<const SliceFlash*>(active, active + count);
 }
 
-class SplatRecorder : public FruitEffects
-{
-public:
-    void ThrowSplat(const FruitSplatThrow& splat) override { splats.push_back(splat); }
-    void StartSliceFlash(const Vector3&, float, float, int32_t, float) override { ++flashes; }
-    std::vector<FruitSplatThrow> splats;
-    int flashes = 0;
-};
-
-// Splats installed after the flashes: throws its own, passes flashes on.
-class ChainedSplats : public SplatRecorder
-{
-public:
-    explicit ChainedSplats(FruitEffects* found) : next(found) {}
-    void StartSliceFlash(const Vector3& p, float angle, float size, int32_t kind, float speed) override
-    {
-        next->StartSliceFlash(p, angle, size, kind, speed);
-    }
-    FruitEffects* next;
-};
-
 class SliceFlashTest : public testing::Test
 {
 protected:
@@ -73,6 +54,7 @@ protected:
         SliceFlashes::Clear();
         ResetGameHooks();
         SetFruitEffects(nullptr);
+        Splat::DestroyPool();
     }
 
     // Both passes of one frame, as the scene draws them.
@@ -220,30 +202,31 @@ TEST_F(SliceFlashTest, OnlyBigFlashesSoundAboutOneTimeInThree)
 
 TEST_F(SliceFlashTest, TheCutStartsFlashesAndTheSplatsStillArrive)
 {
-    // Installed after the splats' effects or before them (the later one
-    // passes the flashes on to what it found), each gets its own.
+    // The juice splats installed after the flashes or before them: each
+    // passes on what it does not handle, so each gets its own.
     for (bool flashesFirst : {false, true})
     {
         SCOPED_TRACE(flashesFirst);
         SliceFlashes::Clear();
         SetFruitEffects(nullptr);
-        SplatRecorder splats;
-        ChainedSplats later(&splats);
+        Splat::CreatePool(Splat::kPoolSize);
         if (flashesFirst)
-        {
             InstallFruitDrawing();
-            later.next = &GetFruitEffects();
-            SetFruitEffects(&later);
-        }
-        else
-        {
-            SetFruitEffects(&splats);
+        InstallSplatHooks();
+        if (!flashesFirst)
             InstallFruitDrawing();
-        }
-        GetFruitEffects().ThrowSplat(FruitSplatThrow{});
-        EXPECT_EQ((flashesFirst ? later.splats : splats.splats).size(), 1u);
+
+        FruitSplatThrow thrown;
+        thrown.velocity = Vector3{10.0f, 0.0f, 0.0f};
+        // The splats drop some of what they are thrown at once.
+        for (int i = 0; i < 20; ++i)
+            GetFruitEffects().ThrowSplat(thrown);
+        int32_t splats = 0;
+        for (int32_t i = 0; i < Splat::GetPoolCount(); ++i)
+            splats += Splat::GetRecord(i)->active;
+        EXPECT_GT(splats, 5);
+
         GetFruitEffects().StartSliceFlash(Vector3{5.0f, 6.0f, 0.0f}, 45.0f, 1.2f, 1, 1.0f);
-        EXPECT_EQ(splats.flashes, 0) << "the flashes are not passed on to the splats";
         const std::vector<const SliceFlash*> active = Active();
         ASSERT_EQ(active.size(), 1u);
         EXPECT_EQ(active[0]->kind, 1);
@@ -252,6 +235,7 @@ TEST_F(SliceFlashTest, TheCutStartsFlashesAndTheSplatsStillArrive)
         EXPECT_EQ(active[0]->position.x, 5.0f);
         EXPECT_EQ(active[0]->attachedFruit, nullptr);
         SetFruitEffects(nullptr);
+        Splat::DestroyPool();
     }
 
     // The scene's pass hook ages them by the render time.
