@@ -16,6 +16,7 @@
 #include "Game/Session/GameWork.h"
 #include "Game/Session/ObjectHeap.h"
 #include "Game/Session/ObjectManager.h"
+#include "Game/Session/SliceFlashes.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "Image/TextureManager.h"
@@ -242,6 +243,42 @@ TEST_F(FruitDrawTest, TheShadowStripCoversEveryQuadAndNothingBetween)
         EXPECT_TRUE(IsBackground(x + 10, y)) << "between the quads at " << x + 10 << "," << y;
         EXPECT_TRUE(IsBackground(x, y + 10)) << "between the quads at " << x << "," << y + 10;
     }
+}
+
+TEST_F(FruitDrawTest, ASliceFlashIsAStreakAlongItsAngle)
+{
+    // One frame in, a flash of size 1 is stretched to 3.8 times its model's
+    // length (kind 0; the others, ageing slower, 1.7) and thinned to a
+    // quarter of its height (0.3), turned by its angle: 14 units long at
+    // least, 6 across at most, and fading toward its ends.
+    struct Case
+    {
+        float angle;
+        int32_t kind;
+        bool horizontal;
+    };
+    const Case cases[] = {{0.0f, 0, true}, {90.0f, 0, false}, {0.0f, 1, true}, {90.0f, 3, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "angle " << c.angle << " kind " << c.kind);
+        SliceFlashes::Clear();
+        Fruit::SpawnSliceFlash(Vector3{0.0f, 0.0f, 0.0f}, c.angle, 1.0f, c.kind, nullptr, 1.0f);
+        DrawFrame(
+            [] {
+                Fruit::UpdateAndDrawSliceFlashes(1.0f / 60.0f, 1);
+                Fruit::UpdateAndDrawSliceFlashes(1.0f / 60.0f, 0);
+            },
+            Colour::Black);
+        // Pixels (x, y) cover x to x + 1: 3 and -4 lie 3.5 units either side.
+        const auto lit = [&](int along) { return c.horizontal ? At(along, 0)[0] : At(0, along)[0]; };
+        const auto across = [&](int offset) { return c.horizontal ? At(0, offset)[0] : At(offset, 0)[0]; };
+        EXPECT_GT(lit(0), 100) << "lit in the middle";
+        EXPECT_GT(lit(3), 30) << "and along its length";
+        EXPECT_GT(lit(-4), 30);
+        EXPECT_LT(across(8), 10) << "thin across";
+        EXPECT_LT(across(-9), 10);
+    }
+    SliceFlashes::Clear();
 }
 
 TEST_F(FruitDrawTest, ARayIsASpikeOutOfItsFruitThatStretchesAsItFades)
