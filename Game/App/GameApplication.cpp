@@ -5,6 +5,7 @@
 #include "Core/ApplicationEvents.h"
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
+#include "Core/StringHash.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/FruitRay.h"
 #include "Game/Session/GameCamera.h"
@@ -18,6 +19,8 @@
 #include "Game/Session/ScreenLayout.h"
 #include "Game/Session/Splat.h"
 #include "Game/Session/SplatHooks.h"
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
 #include "Image/TextureManager.h"
 #include "Platform/InputManager.h"
 #include "Render/RenderDeviceGLES.h"
@@ -52,6 +55,16 @@ GameApplication::~GameApplication()
 PelvaneGame* GameApplication::Create()
 {
     return new GameApplication();
+}
+
+void GameApplication::CreateFileSystems(const char* bundlePath, const char*, const char*)
+{
+    if (bundlePath == nullptr || bundlePath[0] == '\0')
+        return;
+    // The registry owns it and lets it go with the others at exit.
+    auto* content = new NativeFileSystem();
+    content->SetRoot(bundlePath, true);
+    FileSystemRegistry::GetInstance().Mount(content, HashString("content", 7), 0);
 }
 
 uint8_t GameApplication::LanguageIndex(const char* code)
