@@ -5,8 +5,10 @@
 #include "Core/ApplicationEvents.h"
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
+#include "Core/StringHash.h"
 #include "Game/Session/Bomb.h"
 #include "Game/Session/Fruit.h"
+#include "Game/Session/FruitRay.h"
 #include "Game/Session/GameCamera.h"
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameTask.h"
@@ -21,6 +23,8 @@
 #include "Game/Waves/WaveManager.h"
 #include "Game/Waves/WaveTrace.h"
 #include "IO/Settings.h"
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
 #include "Image/TextureManager.h"
 #include "Platform/InputManager.h"
 #include "Render/RenderDeviceGLES.h"
@@ -61,6 +65,16 @@ GameApplication::~GameApplication()
 PelvaneGame* GameApplication::Create()
 {
     return new GameApplication();
+}
+
+void GameApplication::CreateFileSystems(const char* bundlePath, const char*, const char*)
+{
+    if (bundlePath == nullptr || bundlePath[0] == '\0')
+        return;
+    // The registry owns it and lets it go with the others at exit.
+    auto* content = new NativeFileSystem();
+    content->SetRoot(bundlePath, true);
+    FileSystemRegistry::GetInstance().Mount(content, HashString("content", 7), 0);
 }
 
 uint8_t GameApplication::LanguageIndex(const char* code)
@@ -136,6 +150,8 @@ void GameApplication::StartGameParts()
         PELVANE_LOG_ERROR("The game runs without fruit types");
     InstallFruit();
     InstallBomb();
+    InstallFruitDrawing();
+    InstallJibletsAndRays();
     Splat::LoadTexture();
     InstallSplatHooks();
 

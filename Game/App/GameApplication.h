@@ -47,6 +47,9 @@ public:
     // The factory the shell is given.
     static Pelvane::PelvaneGame* Create();
 
+    // Mounts the game's data folder (bundlePath) once more as the "content"
+    // file system, where the fruit types look for their models.
+    void CreateFileSystems(const char* bundlePath, const char* documentsPath, const char* cachesPath) override;
     void SystemInit(int32_t a, int32_t b) override;
     void GameInit(int32_t a, int32_t b) override;
     void Update(float dt) override;

@@ -24,6 +24,11 @@
 
 #include <cstdint>
 
+namespace Pelvane
+{
+struct MeshVertex;
+}
+
 struct ParticleEffectInstance;
 
 // One juice splat a split throws.
@@ -74,7 +79,7 @@ public:
     void Init(uint32_t a, int32_t type, const Pelvane::Vector3* v) override;
     void ReleaseCollider() override;
     void Update(float dt) override;
-    // Drawing comes with the fruit renderer; this clears the frame's
+    // The whole fruit or its halves (FruitDraw.cpp); clears the frame's
     // throw-sound flag.
     void Draw() override;
     // The side walls.
@@ -245,6 +250,39 @@ public:
     // Null when i is out of range.
     static const FruitModelSet* GetModelSet(int32_t i);
     static const FruitSharedResources& GetSharedResources();
+
+    // --- Shadows (FruitDraw.cpp)
+
+    // The shadow batch: one strip of six vertices a quad, built on the stack
+    // each frame. A fruit adds up to three quads; quads past the batch's end
+    // are left out.
+    static constexpr int32_t kShadowBatchVertices = 512;
+    static constexpr int32_t kShadowBatchQuads = kShadowBatchVertices / 6;
+
+    // The shadows of every active fruit of positive scale, in one draw.
+    static void DrawShadows();
+    // Appends fruit's shadows at cursor, adding to *quadCount; nothing past
+    // kShadowBatchQuads.
+    static void AddShadow(const Fruit* fruit, Pelvane::MeshVertex*& cursor, int32_t* quadCount);
+    // Six vertices (a quad joined to its neighbours by degenerate triangles)
+    // at z -5000, centred on (x, y).
+    static void AppendShadowQuad(Pelvane::MeshVertex*& cursor, float x, float y, float halfWidth, float halfHeight,
+                                 const Pelvane::Colour& colour);
+
+    // --- Slice flashes (SliceFlashes.cpp)
+
+    // A streak of light where a fruit was cut: angle in degrees, kind 0-3
+    // (model and draw pass), speed a factor on its ageing. Attached to a
+    // fruit it holds at its brightest while the fruit is whole; only the
+    // first flash attached to a fruit stays so, later ones end. Dropped when
+    // all the pool's flashes are in use.
+    static void SpawnSliceFlash(const Pelvane::Vector3& position, float angle, float size, int32_t kind,
+                                Fruit* attachTo, float speed);
+    // Lets every flash go of its fruit.
+    static void DetachSliceFlashes();
+    // Ages every flash by the render time t and draws those of the pass:
+    // pass 1 draws kind 3, pass 0 the others.
+    static void UpdateAndDrawSliceFlashes(float t, int32_t pass);
 };
 
 // Registers the fruit as object kind 0 and installs its entries of the
@@ -252,3 +290,8 @@ public:
 // releaseFruit, versusFruitCheck). The game application calls it at
 // start-up.
 void InstallFruit();
+
+// Installs the fruit's drawing: the shadow batch and slice-flash passes of
+// the scene, and the slice flashes of the fruit's cut effects (the juice
+// splats installed before or after still receive theirs).
+void InstallFruitDrawing();

@@ -599,11 +599,6 @@ void Fruit::PlaceTrailEffects()
     }
 }
 
-void Fruit::Draw()
-{
-    GetShared().throwSoundPlayed = false;
-}
-
 void Fruit::PostUpdate(float dt)
 {
     drift = Vector3{drift.x * 0.9f, drift.y * 0.9f, drift.z * 0.9f};

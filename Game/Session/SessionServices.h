@@ -90,6 +90,8 @@ public:
     virtual ~GameUI() = default;
     virtual void Update(float) {}
     virtual void DrawLayer(int32_t, float, float) {}
+    // The UI's 1 x 1 white texture; empty without a UI.
+    virtual Pelvane::SmartPtr<Pelvane::Texture> GetDefaultTexture() { return {}; }
 };
 
 // The online services, the store catalogue and the social networks.

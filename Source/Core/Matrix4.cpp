@@ -29,6 +29,20 @@ void Matrix4::FromQuaternion(Matrix4& out, const Quaternion& q)
     out.m[15] = 1.0f;
 }
 
+void Matrix4::SetRotationFromQuaternion(Matrix4& matrix, const Quaternion& q)
+{
+    const float ww = q.w * q.w, xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    matrix.m[0] = ww + xx - yy - zz;
+    matrix.m[1] = 2.0f * (q.x * q.y - q.w * q.z);
+    matrix.m[2] = 2.0f * (q.x * q.z + q.w * q.y);
+    matrix.m[4] = 2.0f * (q.x * q.y + q.w * q.z);
+    matrix.m[5] = ww - xx + yy - zz;
+    matrix.m[6] = 2.0f * (q.y * q.z - q.w * q.x);
+    matrix.m[8] = 2.0f * (q.x * q.z - q.w * q.y);
+    matrix.m[9] = 2.0f * (q.y * q.z + q.w * q.x);
+    matrix.m[10] = ww - xx - yy + zz;
+}
+
 void Matrix4::Multiply(const Matrix4& a, const Matrix4& b, Matrix4& out)
 {
     Matrix4 result;

@@ -28,6 +28,10 @@ struct Matrix4
     // diagonal assumes unit length), 0 elsewhere in the last row and column,
     // and 1 at [3][3].
     static void FromQuaternion(Matrix4& out, const Quaternion& q);
+    // Writes the rotation of q into the upper-left 3 x 3 block of matrix,
+    // without normalising q (a quaternion of length l scales by l squared);
+    // the fourth row and column are left as they are.
+    static void SetRotationFromQuaternion(Matrix4& matrix, const Quaternion& q);
 
     // out = a x b. Reads both inputs before writing, so out may be a or b.
     static void Multiply(const Matrix4& a, const Matrix4& b, Matrix4& out);

@@ -108,7 +108,9 @@ struct Frame
             Matrix4 world = Matrix4::Identity();
             const float angle = 0.7f * static_cast<float>(i);
             Matrix4::RotateZ(world, std::sin(angle), std::cos(angle));
-            Matrix4::ScaleXYZ(world, 0.8f, 0.8f, 0.8f);
+            // The fruit models are written 52 model units to a length unit.
+            constexpr float kSize = 0.8f / 52.0f;
+            Matrix4::ScaleXYZ(world, kSize, kSize, kSize);
             world.m[12] = static_cast<float>(i % 8) * 1.6f - 5.6f;
             world.m[13] = static_cast<float>(i / 8) * 1.6f - 3.2f;
             worlds.push_back(world);

@@ -100,6 +100,26 @@ TEST(Matrix, FromQuaternionGeneralAndUnitForms)
     EXPECT_EQ(m4.At(0, 0), 1.0f);
 }
 
+TEST(Matrix, SetRotationFromQuaternionKeepsTheFourthRowAndColumn)
+{
+    // The general (unnormalised) form, as Matrix3's, into the 3 x 3 block
+    // only: a translation and the last column survive.
+    Matrix4 m = Sample(2);
+    const Matrix4 before = m;
+    const Quaternion scaled{0.4f, 0.8f, 0.8f, 1.6f};
+    Matrix4::SetRotationFromQuaternion(m, scaled);
+    Matrix3 m3;
+    Matrix3::FromQuaternion(m3, scaled);
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(m.At(i, j), m3.At(i, j), 1e-5f) << i << "," << j;
+        EXPECT_EQ(m.At(i, 3), before.At(i, 3));
+        EXPECT_EQ(m.At(3, i), before.At(3, i));
+    }
+    EXPECT_EQ(m.At(3, 3), before.At(3, 3));
+}
+
 TEST(Matrix, MultiplyIsRowByColumnAndMayWriteOverAnInput)
 {
     Matrix4 a = Sample(1), b = Sample(-3);

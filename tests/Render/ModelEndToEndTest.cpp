@@ -78,10 +78,17 @@ protected:
         return model;
     }
 
+    // The fruit models are written 52 model units to a length unit of their
+    // description (the game draws them at a hundredth of their type's
+    // scale): world places a fruit of the described size.
     std::array<uint8_t, 4> Draw(Model& model, const Matrix4& world, int x = 32, int y = 32)
     {
+        constexpr float kFruitUnit = 52.0f;
+        Matrix4 sized = world;
+        for (int i = 0; i < 12; ++i)
+            sized.m[i] /= kFruitUnit;
         Clear();
-        model.Render(world);
+        model.Render(sized);
         return gl->ReadPixel(x, y);
     }
 

@@ -91,6 +91,15 @@ void Shape::Append(const Shape& other)
         indexes.push_back(base + index);
 }
 
+void Shape::Scale(float factor)
+{
+    for (ShapeVertex& v : vertices)
+    {
+        for (float& coordinate : v.position)
+            coordinate *= factor;
+    }
+}
+
 void Shape::Translate(float x, float y, float z)
 {
     for (ShapeVertex& v : vertices)

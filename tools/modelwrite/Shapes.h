@@ -23,6 +23,8 @@ struct Shape
     // Appends other, its indexes moved past this shape's vertices.
     void Append(const Shape& other);
     void Translate(float x, float y, float z);
+    // Every position times factor (a positive factor keeps the normals).
+    void Scale(float factor);
 };
 
 // u0, v0, u1, v1 of a texture region.

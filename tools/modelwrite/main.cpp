@@ -4,9 +4,10 @@
 //
 //   modelwrite DESCRIPTION.xml OUTDIR
 //
-// DESCRIPTION holds <folder path="..." texture="..."> elements (the texture
-// relative to the folder) with these children, colours as "r g b" from 0 to
-// 255, regions as "u0 v0 u1 v1", radii as "x y z":
+// DESCRIPTION holds <folder path="..." texture="..." [unit="..."]> elements
+// (the texture relative to the folder; every length in the folder is given
+// in units of unit model units, 1 when absent) with these children, colours
+// as "r g b" from 0 to 255, regions as "u0 v0 u1 v1", radii as "x y z":
 //   <fruit name radius skin flesh outline region fleshRegion [pieces="8"]
 //          [jiblet="1"]>: <name>_single, <name>_<c>_piece_1 .. 2 (or 8),
 //          <name>_outline, and <name>_jiblet when asked;
@@ -342,6 +343,10 @@ int main(int argc, char** argv)
             Fail("cannot create " + target.string() + ": " + error.message());
             continue;
         }
+        float unit = 1.0f;
+        Numbers(*folder, "unit", &unit, 1);
+        if (!(unit > 0.0f))
+            Fail(std::string("<folder path=\"") + path + "\"> needs a unit above 0");
         std::vector<ModelOut> models;
         for (const TiXmlElement* item = folder->FirstChildElement(); item != nullptr; item = item->NextSiblingElement())
         {
@@ -363,6 +368,11 @@ int main(int argc, char** argv)
                 models.push_back(Quad(*item, Lower(name)));
             else
                 Fail("unknown shape element <" + kind + ">");
+        }
+        for (ModelOut& model : models)
+        {
+            for (Part& part : model.parts)
+                part.shape.Scale(unit);
         }
         // The ".binmodel" reader takes texture names as they are: give it
         // the whole path; the ".mmd" reader resolves them against its folder.
