@@ -5,10 +5,12 @@
 #include "Core/ApplicationEvents.h"
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
+#include "Game/Session/BladeTrail.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/GameCamera.h"
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameTask.h"
+#include "Game/Session/GameTouchInput.h"
 #include "Game/Session/GameWork.h"
 #include "Game/Session/HudHooks.h"
 #include "Game/Session/ParticleHooks.h"
@@ -122,6 +124,8 @@ void GameApplication::StartGameParts()
     if (!Fruit::LoadInfo())
         PELVANE_LOG_ERROR("The game runs without fruit types");
     InstallFruit();
+    InstallTouchInput();
+    BladeTrail::LoadTextures();
 
     // Tests may have installed services of their own: those stay.
     if (!HasGameAppServices())
@@ -138,6 +142,7 @@ void GameApplication::StopGameParts()
         SetGameAppServices(nullptr);
         standInInstalled = false;
     }
+    BladeTrail::ReleaseTextures();
     Fruit::UnloadInfo();
     delete game_work.saveData;
     game_work.saveData = nullptr;
