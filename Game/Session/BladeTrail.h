@@ -33,6 +33,7 @@ namespace Pelvane
 {
 class CollisionSegment;
 }
+struct ParticleEffectInstance;
 
 // One record of the direction ring: where and which way the trail went.
 struct TrailDirection
@@ -61,7 +62,8 @@ public:
     BladeTrail(const BladeTrail&) = delete;
     BladeTrail& operator=(const BladeTrail&) = delete;
 
-    // Makes both strips (capacity + 2 vertices each) and resets the trail.
+    // Makes both strips (capacity + 2 vertices each, capacity 8 .. kCapacity)
+    // and resets the trail.
     void Init(int32_t capacity = kCapacity);
     // Frees both strips; the trail then draws and samples nothing.
     void Release();
@@ -79,8 +81,10 @@ public:
     // finger) and sets bit 0 of touchState. A move shorter than 25 units
     // while idle, or 2.5 units in a stroke, adds nothing. A glide sample
     // (from the slow stop) always uses the stroke threshold and leaves
-    // touchState alone. Call TakeSharpTurn afterwards.
-    void AddSample(const Pelvane::Vector3& position, bool glide = false);
+    // touchState alone. With the style's directional particles, effect (the
+    // blade's own, may be null) is turned against the stroke. Call
+    // TakeSharpTurn afterwards.
+    void AddSample(const Pelvane::Vector3& position, bool glide = false, ParticleEffectInstance* effect = nullptr);
     // Appends one trail point at pos, step from the previous point, its
     // half-width a fraction of the full half-width.
     void AddTrailPoint(const Pelvane::Vector3& pos, Pelvane::Vector3 step, float widthFraction);
