@@ -181,15 +181,10 @@ void Slash::Init(uint32_t, int32_t, const Vector3*)
     delete collider;
     collider = new Pelvane::CollisionSegment();
     flags |= 0x02;
+    // The trail starts empty, white, without glow, idle and without a hit
+    // segment.
     trail.Init(BladeTrail::kCapacity);
-    trail.hitLengthSq = -1.0f;
-    trail.speed = 0.0f;
-    trail.glow = 0.0f;
-    trail.trailColour = Pelvane::Colour::White;
-    trail.styleColour = Pelvane::Colour::White;
-    trail.bombStruck = 0;
     trail.meanDirection = Vector3{};
-    trail.touchState = 0;
     pendingSplats = -1;
     comboClock = kNoComboTime;
     cutDirection = Vector3{};
@@ -300,19 +295,7 @@ void Slash::AddSample()
     StepEffect();
     if (game_work.explosionTimer > 0.0f || GetShared().samplingEnabled == 0)
         return;
-    // The stroke's direction for a directional effect, before the sample
-    // moves the history on.
-    Vector3 d{position.x - trail.history[0].x, position.y - trail.history[0].y, 0.0f};
-    if (trail.history[0].x <= -65520.0f)
-        d = Vector3{-position.x, -position.y, 0.0f};
-    trail.AddSample(position);
-    if (BladeStyle::Get().particleMode == BladeStyle::kParticlesDirectional && effect != nullptr)
-    {
-        // Turned against the stroke: the angle with x as sine, y as cosine.
-        const float theta = std::atan2(d.x, d.y);
-        effect->cosine = std::cos(-theta);
-        effect->sine = -std::sin(-theta);
-    }
+    trail.AddSample(position, false, effect);
     FollowBlade(effect, position, 1.0f);
     AfterTrailPoints();
 }
@@ -346,7 +329,7 @@ void Slash::Update(float dt)
         StepEffect();
         if (game_work.explosionTimer <= 0.0f && GetShared().samplingEnabled != 0)
         {
-            trail.AddSample(position, true);
+            trail.AddSample(position, true, effect);
             FollowBlade(effect, position, timeScale);
             AfterTrailPoints();
         }
@@ -617,8 +600,9 @@ void Slash::UpdateComboClock(float comboDt)
 void Slash::CloseCombo()
 {
     comboClock = kNoComboTime;
-    GetShared().comboEnded.Fire(this);
     const int32_t n = comboCount;
+    TraceSession("combo-closed", n);
+    GetShared().comboEnded.Fire(this);
     if (n >= 2 && comboTypes[0] != -1)
     {
         ScoreCombo(n);
@@ -646,7 +630,6 @@ void Slash::ScoreCombo(int32_t n)
         {
             app.AddScore(n, comboPlayer, 1, 0, false);
         }
-        TraceSession("combo", n);
         if (save != nullptr)
         {
             char name[48];
