@@ -198,9 +198,6 @@ void Slash::ReleaseCollider()
     if (effect != nullptr)
         ParticleManager::GetInstance().KillEffect(effect);
     effect = nullptr;
-    // The badge may outlive the blade: it must not call back into it.
-    if (comboPopup != nullptr)
-        comboPopup->onClosed = HudClosedDelegate(&IgnoreHudClosed);
     comboPopup = nullptr;
     GameObject::ReleaseCollider();
 }
