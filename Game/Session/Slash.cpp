@@ -8,7 +8,6 @@
 //   7. Shared update, drawing, the style refresh, installation
 #include "Game/Session/Slash.h"
 
-#include "Core/Log.h"
 #include "Core/RandomGenerator.h"
 #include "Core/StringHash.h"
 #include "Game/Session/BladeStyle.h"
@@ -19,7 +18,6 @@
 #include "Game/Session/GameModes.h"
 #include "Game/Session/GameObjectFactory.h"
 #include "Game/Session/GameSoundPool.h"
-#include "Game/Session/GameTask.h"
 #include "Game/Session/GameWork.h"
 #include "Game/Session/HudControlList.h"
 #include "Game/Session/HudPopups.h"
@@ -231,8 +229,7 @@ bool Slash::OnTouchButton(const Pelvane::InputEvent&)
     }
     if (trail.touchState == 0 && trail.bombStruck == 0)
     {
-        trail.Reset();
-        std::fill(std::begin(comboTypes), std::end(comboTypes), -1);
+        ResetTrail();
         if (BladeStyle::Get().colourMode == BladeStyle::kColourPerSlash)
             trail.NextStyleColour();
     }
@@ -771,7 +768,15 @@ void Slash::DrawTrail()
 
 void Slash::ForgetTrail()
 {
+    ResetTrail();
+}
+
+void Slash::ResetTrail()
+{
+    // A new trail forgets the combo's fruit types too: a combo running on
+    // from an earlier stroke no longer scores.
     trail.Reset();
+    std::fill(std::begin(comboTypes), std::end(comboTypes), -1);
 }
 
 void Slash::RefreshBladeEffect()

@@ -150,6 +150,8 @@ public:
     int32_t comboPlayer = 0;
 
 private:
+    // The trail emptied for a new stroke, with the combo's types.
+    void ResetTrail();
     // The particle effect at the start of every sample and glide step.
     void StepEffect();
     void HitObjects(float dt);

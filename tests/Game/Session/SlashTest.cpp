@@ -128,9 +128,13 @@ public:
     int OnSlice(GameObject* slicer, uint32_t, uint32_t, const Vector3*) override
     {
         slicers.push_back(slicer);
+        if (explodes)
+            game_work.explosionTimer = GameTaskState::kBombHitExplosionTime;
         return 0;
     }
     static inline std::vector<GameObject*> slicers;
+    // The bomb's explosion freezes the game.
+    static inline bool explodes = false;
 };
 
 struct Piece
@@ -172,6 +176,7 @@ protected:
         g_bonuses.clear();
         g_versusCombos.clear();
         RecordingBomb::slicers.clear();
+        RecordingBomb::explodes = false;
         board.added.clear();
         save = SaveData();
         waves.powerTime = 1.0f;
@@ -519,6 +524,35 @@ TEST_F(SlashTest, ABombCutStopsEveryBladeForSixUpdates)
     // The bomb's own update ends with the block set; five whole updates
     // follow without a test, the sixth cuts again.
     EXPECT_EQ(firstCut - bombFrame, 6);
+}
+
+TEST_F(SlashTest, ABladeThatSetOffAFreezingBombStaysMarked)
+{
+    struct Case
+    {
+        bool explodes;
+        uint8_t deflected;
+        uint8_t struck;
+    };
+    for (const Case& c : {Case{true, 0, 1}, Case{true, 1, 0}, Case{false, 0, 0}})
+    {
+        SCOPED_TRACE(c.explodes * 2 + c.deflected);
+        TearDown();
+        SetUp();
+        RecordingBomb::explodes = c.explodes;
+        auto* bomb = static_cast<RecordingBomb*>(objects.CreateObject(kObjectBomb));
+        bomb->Init(0, 0, nullptr);
+        bomb->deflected = c.deflected;
+        Slash* blade = MakeBlade();
+        Stroke(*blade, Vector3{-150.0f, 4.0f, 0.0f}, Vector3{150.0f, 4.0f, 0.0f}, 24.0f, 4);
+        ASSERT_EQ(RecordingBomb::slicers.size(), 1u);
+        EXPECT_EQ(blade->trail.bombStruck, c.struck);
+        // A new touch does not take the mark away.
+        const Vector3 at{50.0f, 50.0f, 0.0f};
+        game_work.explosionTimer = 0.0f;
+        Frame(*blade, &at);
+        EXPECT_EQ(blade->trail.bombStruck, c.struck);
+    }
 }
 
 TEST_F(SlashTest, CutFruitLeaveStreakySplatsAlongTheStroke)
