@@ -6,6 +6,7 @@
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
 #include "Game/Session/BladeTrail.h"
+#include "Game/Session/Bomb.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/GameCamera.h"
 #include "Game/Session/GameSoundPool.h"
@@ -124,6 +125,7 @@ void GameApplication::StartGameParts()
     if (!Fruit::LoadInfo())
         PELVANE_LOG_ERROR("The game runs without fruit types");
     InstallFruit();
+    InstallBomb();
     InstallTouchInput();
     BladeTrail::LoadTextures();
 

@@ -26,12 +26,12 @@ public:
     void SetLaunchDelay(float seconds);
     // Makes the bomb of a two-player side smaller.
     void MakeSideBomb();
-    // Removes the bomb (thrown or not).
+    // Removes the bomb (thrown or not) after this update pass.
     void Defuse();
     bool IsOffscreen() const;
 
-    // Bombs of an owner (-1: owners 0 to 2); with waiting, only those still
-    // waiting to be thrown.
+    // Bombs of an owner (-1: owners 0 to 2); with waiting, the bombs of any
+    // owner still waiting to be thrown.
     static int32_t CountBombs(int32_t owner, bool waiting);
     // Defuses every bomb still waiting to be thrown.
     static void CancelPendingBombs();
@@ -49,5 +49,6 @@ public:
     uint8_t launched = 0;
 };
 
-// Registers the bomb kind with the object factory (object type 1).
+// Registers the bomb kind with the object factory (object type 1) and
+// installs the game task's clearBombs entry (every bomb defused).
 void InstallBomb();

@@ -233,9 +233,12 @@ void OverideProbability::ResolveTypes(int32_t mode)
 
 int32_t OverideProbability::PickType(Pelvane::RandomGenerator& random) const
 {
+    // One draw whatever the count, so that the sequence does not depend on
+    // whether any name resolved; none resolved means no override.
+    const uint64_t h = random.Next();
     if (resolvedTypes.empty())
         return kTypeUnknown;
-    return resolvedTypes[random.Below(static_cast<uint32_t>(resolvedTypes.size()))];
+    return resolvedTypes[(h * resolvedTypes.size()) >> 32];
 }
 
 WaveInfo::WaveInfo(const WaveDefaults& defaults, int32_t index)

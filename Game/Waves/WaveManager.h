@@ -102,19 +102,45 @@ public:
     int32_t StartNextWave(int32_t player);
     void UpdateSpawning(float dt, int32_t player);
     bool IsWaitingForObjects(int32_t player);
-    // The games rule at each game start (player 0's list of the mode).
-    void PrepareGameCounts();
+    // The games rule at each game start (player 0's list of the mode). A
+    // stored games count blocks its wave and, when countDown is set (a
+    // counted game start), goes down by one; at 0 the wave is back.
+    void PrepareGameCounts(bool countDown = true);
     // One of the built-in throw records drawn at random: of all three, or
     // of the two side ones.
     const Spawn& PickSpawnPreset(bool all);
     static void StartSpawn(Spawn& spawn, float repeat, int32_t mode, Pelvane::RandomGenerator& random);
     static int32_t ChooseSpawnCount(const Spawn& spawn, float repeat, Pelvane::RandomGenerator& random);
+    // Follows a fruit a global probability rule chose: removed while still
+    // waiting, or thrown when the rule no longer allows it (then removed,
+    // not as a miss), it hands the rule back its chance (OnSpawned). The
+    // watch ends with the fruit's throw or removal, and is ignored once the
+    // rule is no longer loaded.
+    void WatchRuleFruit(Fruit& fruit, GlobalProbability& rule);
+
+    // The waves eligible at one choice; kept to spare an allocation per
+    // wave start.
+    std::vector<WaveInfo*> waveCandidates;
+    // The fruit the rules chose that are still waiting to be thrown.
+    struct RuleFruitWatch
+    {
+        Fruit* fruit;
+        GlobalProbability* rule;
+    };
+    std::vector<RuleFruitWatch> ruleFruitWatches;
 
     // --- Throwing (WaveThrow.cpp)
 
     // The built-in throw records: 0 a drop from the top, 1 from the right,
     // 2 from the left (indices outside 0-2 give 0).
     static const Spawn& GetSpawnPreset(int32_t index);
+    // The records of a fruit both players of an online match may slice
+    // (owner 3): 0 a drop from the top, 1 from the left, 2 from the right
+    // (indices outside 0-2 give 0).
+    static const Spawn& GetSharedFruitRecord(int32_t index);
+    // The owner of the next fruit: 1 or 2, keeping the two players' shares
+    // within 4 of each other.
+    int32_t NextFruitOwner();
 
     // Throws count fruit (type -1: any) with the record's parameters (null:
     // the defaults) for player; the last one made, or null.
@@ -239,11 +265,21 @@ public:
     float survivalDtInc = 0.0f;
     float survivalDtMax = 1.0f;
 
-    // Spawning steps run since the manager was made (the trace's clock).
+    // Spawning steps run since the game started (the trace's clock).
     int64_t stepCount = 0;
 
 private:
     void ResetPlayer(int32_t player);
+
+    // WaveChoice.cpp: the rule-fruit watches' handlers and helpers.
+    void OnRuleFruitRemoved(Fruit* fruit);
+    void OnRuleFruitLaunched(Fruit* fruit);
+    bool TakeRuleFruitWatch(Fruit* fruit, GlobalProbability*& rule);
+    bool IsRuleLoaded(const GlobalProbability* rule) const;
+    // Steps 4 to 6 of one object's type: the power-fruit timing and the
+    // override choice; the spawn record may become a built-in one.
+    int32_t ApplyOverrides(int32_t type, int32_t player, float launchCursor, const Spawn*& throwRecord,
+                           bool& overridden);
 };
 
 // The session's flags that the waves read and set and no other layer owns

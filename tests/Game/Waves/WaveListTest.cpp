@@ -336,9 +336,13 @@ TEST_F(WaveListTest, OverrideResolvesAtMostTwentyNamesAndPicksOnlyResolvedOnes)
     for (int i = 0; i < 500; ++i)
         ASSERT_EQ(record.PickType(random), kTypeBomb);
 
+    // No name resolved: no override, and the draw is made all the same.
     OverideProbability empty;
     empty.ResolveTypes(kClassic);
+    Pelvane::RandomGenerator expected = random;
+    expected.Next();
     EXPECT_EQ(empty.PickType(random), kTypeUnknown);
+    EXPECT_EQ(random.state, expected.state);
 }
 
 // The game's lists, read from the source tree, name only fruit of the
