@@ -126,6 +126,19 @@ void RefreshAllBlades()
     ForEachBlade([](Slash& blade) { blade.RefreshBladeEffect(); });
 }
 
+// The sample goes ahead: the effect follows the blade without pushing.
+void FollowBlade(ParticleEffectInstance* effect, const Vector3& position, float timeScale)
+{
+    if (effect == nullptr)
+        return;
+    const Vector3 p = Project(position);
+    effect->noPush = 1;
+    effect->timeScale = timeScale;
+    effect->position[0] = p.x;
+    effect->position[1] = p.y;
+    effect->position[2] = p.z;
+}
+
 bool IsPooled(const GameObject& obj)
 {
     return (obj.flags & (GameObject::kFlagInactive | GameObject::kFlagRemove)) != 0;
@@ -269,19 +282,6 @@ void Slash::StepEffect()
         if (effect != nullptr)
             effect->runsWhilePaused = 1;
     }
-}
-
-// The sample goes ahead: the effect follows the blade without pushing.
-static void FollowBlade(ParticleEffectInstance* effect, const Vector3& position, float timeScale)
-{
-    if (effect == nullptr)
-        return;
-    const Vector3 p = Project(position);
-    effect->noPush = 1;
-    effect->timeScale = timeScale;
-    effect->position[0] = p.x;
-    effect->position[1] = p.y;
-    effect->position[2] = p.z;
 }
 
 void Slash::AddSample()
