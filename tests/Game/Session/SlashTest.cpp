@@ -85,12 +85,13 @@ public:
     {
         added.push_back(ScoreEntry{points, player, a, b});
     }
-    // The combos' scores: every fruit of the test list scores 1 alone.
+    // The combos' scores: a fruit of the test list scores 1 alone (or a
+    // penalty for cutting the opponent's fruit online).
     std::vector<ScoreEntry> Combos() const
     {
         std::vector<ScoreEntry> out;
         for (const ScoreEntry& e : added)
-            if (e.points != 1)
+            if (e.points >= 2)
                 out.push_back(e);
         return out;
     }
@@ -333,6 +334,7 @@ TEST_F(SlashTest, ScriptedStrokesCutScoreAndCloseCombos)
         int32_t oddsAfter;
         int32_t badge;                    // the badge's count; 0 without one
         int swipes;
+        std::vector<int32_t> packets = {}; // versus combo messages, their sizes
     };
     std::vector<Piece> elevenStacked = Row("apple", 10, 0.0f, 0.0f);
     elevenStacked.push_back(Piece{"banana", Vector3{}});
@@ -358,6 +360,11 @@ TEST_F(SlashTest, ScriptedStrokesCutScoreAndCloseCombos)
          {{"apple", {-40.0f, 0.0f, 0.0f}, 0, 1.0f}, {"apple", {0.0f, 0.0f, 0.0f}, 0, 1.0f}}, 24.0f, 20,
          0, {}, {}, 0, 20, 0, 1},
         {"a slow stroke plays no swipe", 0, {}, 8.0f, 20, 0, {}, {}, 0, 20, 0, 0},
+        {"online, this player's combo goes to the opponent", 6, Row("apple", 3, -40.0f, 40.0f), 24.0f, 20,
+         3, {3}, {{3, 0, 1, 0}}, 1, 17, 3, 1, {3}},
+        {"online, the opponent's combo is neither scored nor shown here", 6,
+         {{"apple", {-40.0f, 0.0f, 0.0f}, 2}, {"apple", {0.0f, 0.0f, 0.0f}, 2}, {"apple", {40.0f, 0.0f, 0.0f}, 2}},
+         24.0f, 20, 3, {3}, {}, 1, 17, 0, 1},
     };
     for (const Case& c : cases)
     {
@@ -398,11 +405,13 @@ TEST_F(SlashTest, ScriptedStrokesCutScoreAndCloseCombos)
         EXPECT_EQ(cut, c.cut);
         EXPECT_EQ(g_closed, c.closed);
         EXPECT_EQ(board.Combos(), c.combos);
-        const std::string stat = std::string(c.mode == 2 ? "ARCADE" : c.mode == 5 ? "VS_ZEN" : "CLASSIC") + "_combos";
+        const char* modeNames[] = {"CLASSIC", "CASINO", "ARCADE", "ZEN", "VS_CLASSIC", "VS_ZEN", "VS_P2P"};
+        const std::string stat = std::string(modeNames[c.mode]) + "_combos";
         EXPECT_EQ(save.GetValue(stat.c_str()), c.combosStat);
         EXPECT_EQ(game_work.criticalOdds, c.oddsAfter);
         EXPECT_EQ(badge, c.badge);
         EXPECT_EQ(Count("Sword-swipe-"), c.swipes);
+        EXPECT_EQ(g_versusCombos, c.packets);
         EXPECT_EQ(blade->comboCount, 0);
     }
 }
