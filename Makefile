@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps run test build-test tsan bench fuzz clean
+.PHONY: deps run test build-test tsan bench fuzz wave-goldens clean
 
 deps:
 	@scripts/install-deps.sh
@@ -31,6 +31,12 @@ build-test: deps
 test: build-test
 	cd build/test && ASAN_OPTIONS=detect_leaks=1 ALSOFT_DRIVERS=null ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz JOBS=$(JOBS)
+
+# Writes the golden wave traces of tests/fixtures/waves afresh with wavesim
+# (after a change to the waves that is meant to change them).
+wave-goldens: deps
+	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPELVANE_SANITIZE=ON -DPELVANE_WERROR=ON -DPELVANE_BENCH=ON > /dev/null
+	cmake --build build/test -j $(JOBS) --target wave-goldens
 
 # The concurrency tests again, under ThreadSanitizer.
 tsan: deps

@@ -18,10 +18,15 @@
 #include "Game/Session/ParticleManager.h"
 #include "Game/Session/SaveData.h"
 #include "Game/Session/ScreenLayout.h"
+#include "Game/Waves/WaveManager.h"
+#include "Game/Waves/WaveTrace.h"
+#include "IO/Settings.h"
 #include "Image/TextureManager.h"
 #include "Platform/InputManager.h"
 #include "Render/RenderDeviceGLES.h"
 
+#include <cerrno>
+#include <charconv>
 #include <cstring>
 
 using namespace Pelvane;
@@ -37,6 +42,10 @@ constexpr uint8_t kArabic = 11;
 // Where the online-support button sits until the menus place it: the
 // bottom-right corner of the virtual screen, in its default size.
 constexpr float kSupportButtonMargin = 60.0f;
+
+// The settings of repeatable runs.
+constexpr const char* kRandomSeedSetting = "random_seed";
+constexpr const char* kWaveTraceSetting = "wave_trace";
 
 } // namespace
 
@@ -80,6 +89,7 @@ uint32_t GameApplication::LanguageFlagsOf(uint8_t language)
 void GameApplication::SystemInit(int32_t, int32_t)
 {
     FrameClock::Initialise();
+    ApplyRandomSeed();
     RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
     device.Initialise(0, 0, 0);
     device.SetClearColour(Colour{0, 0, 0, 255});
@@ -135,10 +145,24 @@ void GameApplication::StartGameParts()
         SetGameAppServices(standIn.get());
         standInInstalled = true;
     }
+    if (!HasWaveService())
+    {
+        SetWaveService(&WaveManager::GetInstance());
+        wavesInstalled = true;
+    }
+    StartWaveTrace();
 }
 
 void GameApplication::StopGameParts()
 {
+    StopWaveTrace();
+    if (wavesInstalled)
+    {
+        // A test may have put its own in since; that one stays.
+        if (&GetWaveService() == &WaveManager::GetInstance())
+            SetWaveService(nullptr);
+        wavesInstalled = false;
+    }
     if (standInInstalled)
     {
         SetGameAppServices(nullptr);
@@ -162,6 +186,7 @@ void GameApplication::Update(float dt)
 {
     RefreshVirtualScreen();
     RunTaskFrame(dt, true);
+    WatchWaveTrace();
 }
 
 void GameApplication::UpdateInBackground(float dt)
@@ -216,6 +241,65 @@ void GameApplication::Resume()
 void GameApplication::OnBackground()
 {
     GameTask::SaveOnSuspend();
+}
+
+void GameApplication::ApplyRandomSeed()
+{
+    const AsciiString text = Settings::GetInstance().GetString(kRandomSeedSetting);
+    if (text.IsEmpty())
+        return;
+    uint64_t seed = 0;
+    const char* end = text.CStr() + text.Length();
+    const auto [next, error] = std::from_chars(text.CStr(), end, seed);
+    if (error != std::errc() || next != end)
+    {
+        PELVANE_LOG_ERROR("The setting \"%s\" is not a whole number from 0 to 2^64-1: the usual seed stays",
+                          kRandomSeedSetting);
+        return;
+    }
+    RandomGenerator::Global().Seed(seed);
+}
+
+void GameApplication::StartWaveTrace()
+{
+    const AsciiString path = Settings::GetInstance().GetString(kWaveTraceSetting);
+    if (path.IsEmpty() || trace)
+        return;
+    traceFile = std::fopen(path.CStr(), "w");
+    if (traceFile == nullptr)
+    {
+        PELVANE_LOG_ERROR("The wave trace \"%s\" could not be opened for writing: %s", path.CStr(),
+                          std::strerror(errno));
+        return;
+    }
+    trace = std::make_unique<WaveTrace>(traceFile);
+    WaveTrace::Set(trace.get());
+    tracedGameRunning = false;
+}
+
+void GameApplication::WatchWaveTrace()
+{
+    if (!trace)
+        return;
+    // The game task starts with the game over; a game runs from the end of
+    // its start transition until the game-over flag comes back.
+    if (GetTaskDispatcher().taskActive != 0 && game_work.gameOver == 0 && game_work.startTransition == 0)
+        tracedGameRunning = true;
+    else if (tracedGameRunning && game_work.gameOver != 0)
+        StopWaveTrace();
+}
+
+void GameApplication::StopWaveTrace()
+{
+    if (!trace)
+        return;
+    if (WaveTrace::Get() == trace.get())
+        WaveTrace::Set(nullptr);
+    trace.reset();
+    if (std::fclose(traceFile) != 0)
+        PELVANE_LOG_ERROR("The wave trace could not be written to the end: %s", std::strerror(errno));
+    traceFile = nullptr;
+    tracedGameRunning = false;
 }
 
 void GameApplication::RefreshVirtualScreen()

@@ -8,13 +8,19 @@
 // and the particle, HUD and save-data hooks, the save data (game_work's
 // saveData), the fruit types with the fruit object kind, and the score and
 // miss-cross stand-in (GameAppStandIn) unless other GameAppServices were
-// installed first. Each frame it runs the frame step (RunTaskFrame) and
+// installed first, and the wave manager as the session's wave service unless
+// a wave service was installed first. Each frame it runs the frame step (RunTaskFrame) and
 // renders the running task (RenderTaskFrame); in the background it keeps
 // running background frames. Losing the focus pauses the pool's sounds; getting it
 // back resumes them and asks the game task to unpause at its next render.
 // Entering the background saves the game (GameTask::SaveOnSuspend); a memory
 // warning makes the texture cache drop the GPU objects of its textures (the
 // cache listens for it from the start-up on).
+//
+// Two settings serve repeatable runs: "random_seed" seeds the game's shared
+// generator at start-up in place of its usual seed, and "wave_trace" names a
+// file that receives the wave trace (WaveTrace.h) of the first game, from
+// its start until the frame it ends.
 //
 // Shutdown exits the task, releases the particles and the fruit types while
 // the GL context lives, deletes the save data, takes the stand-in out, then
@@ -27,7 +33,10 @@
 #include "Game/App/GameAppStandIn.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+
+class WaveTrace;
 
 class GameApplication : public Pelvane::PelvaneGame
 {
@@ -71,9 +80,20 @@ private:
     // Gives the camera the virtual screen of the current viewport (the
     // window may have been resized since the last frame).
     void RefreshVirtualScreen();
+    // The settings "random_seed" and "wave_trace".
+    void ApplyRandomSeed();
+    void StartWaveTrace();
+    // Stops the trace once a game that ran has ended.
+    void WatchWaveTrace();
+    void StopWaveTrace();
 
     bool systemStarted = false;
     bool firstRenderDone = false;
     std::unique_ptr<GameAppStandIn> standIn = std::make_unique<GameAppStandIn>();
     bool standInInstalled = false;
+    bool wavesInstalled = false;
+    std::FILE* traceFile = nullptr;
+    std::unique_ptr<WaveTrace> trace;
+    // A game was seen running while the trace is on.
+    bool tracedGameRunning = false;
 };

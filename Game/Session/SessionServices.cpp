@@ -78,6 +78,11 @@ bool HasGameAppServices()
     return app != &defaultApp;
 }
 
+bool HasWaveService()
+{
+    return waves != &defaultWaves;
+}
+
 void ResetSessionServices()
 {
     waves = &defaultWaves;

@@ -213,5 +213,7 @@ void SetGameAppServices(GameAppServices* service);
 void SetMenuServices(MenuServices* service);
 // Whether a layer installed its own application services (not the default).
 bool HasGameAppServices();
+// Whether a wave service other than the default is installed.
+bool HasWaveService();
 // Every interface back to its default.
 void ResetSessionServices();

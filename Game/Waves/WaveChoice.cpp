@@ -28,6 +28,8 @@ constexpr int32_t kOnlineVersusMode = 6;
 constexpr float kLaunchLead = 0.21f;
 // Power fruit are drawn again this many more times while their power runs.
 constexpr int32_t kPowerRedraws = 29;
+// Room for the rule fruit waiting at once before the watch list grows.
+constexpr size_t kRuleFruitWatchReserve = 32;
 
 int32_t CurrentMode()
 {
@@ -538,9 +540,23 @@ void WaveManager::WatchRuleFruit(Fruit& fruit, GlobalProbability& rule)
     // A fruit made again from the pool drops the watch of its last life.
     GlobalProbability* stale = nullptr;
     TakeRuleFruitWatch(&fruit, stale);
+    ListenToFruit();
     ruleFruitWatches.push_back({&fruit, &rule});
-    fruit.onRemoved.Register(Fruit::FruitEvent::DelegateType(this, &WaveManager::OnRuleFruitRemoved));
-    fruit.onLaunched.Register(Fruit::FruitEvent::DelegateType(this, &WaveManager::OnRuleFruitLaunched));
+}
+
+void WaveManager::ListenToFruit()
+{
+    // The fruit's shared events are cleared when the fruit code starts
+    // afresh; registering again then is the only allocation.
+    Fruit::Shared& shared = Fruit::GetShared();
+    const Fruit::FruitEvent::DelegateType removed(this, &WaveManager::OnRuleFruitRemoved);
+    const Fruit::FruitEvent::DelegateType launched(this, &WaveManager::OnRuleFruitLaunched);
+    if (!shared.removed.IsRegistered(removed))
+        shared.removed.Register(removed);
+    if (!shared.launched.IsRegistered(launched))
+        shared.launched.Register(launched);
+    if (ruleFruitWatches.capacity() == 0)
+        ruleFruitWatches.reserve(kRuleFruitWatchReserve);
 }
 
 bool WaveManager::TakeRuleFruitWatch(Fruit* fruit, GlobalProbability*& rule)
@@ -569,7 +585,6 @@ bool WaveManager::IsRuleLoaded(const GlobalProbability* rule) const
 
 void WaveManager::OnRuleFruitRemoved(Fruit* fruit)
 {
-    fruit->onLaunched.UnRegister(Fruit::FruitEvent::DelegateType(this, &WaveManager::OnRuleFruitLaunched));
     GlobalProbability* rule = nullptr;
     if (!TakeRuleFruitWatch(fruit, rule))
         return;
@@ -579,8 +594,6 @@ void WaveManager::OnRuleFruitRemoved(Fruit* fruit)
 
 void WaveManager::OnRuleFruitLaunched(Fruit* fruit)
 {
-    fruit->onLaunched.UnRegister(Fruit::FruitEvent::DelegateType(this, &WaveManager::OnRuleFruitLaunched));
-    fruit->onRemoved.UnRegister(Fruit::FruitEvent::DelegateType(this, &WaveManager::OnRuleFruitRemoved));
     GlobalProbability* rule = nullptr;
     if (!TakeRuleFruitWatch(fruit, rule) || !IsRuleLoaded(rule))
         return;

@@ -121,7 +121,9 @@ public:
     // The waves eligible at one choice; kept to spare an allocation per
     // wave start.
     std::vector<WaveInfo*> waveCandidates;
-    // The fruit the rules chose that are still waiting to be thrown.
+    // The fruit the rules chose that are still waiting to be thrown. The
+    // manager listens to every fruit's launch and removal (registered once,
+    // on the first watch), so watching a fruit allocates nothing.
     struct RuleFruitWatch
     {
         Fruit* fruit;
@@ -275,6 +277,7 @@ private:
     void OnRuleFruitRemoved(Fruit* fruit);
     void OnRuleFruitLaunched(Fruit* fruit);
     bool TakeRuleFruitWatch(Fruit* fruit, GlobalProbability*& rule);
+    void ListenToFruit();
     bool IsRuleLoaded(const GlobalProbability* rule) const;
     // Steps 4 to 6 of one object's type: the power-fruit timing and the
     // override choice; the spawn record may become a built-in one.

@@ -130,6 +130,20 @@ public:
         EndFire();
     }
 
+    // Whether an entry equal to the delegate is registered and not marked
+    // for removal.
+    bool IsRegistered(const DelegateType& delegate) const
+    {
+        for (const EventDelegate* entry = head; entry != nullptr; entry = entry->next)
+        {
+            if (entry->delegate == delegate && entry->state != StateRemoved)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Raises in progress, counting nested ones.
     int32_t GetDepth() const
     {

@@ -292,3 +292,25 @@ TEST_F(EventTest, RemovedInNestedRaiseStaysUntilTheOutermostEnds)
     EXPECT_EQ(event.GetEntryCount(), 1);
     EXPECT_EQ(event.GetPending(), 0);
 }
+
+TEST_F(EventTest, IsRegisteredFollowsRegistrationAndRemovalDuringARaise)
+{
+    Probe& a = MakeProbe("a");
+    Probe& b = MakeProbe("b");
+    EXPECT_FALSE(event.IsRegistered(a.Handler()));
+    event.Register(a.Handler());
+    event.Register(b.Handler());
+    EXPECT_TRUE(event.IsRegistered(a.Handler()));
+
+    // Marked for removal during a raise: no longer registered, though the
+    // entry stays until the raise ends.
+    bool seenDuringRaise = true;
+    a.action = [&](Probe& self, int) {
+        self.event->UnRegister(self.Handler());
+        seenDuringRaise = self.event->IsRegistered(self.Handler());
+    };
+    event.Fire(1);
+    EXPECT_FALSE(seenDuringRaise);
+    EXPECT_FALSE(event.IsRegistered(a.Handler()));
+    EXPECT_TRUE(event.IsRegistered(b.Handler()));
+}

@@ -25,6 +25,7 @@
 #include "Render/GLES2.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 #include "Render/RenderTransforms.h"
+#include "support/PlayfieldPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,28 +54,6 @@ constexpr int kFrames = 420;
 constexpr int kScreenshotFrame = 150;
 constexpr int kBackgroundFrame = 55;
 constexpr uint64_t kSeed = 20261214;
-
-// Where a point lands on the picture through one camera mode: x from the
-// left, y from the top, in pixels.
-struct ScreenPoint
-{
-    float x = 0.0f;
-    float y = 0.0f;
-};
-
-ScreenPoint Project(const Matrix4& view, const Matrix4& projection, const Vector3& p, int width, int height)
-{
-    // Row vectors: clip = p x view x projection.
-    Matrix4 both{};
-    Matrix4::Multiply(view, projection, both);
-    float clip[4] = {};
-    const float in[4] = {p.x, p.y, p.z, 1.0f};
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            clip[c] += in[r] * both.At(r, c);
-    return ScreenPoint{(clip[0] / clip[3] + 1.0f) * 0.5f * static_cast<float>(width),
-                       (1.0f - clip[1] / clip[3]) * 0.5f * static_cast<float>(height)};
-}
 
 struct Frame
 {
@@ -315,17 +294,7 @@ public:
 private:
     static void ReadBack(RunRecord& run)
     {
-        GLint viewport[4] = {};
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        run.backgroundWidth = viewport[2];
-        run.backgroundHeight = viewport[3];
-        std::vector<uint8_t> rows(static_cast<size_t>(viewport[2]) * viewport[3] * 4);
-        glReadPixels(0, 0, viewport[2], viewport[3], GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        // GL's first row is the bottom one; the PNG's the top one.
-        run.background.resize(rows.size());
-        const size_t stride = static_cast<size_t>(viewport[2]) * 4;
-        for (int y = 0; y < viewport[3]; ++y)
-            std::copy_n(rows.data() + y * stride, stride, run.background.data() + (viewport[3] - 1 - y) * stride);
+        run.background = ReadViewportTopDown(run.backgroundWidth, run.backgroundHeight);
     }
 
     static void RecordShot(RunRecord& run)
@@ -370,26 +339,6 @@ void ResetSession()
     ResetGameTaskState();
     ResetGameHooks();
     ResetSessionServices();
-}
-
-// The largest colour difference between the picture and the background in
-// a square of side 2r + 1 around a point.
-int MostChangedAround(const std::vector<uint8_t>& picture, const std::vector<uint8_t>& background, int width,
-                      int height, ScreenPoint at, int r)
-{
-    int most = 0;
-    const int cx = static_cast<int>(std::lround(at.x));
-    const int cy = static_cast<int>(std::lround(at.y));
-    for (int y = std::max(cy - r, 0); y <= std::min(cy + r, height - 1); ++y)
-        for (int x = std::max(cx - r, 0); x <= std::min(cx + r, width - 1); ++x)
-        {
-            const size_t i = (static_cast<size_t>(y) * width + x) * 4;
-            int d = 0;
-            for (int c = 0; c < 3; ++c)
-                d += std::abs(static_cast<int>(picture[i + c]) - static_cast<int>(background[i + c]));
-            most = std::max(most, d);
-        }
-    return most;
 }
 
 class FruitRun : public ::testing::Test
