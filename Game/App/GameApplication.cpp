@@ -6,12 +6,14 @@
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
 #include "Core/StringHash.h"
+#include "Game/Session/BladeTrail.h"
 #include "Game/Session/Bomb.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/FruitRay.h"
 #include "Game/Session/GameCamera.h"
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameTask.h"
+#include "Game/Session/GameTouchInput.h"
 #include "Game/Session/GameWork.h"
 #include "Game/Session/HudHooks.h"
 #include "Game/Session/ParticleHooks.h"
@@ -22,9 +24,9 @@
 #include "Game/Session/SplatHooks.h"
 #include "Game/Waves/WaveManager.h"
 #include "Game/Waves/WaveTrace.h"
-#include "IO/Settings.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
+#include "IO/Settings.h"
 #include "Image/TextureManager.h"
 #include "Platform/InputManager.h"
 #include "Render/RenderDeviceGLES.h"
@@ -154,6 +156,8 @@ void GameApplication::StartGameParts()
     InstallJibletsAndRays();
     Splat::LoadTexture();
     InstallSplatHooks();
+    InstallTouchInput();
+    BladeTrail::LoadTextures();
 
     // Tests may have installed services of their own: those stay.
     if (!HasGameAppServices())
@@ -185,6 +189,7 @@ void GameApplication::StopGameParts()
         standInInstalled = false;
     }
     Splat::Shutdown();
+    BladeTrail::ReleaseTextures();
     Fruit::UnloadInfo();
     delete game_work.saveData;
     game_work.saveData = nullptr;

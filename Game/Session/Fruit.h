@@ -42,6 +42,8 @@ struct FruitSplatThrow
     // Factors on the splat's own z velocity and size.
     float zVelocityFactor = 1.0f;
     float sizeFactor = 1.0f;
+    // The splat may land as a streak (the blade's splats along a swipe).
+    bool streaky = false;
 };
 
 // Where the fruit's cut effects go: the juice splats and the slice flashes.

@@ -78,6 +78,16 @@ public:
     virtual void SendVersusSlice(uint16_t, uint32_t, float, int32_t) {}
     // Advances the arcade blitz meter of a player.
     virtual void AdvanceBlitz(int32_t, float) {}
+    // Adds heat to the arcade combo blitz of a player (a closed combo).
+    virtual void AddComboBlitz(float, int32_t) {}
+    // The power-up manager's time multiplier (1 when no power-up changes
+    // time).
+    virtual float GetPowerTimeMultiplier() { return 1.0f; }
+    // The wave manager's fruit time scale (1 normally, below 1 in slow
+    // motion).
+    virtual float GetTimeScale() { return 1.0f; }
+    // The current wave number (sent with the versus messages).
+    virtual int32_t GetWaveNumber() { return 0; }
 
 private:
     Pelvane::RandomGenerator generator;
@@ -185,6 +195,11 @@ public:
     virtual bool PlayBladeComboSound(int32_t) { return false; }
     // Plays the equipped blade's slice sound; false when it has none.
     virtual bool PlayBladeSliceSound(float, float) { return false; }
+    // Plays one of the equipped blade's own swipe sounds (volume, pitch);
+    // false when it has none.
+    virtual bool PlayBladeSwipeSound(float, float) { return false; }
+    // The volume of the equipped blade's looping swipe sound, if it has one.
+    virtual void SetSwipeLoopVolume(float) {}
 };
 
 WaveService& GetWaveService();

@@ -90,7 +90,7 @@ TEST_F(TouchDeviceTest, SwipeProducesTheFramesEventsAndReachesBoundActions)
                                   "MouseAxisX MOVED 0.20 0.00", "MouseAxisY MOVED 0.50 0.00", "MouseButton1 PRESSED @1",
                                   "MouseButton1 DOWN @1"}));
     EXPECT_EQ(actions, (Lines{"TouchMove_X15:TouchAxisX16 MOVED 0.20 0.00", "TouchMove_Y15:TouchAxisY16 MOVED 0.50 0.00",
-                              "TouchDown_15:Touch16 PRESSED"}));
+                              "TouchDown_15:Touch16 DOWN"}));
     actions.clear();
 
     // Only the state at the latch counts.
@@ -100,7 +100,9 @@ TEST_F(TouchDeviceTest, SwipeProducesTheFramesEventsAndReachesBoundActions)
     EXPECT_EQ(ui.Take(16), (Lines{"TouchAxisX16 MOVED 0.35 0.15", "TouchAxisY16 MOVED 0.45 -0.05", "Touch16 DOWN",
                                   "Pointer DOWN" + s, "MouseAxisX MOVED 0.35 0.15", "MouseAxisY MOVED 0.45 -0.05",
                                   "MouseButton1 DOWN @2"}));
-    EXPECT_EQ(actions, (Lines{"TouchMove_X15:TouchAxisX16 MOVED 0.35 0.15", "TouchMove_Y15:TouchAxisY16 MOVED 0.45 -0.05"}));
+    // The blade hears of its finger in every frame it is down.
+    EXPECT_EQ(actions, (Lines{"TouchMove_X15:TouchAxisX16 MOVED 0.35 0.15", "TouchMove_Y15:TouchAxisY16 MOVED 0.45 -0.05",
+                              "TouchDown_15:Touch16 DOWN"}));
     actions.clear();
 
     touch->TouchInput(42, 0, 0.5f, 0.4f);

@@ -394,7 +394,18 @@ TEST_F(GameDataTest, SameRecipesGiveTheSameBytes)
             ++compared;
         }
     }
-    EXPECT_EQ(compared, 43); // 3 textures, 40 sounds
+    // Every recipe made its file: one for each texture and sound element.
+    int recipes = 0;
+    for (const char* file : {"textures.xml", "sounds.xml"})
+    {
+        TiXmlDocument document;
+        ASSERT_TRUE(document.LoadFile((RecipeFolder / file).string().c_str()));
+        for (const TiXmlElement* e = document.RootElement()->FirstChildElement(); e != nullptr;
+             e = e->NextSiblingElement())
+            ++recipes;
+    }
+    EXPECT_GT(recipes, 0);
+    EXPECT_EQ(compared, recipes);
 }
 
 TEST_F(GameDataTest, BadRecipesAreRefusedAndWriteNothing)
