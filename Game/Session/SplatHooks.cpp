@@ -17,7 +17,7 @@ public:
         Splat* splat = Splat::Acquire();
         if (splat == nullptr)
             return;
-        splat->Spawn(thrown.position, thrown.velocity, false, thrown.silent, thrown.juiceType);
+        splat->Spawn(thrown.position, thrown.velocity, thrown.streaky, thrown.silent, thrown.juiceType);
         splat->velocity.z *= thrown.zVelocityFactor;
         splat->size[0] *= thrown.sizeFactor;
         splat->size[1] *= thrown.sizeFactor;

@@ -564,6 +564,11 @@ void WaveManager::ActivatePower(uint32_t nameHash, float x, float y)
     PowerUpManager::GetInstance().Activate(nameHash, x, y);
 }
 
+float WaveManager::GetPowerTimeMultiplier()
+{
+    return PowerUpManager::GetInstance().GetTimeMultiplier();
+}
+
 uint32_t WaveManager::GetPowerEffectFlags()
 {
     return PowerUpManager::GetInstance().GetEffectFlags();

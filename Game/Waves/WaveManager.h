@@ -186,6 +186,10 @@ public:
     void ActivatePower(uint32_t nameHash, float x, float y) override;
     uint32_t GetPowerEffectFlags() override;
     void AdvanceBlitz(int32_t player, float amount) override { AdvanceBlitzMeter(amount, player); }
+    void AddComboBlitz(float amount, int32_t player) override { UpdateBlitz(amount, player); }
+    float GetPowerTimeMultiplier() override;
+    float GetTimeScale() override { return timeScale; }
+    int32_t GetWaveNumber() override { return waveCount[0]; }
 
     // --- Accessors
 

@@ -142,8 +142,10 @@ protected:
 
 TEST_F(ComboBlitzTest, ThreeCombosOfThreeStartTheBlitzAtLevelOneWithFivePoints)
 {
-    waves.UpdateBlitz(1.0f, 0);
-    waves.UpdateBlitz(1.0f, 0);
+    // The blade closes its combos through the session's wave service.
+    WaveService& service = waves;
+    service.AddComboBlitz(1.0f, 0);
+    service.AddComboBlitz(1.0f, 0);
     EXPECT_FLOAT_EQ(waves.heat[0], 2.0f);
     EXPECT_FLOAT_EQ(waves.meter[0], 1.0f);
     EXPECT_EQ(waves.blitzLevel[0], 0);
