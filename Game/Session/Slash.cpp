@@ -510,6 +510,8 @@ bool Slash::CutObject(Fruit* fruit, float, const Vector3* step, bool forced)
     fruit->OnSlice(this, 0, 0, step);
     if (fruit->critical != 0)
         cutType += Fruit::GetInfoCount();
+    // The juice type tells both the fruit's type and a critical hit.
+    TraceSession("cut", cutType);
 
     if (menuFruit)
     {
