@@ -9,8 +9,10 @@
 #include "Game/Session/BladeTrail.h"
 #include "Game/Session/Bomb.h"
 #include "Game/Session/Fruit.h"
+#include "Game/Session/FruitInfo.h"
 #include "Game/Session/FruitRay.h"
 #include "Game/Session/GameCamera.h"
+#include "Game/Session/GameHooks.h"
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameTask.h"
 #include "Game/Session/GameTouchInput.h"
@@ -52,6 +54,18 @@ constexpr float kSupportButtonMargin = 60.0f;
 // The settings of repeatable runs.
 constexpr const char* kRandomSeedSetting = "random_seed";
 constexpr const char* kWaveTraceSetting = "wave_trace";
+
+// While a wave trace is written, each fruit a blade cuts is logged too, so
+// that a script driving a real window can wait for the cut.
+void LogCuts(const char* what, int32_t juice)
+{
+    if (WaveTrace::Get() == nullptr || std::strcmp(what, "cut") != 0)
+        return;
+    const int32_t types = Fruit::GetInfoCount();
+    const FruitInfo* info = Fruit::GetInfoByIndex(juice >= types ? juice - types : juice);
+    PELVANE_LOG_INFO("A blade cut a fruit: %s%s", info != nullptr ? info->name.CStr() : "unknown",
+                     juice >= types ? " (critical)" : "");
+}
 
 } // namespace
 
@@ -295,6 +309,7 @@ void GameApplication::StartWaveTrace()
     }
     trace = std::make_unique<WaveTrace>(traceFile);
     WaveTrace::Set(trace.get());
+    GetGameHooks().trace = LogCuts;
     tracedGameRunning = false;
 }
 

@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -648,6 +649,73 @@ TEST_F(MilestoneRun, SecondsLaterTheSplatsHaveFaded)
                   8)
             << "something is left near the cut of " << JuiceName(cut.juice);
     }
+}
+
+bool OnPath(const char* program)
+{
+    return std::system((std::string("command -v ") + program + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The same row falls in the game's real window on a virtual X server, at
+// the window's own pace. xdotool drags the mouse down the column of the
+// watermelon at x = -75, top to bottom, again and again until the program
+// logs the cut (the fruit falls through the column wherever a drag meets
+// it); SIGTERM ends the program. Every wait has a generous deadline and
+// polls, so a loaded machine only makes the test slower.
+TEST(MilestoneWindow, AMouseDragAcrossAFallingFruitCutsIt)
+{
+    if (!OnPath("xvfb-run") || !OnPath("xdotool"))
+        GTEST_SKIP() << "needs xvfb-run and xdotool (apt-get install xvfb xdotool)";
+
+    const auto folder = std::filesystem::temp_directory_path() / ("milestone-window-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    Overlay(KIVASTOREL_DATA_DIR, kFixtures + "/milestone-data", folder / "data");
+    const std::string output = (folder / "output.txt").string();
+    const std::string script = (folder / "drag.sh").string();
+    std::ofstream(script)
+        << "out='" << output << "'\n"
+        << "KIVASTOREL_RANDOM_SEED=" << kSeed << " KIVASTOREL_WAVE_TRACE='" << (folder / "waves.trace").string()
+        << "' ALSOFT_DRIVERS=null '" << MILESTONE_WINDOW_GAME << "' --data '" << (folder / "data").string()
+        << "' --save '" << (folder / "save").string() << "' > \"$out\" 2>&1 &\n"
+        << "game=$!\n"
+        << "if ! timeout 120 tail -n +1 -F --pid=$game \"$out\" 2>/dev/null | grep -qF -m 1 "
+           "'The first frame is on screen'; then\n"
+        << "  echo 'the window never showed' >&2; kill -TERM $game 2>/dev/null; exit 3\n"
+        << "fi\n"
+        << "wid=$(timeout 120 xdotool search --sync --name Kivastorel | head -n 1)\n"
+        << "eval $(xdotool getwindowgeometry --shell $wid)\n"
+        // The virtual screen is 320 units high and at least 480 wide; x = -75
+        // in pixels from the window's left edge.
+        << "if [ $((WIDTH * 320)) -gt $((HEIGHT * 480)) ]; then x=$((WIDTH / 2 - 75 * HEIGHT / 320));\n"
+        << "else x=$((WIDTH / 2 - 75 * WIDTH / 480)); fi\n"
+        << "deadline=$(($(date +%s) + 120))\n"
+        << "while ! grep -qF 'A blade cut a fruit' \"$out\"; do\n"
+        << "  if [ $(date +%s) -ge $deadline ] || ! kill -0 $game 2>/dev/null; then\n"
+        << "    echo 'no cut' >&2; kill -TERM $game 2>/dev/null; exit 3\n"
+        << "  fi\n"
+        << "  xdotool mousemove --window $wid $x $((HEIGHT / 20)) mousedown 1\n"
+        << "  for i in 2 4 6 8 10 12 14 16 18 19; do\n"
+        << "    xdotool mousemove --window $wid $x $((HEIGHT * i / 20)) sleep 0.02\n"
+        << "  done\n"
+        << "  xdotool mouseup 1\n"
+        << "done\n"
+        << "kill -TERM $game\n"
+        << "wait $game\n";
+    const std::string command = "timeout -s KILL 280 xvfb-run -a -s '-screen 0 800x600x24' sh '" + script + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    const std::string said = ReadAll(output);
+    ASSERT_NE(WEXITSTATUS(status), 3) << "no cut was logged; the program said:\n" << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the program did not end cleanly on SIGTERM:\n" << said;
+    EXPECT_NE(said.find("A blade cut a fruit: watermelon"), std::string::npos)
+        << "the drag cut something else:\n" << said;
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
