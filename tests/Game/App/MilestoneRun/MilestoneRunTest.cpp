@@ -82,6 +82,7 @@ struct Cut
 {
     int frame = 0;
     int juice = 0;
+    std::string name;
     // The juice colour a landed splat of this cut starts with.
     Colour colour{};
     Vector3 at{};
@@ -101,11 +102,10 @@ struct RunRecord
     Picture stroke;
     Picture landed;
     Picture faded;
+    // The fruit the blades have cut so far, in the order they were seen.
+    std::vector<const GameObject*> cutFruit;
     // At the stroke shot: where the cut fruit's halves are.
     std::vector<Vector3> halves;
-    // At the landed shot: every landed splat still drawn, with its colour.
-    std::vector<Vector3> splatAt;
-    std::vector<Colour> splatColour;
 };
 
 RunRecord& Record()
@@ -141,6 +141,7 @@ void TraceEvent(const char* what, int32_t value)
         Cut cut;
         cut.frame = run.frame;
         cut.juice = value;
+        cut.name = JuiceName(value);
         cut.colour = Fruit::GetColour(value >= Fruit::GetInfoCount() ? Fruit::GetInfoCount() : value);
         run.cuts.push_back(cut);
     }
@@ -222,9 +223,7 @@ public:
         GameApplication::Update(dt);
         RunRecord& run = Record();
         run.frameTimes.push_back(game_work.frameTime);
-        for (Cut& cut : run.cuts)
-            if (cut.frame == run.frame)
-                cut.at = CutPosition();
+        RecordCutPositions(run);
         const int32_t score = Score().GetScore(0);
         if (score != run.shownScore)
         {
@@ -250,10 +249,7 @@ public:
         {
             const int last = run.cuts.back().frame;
             if (run.frame == last + kLandedShotDelay)
-            {
                 run.landed = ReadPicture(GameCamera::ModePlayfield);
-                RecordSplats(run);
-            }
             if (run.frame == last + kFadedShotDelay)
                 run.faded = ReadPicture(GameCamera::ModePlayfield);
         }
@@ -261,20 +257,24 @@ public:
     }
 
 private:
-    // The blade's last cut position of the frame (a blade keeps it).
-    static Vector3 CutPosition()
+    // Where each fruit was when a blade cut it: a fruit newly cut by a
+    // blade in this frame's update belongs to the next cut without a place
+    // (one cut an update, as the row test checks).
+    static void RecordCutPositions(RunRecord& run)
     {
-        Vector3 at{};
         ObjectManager& objects = ObjectManager::GetInstance();
         ObjectManager::Cursor cursor;
         for (GameObject* o = objects.GetFirstObject(kObjectFruit, cursor); o != nullptr;
              o = objects.GetNextObject(kObjectFruit, cursor))
         {
             const Fruit* fruit = static_cast<const Fruit*>(o);
-            if (fruit->slicer != nullptr && fruit->slicer->type == kObjectSlash)
-                at = fruit->position;
+            if (fruit->slicer == nullptr || fruit->slicer->type != kObjectSlash ||
+                std::find(run.cutFruit.begin(), run.cutFruit.end(), o) != run.cutFruit.end())
+                continue;
+            run.cutFruit.push_back(o);
+            if (run.cutFruit.size() <= run.cuts.size())
+                run.cuts[run.cutFruit.size() - 1].at = fruit->position;
         }
-        return at;
     }
 
     static void RecordHalves(RunRecord& run)
@@ -289,19 +289,6 @@ private:
             {
                 run.halves.push_back(fruit->position);
                 run.halves.push_back(fruit->half1Position);
-            }
-        }
-    }
-
-    static void RecordSplats(RunRecord& run)
-    {
-        for (int32_t i = 0; i < Splat::GetPoolCount(); ++i)
-        {
-            const Splat* splat = Splat::GetRecord(i);
-            if (splat->active != 0 && splat->shape >= 0)
-            {
-                run.splatAt.push_back(splat->position);
-                run.splatColour.push_back(splat->colour);
             }
         }
     }
@@ -625,9 +612,9 @@ TEST_F(MilestoneRun, LandedSplatsShowTheJuiceAtTheCutPoints)
         // falls to one half, longer than the third of a second waited here.
         const ScreenPoint at = OnPicture(run.landed, cut.at);
         EXPECT_LE(NearestColourAround(run.landed, at, kSplatReach, cut.colour), kJuiceTolerance)
-            << "no juice of " << JuiceName(cut.juice) << " near (" << at.x << ", " << at.y << ")";
+            << "no juice of " << cut.name << " near (" << at.x << ", " << at.y << ")";
         EXPECT_GE(NearestColourAround(run.background, at, kSplatReach, cut.colour), kPlayfieldDistance)
-            << "the playfield itself looks like the juice of " << JuiceName(cut.juice);
+            << "the playfield itself looks like the juice of " << cut.name;
     }
 }
 
@@ -647,7 +634,7 @@ TEST_F(MilestoneRun, SecondsLaterTheSplatsHaveFaded)
         EXPECT_LE(MostChangedAround(run.faded.pixels, run.background.pixels, run.faded.width, run.faded.height, at,
                                     kSplatReach),
                   8)
-            << "something is left near the cut of " << JuiceName(cut.juice);
+            << "something is left near the cut of " << cut.name;
     }
 }
 
