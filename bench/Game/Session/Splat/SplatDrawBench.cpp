@@ -39,10 +39,10 @@ struct Scene
         if (gl == nullptr)
             return;
         // The shaders from the source tree, the textures from the build.
-        auto* source = new NativeFileSystem;
+        source = new NativeFileSystem;
         source->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
         FileSystemRegistry::GetInstance().Mount(source, 0, 0);
-        auto* data = new NativeFileSystem;
+        data = new NativeFileSystem;
         data->SetRoot(PELVANE_BINARY_DIR "/data", true);
         FileSystemRegistry::GetInstance().Mount(data, 0, 1);
         RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
@@ -66,6 +66,19 @@ struct Scene
         game_work.frameTime = 0.1f;
         Splat::UpdateAll(0.0f);
         ready = Splat::GetRecord(0)->shape >= 0;
+    }
+
+    // At the program's end, while the context and the texture cache still
+    // live: the textures go before the cache that made them.
+    ~Scene()
+    {
+        if (data == nullptr)
+            return;
+        texture = nullptr;
+        Splat::Shutdown();
+        TextureManager::GetInstance().Shutdown();
+        FileSystemRegistry::GetInstance().Unmount(data);
+        FileSystemRegistry::GetInstance().Unmount(source);
     }
 
     void LoadTexture()
@@ -92,6 +105,8 @@ struct Scene
         device.EndFrame();
     }
 
+    NativeFileSystem* source = nullptr;
+    NativeFileSystem* data = nullptr;
     GameCamera camera;
     SmartPtr<Texture> texture;
     bool ready = false;
