@@ -312,6 +312,18 @@ protected:
         return n;
     }
 
+    // The critical stars and a style effect "sparks", each emitting until it
+    // is killed.
+    bool LoadBladeEffects()
+    {
+        WriteText("particles/blades.xml",
+                  "<particle_file><body><particleTemplate name=\"dot\"><life>100</life></particleTemplate>"
+                  "<emitter name=\"crit_hit_stars\"><particleSet name=\"dot\"><particleNumber perSec=\"2\"/>"
+                  "</particleSet></emitter><emitter name=\"sparks\"><particleSet name=\"dot\">"
+                  "<particleNumber perSec=\"2\"/></particleSet></emitter></body></particle_file>");
+        return ParticleManager::GetInstance().Load("particles", "particles/blades.xml");
+    }
+
     std::optional<PelvaneTest::LogCapture> log;
     Pelvane::IFileSystem* mounted = nullptr;
     ObjectManager& objects = ObjectManager::GetInstance();
@@ -693,13 +705,8 @@ TEST_F(SlashTest, InToyVersusEachBladeKeepsToItsHalf)
 
 TEST_F(SlashTest, TheBladeEffectFollowsTheStyleAndTheCriticalChance)
 {
-    WriteText("particles/blades.xml",
-              "<particle_file><body><particleTemplate name=\"dot\"><life>100</life></particleTemplate>"
-              "<emitter name=\"crit_hit_stars\"><particleSet name=\"dot\"><particleNumber perSec=\"2\"/></particleSet>"
-              "</emitter><emitter name=\"sparks\"><particleSet name=\"dot\"><particleNumber perSec=\"2\"/>"
-              "</particleSet></emitter></body></particle_file>");
+    ASSERT_TRUE(LoadBladeEffects());
     ParticleManager& particles = ParticleManager::GetInstance();
-    ASSERT_TRUE(particles.Load("particles", "particles/blades.xml"));
     const auto hash = [](const char* name) {
         return Pelvane::HashString(name, static_cast<unsigned>(std::strlen(name)));
     };
@@ -752,11 +759,7 @@ TEST_F(SlashTest, TheBladeEffectFollowsTheStyleAndTheCriticalChance)
 
 TEST_F(SlashTest, TheTrailGlowsTowardTheCriticalColourAndBack)
 {
-    WriteText("particles/blades.xml",
-              "<particle_file><body><particleTemplate name=\"dot\"><life>100</life></particleTemplate>"
-              "<emitter name=\"crit_hit_stars\"><particleSet name=\"dot\"><particleNumber perSec=\"2\"/></particleSet>"
-              "</emitter></body></particle_file>");
-    ASSERT_TRUE(ParticleManager::GetInstance().Load("particles", "particles/blades.xml"));
+    ASSERT_TRUE(LoadBladeEffects());
     game_work.frameTime = 0.05f;
     Slash* blade = MakeBlade();
     const Pelvane::Colour critical = Fruit::GetColour(Fruit::GetInfoCount());
