@@ -434,23 +434,38 @@ bool Slash::HitTest(GameObject* target)
     if (collider == nullptr || !(trail.hitLengthSq > 0.0f) || target == nullptr || target->collider == nullptr ||
         game_work.startTransition != 0 || game_work.paused != 0)
         return false;
+    const bool sphereTarget = target->collider->GetType() == Pelvane::CollisionShape::TypeSphere;
+    const Vector3& s = collider->position;
+    float startDistanceSq = 0.0f;
+    if (sphereTarget)
+    {
+        // Every point the length rule below accepts lies within the reach of
+        // the start and within two radii of the centre, so a sphere farther
+        // than both together is a miss without the line test (a margin
+        // covers the rounding; a NaN goes on to the full test).
+        const auto* sphere = static_cast<const Pelvane::CollisionSphere*>(target->collider);
+        const float r = sphere->radius;
+        const float sx = s.x - sphere->position.x;
+        const float sy = s.y - sphere->position.y;
+        const float sz = s.z - sphere->position.z;
+        startDistanceSq = sx * sx + sy * sy + sz * sz;
+        // (2r + reach)^2 <= 8 r^2 + 2 reach^2.
+        if (r >= 0.0f && startDistanceSq > 1.01f * (8.0f * r * r + 2.0f * trail.hitLengthSq) + 1.0f)
+            return false;
+    }
     Vector3 v{};
     if (!collider->Collide(target->collider, &v))
         return false;
-    if (target->collider->GetType() != Pelvane::CollisionShape::TypeSphere)
+    if (!sphereTarget)
         return true;
 
     // The test above reaches along the whole line: keep the hits within the
     // segment's length of its start.
     const auto* sphere = static_cast<const Pelvane::CollisionSphere*>(target->collider);
     const Vector3& c = sphere->position;
-    const Vector3& s = collider->position;
     const float r = sphere->radius;
     const float r2 = r * r;
-    const float sx = s.x - c.x;
-    const float sy = s.y - c.y;
-    const float sz = s.z - c.z;
-    if (sx * sx + sy * sy + sz * sz < r2)
+    if (startDistanceSq < r2)
         return true;
     Vector3 w{};
     const float v2 = v.x * v.x + v.y * v.y + v.z * v.z;

@@ -1,8 +1,10 @@
 // The blades' hit tests of one update: 16 blades, each with its newest trail
-// segment, against 35 fruit-sized spheres. The blade's own test (the
-// shape test along the segment's line, then kept to the segment's length)
-// against the plain shape dispatch for every pair, which answers for the
-// whole line.
+// segment, against 35 fruit-sized spheres. The blade's own test (a distance
+// reject, then the shape test along the segment's line, then kept to the
+// segment's reach) against the plain shape dispatch for every pair, which
+// answers for the whole line and so hits more often. Both are timed in the
+// same run: "ratio" is the dispatch's time over the blade's; "hits" counts
+// what each answered yes to in one update.
 #include "Game/Session/GameObjectFactory.h"
 #include "Game/Session/ObjectHeap.h"
 #include "Game/Session/Slash.h"
@@ -11,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -87,27 +90,19 @@ struct Scene
     }
 };
 
-void BM_BladeHitTests(benchmark::State& state)
+// One update's pairs through test, in nanoseconds; the hits are added up.
+template <typename Test>
+double TimeUpdate(const Scene& scene, Test test, int64_t& hits)
 {
-    Scene scene;
-    if (!scene.Make())
-    {
-        state.SkipWithError("the objects could not be made");
-        return;
-    }
-    int64_t hits = 0;
-    for (auto _ : state)
-    {
-        for (Slash* blade : scene.blades)
-            for (GameObject* target : scene.targets)
-                hits += blade->HitTest(target) ? 1 : 0;
-        benchmark::DoNotOptimize(hits);
-    }
-    state.counters["pairs"] = kBlades * kTargets;
+    const auto start = std::chrono::steady_clock::now();
+    for (Slash* blade : scene.blades)
+        for (GameObject* target : scene.targets)
+            hits += test(blade, target) ? 1 : 0;
+    benchmark::DoNotOptimize(hits);
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
 }
-BENCHMARK(BM_BladeHitTests);
 
-void BM_GenericCollidePerPair(benchmark::State& state)
+void BM_BladeHitTestsAgainstGenericCollide(benchmark::State& state)
 {
     Scene scene;
     if (!scene.Make())
@@ -115,17 +110,25 @@ void BM_GenericCollidePerPair(benchmark::State& state)
         state.SkipWithError("the objects could not be made");
         return;
     }
-    int64_t hits = 0;
+    int64_t bladeHits = 0;
+    int64_t lineHits = 0;
+    double blade = 0.0;
+    double generic = 0.0;
     Pelvane::Vector3 push{};
     for (auto _ : state)
     {
-        for (Slash* blade : scene.blades)
-            for (GameObject* target : scene.targets)
-                hits += blade->collider->Collide(target->collider, &push) ? 1 : 0;
-        benchmark::DoNotOptimize(hits);
+        blade += TimeUpdate(scene, [](Slash* b, GameObject* t) { return b->HitTest(t); }, bladeHits);
+        generic += TimeUpdate(
+            scene, [&push](Slash* b, GameObject* t) { return b->collider->Collide(t->collider, &push); }, lineHits);
     }
+    const double n = static_cast<double>(state.iterations());
     state.counters["pairs"] = kBlades * kTargets;
+    state.counters["blade_ns"] = blade / n;
+    state.counters["collide_ns"] = generic / n;
+    state.counters["ratio"] = generic / blade;
+    state.counters["blade_hits"] = static_cast<double>(bladeHits) / n;
+    state.counters["line_hits"] = static_cast<double>(lineHits) / n;
 }
-BENCHMARK(BM_GenericCollidePerPair);
+BENCHMARK(BM_BladeHitTestsAgainstGenericCollide);
 
 } // namespace

@@ -2,10 +2,13 @@
 // list, with the real object manager, trail and fruit cut. What a stroke
 // cuts, the combos it closes and scores, the badge, the statistics, the
 // swipe sounds and the splats; the combo clock's rate; the six-update block
-// after a bomb cut on every blade.
+// after a bomb cut on every blade; the toy versus halves, the blade's particle
+// effect and glow, and the swipe loop's loudness.
 #include "Game/Session/Slash.h"
 
 #include "Core/RandomGenerator.h"
+#include "Core/StringHash.h"
+#include "Game/Session/BladeStyle.h"
 #include "Game/Session/Bomb.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/FruitThrower.h"
@@ -18,16 +21,20 @@
 #include "Game/Session/MissControl.h"
 #include "Game/Session/ObjectHeap.h"
 #include "Game/Session/ObjectManager.h"
+#include "Game/Session/ParticleEffect.h"
+#include "Game/Session/ParticleManager.h"
 #include "Game/Session/SaveData.h"
 #include "Game/Session/SessionServices.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "IO/TempFolder.h"
 #include "Platform/InputEvent.h"
+#include "Render/CollisionSegment.h"
 #include "Render/CollisionSphere.h"
 #include "support/LogCapture.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,7 +112,9 @@ public:
     // Arcade badges show the blitz heat rather than the count.
     float GetDisplayedBlitzHeat(int32_t) override { return 5.0f; }
     void AddComboBlitz(float heat, int32_t) override { blitz.push_back(heat); }
+    bool CriticalChanceExceedsHalf() override { return critical; }
     float powerTime = 1.0f;
+    bool critical = false;
     std::vector<float> blitz;
 };
 
@@ -181,7 +190,9 @@ protected:
         board.added.clear();
         save = SaveData();
         waves.powerTime = 1.0f;
+        waves.critical = false;
         waves.blitz.clear();
+        BladeStyle::ResetToDefaults();
         splats.splats.clear();
         GetGameHooks().trace = RecordTrace;
         GetSlashHooks().checkCombo = RecordCheck;
@@ -222,6 +233,8 @@ protected:
         ResetSlashHooks();
         Slash::ResetShared();
         Fruit::ResetSharedState();
+        BladeStyle::ResetToDefaults();
+        ParticleManager::GetInstance().Release();
         game_work.Reset();
         Fruit::UnloadInfo();
         Pelvane::FileSystemRegistry::GetInstance().Unmount(mounted);
@@ -297,6 +310,18 @@ protected:
         for (const std::string& trace : g_traces)
             n += trace.rfind(prefix, 0) == 0 ? 1 : 0;
         return n;
+    }
+
+    // The critical stars and a style effect "sparks", each emitting until it
+    // is killed.
+    bool LoadBladeEffects()
+    {
+        WriteText("particles/blades.xml",
+                  "<particle_file><body><particleTemplate name=\"dot\"><life>100</life></particleTemplate>"
+                  "<emitter name=\"crit_hit_stars\"><particleSet name=\"dot\"><particleNumber perSec=\"2\"/>"
+                  "</particleSet></emitter><emitter name=\"sparks\"><particleSet name=\"dot\">"
+                  "<particleNumber perSec=\"2\"/></particleSet></emitter></body></particle_file>");
+        return ParticleManager::GetInstance().Load("particles", "particles/blades.xml");
     }
 
     std::optional<PelvaneTest::LogCapture> log;
@@ -589,6 +614,232 @@ TEST_F(SlashTest, CutFruitLeaveStreakySplatsAlongTheStroke)
         EXPECT_EQ(s.velocity.z, 0.0f);
     }
     EXPECT_EQ(blade->pendingSplats, -1);
+}
+
+TEST_F(SlashTest, TheHitTestKeepsToTheSegmentsReach)
+{
+    // The segment from S = (30, 40) along u = (12, 5) / 13 with a reach of
+    // 13; n is the line's normal. A sphere hits when S lies inside it, or
+    // when the point its push-out leads to (near the line) is within reach
+    // of S; the line test alone would also take spheres far along the line.
+    const Vector3 s{30.0f, 40.0f, 0.0f};
+    const Vector3 u{12.0f / 13.0f, 5.0f / 13.0f, 0.0f};
+    const Vector3 n{-5.0f / 13.0f, 12.0f / 13.0f, 0.0f};
+    auto at = [&](float along, float across) {
+        return Vector3{s.x + along * u.x + across * n.x, s.y + along * u.y + across * n.y, 0.0f};
+    };
+    struct Case
+    {
+        const char* name;
+        Vector3 centre;
+        float radius;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"the start inside the sphere, behind the segment", at(-10.0f, 0.0f), 14.0f, true},
+        {"beside the segment, within reach", at(10.0f, 3.0f), 5.0f, true},
+        {"beside the line past the segment's end", at(20.0f, 3.0f), 5.0f, false},
+        {"on the line far ahead", at(60.0f, 0.0f), 14.0f, false},
+        {"off the line", at(6.0f, 20.0f), 14.0f, false},
+        {"far away", Vector3{-200.0f, -100.0f, 0.0f}, 14.0f, false},
+    };
+    Slash* blade = MakeBlade();
+    auto* segment = static_cast<Pelvane::CollisionSegment*>(blade->collider);
+    segment->position = s;
+    segment->second = at(13.0f, 0.0f);
+    blade->trail.hitLengthSq = 169.0f;
+    auto* target = static_cast<RecordingBomb*>(objects.CreateObject(kObjectBomb));
+    ASSERT_NE(target, nullptr);
+    target->Init(0, 0, nullptr);
+    auto* sphere = static_cast<Pelvane::CollisionSphere*>(target->collider);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        sphere->position = c.centre;
+        sphere->radius = c.radius;
+        EXPECT_EQ(blade->HitTest(target), c.hit);
+    }
+    // Without a segment nothing is hit.
+    sphere->position = at(-10.0f, 0.0f);
+    sphere->radius = 14.0f;
+    blade->trail.hitLengthSq = -1.0f;
+    EXPECT_FALSE(blade->HitTest(target));
+}
+
+TEST_F(SlashTest, InToyVersusEachBladeKeepsToItsHalf)
+{
+    constexpr int32_t kToyVersus = 7;
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+        int32_t half;
+        uint8_t gameOver;
+        float x;
+        bool sampled;
+    };
+    const Case cases[] = {
+        {"the right half's blade ignores the left", kToyVersus, 2, 0, -50.0f, false},
+        {"the right half's blade takes the right", kToyVersus, 2, 0, 50.0f, true},
+        {"the left half's blade ignores the right", kToyVersus, 1, 0, 50.0f, false},
+        {"the left half's blade takes the left", kToyVersus, 1, 0, -50.0f, true},
+        {"the middle line belongs to both", kToyVersus, 2, 0, 0.0f, true},
+        {"once the game is over the whole screen", kToyVersus, 2, 1, -50.0f, true},
+        {"other modes have no halves", 4, 2, 0, -50.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        game_work.gameMode = c.mode;
+        game_work.toyVersusState = c.half;
+        game_work.gameOver = c.gameOver;
+        Slash* blade = MakeBlade();
+        blade->position = Vector3{c.x, 20.0f, 0.0f};
+        // The touch is consumed either way.
+        EXPECT_TRUE(blade->OnTouchButton(Pelvane::InputEvent{}));
+        EXPECT_EQ(blade->trail.touchState != 0, c.sampled);
+    }
+}
+
+TEST_F(SlashTest, TheBladeEffectFollowsTheStyleAndTheCriticalChance)
+{
+    ASSERT_TRUE(LoadBladeEffects());
+    ParticleManager& particles = ParticleManager::GetInstance();
+    const auto hash = [](const char* name) {
+        return Pelvane::HashString(name, static_cast<unsigned>(std::strlen(name)));
+    };
+    struct Case
+    {
+        const char* name;
+        uint8_t styleParticles;
+        bool critical;
+        const char* effect; // while stroking; null for none
+    };
+    const Case cases[] = {
+        {"no style particles, no effect", BladeStyle::kParticlesOff, false, nullptr},
+        {"the style's effect", BladeStyle::kParticlesOn, false, "sparks"},
+        {"critical chance above half: the stars", BladeStyle::kParticlesOff, true, "crit_hit_stars"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BladeStyle::Get().particleMode = c.styleParticles;
+        BladeStyle::Get().particleEffect = hash("sparks");
+        waves.critical = c.critical;
+        Slash* blade = MakeBlade();
+        for (int i = 0; i < 4; ++i)
+        {
+            const Vector3 at{-100.0f + 20.0f * static_cast<float>(i), 60.0f, 0.0f};
+            Frame(*blade, &at);
+        }
+        if (c.effect == nullptr)
+        {
+            EXPECT_EQ(blade->effect, nullptr);
+        }
+        else
+        {
+            ASSERT_NE(blade->effect, nullptr);
+            EXPECT_EQ(blade->effect->def->nameHash, hash(c.effect));
+            EXPECT_EQ(blade->effect->runsWhilePaused, 1);
+            // It follows the last sample (no camera: the point as it is).
+            EXPECT_EQ(blade->effect->noPush, 1);
+            EXPECT_FLOAT_EQ(blade->effect->position[0], -40.0f);
+            EXPECT_FLOAT_EQ(blade->effect->position[1], 60.0f);
+        }
+        // Once the finger is up the effect goes.
+        for (int i = 0; i < 3; ++i)
+            Frame(*blade, nullptr);
+        EXPECT_EQ(blade->effect, nullptr);
+        EXPECT_EQ(particles.GetLiveInstanceCount(), 0);
+        objects.ClearAll();
+    }
+}
+
+TEST_F(SlashTest, TheTrailGlowsTowardTheCriticalColourAndBack)
+{
+    ASSERT_TRUE(LoadBladeEffects());
+    game_work.frameTime = 0.05f;
+    Slash* blade = MakeBlade();
+    const Pelvane::Colour critical = Fruit::GetColour(Fruit::GetInfoCount());
+    const Pelvane::Colour white = Pelvane::Colour::White;
+    auto stroke = [&](int frames) {
+        for (int i = 0; i < frames; ++i)
+        {
+            const Vector3 at{-100.0f + 20.0f * static_cast<float>(i % 10), 60.0f, 0.0f};
+            Frame(*blade, &at);
+        }
+    };
+
+    // Without the critical chance a stroke stays in the style's colour.
+    stroke(4);
+    EXPECT_EQ(blade->trail.glow, 0.0f);
+    EXPECT_EQ(blade->trail.trailColour.GetPacked(), white.GetPacked());
+
+    // With it the glow rises by twice the frame time an update, to 1.
+    waves.critical = true;
+    stroke(1);
+    EXPECT_FLOAT_EQ(blade->trail.glow, 0.1f);
+    stroke(5);
+    EXPECT_FLOAT_EQ(blade->trail.glow, 0.6f);
+    // Each channel from the critical colour toward white by 1 - glow.
+    EXPECT_EQ(blade->trail.trailColour.r,
+              static_cast<uint8_t>(critical.r + (255.0f - critical.r) * (1.0f - blade->trail.glow)));
+    EXPECT_EQ(blade->trail.trailColour.a, 255);
+    stroke(10);
+    EXPECT_EQ(blade->trail.glow, 1.0f);
+    EXPECT_EQ(blade->trail.trailColour.GetPacked(), (Pelvane::Colour{critical.b, critical.g, critical.r, 255}).GetPacked());
+
+    // Finger up: the effect goes and the glow falls back to 0.
+    for (int i = 0; i < 12; ++i)
+        Frame(*blade, nullptr);
+    EXPECT_EQ(blade->effect, nullptr);
+    EXPECT_EQ(blade->trail.glow, 0.0f);
+}
+
+// What the swipe loop's volume was set to, one entry a shared update.
+class SwipeLoop : public MenuServices
+{
+public:
+    void SetSwipeLoopVolume(float volume) override { volumes.push_back(volume); }
+    std::vector<float> volumes;
+};
+
+TEST_F(SlashTest, TheSwipeLoopTakesTheLoudestBladeOfTheUpdate)
+{
+    SwipeLoop loop;
+    SetMenuServices(&loop);
+    Slash* slow = MakeBlade();
+    Slash* fast = MakeBlade();
+    // One update: the shared step, then each blade with its finger (or none),
+    // the louder first.
+    auto update = [&](const Vector3* slowAt, const Vector3* fastAt) {
+        Slash::UpdateShared(kStep);
+        UpdateBlade(*fast, fastAt);
+        UpdateBlade(*slow, slowAt);
+    };
+    // The slow blade moves 6 units a sample (0.5 + 0.5 x 6/15 = 0.7), the
+    // fast one 30 (above 15: full loudness); a finger down without a step
+    // yet is at half loudness.
+    for (int i = 0; i < 11; ++i)
+    {
+        const Vector3 slowAt{-100.0f + 6.0f * static_cast<float>(i), -60.0f, 0.0f};
+        const Vector3 fastAt{-100.0f + 30.0f * static_cast<float>(i - 5), 60.0f, 0.0f};
+        update(&slowAt, i >= 5 ? &fastAt : nullptr);
+    }
+    for (int i = 0; i < 4; ++i)
+        update(nullptr, nullptr);
+    // Each shared update hands on the loudness of the update before it.
+    ASSERT_EQ(loop.volumes.size(), 15u);
+    EXPECT_EQ(loop.volumes[0], 0.0f);
+    EXPECT_EQ(loop.volumes[1], 0.5f);
+    EXPECT_NEAR(loop.volumes[5], 0.7f, 1e-5f);
+    EXPECT_EQ(loop.volumes[10], 1.0f);
+    EXPECT_EQ(loop.volumes[11], 1.0f);
+    // Two updates after the last samples both blades are idle and silent.
+    EXPECT_EQ(loop.volumes[13], 0.0f);
+    EXPECT_EQ(loop.volumes[14], 0.0f);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // 256 landed juice splats a frame on the offscreen GL context: the game's
 // batch (every quad built into one shared array, one draw call) against the
-// same quads drawn with one call a splat. Both count draw calls and the
-// general heap's allocations per frame.
+// same quads drawn with one call a splat, timed in the same run by the wall
+// clock (the rasteriser works on threads of its own; each frame is waited
+// for): "ratio" is the per-splat frame's time over the batch's. Both count
+// draw calls and the general heap's allocations per frame.
 #include "AllocationCounter.h"
 #include "support/GLTestContext.h"
 
@@ -20,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 using namespace Pelvane;
 
 namespace
@@ -35,10 +39,10 @@ struct Scene
         if (gl == nullptr)
             return;
         // The shaders from the source tree, the textures from the build.
-        auto* source = new NativeFileSystem;
+        source = new NativeFileSystem;
         source->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
         FileSystemRegistry::GetInstance().Mount(source, 0, 0);
-        auto* data = new NativeFileSystem;
+        data = new NativeFileSystem;
         data->SetRoot(PELVANE_BINARY_DIR "/data", true);
         FileSystemRegistry::GetInstance().Mount(data, 0, 1);
         RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
@@ -62,6 +66,19 @@ struct Scene
         game_work.frameTime = 0.1f;
         Splat::UpdateAll(0.0f);
         ready = Splat::GetRecord(0)->shape >= 0;
+    }
+
+    // At the program's end, while the context and the texture cache still
+    // live: the textures go before the cache that made them.
+    ~Scene()
+    {
+        if (data == nullptr)
+            return;
+        texture = nullptr;
+        Splat::Shutdown();
+        TextureManager::GetInstance().Shutdown();
+        FileSystemRegistry::GetInstance().Unmount(data);
+        FileSystemRegistry::GetInstance().Unmount(source);
     }
 
     void LoadTexture()
@@ -88,6 +105,8 @@ struct Scene
         device.EndFrame();
     }
 
+    NativeFileSystem* source = nullptr;
+    NativeFileSystem* data = nullptr;
     GameCamera camera;
     SmartPtr<Texture> texture;
     bool ready = false;
@@ -99,43 +118,67 @@ Scene& GetScene()
     return scene;
 }
 
-void Report(benchmark::State& state, uint64_t draws, uint64_t allocations)
-{
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["draws/frame"] = static_cast<double>(draws) / frames;
-    state.counters["allocs/frame"] = static_cast<double>(allocations) / frames;
-    state.counters["splats"] = Splat::kPoolSize;
-}
-
 uint32_t DrawsSince(uint32_t cursor)
 {
     return (DrawHelpers::GetStreamCursor() + DrawHelpers::StreamBufferCount - cursor) % DrawHelpers::StreamBufferCount;
 }
 
-void BM_SplatsInOneBatch(benchmark::State& state)
+// One frame of the game's batch; its draw calls.
+uint32_t BatchFrame(Scene& scene)
 {
-    Scene& scene = GetScene();
-    if (!scene.ready)
-    {
-        state.SkipWithError("no GL context or splat texture");
-        return;
-    }
-    uint64_t draws = 0;
-    const uint64_t allocations = AllocationCount();
-    for (auto _ : state)
-    {
-        scene.Begin();
-        const uint32_t cursor = DrawHelpers::GetStreamCursor();
-        Splat::DrawAll();
-        draws += DrawsSince(cursor);
-        scene.End();
-    }
-    Report(state, draws, AllocationCount() - allocations);
+    scene.Begin();
+    const uint32_t cursor = DrawHelpers::GetStreamCursor();
+    Splat::DrawAll();
+    const uint32_t draws = DrawsSince(cursor);
+    scene.End();
+    return draws;
 }
-BENCHMARK(BM_SplatsInOneBatch)->Unit(benchmark::kMicrosecond);
 
 // The same quads, each drawn by itself with the transforms set once.
-void BM_SplatsOneDrawEach(benchmark::State& state)
+uint32_t OneDrawEachFrame(Scene& scene)
+{
+    const float tint[3] = {1.0f, 1.0f, 1.0f};
+    MeshVertex quad[Splat::kVerticesPerQuad];
+    uint32_t draws = 0;
+    scene.Begin();
+    scene.texture->Bind();
+    RenderTransforms& transforms = RenderTransforms::GetInstance();
+    Matrix4 world = Matrix4::Identity();
+    world.At(3, 2) = -5500.0f;
+    transforms.SetMatrix(RenderTransforms::WorldSlot, world);
+    transforms.Apply(true);
+    for (int32_t i = 0; i < Splat::GetPoolCount(); ++i)
+    {
+        const Splat* splat = Splat::GetRecord(i);
+        if (splat->active == 0 || splat->shape < 0)
+            continue;
+        splat->BuildQuad(quad, tint);
+        DrawHelpers::DrawTriangles(quad, Splat::kVerticesPerQuad, 0, nullptr, scene.texture);
+        ++draws;
+    }
+    Texture::Unbind(0);
+    scene.End();
+    return draws;
+}
+
+struct FrameTally
+{
+    double microseconds = 0.0;
+    uint64_t draws = 0;
+    uint64_t allocations = 0;
+
+    template <typename Frame>
+    void Add(Scene& scene, Frame frame)
+    {
+        const uint64_t before = AllocationCount();
+        const auto start = std::chrono::steady_clock::now();
+        draws += frame(scene);
+        microseconds += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        allocations += AllocationCount() - before;
+    }
+};
+
+void BM_SplatBatchAgainstOneDrawEach(benchmark::State& state)
 {
     Scene& scene = GetScene();
     if (!scene.ready)
@@ -143,33 +186,26 @@ void BM_SplatsOneDrawEach(benchmark::State& state)
         state.SkipWithError("no GL context or splat texture");
         return;
     }
-    const float tint[3] = {1.0f, 1.0f, 1.0f};
-    MeshVertex quad[Splat::kVerticesPerQuad];
-    uint64_t draws = 0;
-    const uint64_t allocations = AllocationCount();
+    // A frame of each first: the stream buffers and the texture's upload.
+    BatchFrame(scene);
+    OneDrawEachFrame(scene);
+    FrameTally batch;
+    FrameTally each;
     for (auto _ : state)
     {
-        scene.Begin();
-        scene.texture->Bind();
-        RenderTransforms& transforms = RenderTransforms::GetInstance();
-        Matrix4 world = Matrix4::Identity();
-        world.At(3, 2) = -5500.0f;
-        transforms.SetMatrix(RenderTransforms::WorldSlot, world);
-        transforms.Apply(true);
-        for (int32_t i = 0; i < Splat::GetPoolCount(); ++i)
-        {
-            const Splat* splat = Splat::GetRecord(i);
-            if (splat->active == 0 || splat->shape < 0)
-                continue;
-            splat->BuildQuad(quad, tint);
-            DrawHelpers::DrawTriangles(quad, Splat::kVerticesPerQuad, 0, nullptr, scene.texture);
-            ++draws;
-        }
-        Texture::Unbind(0);
-        scene.End();
+        batch.Add(scene, BatchFrame);
+        each.Add(scene, OneDrawEachFrame);
     }
-    Report(state, draws, AllocationCount() - allocations);
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["splats"] = Splat::kPoolSize;
+    state.counters["batch_us"] = batch.microseconds / frames;
+    state.counters["each_us"] = each.microseconds / frames;
+    state.counters["ratio"] = each.microseconds / batch.microseconds;
+    state.counters["batch_draws"] = static_cast<double>(batch.draws) / frames;
+    state.counters["each_draws"] = static_cast<double>(each.draws) / frames;
+    state.counters["batch_allocs"] = static_cast<double>(batch.allocations) / frames;
+    state.counters["each_allocs"] = static_cast<double>(each.allocations) / frames;
 }
-BENCHMARK(BM_SplatsOneDrawEach)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SplatBatchAgainstOneDrawEach)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,0 +1,244 @@
+// A busy frame of the game session in the headless shell on llvmpipe: a
+// zen game with 30 whole fruit in the air casting their shadows, 16 blades
+// of which 4 stroke back and forth across the top of the screen, 256 juice
+// splats and a full particle pool (1023 particles). One benchmark step is
+// one frame, update plus render (with the shell's window events), waited
+// for until the rasteriser has finished it.
+//
+// The scene is topped up every 10 frames (untimed): fruit that fell away or
+// were cut are thrown again, free splat records are spawned and effects
+// started until the particle pool is full. The counters give what the
+// measured frames held on average and the general heap's allocations per
+// measured frame, after a warm-up of twelve rounds.
+// A program of its own: the shell's GL context is the only one in it.
+#include "AllocationCounter.h"
+
+#include "Core/StringHash.h"
+#include "Game/App/GameApplication.h"
+#include "Game/Session/Fruit.h"
+#include "Game/Session/FruitThrower.h"
+#include "Game/Session/GameObjectFactory.h"
+#include "Game/Session/GameTask.h"
+#include "Game/Session/GameWork.h"
+#include "Game/Session/ObjectManager.h"
+#include "Game/Session/ParticleManager.h"
+#include "Game/Session/Slash.h"
+#include "Game/Session/Splat.h"
+#include "Platform/ApplicationShellSDL.h"
+#include "Platform/InputEvent.h"
+#include "Render/GLES2.h"
+#include "Render/RenderDeviceFrameRenderer.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+using namespace Pelvane;
+
+namespace
+{
+
+constexpr int kSplashFrames = 60;
+constexpr int32_t kZenMode = 3;
+constexpr int kRoundFrames = 10;
+constexpr int kWarmUpRounds = 12;
+constexpr uint32_t kFruit = 30;
+constexpr int kStrokingBlades = 4;
+constexpr float kStrokeSpeed = 18.0f; // units a frame
+
+uint32_t Hash(const char* text)
+{
+    return HashString(text, static_cast<unsigned>(std::strlen(text)));
+}
+
+uint32_t WholeFruitCount()
+{
+    ObjectManager& objects = ObjectManager::GetInstance();
+    uint32_t whole = 0;
+    ObjectManager::Cursor cursor;
+    for (GameObject* obj = objects.GetFirstObject(kObjectFruit, cursor); obj != nullptr;
+         obj = objects.GetNextObject(kObjectFruit, cursor))
+    {
+        const auto* fruit = static_cast<const Fruit*>(obj);
+        if (fruit->sliced == 0 && fruit->splitTimer <= -1.0f &&
+            (fruit->flags & (GameObject::kFlagInactive | GameObject::kFlagRemove)) == 0)
+            ++whole;
+    }
+    return whole;
+}
+
+int32_t ActiveSplatCount()
+{
+    int32_t active = 0;
+    for (int32_t i = 0; i < Splat::GetPoolCount(); ++i)
+        active += Splat::GetRecord(i)->active != 0 ? 1 : 0;
+    return active;
+}
+
+class BusyScene
+{
+public:
+    // Fruit thrown gently upward over the middle band of the screen; every
+    // free splat record spawned; effects until the particle pool is full.
+    void TopUp()
+    {
+        const int32_t types = Fruit::GetInfoCount();
+        for (uint32_t whole = WholeFruitCount(); whole < kFruit && types > 0; ++whole)
+        {
+            FruitThrower::Throw entry;
+            entry.type = static_cast<int32_t>(next % static_cast<uint32_t>(types));
+            entry.position = Vector3{-210.0f + static_cast<float>((next * 37) % 421), -90.0f, 0.0f};
+            entry.velocity = Vector3{0.0f, 5.0f, 0.0f};
+            ++next;
+            if (FruitThrower::ThrowNow(entry) == nullptr)
+                break;
+        }
+        for (int32_t i = 0; i < Splat::GetPoolCount(); ++i)
+        {
+            Splat* splat = Splat::GetRecord(i);
+            const Vector3 at{static_cast<float>(i % 16) * 28.0f - 210.0f, static_cast<float>(i / 16) * 18.0f - 140.0f,
+                             0.0f};
+            // Thrown until kept: about one in four drops at once.
+            for (int tries = 0; tries < 16 && splat->active == 0; ++tries)
+                splat->Spawn(at, Vector3{2.0f, 3.0f, 0.0f}, i % 3 == 0, true, i % 4);
+        }
+        ParticleManager& particles = ParticleManager::GetInstance();
+        static const char* const kEffects[] = {"apple_sliced", "watermelon_sliced", "crit_hit_stars", "banana_sliced"};
+        for (int tries = 0; tries < 400 && particles.GetFreeParticleCount() > 0; ++tries)
+        {
+            ParticleEffectInstance* effect = particles.SpawnEffect(Hash(kEffects[tries % 4]), nullptr, false);
+            if (effect == nullptr)
+                break;
+            effect->position[0] = -200.0f + static_cast<float>((tries * 53) % 400);
+            effect->position[1] = -120.0f + static_cast<float>((tries * 29) % 240);
+            effect->position[2] = 0.0f;
+        }
+    }
+
+    // The four stroking blades' fingers for this frame: each bounces
+    // between the screen's sides on a line of its own near the top.
+    void Stroke()
+    {
+        static const InputEvent down{};
+        const GameTaskState& st = GetGameTaskState();
+        for (int i = 0; i < kStrokingBlades; ++i)
+        {
+            auto* blade = static_cast<Slash*>(st.slashes[i]);
+            if (blade == nullptr)
+                continue;
+            const float travel = static_cast<float>((frame * static_cast<int>(kStrokeSpeed) + i * 97) % 800);
+            const float x = travel < 400.0f ? travel - 200.0f : 600.0f - travel;
+            blade->position = Vector3{x, 100.0f + 16.0f * static_cast<float>(i), 0.0f};
+            blade->OnTouchButton(down);
+        }
+        ++frame;
+    }
+
+private:
+    uint32_t next = 0;
+    int frame = 0;
+};
+
+// One pass of the shell's loop: its window events, then the frame.
+bool Step(ApplicationShellSDL& shell)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        shell.HandleEvent(event);
+    return shell.DrawFrame();
+}
+
+struct Tally
+{
+    double fruit = 0.0;
+    double stroking = 0.0;
+    double splats = 0.0;
+    double particles = 0.0;
+    uint64_t allocations = 0;
+
+    void Look()
+    {
+        fruit += WholeFruitCount();
+        int busy = 0;
+        for (GameObject* obj : GetGameTaskState().slashes)
+            busy += obj != nullptr && static_cast<Slash*>(obj)->trail.touchState != 0 ? 1 : 0;
+        stroking += busy;
+        splats += ActiveSplatCount();
+        particles += ParticleManager::GetInstance().GetLiveParticleCount();
+    }
+};
+
+void BM_BusySessionFrame(benchmark::State& state)
+{
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    ShellOptions options;
+    options.headless = true;
+    options.fixedStep = true;
+    options.dataDir = KIVASTOREL_BUILD_DATA_DIR;
+    options.saveDir = (std::filesystem::temp_directory_path() / ("busy-bench-" + std::to_string(getpid()))).string();
+    RenderDeviceFrameRenderer renderer;
+    ShellServices services;
+    services.renderer = &renderer;
+    ApplicationShellSDL shell(options, &GameApplication::Create, services);
+    if (!shell.Start())
+    {
+        state.SkipWithError(shell.GetError().c_str());
+        return;
+    }
+    for (int i = 0; i < kSplashFrames; ++i)
+        Step(shell);
+    // A zen game: no lives to lose while the scene's fruit fall away.
+    game_work.gameMode = kZenMode;
+    GameTask::StartGameTransition();
+    BusyScene scene;
+    for (int round = 0; round < kWarmUpRounds; ++round)
+    {
+        scene.TopUp();
+        for (int i = 0; i < kRoundFrames; ++i)
+        {
+            scene.Stroke();
+            Step(shell);
+        }
+    }
+    glFinish();
+
+    Tally tally;
+    int inRound = 0;
+    for (auto _ : state)
+    {
+        if (inRound == 0)
+        {
+            state.PauseTiming();
+            scene.TopUp();
+            state.ResumeTiming();
+        }
+        inRound = (inRound + 1) % kRoundFrames;
+        scene.Stroke();
+        const uint64_t before = AllocationCount();
+        benchmark::DoNotOptimize(Step(shell));
+        glFinish();
+        tally.allocations += AllocationCount() - before;
+        state.PauseTiming();
+        tally.Look();
+        state.ResumeTiming();
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["fruit"] = tally.fruit / frames;
+    state.counters["stroking"] = tally.stroking / frames;
+    state.counters["splats"] = tally.splats / frames;
+    state.counters["particles"] = tally.particles / frames;
+    state.counters["allocs/frame"] = static_cast<double>(tally.allocations) / frames;
+    shell.Terminate();
+    std::filesystem::remove_all(options.saveDir);
+}
+// A fixed count of frames, so that the function runs once: a second shell in
+// the same process draws nothing.
+BENCHMARK(BM_BusySessionFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1500);
+
+} // namespace
