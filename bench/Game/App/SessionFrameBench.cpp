@@ -55,6 +55,8 @@ void BM_EmptySessionFrame(benchmark::State& state)
     shell.Terminate();
     std::filesystem::remove_all(options.saveDir);
 }
-BENCHMARK(BM_EmptySessionFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+// One run with a fixed count: a second shell made in the same process draws
+// nothing, so the library must not call the function again to size the run.
+BENCHMARK(BM_EmptySessionFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(600);
 
 } // namespace
