@@ -19,6 +19,7 @@
 #include "Platform/ApplicationShellSDL.h"
 #include "Render/GLES2.h"
 #include "Render/RenderDeviceFrameRenderer.h"
+#include "support/GameSessionReset.h"
 #include "support/TestTexture.h"
 
 #include <gtest/gtest.h>
@@ -475,16 +476,6 @@ std::vector<std::string> ReadGolden(const std::string& path)
     return lines;
 }
 
-void ResetSession()
-{
-    TaskList::GetInstance().Clear();
-    game_work.Reset();
-    ResetTaskDispatcher();
-    ResetGameTaskState();
-    ResetGameHooks();
-    ResetSessionServices();
-}
-
 // One scripted run for every test of the suite: the render device's GL
 // objects belong to the first shell's context, so a process runs one shell.
 class ScriptedSession : public ::testing::Test
@@ -497,7 +488,7 @@ protected:
             std::filesystem::temp_directory_path() / ("kivastorel-session-" + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        ResetSession();
+        ResetGameSession();
         Rec() = Recorder();
         Samples().clear();
         ScriptedUI ui;
@@ -517,7 +508,7 @@ protected:
                               "--data", KIVASTOREL_DATA_DIR, "--save", save.c_str()};
         status = RunApplicationShellWithRenderDevice(static_cast<int>(std::size(argv)), argv,
                                                      &ScriptedApplication::Create);
-        ResetSession();
+        ResetGameSession();
         std::filesystem::remove_all(folder);
     }
 

@@ -25,6 +25,7 @@
 #include "Render/GLES2.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 #include "Render/RenderTransforms.h"
+#include "support/GameSessionReset.h"
 #include "support/PlayfieldPicture.h"
 
 #include <gtest/gtest.h>
@@ -331,16 +332,6 @@ private:
 bool FruitRunApplication::standInSeen = false;
 int FruitRunApplication::crossesShown = -1;
 
-void ResetSession()
-{
-    TaskList::GetInstance().Clear();
-    game_work.Reset();
-    ResetTaskDispatcher();
-    ResetGameTaskState();
-    ResetGameHooks();
-    ResetSessionServices();
-}
-
 class FruitRun : public ::testing::Test
 {
 protected:
@@ -350,7 +341,7 @@ protected:
         folder = std::filesystem::temp_directory_path() / ("kivastorel-fruit-run-" + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        ResetSession();
+        ResetGameSession();
         Record() = RunRecord();
         static ScriptedMenus menus;
         SetGameUI(&menus);
@@ -362,7 +353,7 @@ protected:
                               KIVASTOREL_DATA_DIR, "--save", save.c_str(), "--screenshot", shot.c_str()};
         status = RunApplicationShellWithRenderDevice(static_cast<int>(std::size(argv)), argv,
                                                      &FruitRunApplication::Create);
-        ResetSession();
+        ResetGameSession();
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
 

@@ -32,6 +32,7 @@
 #include "Platform/ApplicationShellSDL.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 #include "Render/RenderTransforms.h"
+#include "support/GameSessionReset.h"
 #include "support/PlayfieldPicture.h"
 
 #include <gtest/gtest.h>
@@ -294,16 +295,6 @@ private:
     }
 };
 
-void ResetSession()
-{
-    TaskList::GetInstance().Clear();
-    game_work.Reset();
-    ResetTaskDispatcher();
-    ResetGameTaskState();
-    ResetGameHooks();
-    ResetSessionServices();
-}
-
 // The build's data folder with the fixture's files laid over it: every
 // entry a link to the build's, except the folders the fixture has files in,
 // which are made anew the same way one level down.
@@ -333,7 +324,7 @@ protected:
         std::filesystem::remove_all(folder);
         Overlay(KIVASTOREL_DATA_DIR, kFixtures + "/milestone-data", folder / "data");
         ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
-        ResetSession();
+        ResetGameSession();
         Record() = RunRecord();
         static ScriptedMenus menus;
         SetGameUI(&menus);
@@ -348,7 +339,7 @@ protected:
         status = RunApplicationShellWithRenderDevice(static_cast<int>(std::size(argv)), argv,
                                                      &MilestoneApplication::Create);
         ::unsetenv("KIVASTOREL_RANDOM_SEED");
-        ResetSession();
+        ResetGameSession();
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
 

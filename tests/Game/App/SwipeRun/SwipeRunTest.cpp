@@ -17,6 +17,7 @@
 #include "Platform/ApplicationShellSDL.h"
 #include "Platform/TouchDevice.h"
 #include "Render/RenderDeviceFrameRenderer.h"
+#include "support/GameSessionReset.h"
 
 #include <gtest/gtest.h>
 
@@ -180,16 +181,6 @@ public:
     }
 };
 
-void ResetSession()
-{
-    TaskList::GetInstance().Clear();
-    game_work.Reset();
-    ResetTaskDispatcher();
-    ResetGameTaskState();
-    ResetGameHooks();
-    ResetSessionServices();
-}
-
 class SwipeRun : public ::testing::Test
 {
 protected:
@@ -199,7 +190,7 @@ protected:
         folder = std::filesystem::temp_directory_path() / ("kivastorel-swipe-run-" + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        ResetSession();
+        ResetGameSession();
         Record() = RunRecord();
         static ScriptedMenus menus;
         SetGameUI(&menus);
@@ -210,7 +201,7 @@ protected:
                               "--data",     KIVASTOREL_DATA_DIR, "--save", save.c_str()};
         status = RunApplicationShellWithRenderDevice(static_cast<int>(std::size(argv)), argv,
                                                      &SwipeRunApplication::Create);
-        ResetSession();
+        ResetGameSession();
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
 

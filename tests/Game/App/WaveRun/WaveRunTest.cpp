@@ -25,6 +25,7 @@
 #include "Render/GLES2.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 #include "Render/RenderTransforms.h"
+#include "support/GameSessionReset.h"
 #include "support/PlayfieldPicture.h"
 
 #include <gtest/gtest.h>
@@ -202,16 +203,6 @@ bool ReachedFromSeed(uint64_t seed, uint64_t state)
     return false;
 }
 
-void ResetSession()
-{
-    TaskList::GetInstance().Clear();
-    game_work.Reset();
-    ResetTaskDispatcher();
-    ResetGameTaskState();
-    ResetGameHooks();
-    ResetSessionServices();
-}
-
 struct TracedThrow
 {
     int frame = 0; // the frame whose update wrote the line
@@ -319,7 +310,7 @@ protected:
         tracePath = (folder / "waves.trace").string();
         ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
         ::setenv("KIVASTOREL_WAVE_TRACE", tracePath.c_str(), 1);
-        ResetSession();
+        ResetGameSession();
         Record() = RunRecord();
         static ScriptedMenus menus;
         SetGameUI(&menus);
@@ -333,7 +324,7 @@ protected:
                                                      &WaveRunApplication::Create);
         ::unsetenv("KIVASTOREL_RANDOM_SEED");
         ::unsetenv("KIVASTOREL_WAVE_TRACE");
-        ResetSession();
+        ResetGameSession();
         trace = ReadTrace(Record(), tracePath);
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
