@@ -28,6 +28,10 @@ public:
     // The source frame about to play, or 0xFFFFFFFF when there is none.
     virtual uint32_t GetPosition() const = 0;
     virtual void SetParentMixer(AudioMixer* mixer) = 0;
+    // Goes back to the first frame in place, as a new cursor of the same
+    // source would start; false when this cursor cannot (its voice then makes
+    // a new one).
+    virtual bool Rewind() { return false; }
 
 protected:
     ~IAudioCursor() = default;

@@ -217,9 +217,45 @@ bool MixerVoice::IsAttached() const
     return AtomicLoad(&attached);
 }
 
+bool MixerVoice::IsIdleAndUnshared() const
+{
+    // The audio thread lets go of a voice it dropped by releasing its last
+    // reference there, after every other use: a count of one seen here means
+    // all of that is done. Only this thread adds the voice to a mixer.
+    return !IsAttached() && GetReferenceCount() == 1;
+}
+
+void MixerVoice::Reset()
+{
+    TakeSlot(&controlSlot);
+    controlGain = Ramp{};
+    controlPitch = Ramp{};
+    gainChanged = true;
+    pitchChanged = true;
+    AtomicStore(&controlSlot, 0u);
+    AtomicStore(&controlPaused, false);
+    AtomicStore(&stopWhenSilent, false);
+
+    TakeSlot(&command);
+    syncVoice = nullptr;
+    commandFrames = 0;
+    AtomicStore(&restartRequested, true);
+    AtomicStore(&command, kCommandIdle);
+
+    // No mixer runs the voice, so its render state is free to set here.
+    renderPaused = false;
+    renderGain = Ramp{};
+    renderPitch = Ramp{};
+    Publish();
+}
+
 void MixerVoice::RecreateCursor()
 {
     if (!source)
+    {
+        return;
+    }
+    if (cursor != nullptr && cursor->Rewind())
     {
         return;
     }

@@ -65,6 +65,13 @@ public:
     void Restart();
     void SetPaused(bool value);
     void SetStopWhenSilent(bool value);
+    // Whether the caller may Reset the voice: no mixer holds it or is about
+    // to take it, and the caller's reference is the only one.
+    bool IsIdleAndUnshared() const;
+    // Puts an idle, unshared voice back into the state of a new one (full
+    // gain and pitch, not paused, not stopping when silent, nothing pending)
+    // to play its source from the first frame; the cursor is kept.
+    void Reset();
 
     // What is playing, as of the last pass.
     float GetGain() const;

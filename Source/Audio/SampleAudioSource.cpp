@@ -7,20 +7,41 @@
 namespace Pelvane
 {
 
-SmartPtr<SampleAudioSource> SampleAudioSource::Create(const SmartPtr<ISampleData>& data, const AsciiString& name)
+bool SampleAudioSource::Accepts(const ISampleData* data, const AsciiString& name)
 {
-    if (!data)
+    if (data == nullptr)
     {
         PELVANE_LOG_ERROR("SampleAudioSource \"%s\": no sample data", name.CStr());
-        return nullptr;
+        return false;
     }
     const uint32_t channels = data->GetChannels();
     if (channels != 1 && channels != 2)
     {
         PELVANE_LOG_ERROR("SampleAudioSource \"%s\": %u channels, expected 1 or 2", name.CStr(), channels);
+        return false;
+    }
+    return true;
+}
+
+SmartPtr<SampleAudioSource> SampleAudioSource::Create(const SmartPtr<ISampleData>& data, const AsciiString& name)
+{
+    if (!Accepts(data.Get(), name))
+    {
         return nullptr;
     }
     return SmartPtr<SampleAudioSource>(new SampleAudioSource(data, name));
+}
+
+bool SampleAudioSource::SetData(const SmartPtr<ISampleData>& newData, const AsciiString& newName)
+{
+    if (!Accepts(newData.Get(), newName))
+    {
+        return false;
+    }
+    data = newData;
+    AtomicStore(&loopStart, data->GetLoopStart());
+    name = newName;
+    return true;
 }
 
 SampleAudioSource::SampleAudioSource(const SmartPtr<ISampleData>& data_, const AsciiString& name_)

@@ -1,7 +1,9 @@
 // An audio source that plays sample data of one or two channels, looping
 // from its loop start when that lies inside the data.
 //
-// Rule: data of any other channel count is refused when the source is made.
+// Rules: data of any other channel count is refused when the source is made
+// or given new data. New data is given only while no mixer holds a voice of
+// the source (its cursors read the data on the audio thread).
 #pragma once
 
 #include "Audio/IAudioSource.h"
@@ -18,6 +20,10 @@ public:
     // Null (and logged) for missing data or data that is not mono or stereo.
     static SmartPtr<SampleAudioSource> Create(const SmartPtr<ISampleData>& data, const AsciiString& name);
 
+    // Plays data under name from now on, its own loop start included. False
+    // (and logged, nothing changed) for data Create would refuse.
+    bool SetData(const SmartPtr<ISampleData>& data, const AsciiString& name);
+
     IAudioCursor* CreateCursor() override;
     void DestroyCursor(IAudioCursor* cursor) override;
     bool NeedsMonoBuffer() const override;
@@ -32,6 +38,7 @@ public:
 
 private:
     SampleAudioSource(const SmartPtr<ISampleData>& data, const AsciiString& name);
+    static bool Accepts(const ISampleData* data, const AsciiString& name);
 
     SmartPtr<ISampleData> data;
     uint32_t loopStart;

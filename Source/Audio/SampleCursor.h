@@ -26,6 +26,11 @@ public:
                     float pitchRate, float angle) override;
     uint32_t GetPosition() const override { return position; }
     void SetParentMixer(AudioMixer*) override {}
+    bool Rewind() override
+    {
+        position = 0;
+        return true;
+    }
 
 private:
     SampleAudioSource* source;

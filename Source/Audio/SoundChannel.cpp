@@ -2,6 +2,8 @@
 
 #include "Audio/SoundManager.h"
 
+#include <utility>
+
 namespace Pelvane
 {
 
@@ -20,29 +22,68 @@ SoundChannel::~SoundChannel()
 void SoundChannel::RemoveFromEffects()
 {
     VoiceGroup* effects = manager.GetEffectsGroup().Get();
-    if (voice && effects != nullptr)
+    // A voice that is not attached is in no mixer's lists (or is being
+    // dropped by its mixer already): asking again would only hold it longer.
+    if (voice && voice->IsAttached() && effects != nullptr)
     {
         effects->RemoveVoice(voice);
     }
 }
 
+void SoundChannel::KeepAsSpare()
+{
+    if (voice && source && voice->GetSource().Get() == source.Get())
+    {
+        spareVoice = std::move(voice);
+        spareSource = std::move(source);
+        sparePositionalVoice = positionalVoice;
+    }
+    voice = nullptr;
+    source = nullptr;
+    positionalVoice = nullptr;
+}
+
+bool SoundChannel::LoadIntoSpare(const SmartPtr<ISampleData>& data, const char* name)
+{
+    if (!spareVoice || !spareSource || (sparePositionalVoice != nullptr) != static_cast<bool>(emitter))
+    {
+        return false;
+    }
+    // Once the voice is idle and unshared the only other reference to the
+    // source is the voice's own, and no cursor of it is read any more.
+    if (!spareVoice->IsIdleAndUnshared() || spareSource->GetReferenceCount() != 2 ||
+        !spareSource->SetData(data, name))
+    {
+        return false;
+    }
+    spareVoice->Reset();
+    voice = std::move(spareVoice);
+    source = std::move(spareSource);
+    positionalVoice = sparePositionalVoice;
+    sparePositionalVoice = nullptr;
+    if (positionalVoice != nullptr)
+    {
+        UpdatePan(emitter.Get());
+    }
+    return true;
+}
+
 void SoundChannel::Load(const char* name)
 {
-    if (voice)
-    {
-        RemoveFromEffects();
-        voice = nullptr;
-        positionalVoice = nullptr;
-    }
-    source = nullptr;
+    RemoveFromEffects();
+    KeepAsSpare();
     SmartPtr<ISampleData> data = manager.GetSound(name, false);
-    if (data)
+    if (!data || LoadIntoSpare(data, name))
     {
-        source = SampleAudioSource::Create(data, name);
-        if (source)
-        {
-            RecreateVoice();
-        }
+        return;
+    }
+    spareVoice = nullptr;
+    spareSource = nullptr;
+    sparePositionalVoice = nullptr;
+    source = SampleAudioSource::Create(data, name);
+    if (source)
+    {
+        RecreateVoice();
     }
 }
 
@@ -126,11 +167,9 @@ bool SoundChannel::IsPaused() const
 
 void SoundChannel::Unload()
 {
-    ClearEmitter();
     RemoveFromEffects();
-    voice = nullptr;
-    positionalVoice = nullptr;
-    source = nullptr;
+    KeepAsSpare();
+    ClearEmitter();
 }
 
 void SoundChannel::Detach()

@@ -2,8 +2,11 @@
 // group, optionally following an emitter for its direction.
 //
 // A channel without a loaded sound ignores play, pause, stop, pitch and
-// volume. Rules: main thread only; a channel is made and destroyed through
-// the sound manager (or on the stack by PlaySound).
+// volume. Loading keeps the voice and source of the last sound once the mixer
+// has let go of them and plays the new sound through them, so that starting
+// sounds on a channel again and again makes no new objects.
+// Rules: main thread only; a channel is made and destroyed through the sound
+// manager (or on the stack by PlaySound).
 #pragma once
 
 #include "Audio/ISoundEmitter.h"
@@ -51,6 +54,12 @@ public:
 
 private:
     void RecreateVoice();
+    // Keeps the current voice and source (already out of the effects group)
+    // for the next Load, and lets go of them as the current ones.
+    void KeepAsSpare();
+    // Plays data through the spare voice and source when no mixer holds them
+    // any more; false when they cannot be used.
+    bool LoadIntoSpare(const SmartPtr<ISampleData>& data, const char* name);
     void UpdatePan(ISoundEmitter* movedEmitter);
     void RemoveFromEffects();
 
@@ -58,6 +67,9 @@ private:
     SmartPtr<MixerVoice> voice;
     SmartPtr<SampleAudioSource> source;
     PositionalVoice* positionalVoice = nullptr;
+    SmartPtr<MixerVoice> spareVoice;
+    SmartPtr<SampleAudioSource> spareSource;
+    PositionalVoice* sparePositionalVoice = nullptr;
     SmartPtr<ISoundEmitter> emitter;
     float offset[3] = {0.0f, 0.0f, 0.0f};
 };
