@@ -1,9 +1,13 @@
 #include "Audio/SoundBank.h"
 #include "Audio/SoundChannel.h"
 #include "Audio/IAudioCursor.h"
+#include "Audio/PositionalVoice.h"
 #include "support/LogCapture.h"
 
 #include "SoundTestSupport.h"
+
+#include <atomic>
+#include <thread>
 
 using Pelvane::SmartPtr;
 using Pelvane::SoundBank;
@@ -365,4 +369,136 @@ TEST_F(SoundManagerTest, EmitterSetsTheDirectionAndFollowsItsMoves)
     EXPECT_NEAR(mix[0], 8000, 2);
     EXPECT_NEAR(mix[1], 8000, 2);
     EXPECT_EQ(manager.GetEffectsGroup()->GetVoiceCount(), 1u);
+}
+
+// A channel whose last sound the mixer has let go of plays the next one
+// through the same voice, source and cursor, as a new voice would: from the
+// first frame, at full gain and normal pitch, to the new sound's end.
+TEST_F(SoundManagerTest, ReloadingReusesTheChannelsVoiceOnceTheMixerHasLetGo)
+{
+    WriteConstantEffect("loud", 10000, 2.0);
+    WriteConstantEffect("soft", 5000, 0.5); // 22050 frames
+    manager.Start();
+    SoundChannel* channel = manager.CreateChannel();
+    manager.PlaySound("loud", channel, 1.0f);
+    Passes(2);
+    channel->Stop(0.02f);
+    Passes(3);
+    ASSERT_FALSE(channel->IsPlaying());
+    const Pelvane::MixerVoice* voice = channel->GetVoice().Get();
+    const Pelvane::IAudioSource* source = voice->GetSource().Get();
+    const Pelvane::IAudioCursor* cursor = voice->GetCursor();
+    channel->Unload();
+
+    manager.PlaySound("soft", channel, 0.0f);
+    ASSERT_EQ(channel->GetVoice().Get(), voice);
+    EXPECT_EQ(voice->GetSource().Get(), source);
+    EXPECT_EQ(voice->GetGain(), 1.0f);
+    std::vector<int16_t> mix = Passes(1);
+    EXPECT_EQ(voice->GetCursor(), cursor);
+    EXPECT_NEAR(mix[0], 4000, 2);
+    EXPECT_NEAR(mix[2 * 1763 + 1], 4000, 2);
+    EXPECT_EQ(Position(channel->GetVoice()), 0u);
+    Passes(11);
+    EXPECT_TRUE(channel->IsPlaying());
+    Passes(2);
+    EXPECT_FALSE(channel->IsPlaying());
+    EXPECT_EQ(manager.GetEffectsGroup()->GetVoiceCount(), 0u);
+}
+
+// While anything else may still use the last voice, or it is of the wrong
+// kind, a load makes a fresh one and the old one does not sound on.
+TEST_F(SoundManagerTest, ReloadingTakesAFreshVoiceWhileTheOldOneMayStillBeUsed)
+{
+    WriteConstantEffect("loud", 10000, 2.0);
+    WriteConstantEffect("soft", 5000, 2.0);
+    manager.Start();
+    const float offset[3] = {0.0f, 0.0f, 0.0f};
+    SmartPtr<FixedEmitter> emitter(new FixedEmitter);
+    emitter->angle = -Pelvane::kStereoAngle;
+    enum class Case { StillPlaying, HeldElsewhere, NowFollowsAnEmitter };
+    for (Case c : {Case::StillPlaying, Case::HeldElsewhere, Case::NowFollowsAnEmitter})
+    {
+        SCOPED_TRACE(static_cast<int>(c));
+        SoundChannel* channel = manager.CreateChannel();
+        manager.PlaySound("loud", channel, 0.0f);
+        Passes(1);
+        SmartPtr<Pelvane::MixerVoice> old = channel->GetVoice();
+        if (c != Case::StillPlaying)
+        {
+            channel->Stop(0.0f);
+            Passes(1);
+            channel->Unload();
+        }
+        if (c != Case::HeldElsewhere)
+        {
+            old = nullptr;
+        }
+        if (c == Case::NowFollowsAnEmitter)
+        {
+            channel->SetEmitter(SmartPtr<Pelvane::ISoundEmitter>(emitter.Get()), offset);
+        }
+        const Pelvane::MixerVoice* oldVoice = old ? old.Get() : channel->GetVoice().Get();
+        manager.PlaySound("soft", channel, 0.0f);
+        EXPECT_NE(channel->GetVoice().Get(), oldVoice);
+        EXPECT_EQ(c == Case::NowFollowsAnEmitter,
+                  dynamic_cast<Pelvane::PositionalVoice*>(channel->GetVoice().Get()) != nullptr);
+        // The emitter sits on the left: full there, two radians from the right.
+        const float right = c == Case::NowFollowsAnEmitter ? 0.3250790f : 1.0f;
+        const std::vector<int16_t> mix = Passes(1);
+        EXPECT_NEAR(mix[0], 4000, 2);
+        EXPECT_NEAR(mix[1], 4000 * right, 3);
+        EXPECT_EQ(manager.GetEffectsGroup()->GetVoiceCount(), 1u);
+        manager.DestroyChannel(channel);
+        Passes(1);
+    }
+}
+
+// The audio thread mixes while the game starts, fades, stops and unloads
+// sounds on a few channels, so that voices are reused as soon as the mixer
+// lets go of them.
+TEST_F(SoundManagerTest, ConcurrentReloadsReuseVoicesSafely)
+{
+    WriteConstantEffect("loud", 10000, 0.05);
+    WriteConstantEffect("soft", 5000, 0.02);
+    manager.Start();
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        while (!done.load())
+        {
+            output->Pass(256);
+        }
+    });
+    SoundChannel* channels[4];
+    for (SoundChannel*& channel : channels)
+    {
+        channel = manager.CreateChannel();
+    }
+    int reused = 0;
+    for (int round = 0; round < 2000 && (round < 400 || reused == 0); ++round)
+    {
+        SoundChannel* channel = channels[round % 4];
+        const Pelvane::MixerVoice* before = channel->GetVoice().Get();
+        if (round % 3 == 0 || !channel->IsPlaying())
+        {
+            channel->Unload();
+            manager.PlaySound(round % 2 == 0 ? "loud" : "soft", channel, (round % 5) * 0.25f - 0.5f);
+            reused += before != nullptr && channel->GetVoice().Get() == before ? 1 : 0;
+        }
+        if (round % 7 == 0)
+        {
+            channel->Stop(round % 14 == 0 ? 0.0f : 0.005f);
+        }
+        channel->SetVolume(static_cast<float>(round % 10) / 10.0f);
+        std::this_thread::yield();
+    }
+    for (SoundChannel* channel : channels)
+    {
+        channel->Unload();
+    }
+    const bool drained = SoundTest::WaitFor([&] { return manager.GetEffectsGroup()->GetVoiceCount() == 0; });
+    done.store(true);
+    audio.join();
+    EXPECT_TRUE(drained);
+    EXPECT_GT(reused, 0);
 }
