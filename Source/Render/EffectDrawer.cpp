@@ -16,13 +16,11 @@ const char* const kSceneMatrices[3] = {"SceneCamera.Projection", "SceneCamera.Vi
 
 int32_t LocationFor(ParameterTableEntry& entry, ShaderProgram& program)
 {
-    for (const auto& known : entry.programLocations)
-    {
-        if (known.first == program.number)
-            return known.second;
-    }
-    const int32_t location = ShaderManager::GetInstance().GetUniformLocation(&program, entry.GetName());
-    entry.programLocations.emplace_back(program.number, location);
+    int32_t location = -1;
+    if (entry.programLocations.Find(program.number, location))
+        return location;
+    location = ShaderManager::GetInstance().GetUniformLocation(&program, entry.GetName());
+    entry.programLocations.Add(program.number, location);
     entry.def.location = location;
     entry.def.locationKnown = 1;
     return location;

@@ -134,6 +134,31 @@ bool Material::SetTextureParameter(int32_t type, uint32_t index, const SmartPtr<
     return true;
 }
 
+bool ProgramLocations::Find(int32_t program, int32_t& location) const
+{
+    for (const Item& item : *this)
+    {
+        if (item.first == program)
+        {
+            location = item.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+void ProgramLocations::Add(int32_t program, int32_t location)
+{
+    if (spilled.empty() && count < kInPlace)
+    {
+        inPlace[count++] = Item(program, location);
+        return;
+    }
+    if (spilled.empty())
+        spilled.assign(inPlace.begin(), inPlace.end());
+    spilled.emplace_back(program, location);
+}
+
 ParameterTable::~ParameterTable()
 {
     entries.clear();

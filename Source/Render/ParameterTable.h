@@ -16,6 +16,8 @@
 #include "Render/Effect.h"
 #include "Render/Texture.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -60,14 +62,37 @@ private:
 
 class ParameterTable;
 
+// Uniform locations of one table entry, per program number: one table may be
+// drawn with several programs. The first few are held in place, so the first
+// draw of a new instance (one or two programs as a rule) allocates nothing;
+// past that all move to the heap together and stay in order of addition.
+class ProgramLocations
+{
+public:
+    using Item = std::pair<int32_t, int32_t>; // program number, location
+    static constexpr size_t kInPlace = 4;
+
+    // False (location unchanged) when that program has none yet.
+    bool Find(int32_t program, int32_t& location) const;
+    // Adds without looking: call after Find failed.
+    void Add(int32_t program, int32_t location);
+
+    size_t size() const { return spilled.empty() ? count : spilled.size(); }
+    const Item* begin() const { return spilled.empty() ? inPlace.data() : spilled.data(); }
+    const Item* end() const { return begin() + size(); }
+
+private:
+    std::array<Item, kInPlace> inPlace{};
+    uint32_t count = 0;
+    std::vector<Item> spilled;
+};
+
 struct ParameterTableEntry
 {
     EffectParameterDef def;
     Material* block = nullptr; // owned by the table the entry belongs to
     uint32_t index = 0;
-    // Uniform locations found for this entry, per program number: one table
-    // may be drawn with several programs.
-    std::vector<std::pair<int32_t, int32_t>> programLocations;
+    ProgramLocations programLocations;
 
     const char* GetName() const { return def.GetName(); }
 };

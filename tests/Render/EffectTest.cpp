@@ -213,6 +213,37 @@ TEST_F(EffectTest, TableLaysOutByTypeAndFallsBackToItsParent)
     EXPECT_EQ(out[0], 9.0f);
 }
 
+TEST_F(EffectTest, ProgramLocationsFindEveryProgramPastTheInPlaceOnes)
+{
+    // More programs than are held in place: after each addition every
+    // program so far is found with its own location (-1 included: a uniform
+    // the program lacks), and one not added leaves the out value alone.
+    ProgramLocations locations;
+    const int32_t count = static_cast<int32_t>(ProgramLocations::kInPlace) + 3;
+    auto locationOf = [](int32_t program) { return program * 2 - 21; };
+    for (int32_t program = 10; program < 10 + count; ++program)
+    {
+        int32_t location = 77;
+        EXPECT_FALSE(locations.Find(program, location));
+        EXPECT_EQ(location, 77);
+        locations.Add(program, locationOf(program));
+        ASSERT_EQ(locations.size(), static_cast<size_t>(program - 9));
+        for (int32_t known = 10; known <= program; ++known)
+        {
+            EXPECT_TRUE(locations.Find(known, location)) << known << " after " << program;
+            EXPECT_EQ(location, locationOf(known)) << known << " after " << program;
+        }
+    }
+    int32_t expected = 10;
+    for (const auto& [program, location] : locations)
+    {
+        EXPECT_EQ(program, expected) << "kept in order of addition";
+        EXPECT_EQ(location, locationOf(program));
+        ++expected;
+    }
+    EXPECT_EQ(expected, 10 + count);
+}
+
 TEST_F(EffectTest, TextureParametersCheckTypeAndIndex)
 {
     uint32_t counts[ParameterTypeCount] = {};
