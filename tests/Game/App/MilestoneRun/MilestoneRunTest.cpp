@@ -679,7 +679,8 @@ TEST(MilestoneWindow, AMouseDragAcrossAFallingFruitCutsIt)
         << "  fi\n"
         << "  xdotool mousemove --window $wid $x $((HEIGHT / 20)) mousedown 1\n"
         << "  for i in 2 4 6 8 10 12 14 16 18 19; do\n"
-        << "    xdotool mousemove --window $wid $x $((HEIGHT * i / 20)) sleep 0.02\n"
+        // --sync: each step waits until the pointer has moved there.
+        << "    xdotool mousemove --sync --window $wid $x $((HEIGHT * i / 20))\n"
         << "  done\n"
         << "  xdotool mouseup 1\n"
         << "done\n"
