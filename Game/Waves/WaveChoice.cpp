@@ -24,8 +24,6 @@ namespace
 constexpr float kArcadeGameLength = 60.9f;
 constexpr int32_t kArcadeMode = 2;
 constexpr int32_t kOnlineVersusMode = 6;
-// A thrown object waits this much longer than its spawn's launch cursor.
-constexpr float kLaunchLead = 0.21f;
 // Power fruit are drawn again this many more times while their power runs.
 constexpr int32_t kPowerRedraws = 29;
 // Room for the rule fruit waiting at once before the watch list grows.

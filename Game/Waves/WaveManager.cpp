@@ -79,11 +79,6 @@ bool IsModeIndex(int32_t mode)
     return mode >= 0 && mode < kWaveModeCount;
 }
 
-bool IsSharedScreenMode(int32_t mode)
-{
-    return mode == 4 || mode == 5 || mode == 7;
-}
-
 uint32_t Hash(const char* name)
 {
     return Pelvane::HashString(name, static_cast<unsigned>(std::strlen(name)));
@@ -393,7 +388,7 @@ void WaveManager::ResetForNewGame(int32_t countGame)
             continue;
         if (mode != 6)
             StartNextWave(player);
-        if (IsSharedScreenMode(mode))
+        if (IsLocalVersusMode())
             beforeDelay[player] += 1.0f;
     }
 

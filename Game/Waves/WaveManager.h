@@ -52,6 +52,9 @@ class WaveManager : public WaveService
 public:
     static constexpr float kStep = 1.0f / 60.0f;
     static constexpr int32_t kMaxChosenTypes = 32;
+    // A thrown object waits this much longer than its spawn's launch
+    // cursor.
+    static constexpr float kLaunchLead = 0.21f;
     // Blitz quota of one level, in combo units.
     static constexpr float kBlitzQuota = 2.5f;
 

@@ -81,8 +81,6 @@ namespace
 constexpr float kThrowHalfWidth = 150.0f;
 // A launch cursor at or below this throws without a launch delay.
 constexpr float kNoDelayCursor = -10.0f;
-// Added to every launch delay.
-constexpr float kLaunchLead = 0.21f;
 
 // Truncation toward zero, held to the 32-bit range (a hostile list value
 // must not make the conversion undefined).
@@ -106,11 +104,6 @@ uint32_t DegreesToAngle(int32_t degrees)
 bool IsSidePlacement(SpawnPlacement p)
 {
     return p == SpawnPlacement::LEFT || p == SpawnPlacement::RIGHT || p == SpawnPlacement::LEFT_RIGHT;
-}
-
-bool IsSharedScreenMode(int32_t mode)
-{
-    return mode == 4 || mode == 5 || mode == 7;
 }
 
 // The start and velocity of one object before its placement, and the
@@ -353,7 +346,7 @@ void Launch(Fruit& fruit, const Start& start, float cursor)
     fruit.velocity = start.velocity;
     MoveOutward(fruit, start.outward, 100.0f * fruit.scale.x);
     if (cursor > kNoDelayCursor)
-        fruit.SetLaunchDelay(std::max(0.0f, cursor) + kLaunchLead);
+        fruit.SetLaunchDelay(std::max(0.0f, cursor) + WaveManager::kLaunchLead);
 }
 
 void TraceThrow(int64_t step, int32_t player, int32_t type, int32_t owner, const GameObject& object, float delay)
@@ -386,7 +379,7 @@ Fruit* WaveManager::SpawnFruit(int32_t count, int32_t type, const Spawn* spawn, 
         const SpawnPlacement placement = ResolvePlacement(record, random);
         const Start start = Place(aim, placement, params);
 
-        if (!IsSharedScreenMode(mode))
+        if (!IsLocalVersusMode())
         {
             Fruit* fruit = MakeFruit(t, record, placement);
             if (fruit == nullptr)
@@ -450,7 +443,7 @@ void Launch(Bomb& bomb, const Start& start, const Vector3& down, float z, float 
     bomb.velocity = start.velocity;
     MoveOutward(bomb, down, 100.0f * bomb.radius);
     if (cursor > kNoDelayCursor)
-        bomb.SetLaunchDelay(std::max(0.0f, cursor) + kLaunchLead);
+        bomb.SetLaunchDelay(std::max(0.0f, cursor) + WaveManager::kLaunchLead);
 }
 
 } // namespace
@@ -470,7 +463,7 @@ void WaveManager::SpawnBombs(int32_t count, const Spawn* spawn, int32_t player)
         const Start start = Place(aim, placement, params);
         const float z = 32.0f * static_cast<float>(i + 1);
 
-        if (!IsSharedScreenMode(mode))
+        if (!IsLocalVersusMode())
         {
             Bomb* bomb = MakeBomb(objectScale);
             if (bomb == nullptr)
