@@ -35,6 +35,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 using namespace Pelvane;
@@ -164,6 +165,7 @@ void GameApplication::StartGameParts()
 
     if (!Fruit::LoadInfo())
         PELVANE_LOG_ERROR("The game runs without fruit types");
+    PreloadSounds();
     InstallFruit();
     InstallBomb();
     InstallFruitDrawing();
@@ -185,6 +187,36 @@ void GameApplication::StartGameParts()
         wavesInstalled = true;
     }
     StartWaveTrace();
+}
+
+// The sounds of slicing, juice and the fruit are loaded before the first
+// frame, so that no cut waits on a file being read and decoded.
+void GameApplication::PreloadSounds()
+{
+    SoundManager& sounds = SoundManager::GetInstance();
+    for (const char* name : {"Clean-Slice-1", "Clean-Slice-2", "Clean-Slice-3", "Splatter-Medium-1",
+                             "Splatter-Medium-2", "Splatter-Small-1", "Splatter-Small-2", "Pulp-drip-1", "Pulp-drip-2",
+                             "extra-life"})
+        sounds.Preload(name);
+    for (int32_t i = 0; i < Fruit::GetInfoCount(); ++i)
+    {
+        const FruitInfo* info = Fruit::GetInfoByIndex(i);
+        if (!info->flySound.IsEmpty())
+            sounds.Preload(info->flySound.CStr());
+        for (const FruitImpactSound& impact : info->impactSounds)
+            sounds.Preload(impact.sound.CStr());
+    }
+    char name[32];
+    for (int i = 1; i <= 7; ++i)
+    {
+        std::snprintf(name, sizeof name, "%s%d", "Sword-swipe-", i);
+        sounds.Preload(name);
+    }
+    for (int i = 1; i <= 3; ++i)
+    {
+        std::snprintf(name, sizeof name, "%s%d", "Visceral-impact-", i);
+        sounds.Preload(name);
+    }
 }
 
 void GameApplication::StopGameParts()

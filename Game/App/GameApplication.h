@@ -79,6 +79,7 @@ private:
     // The particles, HUD, save data, fruit and stand-in of the start-up,
     // and their shutdown.
     void StartGameParts();
+    static void PreloadSounds();
     void StopGameParts();
     // Gives the camera the virtual screen of the current viewport (the
     // window may have been resized since the last frame).

@@ -21,6 +21,7 @@
 #include "Core/Quaternion.h"
 #include "Game/Session/FruitInfo.h"
 #include "Game/Session/GameObject.h"
+#include "Render/CollisionSphere.h"
 
 #include <cstdint>
 
@@ -188,6 +189,10 @@ public:
     FruitEvent onReleased;
 
 private:
+    // The fruit's collider while it can be cut: held in place, so that a
+    // fruit thrown into a recycled slot allocates nothing.
+    Pelvane::CollisionSphere sphere;
+
     void Launch();
     void ThrowExtraFruit();
     void UpdateHalves(float d, float frames);

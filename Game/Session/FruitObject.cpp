@@ -298,8 +298,8 @@ void Fruit::SetType(int32_t type, float sizeFactor)
     if (radius > 0.0f)
     {
         SetCollidable(true);
-        if (auto* sphere = static_cast<Pelvane::CollisionSphere*>(collider))
-            sphere->radius = radius * sizeFactor;
+        if (collider != nullptr)
+            sphere.radius = radius * sizeFactor;
     }
     else
     {
@@ -311,14 +311,14 @@ void Fruit::SetOwner(int32_t newOwner)
 {
     owner = newOwner;
     if (IsOnlineVersusMode() && newOwner == 2 && collider != nullptr)
-        static_cast<Pelvane::CollisionSphere*>(collider)->radius *= 0.66f;
+        sphere.radius *= 0.66f;
 }
 
 void Fruit::SetCollidable(bool on)
 {
     if (!on)
     {
-        GameObject::ReleaseCollider();
+        collider = nullptr;
         return;
     }
     const FruitInfo* info = GetInfo();
@@ -329,9 +329,9 @@ void Fruit::SetCollidable(bool on)
         return;
     if (collider == nullptr)
     {
-        auto* sphere = new Pelvane::CollisionSphere();
-        sphere->radius = radius;
-        collider = sphere;
+        sphere = Pelvane::CollisionSphere{};
+        sphere.radius = radius;
+        collider = &sphere;
     }
     collider->position = Vector3{position.x, position.y, 0.0f};
 }
@@ -359,7 +359,8 @@ void Fruit::ReleaseCollider()
 {
     KillTrailEffects();
     onReleased.Fire(this);
-    GameObject::ReleaseCollider();
+    // The sphere is the fruit's own: nothing to free.
+    collider = nullptr;
 }
 
 bool Fruit::AttachParticleEffect(uint32_t effectHash)

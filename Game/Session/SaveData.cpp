@@ -117,16 +117,49 @@ SavedEntity& SavedEntity::operator=(const SavedEntity& other)
 // Counters
 // ============================================================================
 
+StatCounterPool::StatCounterPool()
+{
+    std::map<uint32_t, StatCounter> places;
+    for (uint32_t i = 0; i < kInitial; ++i)
+        places.emplace_hint(places.end(), i, StatCounter{});
+    nodes.reserve(kInitial);
+    while (!places.empty())
+        nodes.push_back(places.extract(places.begin()));
+}
+
+void StatCounterPool::Keep(Node node)
+{
+    if (!node.empty())
+        nodes.push_back(std::move(node));
+}
+
+StatCounterPool::Node StatCounterPool::Take()
+{
+    if (nodes.empty())
+        return {};
+    Node node = std::move(nodes.back());
+    nodes.pop_back();
+    return node;
+}
+
 int32_t SaveData::AddValue(const char* name, uint32_t nameHash, int32_t delta, bool lifetime, bool notify)
 {
     std::map<uint32_t, StatCounter>& counters = lifetime ? lifetimeCounters : gameCounters;
     auto it = counters.find(nameHash);
     if (it == counters.end())
     {
-        StatCounter counter;
-        counter.name = name;
-        counter.nameHash = nameHash;
-        it = counters.emplace(nameHash, std::move(counter)).first;
+        StatCounterPool::Node node = m_counterPool.Take();
+        if (node.empty())
+        {
+            it = counters.emplace(nameHash, StatCounter{}).first;
+        }
+        else
+        {
+            node.key() = nameHash;
+            it = counters.insert(std::move(node)).position;
+        }
+        it->second.name = name;
+        it->second.nameHash = nameHash;
         it->second.value = delta;
     }
     else
@@ -175,8 +208,8 @@ bool SaveData::HasValueByHash(uint32_t nameHash) const
 
 void SaveData::RemoveValue(uint32_t nameHash)
 {
-    gameCounters.erase(nameHash);
-    lifetimeCounters.erase(nameHash);
+    m_counterPool.Keep(gameCounters.extract(nameHash));
+    m_counterPool.Keep(lifetimeCounters.extract(nameHash));
 }
 
 void SaveData::NotifyAchievements()
@@ -190,7 +223,8 @@ void SaveData::NotifyAchievements()
 
 void SaveData::ClearGameValues()
 {
-    gameCounters.clear();
+    while (!gameCounters.empty())
+        m_counterPool.Keep(gameCounters.extract(gameCounters.begin()));
     if (m_providerDelay >= kPostingDelay || m_networkDelay >= kPostingDelay)
     {
         const char* board = GetTotalLeaderboardName();

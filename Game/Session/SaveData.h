@@ -32,6 +32,29 @@ struct StatCounter
     int32_t value = 0;
 };
 
+// Places for counters first seen in play: the game counters are emptied at
+// each start and filled again as fruit are cut, and a counter's place is a
+// map node. Nodes let go of come back here; a fresh pool holds kInitial.
+// A copy of the record (one made for saving) starts with an empty pool.
+class StatCounterPool
+{
+public:
+    using Node = std::map<uint32_t, StatCounter>::node_type;
+    static constexpr uint32_t kInitial = 64;
+
+    StatCounterPool();
+    StatCounterPool(const StatCounterPool&) {}
+    StatCounterPool& operator=(const StatCounterPool&) { return *this; }
+
+    void Keep(Node node);
+    // An empty node when none is kept.
+    Node Take();
+    size_t GetCount() const { return nodes.size(); }
+
+private:
+    std::vector<Node> nodes;
+};
+
 // An earned achievement: its id text and, while it waits in the queue, the
 // seconds it has left there (0 once unlocked).
 struct QueuedAchievement
@@ -236,6 +259,7 @@ private:
     // record ticks; a copy made for saving carries them along unused.
     float m_providerDelay = 0.0f;
     float m_networkDelay = 0.0f;
+    StatCounterPool m_counterPool;
 };
 
 // The per-mode key of a form such as "%shighscore" or "%s_days" for modes 0

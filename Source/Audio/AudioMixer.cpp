@@ -102,7 +102,13 @@ struct ResampleCursor
 
 } // namespace
 
-AudioMixer::AudioMixer() = default;
+AudioMixer::AudioMixer()
+{
+    for (std::vector<SmartPtr<MixerVoice>>* list : {&pendingRemove, &pendingAdd, &active, &takenRemove, &takenAdd})
+    {
+        list->reserve(kReservedVoices);
+    }
+}
 
 AudioMixer::~AudioMixer() = default;
 

@@ -29,6 +29,8 @@ class MixerVoice;
 class AudioMixer : public virtual __ReferenceCounterData
 {
 public:
+    static constexpr size_t kReservedVoices = 64;
+
     AudioMixer();
     ~AudioMixer() override;
 
@@ -97,7 +99,8 @@ private:
     Mutex activeLock;
     std::vector<SmartPtr<MixerVoice>> active;
     // Spare lists that Update swaps the pending ones into, so that a pass
-    // allocates nothing once they have grown.
+    // allocates nothing once they have grown. Every list starts with room for
+    // kReservedVoices, a game's worth of voices.
     std::vector<SmartPtr<MixerVoice>> takenRemove;
     std::vector<SmartPtr<MixerVoice>> takenAdd;
 };

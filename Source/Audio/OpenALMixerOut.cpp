@@ -107,7 +107,7 @@ void OpenALMixerOut::Run()
     {
         deviceState.store(DeviceState::Playing);
         contextActive.store(true);
-        for (uint32_t i = 0; i < kPrimedBuffers && !freeBuffers.empty(); ++i)
+        for (uint32_t i = 0; i < kPrimedBuffers && !freeBuffers.Empty(); ++i)
         {
             if (!RenderAndQueue())
             {
@@ -180,7 +180,7 @@ bool OpenALMixerOut::OpenDevice()
     }
     for (ALuint buffer : buffers)
     {
-        freeBuffers.push_back(buffer);
+        freeBuffers.PushBack(buffer);
     }
     return true;
 }
@@ -212,7 +212,7 @@ void OpenALMixerOut::CloseDevice()
     {
         buffer = 0;
     }
-    freeBuffers.clear();
+    freeBuffers.Clear();
     context = nullptr;
     device = nullptr;
     contextActive.store(false);
@@ -296,7 +296,7 @@ void OpenALMixerOut::FillBuffers()
         ReclaimBuffers();
         // A buffer OpenAL refused goes back to the free list; try it again in
         // the next cycle rather than at once.
-        if (freeBuffers.empty() || !RenderAndQueue())
+        if (freeBuffers.Empty() || !RenderAndQueue())
         {
             break;
         }
@@ -305,8 +305,8 @@ void OpenALMixerOut::FillBuffers()
 
 bool OpenALMixerOut::RenderAndQueue()
 {
-    const ALuint buffer = freeBuffers.front();
-    freeBuffers.pop_front();
+    const ALuint buffer = freeBuffers.Front();
+    freeBuffers.PopFront();
 
     MixOnePass();
 
@@ -315,7 +315,7 @@ bool OpenALMixerOut::RenderAndQueue()
     if (error != AL_NO_ERROR)
     {
         PELVANE_LOG_ERROR("OpenALMixerOut: filling buffer %u failed (%s)", buffer, AlErrorText(error));
-        freeBuffers.push_back(buffer);
+        freeBuffers.PushBack(buffer);
         return false;
     }
     ReclaimBuffers();
@@ -324,7 +324,7 @@ bool OpenALMixerOut::RenderAndQueue()
     if (error != AL_NO_ERROR)
     {
         PELVANE_LOG_ERROR("OpenALMixerOut: queueing buffer %u failed (%s)", buffer, AlErrorText(error));
-        freeBuffers.push_back(buffer);
+        freeBuffers.PushBack(buffer);
         return false;
     }
     ALint state = 0;
@@ -345,7 +345,7 @@ void OpenALMixerOut::ReclaimBuffers()
     {
         return;
     }
-    const ALint room = static_cast<ALint>(kBufferCount - freeBuffers.size());
+    const ALint room = static_cast<ALint>(kBufferCount - freeBuffers.Size());
     ALuint done[kBufferCount];
     const ALint count = processed < room ? processed : room;
     alSourceUnqueueBuffers(source, count, done);
@@ -357,7 +357,7 @@ void OpenALMixerOut::ReclaimBuffers()
     }
     for (ALint i = 0; i < count; ++i)
     {
-        freeBuffers.push_back(done[i]);
+        freeBuffers.PushBack(done[i]);
     }
 }
 

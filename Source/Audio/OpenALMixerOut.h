@@ -21,7 +21,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 
@@ -104,7 +103,33 @@ private:
     ALCcontext* context = nullptr;
     ALuint buffers[kBufferCount] = {};
     ALuint source = 0;
-    std::deque<ALuint> freeBuffers;
+    // The buffers free to fill, oldest first: a ring as long as the buffer
+    // set, so that the mixing thread never allocates.
+    class BufferQueue
+    {
+    public:
+        bool Empty() const { return count == 0; }
+        uint32_t Size() const { return count; }
+        ALuint Front() const { return ids[head]; }
+        void PopFront()
+        {
+            head = (head + 1) % kBufferCount;
+            --count;
+        }
+        // Only kBufferCount buffers exist, so the ring never overflows.
+        void PushBack(ALuint id)
+        {
+            ids[(head + count) % kBufferCount] = id;
+            ++count;
+        }
+        void Clear() { head = count = 0; }
+
+    private:
+        ALuint ids[kBufferCount] = {};
+        uint32_t head = 0;
+        uint32_t count = 0;
+    };
+    BufferQueue freeBuffers;
 
     std::atomic<bool> otherAudioPlaying{false};
     std::atomic<bool> paused{false};

@@ -30,13 +30,27 @@ void SoundChannel::RemoveFromEffects()
     }
 }
 
+bool SoundChannel::Spare::IsReady() const
+{
+    // Once the voice is idle and unshared the only other reference to the
+    // source is the voice's own, and no cursor of it is read any more.
+    return voice && source && voice->IsIdleAndUnshared() && source->GetReferenceCount() == 2;
+}
+
 void SoundChannel::KeepAsSpare()
 {
     if (voice && source && voice->GetSource().Get() == source.Get())
     {
-        spareVoice = std::move(voice);
-        spareSource = std::move(source);
-        sparePositionalVoice = positionalVoice;
+        // An empty place first; else the place of a spare that is not ready,
+        // so that a ready one stays.
+        Spare* place = &spares[0];
+        if (spares[0].voice && (!spares[1].voice || spares[0].IsReady()))
+        {
+            place = &spares[1];
+        }
+        place->voice = std::move(voice);
+        place->source = std::move(source);
+        place->positionalVoice = positionalVoice;
     }
     voice = nullptr;
     source = nullptr;
@@ -45,27 +59,25 @@ void SoundChannel::KeepAsSpare()
 
 bool SoundChannel::LoadIntoSpare(const SmartPtr<ISampleData>& data, const char* name)
 {
-    if (!spareVoice || !spareSource || (sparePositionalVoice != nullptr) != static_cast<bool>(emitter))
+    for (Spare& spare : spares)
     {
-        return false;
+        if ((spare.positionalVoice != nullptr) != static_cast<bool>(emitter) || !spare.IsReady() ||
+            !spare.source->SetData(data, name))
+        {
+            continue;
+        }
+        spare.voice->Reset();
+        voice = std::move(spare.voice);
+        source = std::move(spare.source);
+        positionalVoice = spare.positionalVoice;
+        spare.positionalVoice = nullptr;
+        if (positionalVoice != nullptr)
+        {
+            UpdatePan(emitter.Get());
+        }
+        return true;
     }
-    // Once the voice is idle and unshared the only other reference to the
-    // source is the voice's own, and no cursor of it is read any more.
-    if (!spareVoice->IsIdleAndUnshared() || spareSource->GetReferenceCount() != 2 ||
-        !spareSource->SetData(data, name))
-    {
-        return false;
-    }
-    spareVoice->Reset();
-    voice = std::move(spareVoice);
-    source = std::move(spareSource);
-    positionalVoice = sparePositionalVoice;
-    sparePositionalVoice = nullptr;
-    if (positionalVoice != nullptr)
-    {
-        UpdatePan(emitter.Get());
-    }
-    return true;
+    return false;
 }
 
 void SoundChannel::Load(const char* name)
@@ -77,9 +89,6 @@ void SoundChannel::Load(const char* name)
     {
         return;
     }
-    spareVoice = nullptr;
-    spareSource = nullptr;
-    sparePositionalVoice = nullptr;
     source = SampleAudioSource::Create(data, name);
     if (source)
     {

@@ -54,11 +54,22 @@ public:
 
 private:
     void RecreateVoice();
+    // A voice and its source kept for a later Load.
+    struct Spare
+    {
+        SmartPtr<MixerVoice> voice;
+        SmartPtr<SampleAudioSource> source;
+        PositionalVoice* positionalVoice = nullptr;
+
+        // No mixer holds the voice and nothing else the source.
+        bool IsReady() const;
+    };
+
     // Keeps the current voice and source (already out of the effects group)
-    // for the next Load, and lets go of them as the current ones.
+    // for a later Load, and lets go of them as the current ones.
     void KeepAsSpare();
-    // Plays data through the spare voice and source when no mixer holds them
-    // any more; false when they cannot be used.
+    // Plays data through a spare voice and source that no mixer holds any
+    // more; false when none can be used.
     bool LoadIntoSpare(const SmartPtr<ISampleData>& data, const char* name);
     void UpdatePan(ISoundEmitter* movedEmitter);
     void RemoveFromEffects();
@@ -67,9 +78,10 @@ private:
     SmartPtr<MixerVoice> voice;
     SmartPtr<SampleAudioSource> source;
     PositionalVoice* positionalVoice = nullptr;
-    SmartPtr<MixerVoice> spareVoice;
-    SmartPtr<SampleAudioSource> spareSource;
-    PositionalVoice* sparePositionalVoice = nullptr;
+    // Two, so that a sound stopped and replaced at once (its voice still in
+    // the mixer's hands until the next pass) plays through the voice before
+    // it rather than a new one.
+    Spare spares[2];
     SmartPtr<ISoundEmitter> emitter;
     float offset[3] = {0.0f, 0.0f, 0.0f};
 };

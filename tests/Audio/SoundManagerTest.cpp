@@ -406,6 +406,38 @@ TEST_F(SoundManagerTest, ReloadingReusesTheChannelsVoiceOnceTheMixerHasLetGo)
     EXPECT_EQ(manager.GetEffectsGroup()->GetVoiceCount(), 0u);
 }
 
+// A sound stopped and replaced at once leaves its voice in the mixer's hands
+// until the next pass: the new sound takes a fresh voice, and the one after
+// it, replaced just as fast, goes back to the first voice, which the mixer
+// has let go of by then. A channel so used settles on two voices.
+TEST_F(SoundManagerTest, ReplacingASoundAtOnceAlternatesBetweenTwoVoices)
+{
+    WriteConstantEffect("loud", 10000, 2.0);
+    manager.Start();
+    SoundChannel* channel = manager.CreateChannel();
+    manager.PlaySound("loud", channel, 0.0f);
+    Passes(1);
+    const Pelvane::MixerVoice* first = channel->GetVoice().Get();
+    const Pelvane::MixerVoice* second = nullptr;
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE(round);
+        channel->Stop(0.0f);
+        channel->Unload();
+        manager.PlaySound("loud", channel, 0.0f);
+        const Pelvane::MixerVoice* now = channel->GetVoice().Get();
+        if (round == 0)
+        {
+            second = now;
+            EXPECT_NE(second, first);
+        }
+        EXPECT_EQ(now, round % 2 == 0 ? second : first);
+        const std::vector<int16_t> mix = Passes(1);
+        EXPECT_NEAR(mix[0], 8000, 2);
+        EXPECT_EQ(manager.GetEffectsGroup()->GetVoiceCount(), 1u);
+    }
+}
+
 // While anything else may still use the last voice, or it is of the wrong
 // kind, a load makes a fresh one and the old one does not sound on.
 TEST_F(SoundManagerTest, ReloadingTakesAFreshVoiceWhileTheOldOneMayStillBeUsed)

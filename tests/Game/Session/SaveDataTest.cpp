@@ -218,6 +218,41 @@ TEST_F(SaveDataTest, FreshRecordHoldsTheStartValues)
         EXPECT_EQ(type, -1);
 }
 
+// Game counters are emptied at each start and their places reused for the
+// next game's names, more of them than the record keeps spare, and a removed
+// counter's place serves another name: each keeps its own name and value.
+TEST_F(SaveDataTest, CounterPlacesReusedOverGamesKeepTheirNamesAndValues)
+{
+    SaveData d;
+    d.AddValue("games", Hash("games"), 1, true, false);
+    for (int game = 0; game < 3; ++game)
+    {
+        SCOPED_TRACE(game);
+        const int count = 100 + 10 * game;
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string name = "g" + std::to_string(game) + "_fruit_" + std::to_string(i);
+            d.AddValue(name.c_str(), Hash(name.c_str()), i + 1, false, false);
+        }
+        EXPECT_EQ(d.gameCounters.size(), static_cast<size_t>(count));
+        for (const auto& [hash, counter] : d.gameCounters)
+        {
+            EXPECT_EQ(hash, Hash(counter.name.CStr()));
+            EXPECT_EQ(counter.nameHash, hash);
+        }
+        EXPECT_EQ(d.GetValue(("g" + std::to_string(game) + "_fruit_" + std::to_string(count - 1)).c_str()), count);
+        d.ClearGameValues();
+        EXPECT_TRUE(d.gameCounters.empty());
+        EXPECT_FALSE(d.HasValue(("g" + std::to_string(game) + "_fruit_0").c_str()));
+    }
+    d.RemoveValue(Hash("games"));
+    EXPECT_FALSE(d.HasValue("games"));
+    d.AddValue("bombs", Hash("bombs"), 4, true, false);
+    ASSERT_EQ(d.lifetimeCounters.size(), 1u);
+    EXPECT_STREQ(d.lifetimeCounters.begin()->second.name.CStr(), "bombs");
+    EXPECT_EQ(d.GetValue("bombs"), 4);
+}
+
 // ----------------------------------------------------------------------------
 // Achievement notices
 

@@ -5,19 +5,27 @@
 // one frame, update plus render (with the shell's window events), waited
 // for until the rasteriser has finished it.
 //
+// Before the measured frames every sound of the data folder is loaded, each
+// voice of the game's sound pool plays once and a screen flash is shown: the
+// game reads those files and makes those voices on their first use, which
+// is loading, not the work of a busy frame.
+//
 // The scene is topped up every 10 frames (untimed): fruit that fell away or
 // were cut are thrown again, free splat records are spawned and effects
 // started until the particle pool is full. The counters give what the
 // measured frames held on average and the general heap's allocations per
-// measured frame, after a warm-up of twelve rounds.
+// measured frame, after a warm-up of twelve rounds: ours, and apart from them
+// those made inside the GL driver and the sound library.
 // A program of its own: the shell's GL context is the only one in it.
 #include "AllocationCounter.h"
 
+#include "Audio/SoundManager.h"
 #include "Core/StringHash.h"
 #include "Game/App/GameApplication.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/FruitThrower.h"
 #include "Game/Session/GameObjectFactory.h"
+#include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameTask.h"
 #include "Game/Session/GameWork.h"
 #include "Game/Session/ObjectManager.h"
@@ -145,6 +153,17 @@ private:
     int frame = 0;
 };
 
+void WarmAssets(const std::string& dataDir)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir + "/sound", error))
+        if (entry.path().extension() == ".ogg")
+            SoundManager::GetInstance().Preload(entry.path().stem().string().c_str());
+    // A channel makes its voice with its first sound and reuses it after.
+    for (uint32_t i = 0; i < GameSoundPool::kVoiceCount; ++i)
+        game_work.soundPool->Play("Pulp-drip-1", 0.0f, 0.0f);
+}
+
 // One pass of the shell's loop: its window events, then the frame.
 bool Step(ApplicationShellSDL& shell)
 {
@@ -160,7 +179,8 @@ struct Tally
     double stroking = 0.0;
     double splats = 0.0;
     double particles = 0.0;
-    uint64_t allocations = 0;
+    uint64_t own = 0;
+    uint64_t library = 0;
 
     void Look()
     {
@@ -206,8 +226,13 @@ void BM_BusySessionFrame(benchmark::State& state)
             Step(shell);
         }
     }
+    WarmAssets(options.dataDir);
+    StartFlash(Vector3{0.0f, 0.0f, 0.0f}, Colour{255, 255, 255, 255});
+    for (int i = 0; i < kRoundFrames; ++i)
+        Step(shell);
     glFinish();
 
+    SetAllocationAttribution(true);
     Tally tally;
     int inRound = 0;
     for (auto _ : state)
@@ -220,10 +245,12 @@ void BM_BusySessionFrame(benchmark::State& state)
         }
         inRound = (inRound + 1) % kRoundFrames;
         scene.Stroke();
-        const uint64_t before = AllocationCount();
+        const uint64_t ownBefore = OwnAllocationCount();
+        const uint64_t libraryBefore = LibraryAllocationCount();
         benchmark::DoNotOptimize(Step(shell));
         glFinish();
-        tally.allocations += AllocationCount() - before;
+        tally.own += OwnAllocationCount() - ownBefore;
+        tally.library += LibraryAllocationCount() - libraryBefore;
         state.PauseTiming();
         tally.Look();
         state.ResumeTiming();
@@ -233,7 +260,9 @@ void BM_BusySessionFrame(benchmark::State& state)
     state.counters["stroking"] = tally.stroking / frames;
     state.counters["splats"] = tally.splats / frames;
     state.counters["particles"] = tally.particles / frames;
-    state.counters["allocs/frame"] = static_cast<double>(tally.allocations) / frames;
+    state.counters["allocs/frame"] = static_cast<double>(tally.own) / frames;
+    state.counters["library allocs/frame"] = static_cast<double>(tally.library) / frames;
+    SetAllocationAttribution(false);
     shell.Terminate();
     std::filesystem::remove_all(options.saveDir);
 }
