@@ -1,6 +1,52 @@
 #include "Game/App/GameAppStandIn.h"
 
+#include "Game/Session/DrumRollTask.h"
+#include "Game/Session/GameVariableTasks.h"
 #include "Game/Session/GameWork.h"
+#include "Game/Session/PreloadTasks.h"
+#include "Game/Session/Task.h"
+
+namespace
+{
+
+// Adds a task kept in game_work, unless the slot holds one already.
+template <typename T>
+void AddKept(TaskList& list, Task*& slot)
+{
+    if (slot != nullptr)
+        return;
+    slot = new T();
+    list.Add(slot);
+}
+
+} // namespace
+
+bool GameAppStandIn::CreateSessionTasks(TaskList& list)
+{
+    AddKept<MultiplierBoardTask>(list, game_work.multiplierBoard);
+    AddKept<DrumRollTask>(list, game_work.drumRollTask);
+    AddKept<ToyStoreBasketTask>(list, game_work.toyStoreBasket);
+    if (!preloadsMade)
+    {
+        // Each leaves the list after its first update.
+        list.Add(new SoundPreloadTask());
+        list.Add(new TexturePreloadTask());
+        preloadsMade = true;
+    }
+    return true;
+}
+
+void GameAppStandIn::DestroySessionTasks()
+{
+    // A task unlinks itself from its list when deleted.
+    for (Task** slot : {&game_work.multiplierBoard, &game_work.drumRollTask, &game_work.toyStoreBasket})
+    {
+        delete *slot;
+        *slot = nullptr;
+    }
+    TexturePreloadTask::ReleasePinnedTextures();
+    preloadsMade = false;
+}
 
 int32_t GameAppStandIn::GetScore(int32_t player)
 {

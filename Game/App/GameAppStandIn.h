@@ -17,6 +17,14 @@ public:
     static constexpr int32_t kPlayers = 3;
     static constexpr int32_t kCrosses = 3;
 
+    // The session's tasks of the first start, in their order: the score
+    // multiplier's board, the drum roll and the merchandise basket (kept in
+    // game_work), then the sound and texture preloads. A later start makes
+    // none again.
+    bool CreateSessionTasks(TaskList& list) override;
+    // Deletes the three kept tasks and lets go of the preloaded textures.
+    void DestroySessionTasks() override;
+
     int32_t GetScore(int32_t player) override;
     void AddScore(int32_t points, int32_t player, int32_t, int32_t, bool) override;
     void ResetScore() override;
@@ -36,6 +44,7 @@ public:
 private:
     static bool ValidPlayer(int32_t player) { return player >= 0 && player < kPlayers; }
 
+    bool preloadsMade = false;
     int32_t scores[kPlayers] = {};
     int32_t shownMisses[kPlayers] = {};
     bool crossed[kPlayers][kCrosses] = {};

@@ -231,6 +231,7 @@ void GameApplication::StopGameParts()
     }
     if (standInInstalled)
     {
+        standIn->DestroySessionTasks();
         SetGameAppServices(nullptr);
         standInInstalled = false;
     }

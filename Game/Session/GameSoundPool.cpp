@@ -134,6 +134,19 @@ bool GameSoundPool::IsPlaying(const char* name) const
     return false;
 }
 
+bool GameSoundPool::Holds(const Pelvane::SoundChannel* channel, const char* name) const
+{
+    const uint32_t hash = NameHash(name);
+    for (const GameSoundVoice& voice : voices)
+    {
+        if (voice.free == 0 && voice.channel == channel && voice.nameHash == hash)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 void GameSoundPool::Update()
 {
     if (resumePending != 0)

@@ -61,6 +61,10 @@ public:
     void StopByName(const char* name);
     // Whether the first voice with this name is playing (false when none).
     bool IsPlaying(const char* name) const;
+    // Whether a busy voice holds this channel for this name: false once the
+    // sound was stopped or its voice freed (the channel may then carry
+    // another sound).
+    bool Holds(const Pelvane::SoundChannel* channel, const char* name) const;
 
     // Once a frame: a resume waiting for the end of an interruption, ended
     // sounds, and the master volume.

@@ -219,8 +219,16 @@ bool Texture2D::Upload()
     glGenTextures(1, &name);
     glName = name;
     glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(device.GetWrapSGL()));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(device.GetWrapTGL()));
+    // A texture given modes of its own keeps them when it uploads again
+    // (after a memory warning released it).
+    const GLint wrapModeS = wrapS == kWrapUnset ? static_cast<GLint>(device.GetWrapSGL())
+                            : wrapS == 0        ? GL_REPEAT
+                                                : GL_CLAMP_TO_EDGE;
+    const GLint wrapModeT = wrapT == kWrapUnset ? static_cast<GLint>(device.GetWrapTGL())
+                            : wrapT == 0        ? GL_REPEAT
+                                                : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapModeS);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapModeT);
 
     uint32_t size = 0;
     const uint8_t* bytes = upload->GetLevel(0, 0, size);

@@ -141,6 +141,9 @@ public:
     virtual uint32_t TranslateValueA(uint32_t value) const;
     virtual uint32_t TranslateBlendFactor(uint32_t factor) const;
     virtual uint32_t TranslateValueB(uint32_t value) const;
+    // Wrap mode of a texture axis (unit, mode): 0 repeat, 1 clamp to edge,
+    // for the textures uploaded from now on and at once for the texture bound
+    // now, if any; other modes are only recorded.
     virtual void SetWrapS(uint32_t, uint32_t) {}
     virtual void SetWrapT(uint32_t, uint32_t) {}
 

@@ -3,6 +3,7 @@
 #include "Render/GLES2.h"
 #include "Render/ShaderManager.h"
 #include "Render/Simple2D.h"
+#include "Render/Texture.h"
 
 namespace Pelvane
 {
@@ -269,18 +270,27 @@ uint32_t RenderDeviceGLES::GetDefaultFramebuffer() const
     return glView != nullptr ? glView->GetDefaultFramebuffer() : 0;
 }
 
+// The mode goes to the texture bound now, and only to it: with no texture
+// bound (after Texture::Unbind, which leaves GL's binding alone) the mode is
+// only recorded, so a texture let go of keeps its own modes.
 void RenderDeviceGLES::SetWrapS(uint32_t, uint32_t mode)
 {
     wrapS = mode;
-    if (mode <= 1)
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    Texture* bound = Texture::GetCurrent();
+    if (mode > 1 || bound == nullptr || bound->glName == 0)
+        return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    bound->wrapS = static_cast<uint8_t>(mode);
 }
 
 void RenderDeviceGLES::SetWrapT(uint32_t, uint32_t mode)
 {
     wrapT = mode;
-    if (mode <= 1)
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    Texture* bound = Texture::GetCurrent();
+    if (mode > 1 || bound == nullptr || bound->glName == 0)
+        return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    bound->wrapT = static_cast<uint8_t>(mode);
 }
 
 } // namespace Pelvane

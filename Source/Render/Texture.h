@@ -46,6 +46,12 @@ public:
     uint32_t batchWithoutTexture = 0;
     // The GL texture name, 0 while not uploaded.
     uint32_t glName = 0;
+    // The wrap modes the render device gave this texture while it was bound
+    // (0 repeat, 1 clamp to edge), which its next upload keeps; kWrapUnset
+    // takes the device's modes at upload.
+    static constexpr uint8_t kWrapUnset = 0xFF;
+    uint8_t wrapS = kWrapUnset;
+    uint8_t wrapT = kWrapUnset;
 
 protected:
     // Creates the GL texture and sets glName; false when it cannot.

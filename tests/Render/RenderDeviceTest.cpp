@@ -1,6 +1,8 @@
 #include "RenderTestSupport.h"
+#include "support/TestTexture.h"
 
 #include "Core/Device.h"
+#include "Core/SmartPtr.h"
 #include "Platform/DeviceLinux.h"
 #include "Render/GLES2.h"
 #include "Render/RenderDeviceFrameRenderer.h"
@@ -281,25 +283,37 @@ TEST_F(RenderDeviceTest, TranslationTables)
     EXPECT_EQ(local.GetMagFilterGL(), static_cast<uint32_t>(GL_NEAREST));
 }
 
-TEST_F(RenderDeviceTest, WrapModesOutsideTheTableAreRecordedOnly)
+TEST_F(RenderDeviceTest, WrapModesReachOnlyTheBoundTexture)
 {
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    auto wrapOf = [](Pelvane::Texture& texture, GLenum axis) {
+        glBindTexture(GL_TEXTURE_2D, texture.glName);
+        GLint wrap = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, axis, &wrap);
+        return wrap;
+    };
+    Pelvane::SmartPtr<TestTexture> texture(new TestTexture());
     RenderDeviceGLES local;
-    local.SetWrapS(0, 1);
-    GLint wrap = 0;
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
-    EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
+    texture->Bind();
+    local.SetWrapS(0, 0);
+    local.SetWrapT(1, 0);
+    EXPECT_EQ(wrapOf(*texture, GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(wrapOf(*texture, GL_TEXTURE_WRAP_T), GL_REPEAT);
+    EXPECT_EQ(texture->wrapS, 0u);
+
+    // Modes outside the table are recorded only.
     local.SetWrapS(0, 2);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
-    EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(wrapOf(*texture, GL_TEXTURE_WRAP_S), GL_REPEAT);
     EXPECT_EQ(local.wrapS, 2u);
     EXPECT_EQ(local.GetWrapSGL(), static_cast<uint32_t>(GL_CLAMP_TO_EDGE));
-    local.SetWrapT(1, 0);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrap);
-    EXPECT_EQ(wrap, GL_REPEAT);
-    glDeleteTextures(1, &texture);
+
+    // Once unbound, GL still has the texture bound, but a new mode is only
+    // recorded for later uploads: the texture keeps its repeat.
+    Pelvane::Texture::Unbind(0);
+    local.SetWrapS(0, 1);
+    local.SetWrapT(0, 1);
+    EXPECT_EQ(wrapOf(*texture, GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(wrapOf(*texture, GL_TEXTURE_WRAP_T), GL_REPEAT);
+    EXPECT_EQ(local.GetWrapTGL(), static_cast<uint32_t>(GL_CLAMP_TO_EDGE));
 }
 
 TEST_F(RenderDeviceTest, ViewportFollowsTheViewAndTheOrientation)

@@ -1,6 +1,10 @@
 // The application's stand-in for the score task and the HUD's miss crosses.
 #include "Game/App/GameAppStandIn.h"
+#include "Core/RegisteredVarRef.h"
+#include "Game/Session/DrumRollTask.h"
 #include "Game/Session/GameWork.h"
+#include "Game/Session/PreloadTasks.h"
+#include "Game/Session/Task.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +99,47 @@ TEST(GameAppStandIn, ScoresAddUpPerPlayerUntilReset)
     app.ResetScore();
     EXPECT_EQ(app.GetScore(1), 0);
     EXPECT_EQ(app.GetScore(2), 0);
+}
+
+// No data is mounted here: the preloads find nothing and leave at once.
+TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
+{
+    game_work.Reset();
+    GameAppStandIn app;
+    TaskList list;
+    ASSERT_TRUE(app.CreateSessionTasks(list));
+    EXPECT_EQ(list.GetCount(), 5u);
+    for (Task* kept : {game_work.multiplierBoard, game_work.drumRollTask, game_work.toyStoreBasket})
+        EXPECT_TRUE(list.Contains(kept));
+    EXPECT_TRUE(RunDrumRollCommand("Stop"));
+    Pelvane::RegisteredVarRef board("multiplierBoardTotal");
+    Pelvane::RegisteredVarRef basket("toyStoreBasketTotalPrice");
+    EXPECT_TRUE(board.Resolve());
+    EXPECT_TRUE(basket.Resolve());
+
+    // The preloads leave after one update; a later start makes nothing new.
+    list.Update(1.0f / 60.0f);
+    EXPECT_EQ(list.GetCount(), 3u);
+    Task* drumRoll = game_work.drumRollTask;
+    ASSERT_TRUE(app.CreateSessionTasks(list));
+    EXPECT_EQ(list.GetCount(), 3u);
+    EXPECT_EQ(game_work.drumRollTask, drumRoll);
+
+    app.DestroySessionTasks();
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(game_work.multiplierBoard, nullptr);
+    EXPECT_EQ(game_work.drumRollTask, nullptr);
+    EXPECT_EQ(game_work.toyStoreBasket, nullptr);
+    EXPECT_FALSE(board.Resolve());
+    EXPECT_FALSE(basket.Resolve());
+    EXPECT_EQ(TexturePreloadTask::GetPinnedCount(), 0u);
+
+    // Taken down, the next start makes them all afresh.
+    ASSERT_TRUE(app.CreateSessionTasks(list));
+    EXPECT_EQ(list.GetCount(), 5u);
+    app.DestroySessionTasks();
+    list.Clear();
+    game_work.Reset();
 }
 
 } // namespace
