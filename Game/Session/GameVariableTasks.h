@@ -42,7 +42,8 @@ public:
     ~ToyStoreBasketTask() override;
 
     // Runs the countdown down to 0; the moment it gets there the delegate is
-    // called, once.
+    // called, once. (What the countdown times is the merchandise store's
+    // business; until that store is built nothing sets it.)
     bool Update(float dt) override;
 
     std::vector<ToyStoreBasketLine> lines;

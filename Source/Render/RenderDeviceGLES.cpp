@@ -270,15 +270,17 @@ uint32_t RenderDeviceGLES::GetDefaultFramebuffer() const
     return glView != nullptr ? glView->GetDefaultFramebuffer() : 0;
 }
 
-// The mode goes to the texture bound now, and only to it: with no texture
-// bound (after Texture::Unbind, which leaves GL's binding alone) the mode is
-// only recorded, so a texture let go of keeps its own modes.
+// The mode goes to the texture bound now (rebound in case other GL work bound
+// another name since), and only to it: with no texture bound (after
+// Texture::Unbind, which leaves GL's binding alone) the mode is only
+// recorded, so a texture let go of keeps its own modes.
 void RenderDeviceGLES::SetWrapS(uint32_t, uint32_t mode)
 {
     wrapS = mode;
     Texture* bound = Texture::GetCurrent();
     if (mode > 1 || bound == nullptr || bound->glName == 0)
         return;
+    glBindTexture(GL_TEXTURE_2D, bound->glName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
     bound->wrapS = static_cast<uint8_t>(mode);
 }
@@ -289,6 +291,7 @@ void RenderDeviceGLES::SetWrapT(uint32_t, uint32_t mode)
     Texture* bound = Texture::GetCurrent();
     if (mode > 1 || bound == nullptr || bound->glName == 0)
         return;
+    glBindTexture(GL_TEXTURE_2D, bound->glName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
     bound->wrapT = static_cast<uint8_t>(mode);
 }
