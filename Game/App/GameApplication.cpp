@@ -8,10 +8,12 @@
 #include "Core/StringHash.h"
 #include "Game/Session/BladeTrail.h"
 #include "Game/Session/Bomb.h"
+#include "Game/Session/BonusAwards.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/FruitInfo.h"
 #include "Game/Session/FruitRay.h"
 #include "Game/Session/GameCamera.h"
+#include "Game/Session/GameEndAwards.h"
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameTask.h"
@@ -174,6 +176,8 @@ void GameApplication::StartGameParts()
     InstallSplatHooks();
     InstallTouchInput();
     BladeTrail::LoadTextures();
+    BonusAwards::GetInstance().Load();
+    InstallGameEndAwards();
 
     // Tests may have installed services of their own: those stay.
     if (!HasGameAppServices())
@@ -237,6 +241,8 @@ void GameApplication::StopGameParts()
     Splat::Shutdown();
     BladeTrail::ReleaseTextures();
     Fruit::UnloadInfo();
+    ReleaseCoinObjects();
+    BonusAwards::GetInstance().Clear();
     delete game_work.saveData;
     game_work.saveData = nullptr;
     // The particle textures and pools go while the GL context lives.

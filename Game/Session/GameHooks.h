@@ -34,6 +34,9 @@ struct GameHooks
     void (*destroyHudControls)();
     // Every live particle effect back to its pool.
     void (*returnAllParticleEffects)();
+    // Makes the coin value object (initialised) and the coin calculator
+    // (loaded) into game_work when they are not there yet.
+    void (*createCoinObjects)();
 
     // --- Update order
     void (*updateCoinValue)(float dt);
@@ -74,6 +77,12 @@ struct GameHooks
     void (*recordGameEnd)();
     // Writes the save document; withState adds the running game's state.
     void (*saveGame)(int32_t withState);
+    // The end-of-game coins, after recordGameEnd: min(the coin calculator's
+    // result, 400) to the results screen, the statistics and the wallet.
+    void (*payGameEndCoins)();
+    // After the coins, while the game's statistics still stand: the arcade
+    // bonus lines (arcade mode) and the bonus progress (every game).
+    void (*awardGameEndBonuses)();
 
     // --- Playfield operations on the object kinds
     // Every blade forgets its trail.

@@ -165,6 +165,7 @@ bool FirstStart()
     if (!GetGameAppServices().CreateSessionTasks(TaskList::GetInstance()))
         return Fail(undo, "the session's tasks could not be made");
     undo.tasksMade = true;
+    hooks.createCoinObjects();
     game_work.spare = nullptr;
 
     if (!st.backgroundTexture)
@@ -583,7 +584,10 @@ void GameTask::SaveOnSuspend()
 
 void GameTask::RecordGameEnd()
 {
-    GetGameHooks().recordGameEnd();
+    GameHooks& hooks = GetGameHooks();
+    hooks.recordGameEnd();
+    hooks.payGameEndCoins();
+    hooks.awardGameEndBonuses();
     game_work.fastForward = 0;
     SaveGame(0);
     GetGameHooks().tickSaveData(1.0f / 60.0f);

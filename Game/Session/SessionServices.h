@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class BonusAwardListener;
 class Task;
 class TaskList;
 
@@ -122,6 +123,11 @@ public:
     virtual void ShowProviderView(int32_t) {}
     virtual bool IsProviderSignedIn(int32_t) { return false; }
     virtual void SubmitScore(const char*, int64_t) {}
+    // The wallet's inventory provider: whether one is set, a change of a
+    // currency passed to it, and its amount of a currency.
+    virtual bool HasInventoryProvider() { return false; }
+    virtual void AddInventoryCurrency(const char*, int32_t) {}
+    virtual int32_t GetInventoryCurrency(const char*) { return 0; }
 };
 
 // The game application and its game UI.
@@ -200,6 +206,11 @@ public:
     virtual bool PlayBladeSwipeSound(float, float) { return false; }
     // The volume of the equipped blade's looping swipe sound, if it has one.
     virtual void SetSwipeLoopVolume(float) {}
+    // The results screen's starfruit counter: the coins a game earned.
+    virtual void AddStarfruit(int32_t) {}
+    // The results screen's receiver of an arcade end's bonus lines; null
+    // until there is a results screen (the session's stand-in records them).
+    virtual BonusAwardListener* GetBonusLineListener() { return nullptr; }
 };
 
 WaveService& GetWaveService();
