@@ -6,6 +6,7 @@
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
 #include "Core/StringHash.h"
+#include "Game/Session/AchievementManager.h"
 #include "Game/Session/BladeTrail.h"
 #include "Game/Session/Bomb.h"
 #include "Game/Session/BonusAwards.h"
@@ -164,6 +165,7 @@ void GameApplication::StartGameParts()
 
     game_work.saveData = new SaveData();
     InstallSaveDataHooks();
+    AchievementManager::GetInstance().Load();
 
     if (!Fruit::LoadInfo())
         PELVANE_LOG_ERROR("The game runs without fruit types");
@@ -243,6 +245,7 @@ void GameApplication::StopGameParts()
     Fruit::UnloadInfo();
     ReleaseCoinObjects();
     BonusAwards::GetInstance().Clear();
+    AchievementManager::GetInstance().Clear();
     delete game_work.saveData;
     game_work.saveData = nullptr;
     // The particle textures and pools go while the GL context lives.
