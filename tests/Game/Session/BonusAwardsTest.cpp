@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 
 #include "Core/StringHash.h"
+#include "Game/Session/AchievementManager.h"
 #include "Game/Session/GameWork.h"
 #include "Game/Session/SaveData.h"
 #include "Game/Session/SessionServices.h"
@@ -261,6 +262,38 @@ TEST_F(BonusAwardsTest, AnArcadeEndReportsTheThreeBestLinesLowestFirstAndMarksTh
     awards.UpdateArcadeBonusProgress();
     EXPECT_EQ(Stat("arcade_bonus"), 3);
     EXPECT_EQ(awards.types[2].CountAwarded(), 1);
+}
+
+TEST_F(BonusAwardsTest, APassingAchievementBonusEarnsItsBonusAchievement)
+{
+    WriteText("Config/achievementList.xml",
+              "<achievementManagerFile>"
+              "<achievement id=\"dodger_item\" name=\"Dodger\" type=\"BONUS_ACHIEVED\" specific_type=\"dodger\"/>"
+              "<achievement id=\"storm_item\" name=\"Storm\" type=\"BONUS_ACHIEVED\" specific_type=\"storm\"/>"
+              "</achievementManagerFile>");
+    AchievementManager& achievements = AchievementManager::GetInstance();
+    achievements.Load();
+    ASSERT_TRUE(achievements.HasAchievement(Pelvane::HashString("storm_item", 10)));
+    const uint32_t dodger = Pelvane::HashString("dodger_item", 11);
+    const uint32_t storm = Pelvane::HashString("storm_item", 10);
+
+    SetStat("crit", 2);
+    BonusAwards& awards = Load("<bonusType total=\"bombs_hit\"><bonus equals=\"0\" achievement=\"dodger\"/></bonusType>"
+                               "<bonusType total=\"crit\"><bonus min=\"3\" points=\"10\" achievement=\"storm\"/>"
+                               "</bonusType>");
+    EXPECT_EQ(awards.types[0].FindBestBonus(), nullptr) << "a bonus that pays nothing is never a line";
+    awards.UpdateArcadeBonusProgress();
+    EXPECT_EQ(save.GetAchievementState(dodger), 2);
+    EXPECT_EQ(save.GetAchievementState(storm), 0) << "its bonus did not pass";
+
+    SetStat("crit", 3);
+    Lines lines;
+    awards.AwardArcadeBonuses(&lines);
+    ASSERT_EQ(lines.lines.size(), 1u);
+    EXPECT_EQ(save.GetAchievementState(storm), 2);
+
+    achievements.Clear();
+    SetAchievementService(nullptr);
 }
 
 TEST_F(BonusAwardsTest, WithoutAListenerNothingIsMarkedAndTheBonusIsZero)
