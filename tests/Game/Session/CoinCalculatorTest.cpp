@@ -4,6 +4,7 @@
 #include "Game/Session/CoinCalculator.h"
 
 #include "IO/TempFolder.h"
+#include "support/CommaLocale.h"
 #include "support/GameSessionReset.h"
 #include "support/LogCapture.h"
 
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -135,14 +135,11 @@ TEST_F(CoinCalculatorTest, EachModeSumsItsOwnWeightedStatistics)
 TEST_F(CoinCalculatorTest, WeightsReadTheSameUnderACommaDecimalLocale)
 {
     WriteWeights("<ArcadeValues><Value name=\"score\" percent=\"0.25\"/></ArcadeValues>");
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous != nullptr ? previous : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "no comma-decimal locale on this machine";
+    PelvaneTest::CommaLocale comma;
+    if (!comma.active)
+        GTEST_SKIP() << "localedef could not build a decimal-comma locale (the \"locales\" package)";
     CoinCalculator calculator;
-    const bool loaded = calculator.Load("Config/CoinCalculations.xml");
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(calculator.Load("Config/CoinCalculations.xml"));
     SetStat("score", 100);
     game_work.gameMode = 2;
     EXPECT_EQ(calculator.Calculate(), 25);
