@@ -14,7 +14,7 @@
 #include "Game/Session/FruitInfo.h"
 #include "Game/Session/FruitRay.h"
 #include "Game/Session/GameCamera.h"
-#include "Game/Session/GameEndAwards.h"
+#include "Game/Session/GameEndRecord.h"
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameTask.h"
@@ -206,7 +206,7 @@ void GameApplication::StartGameParts()
     InstallTouchInput();
     BladeTrail::LoadTextures();
     BonusAwards::GetInstance().Load();
-    InstallGameEndAwards();
+    InstallGameEndRecord();
 
     // Tests may have installed services of their own: those stay.
     if (!HasGameAppServices())

@@ -66,7 +66,9 @@ GameHooks MakeDefaults()
     h.recordGameEnd = Nothing<>;
     h.saveGame = Nothing<int32_t>;
     h.payGameEndCoins = Nothing<>;
+    h.resetGameEndCounters = Nothing<>;
     h.awardGameEndBonuses = Nothing<>;
+    h.closeGameEndValues = Nothing<>;
 
     h.clearBladeTrails = Nothing<>;
     h.clearBombs = Nothing<int32_t>;

@@ -77,12 +77,17 @@ struct GameHooks
     void (*recordGameEnd)();
     // Writes the save document; withState adds the running game's state.
     void (*saveGame)(int32_t withState);
-    // The end-of-game coins, after recordGameEnd: min(the coin calculator's
-    // result, 400) to the results screen, the statistics and the wallet.
+    // The rest of the end-of-game bookkeeping, in this order after
+    // recordGameEnd (the game's counters and best score): the coins, min(the
+    // coin calculator's result, 400), to the results screen, the statistics
+    // and the wallet; the per-game use counters back to 0 and the
+    // achievements told of every counter; while the game's statistics still
+    // stand, the arcade bonus lines (arcade mode) and the bonus progress
+    // (every game); then the wave counts age and the game's counters go.
     void (*payGameEndCoins)();
-    // After the coins, while the game's statistics still stand: the arcade
-    // bonus lines (arcade mode) and the bonus progress (every game).
+    void (*resetGameEndCounters)();
     void (*awardGameEndBonuses)();
+    void (*closeGameEndValues)();
 
     // --- Playfield operations on the object kinds
     // Every blade forgets its trail.

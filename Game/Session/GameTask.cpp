@@ -15,6 +15,7 @@
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameTexture.h"
 #include "Game/Session/GameWork.h"
+#include "Game/Session/Leaderboards.h"
 #include "Game/Session/ObjectHeap.h"
 #include "Game/Session/ObjectManager.h"
 #include "Game/Session/SessionServices.h"
@@ -585,12 +586,17 @@ void GameTask::SaveOnSuspend()
 
 void GameTask::RecordGameEnd()
 {
-    AchievementManager::GetInstance().CheckGameEnd(GetGameAppServices().GetScore(0));
+    const int32_t score = GetGameAppServices().GetScore(0);
+    AchievementManager::GetInstance().CheckGameEnd(score);
     GameHooks& hooks = GetGameHooks();
     hooks.recordGameEnd();
     hooks.payGameEndCoins();
+    hooks.resetGameEndCounters();
     hooks.awardGameEndBonuses();
+    hooks.closeGameEndValues();
     game_work.fastForward = 0;
+    if (const char* board = GetLeaderboardName(game_work.gameMode))
+        GetOnlineServices().SubmitScore(board, score);
     SaveGame(0);
     GetGameHooks().tickSaveData(1.0f / 60.0f);
     GetGameAppServices().RestoreLoginBackup();

@@ -11,7 +11,7 @@
 #include "Core/NamedValueStore.h"
 #include "Game/Session/BonusAwards.h"
 #include "Game/Session/CoinValue.h"
-#include "Game/Session/GameEndAwards.h"
+#include "Game/Session/GameEndRecord.h"
 #include "Game/Session/SaveData.h"
 #include "Game/Session/Slash.h"
 #include "IO/FileSystemRegistry.h"
@@ -178,7 +178,21 @@ TEST_F(CoinCalculatorTest, TheWalletGoesThroughTheProviderWhenOneIsSet)
     EXPECT_EQ(coins.GetStarfruitCurrency(), 2147483647) << "the wallet saturates";
 }
 
-// The end of an arcade game as the results controller records it.
+class Scores : public GameAppServices
+{
+public:
+    int32_t GetScore(int32_t player) override { return player == 0 ? score : 0; }
+    int32_t score = 0;
+};
+
+class Boards : public OnlineServices
+{
+public:
+    void SubmitScore(const char* board, int64_t score) override { posted.emplace_back(board, score); }
+    std::vector<std::pair<std::string, int64_t>> posted;
+};
+
+// The end of a game as the results controller records it.
 TEST_F(CoinCalculatorTest, AnArcadeEndPaysAtMost400AndReportsAtMostThreeBonusLines)
 {
     WriteWeights("<ArcadeValues><Value name=\"score\" percent=\"0.5\"/></ArcadeValues>");
@@ -190,9 +204,13 @@ TEST_F(CoinCalculatorTest, AnArcadeEndPaysAtMost400AndReportsAtMostThreeBonusLin
               "<bonusType total=\"dropped\"><bonus points=\"20\"/></bonusType>"
               "</bonusAwardsFile>");
     ASSERT_TRUE(BonusAwards::GetInstance().Load());
-    InstallGameEndAwards();
+    InstallGameEndRecord();
     Results results;
     SetMenuServices(&results);
+    Scores scores;
+    SetGameAppServices(&scores);
+    Boards boards;
+    SetOnlineServices(&boards);
     GetGameHooks().createCoinObjects();
     ASSERT_NE(game_work.coinValue, nullptr);
     ASSERT_NE(game_work.coinCalculator, nullptr);
@@ -204,18 +222,19 @@ TEST_F(CoinCalculatorTest, AnArcadeEndPaysAtMost400AndReportsAtMostThreeBonusLin
     };
     const Case cases[] = {{1900, 400}, {101, 50}};
     int32_t wallet = 0;
-    int32_t earned = 0;
+    int32_t games = 0;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.score);
         game_work.gameMode = 2;
-        SetStat("score", c.score);
+        scores.score = c.score;
+        for (const char* stat : {"crit", "total_fruit", "bombs_hit", "dropped"})
+            SetStat(stat, 1);
         GameTask::RecordGameEnd();
         wallet += c.paid;
-        earned += c.paid;
+        ++games;
         EXPECT_EQ(results.starfruit.back(), c.paid);
         EXPECT_EQ(game_work.coinValue->GetStarfruitCurrency(), wallet);
-        EXPECT_EQ(save.GetValue("starfruit_currency_earned"), earned);
 
         const std::vector<RecordedBonusLines::Line>& lines = GetRecordedBonusLines().lines;
         ASSERT_EQ(lines.size(), 3u);
@@ -225,7 +244,17 @@ TEST_F(CoinCalculatorTest, AnArcadeEndPaysAtMost400AndReportsAtMostThreeBonusLin
         EXPECT_EQ(lines[2].points, 40);
         EXPECT_EQ(save.GetValue("last_arcade_bonus"), 90);
         EXPECT_EQ(save.GetValue("arcade_bonus"), 3);
+
+        // The rest of the bookkeeping around them.
+        EXPECT_EQ(save.GetValue("games"), games);
+        EXPECT_EQ(save.GetValue("score"), c.score);
+        EXPECT_EQ(save.modeHighScores[2], 1900);
+        EXPECT_EQ(save.GetValue("starfruit_currency_earned"), 0) << "a per-game counter, back to 0";
+        EXPECT_TRUE(save.gameCounters.empty()) << "the game's counters go once the bonuses are chosen";
+        ASSERT_FALSE(boards.posted.empty());
+        EXPECT_EQ(boards.posted.back(), std::make_pair(std::string("ARCADE_SCORES"), int64_t{c.score}));
     }
+    EXPECT_EQ(save.GetValue("totalscore"), 2001);
 
     // A classic end pays too but reports no bonus lines.
     GetRecordedBonusLines().lines.clear();
@@ -239,7 +268,7 @@ TEST_F(CoinCalculatorTest, AnArcadeComboClosedByABladeCountsItsBonus)
 {
     WriteText("Config/bonusAwards.xml", "<bonusAwardsFile><combo bonus=\"4\"/><combo bonus=\"9\"/></bonusAwardsFile>");
     ASSERT_TRUE(BonusAwards::GetInstance().Load());
-    InstallGameEndAwards();
+    InstallGameEndRecord();
     GetSlashHooks().awardComboBonus(4);
     EXPECT_EQ(save.GetValue("combo_bonus"), 9);
     EXPECT_EQ(save.GetValue("best_combo"), 4);

@@ -1,4 +1,4 @@
-#include "Game/Session/GameEndAwards.h"
+#include "Game/Session/GameEndRecord.h"
 
 #include "Core/StringHash.h"
 #include "Game/Session/CoinCalculator.h"
@@ -14,6 +14,55 @@
 
 namespace
 {
+
+uint32_t Hash(const char* name)
+{
+    return Pelvane::HashString(name, static_cast<unsigned>(std::strlen(name)));
+}
+
+// The game's counters and the mode's best score. The counters are the
+// player's lifetime statistics; the achievements see them once the per-game
+// ones are reset.
+void RecordEndCounters()
+{
+    SaveData* save = game_work.saveData;
+    if (save == nullptr)
+        return;
+    const int32_t score = GetGameAppServices().GetScore(0);
+    save->AddValue("games", Hash("games"), 1, true, false);
+    save->AddValue("totalscore", Hash("totalscore"), score, true, false);
+    save->SetValue("score", score, true, false);
+    const int32_t mode = game_work.gameMode;
+    if (mode >= 0 && mode < kGameModeCount && save->modeHighScores[mode] < score)
+        save->modeHighScores[mode] = score;
+}
+
+void ResetGameEndCounters()
+{
+    SaveData* save = game_work.saveData;
+    if (save == nullptr)
+        return;
+    for (const char* name : {"time_peach_uses_this_game", "bomb_deflect_uses_this_game", "berry_blast_uses_this_game",
+                             "starfruit_sliced", "starfruit_spawned", "starfruit_currency_earned"})
+        save->SetValue(name, 0, true, false);
+    if (IsArcadeMode())
+    {
+        if (GetWaveService().WasBombFree())
+            save->AddValue("arcade_without_bombs", Hash("arcade_without_bombs"), 1, true, false);
+        else
+            save->SetValue("arcade_without_bombs", 0, true, false);
+    }
+    save->NotifyAchievements();
+}
+
+void CloseGameEndValues()
+{
+    SaveData* save = game_work.saveData;
+    if (save == nullptr)
+        return;
+    save->DecrementWaveCounts();
+    save->ClearGameValues();
+}
 
 void CreateCoinObjects()
 {
@@ -43,9 +92,8 @@ void PayGameEndCoins()
     GetMenuServices().AddStarfruit(earned);
     if (game_work.saveData != nullptr)
     {
-        const char* name = "starfruit_currency_earned";
-        game_work.saveData->AddValue(name, Pelvane::HashString(name, static_cast<unsigned>(std::strlen(name))),
-                                     earned, true, false);
+        game_work.saveData->AddValue("starfruit_currency_earned", Hash("starfruit_currency_earned"), earned, true,
+                                     false);
     }
     if (game_work.coinValue != nullptr)
         game_work.coinValue->AddStarfruitCurrency(earned);
@@ -87,13 +135,16 @@ RecordedBonusLines& GetRecordedBonusLines()
     return recorded;
 }
 
-void InstallGameEndAwards()
+void InstallGameEndRecord()
 {
     GameHooks& hooks = GetGameHooks();
     hooks.createCoinObjects = CreateCoinObjects;
     hooks.updateCoinValue = UpdateCoinValue;
+    hooks.recordGameEnd = RecordEndCounters;
     hooks.payGameEndCoins = PayGameEndCoins;
+    hooks.resetGameEndCounters = ResetGameEndCounters;
     hooks.awardGameEndBonuses = AwardGameEndBonuses;
+    hooks.closeGameEndValues = CloseGameEndValues;
     GetSlashHooks().awardComboBonus = AwardComboBonus;
 }
 

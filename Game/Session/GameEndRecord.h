@@ -1,7 +1,9 @@
-// What the bonus awards and the coins do in a game: the combo bonus of a
-// closed arcade combo, the coin objects made at the game task's first start
-// and updated every frame, and the end of a game: the coins paid, the
-// arcade bonus lines and the bonus progress.
+// The bookkeeping of a game's end and what the bonus awards and coins do in
+// a game: the combo bonus of a closed arcade combo, the coin objects made at
+// the game task's first start and updated every frame, and at the end of a
+// game the counters and best score, the coins paid, the per-game counters
+// reset, the arcade bonus lines and the bonus progress, and the game's
+// counters cleared.
 //
 // Until the results screen is built, the bonus lines of an arcade end go to
 // a stand-in that records them. Main thread only.
@@ -36,8 +38,9 @@ public:
 
 RecordedBonusLines& GetRecordedBonusLines();
 
-// Fills the game task's and the blades' entries for the bonuses and coins.
-void InstallGameEndAwards();
+// Fills the game task's entries of the game's end and the coin objects, and
+// the blades' combo bonus.
+void InstallGameEndRecord();
 // Deletes the coin objects (the game's shutdown) and lets go of the
 // recorded lines.
 void ReleaseCoinObjects();
