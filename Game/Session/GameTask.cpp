@@ -598,7 +598,7 @@ void GameTask::RecordGameEnd()
     if (const char* board = GetLeaderboardName(game_work.gameMode))
         GetOnlineServices().SubmitScore(board, score);
     SaveGame(0);
-    GetGameHooks().tickSaveData(1.0f / 60.0f);
+    hooks.tickSaveData(1.0f / 60.0f);
     GetGameAppServices().RestoreLoginBackup();
 }
 
