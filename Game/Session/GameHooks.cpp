@@ -41,6 +41,7 @@ GameHooks MakeDefaults()
     h.saveHudControls = Nothing<>;
     h.destroyHudControls = Nothing<>;
     h.returnAllParticleEffects = Nothing<>;
+    h.createCoinObjects = Nothing<>;
 
     h.updateCoinValue = Nothing<float>;
     h.updateTouches = Nothing<float>;
@@ -64,6 +65,10 @@ GameHooks MakeDefaults()
     h.recordNormalEnd = Nothing<int32_t, int32_t, int32_t>;
     h.recordGameEnd = Nothing<>;
     h.saveGame = Nothing<int32_t>;
+    h.payGameEndCoins = Nothing<>;
+    h.resetGameEndCounters = Nothing<>;
+    h.awardGameEndBonuses = Nothing<>;
+    h.closeGameEndValues = Nothing<>;
 
     h.clearBladeTrails = Nothing<>;
     h.clearBombs = Nothing<int32_t>;

@@ -34,6 +34,9 @@ struct GameHooks
     void (*destroyHudControls)();
     // Every live particle effect back to its pool.
     void (*returnAllParticleEffects)();
+    // Makes the coin value object (initialised) and the coin calculator
+    // (loaded) into game_work when they are not there yet.
+    void (*createCoinObjects)();
 
     // --- Update order
     void (*updateCoinValue)(float dt);
@@ -74,6 +77,17 @@ struct GameHooks
     void (*recordGameEnd)();
     // Writes the save document; withState adds the running game's state.
     void (*saveGame)(int32_t withState);
+    // The rest of the end-of-game bookkeeping, in this order after
+    // recordGameEnd (the game's counters and best score): the coins, min(the
+    // coin calculator's result, 400), to the results screen, the statistics
+    // and the wallet; the per-game use counters back to 0 and the
+    // achievements told of every counter; while the game's statistics still
+    // stand, the arcade bonus lines (arcade mode) and the bonus progress
+    // (every game); then the wave counts age and the game's counters go.
+    void (*payGameEndCoins)();
+    void (*resetGameEndCounters)();
+    void (*awardGameEndBonuses)();
+    void (*closeGameEndValues)();
 
     // --- Playfield operations on the object kinds
     // Every blade forgets its trail.

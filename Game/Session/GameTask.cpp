@@ -7,6 +7,7 @@
 // operations; depths and small helpers.
 #include "Game/Session/GameTask.h"
 
+#include "Game/Session/AchievementManager.h"
 #include "Game/Session/GameCamera.h"
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameObject.h"
@@ -14,6 +15,7 @@
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameTexture.h"
 #include "Game/Session/GameWork.h"
+#include "Game/Session/Leaderboards.h"
 #include "Game/Session/ObjectHeap.h"
 #include "Game/Session/ObjectManager.h"
 #include "Game/Session/SessionServices.h"
@@ -165,6 +167,7 @@ bool FirstStart()
     if (!GetGameAppServices().CreateSessionTasks(TaskList::GetInstance()))
         return Fail(undo, "the session's tasks could not be made");
     undo.tasksMade = true;
+    hooks.createCoinObjects();
     game_work.spare = nullptr;
 
     if (!st.backgroundTexture)
@@ -583,10 +586,19 @@ void GameTask::SaveOnSuspend()
 
 void GameTask::RecordGameEnd()
 {
-    GetGameHooks().recordGameEnd();
+    const int32_t score = GetGameAppServices().GetScore(0);
+    AchievementManager::GetInstance().CheckGameEnd(score);
+    GameHooks& hooks = GetGameHooks();
+    hooks.recordGameEnd();
+    hooks.payGameEndCoins();
+    hooks.resetGameEndCounters();
+    hooks.awardGameEndBonuses();
+    hooks.closeGameEndValues();
     game_work.fastForward = 0;
+    if (const char* board = GetLeaderboardName(game_work.gameMode))
+        GetOnlineServices().SubmitScore(board, score);
     SaveGame(0);
-    GetGameHooks().tickSaveData(1.0f / 60.0f);
+    hooks.tickSaveData(1.0f / 60.0f);
     GetGameAppServices().RestoreLoginBackup();
 }
 

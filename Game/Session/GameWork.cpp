@@ -101,7 +101,9 @@ void GameWork::Reset()
     multiplierBoard = drumRollTask = resultsInfoTask = nullptr;
     boardCounter = nullptr;
     musicTask = toyStoreBasket = versusBombLauncher = versusSession = resultsController = nullptr;
-    coinValue = coinCalculator = consumables = tutorialControl = versusControl = spare = nullptr;
+    coinValue = nullptr;
+    coinCalculator = nullptr;
+    consumables = tutorialControl = versusControl = spare = nullptr;
     newsSource = nullptr;
     hudControls = nullptr;
     camera = nullptr;

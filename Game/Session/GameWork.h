@@ -22,6 +22,8 @@
 #include <cstdint>
 
 class Task;
+class CoinCalculator;
+class CoinValue;
 class GameCamera;
 class GameSoundPool;
 class HudControlList;
@@ -154,8 +156,8 @@ struct GameWork
     Task* versusBombLauncher = nullptr;
     Task* versusSession = nullptr;
     Task* resultsController = nullptr;
-    void* coinValue = nullptr;
-    void* coinCalculator = nullptr;
+    CoinValue* coinValue = nullptr;
+    CoinCalculator* coinCalculator = nullptr;
     void* consumables = nullptr;
     void* tutorialControl = nullptr;
     void* versusControl = nullptr;

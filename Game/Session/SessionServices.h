@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class BonusAwardListener;
+class SaveData;
 class Task;
 class TaskList;
 
@@ -88,6 +90,9 @@ public:
     virtual float GetTimeScale() { return 1.0f; }
     // The current wave number (sent with the versus messages).
     virtual int32_t GetWaveNumber() { return 0; }
+    // Puts the running waves' state into a copy of the save data; false
+    // when no game runs (the copy then carries no wave state).
+    virtual bool SaveStateInto(SaveData&) { return false; }
 
 private:
     Pelvane::RandomGenerator generator;
@@ -122,6 +127,14 @@ public:
     virtual void ShowProviderView(int32_t) {}
     virtual bool IsProviderSignedIn(int32_t) { return false; }
     virtual void SubmitScore(const char*, int64_t) {}
+    // Marks the achievement of the handle name (a social id; the empty name
+    // stands for the default handle) complete for the current provider.
+    virtual void ReportAchievement(const char*) {}
+    // The wallet's inventory provider: whether one is set, a change of a
+    // currency passed to it, and its amount of a currency.
+    virtual bool HasInventoryProvider() { return false; }
+    virtual void AddInventoryCurrency(const char*, int32_t) {}
+    virtual int32_t GetInventoryCurrency(const char*) { return 0; }
 };
 
 // The game application and its game UI.
@@ -164,6 +177,12 @@ public:
     // The text of a key in the game's text table (0: fruit titles and
     // facts, achievements, bonus texts); "STRING NOT FOUND" when missing.
     virtual const char* GetText(const char*, int32_t) { return "STRING NOT FOUND"; }
+    // The unlock banner of an achievement: its text, the number shown, the
+    // icon (a texture name under "textures/") and the kind (1: an
+    // achievement of the provider, 2: an item unlocked).
+    virtual void ShowUnlockBanner(const char*, int32_t, const char*, int32_t) {}
+    // The game timer's remaining seconds; false when no timer runs.
+    virtual bool GetTimerRemaining(float&) { return false; }
 };
 
 // The menus, the store items and the results.
@@ -200,6 +219,11 @@ public:
     virtual bool PlayBladeSwipeSound(float, float) { return false; }
     // The volume of the equipped blade's looping swipe sound, if it has one.
     virtual void SetSwipeLoopVolume(float) {}
+    // The results screen's starfruit counter: the coins a game earned.
+    virtual void AddStarfruit(int32_t) {}
+    // The results screen's receiver of an arcade end's bonus lines; null
+    // until there is a results screen (the session's stand-in records them).
+    virtual BonusAwardListener* GetBonusLineListener() { return nullptr; }
 };
 
 WaveService& GetWaveService();

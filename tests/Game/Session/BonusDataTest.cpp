@@ -1,0 +1,180 @@
+// The bonus awards and coin weights the game ships load whole: every bonus
+// finds its text in the built string table and its icon among the built
+// textures, and every statistic they name is one the game counts.
+#include "Game/Session/BonusAwards.h"
+
+#include "support/GLTestContext.h"
+#include "support/LogCapture.h"
+
+#include "Core/StringHash.h"
+#include "Game/Session/CoinCalculator.h"
+#include "Game/Session/SessionServices.h"
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
+#include "IO/StringTable.h"
+#include "IO/XmlFile.h"
+#include "Image/TextureManager.h"
+#include "Render/RenderDeviceGLES.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+using namespace Pelvane;
+
+namespace
+{
+
+constexpr const char* kNotFound = "STRING NOT FOUND";
+
+class BuiltTexts : public GameAppServices
+{
+public:
+    bool Load() { return table.Load("KivastorelMobile", "english_us"); }
+
+    const char* GetText(const char* key, int32_t) override
+    {
+        const StringTableKey* entry = table.FindKey(key);
+        const char* text = entry != nullptr ? table.GetText(entry->textIndex) : nullptr;
+        return text != nullptr ? text : kNotFound;
+    }
+
+    StringTable table;
+};
+
+uint32_t Hash(const char* name)
+{
+    return HashString(name, static_cast<unsigned>(std::strlen(name)));
+}
+
+class BonusDataTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        log.emplace();
+        GLTestContext* gl = GLTestContext::Get();
+        ASSERT_NE(gl, nullptr) << GLTestContext::LastError();
+        ASSERT_TRUE(std::filesystem::exists(PELVANE_BINARY_DIR "/data/textures/bonus_fruit.tex"))
+            << "the build did not write the bonus icons";
+
+        auto* sources = new NativeFileSystem;
+        sources->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
+        FileSystemRegistry::GetInstance().Mount(sources, 0, 0);
+        auto* built = new NativeFileSystem;
+        built->SetRoot(PELVANE_BINARY_DIR "/data", true);
+        FileSystemRegistry::GetInstance().Mount(built, HashString("content", 7), 1);
+        mounted[0] = sources;
+        mounted[1] = built;
+
+        RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
+        device.SetGLView(gl);
+        device.Initialise(0, 0, 0);
+        TextureManager::GetInstance().Init();
+        ASSERT_TRUE(texts.Load());
+        SetGameAppServices(&texts);
+    }
+
+    void TearDown() override
+    {
+        BonusAwards::GetInstance().Clear();
+        TextureManager::GetInstance().Shutdown();
+        ResetSessionServices();
+        for (IFileSystem* fs : mounted)
+            FileSystemRegistry::GetInstance().Unmount(fs);
+        log.reset();
+    }
+
+    // The statistics the game counts that the lists may name: the fruit
+    // types' own counters and the named ones.
+    static std::set<uint32_t> CountedStatistics()
+    {
+        std::set<uint32_t> counted;
+        for (const char* name : {"crit", "total_fruit", "bombs_hit", "first_fruit", "last_fruit", "combo_bonus",
+                                 "best_combo", "score", "dropped"})
+            counted.insert(Hash(name));
+        TiXmlDocument fruit;
+        EXPECT_TRUE(XmlFile::Load(fruit, "Config/fruitlist.xml"));
+        if (const TiXmlElement* root = fruit.RootElement())
+        {
+            for (const TiXmlElement* info = root->FirstChildElement("FruitInfo"); info != nullptr;
+                 info = info->NextSiblingElement("FruitInfo"))
+                counted.insert(Hash(info->Attribute("name")));
+        }
+        return counted;
+    }
+
+    std::optional<PelvaneTest::LogCapture> log;
+    IFileSystem* mounted[2] = {};
+    BuiltTexts texts;
+};
+
+TEST_F(BonusDataTest, ShippedBonusListLoadsWithTextsIconsAndCountedStatistics)
+{
+    BonusAwards& awards = BonusAwards::GetInstance();
+    ASSERT_TRUE(awards.Load());
+    ASSERT_GE(awards.types.size(), 6u);
+    ASSERT_GE(awards.comboBonuses.size(), 3u);
+    for (size_t i = 1; i < awards.comboBonuses.size(); ++i)
+        EXPECT_GT(awards.comboBonuses[i], awards.comboBonuses[i - 1]) << "longer combos pay more";
+
+    const std::set<uint32_t> counted = CountedStatistics();
+    bool anyAchievement = false;
+    bool anyValue = false;
+    for (const BonusType& type : awards.types)
+    {
+        SCOPED_TRACE(type.name.CStr());
+        EXPECT_FALSE(type.bonuses.empty());
+        for (const auto& [hash, value] : type.statistics)
+            EXPECT_TRUE(counted.count(hash)) << "a statistic the game does not count";
+        for (const BonusAward& bonus : type.bonuses)
+        {
+            SCOPED_TRACE(bonus.bonusIndex);
+            EXPECT_NE(bonus.text[0], '\0');
+            EXPECT_STRNE(bonus.text, kNotFound);
+            const char* first = std::strstr(bonus.text, "%d");
+            EXPECT_TRUE(first == nullptr || std::strstr(first + 2, "%d") == nullptr);
+            EXPECT_TRUE(bonus.texture);
+            for (const auto* bounds : {&bonus.minPer, &bonus.maxPer})
+                for (const auto& [hash, bound] : *bounds)
+                    EXPECT_TRUE(type.statistics.count(hash)) << "a bound on a statistic outside the type";
+            for (uint32_t hash : bonus.valuesEqual)
+                EXPECT_TRUE(type.statistics.count(hash));
+            if (!bonus.value.IsEmpty())
+            {
+                anyValue = true;
+                EXPECT_TRUE(counted.count(Hash(bonus.value.CStr())));
+                EXPECT_NE(std::strstr(bonus.text, "{0}"), nullptr);
+            }
+            anyAchievement = anyAchievement || bonus.achievementHash != 0;
+        }
+    }
+    EXPECT_TRUE(anyAchievement);
+    EXPECT_TRUE(anyValue);
+    EXPECT_EQ(log->Count(LogLevel::Warning), 0);
+}
+
+TEST_F(BonusDataTest, ShippedCoinWeightsLoadForTheThreeModes)
+{
+    CoinCalculator calculator;
+    ASSERT_TRUE(calculator.Load("Config/CoinCalculations.xml"));
+    const std::set<uint32_t> counted = CountedStatistics();
+    for (const CoinCalculator::Weights* weights :
+         {&calculator.classicValues, &calculator.arcadeValues, &calculator.zenValues})
+    {
+        EXPECT_FALSE(weights->empty());
+        for (const auto& [name, weight] : *weights)
+        {
+            SCOPED_TRACE(name.CStr());
+            EXPECT_TRUE(counted.count(Hash(name.CStr())));
+            EXPECT_GT(weight, 0.0f);
+            EXPECT_LT(weight, 1.0f);
+        }
+    }
+}
+
+} // namespace
