@@ -96,7 +96,7 @@ PelvaneGame* GameApplication::Create()
 
 void GameApplication::CreateFileSystems(const char* bundlePath, const char* documentsPath, const char*)
 {
-    // The save container first: it is the player's, whatever else is there.
+    // The player's save container, when there is a save folder.
     if (documentsPath != nullptr && documentsPath[0] != '\0')
         MountSaveContainer(documentsPath);
     if (bundlePath == nullptr || bundlePath[0] == '\0')
@@ -192,6 +192,7 @@ void GameApplication::StartGameParts()
     InstallSaveDataHooks();
     LoadSaveFile(*game_work.saveData);
     InstallSessionSave();
+    // After the save document: achievements unlocked there are not loaded.
     AchievementManager::GetInstance().Load();
 
     if (!Fruit::LoadInfo())

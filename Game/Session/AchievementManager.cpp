@@ -52,8 +52,8 @@ bool IsBlank(char c)
 
 // The type names, by index.
 const char* const kTypeNames[kAchievementTypeCount] = {
-    "TOTAL",    "SCORE",      "SCORE_UNSULLIED", "END_SCORE",      "SPECIFIC",       "CONSECUTIVE",
-    "CONSECUTIVE_ANY", "COMBO", "COMBO_STAR",    "SPECIFIC_ORDER", "BONUS_ACHIEVED",
+    "TOTAL",           "SCORE", "SCORE_UNSULLIED", "END_SCORE",      "SPECIFIC",       "CONSECUTIVE",
+    "CONSECUTIVE_ANY", "COMBO", "COMBO_STAR",      "SPECIFIC_ORDER", "BONUS_ACHIEVED",
 };
 
 int32_t FindType(const char* name)

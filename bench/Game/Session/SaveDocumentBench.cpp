@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
+#include <tinyxml.h>
 
 #include <charconv>
 #include <cstdio>
@@ -240,6 +241,21 @@ void BM_SaveDocumentRead(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
 }
 BENCHMARK(BM_SaveDocumentRead);
+
+// The XML library's parse alone, the bulk of reading the document.
+void BM_SaveDocumentParseOnly(benchmark::State& state)
+{
+    SaveData data = FullRecord();
+    const std::string text = PrintSaveDocument(data);
+    for (auto _ : state)
+    {
+        TiXmlDocument document;
+        document.Parse(text.c_str());
+        benchmark::DoNotOptimize(document.RootElement());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+}
+BENCHMARK(BM_SaveDocumentParseOnly);
 
 // Parsing, and every attribute taken as a number the way the reader takes
 // them (its value text, then an integer or a float).
