@@ -21,11 +21,14 @@
 #include "Game/Session/ParticleHooks.h"
 #include "Game/Session/ParticleManager.h"
 #include "Game/Session/SaveData.h"
+#include "Game/Session/SaveDocument.h"
 #include "Game/Session/ScreenLayout.h"
+#include "Game/Session/SessionSave.h"
 #include "Game/Session/Splat.h"
 #include "Game/Session/SplatHooks.h"
 #include "Game/Waves/WaveManager.h"
 #include "Game/Waves/WaveTrace.h"
+#include "IO/ContainerFileSystem.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "IO/Settings.h"
@@ -51,6 +54,10 @@ constexpr uint8_t kArabic = 11;
 // Where the online-support button sits until the menus place it: the
 // bottom-right corner of the virtual screen, in its default size.
 constexpr float kSupportButtonMargin = 60.0f;
+
+// The save container in the save folder: a fixed image of 102400 bytes.
+constexpr const char* kSaveContainerFile = "save2.bin";
+constexpr uint32_t kSaveContainerSize = 102400;
 
 // The settings of repeatable runs.
 constexpr const char* kRandomSeedSetting = "random_seed";
@@ -84,14 +91,32 @@ PelvaneGame* GameApplication::Create()
     return new GameApplication();
 }
 
-void GameApplication::CreateFileSystems(const char* bundlePath, const char*, const char*)
+void GameApplication::CreateFileSystems(const char* bundlePath, const char* documentsPath, const char*)
 {
+    // The save container first: it is the player's, whatever else is there.
+    if (documentsPath != nullptr && documentsPath[0] != '\0')
+        MountSaveContainer(documentsPath);
     if (bundlePath == nullptr || bundlePath[0] == '\0')
         return;
     // The registry owns it and lets it go with the others at exit.
     auto* content = new NativeFileSystem();
     content->SetRoot(bundlePath, true);
     FileSystemRegistry::GetInstance().Mount(content, HashString("content", 7), 0);
+}
+
+void GameApplication::MountSaveContainer(const char* folder)
+{
+    FileSystemRegistry& registry = FileSystemRegistry::GetInstance();
+    const uint32_t id = HashString(kSaveFileSystemName, static_cast<unsigned>(strlen(kSaveFileSystemName)));
+    if (registry.Find(id) != nullptr)
+        return;
+    // A rejected container is kept beside it and logged by OpenImage; the
+    // game goes on with an empty one.
+    auto* container = new ContainerFileSystem();
+    container->OpenImage(folder, kSaveContainerFile, kSaveContainerSize);
+    // Behind the data: a path asked of every file system finds the game's
+    // own files first.
+    registry.Mount(container, id, -1);
 }
 
 uint8_t GameApplication::LanguageIndex(const char* code)
@@ -162,6 +187,8 @@ void GameApplication::StartGameParts()
 
     game_work.saveData = new SaveData();
     InstallSaveDataHooks();
+    LoadSaveFile(*game_work.saveData);
+    InstallSessionSave();
 
     if (!Fruit::LoadInfo())
         PELVANE_LOG_ERROR("The game runs without fruit types");

@@ -6,7 +6,8 @@
 // pool into game_work and fills the record's language and support-button
 // values, then the game's parts: the particle file "particles/particles.xml"
 // and the particle, HUD and save-data hooks, the save data (game_work's
-// saveData), the fruit types with the fruit object kind, and the score and
+// saveData) read from the save document, the game task's save into that
+// document, the fruit types with the fruit object kind, and the score and
 // miss-cross stand-in (GameAppStandIn) unless other GameAppServices were
 // installed first, and the wave manager as the session's wave service unless
 // a wave service was installed first. Each frame it runs the frame step (RunTaskFrame) and
@@ -47,8 +48,10 @@ public:
     // The factory the shell is given.
     static Pelvane::PelvaneGame* Create();
 
-    // Mounts the game's data folder (bundlePath) once more as the "content"
-    // file system, where the fruit types look for their models.
+    // Mounts the save container "save2.bin" of the save folder
+    // (documentsPath) as "saveBin", where the save document lives, and the
+    // game's data folder (bundlePath) once more as the "content" file
+    // system, where the fruit types look for their models.
     void CreateFileSystems(const char* bundlePath, const char* documentsPath, const char* cachesPath) override;
     void SystemInit(int32_t a, int32_t b) override;
     void GameInit(int32_t a, int32_t b) override;
@@ -76,6 +79,8 @@ public:
 
 private:
     void OnBackground();
+    // Mounts "save2.bin" of folder as "saveBin" unless one is mounted.
+    static void MountSaveContainer(const char* folder);
     // The particles, HUD, save data, fruit and stand-in of the start-up,
     // and their shutdown.
     void StartGameParts();

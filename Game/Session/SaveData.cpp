@@ -109,6 +109,7 @@ SavedEntity& SavedEntity::operator=(const SavedEntity& other)
     type = other.type;
     wait = other.wait;
     sliceWait = other.sliceWait;
+    kind = other.kind;
     superFruitState = other.superFruitState != nullptr ? other.superFruitState->Clone() : nullptr;
     return *this;
 }

@@ -77,6 +77,15 @@ public:
 // One fruit, bomb or blast of a saved game.
 struct SavedEntity
 {
+    // Which object it was: each kind keeps its own attributes in the save
+    // document (a bomb carries "hit", a blast only its place and time).
+    enum class Kind : uint8_t
+    {
+        Fruit,
+        Bomb,
+        Blast,
+    };
+
     SavedEntity() = default;
     SavedEntity(const SavedEntity& other);
     SavedEntity& operator=(const SavedEntity& other);
@@ -93,6 +102,7 @@ struct SavedEntity
     int32_t type = 0;
     float wait = 0.0f;
     float sliceWait = -1.0f;
+    Kind kind = Kind::Fruit;
     std::unique_ptr<SavedSuperFruitState> superFruitState;
 };
 

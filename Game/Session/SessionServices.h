@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class SaveData;
 class Task;
 class TaskList;
 
@@ -88,6 +89,9 @@ public:
     virtual float GetTimeScale() { return 1.0f; }
     // The current wave number (sent with the versus messages).
     virtual int32_t GetWaveNumber() { return 0; }
+    // Puts the running waves' state into a copy of the save data; false
+    // when no game runs (the copy then carries no wave state).
+    virtual bool SaveStateInto(SaveData&) { return false; }
 
 private:
     Pelvane::RandomGenerator generator;

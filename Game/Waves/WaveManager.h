@@ -179,6 +179,7 @@ public:
     void Stop() override {}
     void Restart() override { ResetForNewGame(1); }
     void SaveState() override;
+    bool SaveStateInto(SaveData& save) override { return SaveState(save); }
     void DrawIndicator(int32_t player) override { Render(player); }
     float GetDisplayedBlitzHeat(int32_t player) override { return GetSmoothedHeat(player); }
     Pelvane::RandomGenerator& GetGenerator() override { return *generatorInUse; }
