@@ -6,6 +6,7 @@
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
 #include "Core/StringHash.h"
+#include "Game/Session/AchievementManager.h"
 #include "Game/Session/BladeTrail.h"
 #include "Game/Session/Bomb.h"
 #include "Game/Session/Fruit.h"
@@ -189,6 +190,8 @@ void GameApplication::StartGameParts()
     InstallSaveDataHooks();
     LoadSaveFile(*game_work.saveData);
     InstallSessionSave();
+    // After the document: the list leaves out what the record has unlocked.
+    AchievementManager::GetInstance().Load();
 
     if (!Fruit::LoadInfo())
         PELVANE_LOG_ERROR("The game runs without fruit types");
@@ -264,6 +267,7 @@ void GameApplication::StopGameParts()
     Splat::Shutdown();
     BladeTrail::ReleaseTextures();
     Fruit::UnloadInfo();
+    AchievementManager::GetInstance().Clear();
     delete game_work.saveData;
     game_work.saveData = nullptr;
     // The particle textures and pools go while the GL context lives.

@@ -7,6 +7,7 @@
 // operations; depths and small helpers.
 #include "Game/Session/GameTask.h"
 
+#include "Game/Session/AchievementManager.h"
 #include "Game/Session/GameCamera.h"
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameObject.h"
@@ -583,6 +584,7 @@ void GameTask::SaveOnSuspend()
 
 void GameTask::RecordGameEnd()
 {
+    AchievementManager::GetInstance().CheckGameEnd(GetGameAppServices().GetScore(0));
     GetGameHooks().recordGameEnd();
     game_work.fastForward = 0;
     SaveGame(0);

@@ -5,7 +5,7 @@
 //
 // On this platform the hooks do nothing (the leaderboards and achievement
 // handles do the posting); the callback is kept so that a matchmaking
-// provider can ask the game which network the player chose.
+// provider can pass its events (a text and a kind) to the game.
 // Main thread only.
 #pragma once
 
@@ -16,8 +16,9 @@
 class MatchmakingManager
 {
 public:
-    // Called with the id of the network the player chose.
-    using NetworkChoiceCallback = Pelvane::Delegate1<void, int32_t>;
+    // Called with an event's text and kind: kind 2 with a text shows the
+    // unlock banner for it, kind 0 suspends the game (OnMatchmakingEvent).
+    using NetworkChoiceCallback = Pelvane::Delegate2<void, const char*, int32_t>;
 
     static MatchmakingManager& GetInstance();
 

@@ -1,17 +1,19 @@
 #include "Game/Session/SessionServices.h"
 
+#include "Game/Session/SocialStandIn.h"
+
 namespace
 {
 
 WaveService defaultWaves;
 GameUI defaultUI;
-OnlineServices defaultOnline;
 GameAppServices defaultApp;
 MenuServices defaultMenus;
 
 WaveService* waves = &defaultWaves;
 GameUI* ui = &defaultUI;
-OnlineServices* online = &defaultOnline;
+// Null: no online layer, the social stand-in records what is reported.
+OnlineServices* online = nullptr;
 GameAppServices* app = &defaultApp;
 MenuServices* menus = &defaultMenus;
 
@@ -35,7 +37,7 @@ GameUI& GetGameUI()
 
 OnlineServices& GetOnlineServices()
 {
-    return *online;
+    return online != nullptr ? *online : GetSocialStandIn();
 }
 
 GameAppServices& GetGameAppServices()
@@ -60,7 +62,7 @@ void SetGameUI(GameUI* service)
 
 void SetOnlineServices(OnlineServices* service)
 {
-    Install(online, service, defaultOnline);
+    online = service;
 }
 
 void SetGameAppServices(GameAppServices* service)
@@ -87,7 +89,8 @@ void ResetSessionServices()
 {
     waves = &defaultWaves;
     ui = &defaultUI;
-    online = &defaultOnline;
+    online = nullptr;
+    GetSocialStandIn().Forget();
     app = &defaultApp;
     menus = &defaultMenus;
 }

@@ -126,6 +126,9 @@ public:
     virtual void ShowProviderView(int32_t) {}
     virtual bool IsProviderSignedIn(int32_t) { return false; }
     virtual void SubmitScore(const char*, int64_t) {}
+    // Marks the achievement of the handle name (a social id; the empty name
+    // stands for the default handle) complete for the current provider.
+    virtual void ReportAchievement(const char*) {}
 };
 
 // The game application and its game UI.
@@ -168,6 +171,12 @@ public:
     // The text of a key in the game's text table (0: fruit titles and
     // facts, achievements, bonus texts); "STRING NOT FOUND" when missing.
     virtual const char* GetText(const char*, int32_t) { return "STRING NOT FOUND"; }
+    // The unlock banner of an achievement: its text, the number shown, the
+    // icon (a texture name under "textures/") and the kind (1: an
+    // achievement of the provider, 2: an item unlocked).
+    virtual void ShowUnlockBanner(const char*, int32_t, const char*, int32_t) {}
+    // The game timer's remaining seconds; false when no timer runs.
+    virtual bool GetTimerRemaining(float&) { return false; }
 };
 
 // The menus, the store items and the results.

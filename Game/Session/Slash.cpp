@@ -10,6 +10,7 @@
 
 #include "Core/RandomGenerator.h"
 #include "Core/StringHash.h"
+#include "Game/Session/AchievementManager.h"
 #include "Game/Session/BladeStyle.h"
 #include "Game/Session/Bomb.h"
 #include "Game/Session/Fruit.h"
@@ -99,15 +100,17 @@ void NoComboBonus(int32_t)
 {
 }
 
-void NoComboCheck(int32_t, const int32_t*)
+// The achievements see every closed combo of three or more.
+void CheckComboAchievements(int32_t count, const int32_t* types)
 {
+    AchievementManager::GetInstance().CheckCombo(count, types);
 }
 
 void NoVersusCombo(int32_t, int32_t, int32_t, int32_t)
 {
 }
 
-SlashHooks g_hooks{NoComboCode, NoComboBonus, NoComboCheck, NoVersusCombo};
+SlashHooks g_hooks{NoComboCode, NoComboBonus, CheckComboAchievements, NoVersusCombo};
 
 template <typename Visit>
 void ForEachBlade(Visit visit)
@@ -155,7 +158,7 @@ SlashHooks& GetSlashHooks()
 
 void ResetSlashHooks()
 {
-    g_hooks = SlashHooks{NoComboCode, NoComboBonus, NoComboCheck, NoVersusCombo};
+    g_hooks = SlashHooks{NoComboCode, NoComboBonus, CheckComboAchievements, NoVersusCombo};
 }
 
 Slash::Shared& Slash::GetShared()

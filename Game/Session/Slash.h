@@ -36,7 +36,8 @@ struct ParticleEffectInstance;
 
 // The calls a closed combo makes into parts that come later (the combo
 // checker, the bonus awards, the achievements and the online versus
-// match). The defaults do nothing and the checker answers 0; the owners
+// match). The defaults do nothing and the checker answers 0, except the
+// achievements' check, which goes to the AchievementManager; the owners
 // install their own entries, tests install recorders.
 struct SlashHooks
 {

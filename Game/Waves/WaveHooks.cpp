@@ -1,5 +1,7 @@
 #include "Game/Waves/WaveHooks.h"
 
+#include "Game/Session/AchievementManager.h"
+
 namespace
 {
 
@@ -10,7 +12,11 @@ WaveHooks MakeDefaults()
     hooks.buildVersusSequence = [] {};
     hooks.waitForVersusSync = [](int32_t) { return false; };
     hooks.sendVersusWave = [](int32_t, int32_t) {};
-    hooks.checkWaveAchievements = [](int32_t, int32_t) {};
+    hooks.checkWaveAchievements = [](int32_t score, int32_t games) {
+        AchievementManager& achievements = AchievementManager::GetInstance();
+        achievements.CheckScore(score);
+        achievements.CheckTotal(games);
+    };
     return hooks;
 }
 

@@ -1,6 +1,7 @@
-// What the waves ask of the layers that are not built yet: the consumables,
-// the online versus flow, the achievements' wave-start checks. Every entry
-// starts as a function that does nothing (or answers the neutral value);
+// What the waves ask of the layers that are not built yet (the consumables,
+// the online versus flow) and of the achievements' wave-start checks. Every
+// entry but the achievements' (which goes to the AchievementManager) starts
+// as a function that does nothing (or answers the neutral value);
 // the layer that provides one installs its own (GetWaveHooks().x = ...),
 // tests install recording ones. ResetWaveHooks puts the defaults back.
 // Main thread only.
@@ -19,7 +20,7 @@ struct WaveHooks
     // The versus modes: a wave started (wave number, player).
     void (*sendVersusWave)(int32_t wave, int32_t player);
     // The achievements' checks at each wave start (player 0's score, the
-    // session's games counter).
+    // session's games counter): CheckScore, then CheckTotal.
     void (*checkWaveAchievements)(int32_t score, int32_t games);
 };
 
