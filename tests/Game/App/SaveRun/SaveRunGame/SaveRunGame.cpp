@@ -10,9 +10,11 @@
 //   first time a bomb is in flight with fruit while the game runs, it
 //   prints "in flight FRAME" on its standard output;
 // - with --mark, the record takes a high score per mode and an unlocked
-//   achievement at start-up, standing in for the games that earn them.
+//   achievement of the shipped list at start-up, standing in for the games
+//   that earn them (the end-of-game record is not built yet).
 // Everything else on the command line goes to the shell.
 #include "Core/StringHash.h"
+#include "Game/Session/AchievementManager.h"
 #include "Game/App/GameApplication.h"
 #include "Game/Session/Bomb.h"
 #include "Game/Session/Fruit.h"
@@ -36,7 +38,10 @@ namespace
 constexpr int kGameStartFrame = 60;
 // What --mark puts in the record.
 constexpr int32_t kMarkedHighScores[kGameModeCount] = {4321, 1234, 987, 0, 55, 0, 0, 0};
-constexpr const char* kMarkedAchievement = "SAVE_RUN_MARKED";
+// Two achievements of the shipped list: --mark unlocks the first; the dump
+// tells whether the list loaded each.
+constexpr const char* kMarkedAchievement = "1001";
+constexpr const char* kListedAchievements[] = {"1001", "1002"};
 
 struct Options
 {
@@ -105,6 +110,9 @@ public:
         WriteRecord(dump, "loaded", *data);
         std::fprintf(dump, "loaded fruittypes %d\n", Fruit::GetInfoCount());
         std::fprintf(dump, "loaded snapshot %d %d\n", game_work.saveLoaded, data->savedMode);
+        for (const char* id : kListedAchievements)
+            std::fprintf(dump, "loaded definition %s %d\n", id,
+                         AchievementManager::GetInstance().FindAchievement(Hash(id)) != nullptr ? 1 : 0);
         for (const SavedEntity& e : data->savedEntities)
             std::fprintf(dump, "loaded entity %d %.6f %.6f %.6f\n", e.type, e.position[0], e.position[1],
                          e.position[2]);
@@ -121,8 +129,6 @@ public:
     void Update(float dt) override
     {
         GameApplication::Update(dt);
-        static int lastOver = -1;
-        if (lastOver != game_work.gameOver) { std::fprintf(stderr, "DEBUG over %d frame %d misses %d\n", game_work.gameOver, menus.frame, game_work.misses[0]); lastOver = game_work.gameOver; }
         if (!GetOptions().play || game_work.gameOver != 0 || game_work.startTransition != 0)
             return;
         CutFallingFruit();
@@ -166,8 +172,7 @@ private:
             if (fruit->launched != 0 && fruit->sliced == 0 && fruit->velocity.y < 0.0f)
             {
                 const Pelvane::Vector3 stroke{10.0f, 0.0f, 0.0f};
-                int r = fruit->OnSlice(nullptr, 0, 0, &stroke);
-                std::fprintf(stderr, "DEBUG cut frame %d r %d type %d y %f\n", menus.frame, r, fruit->typeIndex, fruit->position.y);
+                fruit->OnSlice(nullptr, 0, 0, &stroke);
             }
         }
     }
