@@ -46,7 +46,7 @@ constexpr const char* kSeed = "20261214";
 constexpr int kStopFrame = 1620;
 // A program built with the sanitizers, on a busy machine, runs slowly: the
 // deadlines are for a program that hangs, not for one that is slow.
-constexpr auto kRunDeadline = 600s;
+constexpr auto kRunDeadline = 240s;
 
 struct Placed
 {
