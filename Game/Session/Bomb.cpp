@@ -51,29 +51,28 @@ void Bomb::Init(uint32_t, int32_t, const Vector3* v)
 {
     const float s = v != nullptr ? v->x : 1.0f;
     const float size = game_work.bombSize > 0.0f ? game_work.bombSize : kDefaultSize;
-    radius = size * 0.01f * s;
-    scale = Vector3{radius, radius, radius};
+    const float r = size * 0.01f * s;
+    scale = Vector3{r, r, r};
     flags &= ~(kFlagRemove | kFlagFlying);
     flags |= kFlagFlying;
     launchDelay = 0.0f;
-    owner = 0;
-    inert = 0;
+    kind = 0;
+    disarmed = 0;
     deflected = 0;
-    launched = 0;
-    gravity = Vector3{0.0f, 0.0f, 0.0f};
+    acceleration = Vector3{0.0f, 0.0f, 0.0f};
     // Turn speed and start angle of each axis, in this order.
     Pelvane::RandomGenerator& random = GetWaveService().GetGenerator();
     for (int axis = 0; axis < 2; ++axis)
     {
-        rotationSteps[axis] = static_cast<int16_t>(random.Below(7) + 1);
-        angles[axis] = static_cast<float>(random.Below(359));
+        spinSpeed[axis] = static_cast<uint16_t>(random.Below(7) + 1);
+        spinAngle[axis] = static_cast<uint16_t>(random.Below(359));
     }
 }
 
 void Bomb::Update(float dt)
 {
-    if (owner == 1 || owner == 2)
-        dt *= GetWaveService().GetSpeedScale(owner);
+    if (kind == 1 || kind == 2)
+        dt *= GetWaveService().GetSpeedScale(kind);
     if (launchDelay > 0.0f)
     {
         if (game_work.paused == 0 && game_work.explosionTimer <= 0.0f)
@@ -81,9 +80,8 @@ void Bomb::Update(float dt)
         if (launchDelay > 0.0f)
             return;
     }
-    launched = 1;
 
-    const Vector3 g = IsZero(gravity) ? Vector3{0.0f, kDefaultGravity, 0.0f} : gravity;
+    const Vector3 g = IsZero(acceleration) ? Vector3{0.0f, kDefaultGravity, 0.0f} : acceleration;
     const Vector3 u = velocity;
     position.x += (0.5f * g.x * dt * dt + u.x * dt) * 60.0f;
     position.y += (0.5f * g.y * dt * dt + u.y * dt) * 60.0f;
@@ -93,12 +91,73 @@ void Bomb::Update(float dt)
     velocity.z += g.z * dt;
     if (dt > 0.0f)
     {
-        angles[0] += static_cast<float>(rotationSteps[0]);
-        angles[1] += static_cast<float>(rotationSteps[1]);
+        spinAngle[0] = static_cast<uint16_t>(spinAngle[0] + spinSpeed[0]);
+        spinAngle[1] = static_cast<uint16_t>(spinAngle[1] + spinSpeed[1]);
     }
     if (IsOffscreen())
         Defuse();
 }
+
+Bomb::Bomb() = default;
+
+Bomb::~Bomb() = default;
+
+void Bomb::ReleaseCollider()
+{
+    onReleased.Fire(this);
+    // The bomb's own sphere is not freed; one set from outside is.
+    if (collider != &sphere)
+        GameObject::ReleaseCollider();
+    collider = nullptr;
+}
+
+void Bomb::Draw() {}
+
+void Bomb::PostUpdate(float) {}
+
+int Bomb::OnSlice(GameObject*, uint32_t, uint32_t, const Vector3*)
+{
+    return 0;
+}
+
+bool Bomb::CollidesWith(uint32_t unused, Pelvane::CollisionShape* other, uint32_t unused2, Vector3* separation)
+{
+    return collidable != 0 && GameObject::CollidesWith(unused, other, unused2, separation);
+}
+
+void Bomb::LaunchPlayerBomb(bool) {}
+
+void Bomb::MakeMenuBomb() {}
+
+void Bomb::Deflect(const Vector3*) {}
+
+void Bomb::DisarmAll()
+{
+    ForEachBomb([](Bomb& bomb) { bomb.disarmed = 1; });
+}
+
+float Bomb::GetFuseHeight()
+{
+    return kNoFuse;
+}
+
+void Bomb::LoadAssets() {}
+
+void Bomb::ReleaseAssets() {}
+
+bool Bomb::IsBlastTextureLoaded()
+{
+    return false;
+}
+
+bool Bomb::BindBlastTexture()
+{
+    return false;
+}
+
+void Bomb::UnbindBlastTexture() {}
+
+void Bomb::ResetSharedState() {}
 
 void Bomb::SetLaunchDelay(float seconds)
 {
@@ -108,7 +167,6 @@ void Bomb::SetLaunchDelay(float seconds)
 
 void Bomb::MakeSideBomb()
 {
-    radius *= kSideScale;
     scale = Vector3{scale.x * kSideScale, scale.y * kSideScale, scale.z * kSideScale};
 }
 
@@ -124,16 +182,16 @@ bool Bomb::IsOffscreen() const
     return position.y <= -h || position.y >= h || position.x <= -w || position.x >= w;
 }
 
-int32_t Bomb::CountBombs(int32_t whose, bool waiting)
+int32_t Bomb::Count(int32_t whose, bool byKind)
 {
     int32_t count = 0;
     ForEachBomb([&](Bomb& bomb) {
-        if (waiting)
+        if (!byKind)
             count += bomb.launchDelay > 0.0f ? 1 : 0;
         else if (whose == -1)
-            count += bomb.owner >= 0 && bomb.owner <= 2 ? 1 : 0;
+            count += bomb.kind >= 0 && bomb.kind <= 2 ? 1 : 0;
         else
-            count += bomb.owner == whose ? 1 : 0;
+            count += bomb.kind == whose ? 1 : 0;
     });
     return count;
 }

@@ -378,6 +378,8 @@ bool ReadState(const TiXmlElement& element, ReadContext& context)
     }
     if (data.savedMode > 3 || !context.VersionMatches())
         return false;
+    // The record holds a game to resume, and writes it again when saved.
+    data.savedGamePresent = 1;
     ReadStateAttributes(element, data);
     return true;
 }

@@ -1,6 +1,8 @@
 #include "Game/Session/SessionSave.h"
 
 #include "Core/StringHash.h"
+#include "Game/Session/Blast.h"
+#include "Game/Session/Bomb.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/GameCamera.h"
 #include "Game/Session/GameHooks.h"
@@ -17,6 +19,8 @@ namespace
 {
 
 constexpr uint32_t kFruitType = 0;
+constexpr uint32_t kBombType = 1;
+constexpr uint32_t kBlastType = 4;
 
 void AddLifetime(SaveData& data, const char* name, int32_t delta)
 {
@@ -59,6 +63,38 @@ void CollectSavedEntities(SaveData& copy)
         entity.wait = fruit.launchDelay;
         entity.sliceWait = fruit.splitTimer;
         entity.player = fruit.owner;
+        copy.savedEntities.push_back(std::move(entity));
+    }
+    // A bomb's type is one past the last fruit type.
+    const int32_t bombType = Fruit::GetInfoCount();
+    for (GameObject* object = objects.GetFirstObject(kBombType, cursor); object != nullptr;
+         object = objects.GetNextObject(kBombType, cursor))
+    {
+        const Bomb& bomb = static_cast<const Bomb&>(*object);
+        if (bomb.isMenuBomb != 0 || (bomb.flags & GameObject::kFlagRemove) != 0)
+            continue;
+        SavedEntity entity;
+        entity.kind = SavedEntity::Kind::Bomb;
+        CopyVector(entity.position, bomb.position);
+        CopyVector(entity.velocity, bomb.velocity);
+        CopyVector(entity.gravity, bomb.acceleration);
+        entity.type = bombType;
+        entity.hit = bomb.hit;
+        entity.wait = bomb.hit != 0 ? bomb.blastTimer : bomb.launchDelay;
+        entity.player = bomb.kind;
+        copy.savedEntities.push_back(std::move(entity));
+    }
+    for (GameObject* object = objects.GetFirstObject(kBlastType, cursor); object != nullptr;
+         object = objects.GetNextObject(kBlastType, cursor))
+    {
+        const Blast& blast = static_cast<const Blast&>(*object);
+        if ((blast.flags & (GameObject::kFlagRemove | GameObject::kFlagInactive)) != 0)
+            continue;
+        SavedEntity entity;
+        entity.kind = SavedEntity::Kind::Blast;
+        CopyVector(entity.position, blast.position);
+        entity.type = -1;
+        entity.wait = Blast::kLifetime - blast.age;
         copy.savedEntities.push_back(std::move(entity));
     }
 }

@@ -455,9 +455,9 @@ bool WaveManager::IsWaitingForObjects(int32_t player)
         waiting = Fruit::CountFruits(0, false) > 0 || AnyBombWaiting();
     else if (player == 0)
         waiting = objects.CountObjects(0) > 0 ||
-                  (IsVersus(CurrentMode()) ? Bomb::CountBombs(-1, false) > 0 : objects.CountObjects(1) > 0);
+                  (IsVersus(CurrentMode()) ? Bomb::Count(-1, true) > 0 : objects.CountObjects(1) > 0);
     else
-        waiting = Fruit::CountFruits(player, true) > 0 || Bomb::CountBombs(player, false) > 0;
+        waiting = Fruit::CountFruits(player, true) > 0 || Bomb::Count(player, true) > 0;
     if (!waiting)
         waitingForObjects[player] = 0;
     return waiting;

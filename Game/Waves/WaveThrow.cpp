@@ -441,7 +441,7 @@ void Launch(Bomb& bomb, const Start& start, const Vector3& down, float z, float 
 {
     bomb.position = Vector3{start.position.x, start.position.y, z};
     bomb.velocity = start.velocity;
-    MoveOutward(bomb, down, 100.0f * bomb.radius);
+    MoveOutward(bomb, down, 100.0f * bomb.scale.x);
     if (cursor > kNoDelayCursor)
         bomb.SetLaunchDelay(std::max(0.0f, cursor) + WaveManager::kLaunchLead);
 }
@@ -470,8 +470,8 @@ void WaveManager::SpawnBombs(int32_t count, const Spawn* spawn, int32_t player)
                 continue;
             Launch(*bomb, start, down, z, params.launchCursor);
             if (mode == 2)
-                bomb->owner = 5;
-            TraceThrow(stepCount, player, kTypeBomb, bomb->owner, *bomb, bomb->launchDelay);
+                bomb->kind = Bomb::kKindPurple;
+            TraceThrow(stepCount, player, kTypeBomb, bomb->kind, *bomb, bomb->launchDelay);
             continue;
         }
 
@@ -489,9 +489,9 @@ void WaveManager::SpawnBombs(int32_t count, const Spawn* spawn, int32_t player)
                 bomb->MakeSideBomb();
             const Vector3 turnedDown{sign * down.y, -sign * down.x, 0.0f};
             Launch(*bomb, side == 1 ? half : Negate(half), turnedDown, z, params.launchCursor);
-            bomb->gravity = Vector3{sign * k * kGravity, 0.0f, 0.0f};
-            bomb->owner = side;
-            TraceThrow(stepCount, player, kTypeBomb, bomb->owner, *bomb, bomb->launchDelay);
+            bomb->acceleration = Vector3{sign * k * kGravity, 0.0f, 0.0f};
+            bomb->kind = side;
+            TraceThrow(stepCount, player, kTypeBomb, bomb->kind, *bomb, bomb->launchDelay);
         }
     }
 }

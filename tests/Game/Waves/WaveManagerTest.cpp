@@ -404,13 +404,13 @@ TEST_F(WaveManagerTest, JumpingClearsWaitingObjects)
     Fruit* flying = waves.SpawnFruit(1, -1, &now, 0);
     waves.SpawnBombs(2, nullptr, 0);
     ASSERT_TRUE(waiting != nullptr && flying != nullptr);
-    ASSERT_EQ(Bomb::CountBombs(-1, true), 2);
+    ASSERT_EQ(Bomb::Count(-1, false), 2);
 
     waves.beforeDelay[0] = 1.0f;
     waves.JumpToWave(4, -100.0f, 0);
     EXPECT_EQ(waves.beforeDelay[0], 0.0f);
     EXPECT_EQ(LiveFruit(), std::vector<Fruit*>{flying});
-    EXPECT_EQ(Bomb::CountBombs(-1, true), 0);
+    EXPECT_EQ(Bomb::Count(-1, false), 0);
 }
 
 TEST_F(WaveManagerTest, CriticalOddsOfTheCurrentWave)

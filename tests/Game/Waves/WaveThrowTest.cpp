@@ -230,14 +230,14 @@ TEST_F(WaveThrowTest, SharedScreenBombsComeInPairsAndSideBombsAreSmaller)
     waves.SpawnBombs(1, nullptr, 0);
     std::vector<Bomb*> bombs = LiveBombs();
     ASSERT_EQ(bombs.size(), 2u);
-    EXPECT_EQ(bombs[0]->owner, 1);
-    EXPECT_EQ(bombs[1]->owner, 2);
+    EXPECT_EQ(bombs[0]->kind, 1);
+    EXPECT_EQ(bombs[1]->kind, 2);
     EXPECT_EQ(bombs[0]->position.x, -bombs[1]->position.x);
     EXPECT_EQ(bombs[0]->position.y, -bombs[1]->position.y);
     EXPECT_EQ(bombs[0]->position.z, 32.0f);
-    EXPECT_LT(bombs[0]->gravity.x, 0.0f);
-    EXPECT_GT(bombs[1]->gravity.x, 0.0f);
-    const float full = bombs[0]->radius;
+    EXPECT_LT(bombs[0]->acceleration.x, 0.0f);
+    EXPECT_GT(bombs[1]->acceleration.x, 0.0f);
+    const float full = bombs[0]->scale.x;
     objects.ClearAll();
 
     waves.SpawnBombs(2, nullptr, 1);
@@ -245,8 +245,8 @@ TEST_F(WaveThrowTest, SharedScreenBombsComeInPairsAndSideBombsAreSmaller)
     ASSERT_EQ(bombs.size(), 2u);
     for (size_t i = 0; i < bombs.size(); ++i)
     {
-        EXPECT_EQ(bombs[i]->owner, 1);
-        EXPECT_FLOAT_EQ(bombs[i]->radius, full * Bomb::kSideScale);
+        EXPECT_EQ(bombs[i]->kind, 1);
+        EXPECT_FLOAT_EQ(bombs[i]->scale.x, full * Bomb::kSideScale);
         EXPECT_EQ(bombs[i]->position.z, 32.0f * static_cast<float>(i + 1));
     }
 }
@@ -262,8 +262,8 @@ TEST_F(WaveThrowTest, OneScreenBombsFallFromBelowAndCarryTheArcadeOwner)
     for (size_t i = 0; i < bombs.size(); ++i)
     {
         const Bomb& bomb = *bombs[i];
-        EXPECT_EQ(bomb.owner, 5);
-        EXPECT_FLOAT_EQ(bomb.radius, 0.125f);
+        EXPECT_EQ(bomb.kind, 5);
+        EXPECT_FLOAT_EQ(bomb.scale.x, 0.125f);
         EXPECT_EQ(bomb.position.x, 150.0f);
         EXPECT_FLOAT_EQ(bomb.position.y, -160.0f - 12.5f);
         EXPECT_EQ(bomb.position.z, 32.0f * static_cast<float>(i + 1));
@@ -392,24 +392,24 @@ TEST_F(BombTest, SizeAndTurnsAtCreation)
 {
     Bomb* plain = Make();
     ASSERT_NE(plain, nullptr);
-    EXPECT_FLOAT_EQ(plain->radius, 0.25f);
+    EXPECT_FLOAT_EQ(plain->scale.x, 0.25f);
     game_work.bombSize = 40.0f;
     const uint64_t before = waves.generator.state;
     Bomb* half = Make(0.5f);
     ASSERT_NE(half, nullptr);
-    EXPECT_FLOAT_EQ(half->radius, 0.2f);
+    EXPECT_FLOAT_EQ(half->scale.x, 0.2f);
     EXPECT_FLOAT_EQ(half->scale.x, 0.2f);
     EXPECT_NE(waves.generator.state, before);
     for (const Bomb* bomb : {plain, half})
     {
-        for (int16_t step : bomb->rotationSteps)
+        for (uint16_t step : bomb->spinSpeed)
         {
             EXPECT_GE(step, 1);
             EXPECT_LE(step, 7);
         }
     }
     half->MakeSideBomb();
-    EXPECT_FLOAT_EQ(half->radius, 0.2f * 0.666f);
+    EXPECT_FLOAT_EQ(half->scale.x, 0.2f * 0.666f);
 
     struct Case
     {
@@ -441,24 +441,24 @@ TEST_F(BombTest, WaitsUnseenThenFliesLikeFruitAndLeavesBelow)
     objects.UpdateAll(kFrame);
     objects.UpdateAll(kFrame);
     EXPECT_EQ(bomb->position.y, -100.0f);
-    EXPECT_EQ(bomb->launched, 0);
-    const float angle = bomb->angles[0];
+    EXPECT_TRUE(bomb->IsWaiting());
+    const uint16_t angle = bomb->spinAngle[0];
     objects.UpdateAll(kFrame);
-    EXPECT_EQ(bomb->launched, 1);
+    EXPECT_FALSE(bomb->IsWaiting());
     // The fruit's step: x += (g d^2 / 2 + v d) x 60, v += g d.
     const float d = kFrame;
     EXPECT_FLOAT_EQ(bomb->position.x, 10.0f + (1.0f * d) * 60.0f);
     EXPECT_FLOAT_EQ(bomb->position.y, -100.0f + (0.5f * -12.0f * d * d + 8.0f * d) * 60.0f);
     EXPECT_FLOAT_EQ(bomb->velocity.y, 8.0f - 12.0f * d);
-    EXPECT_EQ(bomb->angles[0], angle + static_cast<float>(bomb->rotationSteps[0]));
+    EXPECT_EQ(bomb->spinAngle[0], static_cast<uint16_t>(angle + bomb->spinSpeed[0]));
 
     int frames = 0;
-    while (Bomb::CountBombs(0, false) == 1 && frames < 600)
+    while (Bomb::Count(0, true) == 1 && frames < 600)
     {
         objects.UpdateAll(kFrame);
         ++frames;
     }
-    EXPECT_EQ(Bomb::CountBombs(0, false), 0);
+    EXPECT_EQ(Bomb::Count(0, true), 0);
     EXPECT_LE(bomb->position.y, -240.0f);
 }
 
@@ -469,17 +469,17 @@ TEST_F(BombTest, CountingCancellingAndClearing)
     Bomb* arcade = Make();
     ASSERT_TRUE(waiting != nullptr && flying != nullptr && arcade != nullptr);
     waiting->SetLaunchDelay(1.0f);
-    flying->owner = 2;
-    arcade->owner = 5;
+    flying->kind = 2;
+    arcade->kind = 5;
     arcade->SetLaunchDelay(1.0f);
 
-    EXPECT_EQ(Bomb::CountBombs(-1, false), 2);
-    EXPECT_EQ(Bomb::CountBombs(5, false), 1);
-    EXPECT_EQ(Bomb::CountBombs(2, false), 1);
-    EXPECT_EQ(Bomb::CountBombs(-1, true), 2);
+    EXPECT_EQ(Bomb::Count(-1, true), 2);
+    EXPECT_EQ(Bomb::Count(5, true), 1);
+    EXPECT_EQ(Bomb::Count(2, true), 1);
+    EXPECT_EQ(Bomb::Count(-1, false), 2);
 
     Bomb::CancelPendingBombs();
-    EXPECT_EQ(Bomb::CountBombs(-1, true), 0);
+    EXPECT_EQ(Bomb::Count(-1, false), 0);
     EXPECT_EQ(LiveBombs(), std::vector<Bomb*>{flying});
 
     GetGameHooks().clearBombs(1);
