@@ -3,7 +3,8 @@
 // additions for the save runs:
 // - it writes to FILE what the save document gave the record once the
 //   start-up read it ("loaded ..." lines), and what was live just before the
-//   game task's exit saved ("live ..." lines);
+//   game task's exit saved ("live ..." lines: the fruit and bombs still in
+//   play, neither cut nor on their way out);
 // - with --play, a scripted stand-in for the menus starts a classic game at
 //   frame 60 and a scripted player cuts each fruit as it starts to fall
 //   (never a bomb), so the game goes on into the waves with bombs; the
@@ -190,7 +191,7 @@ private:
         ObjectManager::Cursor bombCursor;
         for (GameObject* o = objects.GetFirstObject(kObjectBomb, bombCursor); o != nullptr;
              o = objects.GetNextObject(kObjectBomb, bombCursor))
-            bombs += static_cast<const Bomb*>(o)->launched != 0 ? 1 : 0;
+            bombs += static_cast<const Bomb*>(o)->IsWaiting() ? 0 : 1;
     }
 
     void WriteLiveObjects()
@@ -201,14 +202,18 @@ private:
              o = objects.GetNextObject(kObjectFruit, cursor))
         {
             const Fruit* f = static_cast<const Fruit*>(o);
-            if (f->sliced == 0 && f->isExtra == 0)
+            if (f->sliced == 0 && f->isExtra == 0 && (f->flags & GameObject::kFlagRemove) == 0)
                 std::fprintf(dump, "live fruit %d %.6f %.6f %.6f\n", f->typeIndex, f->position.x, f->position.y,
                              f->position.z);
         }
         ObjectManager::Cursor bombCursor;
         for (GameObject* o = objects.GetFirstObject(kObjectBomb, bombCursor); o != nullptr;
              o = objects.GetNextObject(kObjectBomb, bombCursor))
-            std::fprintf(dump, "live bomb %.6f %.6f %.6f\n", o->position.x, o->position.y, o->position.z);
+        {
+            const Bomb* b = static_cast<const Bomb*>(o);
+            if (b->isMenuBomb == 0 && (b->flags & GameObject::kFlagRemove) == 0)
+                std::fprintf(dump, "live bomb %.6f %.6f %.6f\n", b->position.x, b->position.y, b->position.z);
+        }
     }
 
     std::FILE* dump = nullptr;
