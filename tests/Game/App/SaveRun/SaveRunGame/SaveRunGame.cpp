@@ -15,8 +15,8 @@
 //   that earn them (the end-of-game record is not built yet).
 // Everything else on the command line goes to the shell.
 #include "Core/StringHash.h"
-#include "Game/Session/AchievementManager.h"
 #include "Game/App/GameApplication.h"
+#include "Game/Session/AchievementManager.h"
 #include "Game/Session/Bomb.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/GameObjectFactory.h"
@@ -184,7 +184,7 @@ private:
         ObjectManager::Cursor cursor;
         for (GameObject* o = objects.GetFirstObject(kObjectFruit, cursor); o != nullptr;
              o = objects.GetNextObject(kObjectFruit, cursor))
-            {
+        {
             const Fruit* f = static_cast<const Fruit*>(o);
             fruit += f->launched != 0 && f->sliced == 0 ? 1 : 0;
         }
