@@ -721,25 +721,7 @@ int32_t ReadSaveDocument(const uint8_t* bytes, uint32_t size, SaveData& data, co
     return 0;
 }
 
-namespace
-{
-
-int32_t LoadDocument(SaveData& data);
-
-} // namespace
-
 int32_t LoadSaveFile(SaveData& data)
-{
-    const int32_t result = LoadDocument(data);
-    // The running odds of a critical hit go on from the saved ones.
-    game_work.criticalOdds = data.criticalChance;
-    return result;
-}
-
-namespace
-{
-
-int32_t LoadDocument(SaveData& data)
 {
     game_work.noSaveFile = 1;
     unkeptDocument.reset();
@@ -801,8 +783,6 @@ int32_t LoadDocument(SaveData& data)
     }
     return 0;
 }
-
-} // namespace
 
 // ============================================================================
 // Writing

@@ -111,7 +111,10 @@ void FillSaveCopy(SaveData& copy, int32_t withState)
     copy.savedMisses = game_work.misses[0];
     copy.savedPlayerMisses[0] = game_work.misses[1];
     copy.savedPlayerMisses[1] = game_work.misses[2];
-    copy.criticalChance = game_work.criticalOdds;
+    // The running odds once play has set them (they never fall below 2);
+    // before that the record's own chance is kept.
+    if (game_work.criticalOdds > 0)
+        copy.criticalChance = game_work.criticalOdds;
     const Fruit::Shared& fruit = Fruit::GetShared();
     copy.consecutiveType = fruit.lastSlicedType;
     copy.consecutiveCount = fruit.chainLength;

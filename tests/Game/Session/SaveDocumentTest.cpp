@@ -97,7 +97,6 @@ TEST_F(SaveDocumentTest, AFullRecordWritesReadsAndWritesAgainToTheGoldenText)
     SaveData loaded;
     ASSERT_EQ(LoadSaveFile(loaded), 0);
     EXPECT_EQ(game_work.noSaveFile, 0);
-    EXPECT_EQ(game_work.criticalOdds, 42);
     EXPECT_EQ(PrintSaveDocument(loaded), first);
 }
 

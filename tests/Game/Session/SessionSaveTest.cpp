@@ -150,6 +150,7 @@ TEST_F(SessionSaveTest, NoSnapshotWithoutAGameOrWithoutState)
         {"in the start transition", 0, 1, 1, 0.0f, false},
         {"a bomb still exploding after the end", 1, 0, 0, 2.0f, true},
     };
+    live.criticalChance = 33;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -162,6 +163,7 @@ TEST_F(SessionSaveTest, NoSnapshotWithoutAGameOrWithoutState)
         EXPECT_EQ(game_work.saveLoaded, c.snapshot ? 1 : 0);
         EXPECT_EQ(read.savedEntities.size(), c.snapshot ? 1u : 0u);
         EXPECT_EQ(read.goBombHitTime, c.explosion);
+        EXPECT_EQ(read.criticalChance, 33) << "no play has set the odds: the record's own chance is kept";
     }
 }
 
