@@ -190,7 +190,7 @@ void GameApplication::StartGameParts()
     InstallSaveDataHooks();
     LoadSaveFile(*game_work.saveData);
     InstallSessionSave();
-    // After the document: the list leaves out what the record has unlocked.
+    // After the save document: achievements unlocked there are not loaded.
     AchievementManager::GetInstance().Load();
 
     if (!Fruit::LoadInfo())
