@@ -7,6 +7,7 @@
 #include "Core/Log.h"
 #include "Core/StringHash.h"
 #include "Game/Session/BladeTrail.h"
+#include "Game/Session/Blast.h"
 #include "Game/Session/Bomb.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/FruitInfo.h"
@@ -168,6 +169,8 @@ void GameApplication::StartGameParts()
     PreloadSounds();
     InstallFruit();
     InstallBomb();
+    Bomb::LoadAssets();
+    InstallBlast();
     InstallFruitDrawing();
     InstallJibletsAndRays();
     Splat::LoadTexture();
@@ -237,6 +240,7 @@ void GameApplication::StopGameParts()
     Splat::Shutdown();
     BladeTrail::ReleaseTextures();
     Fruit::UnloadInfo();
+    Bomb::ReleaseAssets();
     delete game_work.saveData;
     game_work.saveData = nullptr;
     // The particle textures and pools go while the GL context lives.

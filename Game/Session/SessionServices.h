@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class Bomb;
+class GameObject;
 class Task;
 class TaskList;
 
@@ -88,6 +90,18 @@ public:
     virtual float GetTimeScale() { return 1.0f; }
     // The current wave number (sent with the versus messages).
     virtual int32_t GetWaveNumber() { return 0; }
+    // The bomb figure of the current throw: its integer part is the number
+    // of bombs a throw carries, its fraction the chance of one more.
+    virtual float GetBombFigure() { return 1.0f; }
+    // Throws count more bombs with the current spawn parameters.
+    virtual void SpawnBombs(int32_t) {}
+    // Resets the arcade combo blitz of a player (a bomb was cut).
+    virtual void ResetBlitz(int32_t) {}
+    // The power-up manager cancels its running power-ups.
+    virtual void CancelRunningPowerUps() {}
+    // The consumables are offered a blade's cut of a bomb (the bomb
+    // deflector handles it); true when one of them handled it.
+    virtual bool OnBombSliced(Bomb*, GameObject*) { return false; }
 
 private:
     Pelvane::RandomGenerator generator;
