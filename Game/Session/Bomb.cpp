@@ -445,11 +445,17 @@ void Bomb::Update(float dt)
     t *= timeScale;
     const float f = t * 60.0f;
 
-    // 1-2. A cut bomb throws its blast rays (a menu bomb keeps moving).
+    // 1-2. A cut bomb throws its blast rays until the game's explosion is
+    // over, and then goes (a menu bomb keeps moving).
     if (hit != 0)
     {
         if (isMenuBomb == 0)
         {
+            if (game_work.explosionTimer <= 0.0f)
+            {
+                Defuse();
+                return;
+            }
             blastTimer -= game_work.frameTime;
             if (blastTimer < 0.0f)
             {
@@ -718,14 +724,20 @@ float Bomb::GetFuseHeight()
 namespace
 {
 
-// ClearPlayfield: every bomb (but one already cut, when quiet) drops far
-// below the screen and waits again; the update parks or removes it.
+// ClearPlayfield: every bomb drops far below the screen and waits again;
+// the update parks or removes it. A cut bomb is kept by a quiet clear (its
+// explosion goes on) and otherwise removed with its rays.
 void ClearBombs(int32_t quiet)
 {
     const float low = -1.5f * GetVirtualScreenHeight();
     ForEachBomb([&](Bomb& bomb) {
-        if (quiet == 1 && bomb.hit != 0)
+        if (bomb.hit != 0 && quiet == 1)
             return;
+        if (bomb.hit != 0 && bomb.isMenuBomb == 0)
+        {
+            bomb.Defuse();
+            return;
+        }
         bomb.position.y = low;
         bomb.velocity.y = -1.5f;
         bomb.SetLaunchDelay(0.0f);
