@@ -98,7 +98,7 @@ void Blast::DrawAll()
 {
     if (!Bomb::IsBlastTextureLoaded())
         return;
-    g_blastCount = 0;
+    BeginBatch();
     ObjectManager& objects = ObjectManager::GetInstance();
     if (!objects.IsSetUp())
         return;
@@ -125,6 +125,11 @@ void Blast::DrawAll()
     Pelvane::DrawHelpers::DrawTriangles(g_batch, static_cast<uint32_t>(g_blastCount * kVerticesPerBlast), 0, nullptr,
                                         Pelvane::SmartPtr<Pelvane::Texture>());
     Bomb::UnbindBlastTexture();
+}
+
+void Blast::BeginBatch()
+{
+    g_blastCount = 0;
 }
 
 const MeshVertex* Blast::GetBatch()
