@@ -626,7 +626,9 @@ void Bomb::ExplodeInArcade()
     Shake(position, kArcadeShakeTime);
     GetGameAppServices().AddScore(kArcadePenalty, 0, 0, 0, false);
     GetWaveService().CancelRunningPowerUps();
-    if (MissControl* popup = HudPopups::AcquireSlot())
+    // Without its picture the popup would show the miss cross: none then.
+    MissControl* popup = Shared().minus10 ? HudPopups::AcquireSlot() : nullptr;
+    if (popup != nullptr)
     {
         const float at[3] = {position.x, position.y, position.z};
         popup->ShowTexture(at, 0, &Shared().minus10);

@@ -1,6 +1,7 @@
 // The bomb in the game task's frame: the blasts made ahead at the first
 // start, and a classic cut that runs the 3.2 s explosion, throws its rays
 // that the game puts out from 1.55 s on, and ends the game.
+#include "BombFixture.h"
 #include "SessionRecorder.h"
 
 #include "Game/Session/Blast.h"
@@ -16,19 +17,11 @@
 #include <algorithm>
 
 using namespace SessionTest;
+using BombTesting::Blade;
 using Pelvane::Vector3;
 
 namespace
 {
-
-class Blade : public GameObject
-{
-public:
-    Blade() { type = kObjectSlash; }
-    void Update(float) override {}
-    void Draw() override {}
-    void PostUpdate(float) override {}
-};
 
 class BombGameTest : public SessionFixture
 {
