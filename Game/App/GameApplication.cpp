@@ -8,6 +8,7 @@
 #include "Core/StringHash.h"
 #include "Game/Session/AchievementManager.h"
 #include "Game/Session/BladeTrail.h"
+#include "Game/Session/Blast.h"
 #include "Game/Session/Bomb.h"
 #include "Game/Session/BonusAwards.h"
 #include "Game/Session/Fruit.h"
@@ -200,6 +201,8 @@ void GameApplication::StartGameParts()
     PreloadSounds();
     InstallFruit();
     InstallBomb();
+    Bomb::LoadAssets();
+    InstallBlast();
     InstallFruitDrawing();
     InstallJibletsAndRays();
     Splat::LoadTexture();
@@ -275,6 +278,7 @@ void GameApplication::StopGameParts()
     ReleaseCoinObjects();
     BonusAwards::GetInstance().Clear();
     AchievementManager::GetInstance().Clear();
+    Bomb::ReleaseAssets();
     delete game_work.saveData;
     game_work.saveData = nullptr;
     // The particle textures and pools go while the GL context lives.

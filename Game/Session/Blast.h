@@ -43,6 +43,8 @@ public:
 
     // Fills and draws the batch of all blasts: one texture bind, one draw.
     static void DrawAll();
+    // Starts the batch afresh: the next FillVertices writes at place 0.
+    static void BeginBatch();
     // The batch and the number of blasts written into it this frame.
     static const Pelvane::MeshVertex* GetBatch();
     static int32_t GetBlastCount();

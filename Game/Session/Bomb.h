@@ -119,6 +119,8 @@ public:
     BombEvent onRemoved;
     BombEvent onReleased;
     uint8_t deflected = 0;
+    // Let go by ReleaseAllObjects: thrown off, no longer in play.
+    uint8_t released = 0;
 
 private:
     // The bomb's collider: held in place, so that a bomb thrown into a
@@ -131,10 +133,12 @@ private:
     bool DecideThrow();
     void Fly(float t, float f);
     void StartFuse();
-    void ExplodeInArcade(GameObject* slicer);
+    // A blast ray at the bomb's centre (none when the object heap is full).
+    void ThrowBlast();
+    void ExplodeInArcade();
 };
 
 // Registers the bomb kind with the object factory (object type 1) and
-// installs the game task's bomb entries: clearBombs, releaseBombs and
-// loudestFuse.
+// installs the game task's bomb entries: clearBombs, releaseBombs,
+// shrinkBombs and loudestFuse.
 void InstallBomb();

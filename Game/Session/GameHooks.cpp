@@ -93,6 +93,7 @@ GameHooks MakeDefaults()
     h.drawFruitRays = Nothing<>;
     h.drawSliceFlashes = Nothing<int32_t>;
     h.drawBladeTrails = Nothing<>;
+    h.shrinkBombs = Nothing<float>;
     return h;
 }
 

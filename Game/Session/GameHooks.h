@@ -125,6 +125,11 @@ struct GameHooks
     void (*drawSliceFlashes)(int32_t flag);
     // Each of the 16 blades draws its trail.
     void (*drawBladeTrails)();
+
+    // --- Appended entries
+    // The start transition's shrink of the bombs by 1 - s (with the fruit's
+    // shrinkForStartTransition).
+    void (*shrinkBombs)(float s);
 };
 
 GameHooks& GetGameHooks();

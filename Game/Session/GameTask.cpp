@@ -535,6 +535,7 @@ void GameTask::UpdateStartTransition()
     const float t = (GameTaskState::kStartTransitionTime - game_work.startTransitionTimer) /
                     GameTaskState::kStartTransitionTime;
     GetGameHooks().shrinkForStartTransition(t * t);
+    GetGameHooks().shrinkBombs(t * t);
 }
 
 void GameTask::ResetScene()

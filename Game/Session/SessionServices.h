@@ -16,6 +16,8 @@
 
 class BonusAwardListener;
 class SaveData;
+class Bomb;
+class GameObject;
 class Task;
 class TaskList;
 
@@ -93,6 +95,18 @@ public:
     // Puts the running waves' state into a copy of the save data; false
     // when no game runs (the copy then carries no wave state).
     virtual bool SaveStateInto(SaveData&) { return false; }
+    // The bomb figure of the current throw: its integer part is the number
+    // of bombs a throw carries, its fraction the chance of one more.
+    virtual float GetBombFigure() { return 1.0f; }
+    // Throws count more bombs with the current spawn parameters.
+    virtual void SpawnBombs(int32_t) {}
+    // Resets the arcade combo blitz of a player (a bomb was cut).
+    virtual void ResetBlitz(int32_t) {}
+    // The power-up manager cancels its running power-ups.
+    virtual void CancelRunningPowerUps() {}
+    // The consumables are offered a blade's cut of a bomb (the bomb
+    // deflector handles it); true when one of them handled it.
+    virtual bool OnBombSliced(Bomb*, GameObject*) { return false; }
 
 private:
     Pelvane::RandomGenerator generator;

@@ -36,8 +36,13 @@ public:
     uint32_t GetEffectFlags() const { return 0; }
     // Starts the named effect at level n.
     void TriggerEffect(const char* name, int32_t n);
+    // Ends every running power-up at once (a bomb was cut in arcade mode);
+    // with no power running, only counted.
+    void CancelRunning() { ++cancelCount; }
 
     float timeMultiplier = 1.0f;
     // The effects triggered so far, as "name n".
     std::vector<Pelvane::AsciiString> triggeredEffects;
+    // How many times CancelRunning was called.
+    int32_t cancelCount = 0;
 };

@@ -549,6 +549,11 @@ void WaveManager::SpawnExtraFruit(int32_t count, int32_t pattern)
     SpawnFruit(count, -1, &GetSpawnPreset(pattern - 1), 0);
 }
 
+void WaveManager::CancelRunningPowerUps()
+{
+    PowerUpManager::GetInstance().CancelRunning();
+}
+
 bool WaveManager::IsPowerActive(uint32_t nameHash)
 {
     return PowerUpManager::GetInstance().IsPowerRunning(nameHash);

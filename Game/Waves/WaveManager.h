@@ -157,7 +157,6 @@ public:
     void UpdateBlitz(float amount, int32_t player);
     void AdvanceBlitzMeter(float amount, int32_t player);
     void UpdateBlitzMeter(float dt);
-    void ResetBlitz(int32_t player);
     float GetSmoothedHeat(int32_t player) const;
     float GetBlitzProgress(int32_t player) const;
     // The control's removal callback: clears the slot that holds it.
@@ -194,6 +193,10 @@ public:
     float GetPowerTimeMultiplier() override;
     float GetTimeScale() override { return timeScale; }
     int32_t GetWaveNumber() override { return waveCount[0]; }
+    float GetBombFigure() override { return bombAllowance; }
+    void SpawnBombs(int32_t count) override { SpawnBombs(count, nullptr, 0); }
+    void ResetBlitz(int32_t player) override;
+    void CancelRunningPowerUps() override;
 
     // --- Accessors
 

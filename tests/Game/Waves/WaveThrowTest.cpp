@@ -1,6 +1,7 @@
 // Throwing fruit and bombs: start and lean of a throw, the built-in records,
 // launch delays, the shared screen of two players, the owner balance, the
-// trace; and the bomb itself (size, wait, flight, counting, cancelling).
+// trace; and the bomb as the waves use it (size, wait, flight, counting,
+// cancelling).
 #include "WaveWorldFixture.h"
 
 #include <cmath>
@@ -422,7 +423,7 @@ TEST_F(BombTest, SizeAndTurnsAtCreation)
     }
 }
 
-TEST_F(BombTest, WaitsUnseenThenFliesLikeFruitAndLeavesBelow)
+TEST_F(BombTest, WaitsUnseenThenFliesAndLeavesBelow)
 {
     Bomb* bomb = Make();
     ASSERT_NE(bomb, nullptr);
@@ -445,11 +446,11 @@ TEST_F(BombTest, WaitsUnseenThenFliesLikeFruitAndLeavesBelow)
     const uint16_t angle = bomb->spinAngle[0];
     objects.UpdateAll(kFrame);
     EXPECT_FALSE(bomb->IsWaiting());
-    // The fruit's step: x += (g d^2 / 2 + v d) x 60, v += g d.
+    // The bomb's step: v += a d, then x += v x 60 d.
     const float d = kFrame;
-    EXPECT_FLOAT_EQ(bomb->position.x, 10.0f + (1.0f * d) * 60.0f);
-    EXPECT_FLOAT_EQ(bomb->position.y, -100.0f + (0.5f * -12.0f * d * d + 8.0f * d) * 60.0f);
     EXPECT_FLOAT_EQ(bomb->velocity.y, 8.0f - 12.0f * d);
+    EXPECT_FLOAT_EQ(bomb->position.x, 10.0f + 1.0f * 60.0f * d);
+    EXPECT_FLOAT_EQ(bomb->position.y, -100.0f + (8.0f - 12.0f * d) * 60.0f * d);
     EXPECT_EQ(bomb->spinAngle[0], static_cast<uint16_t>(angle + bomb->spinSpeed[0]));
 
     int frames = 0;
@@ -482,6 +483,9 @@ TEST_F(BombTest, CountingCancellingAndClearing)
     EXPECT_EQ(Bomb::Count(-1, false), 0);
     EXPECT_EQ(LiveBombs(), std::vector<Bomb*>{flying});
 
+    // The game clears its playfield once it is over: the bombs drop far
+    // below the screen and are gone at once.
+    game_work.gameOver = 1;
     GetGameHooks().clearBombs(1);
     EXPECT_TRUE(LiveBombs().empty());
 }

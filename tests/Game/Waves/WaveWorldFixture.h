@@ -118,6 +118,7 @@ protected:
         }
         GetWaveSessionState() = WaveSessionState{};
         PowerUpManager::GetInstance().triggeredEffects.clear();
+        PowerUpManager::GetInstance().cancelCount = 0;
         PowerUpManager::GetInstance().timeMultiplier = 1.0f;
     }
 
