@@ -20,6 +20,7 @@
 #include "Game/Session/ObjectManager.h"
 #include "Game/Session/ParticleEffect.h"
 #include "Game/Session/ParticleManager.h"
+#include "Game/Session/SaveData.h"
 #include "Game/Session/ScreenLayout.h"
 #include "Game/Session/SessionServices.h"
 
@@ -620,7 +621,10 @@ int Bomb::OnSlice(GameObject* slicer, uint32_t, uint32_t, const Vector3*)
 
 void Bomb::ExplodeInArcade()
 {
-    GetGameHooks().addCounter("bombs_hit", 1);
+    // A statistic of this game (the arcade bonuses count a game's bombs),
+    // which the achievements hear of at once.
+    if (SaveData* save = game_work.saveData)
+        save->AddValue("bombs_hit", Pelvane::HashString("bombs_hit", 9), 1, false, true);
     GetWaveService().ResetBlitz(0);
     StartBombExplosion(position, true);
     Shake(position, kArcadeShakeTime);

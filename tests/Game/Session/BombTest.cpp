@@ -8,6 +8,7 @@
 #include "Game/Session/GameTexture.h"
 #include "Game/Session/MissControl.h"
 #include "Game/Session/ParticleEffect.h"
+#include "Game/Session/SaveData.h"
 #include "Render/CollisionSphere.h"
 
 #include <cmath>
@@ -264,10 +265,13 @@ TEST_F(BombTest, AnArcadeCutCostsTenPointsAndPlayGoesOn)
     LoadGameTexture(minus10, "minus_10.tex");
     ASSERT_TRUE(minus10);
     game_work.gameMode = 2;
+    SaveData save;
+    game_work.saveData = &save;
     Bomb* bomb = Throw(Vector3{30.0f, 40.0f, 0.0f});
     ASSERT_NE(bomb, nullptr);
 
     EXPECT_EQ(bomb->OnSlice(&blade, 0, 0, nullptr), 0);
+    game_work.saveData = nullptr;
     EXPECT_EQ(bomb->hit, 1);
     EXPECT_EQ(waves.consumableAsks, 1);
     ASSERT_EQ(board.added.size(), 1u);
@@ -275,7 +279,10 @@ TEST_F(BombTest, AnArcadeCutCostsTenPointsAndPlayGoesOn)
     EXPECT_EQ(board.added[0].player, 0);
     EXPECT_EQ(waves.blitzResets, std::vector<int32_t>{0});
     EXPECT_EQ(waves.powerUpCancels, 1);
-    EXPECT_EQ(g_counters, std::vector<std::string>{"bombs_hit"});
+    // A statistic of this game, not of the player's lifetime.
+    EXPECT_EQ(save.gameCounters.size(), 1u);
+    EXPECT_EQ(save.GetValue("bombs_hit"), 1);
+    EXPECT_TRUE(save.lifetimeCounters.empty());
     // The game task's short explosion, and the game goes on.
     EXPECT_FLOAT_EQ(game_work.explosionTimer, 2.0f);
     EXPECT_EQ(GetGameTaskState().explosionStarted, 1);
