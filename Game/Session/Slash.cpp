@@ -418,7 +418,7 @@ void Slash::HitObjects(float dt)
         if (shared.slicingBlocked != 0)
             return;
         Bomb* bomb = static_cast<Bomb*>(obj);
-        if (bomb->launchDelay > 0.0f || IsPooled(*bomb) || !HitTest(bomb))
+        if (bomb->launchDelay > 0.0f || IsPooled(*bomb) || bomb->collidable == 0 || !HitTest(bomb))
             continue;
         const float before = game_work.explosionTimer;
         bomb->OnSlice(this, 0, 0, &trail.direction);

@@ -134,6 +134,7 @@ public:
         auto* sphere = new Pelvane::CollisionSphere();
         sphere->radius = 14.0f;
         collider = sphere;
+        collidable = 1;
     }
     int OnSlice(GameObject* slicer, uint32_t, uint32_t, const Vector3*) override
     {
@@ -587,6 +588,18 @@ TEST_F(SlashTest, ABladeThatSetOffAFreezingBombStaysMarked)
         Frame(*blade, &at);
         EXPECT_EQ(blade->trail.bombStruck, c.struck);
     }
+}
+
+// A bomb the blades are not to test (the super fruit's, a menu's) is passed
+// over however the stroke crosses it.
+TEST_F(SlashTest, ABombNotOpenToBladesIsNotCut)
+{
+    auto* bomb = static_cast<RecordingBomb*>(objects.CreateObject(kObjectBomb));
+    bomb->Init(0, 0, nullptr);
+    bomb->collidable = 0;
+    Slash* blade = MakeBlade();
+    Stroke(*blade, Vector3{-150.0f, 4.0f, 0.0f}, Vector3{150.0f, 4.0f, 0.0f}, 24.0f, 4);
+    EXPECT_TRUE(RecordingBomb::slicers.empty());
 }
 
 TEST_F(SlashTest, CutFruitLeaveStreakySplatsAlongTheStroke)
