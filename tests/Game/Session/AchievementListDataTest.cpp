@@ -5,8 +5,7 @@
 // codes, mode lists and an in-order achievement with a group.
 #include "Game/Session/AchievementManager.h"
 
-#include "support/GLTestContext.h"
-#include "support/LogCapture.h"
+#include "support/GameDataTest.h"
 
 #include "Core/StringHash.h"
 #include "Game/Session/GameWork.h"
@@ -27,48 +26,12 @@ using namespace Pelvane;
 namespace
 {
 
-constexpr const char* kNotFound = "STRING NOT FOUND";
-
-// The game's text table 0 as the build makes it.
-class BuiltTexts : public GameAppServices
-{
-public:
-    bool Load() { return table.Load("KivastorelMobile", "english_us"); }
-
-    const char* GetText(const char* key, int32_t) override
-    {
-        const StringTableKey* entry = table.FindKey(key);
-        const char* text = entry != nullptr ? table.GetText(entry->textIndex) : nullptr;
-        return text != nullptr ? text : kNotFound;
-    }
-
-    StringTable table;
-};
-
-class AchievementListDataTest : public testing::Test
+class AchievementListDataTest : public PelvaneTest::GameDataTest
 {
 protected:
     void SetUp() override
     {
-        log.emplace();
-        GLTestContext* gl = GLTestContext::Get();
-        ASSERT_NE(gl, nullptr) << GLTestContext::LastError();
-
-        auto* sources = new NativeFileSystem;
-        sources->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
-        FileSystemRegistry::GetInstance().Mount(sources, 0, 0);
-        auto* built = new NativeFileSystem;
-        built->SetRoot(PELVANE_BINARY_DIR "/data", true);
-        FileSystemRegistry::GetInstance().Mount(built, HashString("content", 7), 1);
-        mounted[0] = sources;
-        mounted[1] = built;
-
-        RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
-        device.SetGLView(gl);
-        device.Initialise(0, 0, 0);
-        TextureManager::GetInstance().Init();
-        ASSERT_TRUE(texts.Load());
-        SetGameAppServices(&texts);
+        GameDataTest::SetUp();
         game_work.saveData = &save;
     }
 
@@ -76,16 +39,9 @@ protected:
     {
         AchievementManager::GetInstance().Clear();
         game_work.saveData = nullptr;
-        TextureManager::GetInstance().Shutdown();
-        ResetSessionServices();
-        for (IFileSystem* fs : mounted)
-            FileSystemRegistry::GetInstance().Unmount(fs);
-        log.reset();
+        GameDataTest::TearDown();
     }
 
-    std::optional<PelvaneTest::LogCapture> log;
-    IFileSystem* mounted[2] = {};
-    BuiltTexts texts;
     SaveData save;
 };
 
@@ -106,9 +62,9 @@ TEST_F(AchievementListDataTest, ShippedListLoadsWhole)
         ASSERT_GE(def->type, 0) << "a type the game checks";
         ++listed[def->type];
 
-        EXPECT_STRNE(texts.GetText(def->name, 0), kNotFound) << "banner text " << def->name;
+        EXPECT_STRNE(texts.GetText(def->name, 0), PelvaneTest::kTextNotFound) << "banner text " << def->name;
         ASSERT_NE(def->GetDescription(), nullptr) << def->name << " names no description key";
-        EXPECT_STRNE(def->GetDescription(), kNotFound) << def->name;
+        EXPECT_STRNE(def->GetDescription(), PelvaneTest::kTextNotFound) << def->name;
         ASSERT_FALSE(def->textureName.IsEmpty());
         EXPECT_TRUE(def->texture) << def->textureName.CStr();
 

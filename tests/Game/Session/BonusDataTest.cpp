@@ -3,8 +3,7 @@
 // textures, and every statistic they name is one the game counts.
 #include "Game/Session/BonusAwards.h"
 
-#include "support/GLTestContext.h"
-#include "support/LogCapture.h"
+#include "support/GameDataTest.h"
 
 #include "Core/StringHash.h"
 #include "Game/Session/CoinCalculator.h"
@@ -29,64 +28,25 @@ using namespace Pelvane;
 namespace
 {
 
-constexpr const char* kNotFound = "STRING NOT FOUND";
-
-class BuiltTexts : public GameAppServices
-{
-public:
-    bool Load() { return table.Load("KivastorelMobile", "english_us"); }
-
-    const char* GetText(const char* key, int32_t) override
-    {
-        const StringTableKey* entry = table.FindKey(key);
-        const char* text = entry != nullptr ? table.GetText(entry->textIndex) : nullptr;
-        return text != nullptr ? text : kNotFound;
-    }
-
-    StringTable table;
-};
-
 uint32_t Hash(const char* name)
 {
     return HashString(name, static_cast<unsigned>(std::strlen(name)));
 }
 
-class BonusDataTest : public testing::Test
+class BonusDataTest : public PelvaneTest::GameDataTest
 {
 protected:
     void SetUp() override
     {
-        log.emplace();
-        GLTestContext* gl = GLTestContext::Get();
-        ASSERT_NE(gl, nullptr) << GLTestContext::LastError();
         ASSERT_TRUE(std::filesystem::exists(PELVANE_BINARY_DIR "/data/textures/bonus_fruit.tex"))
             << "the build did not write the bonus icons";
-
-        auto* sources = new NativeFileSystem;
-        sources->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
-        FileSystemRegistry::GetInstance().Mount(sources, 0, 0);
-        auto* built = new NativeFileSystem;
-        built->SetRoot(PELVANE_BINARY_DIR "/data", true);
-        FileSystemRegistry::GetInstance().Mount(built, HashString("content", 7), 1);
-        mounted[0] = sources;
-        mounted[1] = built;
-
-        RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
-        device.SetGLView(gl);
-        device.Initialise(0, 0, 0);
-        TextureManager::GetInstance().Init();
-        ASSERT_TRUE(texts.Load());
-        SetGameAppServices(&texts);
+        GameDataTest::SetUp();
     }
 
     void TearDown() override
     {
         BonusAwards::GetInstance().Clear();
-        TextureManager::GetInstance().Shutdown();
-        ResetSessionServices();
-        for (IFileSystem* fs : mounted)
-            FileSystemRegistry::GetInstance().Unmount(fs);
-        log.reset();
+        GameDataTest::TearDown();
     }
 
     // The statistics the game counts that the lists may name: the fruit
@@ -107,10 +67,6 @@ protected:
         }
         return counted;
     }
-
-    std::optional<PelvaneTest::LogCapture> log;
-    IFileSystem* mounted[2] = {};
-    BuiltTexts texts;
 };
 
 TEST_F(BonusDataTest, ShippedBonusListLoadsWithTextsIconsAndCountedStatistics)
@@ -135,7 +91,7 @@ TEST_F(BonusDataTest, ShippedBonusListLoadsWithTextsIconsAndCountedStatistics)
         {
             SCOPED_TRACE(bonus.bonusIndex);
             EXPECT_NE(bonus.text[0], '\0');
-            EXPECT_STRNE(bonus.text, kNotFound);
+            EXPECT_STRNE(bonus.text, PelvaneTest::kTextNotFound);
             const char* first = std::strstr(bonus.text, "%d");
             EXPECT_TRUE(first == nullptr || std::strstr(first + 2, "%d") == nullptr);
             EXPECT_TRUE(bonus.texture);

@@ -4,8 +4,7 @@
 // ultra-rare type worth 50, the super fruit last).
 #include "Game/Session/Fruit.h"
 
-#include "support/GLTestContext.h"
-#include "support/LogCapture.h"
+#include "support/GameDataTest.h"
 
 #include "Core/StringHash.h"
 #include "Game/Session/SessionServices.h"
@@ -29,24 +28,6 @@ using namespace Pelvane;
 namespace
 {
 
-constexpr const char* kNotFound = "STRING NOT FOUND";
-
-// The game's text table 0 as the build makes it.
-class BuiltTexts : public GameAppServices
-{
-public:
-    bool Load() { return table.Load("KivastorelMobile", "english_us"); }
-
-    const char* GetText(const char* key, int32_t) override
-    {
-        const StringTableKey* entry = table.FindKey(key);
-        const char* text = entry != nullptr ? table.GetText(entry->textIndex) : nullptr;
-        return text != nullptr ? text : kNotFound;
-    }
-
-    StringTable table;
-};
-
 SmartPtr<Texture> TextureOf(const ParameterTableEntry* entry)
 {
     SmartPtr<Texture> texture;
@@ -55,49 +36,21 @@ SmartPtr<Texture> TextureOf(const ParameterTableEntry* entry)
     return texture;
 }
 
-class FruitDataTest : public testing::Test
+class FruitDataTest : public PelvaneTest::GameDataTest
 {
 protected:
     void SetUp() override
     {
-        log.emplace();
-        GLTestContext* gl = GLTestContext::Get();
-        ASSERT_NE(gl, nullptr) << GLTestContext::LastError();
         ASSERT_TRUE(std::filesystem::exists(PELVANE_BINARY_DIR "/data/models/fruit/apple_single.mmd"))
             << "the build did not write the models";
-
-        // The sources (the fruit list, the shaders) and, as "content", what
-        // the build made from them.
-        auto* sources = new NativeFileSystem;
-        sources->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
-        FileSystemRegistry::GetInstance().Mount(sources, 0, 0);
-        auto* built = new NativeFileSystem;
-        built->SetRoot(PELVANE_BINARY_DIR "/data", true);
-        FileSystemRegistry::GetInstance().Mount(built, HashString("content", 7), 1);
-        mounted[0] = sources;
-        mounted[1] = built;
-
-        RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
-        device.SetGLView(gl);
-        device.Initialise(0, 0, 0);
-        TextureManager::GetInstance().Init();
-        ASSERT_TRUE(texts.Load());
-        SetGameAppServices(&texts);
+        GameDataTest::SetUp();
     }
 
     void TearDown() override
     {
         Fruit::UnloadInfo();
-        TextureManager::GetInstance().Shutdown();
-        ResetSessionServices();
-        for (IFileSystem* fs : mounted)
-            FileSystemRegistry::GetInstance().Unmount(fs);
-        log.reset();
+        GameDataTest::TearDown();
     }
-
-    std::optional<PelvaneTest::LogCapture> log;
-    IFileSystem* mounted[2] = {};
-    BuiltTexts texts;
 };
 
 TEST_F(FruitDataTest, ShippedListLoadsWithEveryModelAndTexture)
@@ -147,11 +100,11 @@ TEST_F(FruitDataTest, ShippedListLoadsWithEveryModelAndTexture)
         for (const AsciiString* text : {&info.titleSingular, &info.titlePlural})
         {
             EXPECT_FALSE(text->IsEmpty());
-            EXPECT_STRNE(text->CStr(), kNotFound);
+            EXPECT_STRNE(text->CStr(), PelvaneTest::kTextNotFound);
         }
         ASSERT_GE(info.GetFactCount(), 1);
         for (const AsciiString& fact : info.facts)
-            EXPECT_STRNE(fact.CStr(), kNotFound);
+            EXPECT_STRNE(fact.CStr(), PelvaneTest::kTextNotFound);
         EXPECT_EQ(info.colour.a, 255) << "juice must be visible";
         EXPECT_EQ(info.mayCrit, info.score < Fruit::GetCriticalSettings().score ? 1 : 0);
         EXPECT_GT(info.impactSounds[0].sound.Length(), std::strlen("Impact-"));
