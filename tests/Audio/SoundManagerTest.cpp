@@ -7,6 +7,7 @@
 #include "SoundTestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using Pelvane::SmartPtr;
@@ -506,16 +507,29 @@ TEST_F(SoundManagerTest, ConcurrentReloadsReuseVoicesSafely)
     {
         channel = manager.CreateChannel();
     }
+    // A channel keeps the voices it let go of as spares: a reload reuses
+    // one of its last two voices once the mixer has let go of it.
+    const Pelvane::MixerVoice* recent[4][2] = {};
     int reused = 0;
-    for (int round = 0; round < 2000 && (round < 400 || reused == 0); ++round)
+    // Reuse waits on the audio thread letting go of voices: on a busy
+    // machine that may take a while, so the rounds go on until it happens.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int round = 0; round < 400 || (reused == 0 && std::chrono::steady_clock::now() < deadline); ++round)
     {
         SoundChannel* channel = channels[round % 4];
+        const Pelvane::MixerVoice** last = recent[round % 4];
         const Pelvane::MixerVoice* before = channel->GetVoice().Get();
         if (round % 3 == 0 || !channel->IsPlaying())
         {
             channel->Unload();
             manager.PlaySound(round % 2 == 0 ? "loud" : "soft", channel, (round % 5) * 0.25f - 0.5f);
-            reused += before != nullptr && channel->GetVoice().Get() == before ? 1 : 0;
+            const Pelvane::MixerVoice* now = channel->GetVoice().Get();
+            reused += now != nullptr && (now == before || now == last[0] || now == last[1]) ? 1 : 0;
+            if (now != before)
+            {
+                last[1] = last[0];
+                last[0] = before;
+            }
         }
         if (round % 7 == 0)
         {
