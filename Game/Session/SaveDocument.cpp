@@ -124,6 +124,42 @@ bool IsEmpty(const char* text)
     return text == nullptr || text[0] == '\0';
 }
 
+// Text the document can carry and read back: well-formed UTF-8 without
+// control characters. A binary document can hold any bytes; a name that
+// is not such text would make every later document unreadable.
+bool IsDocumentText(const char* text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p != 0)
+    {
+        const unsigned char c = *p;
+        int follow = 0;
+        if (c < 0x20)
+        {
+            if (c != '\t' && c != '\n' && c != '\r')
+                return false;
+        }
+        else if (c >= 0x80)
+        {
+            if (c >= 0xC2 && c <= 0xDF)
+                follow = 1;
+            else if (c >= 0xE0 && c <= 0xEF)
+                follow = 2;
+            else if (c >= 0xF0 && c <= 0xF4)
+                follow = 3;
+            else
+                return false;
+        }
+        ++p;
+        for (int i = 0; i < follow; ++i, ++p)
+        {
+            if ((*p & 0xC0) != 0x80)
+                return false;
+        }
+    }
+    return true;
+}
+
 // A list "3,,5": an entry at the start and after every ',' that more text
 // follows, each the integer at its front (0 for none). Entries beyond
 // capacity are dropped with a warning. Returns the count kept.
@@ -321,6 +357,11 @@ void ReadTotal(const TiXmlElement& element, SaveData& data)
     const int32_t score = TextToInt(element.Attribute("score"));
     if (IsEmpty(name) || score < 1)
         return;
+    if (!IsDocumentText(name))
+    {
+        PELVANE_LOG_WARNING("The save document's counter with a name that is not text is dropped");
+        return;
+    }
     const uint32_t hash = HashName(name);
     const char* lifetime = element.Attribute("u");
     const bool toLifetime = (lifetime != nullptr && std::strcmp(lifetime, "true") == 0) || IsLifetimeCounter(hash);
@@ -663,6 +704,11 @@ void ReadAchievementList(const TiXmlElement* element, SaveData& data, bool queue
         const char* id = entry->Attribute("name");
         if (IsEmpty(id))
             continue;
+        if (!IsDocumentText(id))
+        {
+            PELVANE_LOG_WARNING("The save document's achievement id that is not text is dropped");
+            continue;
+        }
         const size_t length = std::strlen(id);
         if (length >= QueuedAchievement::kIdSize)
         {

@@ -279,6 +279,42 @@ TEST_F(SaveDocumentTest, NumbersReadAndWriteTheSameUnderADecimalCommaLocale)
     EXPECT_EQ(PrintSaveDocument(read), plain);
 }
 
+// A binary document can carry any bytes in a name. A counter or an
+// achievement whose name is not text is dropped, so that the next document
+// written reads back.
+TEST_F(SaveDocumentTest, NamesThatAreNotTextAreDroppedSoTheNextDocumentReadsBack)
+{
+    TiXmlDocument document;
+    auto* root = new TiXmlElement("save_file");
+    document.LinkEndChild(root);
+    for (const char* name : {"\x93\x8b\x9e\x8b", "tab\x01" "bed", "crit"})
+    {
+        auto* total = new TiXmlElement("total");
+        total->SetAttribute("type", name);
+        total->SetAttribute("score", 5);
+        root->LinkEndChild(total);
+    }
+    auto* unlocked = new TiXmlElement("unlocked");
+    for (const char* id : {"\xf0\x22x", "1001"})
+    {
+        auto* ach = new TiXmlElement("ach");
+        ach->SetAttribute("name", id);
+        unlocked->LinkEndChild(ach);
+    }
+    root->LinkEndChild(unlocked);
+
+    SaveData data;
+    ReadSaveElement(&document, data);
+    ASSERT_EQ(data.gameCounters.size(), 1u);
+    EXPECT_EQ(data.GetValue("crit"), 5);
+    ASSERT_EQ(data.unlockedAchievements.size(), 1u);
+    EXPECT_STREQ(data.unlockedAchievements.begin()->second.id, "1001");
+    const std::string written = PrintSaveDocument(data);
+    SaveData again;
+    EXPECT_EQ(Read(written, again), 0);
+    EXPECT_EQ(again.GetValue("crit"), 5);
+}
+
 TEST_F(SaveDocumentTest, UnreadableDocumentsGiveOneLineAndAreKeptAsideFromLaterSaves)
 {
     SaveData good = FullRecord();
