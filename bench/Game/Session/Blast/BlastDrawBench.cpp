@@ -4,7 +4,7 @@
 // run by the wall clock (each frame is waited for): "ratio" is the per-ray
 // frame's time over the batch's. Both count draw calls and the general
 // heap's allocations per frame.
-#include "AllocationCounter.h"
+#include "BatchComparison.h"
 #include "support/GLTestContext.h"
 
 #include "Game/Session/Blast.h"
@@ -164,23 +164,6 @@ uint32_t OneDrawEachFrame(Scene& scene)
     return draws;
 }
 
-struct FrameTally
-{
-    double microseconds = 0.0;
-    uint64_t draws = 0;
-    uint64_t allocations = 0;
-
-    template <typename Frame>
-    void Add(Scene& scene, Frame frame)
-    {
-        const uint64_t before = AllocationCount();
-        const auto start = std::chrono::steady_clock::now();
-        draws += frame(scene);
-        microseconds += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-        allocations += AllocationCount() - before;
-    }
-};
-
 void BM_BlastBatchAgainstOneDrawEach(benchmark::State& state)
 {
     Scene& scene = GetScene();
@@ -189,25 +172,8 @@ void BM_BlastBatchAgainstOneDrawEach(benchmark::State& state)
         state.SkipWithError("no GL context, object heap or blast texture");
         return;
     }
-    // A frame of each first: the stream buffers and the texture's upload.
-    BatchFrame(scene);
-    OneDrawEachFrame(scene);
-    FrameTally batch;
-    FrameTally each;
-    for (auto _ : state)
-    {
-        batch.Add(scene, BatchFrame);
-        each.Add(scene, OneDrawEachFrame);
-    }
-    const double frames = static_cast<double>(state.iterations());
     state.counters["blasts"] = Blast::kBatchBlasts;
-    state.counters["batch_us"] = batch.microseconds / frames;
-    state.counters["each_us"] = each.microseconds / frames;
-    state.counters["ratio"] = each.microseconds / batch.microseconds;
-    state.counters["batch_draws"] = static_cast<double>(batch.draws) / frames;
-    state.counters["each_draws"] = static_cast<double>(each.draws) / frames;
-    state.counters["batch_allocs"] = static_cast<double>(batch.allocations) / frames;
-    state.counters["each_allocs"] = static_cast<double>(each.allocations) / frames;
+    CompareBatchWithOneDrawEach(state, scene, BatchFrame, OneDrawEachFrame);
 }
 BENCHMARK(BM_BlastBatchAgainstOneDrawEach)->Unit(benchmark::kMillisecond)->UseRealTime();
 
