@@ -4,6 +4,7 @@
 // heap that gives no ray, more rays than the batch holds, and a picture of
 // a cut bomb's rays.
 #include "BombFixture.h"
+#include "support/PlayfieldLayer.h"
 
 #include "Core/BinaryAngle.h"
 #include "Render/DrawHelpers.h"
@@ -45,35 +46,9 @@ protected:
 
     // The rays drawn on black as the scene draws them; keeps the pixels and
     // the number of draw calls made.
-    void DrawFrame()
-    {
-        Pelvane::RenderDeviceGLES& device = Pelvane::RenderDeviceGLES::GetInstance();
-        device.SetGLView(gl);
-        device.SetClearColour(Pelvane::Colour::Black);
-        Pelvane::ShaderManager::GetInstance().UnbindProgram();
-        device.BeginFrame();
-        camera.Apply(GameCamera::ModePlayfield, true);
-        device.SetCullMode(Pelvane::CullNone);
-        device.SetDepthTest(true);
-        device.SetDepthWrite(false);
-        const uint32_t before = Pelvane::DrawHelpers::GetStreamCursor();
-        Blast::DrawAll();
-        draws = (Pelvane::DrawHelpers::GetStreamCursor() + Pelvane::DrawHelpers::StreamBufferCount - before) %
-                Pelvane::DrawHelpers::StreamBufferCount;
-        frame = gl->ReadPixels(0, 0, GLTestContext::DefaultWidth, GLTestContext::DefaultHeight);
-        device.EndScene();
-        device.EndFrame();
-    }
+    void DrawFrame() { draws = PelvaneTest::DrawPlayfieldLayer(gl, camera, frame, &Blast::DrawAll); }
 
-    // The pixel showing a point of the virtual screen.
-    Pixel At(float x, float y) const
-    {
-        const float perUnit = static_cast<float>(GLTestContext::DefaultWidth) / kVirtualSide;
-        const int px = static_cast<int>(static_cast<float>(GLTestContext::DefaultWidth) / 2.0f + x * perUnit);
-        const int py = static_cast<int>(static_cast<float>(GLTestContext::DefaultHeight) / 2.0f + y * perUnit);
-        const size_t at = (static_cast<size_t>(py) * GLTestContext::DefaultWidth + static_cast<size_t>(px)) * 4;
-        return {frame[at], frame[at + 1], frame[at + 2], frame[at + 3]};
-    }
+    Pixel At(float x, float y) const { return PelvaneTest::PlayfieldPixelAt(frame, kVirtualSide, x, y); }
 
     // The bomb's blast texture, loaded by the first bomb.
     void LoadBlastTexture()

@@ -4,6 +4,7 @@
 // splats stay unseen; every shape finds its picture where the texture's
 // layout puts it.
 #include "SplatFixture.h"
+#include "support/PlayfieldLayer.h"
 
 #include "support/GLTestContext.h"
 
@@ -81,35 +82,9 @@ protected:
     // The splats drawn on black as the scene draws them: the playfield
     // view, depth test on, depth writes off. Keeps the pixels and the number
     // of draw calls made.
-    void Frame()
-    {
-        RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
-        device.SetGLView(gl);
-        device.SetClearColour(Pelvane::Colour::Black);
-        Pelvane::ShaderManager::GetInstance().UnbindProgram();
-        device.BeginFrame();
-        camera.Apply(GameCamera::ModePlayfield, true);
-        device.SetCullMode(Pelvane::CullNone);
-        device.SetDepthTest(true);
-        device.SetDepthWrite(false);
-        const uint32_t before = Pelvane::DrawHelpers::GetStreamCursor();
-        Splat::DrawAll();
-        draws = (Pelvane::DrawHelpers::GetStreamCursor() + Pelvane::DrawHelpers::StreamBufferCount - before) %
-                Pelvane::DrawHelpers::StreamBufferCount;
-        frame = gl->ReadPixels(0, 0, GLTestContext::DefaultWidth, GLTestContext::DefaultHeight);
-        device.EndScene();
-        device.EndFrame();
-    }
+    void Frame() { draws = PelvaneTest::DrawPlayfieldLayer(gl, camera, frame, &Splat::DrawAll); }
 
-    // The pixel showing a point of the virtual screen.
-    Pixel At(float x, float y) const
-    {
-        const float perUnit = static_cast<float>(GLTestContext::DefaultWidth) / kVirtualSide;
-        const int px = static_cast<int>(static_cast<float>(GLTestContext::DefaultWidth) / 2.0f + x * perUnit);
-        const int py = static_cast<int>(static_cast<float>(GLTestContext::DefaultHeight) / 2.0f + y * perUnit);
-        const size_t at = (static_cast<size_t>(py) * GLTestContext::DefaultWidth + static_cast<size_t>(px)) * 4;
-        return {frame[at], frame[at + 1], frame[at + 2], frame[at + 3]};
-    }
+    Pixel At(float x, float y) const { return PelvaneTest::PlayfieldPixelAt(frame, kVirtualSide, x, y); }
 
     static void ExpectColour(const Pixel& pixel, int r, int g, int b, const std::string& where)
     {
