@@ -19,24 +19,25 @@ struct TypeName
 };
 
 // The name table in registration order: a value keeps the last name listed
-// for it, a name maps to its own value.
+// for it ("Draw" for 1, "RealtimeMax" for 4, "TouchDown" for 5, "InputMax"
+// for 7, "AnimationMax" for 8), a name maps to its own value.
 constexpr TypeName typeNames[] = {
     {"Invalid", UIMessageType_Invalid},
     {"None", UIMessageType_None},
-    {"Draw", UIMessageType_Draw},
     {"FirstValid", UIMessageType_FirstValid},
     {"RealtimeMin", UIMessageType_RealtimeMin},
+    {"Draw", UIMessageType_Draw},
     {"DrawComponent", UIMessageType_DrawComponent},
     {"Update", UIMessageType_Update},
     {"UpdateComponent", UIMessageType_UpdateComponent},
     {"RealtimeMax", UIMessageType_RealtimeMax},
-    {"TouchDown", UIMessageType_TouchDown},
     {"InputMin", UIMessageType_InputMin},
+    {"TouchDown", UIMessageType_TouchDown},
     {"TouchUp", UIMessageType_TouchUp},
     {"HandleInput", UIMessageType_HandleInput},
     {"InputMax", UIMessageType_InputMax},
-    {"AnimationDispatchEvent", UIMessageType_AnimationDispatchEvent},
     {"AnimationMin", UIMessageType_AnimationMin},
+    {"AnimationDispatchEvent", UIMessageType_AnimationDispatchEvent},
     {"AnimationMax", UIMessageType_AnimationMax},
     {"Command", UIMessageType_Command},
 };
