@@ -31,6 +31,12 @@ bool Vector3NearlyEqual(const Pelvane::Vector3& a, const Pelvane::Vector3& b, fl
     return FloatNearlyEqual(a.x, b.x, eps) && FloatNearlyEqual(a.y, b.y, eps) && FloatNearlyEqual(a.z, b.z, eps);
 }
 
+bool RectNearlyEqual(const UIRect& a, const UIRect& b, float eps)
+{
+    return FloatNearlyEqual(a.top, b.top, eps) && FloatNearlyEqual(a.left, b.left, eps) &&
+           FloatNearlyEqual(a.right, b.right, eps) && FloatNearlyEqual(a.bottom, b.bottom, eps);
+}
+
 bool ComponentsNearlyEqual(const Pelvane::Vector3& v, float eps)
 {
     return FloatNearlyEqual(v.x, v.y, eps) && FloatNearlyEqual(v.y, v.z, eps) && FloatNearlyEqual(v.z, v.x, eps);
