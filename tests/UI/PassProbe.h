@@ -79,6 +79,7 @@ public:
     }
 
     bool TakesHits() override { return takesHits; }
+    bool WantsInputEvent(const Pelvane::InputEvent&) override { return wantsInput; }
     const KestUI::UIPolygon& GetOwnClipPolygon() override
     {
         return polygon.IsEmpty() ? Component::GetOwnClipPolygon() : polygon;
@@ -92,6 +93,7 @@ public:
     void GetLocalRect(KestUI::UIRect& out) override { out = screenRect; }
 
     bool takesHits = false;
+    bool wantsInput = false;
     Component* destroyOnUpdate = nullptr;
 
 private:
