@@ -431,8 +431,9 @@ DecodedInput Decode(const Pelvane::InputEvent& event)
         info.pointerX = event.body.pointer.slot->x;
         info.pointerY = event.body.pointer.slot->y;
     }
-    // Touch buttons and axes, up to the first accelerometer code.
-    const bool touch = info.code >= Control::Touch1 && info.code <= Control::AccelAxisX;
+    // Touch buttons and axes: every code from the first touch up to the
+    // accelerometer's.
+    const bool touch = info.code >= Control::Touch1 && info.code < Control::AccelAxisX;
     const bool positioned = touch || mouse || info.code == Control::Pointer;
     const uint32_t phases = InputEvent::PRESSED | InputEvent::DOWN | InputEvent::RELEASED | InputEvent::UP;
     info.hoverCandidate = positioned && (state & phases) != 0;
