@@ -26,8 +26,8 @@ namespace
 // Answers every message it matches as told and keeps what it saw.
 struct Watcher
 {
-    explicit Watcher(const KestUI::UIMessageHandlerSpec& spec = KestUI::UIMessageHandler::AllMessages)
-        : handler("watcher", KestUI::UIMessageDelegate(this, &Watcher::OnMessage), spec)
+    explicit Watcher(const KestUI::UIMessageSelector& selector = KestUI::UIMessageHandler::AllMessages)
+        : handler("watcher", KestUI::UIMessageDelegate(this, &Watcher::OnMessage), selector)
     {
         UIManager::GetInstance().AddMessageHandler(&handler);
     }
