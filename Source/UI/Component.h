@@ -499,6 +499,9 @@ private:
     // AddChild and InsertChild: the position the child took.
     uint32_t AttachChild(Component* child, uint32_t index);
     static constexpr uint32_t kAppend = 0xFFFFFFFFu;
+    // Recomputes one hierarchy flag from the parent's flag and own value,
+    // and notifies when the effective state changed.
+    void RefreshHierarchyFlag(uint32_t Component::*flag, BoolProperty* Component::*property);
     // The mode-driven resolution of one path segment.
     Component* ResolvePathSegment(Component* from, const char* segment, unsigned length, int mode);
     void EnterEvent(const char* name, ComponentEventBase* event);
