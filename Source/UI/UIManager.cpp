@@ -98,16 +98,20 @@ UIManager::~UIManager()
 
 int32_t UIManager::StartUp(const char* projectPath, const char* skuName)
 {
-    // The project file reader is not here yet: the configuration keeps the
-    // defaults it is built with, which is what a read of a file that sets
-    // nothing gives.
     UIProjectConfig projectConfig;
-    const int32_t result = 0;
-    PELVANE_LOG_INFO("UIManager: project \"%s\" uses the default configuration",
-        projectPath != nullptr ? projectPath : "");
+    const int32_t result = ReadProjectFile(projectPath, projectConfig);
     if (result == 0)
         Init(projectConfig, skuName);
     return result;
+}
+
+int32_t UIManager::ReadProjectFile(const char* projectPath, UIProjectConfig&)
+{
+    // Project files are not read yet: the configuration keeps the defaults it
+    // was built with, which is what a file that sets nothing gives.
+    PELVANE_LOG_INFO("UIManager: project \"%s\" uses the default configuration",
+        projectPath != nullptr ? projectPath : "");
+    return 0;
 }
 
 void UIManager::AddComponentRegistrar(ComponentRegistrar registrar)

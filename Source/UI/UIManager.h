@@ -370,6 +370,8 @@ private:
         bool skip = false;
     };
 
+    // The project file reader: 0 when the file was read into config.
+    static int32_t ReadProjectFile(const char* projectPath, UIProjectConfig& config);
     void RegisterLibraryComponentCreators();
     // Stand-ins that do nothing yet: the script commands arrive with the
     // command scripts, and this platform has no on-screen keyboard to set up.
