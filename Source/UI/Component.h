@@ -64,7 +64,7 @@ class SkuPropertyValue;
 class UIAnimation;
 class UIManager;
 class UIPolygon;
-class UITransform;
+struct UITransform;
 
 // The draw pass's batch argument (UIManager::DrawLayer's), handed on
 // unchanged to every Draw.

@@ -163,7 +163,14 @@ void UIManager::Init(const UIProjectConfig& projectConfig, const char* skuName)
 
     root = CreateByType("Component");
     if (root != nullptr)
+    {
         root->SetName(UIRootName);
+        // The root never moves. A stamp of 1 always reads as a change, so
+        // left at 1 it would make every screen, and so every component,
+        // rebuild its transform and clip polygon on every pass.
+        root->SetTransformStamp(2);
+        root->SetClipStamp(2);
+    }
     else
         PELVANE_LOG_ERROR("UIManager: the root component could not be created");
 

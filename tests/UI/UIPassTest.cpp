@@ -415,3 +415,24 @@ TEST_F(UIPassTest, ChildrenMergeTheirBoundsAndHitsIntoTheirParents)
     EXPECT_FALSE(root->GetSubtreeTakesHits());
     EXPECT_EQ(root->GetBounds(), (UIRect{10, 5, 90, 40}));
 }
+
+TEST_F(UIPassTest, AnUnchangedTreeKeepsItsChangeStampsFromPassToPass)
+{
+    Probe* screen = Add<Probe>(root, "Screen");
+    Probe* child = Add<Probe>(screen, "Child");
+
+    manager->Update(0.0f);
+    const uint32_t screenStamp = screen->GetTransformStamp();
+    const uint32_t childStamp = child->GetTransformStamp();
+    const uint32_t childClip = child->GetClipStamp();
+    manager->Update(0.0f);
+    manager->Update(0.0f);
+    EXPECT_EQ(screen->GetTransformStamp(), screenStamp);
+    EXPECT_EQ(child->GetTransformStamp(), childStamp);
+    EXPECT_EQ(child->GetClipStamp(), childClip);
+
+    // Re-attaching counts as a change once.
+    root->AddChild(child);
+    manager->Update(0.0f);
+    EXPECT_NE(child->GetTransformStamp(), childStamp);
+}
