@@ -2,6 +2,11 @@
 
 #include "Core/Log.h"
 #include "UI/Component.h"
+#include "UI/ComponentType.h"
+#include "UI/UIManager.h"
+
+#include <cstdio>
+#include <cstring>
 
 #include <string>
 #include <unordered_set>
@@ -85,6 +90,98 @@ bool UICommand::CheckArgumentCount(const std::vector<Pelvane::AsciiString>& argu
         return false;
     }
     return signature.GetMaximum() == 0 || count <= signature.GetMaximum();
+}
+
+// ---- Argument resolution -------------------------------------------------------
+
+namespace
+{
+
+bool IsPathSeparator(char c)
+{
+    return c == '.' || c == ':' || c == '@' || c == '^';
+}
+
+enum class KeywordMatch
+{
+    None,
+    Whole,  // the path is the keyword
+    Prefix, // the keyword, then a separator and the rest
+};
+
+// Whether the path is the keyword (ASCII case ignored), or begins with it
+// and a separator; rest is then the text after the keyword without its
+// leading '.' characters.
+KeywordMatch MatchKeyword(const Pelvane::AsciiString& path, const char* keyword, Pelvane::AsciiString& rest)
+{
+    const unsigned length = static_cast<unsigned>(std::strlen(keyword));
+    if (!path.StartsWithNoCase(keyword, length))
+    {
+        return KeywordMatch::None;
+    }
+    if (path.Length() == length)
+    {
+        return KeywordMatch::Whole;
+    }
+    if (!IsPathSeparator(path.CStr()[length]))
+    {
+        return KeywordMatch::None;
+    }
+    unsigned start = length;
+    while (start < path.Length() && path.CStr()[start] == '.')
+    {
+        ++start;
+    }
+    rest = path.Substring(start);
+    return KeywordMatch::Prefix;
+}
+
+// The keyword's component itself, or the rest of the path looked up below it.
+Component* Below(Component* base, KeywordMatch match, const Pelvane::AsciiString& rest)
+{
+    if (base == nullptr || match == KeywordMatch::Whole)
+    {
+        return base;
+    }
+    return base->FindComponent(rest);
+}
+
+} // namespace
+
+Component* ResolveComponentArgument(Component* running, const Pelvane::AsciiString& path)
+{
+    Pelvane::AsciiString rest;
+    KeywordMatch match = MatchKeyword(path, "this", rest);
+    if (match != KeywordMatch::None)
+    {
+        return Below(running, match, rest);
+    }
+    match = MatchKeyword(path, "parent", rest);
+    if (match != KeywordMatch::None)
+    {
+        return Below(running != nullptr ? running->GetParent() : nullptr, match, rest);
+    }
+    match = MatchKeyword(path, "parentscreen", rest);
+    if (match != KeywordMatch::None)
+    {
+        return Below(running != nullptr ? running->GetParentScreen() : nullptr, match, rest);
+    }
+    return UIManager::GetInstance().FindComponent(path.CStr());
+}
+
+Component* ResolveScreenArgument(Component* running, const Pelvane::AsciiString& path)
+{
+    Pelvane::AsciiString rest;
+    if (MatchKeyword(path, "this", rest) == KeywordMatch::Whole)
+    {
+        return running != nullptr ? running->GetParentScreen() : nullptr;
+    }
+    Component* found = UIManager::GetInstance().FindComponent(path.CStr());
+    if (found != nullptr && IsOfType(found->GetComponentType(), ComponentTypeIdScreen))
+    {
+        return found;
+    }
+    return nullptr;
 }
 
 // ---- The registry's checks ----------------------------------------------------
