@@ -1,5 +1,7 @@
 #include "UI/ComponentProperty.h"
 
+#include "UI/Component.h"
+
 #include "Core/Log.h"
 
 #include <algorithm>
@@ -200,9 +202,8 @@ bool ComponentPropertyList::CheckType(uint32_t typeId, const char* name) const
 
 void ComponentPropertyList::NotifyOwner(ComponentProperty* property)
 {
-    if (m_owner == nullptr || property == nullptr)
-        return;
-    // The owner's handler is wired in once the component base exists.
+    if (m_owner != nullptr && property != nullptr)
+        m_owner->OnPropertyChanged(property);
 }
 
 } // namespace KestUI

@@ -13,6 +13,7 @@
 #include "Core/Vector2.h"
 #include "Core/Vector3.h"
 #include "Render/MeshVertex.h"
+#include "UI/UIRect.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,8 @@ bool FloatNearlyEqual(float a, float b, float eps);
 bool FloatNearlyZero(float a, float eps);
 bool Vector2NearlyEqual(const Pelvane::Vector2& a, const Pelvane::Vector2& b, float eps);
 bool Vector3NearlyEqual(const Pelvane::Vector3& a, const Pelvane::Vector3& b, float eps);
+// FloatNearlyEqual on top, left, right, then bottom.
+bool RectNearlyEqual(const UIRect& a, const UIRect& b, float eps);
 // The components of one vector pairwise equal within eps: x with y, y with
 // z, z with x.
 bool ComponentsNearlyEqual(const Pelvane::Vector3& v, float eps);
