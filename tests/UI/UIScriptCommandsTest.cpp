@@ -188,8 +188,8 @@ TEST(UICommandSignatureTest, KindsUpToTheFirstEmptyOneAndMoreOptionalsThanKindsG
 
     // The count check of the commands themselves: a maximum of 0 takes any
     // number of arguments (the registry refuses them before).
-    const KestUI::UICommand none("None");
-    const KestUI::UICommand one("One", two, "");
+    const ScriptTest::RecordingCommand none("None", 0, KestUI::UICommandSignature());
+    const ScriptTest::RecordingCommand one("One", 0, two);
     EXPECT_TRUE(none.CheckArgumentCount({"a", "b"}));
     EXPECT_FALSE(one.CheckArgumentCount({}));
     EXPECT_TRUE(one.CheckArgumentCount({"a", "b"}));
@@ -498,7 +498,7 @@ protected:
 
 TEST_F(UIScriptSoundCommandsTest, PlaySoundPlaysOnATemporaryChannel)
 {
-    EXPECT_EQ(Execute("PlaySound", {"beep"}), UICommandResultContinue);
+    EXPECT_EQ(manager.ExecuteCommand(nullptr, "PlaySound", {"beep"}), UICommandResultContinue);
     EXPECT_EQ(sound.GetEffectsGroup()->GetVoiceCount(), 1u);
     EXPECT_EQ(sound.GetChannelCount(), 0u);
 }
@@ -507,14 +507,14 @@ TEST_F(UIScriptSoundCommandsTest, PlaySoundPlaysOnATemporaryChannel)
 // a cross-fade, over which the new track rises from silence.
 TEST_F(UIScriptSoundCommandsTest, PlayMusicStartsAtOnceOrFadesOverTheGivenTime)
 {
-    EXPECT_EQ(Execute("PlayMusic", {"music/first"}), UICommandResultContinue);
+    EXPECT_EQ(manager.ExecuteCommand(nullptr, "PlayMusic", {"music/first"}), UICommandResultContinue);
     const Pelvane::SmartPtr<Pelvane::MixerVoice> first = sound.GetCurrentTrack();
     ASSERT_TRUE(first);
     ASSERT_TRUE(WaitFor([&] { return first->IsAttached(); }));
     EXPECT_FLOAT_EQ(first->GetGain(), 1.0f);
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Execute("PlayMusic", {"music/second", "2.5"}), UICommandResultContinue);
+    EXPECT_EQ(manager.ExecuteCommand(nullptr, "PlayMusic", {"music/second", "2.5"}), UICommandResultContinue);
     const Pelvane::SmartPtr<Pelvane::MixerVoice> second = sound.GetCurrentTrack();
     ASSERT_TRUE(second);
     ASSERT_NE(second.Get(), first.Get());
