@@ -10,6 +10,7 @@
 #include "oggwrite/OggWriter.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -507,9 +508,14 @@ TEST_F(UIScriptSoundCommandsTest, PlaySoundPlaysOnATemporaryChannel)
 // a cross-fade, over which the new track rises from silence.
 TEST_F(UIScriptSoundCommandsTest, PlayMusicStartsAtOnceOrFadesOverTheGivenTime)
 {
+    const Pelvane::SmartPtr<Pelvane::MixerVoice> group = sound.GetMusicVoice();
     EXPECT_EQ(manager.ExecuteCommand(nullptr, "PlayMusic", {"music/first"}), UICommandResultContinue);
     const Pelvane::SmartPtr<Pelvane::MixerVoice> first = sound.GetCurrentTrack();
     ASSERT_TRUE(first);
+    // No cross-fade: the track plays in the music group as it was, at full
+    // gain.
+    EXPECT_EQ(sound.GetMusicVoice().Get(), group.Get());
+    EXPECT_EQ(sound.GetMusicGroup()->GetVoiceCount(), 1u);
     ASSERT_TRUE(WaitFor([&] { return first->IsAttached(); }));
     EXPECT_FLOAT_EQ(first->GetGain(), 1.0f);
 
@@ -518,10 +524,13 @@ TEST_F(UIScriptSoundCommandsTest, PlayMusicStartsAtOnceOrFadesOverTheGivenTime)
     const Pelvane::SmartPtr<Pelvane::MixerVoice> second = sound.GetCurrentTrack();
     ASSERT_TRUE(second);
     ASSERT_NE(second.Get(), first.Get());
+    EXPECT_NE(sound.GetMusicVoice().Get(), group.Get());
+    // The new track rises from silence to full gain; the output mixes in
+    // real time and runs at most a few buffers ahead, so the rise cannot
+    // have taken much less than the fade time.
+    ASSERT_TRUE(WaitFor([&] { return second->GetGain() < 0.5f; }));
     ASSERT_TRUE(WaitFor([&] { return second->GetGain() >= 1.0f; }));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // The output mixes in real time and runs at most a few buffers ahead, so
-    // the rise cannot have taken much less than the fade time.
     EXPECT_GT(seconds, 2.0);
     // The faded-out track leaves the mix.
     EXPECT_TRUE(WaitFor([&] { return sound.GetMusicGroup()->GetVoiceCount() == 1u; }));
