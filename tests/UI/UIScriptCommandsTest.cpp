@@ -415,6 +415,26 @@ TEST_F(UIScriptCommandsTest, InvalidateLayoutReachesVisualComponentsOnly)
     EXPECT_EQ(other->layoutRequests, 1);
 }
 
+// The second half of a screen transition: the screen at the path is enabled;
+// a name that finds no screen is asked of the manager's screen loading.
+TEST_F(UIScriptCommandsTest, AFinishedTransitionEnablesTheNextScreen)
+{
+    Component* next = Add<ScriptTest::TestScreen>("Next");
+    Component* notScreen = Add("NotAScreen");
+    auto* nextEnabled = static_cast<KestUI::BoolProperty*>(next->FindProperty("enabled"));
+    auto* plainEnabled = static_cast<KestUI::BoolProperty*>(notScreen->FindProperty("enabled"));
+    ASSERT_NE(nextEnabled, nullptr);
+    ASSERT_NE(plainEnabled, nullptr);
+    nextEnabled->SetValue(false);
+    plainEnabled->SetValue(false);
+
+    KestUI::FinishScreenTransition("next");
+    EXPECT_TRUE(nextEnabled->GetValue());
+    PelvaneTest::LogCapture log; // screens that do not load say so
+    KestUI::FinishScreenTransition("NotAScreen");
+    EXPECT_FALSE(plainEnabled->GetValue());
+}
+
 // ---- Sounds and music, on OpenAL's null driver ---------------------------------
 
 namespace
