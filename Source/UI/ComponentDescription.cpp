@@ -142,9 +142,9 @@ ComponentDescription* ComponentDescription::Clone() const
 uint32_t ComponentDescription::GetPropertyType(const Pelvane::AsciiString& propertyName) const
 {
     if (definition == nullptr)
-        return kInvalidPropertyType;
+        return UIPT_Invalid;
     const PropertyDefinition* property = definition->FindPropertyDefinition(propertyName, nullptr);
-    return property != nullptr ? property->GetType() : kInvalidPropertyType;
+    return property != nullptr ? property->GetType() : UIPT_Invalid;
 }
 
 void ComponentDescription::AddAnimation(const Pelvane::AsciiString& animationName, const Pelvane::AsciiString& skuName)
