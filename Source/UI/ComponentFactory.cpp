@@ -16,6 +16,6 @@ Component* UIManager::CreateByType(const char*) { return nullptr; }
 Component* UIManager::CreateComponent(Component*, const ComponentType&, const char*) { return nullptr; }
 Component* UIManager::CreateFromDescription(Component*, ComponentDescription*) { return nullptr; }
 Component* UIManager::BuildFromDescription(Component*, ComponentDescription*) { return nullptr; }
-ComponentScreen* UIManager::CreateComponentTree(Component*, ComponentDescription*) { return nullptr; }
+Component* UIManager::CreateComponentTree(Component*, ComponentDescription*) { return nullptr; }
 
 } // namespace KestUI

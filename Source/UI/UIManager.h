@@ -54,7 +54,6 @@ class Component;
 class ComponentCreator;
 class ComponentDefinition;
 class ComponentDescription;
-class ComponentScreen;
 class ComponentType;
 class CommandScript;
 class IUICommand;
@@ -91,7 +90,7 @@ struct ScreenRecord
     Pelvane::AsciiString name;
     Pelvane::AsciiString filePath;
     // Not owned (the root owns it); null until loaded.
-    ComponentScreen* screen = nullptr;
+    Component* screen = nullptr;
     // The root of its description, only while the screen is being built.
     ComponentDescription* description = nullptr;
 };
@@ -308,16 +307,17 @@ public:
     // Marks the node built-in, then builds it.
     virtual Component* CreateFromDescription(Component* parent, ComponentDescription* node);
     Component* BuildFromDescription(Component* parent, ComponentDescription* node);
-    ComponentScreen* CreateComponentTree(Component* parent, ComponentDescription* node);
+    // The built component when it is a screen, else null.
+    Component* CreateComponentTree(Component* parent, ComponentDescription* node);
     const Pelvane::VersionNumber& GetDefaultScreenVersion() const { return defaultScreenVersion; }
 
     // ---- Screens --------------------------------------------------------------
     // Screens are not loaded from files yet: LoadScreen answers null and
     // DisplayScreen false, each with a log.
-    ComponentScreen* LoadScreen(const char* name);
+    Component* LoadScreen(const char* name);
     bool DisplayScreen(const char* name);
-    // The root child of that name, in any letter case; null when none.
-    ComponentScreen* FindScreen(const char* name) const;
+    // The loaded screen of that name, in any letter case; null when none.
+    Component* FindScreen(const char* name) const;
     // Detaches and destroys the root child of that name now.
     virtual void RemoveScreen(const char* name);
     // Removed at the end of the next update pass.
