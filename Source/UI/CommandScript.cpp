@@ -1,11 +1,13 @@
 #include "UI/CommandScript.h"
 
+#include "UI/UIManager.h"
+
 namespace KestUI
 {
 
 int32_t CommandScript::Run()
 {
-    int32_t state = UICommandResult_Continue;
+    int32_t state = UICommandResultContinue;
     for (const UICommandCall& call : calls)
     {
         switch (call.GetLineKind())
@@ -13,25 +15,25 @@ int32_t CommandScript::Run()
         case UICommandLineKind_Empty:
             break;
         case UICommandLineKind_EndIf:
-            if (state == UICommandResult_Skip)
+            if (state == UICommandResultSkip)
             {
-                state = UICommandResult_Continue;
+                state = UICommandResultContinue;
             }
             break;
         case UICommandLineKind_Else:
-            state = state == UICommandResult_Continue ? UICommandResult_Skip : UICommandResult_Continue;
+            state = state == UICommandResultContinue ? UICommandResultSkip : UICommandResultContinue;
             break;
         case UICommandLineKind_Exit:
-            if (state == UICommandResult_Continue)
+            if (state == UICommandResultContinue)
             {
                 return 0;
             }
             break;
         default:
-            if (state == UICommandResult_Continue)
+            if (state == UICommandResultContinue)
             {
                 state = ExecuteCall(call);
-                if (state == UICommandResult_Stop)
+                if (state == UICommandResultStop)
                 {
                     return 0;
                 }
@@ -42,12 +44,9 @@ int32_t CommandScript::Run()
     return 1;
 }
 
-int32_t CommandScript::ExecuteCall(const UICommandCall&)
+int32_t CommandScript::ExecuteCall(const UICommandCall& call)
 {
-    // Filled in once the manager's command registry is in.
-    return UICommandResult_Stop;
+    return UIManager::GetInstance().ExecuteCommand(owner, call.GetName().CStr(), call.GetArguments());
 }
-
-void CommandScript::ForgetReportedFailures() {}
 
 } // namespace KestUI

@@ -10,6 +10,7 @@
 // cloned and not changed afterwards.
 #pragma once
 
+#include "UI/IUICommand.h"
 #include "UI/UICommandCall.h"
 
 #include <cstdint>
@@ -45,15 +46,10 @@ public:
     virtual int32_t Run();
 
     // Carries one call out through the UI manager's command registry with
-    // the owner and the call's arguments, and answers the command's result.
-    // A name that is not registered, or an argument count outside the
-    // command's range, answers Stop and is logged once per command and
-    // owner.
+    // the owner and the call's arguments, and answers the command's result
+    // (Stop for a name that is not registered or an argument count outside
+    // the command's range).
     int32_t ExecuteCall(const UICommandCall& call);
-
-    // Forgets which failed commands were logged, so that they are logged
-    // again (the UI manager's shutdown calls it).
-    static void ForgetReportedFailures();
 
 private:
     std::vector<UICommandCall> calls;

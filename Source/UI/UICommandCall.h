@@ -25,15 +25,6 @@ enum UICommandLineKind : int32_t
     UICommandLineKind_Exit = 5,
 };
 
-// The result of a command, and the run state of a script: go on, skip the
-// following lines up to the next "else" or "endif", or stop the script.
-enum UICommandResult : int32_t
-{
-    UICommandResult_Continue = 0,
-    UICommandResult_Skip = 1,
-    UICommandResult_Stop = 2,
-};
-
 class UICommandCall
 {
 public:
