@@ -33,6 +33,8 @@ const ComponentDescription* FindLoadingType(const ComponentDescription* node)
 
 ComponentDefinition::ComponentDefinition() = default;
 
+ComponentDefinition::ComponentDefinition(const char* name) : typeName(name) {}
+
 ComponentDefinition::~ComponentDefinition()
 {
     for (PropertyDefinition* property : propertyDefinitions)
@@ -43,35 +45,39 @@ ComponentDefinition::~ComponentDefinition()
         delete node;
 }
 
-Pelvane::AsciiString ComponentDefinition::GetFilePath() const
+Pelvane::AsciiString ComponentDefinition::GetFilePath(const char* folder) const
 {
-    Pelvane::AsciiString path = UIManager::GetInstance().GetComponentsFolder();
+    Pelvane::AsciiString path = folder != nullptr ? Pelvane::AsciiString(folder)
+                                                  : UIManager::GetInstance().GetComponentsFolder();
     path.Append(typeName);
     path.Append(".xml");
     return path.ToLower();
 }
 
-void ComponentDefinition::Load()
+bool ComponentDefinition::Load(const char* folder)
 {
     if (loaded)
     {
         if (loading)
             PELVANE_LOG_WARNING("UI definition of \"%s\" asked for while it is being read: a cycle, refused",
                                 typeName.CStr());
-        return;
+        return false;
     }
     // Marked before reading: whatever the file leads to meets the mark
     // instead of reading the file again.
     loaded = true;
     loading = true;
-    const Pelvane::AsciiString path = GetFilePath();
+    const Pelvane::AsciiString path = GetFilePath(folder);
+    bool read = false;
     if (Pelvane::File::Exists(path.CStr()))
     {
         TiXmlDocument document;
-        if (Pelvane::XmlFile::Load(document, path.CStr()))
+        read = Pelvane::XmlFile::Load(document, path.CStr());
+        if (read)
             ReadXml(document.FirstChildElement());
     }
     loading = false;
+    return read;
 }
 
 void ComponentDefinition::ReadXml(const TiXmlElement* element)
@@ -113,16 +119,33 @@ void ComponentDefinition::ReadBase(const TiXmlElement* element)
     if (baseName == nullptr)
         return;
     ComponentDefinition* candidate = UIManager::GetInstance().GetComponentDefinition(baseName);
-    for (const ComponentDefinition* link = candidate; link != nullptr; link = link->base)
+    if (LeadsBackHere(candidate))
     {
-        if (link == this)
-        {
-            XmlWarning(element, "base definition \"%s\" of \"%s\" leads back to it: a cycle, not set", baseName,
-                       typeName.CStr());
-            return;
-        }
+        XmlWarning(element, "base definition \"%s\" of \"%s\" leads back to it: a cycle, not set", baseName,
+                   typeName.CStr());
+        return;
     }
     base = candidate;
+}
+
+bool ComponentDefinition::LeadsBackHere(const ComponentDefinition* definition) const
+{
+    for (const ComponentDefinition* link = definition; link != nullptr; link = link->base)
+        if (link == this)
+            return true;
+    return false;
+}
+
+bool ComponentDefinition::SetBase(ComponentDefinition* definition)
+{
+    if (LeadsBackHere(definition))
+    {
+        PELVANE_LOG_WARNING("UI definition \"%s\": the base chain through \"%s\" leads back to it, refused",
+                            typeName.CStr(), definition->typeName.CStr());
+        return false;
+    }
+    base = definition;
+    return true;
 }
 
 void ComponentDefinition::ReadNestedComponent(const TiXmlElement* element, std::vector<ComponentDescription*>& list,

@@ -36,6 +36,7 @@ class ComponentDefinition
 {
 public:
     ComponentDefinition();
+    explicit ComponentDefinition(const char* name);
     ~ComponentDefinition();
 
     ComponentDefinition(const ComponentDefinition&) = delete;
@@ -49,14 +50,18 @@ public:
     // True while the file is being read (set before reading, cleared after).
     bool IsLoading() const { return loading; }
     ComponentDefinition* GetBase() const { return base; }
+    // Sets the base unless its chain leads back to this definition (logged);
+    // false then.
+    bool SetBase(ComponentDefinition* definition);
 
-    // The path Load reads: the manager's components folder + type name +
-    // ".xml", lower-cased whole (A to Z only).
-    Pelvane::AsciiString GetFilePath() const;
+    // The path Load reads: the components folder (the manager's when none is
+    // given) + type name + ".xml", lower-cased whole (A to Z only).
+    Pelvane::AsciiString GetFilePath(const char* folder = nullptr) const;
 
-    // Reads the type's file once. A missing or unreadable file leaves the
-    // definition empty but loaded.
-    void Load();
+    // Reads the type's file once, from the manager's components folder or
+    // the one given. A missing or unreadable file leaves the definition empty
+    // but loaded. True when the file was read now.
+    bool Load(const char* folder = nullptr);
     // Reads a "componentDefinition" element; anything else reads nothing.
     void ReadXml(const TiXmlElement* element);
 
@@ -99,6 +104,8 @@ public:
 private:
     void ReadPropertyDefinition(const TiXmlElement* element);
     void ReadBase(const TiXmlElement* element);
+    // Whether definition's base chain (itself included) reaches this one.
+    bool LeadsBackHere(const ComponentDefinition* definition) const;
     void ReadNestedComponent(const TiXmlElement* element, std::vector<ComponentDescription*>& list,
                              uint32_t builtInFlag);
     // (definition, property name) pairs on the way of one default lookup.

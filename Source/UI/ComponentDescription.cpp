@@ -4,6 +4,7 @@
 
 #include "Core/StringHash.h"
 #include "UI/ComponentDefinition.h"
+#include "UI/SkuPropertyValueStandIn.h"
 #include "UI/SkuRecord.h"
 #include "UI/UIManager.h"
 
@@ -51,7 +52,7 @@ void ComponentDescription::RefreshType()
         screen = 0;
         return;
     }
-    definition = UIManager::GetInstance().GetComponentDefinition(typeName);
+    definition = UIManager::GetInstance().GetComponentDefinition(typeName.CStr());
     screen = typeName == kScreenTypeName ? 1 : 0;
 }
 
@@ -73,6 +74,11 @@ void ComponentDescription::AppendChild(ComponentDescription* parent, ComponentDe
     else
         parent->firstChild = child;
     parent->lastChild = child;
+}
+
+void ComponentDescription::AppendChild(ComponentDescription& parent, ComponentDescription& child)
+{
+    AppendChild(&parent, &child);
 }
 
 void ComponentDescription::Detach()
@@ -185,7 +191,7 @@ UIAnimationDefinition* ComponentDescription::FindAnimationForCurrentSku(const Pe
     auto found = variants->find(sku->name);
     if (found != variants->end())
         return &found->second;
-    const uint32_t recordCount = manager.GetSkuRecordCount();
+    const uint32_t recordCount = static_cast<uint32_t>(manager.GetConfig().skuTable.size());
     const SkuRecord* root = manager.GetRootSku();
     // At most one step per record: a chain of fallbacks that comes back on
     // itself ends here instead of walking for ever.
@@ -211,7 +217,7 @@ const std::vector<UICommandCall>* ComponentDescription::FindEvent(const Pelvane:
 template <typename T>
 void ComponentDescription::SetTypedValue(const Pelvane::AsciiString& propertyName, const T& value, const SkuRecord* sku)
 {
-    SkuPropertyValue* existing = propertyValues.Find(propertyName);
+    SkuPropertyValue* existing = propertyValues.Find(propertyName.CStr());
     if (existing == nullptr)
     {
         TypedSkuPropertyValue<T> added(propertyName);

@@ -72,6 +72,7 @@ public:
 
     // Links child as parent's last child. The child must not be linked.
     static void AppendChild(ComponentDescription* parent, ComponentDescription* child);
+    static void AppendChild(ComponentDescription& parent, ComponentDescription& child);
     // Unlinks this node from its parent and siblings; it and its subtree stay
     // alive and owned by the caller.
     void Detach();
@@ -125,12 +126,13 @@ public:
 
     // Flags and the rest.
     uint32_t GetBuiltIn() const { return builtIn; }
-    void SetBuiltIn(uint32_t value) { builtIn = value; }
-    uint32_t IsScreen() const { return screen; }
+    bool IsBuiltIn() const { return builtIn != 0; }
+    void SetBuiltIn(bool value) { builtIn = value ? 1 : 0; }
+    bool IsScreen() const { return screen != 0; }
     const Pelvane::AsciiString& GetVersion() const { return version; }
     void SetVersion(const Pelvane::AsciiString& value) { version = value; }
-    uint32_t GetSerialisable() const { return serialisable; }
-    void SetSerialisable(uint32_t value) { serialisable = value; }
+    bool IsSerialisable() const { return serialisable != 0; }
+    void SetSerialisable(bool value) { serialisable = value ? 1 : 0; }
     ComponentDefinition* GetDefinition() const { return definition; }
 
     // File change indices. ApplyFileChangeIndex finds the nearest screen node

@@ -9,7 +9,7 @@
 
 #include "Core/StringUtils.h"
 #include "UI/ComponentDefinition.h"
-#include "UI/SkuPropertyValue.h"
+#include "UI/SkuPropertyValueStandIn.h"
 #include "UI/SkuRecord.h"
 #include "UI/UIManager.h"
 #include "UI/UIValueVisit.h"
@@ -142,7 +142,7 @@ void ComponentDescription::ReadXmlSkuAnimations(const TiXmlElement* element)
     const Pelvane::AsciiString animationName = XmlAttributeOrEmpty(element, "name");
     AnimationSkuMap& variants = animations[animationName];
     variants.clear();
-    const UIManager& manager = UIManager::GetInstance();
+    UIManager& manager = UIManager::GetInstance();
     for (const TiXmlElement* sku = element->FirstChildElement(); sku != nullptr; sku = sku->NextSiblingElement())
     {
         if (!XmlNameIs(sku, "sku"))
@@ -188,7 +188,7 @@ template <typename T>
 void ComponentDescription::ReadTypedXmlProperty(const Pelvane::AsciiString& propertyName, const TiXmlElement* element)
 {
     using Traits = UIValueTraits<T>;
-    const UIManager& manager = UIManager::GetInstance();
+    UIManager& manager = UIManager::GetInstance();
     TypedSkuPropertyValue<T> value(propertyName);
     bool stored = false;
 
