@@ -36,6 +36,7 @@
 #include "Core/Vector2.h"
 #include "Core/Vector3.h"
 #include "UI/ComponentEvent.h"
+#include "UI/ComponentProperty.h"
 #include "UI/UIRect.h"
 
 #include <cstdint>
@@ -53,8 +54,6 @@ namespace KestUI
 class Component;
 class ComponentDefinition;
 class ComponentDescription;
-class ComponentProperty;
-class ComponentPropertyList;
 class ComponentRef;
 class ComponentType;
 class PropertyValueMap;
@@ -63,12 +62,10 @@ class UIAnimation;
 class UIManager;
 class UIPolygon;
 class UITransform;
-template <typename T>
-class TypedComponentProperty;
 
-// The draw pass's batch argument, handed on unchanged to every Draw and to
-// the batcher's flush (the depth range; null for the default).
-using UIDrawBatch = const float*;
+// The draw pass's batch argument (UIManager::DrawLayer's), handed on
+// unchanged to every Draw.
+using UIDrawBatch = int32_t;
 
 // The named events' delegate signatures.
 using PropertyChangedEvent = ComponentEvent<Component*, ComponentProperty*, bool&>;
@@ -400,7 +397,8 @@ public:
     void ApplyDefinition(ComponentDefinition* newDefinition);
     void ApplyAliases(bool applyDefaults);
     ComponentDescription* GetDescription() const { return description; }
-    // description := node (owned from then on; null drops it).
+    // description := node. The component deletes the node it holds when it is
+    // destroyed; setting another node (or null) does not delete the old one.
     void SetDescription(ComponentDescription* node);
     void ApplyDescription(bool useDefinitionDefaults, bool withEvents);
     bool SetPropertyFromValue(const Pelvane::AsciiString& name, const SkuPropertyValue& value,
@@ -493,10 +491,12 @@ private:
 
     // Detaches from the parent without the walking guard.
     void Unlink();
-    // Puts child into both child lists before `before` (null appends).
-    void LinkChild(Component* child, Component* before);
-    // Common part of AddChild and InsertChild.
-    void AttachChild(Component* child, Component* before);
+    // Puts child into both child lists before `before` (null appends), at
+    // position in the array.
+    void LinkChild(Component* child, Component* before, uint32_t position);
+    // AddChild and InsertChild: the position the child took.
+    uint32_t AttachChild(Component* child, uint32_t index);
+    static constexpr uint32_t kAppend = 0xFFFFFFFFu;
     // The mode-driven resolution of one path segment.
     Component* ResolvePathSegment(Component* from, const char* segment, unsigned length, int mode);
     void EnterEvent(const char* name, ComponentEventBase* event);
@@ -520,8 +520,8 @@ private:
     uint32_t loaded = 0;
     ComponentDefinition* definition = nullptr;
     ComponentDescription* description = nullptr;
-    // Owned; index = type id - 1.
-    ComponentPropertyList* propertyLists[kPropertyTypeCount] = {};
+    // Index = type id - 1.
+    ComponentPropertyList propertyLists[kPropertyTypeCount];
 
     TypedComponentProperty<bool>* enabledProperty = nullptr;
     TypedComponentProperty<bool>* visibleProperty = nullptr;
