@@ -26,6 +26,8 @@ namespace KestUI
 
 class ComponentDefinition;
 class UIScreenFile;
+template <typename T>
+class TypedPropertyDefinition;
 
 class ComponentDescription
 {
@@ -156,7 +158,8 @@ private:
     template <typename T>
     void SetTypedValue(const Pelvane::AsciiString& propertyName, const T& value, const SkuRecord* sku);
     template <typename T>
-    void ReadTypedXmlProperty(const Pelvane::AsciiString& propertyName, const TiXmlElement* element);
+    void ReadTypedXmlProperty(const Pelvane::AsciiString& propertyName, const TiXmlElement* element,
+                              const TypedPropertyDefinition<T>* typed);
     void ReadXmlAnimation(const TiXmlElement* element);
     void ReadXmlSkuAnimations(const TiXmlElement* element);
     void ReadXmlEvent(const TiXmlElement* element);
