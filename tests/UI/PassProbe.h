@@ -60,8 +60,8 @@ public:
     {
         Journal().push_back("update:" + std::string(GetName().CStr()));
         Component::Update(dt);
-        if (destroyOnUpdate != nullptr)
-            std::exchange(destroyOnUpdate, nullptr)->RequestDestroy();
+        for (Component* doomed : std::exchange(destroyOnUpdate, {}))
+            doomed->RequestDestroy();
     }
     void UpdateLayout() override { Journal().push_back("layout:" + std::string(GetName().CStr())); }
     void Draw(KestUI::UIDrawBatch batch) override
@@ -94,7 +94,8 @@ public:
 
     bool takesHits = false;
     bool wantsInput = false;
-    Component* destroyOnUpdate = nullptr;
+    // Asked to be destroyed (in this order) by the next update.
+    std::vector<Component*> destroyOnUpdate;
 
 private:
     KestUI::UIRect screenRect{};

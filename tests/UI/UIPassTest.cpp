@@ -139,7 +139,7 @@ TEST_F(UIPassTest, UpdateWalksPreOrderSkipsDisabledSubtreesAndDefersWorkInOrder)
 
     // Work asked for during the walk waits for its end: A1 destroys A3 (which
     // is then skipped), A1 comes to the front, B is removed, scripts run.
-    a1->destroyOnUpdate = a3;
+    a1->destroyOnUpdate = {a3};
     a1->BringToFront();
     manager->QueueScreenRemoval("B");
     LoggingScript kept("kept");
@@ -171,6 +171,30 @@ TEST_F(UIPassTest, UpdateWalksPreOrderSkipsDisabledSubtreesAndDefersWorkInOrder)
     Journal().clear();
     manager->Update(0.5f);
     EXPECT_EQ(Phases(), (Strings{"update", "layout", "layer"}));
+}
+
+TEST_F(UIPassTest, AComponentQueuedAfterItsParentIsDestroyedWithItOnce)
+{
+    Probe* trigger = Add<Probe>(root, "Trigger");
+    Probe* parent = Add<Probe>(root, "Parent");
+    Probe* child = Add<Probe>(parent, "Child");
+    Add<Probe>(parent, "Survivor");
+    trigger->destroyOnUpdate = {parent, child};
+    Journal().clear();
+
+    manager->Update(0.0f);
+    EXPECT_EQ(Entries("destroy:"), (Strings{"Parent_(to be deleted no:0)", "Child_(to be deleted no:1)", "Survivor"}));
+    EXPECT_EQ(root->GetChildCount(), 1u);
+    EXPECT_TRUE(manager->GetDestroyQueue().empty());
+
+    // The child first, then its parent: each goes by itself.
+    Probe* second = Add<Probe>(root, "Second");
+    Probe* inner = Add<Probe>(second, "Inner");
+    trigger->destroyOnUpdate = {inner, second};
+    Journal().clear();
+    manager->Update(0.0f);
+    EXPECT_EQ(Entries("destroy:"), (Strings{"Inner_(to be deleted no:0)", "Second_(to be deleted no:1)"}));
+    EXPECT_EQ(root->GetChildCount(), 1u);
 }
 
 TEST_F(UIPassTest, UpdateVetoSkipsThePassAndItsQueuesWhileHandledOnlyHidesTheMessage)
