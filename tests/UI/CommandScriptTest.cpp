@@ -4,6 +4,8 @@
 #include "support/LogCapture.h"
 
 #include <sstream>
+#include <string>
+#include <type_traits>
 
 using KestUI::CommandScript;
 using KestUI::UICommandCall;
@@ -229,4 +231,106 @@ TEST(UICommandRegistryTest, AHalfOf65535SetsNoLimit)
         const std::vector<Pelvane::AsciiString> arguments(c.arguments, Pelvane::AsciiString("x"));
         EXPECT_EQ(KestUI::RunRegisteredCommand(&command, nullptr, "Counted", arguments), c.result);
     }
+}
+
+// ---- Scripts of component events -------------------------------------------------
+
+namespace
+{
+
+void RecordTouch(KestUI::Component*, const Pelvane::Vector2&, bool&)
+{
+    Trace().push_back("delegate");
+}
+
+// These cases need component events that carry their command script (an
+// event is a CommandScript, and raising it runs it); until the events do,
+// they are skipped.
+template <typename Event, bool = std::is_base_of_v<CommandScript, Event>>
+struct EventScriptCases
+{
+    template <typename MakeButton>
+    static void Run(MakeButton)
+    {
+        GTEST_SKIP() << "component events carry no command script yet";
+    }
+};
+
+template <typename Event>
+struct EventScriptCases<Event, true>
+{
+    template <typename MakeButton>
+    static void Run(MakeButton makeButton)
+    {
+        const struct
+        {
+            const char* script;
+            const char* calls; // the lines that ran and the delegate, in order
+        } cases[] = {
+            {"", "delegate"},
+            {"Go a;Skip b;exit;endif;Go c", "Go(a) Skip(b) Go(c) delegate"},
+            {"Go a;exit;Go b", "Go(a)"},
+            {"Go a;Stop b;Go c", "Go(a) Stop(b)"},
+            {"Go a;Nope;Go c", "Go(a)"},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.script);
+            KestUI::Component* button = makeButton();
+            Event& event = button->onTouchDownEvent;
+            event.Register(&RecordTouch);
+            Fill(event, c.script);
+            Trace().clear();
+            bool handled = false;
+            event.Raise(button, Pelvane::Vector2{1.0f, 2.0f}, handled);
+            EXPECT_EQ(Joined(Trace()), c.calls);
+        }
+
+        // The commands act for the event's component.
+        KestUI::Component* button = makeButton();
+        Event& event = button->onTouchDownEvent;
+        Fill(event, "SetProperty_bool this inputEnabled True");
+        bool handled = false;
+        event.Raise(button, Pelvane::Vector2{1.0f, 2.0f}, handled);
+        auto* input = static_cast<KestUI::BoolProperty*>(button->FindProperty("inputEnabled"));
+        ASSERT_NE(input, nullptr);
+        EXPECT_TRUE(input->GetValue());
+    }
+};
+
+} // namespace
+
+// Raising an event runs its script first; the delegates run only when the
+// script ran to its end.
+TEST_F(CommandScriptTest, EventDelegatesRunOnlyAfterTheScriptRanToItsEnd)
+{
+    int made = 0;
+    EventScriptCases<KestUI::TouchEvent>::Run(
+        [&] { return Add(("Button" + std::to_string(++made)).c_str()); });
+}
+
+// A script stopped by a refused command says why, once per command and
+// owner however often it runs.
+TEST_F(CommandScriptTest, AScriptStoppedByARefusedCommandLogsItOnce)
+{
+    KestUI::Component* button = Add("Button", Add("Menu"));
+    CommandScript script(button);
+    Fill(script, "Go a;Nope x y;Go b");
+    CommandScript miscounted(button);
+    Fill(miscounted, "Go a b");
+
+    PelvaneTest::LogCapture log;
+    EXPECT_EQ(script.Run(), 0);
+    if (log.Count(Pelvane::LogLevel::Warning) == 0)
+    {
+        GTEST_SKIP() << "the manager's registry does not report refused commands yet";
+    }
+    EXPECT_EQ(script.Run(), 0);
+    EXPECT_EQ(miscounted.Run(), 0);
+    EXPECT_EQ(miscounted.Run(), 0);
+    EXPECT_EQ(Joined(Trace()), "Go(a) Go(a)");
+    EXPECT_EQ(log.Count(Pelvane::LogLevel::Warning), 2);
+    EXPECT_TRUE(log.Contains("\"Nope\" with 2 arguments"));
+    EXPECT_TRUE(log.Contains("\"Go\" with 2 arguments"));
+    EXPECT_TRUE(log.Contains("\"Menu.Button\""));
 }

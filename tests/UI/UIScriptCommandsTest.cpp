@@ -10,6 +10,7 @@
 #include "oggwrite/OggWriter.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -188,8 +189,8 @@ TEST(UICommandSignatureTest, KindsUpToTheFirstEmptyOneAndMoreOptionalsThanKindsG
 
     // The count check of the commands themselves: a maximum of 0 takes any
     // number of arguments (the registry refuses them before).
-    const KestUI::UICommand none("None");
-    const KestUI::UICommand one("One", two, "");
+    const ScriptTest::RecordingCommand none("None", 0, KestUI::UICommandSignature());
+    const ScriptTest::RecordingCommand one("One", 0, two);
     EXPECT_TRUE(none.CheckArgumentCount({"a", "b"}));
     EXPECT_FALSE(one.CheckArgumentCount({}));
     EXPECT_TRUE(one.CheckArgumentCount({"a", "b"}));
@@ -414,6 +415,26 @@ TEST_F(UIScriptCommandsTest, InvalidateLayoutReachesVisualComponentsOnly)
     EXPECT_EQ(other->layoutRequests, 1);
 }
 
+// The second half of a screen transition: the screen at the path is enabled;
+// a name that finds no screen is asked of the manager's screen loading.
+TEST_F(UIScriptCommandsTest, AFinishedTransitionEnablesTheNextScreen)
+{
+    Component* next = Add<ScriptTest::TestScreen>("Next");
+    Component* notScreen = Add("NotAScreen");
+    auto* nextEnabled = static_cast<KestUI::BoolProperty*>(next->FindProperty("enabled"));
+    auto* plainEnabled = static_cast<KestUI::BoolProperty*>(notScreen->FindProperty("enabled"));
+    ASSERT_NE(nextEnabled, nullptr);
+    ASSERT_NE(plainEnabled, nullptr);
+    nextEnabled->SetValue(false);
+    plainEnabled->SetValue(false);
+
+    KestUI::FinishScreenTransition("next");
+    EXPECT_TRUE(nextEnabled->GetValue());
+    PelvaneTest::LogCapture log; // screens that do not load say so
+    KestUI::FinishScreenTransition("NotAScreen");
+    EXPECT_FALSE(plainEnabled->GetValue());
+}
+
 // ---- Sounds and music, on OpenAL's null driver ---------------------------------
 
 namespace
@@ -498,7 +519,7 @@ protected:
 
 TEST_F(UIScriptSoundCommandsTest, PlaySoundPlaysOnATemporaryChannel)
 {
-    EXPECT_EQ(Execute("PlaySound", {"beep"}), UICommandResultContinue);
+    EXPECT_EQ(manager.ExecuteCommand(nullptr, "PlaySound", {"beep"}), UICommandResultContinue);
     EXPECT_EQ(sound.GetEffectsGroup()->GetVoiceCount(), 1u);
     EXPECT_EQ(sound.GetChannelCount(), 0u);
 }
@@ -507,21 +528,29 @@ TEST_F(UIScriptSoundCommandsTest, PlaySoundPlaysOnATemporaryChannel)
 // a cross-fade, over which the new track rises from silence.
 TEST_F(UIScriptSoundCommandsTest, PlayMusicStartsAtOnceOrFadesOverTheGivenTime)
 {
-    EXPECT_EQ(Execute("PlayMusic", {"music/first"}), UICommandResultContinue);
+    const Pelvane::SmartPtr<Pelvane::MixerVoice> group = sound.GetMusicVoice();
+    EXPECT_EQ(manager.ExecuteCommand(nullptr, "PlayMusic", {"music/first"}), UICommandResultContinue);
     const Pelvane::SmartPtr<Pelvane::MixerVoice> first = sound.GetCurrentTrack();
     ASSERT_TRUE(first);
+    // No cross-fade: the track plays in the music group as it was, at full
+    // gain.
+    EXPECT_EQ(sound.GetMusicVoice().Get(), group.Get());
+    EXPECT_EQ(sound.GetMusicGroup()->GetVoiceCount(), 1u);
     ASSERT_TRUE(WaitFor([&] { return first->IsAttached(); }));
     EXPECT_FLOAT_EQ(first->GetGain(), 1.0f);
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Execute("PlayMusic", {"music/second", "2.5"}), UICommandResultContinue);
+    EXPECT_EQ(manager.ExecuteCommand(nullptr, "PlayMusic", {"music/second", "2.5"}), UICommandResultContinue);
     const Pelvane::SmartPtr<Pelvane::MixerVoice> second = sound.GetCurrentTrack();
     ASSERT_TRUE(second);
     ASSERT_NE(second.Get(), first.Get());
+    EXPECT_NE(sound.GetMusicVoice().Get(), group.Get());
+    // The new track rises from silence to full gain; the output mixes in
+    // real time and runs at most a few buffers ahead, so the rise cannot
+    // have taken much less than the fade time.
+    ASSERT_TRUE(WaitFor([&] { return second->GetGain() < 0.5f; }));
     ASSERT_TRUE(WaitFor([&] { return second->GetGain() >= 1.0f; }));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // The output mixes in real time and runs at most a few buffers ahead, so
-    // the rise cannot have taken much less than the fade time.
     EXPECT_GT(seconds, 2.0);
     // The faded-out track leaves the mix.
     EXPECT_TRUE(WaitFor([&] { return sound.GetMusicGroup()->GetVoiceCount() == 1u; }));
