@@ -1,0 +1,170 @@
+// The base class of every UI component that occupies a rectangle on screen.
+//
+// Adds the 2-D geometry to a component: a position (where the origin sits in
+// the parent's space), an origin and a scale, a rotation about z, a width and
+// a height, a colour multiplied down the tree, and the clip polygon its
+// children are cut to. A plain visual draws nothing; it groups and places
+// its children.
+//
+// The caches keep a static tree free of matrix work: the local transform is
+// rebuilt only after "position", "rotation" or "scale" changed, the absolute
+// transform only when the component's or its parent's transform moved (the
+// change stamps of Component), the inverse only when asked for after a
+// change, and the clip polygon only while the draw state is dirty.
+//
+// Not here yet: dock layout and the stretch correction of non-uniformly
+// scaled parents (their properties come with them).
+#pragma once
+
+#include "Core/Colour.h"
+#include "Core/Vector3.h"
+#include "UI/Component.h"
+#include "UI/ComponentProperty.h"
+#include "UI/UIPolygon.h"
+#include "UI/UIRect.h"
+#include "UI/UITransform.h"
+
+namespace KestUI
+{
+
+class ComponentVisual : public Component
+{
+public:
+    ComponentVisual();
+    ~ComponentVisual() override;
+
+    // ----- Component operations -----
+
+    // The local rectangle through the absolute transform.
+    void GetAbsoluteBounds(UIRect& out) override;
+    // {-ox, -oy, width - ox, height - oy} with (ox, oy) the effective origin.
+    void GetLocalRect(UIRect& out) override;
+    void GetLayoutMargins(float& left, float& top, float& right, float& bottom) override;
+    // The own clip polygon when "clipsChildren" is true, else the parent's.
+    const UIPolygon& GetClipPolygon() override;
+    const UIPolygon& GetOwnClipPolygon() override;
+    // The per-frame refresh: stamps, transforms, on-screen test, inherited
+    // colour, layout and clip polygon.
+    void Update(float dt) override;
+    // The base clone, then the cached transforms and inherited colour.
+    Component* Clone() override;
+    const UITransform& GetLocalTransform() override;
+    // The cache once loaded; computed afresh on every call before that.
+    const UITransform& GetAbsoluteTransform() override;
+    bool IsAbsoluteTransformInvertible() override;
+    const UITransform& GetInverseAbsoluteTransform() override;
+    // The local transform applied first, then the parent's absolute one;
+    // stored when there is a parent.
+    void ComputeAbsoluteTransform(UITransform& out) override;
+    // The inherited colour.
+    Pelvane::Colour GetAbsoluteColour() override;
+    // "blocksinputfromgame".
+    bool TakesHits() override;
+    void InvalidateLayout() override;
+    void OnLoaded() override;
+    void OnPropertyChanged(ComponentProperty* property) override;
+
+    // ----- Operations of visuals -----
+
+    // The local rectangle through the local transform: the bounds in the
+    // parent's space.
+    virtual void GetTransformedBounds(UIRect& out);
+    // Lays the children out; nothing until dock layout exists.
+    virtual void Layout();
+    // Rebuilds the own clip polygon: the local polygon in absolute space cut
+    // by the parent's clip polygon.
+    virtual void UpdateClipPolygon();
+    // The local rectangle as a polygon.
+    virtual void GetLocalPolygon(UIPolygon& out);
+
+    // "origin", plus half the size when "originFromCenter" is true.
+    Pelvane::Vector3 GetOrigin() const;
+    // The absolute position of the component's corner (minus the origin).
+    Pelvane::Vector3 GetAbsolutePosition();
+    // Sets "position" so that the corner lands on the absolute point.
+    void SetAbsolutePosition(const Pelvane::Vector3& point);
+    // The absolute scale at the last refresh; (1, 1, 1) until changed.
+    const Pelvane::Vector3& GetScaleVector() const { return cachedScale; }
+    float GetAbsoluteRotation() const { return cachedRotation; }
+    Pelvane::Colour GetInheritedColour() const { return inheritedColour; }
+    // The result of the last on-screen test.
+    bool IsOnScreen() const { return onScreen; }
+    bool IsLayoutDone() const { return layoutDone; }
+    // Whether the clip polygon still has to be rebuilt.
+    bool IsDrawStateDirty() const { return ownDrawDirty || IsClipDirty(); }
+
+    // Property values.
+    Pelvane::Vector3 GetPosition() const { return positionProperty->GetValue(); }
+    void SetPosition(const Pelvane::Vector3& position) { positionProperty->SetValue(position); }
+    float GetWidth() const { return widthProperty->GetValue(); }
+    float GetHeight() const { return heightProperty->GetValue(); }
+    void SetSize(float width, float height);
+    Pelvane::Colour GetColour() const { return colourProperty->GetValue(); }
+    void SetColour(const Pelvane::Colour& colour) { colourProperty->SetValue(colour); }
+    bool GetClipsChildren() const { return clipsChildrenProperty->GetValue(); }
+    bool GetHoldsInput() const { return holdsInputProperty->GetValue(); }
+    bool GetBlocksInputFromGame() const { return blocksInputProperty->GetValue(); }
+
+protected:
+    // Set by subclasses that draw their clipped rectangle: the clip polygon
+    // is computed even when "clipsChildren" is false.
+    void SetForceClipPolygon(bool force) { forceClipPolygon = force; }
+
+    // The clip polygon as it is, whatever "clipsChildren" says.
+    const UIPolygon& GetClipPolygonField() const { return clipPolygon; }
+
+private:
+    // The absolute transform from the parent's and the local one.
+    void CombineWithParent(UITransform& out, const UITransform& parentTransform);
+    void RefreshTransforms();
+    void RefreshOnScreen();
+    void RefreshInheritedColour();
+    // The clip polygon the own polygon is cut by: the parent's.
+    const UIPolygon& GetInheritedClipPolygon();
+    void MarkTransformAndDrawDirty()
+    {
+        ownTransformDirty = true;
+        ownDrawDirty = true;
+    }
+    void BumpOwnTransformStamp();
+    void BumpOwnDrawStamp();
+
+    Vector3Property* positionProperty = nullptr;
+    Vector3Property* originProperty = nullptr;
+    BoolProperty* originFromCenterProperty = nullptr;
+    Vector3Property* scaleProperty = nullptr;
+    ColourProperty* colourProperty = nullptr;
+    FloatProperty* widthProperty = nullptr;
+    FloatProperty* heightProperty = nullptr;
+    BoolProperty* holdsInputProperty = nullptr;
+    BoolProperty* blocksInputProperty = nullptr;
+    RotationProperty* rotationProperty = nullptr;
+    BoolProperty* clipsChildrenProperty = nullptr;
+    FloatProperty* marginTopProperty = nullptr;
+    FloatProperty* marginLeftProperty = nullptr;
+    FloatProperty* marginRightProperty = nullptr;
+    FloatProperty* marginBottomProperty = nullptr;
+
+    UITransform absoluteTransform;
+    bool inverseDirty = false;
+    bool invertible = true;
+    UITransform inverseAbsoluteTransform;
+    Pelvane::Vector3 cachedPosition{0, 0, 0};
+    float cachedRotation = 0.0f;
+    Pelvane::Vector3 cachedScale{1, 1, 1};
+    Pelvane::Vector3 cachedAbsolutePosition{0, 0, 0};
+    Pelvane::Colour inheritedColour = Pelvane::Colour::White;
+    UIPolygon localPolygon{4};
+    UIPolygon clipPolygon{4};
+    UIPolygon scratchPolygon{4};
+    bool forceClipPolygon = false;
+    bool layoutDone = false;
+    bool onScreen = false;
+    bool localTransformValid = false;
+    UITransform localTransform;
+    // Own changes, on top of the dirty flags the stamps of Component raise.
+    bool ownTransformDirty = true;
+    bool ownDrawDirty = true;
+};
+
+} // namespace KestUI

@@ -1,0 +1,20 @@
+#include "UI/Components/RegisterComponentCreators.h"
+
+#include "UI/ComponentType.h"
+#include "UI/Components/ComponentQuad.h"
+#include "UI/Components/ComponentVisual.h"
+#include "UI/UIManager.h"
+
+namespace KestUI
+{
+
+void RegisterComponentCreators(UIManager& manager)
+{
+    // Creators live until process exit, as the manager requires.
+    static ComponentCreatorOf<ComponentVisual> visual("ComponentVisual");
+    static ComponentCreatorOf<ComponentQuad> quad("ComponentQuad");
+    manager.RegisterComponentType(visual.GetTypeName().CStr(), &visual);
+    manager.RegisterComponentType(quad.GetTypeName().CStr(), &quad);
+}
+
+} // namespace KestUI
