@@ -247,12 +247,12 @@ int32_t UIProjectReader::ReadSkuDefinition(const TiXmlElement& element, UIProjec
     }
     SkuRecord record;
     record.name = TextOf(*name);
-    record.fallbackName = fallback != nullptr && HasText(*fallback) ? TextOf(*fallback) : kRootSkuName;
+    record.fallbackName = fallback != nullptr && HasText(*fallback) ? TextOf(*fallback) : RootSkuName;
     record.viewportWidth = ParseDecimal(TextOf(*width));
     record.viewportHeight = ParseDecimal(TextOf(*height));
     record.fallback = nullptr;
     record.orderIndex = -1;
-    config.skus[record.name] = record;
+    config.skuTable[record.name] = record;
     return kRead;
 }
 
@@ -301,7 +301,7 @@ int32_t UIProjectReader::ReadLayer(const TiXmlElement& element, UIProjectConfig&
                           element.Row());
         return kMalformed;
     }
-    config.layers[Pelvane::AsciiString(TextOf(*name))] = number;
+    config.layerTable[Pelvane::AsciiString(TextOf(*name))] = number;
     if (isDefault && number >= 0)
     {
         config.defaultLayer = number;
@@ -399,7 +399,7 @@ int32_t UIProjectReader::ReadLanguageMappings(const TiXmlElement& section, UIPro
         {
             continue;
         }
-        config.languages[Pelvane::AsciiString(deviceLanguage)] = Pelvane::AsciiString(suffix);
+        config.languageTable[Pelvane::AsciiString(deviceLanguage)] = Pelvane::AsciiString(suffix);
         if (IsTrueText(isDefault))
         {
             config.defaultDeviceLanguage = deviceLanguage;
@@ -421,7 +421,7 @@ int32_t UIProjectReader::ReadColourMappings(const TiXmlElement& section, UIProje
         const char* value = AttributeOf(*mapping, "value");
         if (name[0] != '\0' && value[0] != '\0')
         {
-            config.colours[Pelvane::AsciiString(name)] = UIValue::ParseColour(value);
+            config.colourTable[Pelvane::AsciiString(name)] = UIValue::ParseColour(value);
         }
     }
     return kRead;
