@@ -451,7 +451,7 @@ void Component::DebugDump(Pelvane::AsciiString& out)
         out.AppendUnsigned(i);
         out.Append("] = ");
         // Indented after every newline, not before the first line.
-        out.Append(childDump.PrefixLines("    ", 1));
+        out.Append(childDump.PrefixLines("    ", 2));
         out.Append(", // ");
         out.Append(m_id);
         out.AppendChar('[');

@@ -19,10 +19,12 @@
 //   fields and state read by the passes
 //
 // Where the bodies live: Component.cpp holds everything except the input
-// handling members (ComponentInput.cpp: BoundsContain, ContainsPoint,
-// HitTest, FindLastHitChild, TakesHitsOrSubtree, CollectTouchTargets,
-// CollectInputTargets, InsertByLayer, the Dispatch* members) and the members
-// that belong to the update and draw passes (ComponentPasses.cpp).
+// handling members, which are in ComponentInput.cpp (TakesHitsOrSubtree,
+// BoundsContain, ContainsPoint, HitTest, FindLastHitChild,
+// CollectTouchTargets, CollectInputTargets, InsertByLayer, IsActiveForInput
+// and the Dispatch* members). The per-component steps of the update walk
+// (PrepareUpdate, RunPendingUpdates, Update) are in Component.cpp; helpers
+// that only the passes need go to ComponentPasses.cpp.
 //
 // Rules for callers: main thread only. While the UI manager walks the tree in
 // its update or draw pass, the tree is not restructured: RemoveFromParent is

@@ -99,9 +99,15 @@ void ComponentProperty::NotifyOwner()
 
 void ComponentProperty::RefreshDependents()
 {
-    // By index: a handler may bind or destroy properties while we walk.
-    for (size_t i = 0; i < m_dependents.size(); ++i)
-        m_dependents[i]->Refresh();
+    // By index, and stepping on only past a dependent that is still there:
+    // a handler may bind, unbind or destroy properties during the walk.
+    for (size_t i = 0; i < m_dependents.size();)
+    {
+        ComponentProperty* dependent = m_dependents[i];
+        dependent->Refresh();
+        if (i < m_dependents.size() && m_dependents[i] == dependent)
+            ++i;
+    }
 }
 
 void ComponentProperty::RemoveDependent(ComponentProperty* dependent)

@@ -428,6 +428,18 @@ private:
     std::vector<UpdateStackEntry> updateStack;
     // The font manager's vertical text scale saved by a pass.
     float savedVerticalTextScale = 1.0f;
+
+    // ---- Draw pass batch state (UIManagerPasses.cpp) ------------------------
+public:
+    // The depth range, two fractions of a layer's depth, that a batched draw
+    // pass hands to Simple2D::Flush: the first draw near `first`, the last at
+    // `last`. (0.4, 0.3) unless set.
+    void SetBatchDepthRange(float first, float last);
+
+private:
+    // The batch argument of the draw pass in progress, handed to every Draw.
+    int32_t currentDrawBatch = 0;
+    float batchDepthRange[2] = {0.4f, 0.3f};
 };
 
 // Forwarders for the description and value readers.

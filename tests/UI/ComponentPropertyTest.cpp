@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +27,12 @@ public:
     void OnPropertyChanged(ComponentProperty* property) override
     {
         m_log.push_back(m_tag + ":" + property->GetName().CStr());
+        if (onChange)
+            onChange(property);
     }
+
+    // Runs after recording, inside the notification.
+    std::function<void(ComponentProperty*)> onChange;
 
 private:
     std::vector<std::string>& m_log;
@@ -146,6 +152,25 @@ TEST_F(ComponentPropertyTest, ABoundPropertyDestroyedBeforeItsSourceLeavesItAndD
     EXPECT_EQ(log, (Log{"parent:alpha", "sibling:alpha"}));
     grandchildAlpha->SetValue(1.0f);
     EXPECT_EQ(parentAlpha->GetValue(), 6.0f);
+}
+
+TEST_F(ComponentPropertyTest, AHandlerMayUnbindOrDestroyDuringTheRefreshWalk)
+{
+    BindFamily();
+    child.onChange = [this](ComponentProperty* property) { property->Unbind(); };
+    parentAlpha->SetValue(2.0f);
+    EXPECT_EQ(log, (Log{"parent:alpha", "child:alpha", "grandchild:alpha", "sibling:alpha"}))
+        << "the sibling after the child that left is still refreshed";
+    EXPECT_FALSE(childAlpha->IsBound());
+    EXPECT_EQ(siblingAlpha->GetValue(), 2.0f);
+
+    child.onChange = nullptr;
+    ASSERT_TRUE(childAlpha->BindTo(&parent, parentAlpha)); // now after the sibling
+    sibling.onChange = [this](ComponentProperty*) { childFloats.reset(); };
+    log.clear();
+    parentAlpha->SetValue(3.0f);
+    EXPECT_EQ(log, (Log{"parent:alpha", "sibling:alpha"}));
+    EXPECT_EQ(parentAlpha->GetDependents(), (std::vector<ComponentProperty*>{siblingAlpha}));
 }
 
 TEST_F(ComponentPropertyTest, BindingThatWouldCloseACycleIsRefused)

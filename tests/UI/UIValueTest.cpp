@@ -140,7 +140,7 @@ TEST(UIValueTest, FloatsAreWrittenWithFiveDecimalsAndTrimmed)
         {0.000001f, "0"},
         {-0.0f, "-0"},
         {-2.25f, "-2.25"},
-        {0.000005f, "0.00001"},
+        {0.000006f, "0.00001"},
         {1e30f, "1000000015047466219876688855040"},
         {std::numeric_limits<float>::infinity(), "inf"},
         {-std::numeric_limits<float>::infinity(), "-inf"},

@@ -1,0 +1,269 @@
+#include "UI/Components/ComponentQuad.h"
+#include "UI/Components/ComponentVisual.h"
+#include "UI/Components/RegisterComponentCreators.h"
+#include "UI/ComponentType.h"
+#include "UI/UIManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using KestUI::Component;
+using KestUI::ComponentQuad;
+using KestUI::ComponentVisual;
+using KestUI::UIManager;
+using KestUI::UIPolygon;
+using KestUI::UIRect;
+using Pelvane::Colour;
+using Pelvane::Vector2;
+using Pelvane::Vector3;
+
+namespace
+{
+
+// A tree under a plain root, updated the way the manager's walk does it:
+// pre-order, each component prepared, loaded on its first update, updated.
+class VisualTree : public ::testing::Test
+{
+protected:
+    void SetUp() override { UIManager::GetInstance().SetProjection(1024, 768); }
+
+    template <typename T>
+    T* Add(Component* parent, Vector3 position, float width, float height)
+    {
+        auto* component = new T();
+        component->SetPosition(position);
+        component->SetSize(width, height);
+        parent->AddChild(component);
+        return component;
+    }
+
+    void UpdateAll() { UpdateSubtree(root.get()); }
+
+    static void UpdateSubtree(Component* component)
+    {
+        component->PrepareUpdate();
+        component->RunPendingUpdates();
+        component->Update(1.0f / 60.0f);
+        for (Component* child : component->GetChildren())
+            UpdateSubtree(child);
+    }
+
+    static std::vector<Vector2> Points(const std::vector<Pelvane::MeshVertex>& vertices)
+    {
+        std::vector<Vector2> points;
+        for (const Pelvane::MeshVertex& v : vertices)
+            points.push_back({v.position[0], v.position[1]});
+        return points;
+    }
+
+    static UIRect BoundsOf(const std::vector<Pelvane::MeshVertex>& vertices)
+    {
+        UIPolygon polygon(vertices.size());
+        for (size_t i = 0; i < vertices.size(); ++i)
+            polygon.GetMutableVertices()[i] = vertices[i];
+        return polygon.GetBoundingRect();
+    }
+
+    static void ExpectRect(const UIRect& actual, const UIRect& expected)
+    {
+        EXPECT_NEAR(actual.left, expected.left, 1e-4f);
+        EXPECT_NEAR(actual.top, expected.top, 1e-4f);
+        EXPECT_NEAR(actual.right, expected.right, 1e-4f);
+        EXPECT_NEAR(actual.bottom, expected.bottom, 1e-4f);
+    }
+
+    std::unique_ptr<Component> root = std::make_unique<Component>();
+};
+
+} // namespace
+
+TEST_F(VisualTree, PlacesItselfByPositionAndOrigin)
+{
+    auto* visual = Add<ComponentVisual>(root.get(), {10, 20, 0}, 100, 100);
+    UpdateAll();
+    const Vector3 corner = visual->GetAbsolutePosition();
+    EXPECT_EQ(corner.x, 10.0f);
+    EXPECT_EQ(corner.y, 20.0f);
+    UIRect rect;
+    visual->GetLocalRect(rect);
+    ExpectRect(rect, {0, 0, 100, 100});
+    visual->GetAbsoluteBounds(rect);
+    ExpectRect(rect, {10, 20, 110, 120});
+
+    // Centred origin: the position places the centre, and a rotation turns
+    // the component about it.
+    auto* centred = Add<ComponentVisual>(root.get(), {50, 50, 0}, 100, 100);
+    centred->GetPropertyList(KestUI::UIPT_bool).GetOrAdd<bool>("originFromCenter", false)->SetValue(true);
+    UpdateAll();
+    centred->GetAbsoluteBounds(rect);
+    ExpectRect(rect, {0, 0, 100, 100});
+    centred->GetPropertyList(KestUI::UIPT_rotation)
+        .GetOrAdd<KestUI::UIRotation>("rotation", {0, 0, 0})
+        ->SetValue({0, 0, 45});
+    UpdateAll();
+    centred->GetAbsoluteBounds(rect);
+    const float half = 50.0f * 1.41421356f;
+    ExpectRect(rect, {50 - half, 50 - half, 50 + half, 50 + half});
+}
+
+TEST_F(VisualTree, ChildrenFollowTheirParentWhenItMovesOrScales)
+{
+    auto* parent = Add<ComponentVisual>(root.get(), {100, 50, 0}, 400, 300);
+    auto* child = Add<ComponentVisual>(parent, {10, 10, 0}, 20, 20);
+    UpdateAll();
+    EXPECT_EQ(child->GetAbsolutePosition().x, 110.0f);
+
+    parent->SetPosition({200, 50, 0});
+    parent->GetPropertyList(KestUI::UIPT_vector3).GetOrAdd<Vector3>("scale", {1, 1, 1})->SetValue({2, 2, 1});
+    UpdateAll();
+    const Vector3 corner = child->GetAbsolutePosition();
+    EXPECT_NEAR(corner.x, 220.0f, 1e-4f);
+    EXPECT_NEAR(corner.y, 70.0f, 1e-4f);
+    EXPECT_NEAR(child->GetScaleVector().x, 2.0f, 1e-5f);
+    UIRect bounds;
+    child->GetAbsoluteBounds(bounds);
+    ExpectRect(bounds, {220, 70, 260, 110});
+
+    // The inverse maps the screen back into the child's own space.
+    const Vector3 local =
+        KestUI::UITransform::TransformPoint(child->GetInverseAbsoluteTransform(), Vector3{240, 90, 0});
+    EXPECT_NEAR(local.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(local.y, 10.0f, 1e-4f);
+    EXPECT_TRUE(child->IsAbsoluteTransformInvertible());
+}
+
+TEST_F(VisualTree, ColourIsMultipliedDownTheTree)
+{
+    const struct
+    {
+        Colour parent;
+        Colour expected;
+    } cases[] = {
+        {{255, 255, 255, 128}, {128, 128, 128, 128}},
+        {{128, 128, 128, 128}, {64, 64, 64, 128}},
+    };
+    for (const auto& c : cases)
+    {
+        auto* parent = Add<ComponentVisual>(root.get(), {0, 0, 0}, 10, 10);
+        auto* child = Add<ComponentVisual>(parent, {0, 0, 0}, 10, 10);
+        parent->SetColour(c.parent);
+        child->SetColour(Colour{128, 128, 128, 255});
+        UpdateAll();
+        EXPECT_EQ(child->GetInheritedColour(), c.expected);
+    }
+}
+
+TEST_F(VisualTree, OnScreenNeedsAWholeUnitInsideTheViewport)
+{
+    const struct
+    {
+        Vector3 position;
+        float width;
+        bool onScreen;
+    } cases[] = {
+        {{10, 10, 0}, 0.5f, false},   // too thin
+        {{1024, 10, 0}, 50, false},   // starts at the right edge
+        {{-49, 10, 0}, 50, true},     // one unit in from the left
+        {{-50, 10, 0}, 50, false},    // ends at the left edge
+        {{1000, 10, 0}, 50, true},
+    };
+    for (const auto& c : cases)
+    {
+        auto* visual = Add<ComponentVisual>(root.get(), c.position, c.width, 50);
+        UpdateAll();
+        EXPECT_EQ(visual->IsOnScreen(), c.onScreen) << c.position.x << " width " << c.width;
+    }
+}
+
+TEST_F(VisualTree, ChildrenAreClippedToTheirParent)
+{
+    auto* panel = Add<ComponentVisual>(root.get(), {100, 100, 0}, 200, 100);
+    auto* quad = Add<ComponentQuad>(panel, {150, 50, 0}, 100, 100); // sticks out right and below
+    quad->SetColour(Colour::Red);
+    UpdateAll();
+
+    // The quad's own rectangle cut by the panel's, in absolute space, drawn
+    // with its vertices in reverse order and its colour.
+    const std::vector<Vector2> points = Points(quad->GetQuadVertices());
+    ASSERT_EQ(points.size(), 4u);
+    UIPolygon drawn(4);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        drawn.GetMutableVertices()[i].position[0] = points[3 - i].x;
+        drawn.GetMutableVertices()[i].position[1] = points[3 - i].y;
+    }
+    ExpectRect(drawn.GetBoundingRect(), {250, 150, 300, 200});
+    EXPECT_TRUE(drawn.ContainsPoint({275, 175})); // reversed back, it winds the right way
+    for (const Pelvane::MeshVertex& v : quad->GetQuadVertices())
+    {
+        EXPECT_NEAR(v.uv[0], (v.position[0] - 250.0f) / 100.0f, 1e-5f); // cut along with the edges
+        EXPECT_EQ(v.colour[0], 255.0f);
+        EXPECT_EQ(v.colour[1], 0.0f);
+        EXPECT_EQ(v.colour[3], 255.0f);
+    }
+
+    // Without "clipsChildren" the panel hands its parent's region down.
+    panel->GetPropertyList(KestUI::UIPT_bool).GetOrAdd<bool>("clipsChildren", true)->SetValue(false);
+    UpdateAll();
+    EXPECT_EQ(&panel->GetClipPolygon(), &root->GetClipPolygon());
+    EXPECT_TRUE(panel->GetOwnClipPolygon().IsEmpty());
+    EXPECT_EQ(quad->GetQuadVertices().size(), 4u);
+    ExpectRect(BoundsOf(quad->GetQuadVertices()), {250, 150, 350, 250}); // the whole quad now
+}
+
+TEST_F(VisualTree, QuadFollowsItsColourAndDrawsNothingOffScreen)
+{
+    auto* parent = Add<ComponentVisual>(root.get(), {0, 0, 0}, 1024, 768);
+    auto* quad = Add<ComponentQuad>(parent, {1000, 700, 0}, 100, 100); // the viewport cuts it
+    UpdateAll();
+    ASSERT_FALSE(quad->GetQuadVertices().empty());
+    for (const Vector2& p : Points(quad->GetQuadVertices()))
+    {
+        EXPECT_LE(p.x, 1024.0f);
+        EXPECT_LE(p.y, 768.0f);
+    }
+
+    parent->SetColour(Colour{255, 255, 255, 128});
+    UpdateAll();
+    EXPECT_EQ(quad->GetQuadVertices()[0].colour[3], 128.0f);
+
+    quad->SetPosition({2000, 100, 0});
+    UpdateAll();
+    EXPECT_FALSE(quad->IsOnScreen());
+    EXPECT_TRUE(quad->GetQuadVertices().empty());
+
+    quad->SetPosition({10, 10, 0});
+    UpdateAll();
+    EXPECT_EQ(quad->GetQuadVertices().size(), 4u);
+}
+
+TEST_F(VisualTree, WithoutAClippingAncestorTheViewportClips)
+{
+    // A quad straight under the root: nothing above it hands down a region,
+    // so the viewport does.
+    auto* quad = Add<ComponentQuad>(root.get(), {-50, 700, 0}, 100, 100);
+    UpdateAll();
+    ExpectRect(BoundsOf(quad->GetQuadVertices()), {0, 700, 50, 768});
+}
+
+TEST(ComponentCreatorsTest, FactoryMakesTheVisualClasses)
+{
+    UIManager& manager = UIManager::GetInstance();
+    KestUI::RegisterComponentCreators(manager);
+    KestUI::RegisterComponentCreators(manager); // a second call changes nothing
+
+    std::unique_ptr<Component> quad(manager.CreateByType("ComponentQuad"));
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(quad->GetComponentType()->GetId(), 16u);
+    EXPECT_TRUE(KestUI::IsOfType(quad->GetComponentType(), KestUI::ComponentTypeIdVisual));
+    EXPECT_NE(quad->FindProperty("colour"), nullptr);
+
+    std::unique_ptr<Component> visual(manager.CreateByType("ComponentVisual"));
+    ASSERT_NE(visual, nullptr);
+    EXPECT_EQ(visual->GetComponentType()->GetId(), 2u);
+    for (const char* name : {"position", "width", "height", "colour", "holdsInput", "blocksinputfromgame",
+                             "clipsChildren"})
+        EXPECT_NE(visual->FindProperty(name), nullptr) << name;
+}
