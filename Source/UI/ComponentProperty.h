@@ -33,7 +33,7 @@ class ComponentPropertyList;
 // A bound property's link to its source.
 struct ComponentPropertyLink
 {
-    Component* owner = nullptr;         // the component that owns the source
+    Component* owner = nullptr; // the component that owns the source
     ComponentProperty* source = nullptr;
 };
 
@@ -122,11 +122,15 @@ public:
     using ValueType = T;
     using Traits = UIValueTraits<T>;
 
-    TypedComponentProperty() : ComponentProperty(Traits::kTypeId), m_value(Traits::Default()), m_resetValue(Traits::Default()) {}
+    TypedComponentProperty()
+        : ComponentProperty(Traits::kTypeId), m_value(Traits::Default()), m_resetValue(Traits::Default())
+    {
+    }
 
     // The root's value.
     const T& GetValue() const { return Root()->m_value; }
-    // This property's own copy (equal to GetValue except during a refresh).
+    // This property's own copy: the root's value once refreshed (binding
+    // copies nothing, so it may lag until the source is next set).
     const T& GetOwnValue() const { return m_value; }
     const T& GetResetValue() const { return m_resetValue; }
 

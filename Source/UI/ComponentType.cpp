@@ -1,5 +1,6 @@
 #include "UI/ComponentType.h"
 
+#include "Core/Log.h"
 #include "UI/UIManager.h"
 
 #include <cstring>
@@ -23,6 +24,9 @@ void AddRecord(const ComponentType* record)
 {
     if (typeRecordCount < MaxTypeRecords)
         typeRecords[typeRecordCount++] = record;
+    else
+        PELVANE_LOG_ERROR("ComponentType: \"%s\" cannot be found by name: more than %u records",
+            record->GetName().CStr(), MaxTypeRecords);
 }
 
 } // namespace
@@ -37,6 +41,18 @@ ComponentType::ComponentType(const char* typeName, const ComponentType* parentTy
     : name(typeName), id(nextCountedTypeId++), parent(parentType)
 {
     AddRecord(this);
+}
+
+ComponentType::~ComponentType()
+{
+    for (uint32_t i = 0; i < typeRecordCount; ++i)
+    {
+        if (typeRecords[i] == this)
+        {
+            typeRecords[i] = typeRecords[--typeRecordCount];
+            break;
+        }
+    }
 }
 
 bool ComponentType::IsA(uint32_t typeId) const

@@ -69,6 +69,9 @@ public:
     // A record that takes the next counted number (29, 30, ...).
     ComponentType(const char* name, const ComponentType* parent);
 
+    // A record leaves the lookup by name when it goes.
+    ~ComponentType();
+
     ComponentType(const ComponentType&) = delete;
     ComponentType& operator=(const ComponentType&) = delete;
 

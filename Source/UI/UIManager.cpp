@@ -186,8 +186,9 @@ void UIManager::Init(const UIProjectConfig& projectConfig, const char* skuName)
     inputViewportSize[0] = viewportWidth;
     inputViewportSize[1] = viewportHeight;
     ApplyFontScale();
-    // Script commands arrive with the command scripts; the on-screen keyboard
-    // and the UI debugger's screen observer have no stand-in to make here.
+    RegisterScriptCommands();
+    InitialiseOnScreenKeyboard();
+    // The UI debugger, with its screen observer, is not part of this build.
     initialised = 1;
 }
 
@@ -228,6 +229,7 @@ void UIManager::Shutdown()
     radioGroups.clear();
     screens.clear();
     screensToRemove.clear();
+    languageSuffix = "";
     currentSku = nullptr;
     primarySku = nullptr;
     delete rootSku;

@@ -364,6 +364,10 @@ private:
     };
 
     void RegisterLibraryComponentCreators();
+    // Stand-ins that do nothing yet: the script commands arrive with the
+    // command scripts, and this platform has no on-screen keyboard to set up.
+    void RegisterScriptCommands() {}
+    void InitialiseOnScreenKeyboard() {}
     void NumberSkuRecords();
     void ReleaseStringTables();
     void DeleteCommands();

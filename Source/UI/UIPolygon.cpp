@@ -227,6 +227,12 @@ bool UIPolygon::IntersectEdge(const MeshVertex& a, const MeshVertex& b, const UI
 
 void UIPolygon::ClipByEdge(const UIPolygon& source, const UIPolygonEdge& edge, UIPolygon& out)
 {
+    if (&source == &out)
+    {
+        const UIPolygon copy = source;
+        ClipByEdge(copy, edge, out);
+        return;
+    }
     out.vertices.clear();
     out.MarkDirty();
     if (source.vertices.empty())

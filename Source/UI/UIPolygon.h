@@ -97,7 +97,7 @@ public:
                               const UIPolygonEdge& edge, Pelvane::MeshVertex& out);
     // One step of polygon clipping: out := the part of source on the inner
     // side of edge. Vertices within the tolerance of the line are kept as
-    // they are and never make an intersection vertex. out must not be source.
+    // they are and never make an intersection vertex. out may be source.
     static void ClipByEdge(const UIPolygon& source, const UIPolygonEdge& edge, UIPolygon& out);
 
     // out := subject cut by every edge of the convex clip polygon, using out

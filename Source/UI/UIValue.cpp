@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 namespace KestUI
@@ -149,6 +150,22 @@ void ScanFloatList(const char* text, float* const values[], int count)
             return;
         if (!ScanFloat(p, *values[i]))
             return;
+    }
+}
+
+// The floats as FormatFloat writes them, separated by commas.
+void FormatFloatList(Pelvane::AsciiString& out, std::initializer_list<float> values)
+{
+    out = "";
+    Pelvane::AsciiString component;
+    bool first = true;
+    for (const float value : values)
+    {
+        if (!first)
+            out.AppendChar(',');
+        first = false;
+        UIValue::FormatFloat(component, value);
+        out.Append(component);
     }
 }
 
@@ -354,17 +371,12 @@ void UIValue::FormatString(Pelvane::AsciiString& out, const Pelvane::AsciiString
 
 void UIValue::FormatVector3(Pelvane::AsciiString& out, const Pelvane::Vector3& value)
 {
-    const UIRotation same{value.x, value.y, value.z};
-    FormatRotation(out, same);
+    FormatFloatList(out, {value.x, value.y, value.z});
 }
 
 void UIValue::FormatVector2(Pelvane::AsciiString& out, const Pelvane::Vector2& value)
 {
-    Pelvane::AsciiString component;
-    FormatFloat(out, value.x);
-    out.AppendChar(',');
-    FormatFloat(component, value.y);
-    out.Append(component);
+    FormatFloatList(out, {value.x, value.y});
 }
 
 void UIValue::FormatFloat(Pelvane::AsciiString& out, float value)
@@ -374,14 +386,7 @@ void UIValue::FormatFloat(Pelvane::AsciiString& out, float value)
 
 void UIValue::FormatRotation(Pelvane::AsciiString& out, const UIRotation& value)
 {
-    Pelvane::AsciiString component;
-    FormatFloat(out, value.x);
-    out.AppendChar(',');
-    FormatFloat(component, value.y);
-    out.Append(component);
-    out.AppendChar(',');
-    FormatFloat(component, value.z);
-    out.Append(component);
+    FormatFloatList(out, {value.x, value.y, value.z});
 }
 
 void UIValue::FormatInt(Pelvane::AsciiString& out, int32_t value)

@@ -157,7 +157,7 @@ TEST_F(ComponentPropertyTest, ABoundPropertyDestroyedBeforeItsSourceLeavesItAndD
 TEST_F(ComponentPropertyTest, AHandlerMayUnbindOrDestroyDuringTheRefreshWalk)
 {
     BindFamily();
-    child.onChange = [this](ComponentProperty* property) { property->Unbind(); };
+    child.onChange = [](ComponentProperty* property) { property->Unbind(); };
     parentAlpha->SetValue(2.0f);
     EXPECT_EQ(log, (Log{"parent:alpha", "child:alpha", "grandchild:alpha", "sibling:alpha"}))
         << "the sibling after the child that left is still refreshed";

@@ -26,6 +26,24 @@ protected:
     {
         gl = GLTestContext::Get();
         ASSERT_NE(gl, nullptr) << GLTestContext::LastError();
+        Pelvane::FileSystemRegistry& registry = Pelvane::FileSystemRegistry::GetInstance();
+        registry.UnmountAll();
+        // The engine's shaders, the build's data (the default textures) and
+        // a scratch folder.
+        auto* sources = new Pelvane::NativeFileSystem;
+        sources->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
+        registry.Mount(sources, 0, 0);
+        auto* data = new Pelvane::NativeFileSystem;
+        data->SetRoot(PELVANE_BINARY_DIR "/data", false);
+        registry.Mount(data, 0, 1);
+        static int counter = 0;
+        folder = std::filesystem::temp_directory_path() /
+                 ("pelvane-ui-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(folder);
+        auto* scratch = new Pelvane::NativeFileSystem;
+        scratch->SetRoot(folder.c_str(), false);
+        registry.Mount(scratch, 0, 2);
+
         static bool deviceReady = false;
         if (!deviceReady)
         {
@@ -35,19 +53,6 @@ protected:
             device.Initialise(0, 0, 0);
         }
         SetViewport(1024, 768);
-
-        Pelvane::FileSystemRegistry& registry = Pelvane::FileSystemRegistry::GetInstance();
-        registry.UnmountAll();
-        auto* data = new Pelvane::NativeFileSystem;
-        data->SetRoot(PELVANE_BINARY_DIR "/data", false);
-        registry.Mount(data, 0, 0);
-        static int counter = 0;
-        folder = std::filesystem::temp_directory_path() /
-                 ("pelvane-ui-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(folder);
-        auto* scratch = new Pelvane::NativeFileSystem;
-        scratch->SetRoot(folder.c_str(), false);
-        registry.Mount(scratch, 0, 1);
     }
 
     void TearDown() override

@@ -232,6 +232,11 @@ TEST(UIPolygonTest, AliasedArgumentsNeverCorruptAnInput)
     UIPolygon::Intersect(clip, subject, subject, scratch); // out is the subject
     ExpectPoints(subject, {{5, 5}, {10, 5}, {10, 10}, {5, 10}});
     ExpectPoints(clip, {{5, 5}, {15, 5}, {15, 15}, {5, 15}});
+
+    // One edge step in place: the left half of the clip rectangle stays.
+    const KestUI::UIPolygonEdge rightBound{-1, 0, -10}; // x <= 10 is inside
+    UIPolygon::ClipByEdge(clip, rightBound, clip);
+    ExpectPoints(clip, {{5, 5}, {10, 5}, {10, 15}, {5, 15}});
 }
 
 TEST(UIPolygonTest, VertexWithinToleranceOfAnEdgeStaysAndMakesNoExtraVertex)

@@ -1,0 +1,610 @@
+// The UI manager's passes.
+//
+// Sections:
+//   messages: the handler list and its dispatch
+//   the update pass: the walk, the end-of-pass work and the layer lists
+//   the draw pass
+//   the input pass: the frame bracket and the delivery of one event
+//
+// The update walk is iterative with an explicit stack that keeps its storage
+// between passes, and the layer lists keep both their entries and their
+// capacity, so a steady frame allocates nothing.
+#include "UI/UIManager.h"
+
+#include "Core/Matrix4.h"
+#include "Core/Vector2.h"
+#include "Platform/InputEvent.h"
+#include "Platform/InputManager.h"
+#include "Platform/TouchSlot.h"
+#include "Render/RenderDevice.h"
+#include "Render/RenderTransforms.h"
+#include "Render/Simple2D.h"
+#include "Text/FontManager.h"
+#include "UI/CommandScript.h"
+#include "UI/Component.h"
+#include "UI/ComponentType.h"
+#include "UI/UIFunctions.h"
+
+namespace KestUI
+{
+
+namespace
+{
+
+// A viewport change smaller than this in both extents keeps the projection.
+constexpr float kViewportTolerance = 0.0001f;
+
+} // namespace
+
+// ---- Messages ------------------------------------------------------------------
+
+bool UIManager::AddMessageHandler(UIMessageHandler* handler)
+{
+    return messageHandlers.Add(handler);
+}
+
+bool UIManager::RemoveMessageHandler(UIMessageHandler* handler)
+{
+    return messageHandlers.Remove(handler);
+}
+
+bool UIManager::DispatchMessage(const UIMessageData& message)
+{
+    return messageHandlers.Dispatch(message);
+}
+
+// ---- The update pass -------------------------------------------------------------
+
+void UIManager::Update(float dt)
+{
+    if (root == nullptr)
+        return;
+
+    UIMessageDataUpdate payload(dt);
+    UIMessageData message;
+    message.type = UIMessageType_Update;
+    message.payload = &payload;
+    if (!DispatchMessage(message))
+        return;
+
+    frameStats.BeginUpdate();
+
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    Pelvane::RenderDevice::GetInstance().GetViewportRect(x0, y0, x1, y1);
+    const float width = static_cast<float>(x1 - x0);
+    const float height = static_cast<float>(y1 - y0);
+    if (!FloatNearlyEqual(width, viewportWidth, kViewportTolerance) ||
+        !FloatNearlyEqual(height, viewportHeight, kViewportTolerance))
+        SetProjection(width, height);
+    inputViewportSize[0] = viewportWidth;
+    inputViewportSize[1] = viewportHeight;
+
+    SyncDebuggerVisibility();
+
+    // Text is laid out for the UI's downward y axis during the pass.
+    Pelvane::FontManager& fonts = Pelvane::FontManager::GetInstance();
+    const float verticalTextScale = fonts.yDirection;
+    fonts.yDirection = -1.0f;
+
+    OnUpdate(dt);
+
+    // Entries and capacities stay, so the rebuild below allocates nothing
+    // once every layer in use has been seen.
+    for (auto& entry : layerLists)
+        entry.second.clear();
+    for (auto& entry : layersDrawn)
+        entry.second = false;
+
+    walking = 1;
+    root->subtreeTakesHits = 0;
+    root->boundsValid = 0;
+    for (Component* screen = root->GetFirstChild(); screen != nullptr; screen = screen->GetNextSibling())
+    {
+        if (screen->IsDestroyed() || !screen->IsEnabled())
+            continue;
+        UpdateSubtree(dt, screen);
+        MergeChildState(root, screen);
+    }
+
+    // Scripts queued during the walk. Those queued while these run wait for
+    // the next pass. A script's owner destroyed meanwhile nulls its entries.
+    scriptsRunning.clear();
+    scriptsDeleting.clear();
+    scriptsRunning.swap(scriptsToRun);
+    scriptsDeleting.swap(scriptsToDelete);
+    for (size_t i = 0; i < scriptsRunning.size(); ++i)
+    {
+        CommandScript* script = scriptsRunning[i];
+        if (script == nullptr)
+            continue;
+        scriptsRunning[i] = nullptr;
+        script->Run();
+    }
+    for (size_t i = 0; i < scriptsDeleting.size(); ++i)
+    {
+        CommandScript* script = scriptsDeleting[i];
+        scriptsDeleting[i] = nullptr;
+        delete script;
+    }
+    scriptsRunning.clear();
+    scriptsDeleting.clear();
+
+    walking = 0;
+
+    for (Component* screen = root->GetFirstChild(); screen != nullptr; screen = screen->GetNextSibling())
+        LayoutSubtree(screen);
+
+    // The queues are read by index with the size read at every step: the
+    // work may queue more, and a destruction erases its component's entries.
+    for (size_t i = 0; i < bringToFrontQueue.size(); ++i)
+        ApplyBringToFront(bringToFrontQueue[i]);
+    bringToFrontQueue.clear();
+
+    for (size_t i = 0; i < destroyQueue.size(); ++i)
+    {
+        Component* component = destroyQueue[i];
+        destroyQueue[i] = nullptr;
+        if (component != nullptr)
+            DestroyComponent(component);
+    }
+    destroyQueue.clear();
+
+    for (size_t i = 0; i < screensToRemove.size(); ++i)
+    {
+        const Pelvane::AsciiString name = screensToRemove[i];
+        RemoveScreen(name.CStr());
+    }
+    screensToRemove.clear();
+
+    for (Component* screen = root->GetFirstChild(); screen != nullptr; screen = screen->GetNextSibling())
+    {
+        screen->effectiveDrawn = screen->drawn;
+        RebuildLayerLists(screen, screen->GetLayer());
+    }
+
+    fonts.yDirection = verticalTextScale;
+}
+
+bool UIManager::IsSkipped(Component* component) const
+{
+    return component == nullptr || component->IsDestroyed() || !component->IsEnabled();
+}
+
+void UIManager::UpdateSubtree(float dt, Component* screen)
+{
+    UpdateComponent(screen, dt);
+    Component* first = screen->GetFirstChild();
+    if (first == nullptr)
+        return;
+
+    // Pre-order: a component is updated before its children and merged into
+    // its parent after its own subtree. Skipped (disabled or destroyed)
+    // subtrees are neither updated nor merged.
+    updateStack.clear();
+    updateStack.push_back(UpdateStackEntry{screen, first, IsSkipped(first)});
+    while (!updateStack.empty())
+    {
+        UpdateStackEntry& top = updateStack.back();
+        if (top.child == nullptr)
+        {
+            updateStack.pop_back();
+            if (updateStack.empty())
+                break;
+        }
+        else if (!top.skip)
+        {
+            Component* child = top.child;
+            UpdateComponent(child, dt);
+            Component* grandchild = child->GetFirstChild();
+            if (grandchild != nullptr)
+            {
+                updateStack.push_back(UpdateStackEntry{child, grandchild, IsSkipped(grandchild)});
+                continue;
+            }
+        }
+
+        UpdateStackEntry& current = updateStack.back();
+        if (!current.skip)
+            MergeChildState(current.parent, current.child);
+        current.child = current.child->GetNextSibling();
+        current.skip = IsSkipped(current.child);
+    }
+}
+
+void UIManager::UpdateComponent(Component* component, float dt)
+{
+    component->PrepareUpdate();
+    if ((activeMask & component->GetEffectiveUpdateMask()) == 0)
+        return;
+    frameStats.OnComponentUpdated();
+    component->RunPendingUpdates();
+    if ((activeMask & component->GetEffectiveAnimationUpdateMask()) != 0)
+        component->UpdateAnimations(dt);
+    component->Update(dt);
+}
+
+void UIManager::MergeChildState(Component* parent, Component* child)
+{
+    if (parent->subtreeTakesHits == 0 && child->TakesHitsOrSubtree())
+        parent->subtreeTakesHits = 1;
+    if (child->boundsValid == 0)
+        return;
+    if (parent->boundsValid == 0)
+    {
+        parent->bounds = child->bounds;
+        parent->boundsValid = 1;
+    }
+    else
+    {
+        UIRect::Union(parent->bounds, child->bounds);
+    }
+}
+
+void UIManager::LayoutSubtree(Component* component)
+{
+    if (!component->IsEnabled())
+        return;
+    component->UpdateLayout();
+    for (Component* child = component->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+        LayoutSubtree(child);
+}
+
+void UIManager::ApplyBringToFront(Component* component)
+{
+    if (component == nullptr)
+        return;
+    Component* parent = component->GetParent();
+    if (parent == nullptr || component->GetNextSibling() == nullptr)
+        return;
+    component->RemoveFromParent();
+    parent->AddChild(component);
+}
+
+void UIManager::RebuildLayerLists(Component* component, int32_t parentLayer)
+{
+    if (component->IsDestroyed() || !component->IsEnabled() || !component->IsVisible() ||
+        component->effectiveDrawn != 1)
+        return;
+
+    int32_t layer = component->GetLayer();
+    if (layer < 0)
+        layer = parentLayer;
+    component->effectiveLayer = layer;
+
+    if (IsOfType(component->GetComponentType(), ComponentTypeIdVisual))
+    {
+        layersDrawn[layer] = true;
+        layerLists[layer].push_back(component);
+    }
+
+    for (Component* child = component->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+    {
+        child->effectiveDrawn = component->effectiveDrawn == 1 ? child->drawn : 0;
+        RebuildLayerLists(child, layer);
+    }
+}
+
+// ---- The draw pass ---------------------------------------------------------------
+
+void UIManager::DrawLayer(int32_t layer, int32_t batchArgument, bool useBatcher, bool keepTransforms)
+{
+    if (root == nullptr)
+        return;
+    const bool allLayers = layer == UIDrawAllLayers;
+    if (!allLayers && !IsLayerDrawn(layer))
+        return;
+
+    UIMessageDataDraw payload(layer);
+    UIMessageData message;
+    message.type = UIMessageType_Draw;
+    message.payload = &payload;
+    if (!DispatchMessage(message))
+        return;
+
+    const std::vector<Component*>* list = nullptr;
+    if (!allLayers)
+    {
+        list = GetLayerList(layer);
+        if (list == nullptr || list->empty())
+            return;
+        frameStats.OnLayerDrawn(layer);
+    }
+
+    Pelvane::Simple2D& batcher = Pelvane::Simple2D::GetInstance();
+    if (useBatcher)
+        batcher.Begin();
+
+    Pelvane::FontManager& fonts = Pelvane::FontManager::GetInstance();
+    const float verticalTextScale = fonts.yDirection;
+    const int32_t batcherLayer = batcher.GetCurrentLayer();
+
+    Pelvane::RenderTransforms& transforms = Pelvane::RenderTransforms::GetInstance();
+    Pelvane::Matrix4 savedProjection;
+    Pelvane::Matrix4 savedView;
+    if (!keepTransforms)
+    {
+        fonts.yDirection = -1.0f;
+        Pelvane::Matrix4 combined;
+        Pelvane::Matrix4::Multiply(viewMatrix, projectionMatrix, combined);
+        const int32_t globalLayer = static_cast<int32_t>(config.simple2DGlobalTransformIndex);
+        if (Pelvane::Simple2DLayer* target = batcher.GetLayer(globalLayer))
+        {
+            target->matrix = combined;
+            batcher.SetCurrentLayer(globalLayer);
+        }
+        savedProjection = transforms.GetMatrix(Pelvane::RenderTransforms::ProjectionSlot);
+        savedView = transforms.GetMatrix(Pelvane::RenderTransforms::ViewSlot);
+        transforms.SetMatrix(Pelvane::RenderTransforms::ProjectionSlot, combined);
+        transforms.LoadIdentity(Pelvane::RenderTransforms::ViewSlot);
+        transforms.LoadIdentity(Pelvane::RenderTransforms::WorldSlot);
+        transforms.LoadIdentity(Pelvane::RenderTransforms::TextureSlot);
+        transforms.Apply(false);
+    }
+
+    walking = 1;
+    currentDrawBatch = batchArgument;
+    if (!allLayers)
+    {
+        // By index with the size read each step: a draw that destroys a
+        // component takes it out of the list.
+        for (size_t i = 0; i < list->size(); ++i)
+            DrawComponent((*list)[i]);
+    }
+    else
+    {
+        OnDrawAll();
+    }
+    walking = 0;
+    fonts.yDirection = verticalTextScale;
+
+    if (useBatcher)
+        batcher.Flush(0, batchDepthRange);
+
+    if (!keepTransforms)
+    {
+        if (batcher.GetLayerCount() > 0)
+            batcher.SetCurrentLayer(batcherLayer);
+        transforms.SetMatrix(Pelvane::RenderTransforms::ProjectionSlot, savedProjection);
+        transforms.SetMatrix(Pelvane::RenderTransforms::ViewSlot, savedView);
+        transforms.LoadIdentity(Pelvane::RenderTransforms::WorldSlot);
+        transforms.LoadIdentity(Pelvane::RenderTransforms::TextureSlot);
+    }
+}
+
+void UIManager::DrawComponent(Component* component)
+{
+    if (component != nullptr && component->IsEnabled() && component->IsVisible())
+        component->Draw(currentDrawBatch);
+}
+
+void UIManager::SetBatchDepthRange(float first, float last)
+{
+    batchDepthRange[0] = first;
+    batchDepthRange[1] = last;
+}
+
+// ---- The input pass ----------------------------------------------------------------
+
+namespace
+{
+
+// What the input pass reads of an event, by meaning.
+struct DecodedInput
+{
+    uint32_t code = 0;
+    bool keyPress = false;
+    bool touchDown = false;
+    bool touchUp = false;
+    bool moveX = false;
+    bool moveY = false;
+    float axisValue = 0.0f;
+    bool pointer = false;
+    float pointerX = 0.0f;
+    float pointerY = 0.0f;
+    // Touch, mouse or pointer kind, with a press, down, release or up state.
+    bool hoverCandidate = false;
+};
+
+DecodedInput Decode(const Pelvane::InputEvent& event)
+{
+    using Pelvane::InputEvent;
+    namespace Control = Pelvane::InputControl;
+    DecodedInput info;
+    info.code = event.GetCode();
+    const uint32_t state = event.GetState();
+    const bool button = (event.eventType & InputEvent::BUTTON) != 0;
+    const bool axis = (event.eventType & InputEvent::AXIS) != 0;
+    const bool mouse = info.code >= Control::MouseButton1 && info.code <= Control::MouseAxisZ;
+
+    info.keyPress = button && info.code >= 1 && info.code <= 107 && (state & InputEvent::PRESSED) != 0;
+    info.touchDown = button && mouse && (state & InputEvent::PRESSED) != 0;
+    info.touchUp = button && mouse && (state & InputEvent::RELEASED) != 0;
+    if (axis && (state & InputEvent::MOVED) != 0)
+    {
+        info.moveX = info.code == Control::MouseAxisX;
+        info.moveY = info.code == Control::MouseAxisY;
+        info.axisValue = event.body.axis.value;
+    }
+    if (info.code == Control::Pointer && event.body.pointer.slot != nullptr)
+    {
+        info.pointer = true;
+        info.pointerX = event.body.pointer.slot->x;
+        info.pointerY = event.body.pointer.slot->y;
+    }
+    // Touch buttons and axes, up to the first accelerometer code.
+    const bool touch = info.code >= Control::Touch1 && info.code <= Control::AccelAxisX;
+    const bool positioned = touch || mouse || info.code == Control::Pointer;
+    const uint32_t phases = InputEvent::PRESSED | InputEvent::DOWN | InputEvent::RELEASED | InputEvent::UP;
+    info.hoverCandidate = positioned && (state & phases) != 0;
+    return info;
+}
+
+} // namespace
+
+void UIManager::BeginInputFrame()
+{
+    inputCaptured = 0;
+    inputFrameOpen = 1;
+    lastHoverPosition[0] = touchPosition[0];
+    lastHoverPosition[1] = touchPosition[1];
+    hoverTestDone = 0;
+}
+
+bool UIManager::HandleInputEvent(const Pelvane::InputEvent& event)
+{
+    const bool consumed = HandleInput(event);
+    if (consumed)
+        inputCaptured = 1;
+    return consumed;
+}
+
+bool UIManager::EndInputFrame()
+{
+    inputFrameOpen = 0;
+    return inputCaptured != 0;
+}
+
+bool UIManager::HandleInput(const Pelvane::InputEvent& event)
+{
+    consumedNow = 0;
+    if (initialised == 0)
+        return false;
+    const DecodedInput info = Decode(event);
+    if (PreHandleInput(event))
+    {
+        consumedNow = 1;
+        return true;
+    }
+    if (root == nullptr)
+        return false;
+
+    UIMessageDataHandleInput payload(&event);
+    UIMessageData message;
+    message.type = UIMessageType_HandleInput;
+    message.payload = &payload;
+    if (!DispatchMessage(message))
+        return false; // vetoed: the event goes on to the game
+
+    const Pelvane::InputManager& input = Pelvane::InputManager::GetInstance();
+    const Pelvane::Vector2& rangeMin = input.GetPointerRangeMin();
+    const Pelvane::Vector2& rangeMax = input.GetPointerRangeMax();
+    if (info.moveX)
+        touchPosition[0] = (info.axisValue - rangeMin.x) / (rangeMax.x - rangeMin.x) * inputViewportSize[0];
+    if (info.moveY)
+        touchPosition[1] = (info.axisValue - rangeMin.y) / (rangeMax.y - rangeMin.y) * inputViewportSize[1];
+    if (info.pointer)
+    {
+        touchPosition[0] = (info.pointerX - rangeMin.x) / (rangeMax.x - rangeMin.x) * inputViewportSize[0];
+        touchPosition[1] = (info.pointerY - rangeMin.y) / (rangeMax.y - rangeMin.y) * inputViewportSize[1];
+    }
+    if (PreHandleInputPositioned(event))
+        return true;
+
+    const Pelvane::Vector2 point{touchPosition[0], touchPosition[1]};
+
+    // The candidate walks work on the list collected first: handlers may
+    // change the tree and the focus meanwhile. A candidate destroyed by a
+    // handler leaves the list (ForgetComponent).
+    if (info.keyPress)
+    {
+        bool handled = focusedComponent != nullptr && focusedComponent->DispatchInputEvent(event);
+        // No on-screen keyboard exists here to take the key.
+        if (!handled)
+        {
+            touchCandidates.clear();
+            root->CollectInputTargets(event, touchCandidates);
+            for (size_t i = touchCandidates.size(); i-- > 0;)
+            {
+                if (i >= touchCandidates.size())
+                    continue;
+                Component* candidate = touchCandidates[i];
+                if (!handled)
+                    handled = candidate->DispatchInputEvent(event);
+                else if (candidate->GetHandlesInputWhenObscured())
+                    candidate->DispatchInputEvent(event);
+            }
+        }
+        if (handled)
+            consumedNow = 1;
+    }
+
+    if (info.touchDown)
+    {
+        touchHeld = 1;
+        if (focusedComponent != nullptr && !focusedComponent->ContainsPoint(point) &&
+            focusedComponent->DispatchTouchDownOutside(point))
+            consumedNow = 1;
+        touchCandidates.clear();
+        root->CollectTouchTargets(point, touchCandidates);
+        bool handled = false;
+        bool taken = false;
+        for (size_t i = touchCandidates.size(); i-- > 0;)
+        {
+            if (i >= touchCandidates.size())
+                continue;
+            Component* candidate = touchCandidates[i];
+            if (!handled)
+                handled = candidate->DispatchTouchDown(point, false);
+            else if (candidate->GetHandlesTouchDownWhenObscured())
+                candidate->DispatchTouchDown(point, true);
+            if (i < touchCandidates.size() && touchCandidates[i] == candidate && candidate->TakesHits())
+            {
+                taken = true;
+                break;
+            }
+        }
+        if (taken || handled)
+            consumedNow = 1;
+    }
+
+    if (info.moveX || info.moveY)
+    {
+        if (focusedComponent != nullptr && focusedComponent->DispatchTouchMoved(point))
+            consumedNow = 1;
+        touchCandidates.clear();
+        root->CollectTouchTargets(point, touchCandidates);
+        bool handled = false;
+        bool taken = false;
+        for (size_t i = touchCandidates.size(); i-- > 0;)
+        {
+            if (i >= touchCandidates.size())
+                continue;
+            Component* candidate = touchCandidates[i];
+            if (candidate != focusedComponent && candidate->GetHandlesTouchMovedWhenObscured() &&
+                candidate->DispatchTouchMoved(point))
+                handled = true;
+            if (i < touchCandidates.size() && touchCandidates[i] == candidate && candidate->TakesHits())
+            {
+                taken = true;
+                break;
+            }
+        }
+        if (taken || handled)
+            consumedNow = 1;
+    }
+
+    if (info.touchUp)
+    {
+        touchHeld = 0;
+        if (focusedComponent != nullptr && focusedComponent->DispatchTouchUp(point))
+            consumedNow = 1;
+    }
+
+    if (inputCaptured == 1)
+        consumedNow = 1;
+    if (consumedNow == 1)
+        return true;
+
+    if (info.hoverCandidate)
+    {
+        const bool samePlace = touchPosition[0] == lastHoverPosition[0] && touchPosition[1] == lastHoverPosition[1];
+        if (!(samePlace && hoverTestDone == 1))
+        {
+            consumedNow = root->HitTest(point, nullptr) ? 1 : 0;
+            hoverTestDone = 1;
+        }
+    }
+    return consumedNow != 0;
+}
+
+} // namespace KestUI
