@@ -4,7 +4,7 @@
 
 #include "Core/StringHash.h"
 #include "UI/ComponentDefinition.h"
-#include "UI/SkuPropertyValueStandIn.h"
+#include "UI/SkuPropertyValue.h"
 #include "UI/SkuRecord.h"
 #include "UI/UIManager.h"
 

@@ -9,7 +9,7 @@
 
 #include "Core/StringUtils.h"
 #include "UI/ComponentDefinition.h"
-#include "UI/SkuPropertyValueStandIn.h"
+#include "UI/SkuPropertyValue.h"
 #include "UI/SkuRecord.h"
 #include "UI/UIManager.h"
 #include "UI/UIValueVisit.h"

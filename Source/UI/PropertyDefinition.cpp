@@ -1,6 +1,6 @@
 #include "UI/PropertyDefinition.h"
 
-#include "UI/SkuPropertyValueStandIn.h"
+#include "UI/SkuPropertyValue.h"
 #include "UI/UIManager.h"
 
 #include <cstring>
