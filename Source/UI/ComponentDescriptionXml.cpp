@@ -172,14 +172,8 @@ void ComponentDescription::ReadXmlEvent(const TiXmlElement* element)
     for (const TiXmlElement* command = element->FirstChildElement(); command != nullptr;
          command = command->NextSiblingElement())
     {
-        if (!XmlNameIsExact(command, "command"))
-            continue;
-        std::vector<Pelvane::AsciiString> arguments;
-        for (const TiXmlElement* parameter = command->FirstChildElement(); parameter != nullptr;
-             parameter = parameter->NextSiblingElement())
-            if (XmlNameIsExact(parameter, "parameter"))
-                arguments.emplace_back(XmlAttributeOrEmpty(parameter, "value"));
-        commands.emplace_back(XmlAttributeOrEmpty(command, "name"), arguments);
+        if (XmlNameIsExact(command, "command"))
+            commands.push_back(XmlCommandCall(command));
     }
 }
 
