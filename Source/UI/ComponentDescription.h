@@ -147,7 +147,8 @@ public:
     int32_t GetLoadedFileChangeIndex() const { return loadedFileChangeIndex; }
 
     // Reads one "screen" or "component" element with everything in it;
-    // 0 when the node's type cannot be determined (ComponentDescriptionXml.cpp).
+    // 0 when the node's type cannot be determined or there is no element
+    // (ComponentDescriptionXml.cpp).
     int ReadXml(const TiXmlElement* element, uint32_t builtInFlag);
     // Typed readers of one "property" element, one per value type; they
     // store the property only when at least one SKU value was read.

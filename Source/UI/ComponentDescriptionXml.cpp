@@ -51,6 +51,8 @@ bool SameItem<Pelvane::AsciiString>(const Pelvane::AsciiString& value, const Pel
 int ComponentDescription::ReadXml(const TiXmlElement* element, uint32_t builtInFlag)
 {
     builtIn = builtInFlag;
+    if (element == nullptr)
+        return 0;
     if (screen == 0)
     {
         if (XmlNameIs(element, "screen"))
