@@ -673,7 +673,8 @@ void UIManager::QueueScript(CommandScript* script)
 
 void UIManager::QueueScriptOnce(CommandScript* script)
 {
-    if (script == nullptr)
+    // Queued once only: a second entry would run it twice and delete it twice.
+    if (script == nullptr || std::find(scriptsToDelete.begin(), scriptsToDelete.end(), script) != scriptsToDelete.end())
         return;
     scriptsToRun.push_back(script);
     scriptsToDelete.push_back(script);
@@ -737,9 +738,21 @@ void UIManager::ClearQueues()
     destroyQueue.clear();
     bringToFrontQueue.clear();
     scriptsToRun.clear();
-    scriptsToDelete.clear();
     scriptsRunning.clear();
-    scriptsDeleting.clear();
+    // Nothing runs, but the scripts queued to be deleted after their run are
+    // the manager's: they are deleted, each once, rather than lost.
+    std::vector<CommandScript*> owned;
+    for (auto* list : {&scriptsToDelete, &scriptsDeleting})
+    {
+        for (CommandScript* script : *list)
+        {
+            if (script != nullptr && std::find(owned.begin(), owned.end(), script) == owned.end())
+                owned.push_back(script);
+        }
+        list->clear();
+    }
+    for (CommandScript* script : owned)
+        delete script;
 }
 
 const std::vector<Component*>* UIManager::GetLayerList(int32_t layer) const
