@@ -113,8 +113,8 @@ TEST_F(UIProjectReaderTest, SectionsResultsAndDefaults)
              EXPECT_EQ(c.workspaceHeight, 320);
              EXPECT_STREQ(c.projectName.CStr(), "B");
          }},
-        {"a number beyond 32 bits reads as 0 and leaves the workspace alone",
-         "<projectinfo><name>A</name><rootPath>r</rootPath><workspaceWidth>4294967776</workspaceWidth>"
+        {"a number beyond 32 bits (2^32 + 1024) reads as 0 and leaves the workspace alone",
+         "<projectinfo><name>A</name><rootPath>r</rootPath><workspaceWidth>4294968320</workspaceWidth>"
          "</projectinfo>",
          0, [](const UIProjectConfig& c) { EXPECT_EQ(c.workspaceWidth, 480); }},
         {"projectinfo without rootPath", "<projectinfo><name>A</name></projectinfo>", -1, nullptr},
