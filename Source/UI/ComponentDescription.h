@@ -26,6 +26,8 @@ namespace KestUI
 
 class ComponentDefinition;
 class UIScreenFile;
+template <typename T>
+class TypedPropertyDefinition;
 
 class ComponentDescription
 {
@@ -145,7 +147,8 @@ public:
     int32_t GetLoadedFileChangeIndex() const { return loadedFileChangeIndex; }
 
     // Reads one "screen" or "component" element with everything in it;
-    // 0 when the node's type cannot be determined (ComponentDescriptionXml.cpp).
+    // 0 when the node's type cannot be determined or there is no element
+    // (ComponentDescriptionXml.cpp).
     int ReadXml(const TiXmlElement* element, uint32_t builtInFlag);
     // Typed readers of one "property" element, one per value type; they
     // store the property only when at least one SKU value was read.
@@ -156,7 +159,8 @@ private:
     template <typename T>
     void SetTypedValue(const Pelvane::AsciiString& propertyName, const T& value, const SkuRecord* sku);
     template <typename T>
-    void ReadTypedXmlProperty(const Pelvane::AsciiString& propertyName, const TiXmlElement* element);
+    void ReadTypedXmlProperty(const Pelvane::AsciiString& propertyName, const TiXmlElement* element,
+                              const TypedPropertyDefinition<T>* typed);
     void ReadXmlAnimation(const TiXmlElement* element);
     void ReadXmlSkuAnimations(const TiXmlElement* element);
     void ReadXmlEvent(const TiXmlElement* element);

@@ -15,6 +15,8 @@
 #include "UI/UIValueVisit.h"
 #include "UI/UIXmlUtil.h"
 
+#include <memory>
+
 namespace KestUI
 {
 
@@ -49,6 +51,8 @@ bool SameItem<Pelvane::AsciiString>(const Pelvane::AsciiString& value, const Pel
 int ComponentDescription::ReadXml(const TiXmlElement* element, uint32_t builtInFlag)
 {
     builtIn = builtInFlag;
+    if (element == nullptr)
+        return 0;
     if (screen == 0)
     {
         if (XmlNameIs(element, "screen"))
@@ -105,9 +109,12 @@ int ComponentDescription::ReadXml(const TiXmlElement* element, uint32_t builtInF
                 name = XmlAttributeOrEmpty(child, "value");
                 continue;
             }
-            const uint32_t type = GetPropertyType(propertyName);
-            if (type >= UIPT_bool && type <= UIPT_colour)
-                ReadXmlProperty(propertyName, child, type);
+            const PropertyDefinition* property =
+                definition != nullptr ? definition->FindPropertyDefinition(propertyName, nullptr) : nullptr;
+            if (property != nullptr)
+                VisitValueType(property->GetType(), [&]<typename T>() {
+                    ReadTypedXmlProperty<T>(propertyName, child, property->AsType<T>());
+                });
         }
         else if (XmlNameIs(child, "animation"))
         {
@@ -167,41 +174,38 @@ void ComponentDescription::ReadXmlEvent(const TiXmlElement* element)
     for (const TiXmlElement* command = element->FirstChildElement(); command != nullptr;
          command = command->NextSiblingElement())
     {
-        if (!XmlNameIsExact(command, "command"))
-            continue;
-        std::vector<Pelvane::AsciiString> arguments;
-        for (const TiXmlElement* parameter = command->FirstChildElement(); parameter != nullptr;
-             parameter = parameter->NextSiblingElement())
-            if (XmlNameIsExact(parameter, "parameter"))
-                arguments.emplace_back(XmlAttributeOrEmpty(parameter, "value"));
-        commands.emplace_back(XmlAttributeOrEmpty(command, "name"), arguments);
+        if (XmlNameIsExact(command, "command"))
+            commands.push_back(XmlCommandCall(command));
     }
 }
 
 void ComponentDescription::ReadXmlProperty(const Pelvane::AsciiString& propertyName, const TiXmlElement* element,
                                            uint32_t typeId)
 {
-    VisitValueType(typeId, [&]<typename T>() { ReadTypedXmlProperty<T>(propertyName, element); });
+    VisitValueType(typeId, [&]<typename T>() {
+        const TypedPropertyDefinition<T>* typed =
+            definition != nullptr ? definition->FindTypedPropertyDefinition<T>(propertyName, nullptr) : nullptr;
+        ReadTypedXmlProperty<T>(propertyName, element, typed);
+    });
 }
 
 template <typename T>
-void ComponentDescription::ReadTypedXmlProperty(const Pelvane::AsciiString& propertyName, const TiXmlElement* element)
+void ComponentDescription::ReadTypedXmlProperty(const Pelvane::AsciiString& propertyName, const TiXmlElement* element,
+                                                const TypedPropertyDefinition<T>* typed)
 {
     using Traits = UIValueTraits<T>;
     UIManager& manager = UIManager::GetInstance();
-    TypedSkuPropertyValue<T> value(propertyName);
+    auto value = std::make_unique<TypedSkuPropertyValue<T>>(propertyName);
     bool stored = false;
 
     // The "value" attribute is the primary SKU's value; it is not checked
     // against the drop-down items.
     if (const char* text = XmlNonEmptyAttribute(element, "value"))
     {
-        value.SetSkuValue(manager.GetPrimarySku()) = Traits::Parse(text);
+        value->SetSkuValue(manager.GetPrimarySku()) = Traits::Parse(text);
         stored = true;
     }
 
-    const TypedPropertyDefinition<T>* typed =
-        definition != nullptr ? definition->FindTypedPropertyDefinition<T>(propertyName, nullptr) : nullptr;
     for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement())
     {
@@ -234,11 +238,12 @@ void ComponentDescription::ReadTypedXmlProperty(const Pelvane::AsciiString& prop
             if (!matched)
                 parsed = typed->GetItems().front();
         }
-        value.SetSkuValue(sku) = parsed;
+        value->SetSkuValue(sku) = parsed;
         stored = true;
     }
+    // Stored as made (no clone), replacing any value of the name.
     if (stored)
-        propertyValues.InsertCopy(value);
+        propertyValues.Set(std::move(value));
 }
 
 } // namespace KestUI

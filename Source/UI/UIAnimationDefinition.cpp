@@ -106,14 +106,8 @@ void ReadKeyframeEvent(UIAnimationDefinition& definition, const TiXmlElement* el
     for (const TiXmlElement* command = element->FirstChildElement(); command != nullptr;
          command = command->NextSiblingElement())
     {
-        if (!XmlNameIsExact(command, "command"))
-            continue;
-        std::vector<Pelvane::AsciiString> arguments;
-        for (const TiXmlElement* parameter = command->FirstChildElement(); parameter != nullptr;
-             parameter = parameter->NextSiblingElement())
-            if (XmlNameIsExact(parameter, "parameter"))
-                arguments.emplace_back(XmlAttributeOrEmpty(parameter, "value"));
-        keyframe.commands.emplace_back(XmlAttributeOrEmpty(command, "name"), arguments);
+        if (XmlNameIsExact(command, "command"))
+            keyframe.commands.push_back(XmlCommandCall(command));
     }
 }
 

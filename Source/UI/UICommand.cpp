@@ -227,7 +227,18 @@ UICommandResult RunRegisteredCommand(IUICommand* command, Component* owner, cons
         (maximum != UICommandNoLimit && arguments.size() > maximum))
     {
         char why[96];
-        std::snprintf(why, sizeof(why), "is outside the command's range of %zu to %zu", minimum, maximum);
+        if (minimum == UICommandNoLimit)
+        {
+            std::snprintf(why, sizeof(why), "is more than the command's %zu", maximum);
+        }
+        else if (maximum == UICommandNoLimit)
+        {
+            std::snprintf(why, sizeof(why), "is fewer than the command's %zu", minimum);
+        }
+        else
+        {
+            std::snprintf(why, sizeof(why), "is outside the command's range of %zu to %zu", minimum, maximum);
+        }
         ReportFailure(owner, name, arguments.size(), why);
         return UICommandResultStop;
     }

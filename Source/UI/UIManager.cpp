@@ -695,7 +695,6 @@ void UIManager::ForgetComponent(Component* component)
         focusLocked = 0;
     }
     RemoveFromLayerLists(component);
-    EraseAll(touchCandidates, component);
     // Every entry goes: a component may ask to come to the front more than
     // once in a pass, and none of its entries may outlive it.
     for (Component*& entry : destroyQueue)

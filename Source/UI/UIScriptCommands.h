@@ -33,7 +33,7 @@ class UIMessageDataText : public UIMessagePayload
 public:
     explicit UIMessageDataText(const Pelvane::AsciiString& messageText) : text(messageText) {}
 
-    Pelvane::AsciiString GetText() const { return text; }
+    virtual Pelvane::AsciiString GetText() const { return text; }
 
 private:
     Pelvane::AsciiString text;

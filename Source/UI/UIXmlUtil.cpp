@@ -37,6 +37,16 @@ const char* XmlAttributeOrEmpty(const TiXmlElement* element, const char* name)
     return value != nullptr ? value : "";
 }
 
+UICommandCall XmlCommandCall(const TiXmlElement* command)
+{
+    std::vector<Pelvane::AsciiString> arguments;
+    for (const TiXmlElement* parameter = command->FirstChildElement(); parameter != nullptr;
+         parameter = parameter->NextSiblingElement())
+        if (XmlNameIsExact(parameter, "parameter"))
+            arguments.emplace_back(XmlAttributeOrEmpty(parameter, "value"));
+    return UICommandCall(XmlAttributeOrEmpty(command, "name"), arguments);
+}
+
 void XmlWarning(const TiXmlElement* element, const char* format, ...)
 {
     char message[512];

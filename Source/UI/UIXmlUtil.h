@@ -4,6 +4,8 @@
 // that name the file and line of the element they are about.
 #pragma once
 
+#include "UI/UICommandCall.h"
+
 #include <tinyxml.h>
 
 namespace KestUI
@@ -21,6 +23,11 @@ const char* XmlNonEmptyAttribute(const TiXmlElement* element, const char* name);
 
 // The attribute's text, or "" when it is missing.
 const char* XmlAttributeOrEmpty(const TiXmlElement* element, const char* name);
+
+// One "command" element as a call: its "name" (empty when missing) and the
+// "value" of each of its "parameter" children in order (empty when missing).
+// Both element names must match exactly.
+UICommandCall XmlCommandCall(const TiXmlElement* command);
 
 // Logs one warning "<file>:<line>: <message>" for the element; the file is
 // the document's value (the path it was loaded from), "<memory>" when it has

@@ -65,6 +65,7 @@ protected:
         UIProjectConfig config;
         config.createsSimple2D = false;
         config.loadsDefaultTextures = false;
+        config.layerTable[AsciiString("hud")] = 4;
         manager().Init(config, "~default");
         ASSERT_NE(root(), nullptr);
     }
@@ -203,6 +204,13 @@ TEST_F(ComponentTest, InsertChildKeepsArrayAndSiblingListInStep)
     // Moving to another parent unlinks it from both lists here.
     Component* other = Make("Other", root());
     other->AddChild(parent->FindChild(AsciiString("mid")));
+    EXPECT_EQ(ChildNames(*parent), (Names{"Last", "First", "A", "B"}));
+    EXPECT_EQ(ChildNames(*other), (Names{"Mid"}));
+
+    // During a walk a child that cannot leave its parent is not taken.
+    manager().SetWalking(true);
+    parent->AddChild(other->GetFirstChild());
+    manager().SetWalking(false);
     EXPECT_EQ(ChildNames(*parent), (Names{"Last", "First", "A", "B"}));
     EXPECT_EQ(ChildNames(*other), (Names{"Mid"}));
 
@@ -495,11 +503,42 @@ TEST_F(ComponentTest, BasePropertiesAndLookups)
     EXPECT_STREQ(text->GetValue().CStr(), "Play");
     EXPECT_STREQ(texture->GetValue().CStr(), "icon");
 
-    // A layer name resolves through the manager; an unknown one gives -1.
-    c->SetLayer(4);
-    c->GetLayerNameProperty()->SetValue(AsciiString("no such layer"));
-    c->ResolveLayerName();
+    // A layer name sets the layer when the component loads, and again on
+    // every change once it is loaded; an unknown name gives -1.
+    c->GetLayerNameProperty()->SetValue(AsciiString("hud"));
     EXPECT_EQ(c->GetLayer(), -1);
+    c->FinishLoading();
+    EXPECT_EQ(c->GetLayer(), 4);
+    c->GetLayerNameProperty()->SetValue(AsciiString("no such layer"));
+    EXPECT_EQ(c->GetLayer(), -1);
+}
+
+// Counts the data-changed notices that reach it.
+class DataWatcher : public Component
+{
+public:
+    void OnDescendantDataChanged(Component* component) override
+    {
+        seen.push_back(component);
+        Component::OnDescendantDataChanged(component);
+    }
+    std::vector<Component*> seen;
+};
+
+TEST_F(ComponentTest, DataNameChangesTravelUpOnceLoaded)
+{
+    auto* watcher = Make<DataWatcher>("W", root());
+    auto* source = Make<DataWatcher>("S", watcher);
+    StringProperty* dataName =
+        source->GetPropertyList(UIPT_string).GetOrAdd<AsciiString>("dataname", AsciiString("score"));
+    dataName->SetValue(AsciiString("before loading"));
+    EXPECT_TRUE(watcher->seen.empty());
+
+    watcher->FinishLoading();
+    dataName->SetValue(AsciiString("lives"));
+    // The source first tells itself (which passes it up), then its parent.
+    EXPECT_EQ(source->seen, (std::vector<Component*>{source}));
+    EXPECT_EQ(watcher->seen, (std::vector<Component*>{source, source}));
 }
 
 TEST_F(ComponentTest, EventsAreNamedInOrderAndRaisedThroughTheirDelegates)

@@ -1,0 +1,217 @@
+// The UI's update and draw passes on the offscreen GL context: quads on two
+// layers drawn into a 1024 x 768 framebuffer and read back.
+#include "support/GLTestContext.h"
+
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
+#include "Render/GLES2.h"
+#include "Render/RenderDeviceGLES.h"
+#include "Render/ShaderManager.h"
+#include "UI/Components/ComponentQuad.h"
+#include "UI/Components/RegisterComponentCreators.h"
+#include "UI/UIManager.h"
+#include "UI/UIMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+using KestUI::Component;
+using KestUI::ComponentQuad;
+using KestUI::UIManager;
+using Pelvane::Colour;
+
+namespace
+{
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+// Vetoes the Draw message of one layer.
+struct LayerVeto
+{
+    explicit LayerVeto(int32_t vetoed)
+        : layer(vetoed), handler("veto", KestUI::UIMessageDelegate(this, &LayerVeto::OnMessage),
+                                 KestUI::UIMessageHandlerSpec{0, KestUI::UIMessageType_Draw, nullptr})
+    {
+        UIManager::GetInstance().AddMessageHandler(&handler);
+    }
+    ~LayerVeto() { UIManager::GetInstance().RemoveMessageHandler(&handler); }
+
+    void OnMessage(const KestUI::UIMessageData& message, int32_t& result, bool&)
+    {
+        if (static_cast<const KestUI::UIMessageDataDraw*>(message.payload)->layer == layer)
+            result = 2;
+    }
+
+    int32_t layer;
+    KestUI::UIMessageHandler handler;
+};
+
+class UIDrawTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gl = GLTestContext::Get();
+        ASSERT_NE(gl, nullptr) << GLTestContext::LastError();
+        Pelvane::FileSystemRegistry& registry = Pelvane::FileSystemRegistry::GetInstance();
+        registry.UnmountAll();
+        // The shaders from the sources; the default textures as built.
+        auto* sources = new Pelvane::NativeFileSystem;
+        sources->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
+        registry.Mount(sources, 0, 0);
+        auto* built = new Pelvane::NativeFileSystem;
+        built->SetRoot(PELVANE_BINARY_DIR "/data", true);
+        registry.Mount(built, 0, 1);
+
+        Pelvane::RenderDeviceGLES& device = Pelvane::RenderDeviceGLES::GetInstance();
+        device.SetGLView(gl);
+        static bool ready = false;
+        if (!ready)
+        {
+            ready = true;
+            device.Initialise(0, 0, 0);
+        }
+
+        // A framebuffer of the UI's size, since the context's window is small.
+        glGenTextures(1, &colour);
+        glBindTexture(GL_TEXTURE_2D, colour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        glViewport(0, 0, kWidth, kHeight);
+        device.SetSize(kWidth, kHeight);
+        device.SetDepthTest(false);
+        device.SetCullMode(Pelvane::CullNone);
+
+        UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
+        KestUI::UIProjectConfig config;
+        config.createsSimple2D = true;
+        UIManager::GetInstance().Init(config, "~iPad");
+        root = UIManager::GetInstance().GetRoot();
+        ASSERT_NE(root, nullptr);
+    }
+
+    void TearDown() override
+    {
+        UIManager::GetInstance().Shutdown();
+        Pelvane::ShaderManager::GetInstance().UnbindProgram();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &colour);
+        Pelvane::FileSystemRegistry::GetInstance().UnmountAll();
+    }
+
+    // A plain root child (a screen's stand-in) on the layer.
+    Component* Holder(int32_t layer)
+    {
+        Component* holder = UIManager::GetInstance().CreateByType("Component");
+        holder->SetLayer(layer);
+        root->AddChild(holder);
+        return holder;
+    }
+
+    ComponentQuad* Quad(Component* parent, float x, float y, float w, float h, const Colour& c)
+    {
+        auto* quad = static_cast<ComponentQuad*>(UIManager::GetInstance().CreateByType("ComponentQuad"));
+        quad->SetPosition({x, y, 0});
+        quad->SetSize(w, h);
+        quad->SetColour(c);
+        parent->AddChild(quad);
+        return quad;
+    }
+
+    // Draws one frame the way the game does: update, then each layer with
+    // the batcher.
+    void DrawFrame(std::initializer_list<int32_t> layers)
+    {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        UIManager& manager = UIManager::GetInstance();
+        manager.Update(1.0f / 60.0f);
+        for (int32_t layer : layers)
+            manager.DrawLayer(layer, 0, true, false);
+        pixels = gl->ReadPixels(0, 0, kWidth, kHeight);
+    }
+
+    // RGB of the pixel at a UI point (origin top left, y down).
+    std::array<uint8_t, 3> At(int x, int y) const
+    {
+        const size_t row = static_cast<size_t>(kHeight - 1 - y);
+        const size_t at = (row * kWidth + static_cast<size_t>(x)) * 4;
+        return {pixels[at], pixels[at + 1], pixels[at + 2]};
+    }
+
+    GLTestContext* gl = nullptr;
+    GLuint framebuffer = 0;
+    GLuint colour = 0;
+    Component* root = nullptr;
+    std::vector<uint8_t> pixels;
+};
+
+using RGB = std::array<uint8_t, 3>;
+constexpr RGB kBlack{0, 0, 0};
+constexpr RGB kRed{255, 0, 0};
+constexpr RGB kGreen{0, 255, 0};
+
+} // namespace
+
+TEST_F(UIDrawTest, LayersDrawTheirQuadsAtTheirUIPositionsInLayerOrder)
+{
+    Component* lower = Holder(1);
+    Quad(lower, 100, 100, 300, 200, Colour::Red);
+    Component* upper = Holder(3);
+    Quad(upper, 300, 200, 300, 200, Colour::Green);
+
+    // Neither an invisible nor a disabled subtree shows.
+    Component* hidden = UIManager::GetInstance().CreateByType("Component");
+    lower->AddChild(hidden);
+    Quad(hidden, 700, 100, 100, 100, Colour::Blue);
+    hidden->SetVisible(false);
+    Component* off = UIManager::GetInstance().CreateByType("Component");
+    upper->AddChild(off);
+    Quad(off, 700, 400, 100, 100, Colour::Yellow);
+    off->SetEnabled(false);
+
+    // A layer whose Draw message is vetoed shows nothing.
+    Quad(Holder(4), 50, 600, 100, 100, Colour::White);
+    LayerVeto veto(4);
+
+    DrawFrame({1, 3, 4});
+
+    const struct
+    {
+        int x, y;
+        RGB expected;
+    } samples[] = {
+        {101, 101, kRed},   {398, 198, kRed},    {150, 150, kRed},     {120, 280, kRed},
+        {350, 250, kGreen}, {301, 201, kGreen},  {598, 398, kGreen},   {500, 350, kGreen},
+        {98, 150, kBlack},  {150, 98, kBlack},   {402, 150, kBlack},   {150, 302, kBlack},
+        {602, 300, kBlack}, {450, 402, kBlack},  {150, 617, kBlack},   {750, 150, kBlack},
+        {750, 450, kBlack}, {100, 650, kBlack},  {10, 10, kBlack},
+    };
+    for (const auto& s : samples)
+        EXPECT_EQ(At(s.x, s.y), s.expected) << s.x << ", " << s.y;
+}
+
+TEST_F(UIDrawTest, DrawingALayerBeforeTheUpdateOrWithoutVisualsDrawsNothing)
+{
+    Quad(Holder(1), 0, 0, kWidth, kHeight, Colour::Red);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    UIManager::GetInstance().DrawLayer(1, 0, true, false);
+    pixels = gl->ReadPixels(0, 0, kWidth, kHeight);
+    EXPECT_EQ(At(512, 384), kBlack);
+
+    // Layer 2 holds nothing; all layers at once draws nothing by itself.
+    DrawFrame({2, KestUI::UIDrawAllLayers});
+    EXPECT_EQ(At(512, 384), kBlack);
+    DrawFrame({1});
+    EXPECT_EQ(At(512, 384), kRed);
+}
