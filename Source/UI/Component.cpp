@@ -1154,47 +1154,33 @@ void Component::ResolveLayerName()
 
 void Component::RefreshHierarchyEnabled()
 {
-    if (parent == nullptr)
-    {
-        return;
-    }
-    const bool before = hierarchyEnabled != 0 && enabledProperty->GetValue();
-    hierarchyEnabled = parent->hierarchyEnabled != 0 && parent->enabledProperty->GetValue() ? 1 : 0;
-    const bool after = hierarchyEnabled != 0 && enabledProperty->GetValue();
-    if (before != after)
-    {
-        OnPropertyChanged(enabledProperty);
-    }
+    RefreshHierarchyFlag(&Component::hierarchyEnabled, &Component::enabledProperty);
 }
 
 void Component::RefreshHierarchyVisible()
 {
-    if (parent == nullptr)
-    {
-        return;
-    }
-    const bool before = hierarchyVisible != 0 && visibleProperty->GetValue();
-    hierarchyVisible = parent->hierarchyVisible != 0 && parent->visibleProperty->GetValue() ? 1 : 0;
-    const bool after = hierarchyVisible != 0 && visibleProperty->GetValue();
-    if (before != after)
-    {
-        OnPropertyChanged(visibleProperty);
-    }
+    RefreshHierarchyFlag(&Component::hierarchyVisible, &Component::visibleProperty);
 }
 
 void Component::RefreshHierarchyInputEnabled()
+{
+    RefreshHierarchyFlag(&Component::hierarchyInputEnabled, &Component::inputEnabledProperty);
+}
+
+void Component::RefreshHierarchyFlag(uint32_t Component::*flag, BoolProperty* Component::*property)
 {
     if (parent == nullptr)
     {
         return;
     }
-    const bool before = hierarchyInputEnabled != 0 && inputEnabledProperty->GetValue();
-    hierarchyInputEnabled =
-        parent->hierarchyInputEnabled != 0 && parent->inputEnabledProperty->GetValue() ? 1 : 0;
-    const bool after = hierarchyInputEnabled != 0 && inputEnabledProperty->GetValue();
+    BoolProperty* own = this->*property;
+    const bool before = this->*flag != 0 && own->GetValue();
+    this->*flag = parent->*flag != 0 && (parent->*property)->GetValue() ? 1 : 0;
+    const bool after = this->*flag != 0 && own->GetValue();
     if (before != after)
     {
-        OnPropertyChanged(inputEnabledProperty);
+        // Notified with its own property, although that value did not change.
+        OnPropertyChanged(own);
     }
 }
 

@@ -12,6 +12,7 @@
 //   properties
 //   lifecycle and update (the update walk's per-component steps)
 //   animations
+//   events
 //   focus and references
 //   transforms and text dumps
 //   input handling (candidates, hit tests, delivery)
@@ -214,8 +215,9 @@ public:
     Component* FindDescendant(const Pelvane::AsciiString& name) const;
     // Looks a path up from here: segments separated by "." (child), "@"
     // (descendant), "^" (ancestor) and ":" (child of the parent screen); the
-    // segments "this", "parent" and "parentscreen" are understood. Null for
-    // an empty path or any segment that resolves to nothing.
+    // segments "this", "parent" and "parentscreen" are understood. Names and
+    // these words match without regard to ASCII case. Null for an empty path
+    // or any segment that resolves to nothing.
     Component* FindComponent(const Pelvane::AsciiString& path);
     // This component or its nearest ancestor that is a screen, else null.
     Component* GetParentScreen();
@@ -499,6 +501,9 @@ private:
     // AddChild and InsertChild: the position the child took.
     uint32_t AttachChild(Component* child, uint32_t index);
     static constexpr uint32_t kAppend = 0xFFFFFFFFu;
+    // Recomputes one hierarchy flag from the parent's flag and own value,
+    // and notifies when the effective state changed.
+    void RefreshHierarchyFlag(uint32_t Component::*flag, BoolProperty* Component::*property);
     // The mode-driven resolution of one path segment.
     Component* ResolvePathSegment(Component* from, const char* segment, unsigned length, int mode);
     void EnterEvent(const char* name, ComponentEventBase* event);

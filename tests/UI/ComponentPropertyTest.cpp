@@ -296,18 +296,36 @@ TEST(ComponentPropertyListTest, CapacityGrowsByHalfPlusOne)
         EXPECT_EQ(static_cast<IntProperty*>(ints.At(i))->GetValue(), static_cast<int32_t>(i));
 }
 
-TEST(ComponentPropertyListTest, EveryTypeAddsItsDefaultByTypeId)
+TEST(ComponentPropertyListTest, EveryTypeAddsItsDefaultAndReadsTextByTypeId)
 {
-    const char* const defaults[] = {"False", "", "0,0,0", "0,0", "0", "0,0,0", "0", "255,255,255,255"};
+    const struct
+    {
+        const char* defaultText;
+        const char* text;
+        const char* readBack;
+    } types[] = {
+        {"False", "TRUE", "True"},
+        {"", " as is ", " as is "},
+        {"0,0,0", "5.7", "5,0,0"},
+        {"0,0", "1.50,2", "1.5,2"},
+        {"0", "1e2", "100"},
+        {"0,0,0", "1,2", "1,2,0"},
+        {"0", "12abc", "12"},
+        {"255,255,255,255", "300,0,0,255", "44,0,0,255"},
+    };
     for (uint32_t id = UIPT_bool; id != UIPT_Invalid; UIValue::NextPropertyType(id))
     {
+        const auto& type = types[id - 1];
         ComponentPropertyList list(nullptr, id);
         ComponentProperty* property = list.GetOrAddDefault("value");
         ASSERT_NE(property, nullptr) << id;
         EXPECT_EQ(property->GetType(), id);
         AsciiString text("stale");
         property->ToString(text);
-        EXPECT_STREQ(text.CStr(), defaults[id - 1]) << UIValue::TypeName(id);
+        EXPECT_STREQ(text.CStr(), type.defaultText) << UIValue::TypeName(id);
+        property->FromString(type.text);
+        property->ToString(text);
+        EXPECT_STREQ(text.CStr(), type.readBack) << UIValue::TypeName(id);
     }
     PelvaneTest::LogCapture capture;
     ComponentPropertyList untyped;

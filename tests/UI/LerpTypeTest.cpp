@@ -63,7 +63,7 @@ TEST(LerpTypeTest, CurveValues)
     for (const auto& c : cases)
         EXPECT_NEAR(EvaluateLerp(GetLerpTypeFromName(c.name), c.t), c.weight, 2e-6f) << c.name << " at " << c.t;
 
-    // Exact ends where the curves special-case them.
+    // Ends that these curves give exactly.
     EXPECT_EQ(EvaluateLerp(GetLerpTypeFromName("EaseInExpo"), 0.0f), 0.0f);
     EXPECT_EQ(EvaluateLerp(GetLerpTypeFromName("EaseOutExpo"), 1.0f), 1.0f);
     EXPECT_EQ(EvaluateLerp(GetLerpTypeFromName("EaseOutBounce"), 1.0f), 1.0f);
