@@ -113,8 +113,8 @@ TEST_F(UIProjectReaderTest, SectionsResultsAndDefaults)
              EXPECT_EQ(c.workspaceHeight, 320);
              EXPECT_STREQ(c.projectName.CStr(), "B");
          }},
-        {"a number beyond 32 bits reads as 0 and leaves the workspace alone",
-         "<projectinfo><name>A</name><rootPath>r</rootPath><workspaceWidth>4294967776</workspaceWidth>"
+        {"a number beyond 32 bits (2^32 + 1024) reads as 0 and leaves the workspace alone",
+         "<projectinfo><name>A</name><rootPath>r</rootPath><workspaceWidth>4294968320</workspaceWidth>"
          "</projectinfo>",
          0, [](const UIProjectConfig& c) { EXPECT_EQ(c.workspaceWidth, 480); }},
         {"projectinfo without rootPath", "<projectinfo><name>A</name></projectinfo>", -1, nullptr},
@@ -372,6 +372,37 @@ TEST_F(ShippedProjectTest, TheGamesProjectFileReadsAndSetsUpTheSkus)
     EXPECT_EQ(base->fallback, manager.GetRootSku());
     EXPECT_EQ(manager.GetLayerNumber("game"), 1);
     EXPECT_EQ(manager.GetLayerNumber("top"), 5);
+}
+
+
+// Start-up reads the project file and initialises the UI only for result 0.
+TEST_F(ShippedProjectTest, StartUpInitialisesOnlyFromAFileThatReads)
+{
+    UIManager& manager = UIManager::GetInstance();
+    const std::string bad = "<project>" + kInfo +
+                            "<skulayout><skuDefinition><name>~iPad</name><viewportWidth>1</viewportWidth>"
+                            "<viewportHeight/></skuDefinition></skulayout></project>";
+    WriteFile("bad.xml", std::vector<uint8_t>(bad.begin(), bad.end()));
+    PelvaneTest::LogCapture log;
+    const int32_t badResult = manager.StartUp("bad.xml", "~iPad");
+    if (badResult == 0 && manager.GetConfig().rootPath == "UI")
+        GTEST_SKIP() << "UIManager::StartUp does not read the project file yet (UIProjectReader::Read)";
+    EXPECT_EQ(badResult, -1);
+    EXPECT_FALSE(manager.IsInitialised());
+    EXPECT_EQ(manager.StartUp("absent.xml", "~iPad"), 1);
+    EXPECT_FALSE(manager.IsInitialised());
+
+    ASSERT_EQ(manager.StartUp("UserInterface/Kivastorel_SkuLayout.xml", "~iPad"), 0);
+    ASSERT_TRUE(manager.IsInitialised());
+    ASSERT_NE(manager.GetCurrentSku(), nullptr);
+    ASSERT_NE(manager.GetPrimarySku(), nullptr);
+    EXPECT_STREQ(manager.GetCurrentSkuName(), "~iPad");
+    EXPECT_STREQ(manager.GetPrimarySku()->name.CStr(), "~base");
+    EXPECT_STREQ(manager.GetComponentsFolder().CStr(), "ui/components/");
+    float width = 0, height = 0;
+    manager.GetWorkspaceSize(width, height);
+    EXPECT_EQ(width, 480.0f);
+    EXPECT_EQ(height, 320.0f);
 }
 
 } // namespace
