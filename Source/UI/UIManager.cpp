@@ -6,6 +6,7 @@
 
 #include "Core/Log.h"
 #include "Core/PelvaneGame.h"
+#include "Core/StringUtils.h"
 #include "IO/StringTable.h"
 #include "Image/Texture2D.h"
 #include "Image/TextureManager.h"
@@ -51,17 +52,7 @@ SkuRecord* NewRootSku()
 
 bool EqualsNoCase(const char* a, const char* b)
 {
-    for (;; ++a, ++b)
-    {
-        const auto ca = static_cast<unsigned char>(*a);
-        const auto cb = static_cast<unsigned char>(*b);
-        const int la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
-        const int lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
-        if (la != lb)
-            return false;
-        if (ca == 0)
-            return true;
-    }
+    return Pelvane::StrCompareNoCase(a, b) == 0;
 }
 
 // Erases every occurrence of value from list.
@@ -673,9 +664,15 @@ void UIManager::QueueScript(CommandScript* script)
 
 void UIManager::QueueScriptOnce(CommandScript* script)
 {
-    // Queued once only: a second entry would run it twice and delete it twice.
-    if (script == nullptr || std::find(scriptsToDelete.begin(), scriptsToDelete.end(), script) != scriptsToDelete.end())
+    // Queued once only: a second entry would run it twice and delete it twice
+    // (also while the end of a pass is deleting it).
+    if (script == nullptr)
         return;
+    for (const auto* list : {&scriptsToDelete, &scriptsDeleting})
+    {
+        if (std::find(list->begin(), list->end(), script) != list->end())
+            return;
+    }
     scriptsToRun.push_back(script);
     scriptsToDelete.push_back(script);
 }

@@ -314,6 +314,9 @@ public:
     // The built component when it is a screen, else null.
     Component* CreateComponentTree(Component* parent, ComponentDescription* node);
     const Pelvane::VersionNumber& GetDefaultScreenVersion() const { return defaultScreenVersion; }
+    // A screen node's version: its text when that parses, else the default
+    // screen version.
+    Pelvane::VersionNumber GetScreenVersion(const ComponentDescription& node) const;
 
     // ---- Screens --------------------------------------------------------------
     // Screens are not loaded from files yet: LoadScreen answers null and
