@@ -1,0 +1,85 @@
+// Per-SKU values: the value that applies to a SKU found down a chain of
+// three SKUs (the SKU, its fallback and that one's fallback, where the value
+// is stored), against the floor of one std::unordered_map lookup by SKU.
+#include "UI/SkuPropertyValue.h"
+#include "UI/SkuRecord.h"
+#include "UI/UIManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unordered_map>
+
+using KestUI::FloatSkuValue;
+using KestUI::SkuRecord;
+
+namespace
+{
+
+// ~phone -> ~iPad -> ~base -> the root; the value lives under ~base.
+struct Chain
+{
+    Chain()
+    {
+        base.name = "~base";
+        base.orderIndex = 0;
+        base.fallback = KestUI::GetRootSku();
+        pad.name = "~iPad";
+        pad.orderIndex = 1;
+        pad.fallback = &base;
+        phone.name = "~phone";
+        phone.orderIndex = 2;
+        phone.fallback = &pad;
+    }
+    SkuRecord base, pad, phone;
+};
+
+void BM_FindValueForSku_ThreeSkuChain(benchmark::State& state)
+{
+    Chain chain;
+    FloatSkuValue value(Pelvane::AsciiString("alpha"));
+    value.SetSkuValue(&chain.base) = 0.5f;
+    // Another SKU's value keeps the map from being a one-entry special case.
+    value.SetSkuValue(KestUI::GetRootSku()) = 1.0f;
+    for (auto _ : state)
+    {
+        const SkuRecord* sku = &chain.phone;
+        benchmark::DoNotOptimize(sku);
+        const float* found = value.FindValueForSku(sku);
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_FindValueForSku_ThreeSkuChain);
+
+void BM_FindValueForSku_OwnSku(benchmark::State& state)
+{
+    Chain chain;
+    FloatSkuValue value(Pelvane::AsciiString("alpha"));
+    value.SetSkuValue(&chain.base) = 0.5f;
+    value.SetSkuValue(KestUI::GetRootSku()) = 1.0f;
+    for (auto _ : state)
+    {
+        const SkuRecord* sku = &chain.base;
+        benchmark::DoNotOptimize(sku);
+        const float* found = value.FindValueForSku(sku);
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_FindValueForSku_OwnSku);
+
+void BM_UnorderedMapLookup(benchmark::State& state)
+{
+    Chain chain;
+    std::unordered_map<const SkuRecord*, float> values;
+    values[&chain.base] = 0.5f;
+    values[KestUI::GetRootSku()] = 1.0f;
+    for (auto _ : state)
+    {
+        const SkuRecord* sku = &chain.base;
+        benchmark::DoNotOptimize(sku);
+        auto found = values.find(sku);
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_UnorderedMapLookup);
+
+} // namespace
