@@ -187,8 +187,7 @@ void ComponentDefinition::ReadPropertyDefinition(const TiXmlElement* element)
     bool defaultIsItem = false;
     if (Pelvane::StrCompareNoCase(property->GetDropDownSource().CStr(), "fontnames") == 0)
     {
-        if (StringPropertyDefinition* strings = property->AsType<Pelvane::AsciiString>())
-            FillFontNames(*strings);
+        property->FillFontNames();
         defaultIsItem = property->HasDefault();
     }
 

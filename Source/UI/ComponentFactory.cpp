@@ -192,10 +192,7 @@ Component* UIManager::BuildFromDescription(Component* parent, ComponentDescripti
     }
 
     // A screen under the root.
-    Pelvane::VersionNumber version;
-    if (node->GetVersion().IsEmpty() || !Pelvane::VersionNumber::Parse(node->GetVersion().CStr(), version))
-        version = defaultScreenVersion;
-    ApplyScreenVersion(component, version);
+    ApplyScreenVersion(component, GetScreenVersion(*node));
 
     const int32_t priority = GetScreenPriority(*component);
     uint32_t index = 0;
@@ -216,6 +213,14 @@ Component* UIManager::BuildFromDescription(Component* parent, ComponentDescripti
     if (!table.IsEmpty())
         LoadStringTable(table.CStr());
     return component;
+}
+
+Pelvane::VersionNumber UIManager::GetScreenVersion(const ComponentDescription& node) const
+{
+    Pelvane::VersionNumber version;
+    if (node.GetVersion().IsEmpty() || !Pelvane::VersionNumber::Parse(node.GetVersion().CStr(), version))
+        return defaultScreenVersion;
+    return version;
 }
 
 Component* UIManager::CreateComponentTree(Component* parent, ComponentDescription* node)

@@ -71,15 +71,18 @@ PropertyDefinition* PropertyDefinition::Create(const Pelvane::AsciiString& prope
     }
 }
 
-void FillFontNames(StringPropertyDefinition& definition)
+void PropertyDefinition::FillFontNames()
 {
+    StringPropertyDefinition* strings = AsType<Pelvane::AsciiString>();
+    if (strings == nullptr)
+        return;
     const UIManager& manager = UIManager::GetInstance();
-    definition.GetItems() = manager.GetFonts();
+    strings->GetItems() = manager.GetFonts();
     const Pelvane::AsciiString& defaultFont = manager.GetDefaultFont();
     if (!defaultFont.IsEmpty())
     {
-        definition.SetDefault(defaultFont);
-        definition.SetHasDefault(true);
+        strings->SetDefault(defaultFont);
+        strings->SetHasDefault(true);
     }
 }
 

@@ -77,6 +77,11 @@ public:
         return typeId == UIValueTraits<T>::kTypeId ? static_cast<const TypedPropertyDefinition<T>*>(this) : nullptr;
     }
 
+    // For the "fontnames" drop-down of a string definition: items := the
+    // project's fonts, and when the project names a default font, default :=
+    // it and has default := true. Definitions of other types are left alone.
+    void FillFontNames();
+
     // A new typed definition of the id (1 to 8), or null for another id.
     static PropertyDefinition* Create(const Pelvane::AsciiString& name, uint32_t typeId);
 
@@ -138,8 +143,5 @@ using RotationPropertyDefinition = TypedPropertyDefinition<UIRotation>;
 using IntPropertyDefinition = TypedPropertyDefinition<int32_t>;
 using ColourPropertyDefinition = TypedPropertyDefinition<Pelvane::Colour>;
 
-// items := the project's fonts; when the project names a default font,
-// default := it and has default := true. For the "fontnames" drop-down.
-void FillFontNames(StringPropertyDefinition& definition);
 
 } // namespace KestUI

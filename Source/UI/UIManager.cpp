@@ -6,6 +6,7 @@
 
 #include "Core/Log.h"
 #include "Core/PelvaneGame.h"
+#include "Core/StringUtils.h"
 #include "IO/StringTable.h"
 #include "Image/Texture2D.h"
 #include "Image/TextureManager.h"
@@ -51,17 +52,7 @@ SkuRecord* NewRootSku()
 
 bool EqualsNoCase(const char* a, const char* b)
 {
-    for (;; ++a, ++b)
-    {
-        const auto ca = static_cast<unsigned char>(*a);
-        const auto cb = static_cast<unsigned char>(*b);
-        const int la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
-        const int lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
-        if (la != lb)
-            return false;
-        if (ca == 0)
-            return true;
-    }
+    return Pelvane::StrCompareNoCase(a, b) == 0;
 }
 
 // Erases every occurrence of value from list.
@@ -107,16 +98,20 @@ UIManager::~UIManager()
 
 int32_t UIManager::StartUp(const char* projectPath, const char* skuName)
 {
-    // The project file reader is not here yet: the configuration keeps the
-    // defaults it is built with, which is what a read of a file that sets
-    // nothing gives.
     UIProjectConfig projectConfig;
-    const int32_t result = 0;
-    PELVANE_LOG_INFO("UIManager: project \"%s\" uses the default configuration",
-        projectPath != nullptr ? projectPath : "");
+    const int32_t result = ReadProjectFile(projectPath, projectConfig);
     if (result == 0)
         Init(projectConfig, skuName);
     return result;
+}
+
+int32_t UIManager::ReadProjectFile(const char* projectPath, UIProjectConfig&)
+{
+    // Project files are not read yet: the configuration keeps the defaults it
+    // was built with, which is what a file that sets nothing gives.
+    PELVANE_LOG_INFO("UIManager: project \"%s\" uses the default configuration",
+        projectPath != nullptr ? projectPath : "");
+    return 0;
 }
 
 void UIManager::AddComponentRegistrar(ComponentRegistrar registrar)
@@ -673,8 +668,15 @@ void UIManager::QueueScript(CommandScript* script)
 
 void UIManager::QueueScriptOnce(CommandScript* script)
 {
+    // Queued once only: a second entry would run it twice and delete it twice
+    // (also while the end of a pass is deleting it).
     if (script == nullptr)
         return;
+    for (const auto* list : {&scriptsToDelete, &scriptsDeleting})
+    {
+        if (std::find(list->begin(), list->end(), script) != list->end())
+            return;
+    }
     scriptsToRun.push_back(script);
     scriptsToDelete.push_back(script);
 }
@@ -737,9 +739,21 @@ void UIManager::ClearQueues()
     destroyQueue.clear();
     bringToFrontQueue.clear();
     scriptsToRun.clear();
-    scriptsToDelete.clear();
     scriptsRunning.clear();
-    scriptsDeleting.clear();
+    // Nothing runs, but the scripts queued to be deleted after their run are
+    // the manager's: they are deleted, each once, rather than lost.
+    std::vector<CommandScript*> owned;
+    for (auto* list : {&scriptsToDelete, &scriptsDeleting})
+    {
+        for (CommandScript* script : *list)
+        {
+            if (script != nullptr && std::find(owned.begin(), owned.end(), script) == owned.end())
+                owned.push_back(script);
+        }
+        list->clear();
+    }
+    for (CommandScript* script : owned)
+        delete script;
 }
 
 const std::vector<Component*>* UIManager::GetLayerList(int32_t layer) const

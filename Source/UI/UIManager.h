@@ -110,7 +110,8 @@ using ComponentRegistrar = void (*)(class UIManager& manager);
 class UIManager
 {
 public:
-    using ComponentEvent = Pelvane::Event1<Component*>;
+    // The manager's events, each raised with the component concerned.
+    using NotifyEvent = Pelvane::Event1<Component*>;
 
     static UIManager& GetInstance();
 
@@ -219,7 +220,8 @@ public:
     float PlayAnimationOnScreens(const char* name);
 
     // ---- Commands -----------------------------------------------------------
-    // The first registration of a name stays; commands are owned from here.
+    // Registered commands are owned from here. The first registration of a
+    // name stays: a later command of the same name is neither kept nor owned.
     virtual void RegisterCommand(IUICommand* command);
     // Erases the entry; the command is not deleted.
     virtual void UnregisterCommand(IUICommand* command);
@@ -234,7 +236,8 @@ public:
     // Detaches and deletes the component now; the pointer becomes null.
     virtual void DestroyComponent(Component*& component);
     void QueueScript(CommandScript* script);
-    // Run at the end of the next update pass, then deleted.
+    // Run at the end of the next update pass, then deleted; from here the
+    // manager owns it. A script already queued this way is not queued again.
     void QueueScriptOnce(CommandScript* script);
     // Moved to the end of its parent's children after the update walk.
     void QueueBringToFront(Component* component);
@@ -292,7 +295,8 @@ public:
 
     // ---- Factory (ComponentFactory.cpp) ------------------------------------
     ComponentDefinition* RegisterComponentType(const char* typeName, ComponentCreator* creator);
-    // Never null: an unknown type gets an empty definition.
+    // An unknown type is registered with an empty definition; null only for
+    // an empty name.
     ComponentDefinition* GetComponentDefinition(const char* typeName);
     ComponentDefinition* FindComponentDefinition(const char* typeName) const;
     Component* FindPrototype(const char* typeName) const;
@@ -310,6 +314,9 @@ public:
     // The built component when it is a screen, else null.
     Component* CreateComponentTree(Component* parent, ComponentDescription* node);
     const Pelvane::VersionNumber& GetDefaultScreenVersion() const { return defaultScreenVersion; }
+    // A screen node's version: its text when that parses, else the default
+    // screen version.
+    Pelvane::VersionNumber GetScreenVersion(const ComponentDescription& node) const;
 
     // ---- Screens --------------------------------------------------------------
     // Screens are not loaded from files yet: LoadScreen answers null and
@@ -344,15 +351,15 @@ public:
     virtual bool PreHandleInputPositioned(const Pelvane::InputEvent&) { return false; }
 
     // ---- Events ---------------------------------------------------------------
-    ComponentEvent screenDisplayed;
-    ComponentEvent screenLoaded;
-    ComponentEvent screenRemoved;
-    ComponentEvent screenEnabled;
-    ComponentEvent screenDisabled;
-    ComponentEvent buttonPressed;
-    ComponentEvent textInputEdited;
-    ComponentEvent textInputFinishedEdit;
-    ComponentEvent triggerFired;
+    NotifyEvent screenDisplayed;
+    NotifyEvent screenLoaded;
+    NotifyEvent screenRemoved;
+    NotifyEvent screenEnabled;
+    NotifyEvent screenDisabled;
+    NotifyEvent buttonPressed;
+    NotifyEvent textInputEdited;
+    NotifyEvent textInputFinishedEdit;
+    NotifyEvent triggerFired;
 
 private:
     // One entry of the explicit stack of the update walk.
@@ -363,6 +370,8 @@ private:
         bool skip = false;
     };
 
+    // The project file reader: 0 when the file was read into config.
+    static int32_t ReadProjectFile(const char* projectPath, UIProjectConfig& config);
     void RegisterLibraryComponentCreators();
     // Stand-ins that do nothing yet: the script commands arrive with the
     // command scripts, and this platform has no on-screen keyboard to set up.

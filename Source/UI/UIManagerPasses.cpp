@@ -431,12 +431,32 @@ DecodedInput Decode(const Pelvane::InputEvent& event)
         info.pointerX = event.body.pointer.slot->x;
         info.pointerY = event.body.pointer.slot->y;
     }
-    // Touch buttons and axes, up to the first accelerometer code.
-    const bool touch = info.code >= Control::Touch1 && info.code <= Control::AccelAxisX;
+    // Touch buttons and axes: every code from the first touch up to the
+    // accelerometer's.
+    const bool touch = info.code >= Control::Touch1 && info.code < Control::AccelAxisX;
     const bool positioned = touch || mouse || info.code == Control::Pointer;
     const uint32_t phases = InputEvent::PRESSED | InputEvent::DOWN | InputEvent::RELEASED | InputEvent::UP;
     info.hoverCandidate = positioned && (state & phases) != 0;
     return info;
+}
+
+// Offers a touch to the candidates from the topmost down and stops after
+// one that takes hits; answers whether it stopped there. Handlers may change
+// the tree meanwhile: a destroyed candidate leaves the list
+// (ForgetComponent), so the entries are read afresh at every step.
+template <typename Offer>
+bool OfferTopDown(const std::vector<Component*>& candidates, Offer offer)
+{
+    for (size_t i = candidates.size(); i-- > 0;)
+    {
+        if (i >= candidates.size())
+            continue;
+        Component* candidate = candidates[i];
+        offer(candidate);
+        if (i < candidates.size() && candidates[i] == candidate && candidate->TakesHits())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -503,8 +523,7 @@ bool UIManager::HandleInput(const Pelvane::InputEvent& event)
     const Pelvane::Vector2 point{touchPosition[0], touchPosition[1]};
 
     // The candidate walks work on the list collected first: handlers may
-    // change the tree and the focus meanwhile. A candidate destroyed by a
-    // handler leaves the list (ForgetComponent).
+    // change the tree and the focus meanwhile.
     if (info.keyPress)
     {
         bool handled = focusedComponent != nullptr && focusedComponent->DispatchInputEvent(event);
@@ -537,22 +556,12 @@ bool UIManager::HandleInput(const Pelvane::InputEvent& event)
         touchCandidates.clear();
         root->CollectTouchTargets(point, touchCandidates);
         bool handled = false;
-        bool taken = false;
-        for (size_t i = touchCandidates.size(); i-- > 0;)
-        {
-            if (i >= touchCandidates.size())
-                continue;
-            Component* candidate = touchCandidates[i];
+        const bool taken = OfferTopDown(touchCandidates, [&](Component* candidate) {
             if (!handled)
                 handled = candidate->DispatchTouchDown(point, false);
             else if (candidate->GetHandlesTouchDownWhenObscured())
                 candidate->DispatchTouchDown(point, true);
-            if (i < touchCandidates.size() && touchCandidates[i] == candidate && candidate->TakesHits())
-            {
-                taken = true;
-                break;
-            }
-        }
+        });
         if (taken || handled)
             consumedNow = 1;
     }
@@ -564,21 +573,11 @@ bool UIManager::HandleInput(const Pelvane::InputEvent& event)
         touchCandidates.clear();
         root->CollectTouchTargets(point, touchCandidates);
         bool handled = false;
-        bool taken = false;
-        for (size_t i = touchCandidates.size(); i-- > 0;)
-        {
-            if (i >= touchCandidates.size())
-                continue;
-            Component* candidate = touchCandidates[i];
+        const bool taken = OfferTopDown(touchCandidates, [&](Component* candidate) {
             if (candidate != focusedComponent && candidate->GetHandlesTouchMovedWhenObscured() &&
                 candidate->DispatchTouchMoved(point))
                 handled = true;
-            if (i < touchCandidates.size() && touchCandidates[i] == candidate && candidate->TakesHits())
-            {
-                taken = true;
-                break;
-            }
-        }
+        });
         if (taken || handled)
             consumedNow = 1;
     }

@@ -145,15 +145,15 @@ UIMessageDataHandleInput::UIMessageDataHandleInput(const Pelvane::InputEvent* ev
 {
 }
 
-const UIMessageHandlerSpec UIMessageHandler::AllMessages{0xFFFFFFFFu, 0, nullptr};
-const UIMessageHandlerSpec UIMessageHandler::Realtime{UIMessageCategory::Realtime, 0, nullptr};
-const UIMessageHandlerSpec UIMessageHandler::Input{UIMessageCategory::Input, 0, nullptr};
-const UIMessageHandlerSpec UIMessageHandler::Animation{UIMessageCategory::Animation, 0, nullptr};
-const UIMessageHandlerSpec UIMessageHandler::InvalidOnly{UIMessageCategory::Invalid, 0, nullptr};
+const UIMessageSelector UIMessageHandler::AllMessages{0xFFFFFFFFu, 0, nullptr};
+const UIMessageSelector UIMessageHandler::Realtime{UIMessageCategory::Realtime, 0, nullptr};
+const UIMessageSelector UIMessageHandler::Input{UIMessageCategory::Input, 0, nullptr};
+const UIMessageSelector UIMessageHandler::Animation{UIMessageCategory::Animation, 0, nullptr};
+const UIMessageSelector UIMessageHandler::InvalidOnly{UIMessageCategory::Invalid, 0, nullptr};
 
 UIMessageHandler::UIMessageHandler(const Pelvane::AsciiString& handlerName, const UIMessageDelegate& delegate,
-                                   const UIMessageHandlerSpec& spec)
-    : name(handlerName), categoryMask(spec.categoryMask), fixedType(spec.fixedType), filter(spec.filter)
+                                   const UIMessageSelector& selector)
+    : name(handlerName), categoryMask(selector.categoryMask), fixedType(selector.fixedType), filter(selector.filter)
 {
     delegates.Register(delegate);
 }

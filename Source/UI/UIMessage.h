@@ -135,7 +135,7 @@ using UIMessageFilter = bool (*)(const UIMessageData& message);
 using UIMessageDelegate = Pelvane::Delegate<void, const UIMessageData&, int32_t&, bool&>;
 
 // Which messages a handler receives.
-struct UIMessageHandlerSpec
+struct UIMessageSelector
 {
     uint32_t categoryMask = 0xFFFFFFFFu;
     // When not 0, the handler receives exactly this type, whatever the mask.
@@ -148,14 +148,14 @@ struct UIMessageHandlerSpec
 class UIMessageHandler
 {
 public:
-    static const UIMessageHandlerSpec AllMessages; // {0xFFFFFFFF, 0, null}
-    static const UIMessageHandlerSpec Realtime;    // {1, 0, null}
-    static const UIMessageHandlerSpec Input;       // {2, 0, null}
-    static const UIMessageHandlerSpec Animation;   // {4, 0, null}
-    static const UIMessageHandlerSpec InvalidOnly; // {0x80000000, 0, null}
+    static const UIMessageSelector AllMessages; // {0xFFFFFFFF, 0, null}
+    static const UIMessageSelector Realtime;    // {1, 0, null}
+    static const UIMessageSelector Input;       // {2, 0, null}
+    static const UIMessageSelector Animation;   // {4, 0, null}
+    static const UIMessageSelector InvalidOnly; // {0x80000000, 0, null}
 
     UIMessageHandler(const Pelvane::AsciiString& handlerName, const UIMessageDelegate& delegate,
-                     const UIMessageHandlerSpec& spec);
+                     const UIMessageSelector& selector);
 
     UIMessageHandler(const UIMessageHandler&) = delete;
     UIMessageHandler& operator=(const UIMessageHandler&) = delete;

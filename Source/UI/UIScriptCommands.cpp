@@ -6,6 +6,8 @@
 #include "UI/ComponentType.h"
 #include "UI/UIManager.h"
 
+#include <iterator>
+
 namespace KestUI
 {
 
@@ -29,23 +31,30 @@ bool RecursiveArgument(const std::vector<Pelvane::AsciiString>& arguments, size_
 
 // ---- Light commands: a fixed name, no data ------------------------------------
 
-// The parameter counts of a light command.
-constexpr uint32_t Counts(uint32_t minimum, uint32_t maximum)
-{
-    return minimum | (maximum << 16);
-}
-
-class PlayAnimationCommand final : public IUICommand
+// A light command declares itself in its class: kName, kMinimum, kMaximum
+// and kKinds (one kind name per parameter). Its kind array is built on first
+// use and lives until exit.
+template <typename Self>
+class LightCommand : public IUICommand
 {
 public:
-    Pelvane::AsciiString GetName() const override { return "PlayAnimation"; }
-    uint32_t GetParameterCount() const override { return Counts(2, 3); }
+    Pelvane::AsciiString GetName() const override { return Self::kName; }
+    uint32_t GetParameterCount() const override { return Self::kMinimum | (Self::kMaximum << 16); }
     const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override
     {
-        static const Pelvane::AsciiString kinds[] = {"Component", "Animation", "Bool"};
-        count = 3;
-        return kinds;
+        static const std::vector<Pelvane::AsciiString> kinds(std::begin(Self::kKinds), std::end(Self::kKinds));
+        count = static_cast<uint32_t>(kinds.size());
+        return kinds.data();
     }
+};
+
+class PlayAnimationCommand final : public LightCommand<PlayAnimationCommand>
+{
+public:
+    static constexpr const char* kName = "PlayAnimation";
+    static constexpr uint32_t kMinimum = 2;
+    static constexpr uint32_t kMaximum = 3;
+    static constexpr const char* kKinds[] = {"Component", "Animation", "Bool"};
 
     // The path "root", exactly so, plays the animation on every screen,
     // recursively; any other path names one component.
@@ -69,17 +78,13 @@ public:
     }
 };
 
-class StopAnimationCommand final : public IUICommand
+class StopAnimationCommand final : public LightCommand<StopAnimationCommand>
 {
 public:
-    Pelvane::AsciiString GetName() const override { return "StopAnimation"; }
-    uint32_t GetParameterCount() const override { return Counts(2, 3); }
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override
-    {
-        static const Pelvane::AsciiString kinds[] = {"Component", "Animation", "Bool"};
-        count = 3;
-        return kinds;
-    }
+    static constexpr const char* kName = "StopAnimation";
+    static constexpr uint32_t kMinimum = 2;
+    static constexpr uint32_t kMaximum = 3;
+    static constexpr const char* kKinds[] = {"Component", "Animation", "Bool"};
 
     UICommandResult Execute(Component* owner, const std::vector<Pelvane::AsciiString>& arguments) override
     {
@@ -97,17 +102,13 @@ public:
 };
 
 // Hides the first screen; once it has hidden, shows and enables the second.
-class TransitionToScreenCommand final : public IUICommand
+class TransitionToScreenCommand final : public LightCommand<TransitionToScreenCommand>
 {
 public:
-    Pelvane::AsciiString GetName() const override { return "TransitionToScreen"; }
-    uint32_t GetParameterCount() const override { return Counts(2, 2); }
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override
-    {
-        static const Pelvane::AsciiString kinds[] = {"Screen", "Screen"};
-        count = 2;
-        return kinds;
-    }
+    static constexpr const char* kName = "TransitionToScreen";
+    static constexpr uint32_t kMinimum = 2;
+    static constexpr uint32_t kMaximum = 2;
+    static constexpr const char* kKinds[] = {"Screen", "Screen"};
 
     UICommandResult Execute(Component* owner, const std::vector<Pelvane::AsciiString>& arguments) override
     {
@@ -126,17 +127,13 @@ public:
 
 // Continues the script only while the component is reporting the end of
 // the named animation (inside its OnAnimationFinishedEvent).
-class IsAnimFinishedCommand final : public IUICommand
+class IsAnimFinishedCommand final : public LightCommand<IsAnimFinishedCommand>
 {
 public:
-    Pelvane::AsciiString GetName() const override { return "IsAnimFinished"; }
-    uint32_t GetParameterCount() const override { return Counts(2, 2); }
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override
-    {
-        static const Pelvane::AsciiString kinds[] = {"Component", "Animation"};
-        count = 2;
-        return kinds;
-    }
+    static constexpr const char* kName = "IsAnimFinished";
+    static constexpr uint32_t kMinimum = 2;
+    static constexpr uint32_t kMaximum = 2;
+    static constexpr const char* kKinds[] = {"Component", "Animation"};
 
     UICommandResult Execute(Component* owner, const std::vector<Pelvane::AsciiString>& arguments) override
     {
@@ -153,17 +150,13 @@ public:
     }
 };
 
-class PlaySoundCommand final : public IUICommand
+class PlaySoundCommand final : public LightCommand<PlaySoundCommand>
 {
 public:
-    Pelvane::AsciiString GetName() const override { return "PlaySound"; }
-    uint32_t GetParameterCount() const override { return Counts(1, 1); }
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override
-    {
-        static const Pelvane::AsciiString kinds[] = {"String"};
-        count = 1;
-        return kinds;
-    }
+    static constexpr const char* kName = "PlaySound";
+    static constexpr uint32_t kMinimum = 1;
+    static constexpr uint32_t kMaximum = 1;
+    static constexpr const char* kKinds[] = {"String"};
 
     UICommandResult Execute(Component*, const std::vector<Pelvane::AsciiString>& arguments) override
     {
@@ -177,17 +170,13 @@ public:
 
 // One argument starts the music at once; a second is a cross-fade time in
 // seconds.
-class PlayMusicCommand final : public IUICommand
+class PlayMusicCommand final : public LightCommand<PlayMusicCommand>
 {
 public:
-    Pelvane::AsciiString GetName() const override { return "PlayMusic"; }
-    uint32_t GetParameterCount() const override { return Counts(1, 2); }
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override
-    {
-        static const Pelvane::AsciiString kinds[] = {"String", "Number"};
-        count = 2;
-        return kinds;
-    }
+    static constexpr const char* kName = "PlayMusic";
+    static constexpr uint32_t kMinimum = 1;
+    static constexpr uint32_t kMaximum = 2;
+    static constexpr const char* kKinds[] = {"String", "Number"};
 
     UICommandResult Execute(Component*, const std::vector<Pelvane::AsciiString>& arguments) override
     {

@@ -165,7 +165,7 @@ void BM_FindPropertyDefinitionThreeLevels(benchmark::State& state)
 }
 BENCHMARK(BM_FindPropertyDefinitionThreeLevels);
 
-void BM_UnorderedMapLookup(benchmark::State& state)
+void BM_PropertyDefinitionUnorderedMap(benchmark::State& state)
 {
     std::unordered_map<Pelvane::AsciiString, KestUI::PropertyDefinition*> index;
     for (KestUI::PropertyDefinitionCursor cursor(World().leaf); !cursor.AtEnd(); cursor.Advance())
@@ -173,6 +173,6 @@ void BM_UnorderedMapLookup(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(index.find(kDeepest));
 }
-BENCHMARK(BM_UnorderedMapLookup);
+BENCHMARK(BM_PropertyDefinitionUnorderedMap);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "UI/ComponentType.h"
 #include "UI/UIValue.h"
 
+#include <array>
 #include <memory>
 
 using namespace KestUI;
@@ -342,6 +343,29 @@ TEST_F(ComponentFactoryTest, ScreensUnderTheRootAreOrderedByPriority)
     }
     // A root child without a priority counts as 0.
     EXPECT_EQ(RootChildNames(), (std::vector<std::string>{"loose", "one", "fiveFirst", "fiveSecond"}));
+}
+
+TEST_F(ComponentFactoryTest, AScreenVersionThatDoesNotReadIsTheDefault)
+{
+    const struct
+    {
+        const char* text;
+        Pelvane::VersionNumber version;
+    } cases[] = {
+        {"", {1, 1, 1, 1}},
+        {"2.3.4.5", {2, 3, 4, 5}},
+        {"3.1", {3, 1, 0, 0}},
+        {"banana", {1, 1, 1, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        ComponentDescription node;
+        node.SetVersion(c.text);
+        const Pelvane::VersionNumber v = manager->GetScreenVersion(node);
+        EXPECT_EQ((std::array<int32_t, 4>{v.major, v.minor, v.build, v.revision}),
+            (std::array<int32_t, 4>{c.version.major, c.version.minor, c.version.build, c.version.revision}))
+            << "\"" << c.text << "\"";
+    }
 }
 
 TEST_F(ComponentFactoryTest, AScreenLoadsItsStringTable)

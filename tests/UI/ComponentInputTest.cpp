@@ -1,5 +1,4 @@
 #include "PassProbe.h"
-#include "UIManagerFixture.h"
 
 #include "Platform/InputEvent.h"
 #include "Platform/InputManager.h"
@@ -58,26 +57,17 @@ struct EventLog
     }
 };
 
-class ComponentInputTest : public UIManagerFixture
+class ComponentInputTest : public PassTest::PassFixture
 {
 protected:
     void SetUp() override
     {
-        UIManagerFixture::SetUp();
+        PassFixture::SetUp();
         if (HasFatalFailure())
             return;
-        manager = &Init();
-        root = manager->GetRoot();
-        ASSERT_NE(root, nullptr);
         // The root is built input-disabled; the tests open it as a loaded
         // screen tree would.
         root->SetInputEnabled(true);
-    }
-
-    void TearDown() override
-    {
-        manager->SetActiveMask(0xFFFFFFFFu);
-        UIManagerFixture::TearDown();
     }
 
     // An input-enabled visual covering rect.
@@ -105,8 +95,6 @@ protected:
         return names;
     }
 
-    UIManager* manager = nullptr;
-    Component* root = nullptr;
 };
 
 } // namespace

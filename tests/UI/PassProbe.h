@@ -1,8 +1,11 @@
 // Components for the pass and input tests: a probe that writes what the
 // passes do to it into a shared journal, optionally typed as a visual with a
 // screen rectangle (its clip polygon and local rectangle, under identity
-// transforms), and a screen that takes the manager's default layer.
+// transforms), a screen that takes the manager's default layer, and a
+// fixture with the manager started and the journal empty.
 #pragma once
+
+#include "UIManagerFixture.h"
 
 #include "UI/Component.h"
 #include "UI/ComponentType.h"
@@ -113,6 +116,31 @@ public:
         const int32_t own = Probe::GetLayer();
         return own == -1 ? KestUI::UIManager::GetInstance().GetDefaultLayer() : own;
     }
+};
+
+class PassFixture : public UIManagerFixture
+{
+protected:
+    void SetUp() override
+    {
+        UIManagerFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        manager = &Init();
+        root = manager->GetRoot();
+        ASSERT_NE(root, nullptr);
+        Journal().clear();
+    }
+
+    void TearDown() override
+    {
+        if (manager != nullptr)
+            manager->SetActiveMask(0xFFFFFFFFu);
+        UIManagerFixture::TearDown();
+    }
+
+    KestUI::UIManager* manager = nullptr;
+    KestUI::Component* root = nullptr;
 };
 
 } // namespace PassTest

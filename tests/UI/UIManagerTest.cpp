@@ -38,6 +38,14 @@ TEST_F(UIManagerTest, StartUpAfterShutdownBringsTheUIBackAndASecondShutdownDoesN
     Component* child = new Component();
     manager.GetRoot()->AddChild(child);
     manager.SetFocus(child, true);
+    // Scripts to run once and delete, with and without an owner: none runs,
+    // none is lost (the sanitizer sees a leak or a second delete).
+    auto* owned = new CommandScript(child);
+    auto* ownerless = new CommandScript();
+    manager.QueueScriptOnce(owned);
+    manager.QueueScriptOnce(ownerless);
+    manager.QueueScriptOnce(ownerless);
+    manager.QueueDestroy(child);
 
     manager.Shutdown();
     EXPECT_FALSE(manager.IsInitialised());
@@ -551,7 +559,7 @@ TEST_F(UIManagerTest, ScreensAreRemovedByNameAndNotLoadedFromFilesYet)
 {
     UIManager& manager = Init();
     RemovedLog log;
-    manager.screenRemoved.Register(UIManager::ComponentEvent::DelegateType(&log, &RemovedLog::OnRemoved));
+    manager.screenRemoved.Register(UIManager::NotifyEvent::DelegateType(&log, &RemovedLog::OnRemoved));
     for (const char* name : {"Menu", "Game"})
     {
         Component* screen = new Component();
@@ -567,7 +575,7 @@ TEST_F(UIManagerTest, ScreensAreRemovedByNameAndNotLoadedFromFilesYet)
     EXPECT_EQ(manager.LoadScreen("Game"), nullptr);
     EXPECT_FALSE(manager.DisplayScreen("Game"));
     EXPECT_EQ(manager.FindScreen("Game"), nullptr) << "no screen was loaded";
-    manager.screenRemoved.UnRegister(UIManager::ComponentEvent::DelegateType(&log, &RemovedLog::OnRemoved));
+    manager.screenRemoved.UnRegister(UIManager::NotifyEvent::DelegateType(&log, &RemovedLog::OnRemoved));
 }
 
 } // namespace

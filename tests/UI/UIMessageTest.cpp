@@ -101,16 +101,16 @@ TEST(UIMessageTest, HandlersReceiveByFixedTypeElseByMaskAndFilter)
 {
     Recorder recorder;
     UIMessageHandler updateOnly("updateOnly", UIMessageDelegate(&recorder, &Recorder::OnMessage),
-                                UIMessageHandlerSpec{UIMessageCategory::Input, UIMessageType_Update, nullptr});
+                                UIMessageSelector{UIMessageCategory::Input, UIMessageType_Update, nullptr});
     UIMessageHandler input("input", UIMessageDelegate(&recorder, &Recorder::OnMessage), UIMessageHandler::Input);
     UIMessageHandler all("all", UIMessageDelegate(&recorder, &Recorder::OnMessage), UIMessageHandler::AllMessages);
     UIMessageHandler invalid("invalid", UIMessageDelegate(&recorder, &Recorder::OnMessage),
                              UIMessageHandler::InvalidOnly);
     UIMessageHandler fixed42("fixed42", UIMessageDelegate(&recorder, &Recorder::OnMessage),
-                             UIMessageHandlerSpec{0, 42, nullptr});
+                             UIMessageSelector{0, 42, nullptr});
     // A realtime handler that takes only messages with a sender hash.
     UIMessageHandler filtered("filtered", UIMessageDelegate(&recorder, &Recorder::OnMessage),
-                              UIMessageHandlerSpec{UIMessageCategory::Realtime, 0,
+                              UIMessageSelector{UIMessageCategory::Realtime, 0,
                                                    [](const UIMessageData& m) { return m.senderNameHash != 0; }});
 
     const struct

@@ -1,5 +1,4 @@
 #include "PassProbe.h"
-#include "UIManagerFixture.h"
 
 #include "Render/RenderTransforms.h"
 #include "Text/FontManager.h"
@@ -27,8 +26,8 @@ namespace
 // Answers every message it matches as told and keeps what it saw.
 struct Watcher
 {
-    explicit Watcher(const KestUI::UIMessageHandlerSpec& spec = KestUI::UIMessageHandler::AllMessages)
-        : handler("watcher", KestUI::UIMessageDelegate(this, &Watcher::OnMessage), spec)
+    explicit Watcher(const KestUI::UIMessageSelector& selector = KestUI::UIMessageHandler::AllMessages)
+        : handler("watcher", KestUI::UIMessageDelegate(this, &Watcher::OnMessage), selector)
     {
         UIManager::GetInstance().AddMessageHandler(&handler);
     }
@@ -67,20 +66,9 @@ private:
     std::string name;
 };
 
-class UIPassTest : public UIManagerFixture
+class UIPassTest : public PassTest::PassFixture
 {
 protected:
-    void SetUp() override
-    {
-        UIManagerFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        manager = &Init();
-        root = manager->GetRoot();
-        ASSERT_NE(root, nullptr);
-        Journal().clear();
-    }
-
     template <typename T, typename... Args>
     T* Add(Component* parent, Args&&... args)
     {
@@ -113,8 +101,6 @@ protected:
         return phases;
     }
 
-    UIManager* manager = nullptr;
-    Component* root = nullptr;
 };
 
 using Strings = std::vector<std::string>;

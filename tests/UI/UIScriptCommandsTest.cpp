@@ -2,21 +2,13 @@
 
 #include "Audio/MixerOutput.h"
 #include "Audio/SoundManager.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/TempFolder.h"
+#include "Audio/SoundTestSupport.h"
 #include "ScriptTestSupport.h"
 #include "UI/CommandScript.h"
-#include "oggwrite/OggWriter.h"
 #include "support/LogCapture.h"
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
-#include <functional>
-#include <memory>
-#include <thread>
 
 using KestUI::Component;
 using KestUI::UICommandResultContinue;
@@ -440,31 +432,7 @@ TEST_F(UIScriptCommandsTest, AFinishedTransitionEnablesTheNextScreen)
 namespace
 {
 
-// Polls until done answers true, for at most 20 seconds; answers done().
-bool WaitFor(const std::function<bool()>& done)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > limit)
-        {
-            return done();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-// A quiet tone, mono, 16-bit at 44.1 kHz.
-std::vector<int16_t> Tone(double hz, double seconds)
-{
-    std::vector<int16_t> pcm(size_t(seconds * 44100.0));
-    for (size_t i = 0; i < pcm.size(); ++i)
-    {
-        pcm[i] = int16_t(std::lround(2000.0 * std::sin(2.0 * M_PI * hz * double(i) / 44100.0)));
-    }
-    return pcm;
-}
+using SoundTest::WaitFor;
 
 // The script commands over the sound manager on the real output, with the
 // sounds in a mounted temporary folder.
@@ -475,20 +443,12 @@ protected:
     {
         ::setenv("ALSOFT_DRIVERS", "null", 0);
         ScriptTest::ScriptFixture::SetUp();
-        temp.SetUp();
-        fs = new Pelvane::NativeFileSystem();
-        fs->SetRoot(temp.folder.string().c_str(), true);
-        Pelvane::FileSystemRegistry::GetInstance().Mount(fs, 0, 0);
-        for (const char* track : {"music/first", "music/second"})
+        files.SetUp();
+        for (const char* track : {"music/first.ogg", "music/second.ogg"})
         {
-            std::vector<uint8_t> ogg;
-            ASSERT_TRUE(Pelvane::EncodeOggVorbis(Tone(440.0, 6.0).data(), size_t(6.0 * 44100.0),
-                                                 Pelvane::OggWriterSettings(), ogg));
-            temp.WriteText(std::string(track) + ".ogg", std::string(ogg.begin(), ogg.end()));
+            files.WriteBytes(track, Files::Encode(SoundTest::PcmTone(440.0, 6.0, 2000.0), 44100, 1));
         }
-        const std::vector<int16_t> beep = Tone(880.0, 2.0);
-        temp.WriteText("sfx/beep.wav.pcm",
-                       std::string(reinterpret_cast<const char*>(beep.data()), beep.size() * sizeof(int16_t)));
+        files.WriteBytes("sfx/beep.wav.pcm", SoundTest::RawTone(880.0, 2.0, 2000.0));
         sound.Start();
     }
 
@@ -497,21 +457,19 @@ protected:
         sound.Shutdown();
         Pelvane::MixerOutput::SetInstance(nullptr);
         sound.Unload("beep");
-        Pelvane::FileSystemRegistry::GetInstance().Unmount(fs);
-        temp.TearDown();
+        files.TearDown();
         ScriptTest::ScriptFixture::TearDown();
     }
 
-    // The temporary folder, without a test of its own.
-    struct Folder : TempFolderTest
+    // The mounted folder, without a test of its own.
+    struct Files : OggFileTest
     {
         void TestBody() override {}
-        using TempFolderTest::folder;
-        using TempFolderTest::SetUp;
-        using TempFolderTest::TearDown;
-        using TempFolderTest::WriteText;
-    } temp;
-    Pelvane::NativeFileSystem* fs = nullptr;
+        using OggFileTest::Encode;
+        using OggFileTest::SetUp;
+        using OggFileTest::TearDown;
+        using OggFileTest::WriteBytes;
+    } files;
     Pelvane::SoundManager& sound = Pelvane::SoundManager::GetInstance();
 };
 

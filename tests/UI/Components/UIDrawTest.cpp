@@ -34,7 +34,7 @@ struct LayerVeto
 {
     explicit LayerVeto(int32_t vetoed)
         : layer(vetoed), handler("veto", KestUI::UIMessageDelegate(this, &LayerVeto::OnMessage),
-                                 KestUI::UIMessageHandlerSpec{0, KestUI::UIMessageType_Draw, nullptr})
+                                 KestUI::UIMessageSelector{0, KestUI::UIMessageType_Draw, nullptr})
     {
         UIManager::GetInstance().AddMessageHandler(&handler);
     }
