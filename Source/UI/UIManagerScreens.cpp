@@ -14,6 +14,7 @@
 #include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/ScreenFileLoader.h"
+#include "UI/ScreenObserver.h"
 
 namespace KestUI
 {
@@ -23,7 +24,6 @@ namespace
 
 using Pelvane::AsciiString;
 
-const char kDebuggerScreenName[] = "uidebugger";
 const char kProfilingReportScreenName[] = "Pelvane_ProfilingReportingScreen";
 
 // Whether the UI debugger should be shown; set by the console.
@@ -252,10 +252,18 @@ void UIManager::FinishLoading(ScreenRecord& record)
 
 // ---- The UI debugger ------------------------------------------------------------
 
+bool UIManager::IsDebuggerShown() const
+{
+    if (uiDebuggerObserver != nullptr)
+        return uiDebuggerObserver->IsScreenShown();
+    const ComponentScreen* screen = FindScreen(UIDebuggerScreenName);
+    return screen != nullptr && screen->IsEnabled();
+}
+
 bool UIManager::ShowDebugger()
 {
-    ComponentScreen* screen = DisplayOrCreateScreen(kDebuggerScreenName);
-    const bool shown = screen != nullptr && screen->IsEnabled();
+    DisplayOrCreateScreen(UIDebuggerScreenName);
+    const bool shown = IsDebuggerShown();
     if (shown)
         consoleActive = 1;
     return shown;
@@ -263,9 +271,9 @@ bool UIManager::ShowDebugger()
 
 void UIManager::HideDebugger()
 {
-    QueueScreenRemoval(kDebuggerScreenName);
-    const ComponentScreen* screen = FindScreen(kDebuggerScreenName);
-    if (screen != nullptr && screen->IsEnabled())
+    QueueScreenRemoval(UIDebuggerScreenName);
+    // The removal waits for the end of the pass.
+    if (IsDebuggerShown())
         consoleActive = 0;
 }
 

@@ -2,6 +2,7 @@
 #include "UIManagerFixture.h"
 
 #include "UI/IUICommand.h"
+#include "UI/ScreenObserver.h"
 #include "UI/UIScriptCommands.h"
 
 #include <functional>
@@ -47,43 +48,24 @@ protected:
     UIManager* manager = nullptr;
 };
 
-// Counts a screen's updates and runs an action at the next one; detaches
-// itself from screens that outlive it.
-class UpdateWatch : public IScreenObserverLink
+// Follows a screen by name, counts its updates and detachments, and runs an
+// action at its next update.
+class UpdateWatch : public ScreenObserver
 {
 public:
-    UpdateWatch() = default;
-    UpdateWatch(const UpdateWatch&) = delete;
-    UpdateWatch& operator=(const UpdateWatch&) = delete;
-    ~UpdateWatch()
-    {
-        for (ComponentScreen* screen : screens)
-            screen->RemoveObserver(this);
-    }
+    explicit UpdateWatch(const char* name) : ScreenObserver(name) {}
 
-    void Watch(ComponentScreen* screen)
-    {
-        screen->AddObserver(this);
-        screens.push_back(screen);
-    }
     void OnScreenUpdate(float) override
     {
         ++updates;
         if (action)
             std::exchange(action, nullptr)();
     }
-    void OnScreenDestroyed(ComponentScreen* screen) override
-    {
-        ++destroyed;
-        std::erase(screens, screen);
-    }
+    void OnScreenDetached() override { ++detached; }
 
     int updates = 0;
-    int destroyed = 0;
+    int detached = 0;
     std::function<void()> action;
-
-private:
-    std::vector<ComponentScreen*> screens;
 };
 
 TEST_F(ScreenListTest, AScreenWithoutAFileGivesNothingButAnEmptyRecord)
@@ -128,8 +110,8 @@ TEST_F(ScreenListTest, RemovalRaisesTheEventsAndForgetsTheRecord)
     ComponentScreen* screen = manager->DisplayOrCreateScreen("Menu");
     ASSERT_NE(screen, nullptr);
     record.Watch(*screen);
-    UpdateWatch watch;
-    watch.Watch(screen);
+    UpdateWatch watch("Menu");
+    ASSERT_EQ(watch.GetScreen(), screen);
     AddScreen<Component>("Plain")->FinishLoading();
     record.Take();
 
@@ -139,7 +121,7 @@ TEST_F(ScreenListTest, RemovalRaisesTheEventsAndForgetsTheRecord)
 
     manager->RemoveScreen("menu");
     EXPECT_EQ(record.Take(), (Strings{"screenRemoved", "OnScreenRemoved"}));
-    EXPECT_EQ(watch.destroyed, 1);
+    EXPECT_EQ(watch.detached, 1);
     EXPECT_EQ(RootChildren(), Strings{"Plain"});
     EXPECT_EQ(manager->FindScreen("Menu"), nullptr);
     EXPECT_TRUE(manager->GetScreenRecords().empty());
@@ -164,9 +146,10 @@ TEST_F(ScreenListTest, RemovingAScreenDuringTheWalkWaitsForItsEnd)
 {
     ComponentScreen* first = manager->DisplayOrCreateScreen("First");
     ComponentScreen* second = manager->DisplayOrCreateScreen("Second");
-    UpdateWatch firstWatch, secondWatch;
-    firstWatch.Watch(first);
-    secondWatch.Watch(second);
+    UpdateWatch firstWatch("First");
+    UpdateWatch secondWatch("Second");
+    ASSERT_EQ(firstWatch.GetScreen(), first);
+    ASSERT_EQ(secondWatch.GetScreen(), second);
     // Both removed from inside the walk, the running screen included.
     firstWatch.action = [this] {
         manager->RemoveScreen("Second");
@@ -176,8 +159,8 @@ TEST_F(ScreenListTest, RemovingAScreenDuringTheWalkWaitsForItsEnd)
     manager->Update(0.1f);
     EXPECT_EQ(firstWatch.updates, 1);
     EXPECT_EQ(secondWatch.updates, 1) << "still linked and updated in the pass";
-    EXPECT_EQ(firstWatch.destroyed, 1);
-    EXPECT_EQ(secondWatch.destroyed, 1);
+    EXPECT_EQ(firstWatch.detached, 1);
+    EXPECT_EQ(secondWatch.detached, 1);
     EXPECT_TRUE(RootChildren().empty());
 }
 
@@ -188,24 +171,20 @@ TEST_F(ScreenListTest, ScreensMadeDuringTheWalkAreNeitherSkippedNorUpdatedTwice)
     SetValue(*a, "screenPriority", 5);
     SetValue(*b, "screenPriority", 5);
     std::map<std::string, UpdateWatch> watches;
-    watches["A"].Watch(a);
-    watches["B"].Watch(b);
+    for (const char* name : {"A", "B", "Early"})
+        watches.try_emplace(name, name);
     // A makes one screen that sorts before it (priority 0 < 5) during its
-    // update.
-    watches["A"].action = [this, &watches] {
-        ComponentScreen* early = manager->DisplayOrCreateScreen("Early");
-        ASSERT_NE(early, nullptr);
-        watches["Early"].Watch(early);
-    };
+    // update; its observer attaches as it loads.
+    watches.at("A").action = [this] { ASSERT_NE(manager->DisplayOrCreateScreen("Early"), nullptr); };
     manager->Update(0.1f);
     EXPECT_EQ(RootChildren(), (Strings{"Early", "A", "B"}));
-    EXPECT_EQ(watches["A"].updates, 1);
-    EXPECT_EQ(watches["B"].updates, 1);
-    EXPECT_EQ(watches["Early"].updates, 0) << "joins at the next pass";
+    EXPECT_EQ(watches.at("A").updates, 1);
+    EXPECT_EQ(watches.at("B").updates, 1);
+    EXPECT_EQ(watches.at("Early").updates, 0) << "joins at the next pass";
     manager->Update(0.1f);
     for (const char* name : {"A", "B"})
-        EXPECT_EQ(watches[name].updates, 2) << name;
-    EXPECT_EQ(watches["Early"].updates, 1);
+        EXPECT_EQ(watches.at(name).updates, 2) << name;
+    EXPECT_EQ(watches.at("Early").updates, 1);
 }
 
 TEST_F(ScreenListTest, TheConsoleShowsOneDebuggerScreenAndHidesIt)
