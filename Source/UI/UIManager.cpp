@@ -673,6 +673,20 @@ void UIManager::QueueScript(CommandScript* script)
         scriptsToRun.push_back(script);
 }
 
+void UIManager::ForgetScript(CommandScript* script)
+{
+    if (script == nullptr)
+        return;
+    for (auto* list : {&scriptsToRun, &scriptsRunning})
+    {
+        for (CommandScript*& entry : *list)
+        {
+            if (entry == script)
+                entry = nullptr;
+        }
+    }
+}
+
 void UIManager::QueueScriptOnce(CommandScript* script)
 {
     // Queued once only: a second entry would run it twice and delete it twice
