@@ -373,10 +373,12 @@ bool FireTrigger(Component* trigger)
     return false;
 }
 
-bool StopComponentAnimation(Component* component, const Pelvane::AsciiString&, bool)
+bool StopComponentAnimation(Component* component, const Pelvane::AsciiString& name, bool recursive)
 {
-    LogUnavailable("stopping an animation", component);
-    return false;
+    if (component == nullptr)
+        return false;
+    component->StopAnimation(name, recursive);
+    return true;
 }
 
 void FinishScreenTransition(const Pelvane::AsciiString& nextScreen)
