@@ -20,7 +20,8 @@
 //   fields and state read by the passes
 //
 // Where the bodies live: Component.cpp holds everything except the input
-// handling members, which are in ComponentInput.cpp (TakesHitsOrSubtree,
+// handling members, which are in ComponentInput.cpp, and the animation
+// members, which are in ComponentAnimations.cpp (input: TakesHitsOrSubtree,
 // BoundsContain, ContainsPoint, HitTest, FindLastHitChild,
 // CollectTouchTargets, CollectInputTargets, InsertByLayer, IsActiveForInput
 // and the Dispatch* members). The per-component steps of the update walk
@@ -40,6 +41,7 @@
 #include "Core/Vector3.h"
 #include "UI/ComponentEvent.h"
 #include "UI/ComponentProperty.h"
+#include "UI/UIAnimationDefinition.h"
 #include "UI/UIRect.h"
 
 #include <cstdint>
@@ -60,7 +62,9 @@ class ComponentDefinition;
 class ComponentDescription;
 class ComponentRef;
 class ComponentType;
+class PropertyDefinition;
 class PropertyValueMap;
+struct PropertyAliasTarget;
 class SkuPropertyValue;
 class UIAnimation;
 class UICommandCall;
@@ -359,9 +363,6 @@ public:
     // Raises "OnAnimationFinishedEvent" for the name, with the name readable
     // through GetFinishedAnimationName meanwhile.
     void RaiseAnimationFinished(const Pelvane::AsciiString& name);
-    // Builds this component's animations from its description node's
-    // definitions for the current SKU.
-    void CreateAnimationsFromDescription();
 
     // ----- Events -----
 
@@ -449,19 +450,40 @@ public:
     void SetDefinition(ComponentDefinition* newDefinition);
     // SetDefinition, then the aliases with their defaults.
     void ApplyDefinition(ComponentDefinition* newDefinition);
+    // The property of the definition's name and type := its default (added
+    // when missing).
+    void SetPropertyFromDefinition(const PropertyDefinition& propertyDefinition);
+    // Binds the descendants' properties that the definition's aliases name to
+    // this component's; with applyDefaults, the aliased defaults are set
+    // again so that they reach the descendants.
     void ApplyAliases(bool applyDefaults);
+    // One alias: the property at target (a path from here, not this component
+    // itself) follows this component's property of the definition.
+    void BindAlias(const PropertyDefinition& propertyDefinition, const PropertyAliasTarget& target,
+                   bool applyDefaults);
     ComponentDescription* GetDescription() const { return description; }
     // description := node. The component deletes the node it holds when it is
     // destroyed; setting another node (or null) does not delete the old one.
     void SetDescription(ComponentDescription* node);
+    // The node's values for the current SKU (missing ones from the
+    // definition's defaults when asked), its animations for the current SKU
+    // and, withEvents, its events' command calls appended to the events.
     void ApplyDescription(bool useDefinitionDefaults, bool withEvents);
     bool SetPropertyFromValue(const Pelvane::AsciiString& name, const SkuPropertyValue& value,
                               bool useDefinitionDefaults);
     void SetSerialisable(bool serialisable);
+    // Puts the loaded value of the property into values: the node's stored
+    // value, else an empty value of the definition's type. False without a
+    // node or when neither knows the name.
     bool GetLoadedPropertyValue(const Pelvane::AsciiString& name, PropertyValueMap& values);
     // Binds the target's property to the owner's of the same type.
     static void BindPropertyTo(Component* target, uint32_t typeId, const Pelvane::AsciiString& targetName,
                                Component* owner, const Pelvane::AsciiString& ownerName);
+    // The animation definitions taken from descriptions, by name (exact);
+    // playback builds animations from them.
+    const UIAnimationDefinition* FindAnimationDefinition(const Pelvane::AsciiString& name) const;
+    void SetAnimationDefinition(const Pelvane::AsciiString& name, const UIAnimationDefinition& animation);
+    uint32_t GetAnimationDefinitionCount() const { return static_cast<uint32_t>(animationDefinitions.size()); }
     // The parts of Clone, each from source to destination.
     static void CopyDescriptionTo(Component* source, Component* destination);
     static void CopyPropertiesTo(Component* source, Component* destination);
@@ -594,6 +616,7 @@ private:
     std::vector<UIAnimation*> playingAnimations;
     // Owned; looked up by name.
     std::vector<std::unique_ptr<UIAnimation>> animations;
+    std::vector<std::pair<Pelvane::AsciiString, UIAnimationDefinition>> animationDefinitions;
     float animationSpeed = 1.0f;
     uint32_t nameHash = 0;
     uint32_t transformDirty = 1;

@@ -268,18 +268,6 @@ void Component::RaiseAnimationFinished(const Pelvane::AsciiString& name)
     finishedAnimationName = Pelvane::AsciiString();
 }
 
-void Component::CreateAnimationsFromDescription()
-{
-    if (description == nullptr)
-        return;
-    for (const auto& entry : description->GetAnimations())
-    {
-        const UIAnimationDefinition* definition = description->FindAnimationForCurrentSku(entry.first);
-        if (definition != nullptr)
-            UIAnimationFromDescription(*definition, this);
-    }
-}
-
 void Component::OnAnimationStarted(UIAnimation*)
 {
 }
@@ -302,6 +290,7 @@ void Component::CopyAnimationsTo(Component* source, Component* destination)
         copy->ResetToStopped();
     }
     destination->playingAnimations.clear();
+    destination->animationDefinitions = source->animationDefinitions;
 }
 
 void Component::DumpAnimations(Pelvane::AsciiString& out, const Pelvane::AsciiString& name)

@@ -22,6 +22,9 @@
 #include "UI/ComponentDefinition.h"
 #include "UI/ComponentType.h"
 #include "UI/IUICommand.h"
+#include "UI/UICommand.h"
+#include "UI/UIProjectReader.h"
+#include "UI/UIScriptCommands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,13 +108,13 @@ int32_t UIManager::StartUp(const char* projectPath, const char* skuName)
     return result;
 }
 
-int32_t UIManager::ReadProjectFile(const char* projectPath, UIProjectConfig&)
+int32_t UIManager::ReadProjectFile(const char* projectPath, UIProjectConfig& projectConfig)
 {
-    // Project files are not read yet: the configuration keeps the defaults it
-    // was built with, which is what a file that sets nothing gives.
-    PELVANE_LOG_INFO("UIManager: project \"%s\" uses the default configuration",
-        projectPath != nullptr ? projectPath : "");
-    return 0;
+    const int32_t result = UIProjectReader::Read(projectPath != nullptr ? projectPath : "", projectConfig);
+    if (result != UIProjectReader::kRead)
+        PELVANE_LOG_ERROR("UIManager: the project file \"%s\" was not read (%d)",
+            projectPath != nullptr ? projectPath : "", static_cast<int>(result));
+    return result;
 }
 
 void UIManager::AddComponentRegistrar(ComponentRegistrar registrar)
@@ -188,7 +191,7 @@ void UIManager::Init(const UIProjectConfig& projectConfig, const char* skuName)
     inputViewportSize[0] = viewportWidth;
     inputViewportSize[1] = viewportHeight;
     ApplyFontScale();
-    RegisterScriptCommands();
+    RegisterScriptCommands(*this);
     InitialiseOnScreenKeyboard();
     // The UI debugger, with its screen observer, is not part of this build.
     initialised = 1;
@@ -227,6 +230,7 @@ void UIManager::Shutdown()
     definitions.clear();
     ReleaseStringTables();
     DeleteCommands();
+    ForgetReportedCommandFailures();
 
     radioGroups.clear();
     screens.clear();
@@ -602,7 +606,10 @@ void UIManager::RegisterCommand(IUICommand* command)
 {
     if (command == nullptr)
         return;
-    commands.try_emplace(command->GetName(), command);
+    auto [entry, added] = commands.try_emplace(command->GetName(), command);
+    // The registry owns what it is given: a refused duplicate goes at once.
+    if (!added && entry->second != command)
+        delete command;
 }
 
 void UIManager::UnregisterCommand(IUICommand* command)
@@ -617,21 +624,14 @@ void UIManager::UnregisterCommand(IUICommand* command)
 UICommandResult UIManager::ExecuteCommand(Component* owner, const char* name,
     const std::vector<Pelvane::AsciiString>& arguments)
 {
-    if (name == nullptr)
-        return UICommandResultStop;
-    auto found = commands.find(Pelvane::AsciiString(name));
-    if (found == commands.end())
-        return UICommandResultStop;
-    IUICommand* command = found->second;
-    const uint32_t counts = command->GetParameterCount();
-    const uint32_t minimum = counts & 0xFFFFu;
-    const uint32_t maximum = counts >> 16;
-    const size_t n = arguments.size();
-    if (minimum != UICommandNoLimit && n < minimum)
-        return UICommandResultStop;
-    if (maximum != UICommandNoLimit && n > maximum)
-        return UICommandResultStop;
-    return command->Execute(owner, arguments);
+    IUICommand* command = nullptr;
+    if (name != nullptr)
+    {
+        auto found = commands.find(Pelvane::AsciiString(name));
+        if (found != commands.end())
+            command = found->second;
+    }
+    return RunRegisteredCommand(command, owner, name, arguments);
 }
 
 void UIManager::DeleteCommands()
@@ -662,6 +662,13 @@ void UIManager::DestroyComponent(Component*& component)
 {
     if (component == nullptr)
         return;
+    // During a walk the tree keeps its shape: the component goes after it.
+    if (walking != 0)
+    {
+        QueueDestroy(component);
+        component = nullptr;
+        return;
+    }
     component->RemoveFromParent();
     delete component;
     component = nullptr;

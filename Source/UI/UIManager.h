@@ -123,9 +123,8 @@ public:
 
     // ---- Start-up and lifetime --------------------------------------------
     // Builds a configuration with its defaults, reads the project file into
-    // it and initialises from it when the reader answered 0. Project files
-    // are not read yet: the configuration keeps its defaults and the answer
-    // is 0.
+    // it (UIProjectReader::Read) and initialises from it when the reader
+    // answered 0; the reader's answer.
     int32_t StartUp(const char* projectPath, const char* skuName);
     // Nothing when already initialised.
     virtual void Init(const UIProjectConfig& projectConfig, const char* skuName);
@@ -221,7 +220,7 @@ public:
 
     // ---- Commands -----------------------------------------------------------
     // Registered commands are owned from here. The first registration of a
-    // name stays: a later command of the same name is neither kept nor owned.
+    // name stays: a later command of the same name is deleted.
     virtual void RegisterCommand(IUICommand* command);
     // Erases the entry; the command is not deleted.
     virtual void UnregisterCommand(IUICommand* command);
@@ -233,7 +232,8 @@ public:
     // after the update walk; refused for a component not deletable or already
     // destroyed.
     virtual void QueueDestroy(Component* component);
-    // Detaches and deletes the component now; the pointer becomes null.
+    // Detaches and deletes the component now, or queues it for destruction
+    // (QueueDestroy) while the tree is being walked; the pointer becomes null.
     virtual void DestroyComponent(Component*& component);
     void QueueScript(CommandScript* script);
     // Withdraws a script queued with QueueScript that is about to be freed
@@ -376,9 +376,7 @@ private:
     // The project file reader: 0 when the file was read into config.
     static int32_t ReadProjectFile(const char* projectPath, UIProjectConfig& config);
     void RegisterLibraryComponentCreators();
-    // Stand-ins that do nothing yet: the script commands arrive with the
-    // command scripts, and this platform has no on-screen keyboard to set up.
-    void RegisterScriptCommands() {}
+    // This platform has no on-screen keyboard to set up.
     void InitialiseOnScreenKeyboard() {}
     void NumberSkuRecords();
     void ReleaseStringTables();
@@ -397,6 +395,8 @@ private:
     std::unordered_map<Pelvane::AsciiString, Component*> prototypes;
     std::unordered_map<Pelvane::AsciiString, ComponentDefinition*> definitions;
     std::unordered_map<Pelvane::AsciiString, ComponentCreator*> creators;
+    // The types whose prototypes are being built, innermost last.
+    std::vector<Pelvane::AsciiString> prototypesBuilding;
     std::vector<Pelvane::AsciiString> screensToRemove;
     // Owned.
     std::unordered_map<Pelvane::AsciiString, IUICommand*> commands;

@@ -128,9 +128,22 @@ TEST_F(ComponentAnimationTest, NextAnimationStartsInTheSameUpdateAndTheFinishedE
     record.laterFade = laterFade;
     panel->onAnimationFinishedEvent.Register(KestUI::AnimationFinishedEvent::DelegateType(&record, &Record::Finished));
 
+    // The event's script runs first: IsAnimFinished lets it go on only for
+    // the animation that ended.
+    using KestUI::UICommandCall;
+    panel->onAnimationFinishedEvent.AddCall(UICommandCall(AsciiString("IsAnimFinished"), {AsciiString("this"), AsciiString("Open")}));
+    panel->onAnimationFinishedEvent.AddCall(UICommandCall(AsciiString("Go"), {AsciiString("panel")}));
+    Component* blinker = Add("Blinker");
+    AddFade(blinker, "Blink", 100);
+    blinker->onAnimationFinishedEvent.AddCall(UICommandCall(AsciiString("IsAnimFinished"), {AsciiString("this"), AsciiString("Open")}));
+    blinker->onAnimationFinishedEvent.AddCall(UICommandCall(AsciiString("Go"), {AsciiString("blinker")}));
+
     panel->PlayAnimation(AsciiString("Open"), false);
     later->PlayAnimation(AsciiString("Fade"), false);
+    blinker->PlayAnimation(AsciiString("Blink"), false);
+    ScriptTest::Trace().clear();
     manager.Update(0.6f);
+    EXPECT_EQ(ScriptTest::Trace(), (std::vector<std::string>{"Go(panel)"}));
     EXPECT_FLOAT_EQ(Alpha(panel), 0.0f); // Settle applied at its start, in the same update
     EXPECT_TRUE(settle->IsPlaying());
     EXPECT_TRUE(childSettle->IsPlaying()); // played recursively
@@ -277,7 +290,7 @@ TEST_F(AnimationFromDescriptionTest, DefinitionsBecomeRunningAnimations)
     component.GetPropertyList(KestUI::UIPT_float).GetOrAdd<float>("size", 1.0f);
     component.GetPropertyList(KestUI::UIPT_colour).GetOrAdd<Pelvane::Colour>("tint", Pelvane::Colour::White);
     component.SetDescription(node);
-    component.CreateAnimationsFromDescription();
+    component.ApplyDescription(false, false);
 
     UIAnimation* grow = component.FindAnimation(AsciiString("grow"));
     ASSERT_NE(grow, nullptr);

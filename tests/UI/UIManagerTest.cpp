@@ -434,7 +434,8 @@ TEST_F(UIManagerTest, CommandsCheckTheirArgumentCountsWith65535AsNoLimit)
     manager.RegisterCommand(one);
     manager.RegisterCommand(any);
     manager.RegisterCommand(atLeastTwo);
-    manager.RegisterCommand(duplicate); // the first "One" stays
+    manager.RegisterCommand(duplicate); // the first "One" stays; the refused one is deleted
+    manager.RegisterCommand(one);       // the same command again: kept, not deleted
 
     const std::vector<AsciiString> none, two{"a", "b"}, five{"a", "b", "c", "d", "e"};
     Component owner;
@@ -461,12 +462,10 @@ TEST_F(UIManagerTest, CommandsCheckTheirArgumentCountsWith65535AsNoLimit)
     EXPECT_EQ(one->lastCount, 2u);
     EXPECT_EQ(any->calls, 2);
     EXPECT_EQ(atLeastTwo->calls, 1);
-    EXPECT_EQ(duplicate->calls, 0);
 
     manager.UnregisterCommand(any);
     EXPECT_EQ(manager.ExecuteCommand(&owner, "Any", none), UICommandResultStop);
     delete any; // unregistering hands it back
-    delete duplicate; // never registered
     // Shutdown deletes the registered ones (the sanitizer checks).
 }
 
@@ -513,6 +512,19 @@ TEST_F(UIManagerTest, QueueingForDestructionRenamesOnceAndCountsTheQueue)
     EXPECT_EQ(doomed, nullptr);
     EXPECT_EQ(screen->GetChildCount(), 3u);
     EXPECT_EQ(manager.GetDestroyQueue(), (std::vector<Component*>{items[1], nullptr, items[2]}));
+
+    // Asked during a walk, destruction waits in the queue: the tree keeps
+    // its shape until the walk is over.
+    Component* late = new Component();
+    screen->AddChild(late);
+    Component* during = late;
+    manager.SetWalking(true);
+    manager.DestroyComponent(during);
+    manager.SetWalking(false);
+    EXPECT_EQ(during, nullptr);
+    EXPECT_EQ(screen->GetChildCount(), 4u);
+    EXPECT_TRUE(late->IsDestroyed());
+    EXPECT_EQ(manager.GetDestroyQueue().back(), late);
 }
 
 TEST_F(UIManagerTest, AForgottenComponentLeavesEveryQueueAndItsScripts)
