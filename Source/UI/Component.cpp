@@ -15,14 +15,19 @@
 #include "UI/ComponentDescription.h"
 #include "UI/ComponentRef.h"
 #include "UI/ComponentType.h"
+#include "UI/PropertyDefinition.h"
 #include "UI/PropertyValueMap.h"
+#include "UI/SkuPropertyValue.h"
+#include "UI/UIAnimationDefinition.h"
 #include "UI/UIManager.h"
 #include "UI/UIPolygon.h"
 #include "UI/UITransform.h"
 #include "UI/UIValue.h"
+#include "UI/UIValueVisit.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace KestUI
 {
@@ -1443,12 +1448,22 @@ void Component::SetDefinition(ComponentDefinition* newDefinition)
     {
         return;
     }
+    // The deepest base first; each level then walks its whole chain, so where
+    // a definition and its base both give a default, the base's stays.
     if (newDefinition->GetBase() != nullptr)
     {
         SetDefinition(newDefinition->GetBase());
     }
     definition = newDefinition;
-    // Definitions carry no property defaults or nested components yet.
+    for (PropertyDefinitionCursor cursor(newDefinition); !cursor.AtEnd(); cursor.Advance())
+    {
+        SetPropertyFromDefinition(*cursor.GetProperty());
+    }
+    UIManager& manager = UIManager::GetInstance();
+    for (ComponentDescription* nested : newDefinition->GetNestedComponents())
+    {
+        manager.CreateFromDescription(this, nested);
+    }
 }
 
 void Component::ApplyDefinition(ComponentDefinition* newDefinition)
@@ -1457,9 +1472,66 @@ void Component::ApplyDefinition(ComponentDefinition* newDefinition)
     ApplyAliases(true);
 }
 
-void Component::ApplyAliases(bool)
+void Component::SetPropertyFromDefinition(const PropertyDefinition& propertyDefinition)
 {
-    // Definitions carry no alias records yet.
+    ComponentPropertyList& list = GetPropertyList(propertyDefinition.GetType());
+    const char* name = propertyDefinition.GetName().CStr();
+    VisitValueType(propertyDefinition.GetType(), [&]<typename T>() {
+        const T& value = static_cast<const TypedPropertyDefinition<T>&>(propertyDefinition).GetDefault();
+        if (ComponentProperty* property = list.Find(name))
+        {
+            static_cast<TypedComponentProperty<T>*>(property)->SetValue(value);
+        }
+        else
+        {
+            list.GetOrAdd<T>(name, value);
+        }
+    });
+}
+
+void Component::ApplyAliases(bool applyDefaults)
+{
+    if (definition == nullptr)
+    {
+        return;
+    }
+    for (PropertyDefinitionCursor cursor(definition); !cursor.AtEnd(); cursor.Advance())
+    {
+        const PropertyDefinition& property = *cursor.GetProperty();
+        for (const PropertyAliasTarget& target : property.GetAliasTargets())
+        {
+            BindAlias(property, target, applyDefaults);
+        }
+    }
+    std::vector<const PropertyAlias*> aliases;
+    definition->CollectPropertyAliases(aliases);
+    for (const PropertyAlias* alias : aliases)
+    {
+        if (const PropertyDefinition* property = definition->FindPropertyDefinition(alias->propertyName, nullptr))
+        {
+            BindAlias(*property, alias->target, applyDefaults);
+        }
+    }
+}
+
+void Component::BindAlias(const PropertyDefinition& propertyDefinition, const PropertyAliasTarget& target,
+                          bool applyDefaults)
+{
+    if (target.path.IsEmpty())
+    {
+        return;
+    }
+    Component* targetComponent = FindComponent(target.path);
+    if (targetComponent == nullptr || targetComponent == this)
+    {
+        return;
+    }
+    BindPropertyTo(targetComponent, propertyDefinition.GetType(), target.property, this,
+                   propertyDefinition.GetName());
+    if (applyDefaults && propertyDefinition.HasDefault())
+    {
+        SetPropertyFromDefinition(propertyDefinition);
+    }
 }
 
 void Component::SetDescription(ComponentDescription* node)
@@ -1467,37 +1539,72 @@ void Component::SetDescription(ComponentDescription* node)
     description = node;
 }
 
-void Component::ApplyDescription(bool, bool)
+void Component::ApplyDescription(bool useDefinitionDefaults, bool withEvents)
 {
-    // Description nodes carry no stored values, animations or event
-    // descriptions yet: only type, name, flags, version and children.
+    if (description == nullptr)
+    {
+        return;
+    }
+    for (const auto& entry : description->GetPropertyValues())
+    {
+        SetPropertyFromValue(entry.first, *entry.second, useDefinitionDefaults);
+    }
+    // Animations are kept as the definitions of the current SKU until
+    // animation playback builds them.
+    for (auto& entry : description->GetAnimations())
+    {
+        if (const UIAnimationDefinition* animation = description->FindAnimationForCurrentSku(entry.first))
+        {
+            SetAnimationDefinition(entry.first, *animation);
+        }
+    }
+    if (withEvents)
+    {
+        for (const auto& entry : description->GetEvents())
+        {
+            ComponentEventBase* event = FindEvent(entry.first);
+            if (event == nullptr)
+            {
+                continue;
+            }
+            for (const UICommandCall& call : entry.second)
+            {
+                event->AddCall(call);
+            }
+        }
+    }
 }
 
-bool Component::SetPropertyFromValue(const Pelvane::AsciiString& name, const SkuPropertyValue& value, bool)
+bool Component::SetPropertyFromValue(const Pelvane::AsciiString& name, const SkuPropertyValue& value,
+                                     bool useDefinitionDefaults)
 {
-    const uint32_t type = value.GetType();
-    if (type < 1 || type > kPropertyTypeCount || !value.HasCurrentValue())
-    {
-        return false;
-    }
-    if (GetPropertyType(name) == kNoPropertyType)
-    {
-        return false;
-    }
-    Pelvane::AsciiString text;
-    value.FormatCurrent(text);
-    ComponentPropertyList& list = GetPropertyList(type);
-    ComponentProperty* property = list.Find(name.CStr());
-    if (property == nullptr)
-    {
-        property = list.GetOrAddDefault(name.CStr());
-    }
-    if (property == nullptr)
-    {
-        return false;
-    }
-    property->FromString(text.CStr());
-    return true;
+    bool set = false;
+    VisitValueType(value.GetType(), [&]<typename T>() {
+        const T* found = static_cast<const TypedSkuPropertyValue<T>&>(value).FindValueForSku(GetCurrentSku());
+        if (found == nullptr)
+        {
+            if (!useDefinitionDefaults || definition == nullptr)
+            {
+                return;
+            }
+            found = definition->GetDefault<T>(name, nullptr);
+        }
+        if (GetPropertyType(name) == kNoPropertyType)
+        {
+            return;
+        }
+        ComponentPropertyList& list = GetPropertyList(UIValueTraits<T>::kTypeId);
+        if (ComponentProperty* property = list.Find(name.CStr()))
+        {
+            static_cast<TypedComponentProperty<T>*>(property)->SetValue(*found);
+        }
+        else
+        {
+            list.GetOrAdd<T>(name.CStr(), *found);
+        }
+        set = true;
+    });
+    return set;
 }
 
 void Component::SetSerialisable(bool serialisable)
@@ -1508,10 +1615,31 @@ void Component::SetSerialisable(bool serialisable)
     }
 }
 
-bool Component::GetLoadedPropertyValue(const Pelvane::AsciiString&, PropertyValueMap&)
+bool Component::GetLoadedPropertyValue(const Pelvane::AsciiString& name, PropertyValueMap& values)
 {
-    // Neither description nodes nor definitions hold property values yet.
-    return false;
+    if (description == nullptr)
+    {
+        return false;
+    }
+    if (const SkuPropertyValue* stored = description->GetPropertyValues().Find(name.CStr()))
+    {
+        values.InsertCopy(*stored);
+        return true;
+    }
+    const PropertyDefinition* property =
+        definition != nullptr ? definition->FindPropertyDefinition(name, nullptr) : nullptr;
+    if (property == nullptr)
+    {
+        return false;
+    }
+    // An empty value of the declared name and type: no SKU value and not the
+    // definition's default.
+    std::unique_ptr<SkuPropertyValue> empty(property->CreateValue());
+    if (empty != nullptr)
+    {
+        values.InsertCopy(*empty);
+    }
+    return true;
 }
 
 void Component::BindPropertyTo(Component* target, uint32_t typeId, const Pelvane::AsciiString& targetName,
@@ -1528,7 +1656,18 @@ void Component::BindPropertyTo(Component* target, uint32_t typeId, const Pelvane
     {
         return;
     }
-    CopyValue(*targetProperty, ownerList, ownerProperty);
+    // A binding that would close a cycle (an alias onto an ancestor whose
+    // property already follows this one) is refused by BindTo with a log;
+    // the owner then keeps its value too.
+    bool closesCycle = false;
+    for (const ComponentProperty* p = ownerProperty; p != nullptr && !closesCycle; p = p->GetSource())
+    {
+        closesCycle = p == targetProperty;
+    }
+    if (!closesCycle)
+    {
+        CopyValue(*targetProperty, ownerList, ownerProperty);
+    }
     targetProperty->BindTo(owner, ownerProperty);
 }
 
@@ -1540,15 +1679,12 @@ void Component::CopyDescriptionTo(Component* source, Component* destination)
     }
     if (destination->description == nullptr)
     {
-        destination->description = new ComponentDescription();
+        destination->description = source->description->Copy();
     }
-    const ComponentDescription& from = *source->description;
-    ComponentDescription& to = *destination->description;
-    to.SetTypeName(from.GetTypeName().CStr());
-    to.SetName(from.GetName().CStr());
-    to.SetVersion(from.GetVersion().CStr());
-    to.SetBuiltIn(from.IsBuiltIn());
-    to.SetSerialisable(from.IsSerialisable());
+    else
+    {
+        destination->description->CopyFrom(*source->description);
+    }
 }
 
 void Component::CopyPropertiesTo(Component* source, Component* destination)
@@ -1586,15 +1722,53 @@ void Component::CopyChildrenTo(Component* source, Component* destination)
     }
 }
 
-void Component::CopyAnimationsTo(Component*, Component* destination)
+void Component::CopyAnimationsTo(Component* source, Component* destination)
 {
-    // No component holds animations yet; the copy starts with none playing.
+    destination->StopAllAnimations();
     destination->playingAnimations.clear();
+    destination->animationDefinitions = source->animationDefinitions;
 }
 
-void Component::CopyEventsTo(Component*, Component*)
+void Component::CopyEventsTo(Component* source, Component* destination)
 {
-    // Events carry no command scripts yet, and delegates are never copied.
+    // The command calls only: delegates belong to whoever registered them.
+    for (const auto& entry : source->events)
+    {
+        ComponentEventBase* event = destination->FindEvent(entry.first);
+        if (event == nullptr)
+        {
+            continue;
+        }
+        for (uint32_t i = 0; i < entry.second->GetCallCount(); ++i)
+        {
+            event->AddCall(entry.second->GetCall(i));
+        }
+    }
+}
+
+const UIAnimationDefinition* Component::FindAnimationDefinition(const Pelvane::AsciiString& name) const
+{
+    for (const auto& entry : animationDefinitions)
+    {
+        if (entry.first == name)
+        {
+            return &entry.second;
+        }
+    }
+    return nullptr;
+}
+
+void Component::SetAnimationDefinition(const Pelvane::AsciiString& name, const UIAnimationDefinition& animation)
+{
+    for (auto& entry : animationDefinitions)
+    {
+        if (entry.first == name)
+        {
+            entry.second = animation;
+            return;
+        }
+    }
+    animationDefinitions.emplace_back(name, animation);
 }
 
 } // namespace KestUI

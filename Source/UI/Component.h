@@ -40,6 +40,7 @@
 #include "Core/Vector3.h"
 #include "UI/ComponentEvent.h"
 #include "UI/ComponentProperty.h"
+#include "UI/UIAnimationDefinition.h"
 #include "UI/UIRect.h"
 
 #include <cstdint>
@@ -59,7 +60,9 @@ class ComponentDefinition;
 class ComponentDescription;
 class ComponentRef;
 class ComponentType;
+class PropertyDefinition;
 class PropertyValueMap;
+struct PropertyAliasTarget;
 class SkuPropertyValue;
 class UIAnimation;
 class UIManager;
@@ -399,19 +402,40 @@ public:
     void SetDefinition(ComponentDefinition* newDefinition);
     // SetDefinition, then the aliases with their defaults.
     void ApplyDefinition(ComponentDefinition* newDefinition);
+    // The property of the definition's name and type := its default (added
+    // when missing).
+    void SetPropertyFromDefinition(const PropertyDefinition& propertyDefinition);
+    // Binds the descendants' properties that the definition's aliases name to
+    // this component's; with applyDefaults, the aliased defaults are set
+    // again so that they reach the descendants.
     void ApplyAliases(bool applyDefaults);
+    // One alias: the property at target (a path from here, not this component
+    // itself) follows this component's property of the definition.
+    void BindAlias(const PropertyDefinition& propertyDefinition, const PropertyAliasTarget& target,
+                   bool applyDefaults);
     ComponentDescription* GetDescription() const { return description; }
     // description := node. The component deletes the node it holds when it is
     // destroyed; setting another node (or null) does not delete the old one.
     void SetDescription(ComponentDescription* node);
+    // The node's values for the current SKU (missing ones from the
+    // definition's defaults when asked), its animations for the current SKU
+    // and, withEvents, its events' command calls appended to the events.
     void ApplyDescription(bool useDefinitionDefaults, bool withEvents);
     bool SetPropertyFromValue(const Pelvane::AsciiString& name, const SkuPropertyValue& value,
                               bool useDefinitionDefaults);
     void SetSerialisable(bool serialisable);
+    // Puts the loaded value of the property into values: the node's stored
+    // value, else an empty value of the definition's type. False without a
+    // node or when neither knows the name.
     bool GetLoadedPropertyValue(const Pelvane::AsciiString& name, PropertyValueMap& values);
     // Binds the target's property to the owner's of the same type.
     static void BindPropertyTo(Component* target, uint32_t typeId, const Pelvane::AsciiString& targetName,
                                Component* owner, const Pelvane::AsciiString& ownerName);
+    // The animation definitions taken from descriptions, by name (exact);
+    // playback builds animations from them.
+    const UIAnimationDefinition* FindAnimationDefinition(const Pelvane::AsciiString& name) const;
+    void SetAnimationDefinition(const Pelvane::AsciiString& name, const UIAnimationDefinition& animation);
+    uint32_t GetAnimationDefinitionCount() const { return static_cast<uint32_t>(animationDefinitions.size()); }
     // The parts of Clone, each from source to destination.
     static void CopyDescriptionTo(Component* source, Component* destination);
     static void CopyPropertiesTo(Component* source, Component* destination);
@@ -542,6 +566,7 @@ private:
 
     EventMap events;
     std::vector<UIAnimation*> playingAnimations;
+    std::vector<std::pair<Pelvane::AsciiString, UIAnimationDefinition>> animationDefinitions;
     float animationSpeed = 1.0f;
     uint32_t nameHash = 0;
     uint32_t transformDirty = 1;

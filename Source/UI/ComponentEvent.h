@@ -1,26 +1,25 @@
 // Named events of UI components.
 //
-// A component event pairs a command script with a list of delegates. Raising
-// it runs the script first and calls the delegates only when the script ran
-// to its end. Command scripts arrive with the script subsystem: until then no
-// event carries one, and `ComponentEventBase::RunScript` always answers that
-// the (absent) script ran to its end.
+// A component event is a command script with a list of delegates. Raising it
+// runs the script first (for the event's owner) and calls the delegates only
+// when the script ran to its end; an event without command calls always does.
 //
 // Rule for callers: an event belongs to its component and to the main thread;
 // delegates may register and unregister delegates while it is raised.
 #pragma once
 
 #include "Core/Event.h"
+#include "UI/CommandScript.h"
 
 namespace KestUI
 {
 
 class Component;
-class CommandScript;
 
 // What every component event has, whatever its delegates' arguments: the
-// owner and the script seam. Components keep their named events by this type.
-class ComponentEventBase
+// owner and the command script. Components keep their named events by this
+// type.
+class ComponentEventBase : public CommandScript
 {
 public:
     ComponentEventBase() = default;
@@ -29,22 +28,12 @@ public:
     ComponentEventBase(const ComponentEventBase&) = delete;
     ComponentEventBase& operator=(const ComponentEventBase&) = delete;
 
-    void SetOwner(Component* component) { owner = component; }
-    Component* GetOwner() const { return owner; }
-
-    // The event's command script; null while the event has none.
-    CommandScript* GetScript() const { return script; }
-
-    // Runs the command script; true when it ran to its end (an event without
-    // a script always does).
-    bool RunScript() { return script == nullptr; }
+    // Runs the command script; true when it ran to its end (a script
+    // without calls always does).
+    bool RunScript() { return Run() == 1; }
 
     // Registered delegates, including those marked for removal.
     virtual int GetDelegateCount() const = 0;
-
-private:
-    Component* owner = nullptr;
-    CommandScript* script = nullptr;
 };
 
 // An event whose delegates take the arguments A.

@@ -14,6 +14,8 @@
 #include "UI/UIManager.h"
 #include "UI/UIValue.h"
 
+#include <algorithm>
+
 namespace KestUI
 {
 
@@ -130,14 +132,24 @@ Component* UIManager::CreateByType(const char* typeName)
             PELVANE_LOG_ERROR("UIManager: no creator serves the component type \"%s\" or its bases", typeName);
             return nullptr;
         }
+        // A type whose prefab children lead back to it would build its
+        // prototype without end.
+        const Pelvane::AsciiString name(typeName);
+        if (std::find(prototypesBuilding.begin(), prototypesBuilding.end(), name) != prototypesBuilding.end())
+        {
+            PELVANE_LOG_ERROR("UIManager: the component type \"%s\" contains itself; refused", typeName);
+            return nullptr;
+        }
         prototype = creator->Create();
         if (prototype == nullptr)
         {
             PELVANE_LOG_ERROR("UIManager: the creator of \"%s\" made nothing", typeName);
             return nullptr;
         }
+        prototypesBuilding.push_back(name);
         prototype->ApplyDefinition(definition);
-        prototypes[Pelvane::AsciiString(typeName)] = prototype;
+        prototypesBuilding.pop_back();
+        prototypes[name] = prototype;
     }
     return prototype->Clone();
 }

@@ -4,8 +4,6 @@
 #include "UI/ScreenFileConversion.h"
 
 #include "Core/Log.h"
-#include "IO/DataStreamReader.h"
-#include "IO/File.h"
 #include "UI/ComponentDescription.h"
 #include "UI/SkuPropertyValue.h"
 #include "UI/SkuRecord.h"
@@ -355,26 +353,6 @@ ComponentDescription* ConvertScreenFile(const UIScreenFile& file, const char* so
 
 } // namespace
 
-ComponentDescription* ReadScreenDescription(const char* path)
-{
-    if (path == nullptr || !Pelvane::File::Exists(path))
-    {
-        PELVANE_LOG_WARNING("UIScreenFile: \"%s\" does not exist", path != nullptr ? path : "");
-        return nullptr;
-    }
-    Pelvane::File input(path);
-    if (!input.Open())
-    {
-        PELVANE_LOG_ERROR("UIScreenFile: \"%s\" cannot be opened", path);
-        return nullptr;
-    }
-    UIScreenFile file;
-    Pelvane::DataStreamReader stream(input, Pelvane::DataStreamReversedOrder);
-    const bool read = file.Read(stream, path);
-    input.Close();
-    return read ? ConvertScreenFile(file, path) : nullptr;
-}
-
 ComponentDescription* ReadScreenDescription(const uint8_t* data, uint32_t size, const char* source)
 {
     UIScreenFile file;
@@ -444,8 +422,11 @@ private:
         std::map<std::string, const SkuPropertyValue*> properties;
         for (const auto& entry : node.GetPropertyValues())
             properties[entry.first.CStr()] = entry.second.get();
-        for (const auto& [propertyName, value] : properties)
+        for (const auto& entry : properties)
+        {
+            const SkuPropertyValue* value = entry.second;
             VisitValueType(value->GetType(), [&]<typename T>() { AddProperty<T>(record, index, *value); });
+        }
 
         for (const auto& animation : Sorted(node.GetAnimations()))
         {
@@ -640,14 +621,16 @@ private:
     {
         if (a.GetPropertyValues().Size() != b.GetPropertyValues().Size())
             return Differ(path, "property count");
-        for (const auto& [propertyName, value] : a.GetPropertyValues())
+        for (const auto& entry : a.GetPropertyValues())
         {
+            const Pelvane::AsciiString& propertyName = entry.first;
+            const SkuPropertyValue* value = entry.second.get();
             const SkuPropertyValue* other = b.GetPropertyValues().Find(propertyName.CStr());
             bool same = other != nullptr && other->GetType() == value->GetType() &&
                         other->GetName() == value->GetName();
             if (same)
                 VisitValueType(value->GetType(), [&]<typename T>() {
-                    same = SameSkuValues(*TypedSkuPropertyValue<T>::From(value.get()),
+                    same = SameSkuValues(*TypedSkuPropertyValue<T>::From(value),
                                          *TypedSkuPropertyValue<T>::From(other));
                 });
             if (!same)

@@ -189,11 +189,12 @@ Component* ResolveScreenArgument(Component* running, const Pelvane::AsciiString&
 namespace
 {
 
-// Command name and owner path of every refusal logged so far.
+// Command name and owner path of every refusal logged so far. Never freed:
+// the UI manager's shutdown clears it, also while statics are destroyed.
 std::unordered_set<std::string>& ReportedFailures()
 {
-    static std::unordered_set<std::string> reported;
-    return reported;
+    static auto* reported = new std::unordered_set<std::string>();
+    return *reported;
 }
 
 void ReportFailure(Component* owner, const char* name, size_t count, const char* why)

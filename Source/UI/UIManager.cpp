@@ -1,7 +1,7 @@
 // The UI manager: start-up and shutdown, SKUs, string tables, configuration
 // queries and the projection, default textures, the tree and focus, script
-// commands, the deferred queues and the screen stand-ins. The factory is in
-// ComponentFactory.cpp, the passes in UIManagerPasses.cpp.
+// commands and the deferred queues. The factory is in ComponentFactory.cpp,
+// the passes in UIManagerPasses.cpp, the screen list in UIManagerScreens.cpp.
 #include "UI/UIManager.h"
 
 #include "Core/Log.h"
@@ -20,8 +20,12 @@
 #include "UI/CommandScript.h"
 #include "UI/Component.h"
 #include "UI/ComponentDefinition.h"
+#include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/IUICommand.h"
+#include "UI/UICommand.h"
+#include "UI/UIProjectReader.h"
+#include "UI/UIScriptCommands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,13 +109,13 @@ int32_t UIManager::StartUp(const char* projectPath, const char* skuName)
     return result;
 }
 
-int32_t UIManager::ReadProjectFile(const char* projectPath, UIProjectConfig&)
+int32_t UIManager::ReadProjectFile(const char* projectPath, UIProjectConfig& projectConfig)
 {
-    // Project files are not read yet: the configuration keeps the defaults it
-    // was built with, which is what a file that sets nothing gives.
-    PELVANE_LOG_INFO("UIManager: project \"%s\" uses the default configuration",
-        projectPath != nullptr ? projectPath : "");
-    return 0;
+    const int32_t result = UIProjectReader::Read(projectPath != nullptr ? projectPath : "", projectConfig);
+    if (result != UIProjectReader::kRead)
+        PELVANE_LOG_ERROR("UIManager: the project file \"%s\" was not read (%d)",
+            projectPath != nullptr ? projectPath : "", static_cast<int>(result));
+    return result;
 }
 
 void UIManager::AddComponentRegistrar(ComponentRegistrar registrar)
@@ -126,7 +130,11 @@ void UIManager::RegisterLibraryComponentCreators()
     // The UI library's own class; the visual classes register through the
     // registrars their library installs.
     static ComponentCreatorOf<Component> componentCreator("Component");
+    static ComponentCreatorOf<ComponentScreen> screenCreator("ComponentScreen");
+    static ComponentCreatorOf<ComponentTrigger> triggerCreator("ComponentTrigger");
     RegisterComponentType("Component", &componentCreator);
+    RegisterComponentType("ComponentScreen", &screenCreator);
+    RegisterComponentType("ComponentTrigger", &triggerCreator);
     for (ComponentRegistrar registrar : Registrars())
         registrar(*this);
 }
@@ -188,7 +196,7 @@ void UIManager::Init(const UIProjectConfig& projectConfig, const char* skuName)
     inputViewportSize[0] = viewportWidth;
     inputViewportSize[1] = viewportHeight;
     ApplyFontScale();
-    RegisterScriptCommands();
+    RegisterScriptCommands(*this);
     InitialiseOnScreenKeyboard();
     // The UI debugger, with its screen observer, is not part of this build.
     initialised = 1;
@@ -227,6 +235,7 @@ void UIManager::Shutdown()
     definitions.clear();
     ReleaseStringTables();
     DeleteCommands();
+    ForgetReportedCommandFailures();
 
     radioGroups.clear();
     screens.clear();
@@ -602,7 +611,10 @@ void UIManager::RegisterCommand(IUICommand* command)
 {
     if (command == nullptr)
         return;
-    commands.try_emplace(command->GetName(), command);
+    auto [entry, added] = commands.try_emplace(command->GetName(), command);
+    // The registry owns what it is given: a refused duplicate goes at once.
+    if (!added && entry->second != command)
+        delete command;
 }
 
 void UIManager::UnregisterCommand(IUICommand* command)
@@ -617,21 +629,14 @@ void UIManager::UnregisterCommand(IUICommand* command)
 UICommandResult UIManager::ExecuteCommand(Component* owner, const char* name,
     const std::vector<Pelvane::AsciiString>& arguments)
 {
-    if (name == nullptr)
-        return UICommandResultStop;
-    auto found = commands.find(Pelvane::AsciiString(name));
-    if (found == commands.end())
-        return UICommandResultStop;
-    IUICommand* command = found->second;
-    const uint32_t counts = command->GetParameterCount();
-    const uint32_t minimum = counts & 0xFFFFu;
-    const uint32_t maximum = counts >> 16;
-    const size_t n = arguments.size();
-    if (minimum != UICommandNoLimit && n < minimum)
-        return UICommandResultStop;
-    if (maximum != UICommandNoLimit && n > maximum)
-        return UICommandResultStop;
-    return command->Execute(owner, arguments);
+    IUICommand* command = nullptr;
+    if (name != nullptr)
+    {
+        auto found = commands.find(Pelvane::AsciiString(name));
+        if (found != commands.end())
+            command = found->second;
+    }
+    return RunRegisteredCommand(command, owner, name, arguments);
 }
 
 void UIManager::DeleteCommands()
@@ -662,6 +667,13 @@ void UIManager::DestroyComponent(Component*& component)
 {
     if (component == nullptr)
         return;
+    // During a walk the tree keeps its shape: the component goes after it.
+    if (walking != 0)
+    {
+        QueueDestroy(component);
+        component = nullptr;
+        return;
+    }
     component->RemoveFromParent();
     delete component;
     component = nullptr;
@@ -773,54 +785,6 @@ bool UIManager::IsLayerDrawn(int32_t layer) const
 {
     auto found = layersDrawn.find(layer);
     return found != layersDrawn.end() && found->second;
-}
-
-// ---- Screens --------------------------------------------------------------------
-
-Component* UIManager::LoadScreen(const char* name)
-{
-    PELVANE_LOG_WARNING("UIManager: screen \"%s\" not loaded: screens are not read from files yet",
-        name != nullptr ? name : "");
-    return nullptr;
-}
-
-bool UIManager::DisplayScreen(const char* name)
-{
-    PELVANE_LOG_WARNING("UIManager: screen \"%s\" not displayed: screens are not read from files yet",
-        name != nullptr ? name : "");
-    return false;
-}
-
-Component* UIManager::FindScreen(const char* name) const
-{
-    if (name == nullptr)
-        return nullptr;
-    auto found = screens.find(Pelvane::AsciiString(name));
-    return found != screens.end() ? found->second.screen : nullptr;
-}
-
-void UIManager::RemoveScreen(const char* name)
-{
-    if (root == nullptr || name == nullptr || name[0] == '\0')
-        return;
-    Component* screen = root->FindChild(Pelvane::AsciiString(name));
-    if (screen == nullptr)
-        return;
-    screenRemoved.Fire(screen);
-    screens.erase(Pelvane::AsciiString(name));
-    DestroyComponent(screen);
-}
-
-void UIManager::QueueScreenRemoval(const char* name)
-{
-    if (name != nullptr && name[0] != '\0')
-        screensToRemove.emplace_back(name);
-}
-
-void UIManager::FinishLoading(ScreenRecord& record)
-{
-    if (record.screen != nullptr)
-        record.screen->FinishLoading();
 }
 
 } // namespace KestUI

@@ -12,7 +12,9 @@
 // Where the code lives:
 //   UIManager.cpp        start-up, shutdown, SKUs, strings, textures,
 //                        configuration queries, focus, commands, deferred
-//                        queues, screen stand-ins;
+//                        queues;
+//   UIManagerScreens.cpp loading, displaying, finding and removing screens,
+//                        the debugger screen;
 //   ComponentFactory.cpp the factory (type registration, prototypes,
 //                        building from descriptions);
 //   UIManagerPasses.cpp  messages, the update and draw passes and the input
@@ -54,6 +56,7 @@ class Component;
 class ComponentCreator;
 class ComponentDefinition;
 class ComponentDescription;
+class ComponentScreen;
 class ComponentType;
 class CommandScript;
 class IUICommand;
@@ -90,7 +93,7 @@ struct ScreenRecord
     Pelvane::AsciiString name;
     Pelvane::AsciiString filePath;
     // Not owned (the root owns it); null until loaded.
-    Component* screen = nullptr;
+    ComponentScreen* screen = nullptr;
     // The root of its description, only while the screen is being built.
     ComponentDescription* description = nullptr;
 };
@@ -123,9 +126,8 @@ public:
 
     // ---- Start-up and lifetime --------------------------------------------
     // Builds a configuration with its defaults, reads the project file into
-    // it and initialises from it when the reader answered 0. Project files
-    // are not read yet: the configuration keeps its defaults and the answer
-    // is 0.
+    // it (UIProjectReader::Read) and initialises from it when the reader
+    // answered 0; the reader's answer.
     int32_t StartUp(const char* projectPath, const char* skuName);
     // Nothing when already initialised.
     virtual void Init(const UIProjectConfig& projectConfig, const char* skuName);
@@ -221,7 +223,7 @@ public:
 
     // ---- Commands -----------------------------------------------------------
     // Registered commands are owned from here. The first registration of a
-    // name stays: a later command of the same name is neither kept nor owned.
+    // name stays: a later command of the same name is deleted.
     virtual void RegisterCommand(IUICommand* command);
     // Erases the entry; the command is not deleted.
     virtual void UnregisterCommand(IUICommand* command);
@@ -233,7 +235,8 @@ public:
     // after the update walk; refused for a component not deletable or already
     // destroyed.
     virtual void QueueDestroy(Component* component);
-    // Detaches and deletes the component now; the pointer becomes null.
+    // Detaches and deletes the component now, or queues it for destruction
+    // (QueueDestroy) while the tree is being walked; the pointer becomes null.
     virtual void DestroyComponent(Component*& component);
     void QueueScript(CommandScript* script);
     // Run at the end of the next update pass, then deleted; from here the
@@ -318,22 +321,46 @@ public:
     // screen version.
     Pelvane::VersionNumber GetScreenVersion(const ComponentDescription& node) const;
 
-    // ---- Screens --------------------------------------------------------------
-    // Screens are not loaded from files yet: LoadScreen answers null and
-    // DisplayScreen false, each with a log.
-    Component* LoadScreen(const char* name);
-    bool DisplayScreen(const char* name);
-    // The loaded screen of that name, in any letter case; null when none.
-    Component* FindScreen(const char* name) const;
-    // Detaches and destroys the root child of that name now.
+    // ---- Screens (UIManagerScreens.cpp) ------------------------------------
+    // The root path + "/" + GetScreenFileName (name).
+    Pelvane::AsciiString GetScreenFilePath(const char* name) const;
+    // "screens/" + name + ".uiscreen".
+    static Pelvane::AsciiString GetScreenFileName(const char* name);
+    bool ScreenFileExists(const char* name) const;
+    // The screen of that name, loaded from its file at the first call (and
+    // only then: a loaded screen is never reset by loading it again). A
+    // loaded screen arrives disabled, named as asked. Null when there is no
+    // file or it does not read as a screen; the record stays, empty.
+    ComponentScreen* LoadScreen(const char* name);
+    // LoadScreen, then "enabled" := true.
+    ComponentScreen* DisplayScreen(const char* name);
+    // The loaded screen, or an empty screen of that name when it has no file;
+    // enabled either way.
+    ComponentScreen* DisplayOrCreateScreen(const char* name);
+    // The screen recorded under that name (any letter case); null when none.
+    ComponentScreen* FindScreen(const char* name) const;
+    // Detaches and destroys the screen at that path under the root, raising
+    // screenRemoved and "OnScreenRemoved" first. During a walk the removal is
+    // queued instead.
     virtual void RemoveScreen(const char* name);
-    // Removed at the end of the next update pass.
+    // Removed at the end of the next update pass; a name queued already is
+    // not queued again.
     virtual void QueueScreenRemoval(const char* name);
     virtual void FinishLoading(ScreenRecord& record);
-    // The UI debugger does not exist yet: these do nothing.
-    void ShowDebugger() {}
-    void HideDebugger() {}
-    void SyncDebuggerVisibility() {}
+    // Called by a screen's destructor: no record keeps it.
+    void ForgetScreen(const Component* screen);
+    const std::vector<Pelvane::AsciiString>& GetScreensToRemove() const { return screensToRemove; }
+    const std::map<Pelvane::AsciiString, ScreenRecord, NoCaseLess>& GetScreenRecords() const { return screens; }
+    // The UI debugger screen "uidebugger": shown (an empty screen when it has
+    // no file) while the console is active.
+    bool ShowDebugger();
+    void HideDebugger();
+    // At every update pass: shows or hides the debugger when the console flag
+    // changed since it was last acted on.
+    void SyncDebuggerVisibility();
+    void CloseProfilingReport();
+    static void SetConsoleActive(bool active);
+    static bool IsConsoleActive();
 
     // ---- Hooks ----------------------------------------------------------------
     // Around the renaming of a component being built; nothing here.
@@ -373,9 +400,7 @@ private:
     // The project file reader: 0 when the file was read into config.
     static int32_t ReadProjectFile(const char* projectPath, UIProjectConfig& config);
     void RegisterLibraryComponentCreators();
-    // Stand-ins that do nothing yet: the script commands arrive with the
-    // command scripts, and this platform has no on-screen keyboard to set up.
-    void RegisterScriptCommands() {}
+    // This platform has no on-screen keyboard to set up.
     void InitialiseOnScreenKeyboard() {}
     void NumberSkuRecords();
     void ReleaseStringTables();
@@ -394,6 +419,8 @@ private:
     std::unordered_map<Pelvane::AsciiString, Component*> prototypes;
     std::unordered_map<Pelvane::AsciiString, ComponentDefinition*> definitions;
     std::unordered_map<Pelvane::AsciiString, ComponentCreator*> creators;
+    // The types whose prototypes are being built, innermost last.
+    std::vector<Pelvane::AsciiString> prototypesBuilding;
     std::vector<Pelvane::AsciiString> screensToRemove;
     // Owned.
     std::unordered_map<Pelvane::AsciiString, IUICommand*> commands;
@@ -435,6 +462,8 @@ private:
     float lastHoverPosition[2] = {0.0f, 0.0f};
     uint32_t inputFrameOpen = 0;
     std::map<Pelvane::AsciiString, ScreenRecord, NoCaseLess> screens;
+    // The console flag the debugger's visibility was last synced with.
+    uint32_t debuggerShownFor = 0;
     Pelvane::Matrix4 viewMatrix = Pelvane::Matrix4::Identity();
     Pelvane::Matrix4 projectionMatrix = Pelvane::Matrix4::Identity();
     // The update walk's stack, kept between passes.

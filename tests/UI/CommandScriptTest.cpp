@@ -243,24 +243,11 @@ void RecordTouch(KestUI::Component*, const Pelvane::Vector2&, bool&)
     Trace().push_back("delegate");
 }
 
-// These cases need component events that carry their command script (an
-// event is a CommandScript, and raising it runs it); until the events do,
-// they are skipped.
-template <typename Event, bool = std::is_base_of_v<CommandScript, Event>>
-struct EventScriptCases
+// Raising an event runs its script for the event's component, then the
+// delegates when the script ran to its end.
+template <typename Event, typename MakeButton>
+void RunEventScriptCases(MakeButton makeButton)
 {
-    template <typename MakeButton>
-    static void Run(MakeButton)
-    {
-        GTEST_SKIP() << "component events carry no command script yet";
-    }
-};
-
-template <typename Event>
-struct EventScriptCases<Event, true>
-{
-    template <typename MakeButton>
-    static void Run(MakeButton makeButton)
     {
         const struct
         {
@@ -296,7 +283,7 @@ struct EventScriptCases<Event, true>
         ASSERT_NE(input, nullptr);
         EXPECT_TRUE(input->GetValue());
     }
-};
+}
 
 } // namespace
 
@@ -305,7 +292,7 @@ struct EventScriptCases<Event, true>
 TEST_F(CommandScriptTest, EventDelegatesRunOnlyAfterTheScriptRanToItsEnd)
 {
     int made = 0;
-    EventScriptCases<KestUI::TouchEvent>::Run(
+    RunEventScriptCases<KestUI::TouchEvent>(
         [&] { return Add(("Button" + std::to_string(++made)).c_str()); });
 }
 
@@ -321,10 +308,6 @@ TEST_F(CommandScriptTest, AScriptStoppedByARefusedCommandLogsItOnce)
 
     PelvaneTest::LogCapture log;
     EXPECT_EQ(script.Run(), 0);
-    if (log.Count(Pelvane::LogLevel::Warning) == 0)
-    {
-        GTEST_SKIP() << "the manager's registry does not report refused commands yet";
-    }
     EXPECT_EQ(script.Run(), 0);
     EXPECT_EQ(miscounted.Run(), 0);
     EXPECT_EQ(miscounted.Run(), 0);

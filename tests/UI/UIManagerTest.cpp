@@ -434,7 +434,8 @@ TEST_F(UIManagerTest, CommandsCheckTheirArgumentCountsWith65535AsNoLimit)
     manager.RegisterCommand(one);
     manager.RegisterCommand(any);
     manager.RegisterCommand(atLeastTwo);
-    manager.RegisterCommand(duplicate); // the first "One" stays
+    manager.RegisterCommand(duplicate); // the first "One" stays; the refused one is deleted
+    manager.RegisterCommand(one);       // the same command again: kept, not deleted
 
     const std::vector<AsciiString> none, two{"a", "b"}, five{"a", "b", "c", "d", "e"};
     Component owner;
@@ -461,12 +462,10 @@ TEST_F(UIManagerTest, CommandsCheckTheirArgumentCountsWith65535AsNoLimit)
     EXPECT_EQ(one->lastCount, 2u);
     EXPECT_EQ(any->calls, 2);
     EXPECT_EQ(atLeastTwo->calls, 1);
-    EXPECT_EQ(duplicate->calls, 0);
 
     manager.UnregisterCommand(any);
     EXPECT_EQ(manager.ExecuteCommand(&owner, "Any", none), UICommandResultStop);
     delete any; // unregistering hands it back
-    delete duplicate; // never registered
     // Shutdown deletes the registered ones (the sanitizer checks).
 }
 
@@ -545,37 +544,6 @@ TEST_F(UIManagerTest, AForgottenComponentLeavesEveryQueueAndItsScripts)
     EXPECT_TRUE(manager.GetRadioButtonGroup(7).empty());
     manager.SetFocus(b, false);
     EXPECT_EQ(manager.GetFocusedComponent(), b) << "the lock went with its holder";
-}
-
-// ---- Screens ---------------------------------------------------------------------------
-
-struct RemovedLog
-{
-    void OnRemoved(Component* screen) { names.emplace_back(screen->GetName().CStr()); }
-    std::vector<std::string> names;
-};
-
-TEST_F(UIManagerTest, ScreensAreRemovedByNameAndNotLoadedFromFilesYet)
-{
-    UIManager& manager = Init();
-    RemovedLog log;
-    manager.screenRemoved.Register(UIManager::NotifyEvent::DelegateType(&log, &RemovedLog::OnRemoved));
-    for (const char* name : {"Menu", "Game"})
-    {
-        Component* screen = new Component();
-        screen->SetName(AsciiString(name));
-        manager.GetRoot()->AddChild(screen);
-    }
-    manager.RemoveScreen("Nothing");
-    manager.RemoveScreen("Menu");
-    EXPECT_EQ(log.names, (std::vector<std::string>{"Menu"}));
-    EXPECT_EQ(manager.FindComponent("Menu"), nullptr);
-    EXPECT_NE(manager.FindComponent("Game"), nullptr);
-
-    EXPECT_EQ(manager.LoadScreen("Game"), nullptr);
-    EXPECT_FALSE(manager.DisplayScreen("Game"));
-    EXPECT_EQ(manager.FindScreen("Game"), nullptr) << "no screen was loaded";
-    manager.screenRemoved.UnRegister(UIManager::NotifyEvent::DelegateType(&log, &RemovedLog::OnRemoved));
 }
 
 } // namespace

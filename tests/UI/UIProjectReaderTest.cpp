@@ -385,8 +385,6 @@ TEST_F(ShippedProjectTest, StartUpInitialisesOnlyFromAFileThatReads)
     WriteFile("bad.xml", std::vector<uint8_t>(bad.begin(), bad.end()));
     PelvaneTest::LogCapture log;
     const int32_t badResult = manager.StartUp("bad.xml", "~iPad");
-    if (badResult == 0 && manager.GetConfig().rootPath == "UI")
-        GTEST_SKIP() << "UIManager::StartUp does not read the project file yet (UIProjectReader::Read)";
     EXPECT_EQ(badResult, -1);
     EXPECT_FALSE(manager.IsInitialised());
     EXPECT_EQ(manager.StartUp("absent.xml", "~iPad"), 1);
