@@ -4,6 +4,8 @@
 #include "UI/ScreenFileConversion.h"
 
 #include "Core/Log.h"
+#include "IO/DataStreamReader.h"
+#include "IO/File.h"
 #include "UI/ComponentDescription.h"
 #include "UI/SkuPropertyValue.h"
 #include "UI/SkuRecord.h"
@@ -352,6 +354,26 @@ ComponentDescription* ConvertScreenFile(const UIScreenFile& file, const char* so
 }
 
 } // namespace
+
+ComponentDescription* ReadScreenDescription(const char* path)
+{
+    if (path == nullptr || !Pelvane::File::Exists(path))
+    {
+        PELVANE_LOG_WARNING("UIScreenFile: \"%s\" does not exist", path != nullptr ? path : "");
+        return nullptr;
+    }
+    Pelvane::File input(path);
+    if (!input.Open())
+    {
+        PELVANE_LOG_ERROR("UIScreenFile: \"%s\" cannot be opened", path);
+        return nullptr;
+    }
+    UIScreenFile file;
+    Pelvane::DataStreamReader stream(input, Pelvane::DataStreamReversedOrder);
+    const bool read = file.Read(stream, path);
+    input.Close();
+    return read ? ConvertScreenFile(file, path) : nullptr;
+}
 
 ComponentDescription* ReadScreenDescription(const uint8_t* data, uint32_t size, const char* source)
 {

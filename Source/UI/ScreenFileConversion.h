@@ -53,11 +53,13 @@ struct ScreenFileProblem
 bool BuildScreenFile(const ComponentDescription& root, UIScreenFile& file,
                      std::vector<ScreenFileProblem>* problems = nullptr);
 
-// A screen's description tree from the bytes of a screen file held in
-// memory (the file at a path: ScreenFileLoader.h). The root is made with
-// ComponentDescription::CreateScreen and filled with ReadScreenFile. Null,
-// with a log naming source, when the reader or the conversion refuses the
-// bytes. The caller owns the tree.
+// A screen's description tree from a screen file: the file at path (through
+// the mounted file systems, read big-endian), or bytes held in memory. The
+// root is made with ComponentDescription::CreateScreen and filled with
+// ReadScreenFile. Null, with a log naming the file, when the file is missing
+// or cannot be opened, or is refused by the reader or the conversion. The
+// caller owns the tree.
+ComponentDescription* ReadScreenDescription(const char* path);
 ComponentDescription* ReadScreenDescription(const uint8_t* data, uint32_t size, const char* source);
 
 // Fills an animation definition from one SKU variant of a file.

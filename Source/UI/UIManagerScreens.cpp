@@ -13,7 +13,7 @@
 #include "UI/ComponentDescription.h"
 #include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
-#include "UI/ScreenFileLoader.h"
+#include "UI/ScreenFileConversion.h"
 
 namespace KestUI
 {

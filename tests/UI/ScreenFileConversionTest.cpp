@@ -1,7 +1,6 @@
 #include "UI/ScreenFileConversion.h"
 
 #include "UI/ComponentDescription.h"
-#include "UI/ScreenFileLoader.h"
 #include "UI/SkuPropertyValue.h"
 #include "UI/UIScreenFile.h"
 #include "UIDefinitionFixture.h"
