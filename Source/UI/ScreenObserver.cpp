@@ -11,8 +11,10 @@ namespace KestUI
 
 std::vector<ScreenObserver*>& ScreenObserver::Registry()
 {
-    static std::vector<ScreenObserver*> observers;
-    return observers;
+    // Never freed: the UI manager, a singleton, deletes its observer at exit,
+    // after function statics made later than it are gone.
+    static auto* observers = new std::vector<ScreenObserver*>;
+    return *observers;
 }
 
 ScreenObserver::ScreenObserver(const char* name) : screenName(name != nullptr ? name : "")

@@ -82,6 +82,10 @@ void StringTableHolder::Release()
 
 UIManager& UIManager::GetInstance()
 {
+    // The input manager is made first so that it outlives the manager, whose
+    // shutdown at exit takes the UI's consumer out of it.
+    static Pelvane::InputManager& input = Pelvane::InputManager::GetInstance();
+    (void)input;
     static UIManager instance;
     return instance;
 }
