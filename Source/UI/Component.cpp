@@ -1017,8 +1017,16 @@ const ComponentPropertyList& Component::GetPropertyList(uint32_t typeId) const
 
 uint32_t Component::GetPropertyType(const Pelvane::AsciiString& name) const
 {
-    // Definitions do not list their properties yet, so the lists answer
-    // for components with a definition too.
+    // The definition's type first; a property it does not declare (one a
+    // class adds by itself) is found in the lists.
+    if (definition != nullptr)
+    {
+        const uint32_t declared = definition->GetPropertyType(name);
+        if (declared != kNoPropertyType)
+        {
+            return declared;
+        }
+    }
     uint32_t index = 0;
     for (uint32_t i = 0; i < kPropertyTypeCount; ++i)
     {

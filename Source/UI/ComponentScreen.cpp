@@ -111,11 +111,6 @@ ComponentScreen::ComponentScreen()
 
 ComponentScreen::~ComponentScreen()
 {
-    // Each observer detaches itself; every one of them is told.
-    std::vector<IScreenObserverLink*> told;
-    told.swap(observers);
-    for (IScreenObserverLink* observer : told)
-        observer->OnScreenDestroyed(this);
     UIManager::GetInstance().ForgetScreen(this);
 }
 
@@ -270,25 +265,6 @@ void ComponentScreen::Update(float dt)
         layoutDone = 1;
     }
     UpdateTransition(dt);
-    // An observer may detach itself while it is called.
-    for (size_t i = 0; i < observers.size(); ++i)
-    {
-        IScreenObserverLink* observer = observers[i];
-        observer->OnScreenUpdate(dt);
-        if (i < observers.size() && observers[i] != observer)
-            --i;
-    }
-}
-
-void ComponentScreen::AddObserver(IScreenObserverLink* observer)
-{
-    if (observer != nullptr && std::find(observers.begin(), observers.end(), observer) == observers.end())
-        observers.push_back(observer);
-}
-
-void ComponentScreen::RemoveObserver(IScreenObserverLink* observer)
-{
-    observers.erase(std::remove(observers.begin(), observers.end(), observer), observers.end());
 }
 
 // ----- Transitions -----

@@ -17,8 +17,9 @@
 // raises the enable events; clearing it raises the disable events. The UI
 // manager's event is always raised before the screen's own.
 //
-// Observers that follow the screen (ScreenObserver) are called at every
-// update and told, each of them, when the screen is destroyed.
+// Observers that follow the screen (ScreenObserver) are called after its
+// update by the UI manager's pass and told, each of them, when it is
+// destroyed.
 #pragma once
 
 #include "Core/AsciiString.h"
@@ -77,20 +78,6 @@ struct ScreenTransitionCallback
     void Invoke(ComponentScreen* screen) const;
 };
 
-// What a screen calls on the observers that follow it. ScreenObserver
-// implements it.
-class IScreenObserverLink
-{
-public:
-    // Every update of the observed screen.
-    virtual void OnScreenUpdate(float dt) = 0;
-    // From the screen's destructor; the screen drops its link afterwards.
-    virtual void OnScreenDestroyed(ComponentScreen* screen) = 0;
-
-protected:
-    ~IScreenObserverLink() = default;
-};
-
 class ComponentScreen : public Component
 {
 public:
@@ -105,8 +92,8 @@ public:
     void GetLayoutRect(UIRect& out) override;
     // The viewport rectangle.
     const UIPolygon& GetClipPolygon() override;
-    // The viewport scale when it changed, layout when asked for, the running
-    // transition, then the observers.
+    // The viewport scale when it changed, layout when asked for, then the
+    // running transition.
     void Update(float dt) override;
     const UITransform& GetLocalTransform() override { return screenTransform; }
     const UITransform& GetAbsoluteTransform() override { return screenTransform; }
@@ -159,12 +146,6 @@ public:
     void GetLayoutSize(float& width, float& height) const;
     // Rebuilds the screen transform from the viewport scale.
     void RefreshViewportScale();
-
-    // Observers: each is updated with the screen and told of its
-    // destruction. Adding one twice keeps one entry.
-    void AddObserver(IScreenObserverLink* observer);
-    void RemoveObserver(IScreenObserverLink* observer);
-    const std::vector<IScreenObserverLink*>& GetObservers() const { return observers; }
 
     const Pelvane::VersionNumber& GetVersion() const { return version; }
     void SetVersion(const Pelvane::VersionNumber& value) { version = value; }
@@ -233,7 +214,6 @@ private:
     ScreenTransitionCallback transitionOutCallback;
     ScreenTransitionCallback transitionInCallback;
     uint32_t displayPending = 1;
-    std::vector<IScreenObserverLink*> observers;
     int32_t viewportScaleMode = ScaleToViewportScale;
     uint32_t layoutDone = 0;
 };

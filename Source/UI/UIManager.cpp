@@ -13,6 +13,7 @@
 #include "Picture/BorrowedImages.h"
 #include "Picture/MemoryBlockTextureSource.h"
 #include "Picture/PixelFormat.h"
+#include "Platform/InputManager.h"
 #include "Render/RenderDevice.h"
 #include "Render/RenderTransforms.h"
 #include "Render/Simple2D.h"
@@ -26,6 +27,8 @@
 #include "UI/UICommand.h"
 #include "UI/UIProjectReader.h"
 #include "UI/UIScriptCommands.h"
+#include "UI/ScreenObserver.h"
+#include "UI/UIInputConsumer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +82,10 @@ void StringTableHolder::Release()
 
 UIManager& UIManager::GetInstance()
 {
+    // The input manager is made first so that it outlives the manager, whose
+    // shutdown at exit takes the UI's consumer out of it.
+    static Pelvane::InputManager& input = Pelvane::InputManager::GetInstance();
+    (void)input;
     static UIManager instance;
     return instance;
 }
@@ -198,16 +205,30 @@ void UIManager::Init(const UIProjectConfig& projectConfig, const char* skuName)
     ApplyFontScale();
     RegisterScriptCommands(*this);
     InitialiseOnScreenKeyboard();
-    // The UI debugger, with its screen observer, is not part of this build.
+    // The debug console does not exist yet: its observer is a plain one of
+    // the debugger screen.
+    uiDebuggerObserver = new ScreenObserver(UIDebuggerScreenName);
+    inputConsumer = new UIInputConsumer(*this);
+    Pelvane::InputManager::GetInstance().SetInputConsumer(inputConsumer);
     initialised = 1;
 }
 
 void UIManager::Shutdown()
 {
+    delete uiDebuggerObserver;
+    uiDebuggerObserver = nullptr;
+    if (inputConsumer != nullptr)
+    {
+        Pelvane::InputManager& input = Pelvane::InputManager::GetInstance();
+        if (&input.GetInputConsumer() == inputConsumer)
+            input.SetInputConsumer(nullptr);
+        delete inputConsumer;
+        inputConsumer = nullptr;
+    }
     ClearQueues();
     layersDrawn.clear();
     layerLists.clear();
-    touchCandidates.clear();
+    ReleaseCandidates();
     updateStack.clear();
 
     focusedComponent = nullptr;
@@ -715,6 +736,7 @@ void UIManager::ForgetComponent(Component* component)
         focusedComponent = nullptr;
         focusLocked = 0;
     }
+    ScreenObserver::NotifyScreenDestroyed(component);
     RemoveFromLayerLists(component);
     // Every entry goes: a component may ask to come to the front more than
     // once in a pass, and none of its entries may outlive it.

@@ -32,6 +32,7 @@
 #include "Core/SmartPtr.h"
 #include "Core/VersionNumber.h"
 #include "Render/Texture.h"
+#include "UI/ComponentRef.h"
 #include "UI/UIFrameStats.h"
 #include "UI/UIMessage.h"
 #include "UI/UIProjectConfig.h"
@@ -47,6 +48,7 @@ namespace Pelvane
 class StringTable;
 struct Colour;
 struct InputEvent;
+struct Vector2;
 } // namespace Pelvane
 
 namespace KestUI
@@ -60,6 +62,9 @@ class ComponentScreen;
 class ComponentType;
 class CommandScript;
 class IUICommand;
+class ScreenObserver;
+class UIInputConsumer;
+struct UIInputEventInfo;
 enum UICommandResult : int32_t;
 
 // The layer number that stands for every layer in UIManager::DrawLayer.
@@ -68,6 +73,8 @@ inline constexpr int32_t UIDrawAllLayers = 1337;
 inline constexpr const char* UIPlaceholderTextureName = "placeholder";
 // The root component's name.
 inline constexpr const char* UIRootName = "$ROOT$";
+// The UI debugger's screen.
+inline constexpr const char* UIDebuggerScreenName = "uidebugger";
 
 // Which default texture UIManager::GetDefaultTexture gives.
 enum UIDefaultTexture : int32_t
@@ -355,12 +362,17 @@ public:
     // no file) while the console is active.
     bool ShowDebugger();
     void HideDebugger();
+    // The debugger observer's answer: the debugger screen exists and is
+    // enabled.
+    bool IsDebuggerShown() const;
     // At every update pass: shows or hides the debugger when the console flag
     // changed since it was last acted on.
     void SyncDebuggerVisibility();
     void CloseProfilingReport();
     static void SetConsoleActive(bool active);
     static bool IsConsoleActive();
+    // The observer of the "uidebugger" screen, made by Init; null before.
+    ScreenObserver* GetDebuggerObserver() const { return uiDebuggerObserver; }
 
     // ---- Hooks ----------------------------------------------------------------
     // Around the renaming of a component being built; nothing here.
@@ -374,8 +386,8 @@ public:
     // Drawing layer 1337; nothing here.
     virtual void OnDrawAll() {}
     // Before an input event is handled; true consumes it. Never here.
-    virtual bool PreHandleInput(const Pelvane::InputEvent&) { return false; }
-    virtual bool PreHandleInputPositioned(const Pelvane::InputEvent&) { return false; }
+    virtual bool PreHandleInput(const UIInputEventInfo&) { return false; }
+    virtual bool PreHandleInputPositioned(const UIInputEventInfo&) { return false; }
 
     // ---- Events ---------------------------------------------------------------
     NotifyEvent screenDisplayed;
@@ -403,6 +415,16 @@ private:
     // This platform has no on-screen keyboard to set up.
     void InitialiseOnScreenKeyboard() {}
     void NumberSkuRecords();
+    // out := (value - rangeMin) / (rangeMax - rangeMin) x extent; false, with
+    // out unchanged, for an empty range.
+    bool MapPointerCoordinate(float value, float rangeMin, float rangeMax, float extent, float& out);
+    void HoldCandidates();
+    void ReleaseCandidates();
+    size_t CollectTouchCandidates(const Pelvane::Vector2& point);
+    // Offers the held candidates from the topmost down, skipping those
+    // destroyed meanwhile; true when it stopped after one that takes hits.
+    template <typename Offer>
+    bool OfferTopDown(Offer offer);
     void ReleaseStringTables();
     void DeleteCommands();
     void ClearQueues();
@@ -444,7 +466,18 @@ private:
     Pelvane::SmartPtr<Pelvane::Texture> defaultBoxTexture;
     Pelvane::SmartPtr<Pelvane::Texture> blankTexture;
     Pelvane::AsciiString languageSuffix;
+    // The candidates of the event being handled: collected into the scratch
+    // list, then held by references so that a component destroyed by a
+    // handler during the walk reads null. The first candidatesHeld entries
+    // are in use.
     std::vector<Component*> touchCandidates;
+    std::vector<ComponentRef> candidateRefs;
+    size_t candidatesHeld = 0;
+    // Owned, made by Init.
+    ScreenObserver* uiDebuggerObserver = nullptr;
+    UIInputConsumer* inputConsumer = nullptr;
+    // The empty pointer range is reported once.
+    uint32_t pointerRangeWarned = 0;
     uint32_t touchHeld = 0;
     std::vector<Component*> destroyQueue;
     std::vector<Component*> bringToFrontQueue;

@@ -14,6 +14,7 @@
 #include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/ScreenFileConversion.h"
+#include "UI/ScreenObserver.h"
 
 namespace KestUI
 {
@@ -23,7 +24,6 @@ namespace
 
 using Pelvane::AsciiString;
 
-const char kDebuggerScreenName[] = "uidebugger";
 const char kProfilingReportScreenName[] = "Pelvane_ProfilingReportingScreen";
 
 // Whether the UI debugger should be shown; set by the console.
@@ -101,10 +101,12 @@ ComponentScreen* UIManager::LoadScreen(const char* name)
     if (record.description == nullptr)
         return nullptr;
 
+    // Built as CreateComponentTree builds, but a root that is not a screen
+    // does not stay under the UI root.
     Component* built = nullptr;
     {
         WalkingCleared cleared(*this);
-        built = CreateComponentTree(root, record.description);
+        built = CreateFromDescription(root, record.description);
     }
     ComponentScreen* screen = AsScreen(built);
     if (screen == nullptr)
@@ -252,10 +254,18 @@ void UIManager::FinishLoading(ScreenRecord& record)
 
 // ---- The UI debugger ------------------------------------------------------------
 
+bool UIManager::IsDebuggerShown() const
+{
+    if (uiDebuggerObserver != nullptr)
+        return uiDebuggerObserver->IsScreenShown();
+    const ComponentScreen* screen = FindScreen(UIDebuggerScreenName);
+    return screen != nullptr && screen->IsEnabled();
+}
+
 bool UIManager::ShowDebugger()
 {
-    ComponentScreen* screen = DisplayOrCreateScreen(kDebuggerScreenName);
-    const bool shown = screen != nullptr && screen->IsEnabled();
+    DisplayOrCreateScreen(UIDebuggerScreenName);
+    const bool shown = IsDebuggerShown();
     if (shown)
         consoleActive = 1;
     return shown;
@@ -263,9 +273,9 @@ bool UIManager::ShowDebugger()
 
 void UIManager::HideDebugger()
 {
-    QueueScreenRemoval(kDebuggerScreenName);
-    const ComponentScreen* screen = FindScreen(kDebuggerScreenName);
-    if (screen != nullptr && screen->IsEnabled())
+    QueueScreenRemoval(UIDebuggerScreenName);
+    // The removal waits for the end of the pass.
+    if (IsDebuggerShown())
         consoleActive = 0;
 }
 

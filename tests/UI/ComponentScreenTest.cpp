@@ -2,11 +2,16 @@
 #include "UIManagerFixture.h"
 
 #include "Core/Vector3.h"
+#include "UI/ComponentDescription.h"
 #include "UI/IUICommand.h"
+#include "UI/PropertyValueMap.h"
+#include "UI/SkuPropertyValue.h"
+#include "UI/UICommandCall.h"
 #include "UI/UIScriptCommands.h"
 #include "UI/UITransform.h"
 
 #include <cmath>
+#include <memory>
 
 using namespace KestUI;
 using Pelvane::AsciiString;
@@ -243,6 +248,29 @@ TEST_F(ComponentScreenTest, EventsOfLoadingTheFirstEnablingAndLaterOnes)
     EXPECT_EQ(record.Take(), (Strings{"screenEnabled", "OnScreenEnabled"}));
 }
 
+TEST_F(ComponentScreenTest, ScreensBuiltUnderTheRootAreOrderedByPriority)
+{
+    UIManager& manager = Init();
+    const struct
+    {
+        const char* name;
+        int32_t priority;
+    } loads[] = {{"fiveFirst", 5}, {"one", 1}, {"fiveSecond", 5}};
+    for (const auto& load : loads)
+    {
+        std::unique_ptr<ComponentDescription> node(ComponentDescription::CreateScreen());
+        node->SetName(AsciiString(load.name));
+        auto priority = std::make_unique<TypedSkuPropertyValue<int32_t>>(AsciiString("screenPriority"));
+        priority->SetSkuValue(manager.GetCurrentSku()) = load.priority;
+        node->GetPropertyValues().Set(std::move(priority));
+        ASSERT_NE(AsScreen(manager.CreateComponentTree(manager.GetRoot(), node.get())), nullptr) << load.name;
+    }
+    Strings order;
+    for (Component* child = manager.GetRoot()->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+        order.emplace_back(child->GetName().CStr());
+    EXPECT_EQ(order, (Strings{"one", "fiveFirst", "fiveSecond"}));
+}
+
 struct TriggerLog
 {
     void OnTrigger(Component*) { ++delegates; }
@@ -272,6 +300,13 @@ TEST_F(ComponentScreenTest, InvokeTriggerFiresOnlyTriggersAndAlwaysRaisesTrigger
     EXPECT_EQ(manager.ExecuteCommand(screen, "InvokeTrigger", {AsciiString("this")}), UICommandResultContinue);
     EXPECT_TRUE(record.Take().empty());
     EXPECT_FALSE(FireTrigger(screen));
+
+    // A script that stops early keeps the delegates from running, not the
+    // manager's event.
+    trigger->onTrigger.AddCall(UICommandCall(AsciiString("IsAnimFinished"), {AsciiString("Nothing"), AsciiString("x")}));
+    EXPECT_TRUE(FireTrigger(trigger));
+    EXPECT_EQ(log.delegates, 1);
+    EXPECT_EQ(record.Take(), Strings{"triggerFired"});
 }
 
 } // namespace

@@ -1,10 +1,16 @@
 #include "ScreenTestSupport.h"
 #include "UIManagerFixture.h"
+#include "support/LogCapture.h"
 
+#include "UI/ComponentDescription.h"
 #include "UI/IUICommand.h"
+#include "UI/ScreenFileConversion.h"
+#include "UI/UIScreenFile.h"
+#include "UI/ScreenObserver.h"
 #include "UI/UIScriptCommands.h"
 
 #include <functional>
+#include <tinyxml.h>
 #include <map>
 
 using namespace KestUI;
@@ -25,7 +31,17 @@ protected:
         UIManagerFixture::SetUp();
         if (HasFatalFailure())
             return;
-        manager = &Init();
+        // Two SKUs, so values written without one (the primary's) compile.
+        UIProjectConfig config = Config();
+        const char* const skus[][2] = {{"~base", "~default"}, {"~iPad", "~base"}};
+        for (const auto& sku : skus)
+        {
+            SkuRecord& record = config.skuTable[sku[0]];
+            record.name = sku[0];
+            record.fallbackName = sku[1];
+        }
+        config.primarySkuName = "~base";
+        manager = &Init(config);
         if (manager->ExecuteCommand(nullptr, "ProfilerStart", {}) != UICommandResultContinue)
             RegisterScriptCommands(*manager);
     }
@@ -35,6 +51,25 @@ protected:
         UIManager::SetConsoleActive(false);
         UIManagerFixture::TearDown();
     }
+
+    // Compiles the screen XML into the scratch folder's
+    // "UI/screens/<file>.uiscreen"; the bytes written.
+    std::vector<uint8_t> WriteScreen(const char* file, const char* xml)
+    {
+        TiXmlDocument document;
+        document.Parse(xml);
+        EXPECT_FALSE(document.Error()) << document.ErrorDesc();
+        ComponentDescription node;
+        EXPECT_EQ(node.ReadXml(document.FirstChildElement(), 0), 1);
+        UIScreenFile screenFile;
+        EXPECT_TRUE(BuildScreenFile(node, screenFile));
+        std::vector<uint8_t> bytes;
+        screenFile.Write(bytes);
+        WriteFile(ScreenPath(file), bytes);
+        return bytes;
+    }
+
+    static std::string ScreenPath(const char* file) { return std::string("UI/screens/") + file + ".uiscreen"; }
 
     Strings RootChildren() const
     {
@@ -47,44 +82,99 @@ protected:
     UIManager* manager = nullptr;
 };
 
-// Counts a screen's updates and runs an action at the next one; detaches
-// itself from screens that outlive it.
-class UpdateWatch : public IScreenObserverLink
+// Follows a screen by name, counts its updates and detachments, and runs an
+// action at its next update.
+class UpdateWatch : public ScreenObserver
 {
 public:
-    UpdateWatch() = default;
-    UpdateWatch(const UpdateWatch&) = delete;
-    UpdateWatch& operator=(const UpdateWatch&) = delete;
-    ~UpdateWatch()
-    {
-        for (ComponentScreen* screen : screens)
-            screen->RemoveObserver(this);
-    }
+    explicit UpdateWatch(const char* name) : ScreenObserver(name) {}
 
-    void Watch(ComponentScreen* screen)
-    {
-        screen->AddObserver(this);
-        screens.push_back(screen);
-    }
     void OnScreenUpdate(float) override
     {
         ++updates;
         if (action)
             std::exchange(action, nullptr)();
     }
-    void OnScreenDestroyed(ComponentScreen* screen) override
-    {
-        ++destroyed;
-        std::erase(screens, screen);
-    }
+    void OnScreenDetached() override { ++detached; }
 
     int updates = 0;
-    int destroyed = 0;
+    int detached = 0;
     std::function<void()> action;
-
-private:
-    std::vector<ComponentScreen*> screens;
 };
+
+const char kShop[] = "<screen Id=\"Shop\" version=\"1.2.3.4\">"
+                    "<property name=\"transitionIn\" value=\"Zoom\"/>"
+                    "<component type=\"ComponentTrigger\" Id=\"Go\"/>"
+                    "</screen>";
+
+TEST_F(ScreenListTest, AScreenLoadsOnceFromItsFileAndIsFoundInAnyLetterCase)
+{
+    WriteScreen("Shop", kShop);
+    EventRecord record;
+    ComponentScreen* screen = manager->LoadScreen("Shop");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(record.Take(), (Strings{"screenLoaded", "screenDisabled"}));
+    EXPECT_FALSE(screen->IsEnabled()) << "a screen arrives disabled";
+    EXPECT_EQ(screen->GetTransitionInKind(), ScreenTransitionZoom);
+    EXPECT_EQ(screen->GetVersion().major, 1);
+    EXPECT_EQ(screen->GetVersion().revision, 4);
+    EXPECT_NE(AsTrigger(screen->FindChild(AsciiString("Go"))), nullptr);
+    EXPECT_EQ(manager->GetScreenRecords().begin()->second.description, nullptr) << "the tree goes once built";
+
+    EXPECT_EQ(manager->LoadScreen("Shop"), screen);
+    EXPECT_EQ(manager->LoadScreen("SHOP"), screen);
+    EXPECT_EQ(manager->FindScreen("shop"), screen);
+    EXPECT_TRUE(record.Take().empty()) << "loaded once";
+
+    EXPECT_EQ(manager->DisplayScreen("shop"), screen);
+    EXPECT_TRUE(screen->IsEnabled());
+    EXPECT_EQ(record.Take(), (Strings{"screenDisplayed", "screenEnabled"}));
+    EXPECT_EQ(RootChildren(), Strings{"Shop"});
+}
+
+TEST_F(ScreenListTest, AScreenTakesTheNameItWasLoadedBy)
+{
+    WriteScreen("Renamed", kShop);
+    ComponentScreen* screen = manager->LoadScreen("Renamed");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->GetName(), AsciiString("Renamed"));
+    EXPECT_FALSE(screen->IsRenamable());
+    screen->SetName(AsciiString("Other"));
+    EXPECT_EQ(screen->GetName(), AsciiString("Renamed"));
+    EXPECT_EQ(manager->FindScreen("Shop"), nullptr);
+}
+
+TEST_F(ScreenListTest, AShortOrForeignFileGivesNoScreenAndALog)
+{
+    const std::vector<uint8_t> whole = WriteScreen("Shop", kShop);
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"cut inside the components", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)},
+        {"cut before the end tag", std::vector<uint8_t>(whole.begin(), whole.end() - 4)},
+        {"foreign", std::vector<uint8_t>{'P', 'K', 3, 4, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const auto& c : cases)
+    {
+        WriteFile(ScreenPath("Broken"), c.bytes);
+        PelvaneTest::LogCapture log;
+        EXPECT_EQ(manager->LoadScreen("Broken"), nullptr) << c.what;
+        EXPECT_TRUE(log.Contains("UI/screens/Broken.uiscreen")) << c.what;
+        EXPECT_TRUE(RootChildren().empty()) << c.what;
+        EXPECT_EQ(manager->FindScreen("Broken"), nullptr) << c.what;
+    }
+    // The record stays empty, and the next load tries the file again.
+    WriteFile(ScreenPath("Broken"), whole);
+    EXPECT_NE(manager->LoadScreen("Broken"), nullptr);
+
+    // A file whose root is not a screen builds nothing.
+    WriteScreen("Plain", "<component type=\"ComponentTrigger\" Id=\"Plain\"/>");
+    PelvaneTest::LogCapture log;
+    EXPECT_EQ(manager->LoadScreen("Plain"), nullptr);
+    EXPECT_EQ(RootChildren(), Strings{"Broken"});
+}
 
 TEST_F(ScreenListTest, AScreenWithoutAFileGivesNothingButAnEmptyRecord)
 {
@@ -128,8 +218,8 @@ TEST_F(ScreenListTest, RemovalRaisesTheEventsAndForgetsTheRecord)
     ComponentScreen* screen = manager->DisplayOrCreateScreen("Menu");
     ASSERT_NE(screen, nullptr);
     record.Watch(*screen);
-    UpdateWatch watch;
-    watch.Watch(screen);
+    UpdateWatch watch("Menu");
+    ASSERT_EQ(watch.GetScreen(), screen);
     AddScreen<Component>("Plain")->FinishLoading();
     record.Take();
 
@@ -139,7 +229,7 @@ TEST_F(ScreenListTest, RemovalRaisesTheEventsAndForgetsTheRecord)
 
     manager->RemoveScreen("menu");
     EXPECT_EQ(record.Take(), (Strings{"screenRemoved", "OnScreenRemoved"}));
-    EXPECT_EQ(watch.destroyed, 1);
+    EXPECT_EQ(watch.detached, 1);
     EXPECT_EQ(RootChildren(), Strings{"Plain"});
     EXPECT_EQ(manager->FindScreen("Menu"), nullptr);
     EXPECT_TRUE(manager->GetScreenRecords().empty());
@@ -164,9 +254,10 @@ TEST_F(ScreenListTest, RemovingAScreenDuringTheWalkWaitsForItsEnd)
 {
     ComponentScreen* first = manager->DisplayOrCreateScreen("First");
     ComponentScreen* second = manager->DisplayOrCreateScreen("Second");
-    UpdateWatch firstWatch, secondWatch;
-    firstWatch.Watch(first);
-    secondWatch.Watch(second);
+    UpdateWatch firstWatch("First");
+    UpdateWatch secondWatch("Second");
+    ASSERT_EQ(firstWatch.GetScreen(), first);
+    ASSERT_EQ(secondWatch.GetScreen(), second);
     // Both removed from inside the walk, the running screen included.
     firstWatch.action = [this] {
         manager->RemoveScreen("Second");
@@ -176,8 +267,8 @@ TEST_F(ScreenListTest, RemovingAScreenDuringTheWalkWaitsForItsEnd)
     manager->Update(0.1f);
     EXPECT_EQ(firstWatch.updates, 1);
     EXPECT_EQ(secondWatch.updates, 1) << "still linked and updated in the pass";
-    EXPECT_EQ(firstWatch.destroyed, 1);
-    EXPECT_EQ(secondWatch.destroyed, 1);
+    EXPECT_EQ(firstWatch.detached, 1);
+    EXPECT_EQ(secondWatch.detached, 1);
     EXPECT_TRUE(RootChildren().empty());
 }
 
@@ -188,24 +279,20 @@ TEST_F(ScreenListTest, ScreensMadeDuringTheWalkAreNeitherSkippedNorUpdatedTwice)
     SetValue(*a, "screenPriority", 5);
     SetValue(*b, "screenPriority", 5);
     std::map<std::string, UpdateWatch> watches;
-    watches["A"].Watch(a);
-    watches["B"].Watch(b);
+    for (const char* name : {"A", "B", "Early"})
+        watches.try_emplace(name, name);
     // A makes one screen that sorts before it (priority 0 < 5) during its
-    // update.
-    watches["A"].action = [this, &watches] {
-        ComponentScreen* early = manager->DisplayOrCreateScreen("Early");
-        ASSERT_NE(early, nullptr);
-        watches["Early"].Watch(early);
-    };
+    // update; its observer attaches as it loads.
+    watches.at("A").action = [this] { ASSERT_NE(manager->DisplayOrCreateScreen("Early"), nullptr); };
     manager->Update(0.1f);
     EXPECT_EQ(RootChildren(), (Strings{"Early", "A", "B"}));
-    EXPECT_EQ(watches["A"].updates, 1);
-    EXPECT_EQ(watches["B"].updates, 1);
-    EXPECT_EQ(watches["Early"].updates, 0) << "joins at the next pass";
+    EXPECT_EQ(watches.at("A").updates, 1);
+    EXPECT_EQ(watches.at("B").updates, 1);
+    EXPECT_EQ(watches.at("Early").updates, 0) << "joins at the next pass";
     manager->Update(0.1f);
     for (const char* name : {"A", "B"})
-        EXPECT_EQ(watches[name].updates, 2) << name;
-    EXPECT_EQ(watches["Early"].updates, 1);
+        EXPECT_EQ(watches.at(name).updates, 2) << name;
+    EXPECT_EQ(watches.at("Early").updates, 1);
 }
 
 TEST_F(ScreenListTest, TheConsoleShowsOneDebuggerScreenAndHidesIt)

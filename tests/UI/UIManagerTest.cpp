@@ -512,6 +512,19 @@ TEST_F(UIManagerTest, QueueingForDestructionRenamesOnceAndCountsTheQueue)
     EXPECT_EQ(doomed, nullptr);
     EXPECT_EQ(screen->GetChildCount(), 3u);
     EXPECT_EQ(manager.GetDestroyQueue(), (std::vector<Component*>{items[1], nullptr, items[2]}));
+
+    // Asked during a walk, destruction waits in the queue: the tree keeps
+    // its shape until the walk is over.
+    Component* late = new Component();
+    screen->AddChild(late);
+    Component* during = late;
+    manager.SetWalking(true);
+    manager.DestroyComponent(during);
+    manager.SetWalking(false);
+    EXPECT_EQ(during, nullptr);
+    EXPECT_EQ(screen->GetChildCount(), 4u);
+    EXPECT_TRUE(late->IsDestroyed());
+    EXPECT_EQ(manager.GetDestroyQueue().back(), late);
 }
 
 TEST_F(UIManagerTest, AForgottenComponentLeavesEveryQueueAndItsScripts)

@@ -1,0 +1,254 @@
+// The UI from its project file to pixels: started with the shipped project,
+// a tree read from XML (a prefab known only by its definition file) built
+// under the root, drawn, touched, and its script run.
+#include "support/GLTestContext.h"
+
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
+#include "Platform/InputEvent.h"
+#include "Render/GLES2.h"
+#include "Render/RenderDeviceGLES.h"
+#include "Render/ShaderManager.h"
+#include "UI/Component.h"
+#include "UI/ComponentDescription.h"
+#include "UI/Components/RegisterComponentCreators.h"
+#include "UI/UIManager.h"
+#include "UI/UIMessage.h"
+#include "UI/UIScriptCommands.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using KestUI::Component;
+using KestUI::UIManager;
+using Pelvane::InputEvent;
+
+namespace
+{
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+// A visual prefab whose "labelColour" drives its label quad's "colour": red
+// unless the SKU says otherwise. Touching the label turns it green and sends
+// the message "done".
+const char kButtonDefinition[] =
+    "<componentDefinition baseDefinition=\"ComponentVisual\">"
+    "<propertyDefinition name=\"labelColour\" type=\"colour\" default=\"255,255,255,255\">"
+    "<alias target=\"label.colour\"/></propertyDefinition>"
+    "<component type=\"ComponentQuad\" Id=\"label\">"
+    "<property name=\"position\" value=\"50,50,0\"/>"
+    "<property name=\"width\" value=\"100\"/><property name=\"height\" value=\"100\"/>"
+    "<event name=\"OnTouchDownEvent\">"
+    "<command name=\"SetProperty_colour\"><parameter value=\"this\"/><parameter value=\"colour\"/>"
+    "<parameter value=\"0,255,0,255\"/></command>"
+    "<command name=\"SendMessage\"><parameter value=\"Command\"/><parameter value=\"done\"/></command>"
+    "</event></component>"
+    "</componentDefinition>";
+
+const char kTree[] = "<component type=\"Component\" Id=\"menu\">"
+                     "<property name=\"layer\" value=\"1\"/>"
+                     "<component type=\"TintedButton\" Id=\"button\">"
+                     "<property name=\"position\" value=\"200,150,0\"/>"
+                     "<property name=\"width\" value=\"300\"/><property name=\"height\" value=\"200\"/>"
+                     "<property name=\"colour\" value=\"255,255,255,255\"/>"
+                     "<property name=\"labelColour\" value=\"255,0,0,255\">"
+                     "<skuval sku=\"~iPad\" value=\"0,0,255,255\"/></property>"
+                     "</component></component>";
+
+// Counts the texts of the Command messages.
+struct CommandLog
+{
+    CommandLog()
+        : handler("commands", KestUI::UIMessageDelegate(this, &CommandLog::OnMessage),
+                  KestUI::UIMessageSelector{0, KestUI::UIMessageType_Command, nullptr})
+    {
+        UIManager::GetInstance().AddMessageHandler(&handler);
+    }
+    ~CommandLog() { UIManager::GetInstance().RemoveMessageHandler(&handler); }
+
+    void OnMessage(const KestUI::UIMessageData& message, int32_t&, bool&)
+    {
+        texts.push_back(static_cast<const KestUI::UIMessageDataText*>(message.payload)->GetText().CStr());
+    }
+
+    std::vector<std::string> texts;
+    KestUI::UIMessageHandler handler;
+};
+
+class UIEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gl = GLTestContext::Get();
+        ASSERT_NE(gl, nullptr) << GLTestContext::LastError();
+
+        folder = std::filesystem::temp_directory_path() / ("kivastorel-ui-e2e-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder / "ui/components");
+        std::ofstream(folder / "ui/components/tintedbutton.xml", std::ios::binary) << kButtonDefinition;
+
+        Pelvane::FileSystemRegistry& registry = Pelvane::FileSystemRegistry::GetInstance();
+        registry.UnmountAll();
+        // Shaders and component definitions from the sources; the project
+        // file and the default textures as built; the prefab from the test.
+        auto* sources = new Pelvane::NativeFileSystem;
+        sources->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
+        registry.Mount(sources, 0, 0);
+        auto* built = new Pelvane::NativeFileSystem;
+        built->SetRoot(PELVANE_BINARY_DIR "/data", true);
+        registry.Mount(built, 0, 1);
+        auto* fixture = new Pelvane::NativeFileSystem;
+        fixture->SetRoot(folder.c_str(), true);
+        registry.Mount(fixture, 0, 2);
+
+        Pelvane::RenderDeviceGLES& device = Pelvane::RenderDeviceGLES::GetInstance();
+        device.SetGLView(gl);
+        static bool ready = false;
+        if (!ready)
+        {
+            ready = true;
+            device.Initialise(0, 0, 0);
+        }
+        glGenTextures(1, &colour);
+        glBindTexture(GL_TEXTURE_2D, colour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        glViewport(0, 0, kWidth, kHeight);
+        device.SetSize(kWidth, kHeight);
+        device.SetDepthTest(false);
+        device.SetCullMode(Pelvane::CullNone);
+        UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
+    }
+
+    void TearDown() override
+    {
+        UIManager::GetInstance().Shutdown();
+        Pelvane::ShaderManager::GetInstance().UnbindProgram();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &colour);
+        Pelvane::FileSystemRegistry::GetInstance().UnmountAll();
+        std::filesystem::remove_all(folder);
+    }
+
+    // Starts the UI from the shipped project for the SKU and builds the
+    // fixture's tree under the root; the label quad.
+    Component* StartWithTree(const char* sku)
+    {
+        UIManager& manager = UIManager::GetInstance();
+        manager.Shutdown();
+        EXPECT_EQ(manager.StartUp("UserInterface/Kivastorel_SkuLayout.xml", sku), 0);
+        if (manager.GetRoot() == nullptr)
+            return nullptr;
+        TiXmlDocument document;
+        document.Parse(kTree);
+        EXPECT_FALSE(document.Error()) << document.ErrorDesc();
+        auto node = std::make_unique<KestUI::ComponentDescription>();
+        EXPECT_EQ(node->ReadXml(document.FirstChildElement(), 0), 1);
+        Component* menu = manager.CreateFromDescription(manager.GetRoot(), node.get());
+        if (menu == nullptr)
+            return nullptr;
+        return menu->FindComponent("button.label");
+    }
+
+    void DrawFrame()
+    {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        UIManager& manager = UIManager::GetInstance();
+        manager.Update(1.0f / 60.0f);
+        manager.DrawLayer(1, 0, true, false);
+        pixels = gl->ReadPixels(0, 0, kWidth, kHeight);
+    }
+
+    // RGB of the pixel at a UI point (origin top left, y down).
+    std::array<uint8_t, 3> At(int x, int y) const
+    {
+        const size_t row = static_cast<size_t>(kHeight - 1 - y);
+        const size_t at = (row * kWidth + static_cast<size_t>(x)) * 4;
+        return {pixels[at], pixels[at + 1], pixels[at + 2]};
+    }
+
+    static InputEvent MouseAxis(uint32_t code, float value)
+    {
+        InputEvent event;
+        event.eventType = InputEvent::AXIS | InputEvent::MOVED;
+        event.body.axis.code = static_cast<uint16_t>(code);
+        event.body.axis.value = value;
+        return event;
+    }
+
+    // A press at a UI point, as the input pass receives it.
+    static void TouchDown(float x, float y)
+    {
+        UIManager& manager = UIManager::GetInstance();
+        manager.BeginInputFrame();
+        manager.HandleInputEvent(MouseAxis(Pelvane::InputControl::MouseAxisX, x / kWidth));
+        manager.HandleInputEvent(MouseAxis(Pelvane::InputControl::MouseAxisY, y / kHeight));
+        InputEvent press;
+        press.eventType = InputEvent::BUTTON | InputEvent::PRESSED;
+        press.body.button.code = Pelvane::InputControl::MouseButton1;
+        manager.HandleInputEvent(press);
+        manager.EndInputFrame();
+    }
+
+    GLTestContext* gl = nullptr;
+    GLuint framebuffer = 0;
+    GLuint colour = 0;
+    std::filesystem::path folder;
+    std::vector<uint8_t> pixels;
+};
+
+using RGB = std::array<uint8_t, 3>;
+constexpr RGB kBlack{0, 0, 0};
+constexpr RGB kRed{255, 0, 0};
+constexpr RGB kGreen{0, 255, 0};
+constexpr RGB kBlue{0, 0, 255};
+
+} // namespace
+
+TEST_F(UIEndToEndTest, ASkusLabelColourDrawsAndATouchRunsTheLabelsScript)
+{
+    Component* label = StartWithTree("~iPad");
+    ASSERT_NE(label, nullptr);
+    UIManager& manager = UIManager::GetInstance();
+    EXPECT_STREQ(manager.GetCurrentSkuName(), "~iPad");
+    EXPECT_STREQ(manager.GetPrimarySku()->name.CStr(), "~base");
+    CommandLog log;
+
+    // The label spans (250, 200) to (350, 300) on screen; the button holding
+    // it is not drawn itself.
+    DrawFrame();
+    EXPECT_EQ(At(300, 250), kBlue);
+    EXPECT_EQ(At(252, 202), kBlue);
+    EXPECT_EQ(At(240, 250), kBlack);
+    EXPECT_EQ(At(360, 250), kBlack);
+
+    // Touches meet the bounds of the last update pass: one more frame, then
+    // the press on the label.
+    DrawFrame();
+    TouchDown(300.0f, 250.0f);
+    DrawFrame();
+    EXPECT_EQ(At(300, 250), kGreen);
+    EXPECT_EQ(log.texts, std::vector<std::string>{"done"});
+
+    // The same tree under the primary SKU takes the value given for it.
+    label = StartWithTree("~base");
+    ASSERT_NE(label, nullptr);
+    DrawFrame();
+    EXPECT_EQ(At(300, 250), kRed);
+}
