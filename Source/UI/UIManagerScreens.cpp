@@ -101,10 +101,12 @@ ComponentScreen* UIManager::LoadScreen(const char* name)
     if (record.description == nullptr)
         return nullptr;
 
+    // Built as CreateComponentTree builds, but a root that is not a screen
+    // does not stay under the UI root.
     Component* built = nullptr;
     {
         WalkingCleared cleared(*this);
-        built = CreateComponentTree(root, record.description);
+        built = CreateFromDescription(root, record.description);
     }
     ComponentScreen* screen = AsScreen(built);
     if (screen == nullptr)

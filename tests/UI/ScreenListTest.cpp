@@ -1,11 +1,16 @@
 #include "ScreenTestSupport.h"
 #include "UIManagerFixture.h"
+#include "support/LogCapture.h"
 
+#include "UI/ComponentDescription.h"
 #include "UI/IUICommand.h"
+#include "UI/ScreenFileConversion.h"
+#include "UI/UIScreenFile.h"
 #include "UI/ScreenObserver.h"
 #include "UI/UIScriptCommands.h"
 
 #include <functional>
+#include <tinyxml.h>
 #include <map>
 
 using namespace KestUI;
@@ -26,7 +31,17 @@ protected:
         UIManagerFixture::SetUp();
         if (HasFatalFailure())
             return;
-        manager = &Init();
+        // Two SKUs, so values written without one (the primary's) compile.
+        UIProjectConfig config = Config();
+        const char* const skus[][2] = {{"~base", "~default"}, {"~iPad", "~base"}};
+        for (const auto& sku : skus)
+        {
+            SkuRecord& record = config.skuTable[sku[0]];
+            record.name = sku[0];
+            record.fallbackName = sku[1];
+        }
+        config.primarySkuName = "~base";
+        manager = &Init(config);
         if (manager->ExecuteCommand(nullptr, "ProfilerStart", {}) != UICommandResultContinue)
             RegisterScriptCommands(*manager);
     }
@@ -36,6 +51,25 @@ protected:
         UIManager::SetConsoleActive(false);
         UIManagerFixture::TearDown();
     }
+
+    // Compiles the screen XML into the scratch folder's
+    // "UI/screens/<file>.uiscreen"; the bytes written.
+    std::vector<uint8_t> WriteScreen(const char* file, const char* xml)
+    {
+        TiXmlDocument document;
+        document.Parse(xml);
+        EXPECT_FALSE(document.Error()) << document.ErrorDesc();
+        ComponentDescription node;
+        EXPECT_EQ(node.ReadXml(document.FirstChildElement(), 0), 1);
+        UIScreenFile screenFile;
+        EXPECT_TRUE(BuildScreenFile(node, screenFile));
+        std::vector<uint8_t> bytes;
+        screenFile.Write(bytes);
+        WriteFile(ScreenPath(file), bytes);
+        return bytes;
+    }
+
+    static std::string ScreenPath(const char* file) { return std::string("UI/screens/") + file + ".uiscreen"; }
 
     Strings RootChildren() const
     {
@@ -67,6 +101,80 @@ public:
     int detached = 0;
     std::function<void()> action;
 };
+
+const char kShop[] = "<screen Id=\"Shop\" version=\"1.2.3.4\">"
+                    "<property name=\"transitionIn\" value=\"Zoom\"/>"
+                    "<component type=\"ComponentTrigger\" Id=\"Go\"/>"
+                    "</screen>";
+
+TEST_F(ScreenListTest, AScreenLoadsOnceFromItsFileAndIsFoundInAnyLetterCase)
+{
+    WriteScreen("Shop", kShop);
+    EventRecord record;
+    ComponentScreen* screen = manager->LoadScreen("Shop");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(record.Take(), (Strings{"screenLoaded", "screenDisabled"}));
+    EXPECT_FALSE(screen->IsEnabled()) << "a screen arrives disabled";
+    EXPECT_EQ(screen->GetTransitionInKind(), ScreenTransitionZoom);
+    EXPECT_EQ(screen->GetVersion().major, 1);
+    EXPECT_EQ(screen->GetVersion().revision, 4);
+    EXPECT_NE(AsTrigger(screen->FindChild(AsciiString("Go"))), nullptr);
+    EXPECT_EQ(manager->GetScreenRecords().begin()->second.description, nullptr) << "the tree goes once built";
+
+    EXPECT_EQ(manager->LoadScreen("Shop"), screen);
+    EXPECT_EQ(manager->LoadScreen("SHOP"), screen);
+    EXPECT_EQ(manager->FindScreen("shop"), screen);
+    EXPECT_TRUE(record.Take().empty()) << "loaded once";
+
+    EXPECT_EQ(manager->DisplayScreen("shop"), screen);
+    EXPECT_TRUE(screen->IsEnabled());
+    EXPECT_EQ(record.Take(), (Strings{"screenDisplayed", "screenEnabled"}));
+    EXPECT_EQ(RootChildren(), Strings{"Shop"});
+}
+
+TEST_F(ScreenListTest, AScreenTakesTheNameItWasLoadedBy)
+{
+    WriteScreen("Renamed", kShop);
+    ComponentScreen* screen = manager->LoadScreen("Renamed");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->GetName(), AsciiString("Renamed"));
+    EXPECT_FALSE(screen->IsRenamable());
+    screen->SetName(AsciiString("Other"));
+    EXPECT_EQ(screen->GetName(), AsciiString("Renamed"));
+    EXPECT_EQ(manager->FindScreen("Shop"), nullptr);
+}
+
+TEST_F(ScreenListTest, AShortOrForeignFileGivesNoScreenAndALog)
+{
+    const std::vector<uint8_t> whole = WriteScreen("Shop", kShop);
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"cut inside the components", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)},
+        {"cut before the end tag", std::vector<uint8_t>(whole.begin(), whole.end() - 4)},
+        {"foreign", std::vector<uint8_t>{'P', 'K', 3, 4, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const auto& c : cases)
+    {
+        WriteFile(ScreenPath("Broken"), c.bytes);
+        PelvaneTest::LogCapture log;
+        EXPECT_EQ(manager->LoadScreen("Broken"), nullptr) << c.what;
+        EXPECT_TRUE(log.Contains("UI/screens/Broken.uiscreen")) << c.what;
+        EXPECT_TRUE(RootChildren().empty()) << c.what;
+        EXPECT_EQ(manager->FindScreen("Broken"), nullptr) << c.what;
+    }
+    // The record stays empty, and the next load tries the file again.
+    WriteFile(ScreenPath("Broken"), whole);
+    EXPECT_NE(manager->LoadScreen("Broken"), nullptr);
+
+    // A file whose root is not a screen builds nothing.
+    WriteScreen("Plain", "<component type=\"ComponentTrigger\" Id=\"Plain\"/>");
+    PelvaneTest::LogCapture log;
+    EXPECT_EQ(manager->LoadScreen("Plain"), nullptr);
+    EXPECT_EQ(RootChildren(), Strings{"Broken"});
+}
 
 TEST_F(ScreenListTest, AScreenWithoutAFileGivesNothingButAnEmptyRecord)
 {
