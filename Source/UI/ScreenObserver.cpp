@@ -1,6 +1,7 @@
 #include "UI/ScreenObserver.h"
 
 #include "UI/Component.h"
+#include "UI/ComponentScreen.h"
 #include "UI/UIManager.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The UI manager: start-up and shutdown, SKUs, string tables, configuration
 // queries and the projection, default textures, the tree and focus, script
-// commands, the deferred queues and the screen stand-ins. The factory is in
-// ComponentFactory.cpp, the passes in UIManagerPasses.cpp.
+// commands and the deferred queues. The factory is in ComponentFactory.cpp,
+// the passes in UIManagerPasses.cpp, the screen list in UIManagerScreens.cpp.
 #include "UI/UIManager.h"
 
 #include "Core/Log.h"
@@ -21,8 +21,12 @@
 #include "UI/CommandScript.h"
 #include "UI/Component.h"
 #include "UI/ComponentDefinition.h"
+#include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/IUICommand.h"
+#include "UI/UICommand.h"
+#include "UI/UIProjectReader.h"
+#include "UI/UIScriptCommands.h"
 #include "UI/ScreenObserver.h"
 #include "UI/UICommand.h"
 #include "UI/UIInputConsumer.h"
@@ -132,7 +136,11 @@ void UIManager::RegisterLibraryComponentCreators()
     // The UI library's own class; the visual classes register through the
     // registrars their library installs.
     static ComponentCreatorOf<Component> componentCreator("Component");
+    static ComponentCreatorOf<ComponentScreen> screenCreator("ComponentScreen");
+    static ComponentCreatorOf<ComponentTrigger> triggerCreator("ComponentTrigger");
     RegisterComponentType("Component", &componentCreator);
+    RegisterComponentType("ComponentScreen", &screenCreator);
+    RegisterComponentType("ComponentTrigger", &triggerCreator);
     for (ComponentRegistrar registrar : Registrars())
         registrar(*this);
 }
@@ -812,54 +820,6 @@ bool UIManager::IsLayerDrawn(int32_t layer) const
 {
     auto found = layersDrawn.find(layer);
     return found != layersDrawn.end() && found->second;
-}
-
-// ---- Screens --------------------------------------------------------------------
-
-Component* UIManager::LoadScreen(const char* name)
-{
-    PELVANE_LOG_WARNING("UIManager: screen \"%s\" not loaded: screens are not read from files yet",
-        name != nullptr ? name : "");
-    return nullptr;
-}
-
-bool UIManager::DisplayScreen(const char* name)
-{
-    PELVANE_LOG_WARNING("UIManager: screen \"%s\" not displayed: screens are not read from files yet",
-        name != nullptr ? name : "");
-    return false;
-}
-
-Component* UIManager::FindScreen(const char* name) const
-{
-    if (name == nullptr)
-        return nullptr;
-    auto found = screens.find(Pelvane::AsciiString(name));
-    return found != screens.end() ? found->second.screen : nullptr;
-}
-
-void UIManager::RemoveScreen(const char* name)
-{
-    if (root == nullptr || name == nullptr || name[0] == '\0')
-        return;
-    Component* screen = root->FindChild(Pelvane::AsciiString(name));
-    if (screen == nullptr)
-        return;
-    screenRemoved.Fire(screen);
-    screens.erase(Pelvane::AsciiString(name));
-    DestroyComponent(screen);
-}
-
-void UIManager::QueueScreenRemoval(const char* name)
-{
-    if (name != nullptr && name[0] != '\0')
-        screensToRemove.emplace_back(name);
-}
-
-void UIManager::FinishLoading(ScreenRecord& record)
-{
-    if (record.screen != nullptr)
-        record.screen->FinishLoading();
 }
 
 } // namespace KestUI

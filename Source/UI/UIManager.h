@@ -12,7 +12,9 @@
 // Where the code lives:
 //   UIManager.cpp        start-up, shutdown, SKUs, strings, textures,
 //                        configuration queries, focus, commands, deferred
-//                        queues, screen stand-ins;
+//                        queues;
+//   UIManagerScreens.cpp loading, displaying, finding and removing screens,
+//                        the debugger screen;
 //   ComponentFactory.cpp the factory (type registration, prototypes,
 //                        building from descriptions);
 //   UIManagerPasses.cpp  messages, the update and draw passes and the input
@@ -56,6 +58,7 @@ class Component;
 class ComponentCreator;
 class ComponentDefinition;
 class ComponentDescription;
+class ComponentScreen;
 class ComponentType;
 class CommandScript;
 class IUICommand;
@@ -97,7 +100,7 @@ struct ScreenRecord
     Pelvane::AsciiString name;
     Pelvane::AsciiString filePath;
     // Not owned (the root owns it); null until loaded.
-    Component* screen = nullptr;
+    ComponentScreen* screen = nullptr;
     // The root of its description, only while the screen is being built.
     ComponentDescription* description = nullptr;
 };
@@ -328,24 +331,51 @@ public:
     // screen version.
     Pelvane::VersionNumber GetScreenVersion(const ComponentDescription& node) const;
 
-    // ---- Screens --------------------------------------------------------------
-    // Screens are not loaded from files yet: LoadScreen answers null and
-    // DisplayScreen false, each with a log.
-    Component* LoadScreen(const char* name);
-    bool DisplayScreen(const char* name);
-    // The loaded screen of that name, in any letter case; null when none.
-    Component* FindScreen(const char* name) const;
-    // Detaches and destroys the root child of that name now.
+    // ---- Screens (UIManagerScreens.cpp) ------------------------------------
+    // The root path + "/" + GetScreenFileName (name).
+    Pelvane::AsciiString GetScreenFilePath(const char* name) const;
+    // "screens/" + name + ".uiscreen".
+    static Pelvane::AsciiString GetScreenFileName(const char* name);
+    bool ScreenFileExists(const char* name) const;
+    // The screen of that name, loaded from its file at the first call (and
+    // only then: a loaded screen is never reset by loading it again). A
+    // loaded screen arrives disabled, named as asked. Null when there is no
+    // file or it does not read as a screen; the record stays, empty.
+    ComponentScreen* LoadScreen(const char* name);
+    // LoadScreen, then "enabled" := true.
+    ComponentScreen* DisplayScreen(const char* name);
+    // The loaded screen, or an empty screen of that name when it has no file;
+    // enabled either way.
+    ComponentScreen* DisplayOrCreateScreen(const char* name);
+    // The screen recorded under that name (any letter case); null when none.
+    ComponentScreen* FindScreen(const char* name) const;
+    // Detaches and destroys the screen at that path under the root, raising
+    // screenRemoved and "OnScreenRemoved" first. During a walk the removal is
+    // queued instead.
     virtual void RemoveScreen(const char* name);
-    // Removed at the end of the next update pass.
+    // Removed at the end of the next update pass; a name queued already is
+    // not queued again.
     virtual void QueueScreenRemoval(const char* name);
     virtual void FinishLoading(ScreenRecord& record);
+    // Called by a screen's destructor: no record keeps it.
+    void ForgetScreen(const Component* screen);
+    const std::vector<Pelvane::AsciiString>& GetScreensToRemove() const { return screensToRemove; }
+    const std::map<Pelvane::AsciiString, ScreenRecord, NoCaseLess>& GetScreenRecords() const { return screens; }
+    // The UI debugger screen "uidebugger": shown (an empty screen when it has
+    // no file) while the console is active.
+    bool ShowDebugger();
+    void HideDebugger();
+    // The debugger observer's answer: the debugger screen exists and is
+    // enabled.
+    bool IsDebuggerShown() const;
+    // At every update pass: shows or hides the debugger when the console flag
+    // changed since it was last acted on.
+    void SyncDebuggerVisibility();
+    void CloseProfilingReport();
+    static void SetConsoleActive(bool active);
+    static bool IsConsoleActive();
     // The observer of the "uidebugger" screen, made by Init; null before.
     ScreenObserver* GetDebuggerObserver() const { return uiDebuggerObserver; }
-    // The UI debugger does not exist yet: these do nothing.
-    void ShowDebugger() {}
-    void HideDebugger() {}
-    void SyncDebuggerVisibility() {}
 
     // ---- Hooks ----------------------------------------------------------------
     // Around the renaming of a component being built; nothing here.
@@ -468,6 +498,8 @@ private:
     float lastHoverPosition[2] = {0.0f, 0.0f};
     uint32_t inputFrameOpen = 0;
     std::map<Pelvane::AsciiString, ScreenRecord, NoCaseLess> screens;
+    // The console flag the debugger's visibility was last synced with.
+    uint32_t debuggerShownFor = 0;
     Pelvane::Matrix4 viewMatrix = Pelvane::Matrix4::Identity();
     Pelvane::Matrix4 projectionMatrix = Pelvane::Matrix4::Identity();
     // The update walk's stack, kept between passes.

@@ -88,12 +88,10 @@ private:
 // the type; null when there is none.
 ComponentProperty* FindTypedProperty(Component* component, uint32_t typeId, const Pelvane::AsciiString& name);
 
-// Stand-ins for the screen and trigger operations that the screens
-// subsystem provides; each logs that the operation is not available and
-// does nothing.
-// Hiding a screen; with nextScreen, FinishScreenTransition (nextScreen) runs
-// once the screen has hidden.
+// Hides a screen (false for a component that is not one); with nextScreen,
+// FinishScreenTransition (nextScreen) runs once the screen has hidden.
 bool HideScreen(Component* screen, const Pelvane::AsciiString* nextScreen);
+// ComponentTrigger::Fire; false for a component that is not a trigger.
 bool FireTrigger(Component* trigger);
 // Component::StopAnimation; false for a null component.
 bool StopComponentAnimation(Component* component, const Pelvane::AsciiString& name, bool recursive);

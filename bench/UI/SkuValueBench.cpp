@@ -33,40 +33,27 @@ struct Chain
     SkuRecord base, pad, phone;
 };
 
-void BM_FindValueForSku_ThreeSkuChain(benchmark::State& state)
+// The lookup starts at ~phone (three SKUs down to the value) or at ~base
+// (the value's own SKU): the argument is the number of fallback steps.
+void BM_FindValueForSku(benchmark::State& state)
 {
     Chain chain;
     FloatSkuValue value(Pelvane::AsciiString("alpha"));
     value.SetSkuValue(&chain.base) = 0.5f;
     // Another SKU's value keeps the map from being a one-entry special case.
     value.SetSkuValue(KestUI::GetRootSku()) = 1.0f;
+    const SkuRecord* start = state.range(0) == 2 ? &chain.phone : &chain.base;
     for (auto _ : state)
     {
-        const SkuRecord* sku = &chain.phone;
+        const SkuRecord* sku = start;
         benchmark::DoNotOptimize(sku);
         const float* found = value.FindValueForSku(sku);
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_FindValueForSku_ThreeSkuChain);
+BENCHMARK(BM_FindValueForSku)->ArgName("steps")->Arg(2)->Arg(0);
 
-void BM_FindValueForSku_OwnSku(benchmark::State& state)
-{
-    Chain chain;
-    FloatSkuValue value(Pelvane::AsciiString("alpha"));
-    value.SetSkuValue(&chain.base) = 0.5f;
-    value.SetSkuValue(KestUI::GetRootSku()) = 1.0f;
-    for (auto _ : state)
-    {
-        const SkuRecord* sku = &chain.base;
-        benchmark::DoNotOptimize(sku);
-        const float* found = value.FindValueForSku(sku);
-        benchmark::DoNotOptimize(found);
-    }
-}
-BENCHMARK(BM_FindValueForSku_OwnSku);
-
-void BM_UnorderedMapLookup(benchmark::State& state)
+void BM_UnorderedMapLookupBySku(benchmark::State& state)
 {
     Chain chain;
     std::unordered_map<const SkuRecord*, float> values;
@@ -80,6 +67,6 @@ void BM_UnorderedMapLookup(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_UnorderedMapLookup);
+BENCHMARK(BM_UnorderedMapLookupBySku);
 
 } // namespace
