@@ -74,6 +74,13 @@ public:
     IInputConsumer& GetInputConsumer() const { return *consumer; }
 
     const std::vector<InputDevice*>& GetDevices() const { return devices; }
+    // The rectangle of device positions that the UI maps onto its viewport;
+    // (0, 0) to (1, 1) unless set.
+    void SetPointerRange(const Vector2& min, const Vector2& max)
+    {
+        pointerRangeMin = min;
+        pointerRangeMax = max;
+    }
     const Vector2& GetPointerRangeMin() const { return pointerRangeMin; }
     const Vector2& GetPointerRangeMax() const { return pointerRangeMax; }
     bool IsLoading() const { return loading.load() != 0; }

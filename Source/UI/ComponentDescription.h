@@ -155,6 +155,19 @@ public:
     void ReadXmlProperty(const Pelvane::AsciiString& propertyName, const TiXmlElement* element,
                          uint32_t typeId);
 
+    // Fills this node, the root that CreateScreen made, from a screen file
+    // that UIScreenFile::Read read whole, and makes, fills and links the
+    // other nodes (ScreenFileConversion.cpp). Values and animation variants
+    // of SKUs the UI does not know are dropped. A file whose parent, type or
+    // SKU indices fall outside their tables, whose root names a parent, or
+    // whose parents form a cycle is refused with a log naming source: false,
+    // and this node is left as it was. Records whose parent index is
+    // negative (other than the root) and their subtrees are not kept.
+    bool ReadScreenFile(const UIScreenFile& file, const char* source = nullptr);
+    // Fills this node from the component record of that index; the indices
+    // in it must have been checked.
+    void ReadComponentRecord(const UIScreenFile& file, uint32_t index);
+
 private:
     template <typename T>
     void SetTypedValue(const Pelvane::AsciiString& propertyName, const T& value, const SkuRecord* sku);

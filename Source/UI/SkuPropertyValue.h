@@ -162,6 +162,8 @@ public:
     T& SetSkuValue(const SkuRecord* sku) { return values[sku]; }
 
     size_t GetSkuValueCount() const { return values.size(); }
+    // Every stored value by its SKU, in no particular order.
+    const std::unordered_map<const SkuRecord*, T>& GetSkuValues() const { return values; }
 
     // Alias targets are copied by Clone and counted by IsEmpty.
     const std::vector<PropertyAliasTarget>& GetAliasTargets() const { return aliasTargets; }

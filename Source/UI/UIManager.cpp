@@ -1,7 +1,7 @@
 // The UI manager: start-up and shutdown, SKUs, string tables, configuration
 // queries and the projection, default textures, the tree and focus, script
-// commands, the deferred queues and the screen stand-ins. The factory is in
-// ComponentFactory.cpp, the passes in UIManagerPasses.cpp.
+// commands and the deferred queues. The factory is in ComponentFactory.cpp,
+// the passes in UIManagerPasses.cpp, the screen list in UIManagerScreens.cpp.
 #include "UI/UIManager.h"
 
 #include "Core/Log.h"
@@ -13,6 +13,7 @@
 #include "Picture/BorrowedImages.h"
 #include "Picture/MemoryBlockTextureSource.h"
 #include "Picture/PixelFormat.h"
+#include "Platform/InputManager.h"
 #include "Render/RenderDevice.h"
 #include "Render/RenderTransforms.h"
 #include "Render/Simple2D.h"
@@ -20,9 +21,12 @@
 #include "UI/CommandScript.h"
 #include "UI/Component.h"
 #include "UI/ComponentDefinition.h"
+#include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/IUICommand.h"
+#include "UI/ScreenObserver.h"
 #include "UI/UICommand.h"
+#include "UI/UIInputConsumer.h"
 #include "UI/UIProjectReader.h"
 #include "UI/UIScriptCommands.h"
 
@@ -78,6 +82,10 @@ void StringTableHolder::Release()
 
 UIManager& UIManager::GetInstance()
 {
+    // The input manager is made first so that it outlives the manager, whose
+    // shutdown at exit takes the UI's consumer out of it.
+    static Pelvane::InputManager& input = Pelvane::InputManager::GetInstance();
+    (void)input;
     static UIManager instance;
     return instance;
 }
@@ -129,7 +137,11 @@ void UIManager::RegisterLibraryComponentCreators()
     // The UI library's own class; the visual classes register through the
     // registrars their library installs.
     static ComponentCreatorOf<Component> componentCreator("Component");
+    static ComponentCreatorOf<ComponentScreen> screenCreator("ComponentScreen");
+    static ComponentCreatorOf<ComponentTrigger> triggerCreator("ComponentTrigger");
     RegisterComponentType("Component", &componentCreator);
+    RegisterComponentType("ComponentScreen", &screenCreator);
+    RegisterComponentType("ComponentTrigger", &triggerCreator);
     for (ComponentRegistrar registrar : Registrars())
         registrar(*this);
 }
@@ -193,16 +205,30 @@ void UIManager::Init(const UIProjectConfig& projectConfig, const char* skuName)
     ApplyFontScale();
     RegisterScriptCommands(*this);
     InitialiseOnScreenKeyboard();
-    // The UI debugger, with its screen observer, is not part of this build.
+    // The debug console does not exist yet: its observer is a plain one of
+    // the debugger screen.
+    uiDebuggerObserver = new ScreenObserver(UIDebuggerScreenName);
+    inputConsumer = new UIInputConsumer(*this);
+    Pelvane::InputManager::GetInstance().SetInputConsumer(inputConsumer);
     initialised = 1;
 }
 
 void UIManager::Shutdown()
 {
+    delete uiDebuggerObserver;
+    uiDebuggerObserver = nullptr;
+    if (inputConsumer != nullptr)
+    {
+        Pelvane::InputManager& input = Pelvane::InputManager::GetInstance();
+        if (&input.GetInputConsumer() == inputConsumer)
+            input.SetInputConsumer(nullptr);
+        delete inputConsumer;
+        inputConsumer = nullptr;
+    }
     ClearQueues();
     layersDrawn.clear();
     layerLists.clear();
-    touchCandidates.clear();
+    ReleaseCandidates();
     updateStack.clear();
 
     focusedComponent = nullptr;
@@ -680,6 +706,20 @@ void UIManager::QueueScript(CommandScript* script)
         scriptsToRun.push_back(script);
 }
 
+void UIManager::ForgetScript(CommandScript* script)
+{
+    if (script == nullptr)
+        return;
+    for (auto* list : {&scriptsToRun, &scriptsRunning})
+    {
+        for (CommandScript*& entry : *list)
+        {
+            if (entry == script)
+                entry = nullptr;
+        }
+    }
+}
+
 void UIManager::QueueScriptOnce(CommandScript* script)
 {
     // Queued once only: a second entry would run it twice and delete it twice
@@ -710,6 +750,7 @@ void UIManager::ForgetComponent(Component* component)
         focusedComponent = nullptr;
         focusLocked = 0;
     }
+    ScreenObserver::NotifyScreenDestroyed(component);
     RemoveFromLayerLists(component);
     // Every entry goes: a component may ask to come to the front more than
     // once in a pass, and none of its entries may outlive it.
@@ -780,54 +821,6 @@ bool UIManager::IsLayerDrawn(int32_t layer) const
 {
     auto found = layersDrawn.find(layer);
     return found != layersDrawn.end() && found->second;
-}
-
-// ---- Screens --------------------------------------------------------------------
-
-Component* UIManager::LoadScreen(const char* name)
-{
-    PELVANE_LOG_WARNING("UIManager: screen \"%s\" not loaded: screens are not read from files yet",
-        name != nullptr ? name : "");
-    return nullptr;
-}
-
-bool UIManager::DisplayScreen(const char* name)
-{
-    PELVANE_LOG_WARNING("UIManager: screen \"%s\" not displayed: screens are not read from files yet",
-        name != nullptr ? name : "");
-    return false;
-}
-
-Component* UIManager::FindScreen(const char* name) const
-{
-    if (name == nullptr)
-        return nullptr;
-    auto found = screens.find(Pelvane::AsciiString(name));
-    return found != screens.end() ? found->second.screen : nullptr;
-}
-
-void UIManager::RemoveScreen(const char* name)
-{
-    if (root == nullptr || name == nullptr || name[0] == '\0')
-        return;
-    Component* screen = root->FindChild(Pelvane::AsciiString(name));
-    if (screen == nullptr)
-        return;
-    screenRemoved.Fire(screen);
-    screens.erase(Pelvane::AsciiString(name));
-    DestroyComponent(screen);
-}
-
-void UIManager::QueueScreenRemoval(const char* name)
-{
-    if (name != nullptr && name[0] != '\0')
-        screensToRemove.emplace_back(name);
-}
-
-void UIManager::FinishLoading(ScreenRecord& record)
-{
-    if (record.screen != nullptr)
-        record.screen->FinishLoading();
 }
 
 } // namespace KestUI

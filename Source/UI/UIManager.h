@@ -12,7 +12,9 @@
 // Where the code lives:
 //   UIManager.cpp        start-up, shutdown, SKUs, strings, textures,
 //                        configuration queries, focus, commands, deferred
-//                        queues, screen stand-ins;
+//                        queues;
+//   UIManagerScreens.cpp loading, displaying, finding and removing screens,
+//                        the debugger screen;
 //   ComponentFactory.cpp the factory (type registration, prototypes,
 //                        building from descriptions);
 //   UIManagerPasses.cpp  messages, the update and draw passes and the input
@@ -30,6 +32,7 @@
 #include "Core/SmartPtr.h"
 #include "Core/VersionNumber.h"
 #include "Render/Texture.h"
+#include "UI/ComponentRef.h"
 #include "UI/UIFrameStats.h"
 #include "UI/UIMessage.h"
 #include "UI/UIProjectConfig.h"
@@ -45,6 +48,7 @@ namespace Pelvane
 class StringTable;
 struct Colour;
 struct InputEvent;
+struct Vector2;
 } // namespace Pelvane
 
 namespace KestUI
@@ -54,9 +58,13 @@ class Component;
 class ComponentCreator;
 class ComponentDefinition;
 class ComponentDescription;
+class ComponentScreen;
 class ComponentType;
 class CommandScript;
 class IUICommand;
+class ScreenObserver;
+class UIInputConsumer;
+struct UIInputEventInfo;
 enum UICommandResult : int32_t;
 
 // The layer number that stands for every layer in UIManager::DrawLayer.
@@ -65,6 +73,8 @@ inline constexpr int32_t UIDrawAllLayers = 1337;
 inline constexpr const char* UIPlaceholderTextureName = "placeholder";
 // The root component's name.
 inline constexpr const char* UIRootName = "$ROOT$";
+// The UI debugger's screen.
+inline constexpr const char* UIDebuggerScreenName = "uidebugger";
 
 // Which default texture UIManager::GetDefaultTexture gives.
 enum UIDefaultTexture : int32_t
@@ -90,7 +100,7 @@ struct ScreenRecord
     Pelvane::AsciiString name;
     Pelvane::AsciiString filePath;
     // Not owned (the root owns it); null until loaded.
-    Component* screen = nullptr;
+    ComponentScreen* screen = nullptr;
     // The root of its description, only while the screen is being built.
     ComponentDescription* description = nullptr;
 };
@@ -236,6 +246,9 @@ public:
     // (QueueDestroy) while the tree is being walked; the pointer becomes null.
     virtual void DestroyComponent(Component*& component);
     void QueueScript(CommandScript* script);
+    // Withdraws a script queued with QueueScript that is about to be freed
+    // (an animation's event script, when the animation goes).
+    void ForgetScript(CommandScript* script);
     // Run at the end of the next update pass, then deleted; from here the
     // manager owns it. A script already queued this way is not queued again.
     void QueueScriptOnce(CommandScript* script);
@@ -318,22 +331,51 @@ public:
     // screen version.
     Pelvane::VersionNumber GetScreenVersion(const ComponentDescription& node) const;
 
-    // ---- Screens --------------------------------------------------------------
-    // Screens are not loaded from files yet: LoadScreen answers null and
-    // DisplayScreen false, each with a log.
-    Component* LoadScreen(const char* name);
-    bool DisplayScreen(const char* name);
-    // The loaded screen of that name, in any letter case; null when none.
-    Component* FindScreen(const char* name) const;
-    // Detaches and destroys the root child of that name now.
+    // ---- Screens (UIManagerScreens.cpp) ------------------------------------
+    // The root path + "/" + GetScreenFileName (name).
+    Pelvane::AsciiString GetScreenFilePath(const char* name) const;
+    // "screens/" + name + ".uiscreen".
+    static Pelvane::AsciiString GetScreenFileName(const char* name);
+    bool ScreenFileExists(const char* name) const;
+    // The screen of that name, loaded from its file at the first call (and
+    // only then: a loaded screen is never reset by loading it again). A
+    // loaded screen arrives disabled, named as asked. Null when there is no
+    // file or it does not read as a screen; the record stays, empty.
+    ComponentScreen* LoadScreen(const char* name);
+    // LoadScreen, then "enabled" := true.
+    ComponentScreen* DisplayScreen(const char* name);
+    // The loaded screen, or an empty screen of that name when it has no file;
+    // enabled either way.
+    ComponentScreen* DisplayOrCreateScreen(const char* name);
+    // The screen recorded under that name (any letter case); null when none.
+    ComponentScreen* FindScreen(const char* name) const;
+    // Detaches and destroys the screen at that path under the root, raising
+    // screenRemoved and "OnScreenRemoved" first. During a walk the removal is
+    // queued instead.
     virtual void RemoveScreen(const char* name);
-    // Removed at the end of the next update pass.
+    // Removed at the end of the next update pass; a name queued already is
+    // not queued again.
     virtual void QueueScreenRemoval(const char* name);
     virtual void FinishLoading(ScreenRecord& record);
-    // The UI debugger does not exist yet: these do nothing.
-    void ShowDebugger() {}
-    void HideDebugger() {}
-    void SyncDebuggerVisibility() {}
+    // Called by a screen's destructor: no record keeps it.
+    void ForgetScreen(const Component* screen);
+    const std::vector<Pelvane::AsciiString>& GetScreensToRemove() const { return screensToRemove; }
+    const std::map<Pelvane::AsciiString, ScreenRecord, NoCaseLess>& GetScreenRecords() const { return screens; }
+    // The UI debugger screen "uidebugger": shown (an empty screen when it has
+    // no file) while the console is active.
+    bool ShowDebugger();
+    void HideDebugger();
+    // The debugger observer's answer: the debugger screen exists and is
+    // enabled.
+    bool IsDebuggerShown() const;
+    // At every update pass: shows or hides the debugger when the console flag
+    // changed since it was last acted on.
+    void SyncDebuggerVisibility();
+    void CloseProfilingReport();
+    static void SetConsoleActive(bool active);
+    static bool IsConsoleActive();
+    // The observer of the "uidebugger" screen, made by Init; null before.
+    ScreenObserver* GetDebuggerObserver() const { return uiDebuggerObserver; }
 
     // ---- Hooks ----------------------------------------------------------------
     // Around the renaming of a component being built; nothing here.
@@ -347,8 +389,8 @@ public:
     // Drawing layer 1337; nothing here.
     virtual void OnDrawAll() {}
     // Before an input event is handled; true consumes it. Never here.
-    virtual bool PreHandleInput(const Pelvane::InputEvent&) { return false; }
-    virtual bool PreHandleInputPositioned(const Pelvane::InputEvent&) { return false; }
+    virtual bool PreHandleInput(const UIInputEventInfo&) { return false; }
+    virtual bool PreHandleInputPositioned(const UIInputEventInfo&) { return false; }
 
     // ---- Events ---------------------------------------------------------------
     NotifyEvent screenDisplayed;
@@ -376,6 +418,16 @@ private:
     // This platform has no on-screen keyboard to set up.
     void InitialiseOnScreenKeyboard() {}
     void NumberSkuRecords();
+    // out := (value - rangeMin) / (rangeMax - rangeMin) x extent; false, with
+    // out unchanged, for an empty range.
+    bool MapPointerCoordinate(float value, float rangeMin, float rangeMax, float extent, float& out);
+    void HoldCandidates();
+    void ReleaseCandidates();
+    size_t CollectTouchCandidates(const Pelvane::Vector2& point);
+    // Offers the held candidates from the topmost down, skipping those
+    // destroyed meanwhile; true when it stopped after one that takes hits.
+    template <typename Offer>
+    bool OfferTopDown(Offer offer);
     void ReleaseStringTables();
     void DeleteCommands();
     void ClearQueues();
@@ -417,7 +469,18 @@ private:
     Pelvane::SmartPtr<Pelvane::Texture> defaultBoxTexture;
     Pelvane::SmartPtr<Pelvane::Texture> blankTexture;
     Pelvane::AsciiString languageSuffix;
+    // The candidates of the event being handled: collected into the scratch
+    // list, then held by references so that a component destroyed by a
+    // handler during the walk reads null. The first candidatesHeld entries
+    // are in use.
     std::vector<Component*> touchCandidates;
+    std::vector<ComponentRef> candidateRefs;
+    size_t candidatesHeld = 0;
+    // Owned, made by Init.
+    ScreenObserver* uiDebuggerObserver = nullptr;
+    UIInputConsumer* inputConsumer = nullptr;
+    // The empty pointer range is reported once.
+    uint32_t pointerRangeWarned = 0;
     uint32_t touchHeld = 0;
     std::vector<Component*> destroyQueue;
     std::vector<Component*> bringToFrontQueue;
@@ -435,6 +498,8 @@ private:
     float lastHoverPosition[2] = {0.0f, 0.0f};
     uint32_t inputFrameOpen = 0;
     std::map<Pelvane::AsciiString, ScreenRecord, NoCaseLess> screens;
+    // The console flag the debugger's visibility was last synced with.
+    uint32_t debuggerShownFor = 0;
     Pelvane::Matrix4 viewMatrix = Pelvane::Matrix4::Identity();
     Pelvane::Matrix4 projectionMatrix = Pelvane::Matrix4::Identity();
     // The update walk's stack, kept between passes.

@@ -11,6 +11,7 @@
 // capacity, so a steady frame allocates nothing.
 #include "UI/UIManager.h"
 
+#include "Core/Log.h"
 #include "Core/Matrix4.h"
 #include "Core/Vector2.h"
 #include "Platform/InputEvent.h"
@@ -24,6 +25,10 @@
 #include "UI/Component.h"
 #include "UI/ComponentType.h"
 #include "UI/UIFunctions.h"
+#include "UI/ScreenObserver.h"
+#include "UI/UIInputEventInfo.h"
+
+#include <cmath>
 
 namespace KestUI
 {
@@ -173,6 +178,8 @@ bool UIManager::IsSkipped(Component* component) const
 void UIManager::UpdateSubtree(float dt, Component* screen)
 {
     UpdateComponent(screen, dt);
+    if ((activeMask & screen->GetEffectiveUpdateMask()) != 0)
+        ScreenObserver::NotifyScreenUpdate(screen, dt);
     Component* first = screen->GetFirstChild();
     if (first == nullptr)
         return;
@@ -388,75 +395,14 @@ void UIManager::SetBatchDepthRange(float first, float last)
 namespace
 {
 
-// What the input pass reads of an event, by meaning.
-struct DecodedInput
+// Touch, mouse or pointer kind with a press, down, release or up state: the
+// events after which the hover test asks whether the UI covers the point.
+bool IsHoverCandidate(const UIInputEventInfo& info)
 {
-    uint32_t code = 0;
-    bool keyPress = false;
-    bool touchDown = false;
-    bool touchUp = false;
-    bool moveX = false;
-    bool moveY = false;
-    float axisValue = 0.0f;
-    bool pointer = false;
-    float pointerX = 0.0f;
-    float pointerY = 0.0f;
-    // Touch, mouse or pointer kind, with a press, down, release or up state.
-    bool hoverCandidate = false;
-};
-
-DecodedInput Decode(const Pelvane::InputEvent& event)
-{
-    using Pelvane::InputEvent;
-    namespace Control = Pelvane::InputControl;
-    DecodedInput info;
-    info.code = event.GetCode();
-    const uint32_t state = event.GetState();
-    const bool button = (event.eventType & InputEvent::BUTTON) != 0;
-    const bool axis = (event.eventType & InputEvent::AXIS) != 0;
-    const bool mouse = info.code >= Control::MouseButton1 && info.code <= Control::MouseAxisZ;
-
-    info.keyPress = button && info.code >= 1 && info.code <= 107 && (state & InputEvent::PRESSED) != 0;
-    info.touchDown = button && mouse && (state & InputEvent::PRESSED) != 0;
-    info.touchUp = button && mouse && (state & InputEvent::RELEASED) != 0;
-    if (axis && (state & InputEvent::MOVED) != 0)
-    {
-        info.moveX = info.code == Control::MouseAxisX;
-        info.moveY = info.code == Control::MouseAxisY;
-        info.axisValue = event.body.axis.value;
-    }
-    if (info.code == Control::Pointer && event.body.pointer.slot != nullptr)
-    {
-        info.pointer = true;
-        info.pointerX = event.body.pointer.slot->x;
-        info.pointerY = event.body.pointer.slot->y;
-    }
-    // Touch buttons and axes: every code from the first touch up to the
-    // accelerometer's.
-    const bool touch = info.code >= Control::Touch1 && info.code < Control::AccelAxisX;
-    const bool positioned = touch || mouse || info.code == Control::Pointer;
-    const uint32_t phases = InputEvent::PRESSED | InputEvent::DOWN | InputEvent::RELEASED | InputEvent::UP;
-    info.hoverCandidate = positioned && (state & phases) != 0;
-    return info;
-}
-
-// Offers a touch to the candidates from the topmost down and stops after
-// one that takes hits; answers whether it stopped there. Handlers may change
-// the tree meanwhile: a destroyed candidate leaves the list
-// (ForgetComponent), so the entries are read afresh at every step.
-template <typename Offer>
-bool OfferTopDown(const std::vector<Component*>& candidates, Offer offer)
-{
-    for (size_t i = candidates.size(); i-- > 0;)
-    {
-        if (i >= candidates.size())
-            continue;
-        Component* candidate = candidates[i];
-        offer(candidate);
-        if (i < candidates.size() && candidates[i] == candidate && candidate->TakesHits())
-            return true;
-    }
-    return false;
+    const uint32_t phases = Pelvane::InputEvent::PRESSED | Pelvane::InputEvent::DOWN |
+                            Pelvane::InputEvent::RELEASED | Pelvane::InputEvent::UP;
+    const bool positioned = info.codeIn137To185 != 0 || info.codeIn126To136 != 0 || info.isPointer != 0;
+    return positioned && (info.event->GetState() & phases) != 0;
 }
 
 } // namespace
@@ -484,13 +430,73 @@ bool UIManager::EndInputFrame()
     return inputCaptured != 0;
 }
 
+bool UIManager::MapPointerCoordinate(float value, float rangeMin, float rangeMax, float extent, float& out)
+{
+    const float span = rangeMax - rangeMin;
+    if (span == 0.0f || !std::isfinite(span))
+    {
+        if (pointerRangeWarned == 0)
+        {
+            pointerRangeWarned = 1;
+            PELVANE_LOG_WARNING("UIManager: the input pointer range is empty (%g to %g); positions stay where they are",
+                static_cast<double>(rangeMin), static_cast<double>(rangeMax));
+        }
+        return false;
+    }
+    out = (value - rangeMin) / span * extent;
+    return true;
+}
+
+void UIManager::HoldCandidates()
+{
+    const size_t count = touchCandidates.size();
+    if (candidateRefs.size() < count)
+        candidateRefs.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        candidateRefs[i].Set(touchCandidates[i]);
+    candidatesHeld = count;
+}
+
+void UIManager::ReleaseCandidates()
+{
+    for (size_t i = 0; i < candidatesHeld; ++i)
+        candidateRefs[i].Set(nullptr);
+    candidatesHeld = 0;
+    touchCandidates.clear();
+}
+
+size_t UIManager::CollectTouchCandidates(const Pelvane::Vector2& point)
+{
+    ReleaseCandidates();
+    root->CollectTouchTargets(point, touchCandidates);
+    HoldCandidates();
+    return candidatesHeld;
+}
+
+template <typename Offer>
+bool UIManager::OfferTopDown(Offer offer)
+{
+    // Handlers may remove screens or destroy components during the walk: the
+    // held references of destroyed candidates read null and are skipped.
+    for (size_t i = candidatesHeld; i-- > 0;)
+    {
+        Component* candidate = candidateRefs[i].Get();
+        if (candidate == nullptr)
+            continue;
+        offer(candidate);
+        if (candidateRefs[i].Get() == candidate && candidate->TakesHits())
+            return true;
+    }
+    return false;
+}
+
 bool UIManager::HandleInput(const Pelvane::InputEvent& event)
 {
     consumedNow = 0;
     if (initialised == 0)
         return false;
-    const DecodedInput info = Decode(event);
-    if (PreHandleInput(event))
+    const UIInputEventInfo info(event);
+    if (PreHandleInput(info))
     {
         consumedNow = 1;
         return true;
@@ -504,39 +510,49 @@ bool UIManager::HandleInput(const Pelvane::InputEvent& event)
     message.payload = &payload;
     if (!DispatchMessage(message))
         return false; // vetoed: the event goes on to the game
+    if (root == nullptr)
+        return false; // a handler shut the UI down
 
     const Pelvane::InputManager& input = Pelvane::InputManager::GetInstance();
     const Pelvane::Vector2& rangeMin = input.GetPointerRangeMin();
     const Pelvane::Vector2& rangeMax = input.GetPointerRangeMax();
-    if (info.moveX)
-        touchPosition[0] = (info.axisValue - rangeMin.x) / (rangeMax.x - rangeMin.x) * inputViewportSize[0];
-    if (info.moveY)
-        touchPosition[1] = (info.axisValue - rangeMin.y) / (rangeMax.y - rangeMin.y) * inputViewportSize[1];
-    if (info.pointer)
+    if (info.movedAxis134 != 0)
+        MapPointerCoordinate(event.body.axis.value, rangeMin.x, rangeMax.x, inputViewportSize[0], touchPosition[0]);
+    if (info.movedAxis135 != 0)
+        MapPointerCoordinate(event.body.axis.value, rangeMin.y, rangeMax.y, inputViewportSize[1], touchPosition[1]);
+    if (info.isPointer != 0 && event.body.pointer.slot != nullptr)
     {
-        touchPosition[0] = (info.pointerX - rangeMin.x) / (rangeMax.x - rangeMin.x) * inputViewportSize[0];
-        touchPosition[1] = (info.pointerY - rangeMin.y) / (rangeMax.y - rangeMin.y) * inputViewportSize[1];
+        const Pelvane::TouchSlot* slot = event.body.pointer.slot;
+        float x = touchPosition[0];
+        float y = touchPosition[1];
+        if (MapPointerCoordinate(slot->x, rangeMin.x, rangeMax.x, inputViewportSize[0], x) &&
+            MapPointerCoordinate(slot->y, rangeMin.y, rangeMax.y, inputViewportSize[1], y))
+        {
+            touchPosition[0] = x;
+            touchPosition[1] = y;
+        }
     }
-    if (PreHandleInputPositioned(event))
+    if (PreHandleInputPositioned(info))
         return true;
 
     const Pelvane::Vector2 point{touchPosition[0], touchPosition[1]};
 
     // The candidate walks work on the list collected first: handlers may
     // change the tree and the focus meanwhile.
-    if (info.keyPress)
+    if (info.pressedIn1To107 != 0)
     {
         bool handled = focusedComponent != nullptr && focusedComponent->DispatchInputEvent(event);
         // No on-screen keyboard exists here to take the key.
-        if (!handled)
+        if (!handled && root != nullptr)
         {
-            touchCandidates.clear();
+            ReleaseCandidates();
             root->CollectInputTargets(event, touchCandidates);
-            for (size_t i = touchCandidates.size(); i-- > 0;)
+            HoldCandidates();
+            for (size_t i = candidatesHeld; i-- > 0;)
             {
-                if (i >= touchCandidates.size())
+                Component* candidate = candidateRefs[i].Get();
+                if (candidate == nullptr)
                     continue;
-                Component* candidate = touchCandidates[i];
                 if (!handled)
                     handled = candidate->DispatchInputEvent(event);
                 else if (candidate->GetHandlesInputWhenObscured())
@@ -547,42 +563,47 @@ bool UIManager::HandleInput(const Pelvane::InputEvent& event)
             consumedNow = 1;
     }
 
-    if (info.touchDown)
+    if (info.pressedIn126To136 != 0 && root != nullptr)
     {
         touchHeld = 1;
         if (focusedComponent != nullptr && !focusedComponent->ContainsPoint(point) &&
             focusedComponent->DispatchTouchDownOutside(point))
             consumedNow = 1;
-        touchCandidates.clear();
-        root->CollectTouchTargets(point, touchCandidates);
-        bool handled = false;
-        const bool taken = OfferTopDown(touchCandidates, [&](Component* candidate) {
-            if (!handled)
-                handled = candidate->DispatchTouchDown(point, false);
-            else if (candidate->GetHandlesTouchDownWhenObscured())
-                candidate->DispatchTouchDown(point, true);
-        });
-        if (taken || handled)
-            consumedNow = 1;
+        if (root != nullptr)
+        {
+            CollectTouchCandidates(point);
+            bool handled = false;
+            const bool taken = OfferTopDown([&](Component* candidate) {
+                if (!handled)
+                    handled = candidate->DispatchTouchDown(point, false);
+                else if (candidate->GetHandlesTouchDownWhenObscured())
+                    candidate->DispatchTouchDown(point, true);
+            });
+            if (taken || handled)
+                consumedNow = 1;
+        }
     }
 
-    if (info.moveX || info.moveY)
+    if (info.movedAxis134Or135 != 0 && root != nullptr)
     {
         if (focusedComponent != nullptr && focusedComponent->DispatchTouchMoved(point))
             consumedNow = 1;
-        touchCandidates.clear();
-        root->CollectTouchTargets(point, touchCandidates);
-        bool handled = false;
-        const bool taken = OfferTopDown(touchCandidates, [&](Component* candidate) {
-            if (candidate != focusedComponent && candidate->GetHandlesTouchMovedWhenObscured() &&
-                candidate->DispatchTouchMoved(point))
-                handled = true;
-        });
-        if (taken || handled)
-            consumedNow = 1;
+        if (root != nullptr)
+        {
+            CollectTouchCandidates(point);
+            bool handled = false;
+            const bool taken = OfferTopDown([&](Component* candidate) {
+                if (candidate != focusedComponent && candidate->GetHandlesTouchMovedWhenObscured() &&
+                    candidate->DispatchTouchMoved(point))
+                    handled = true;
+            });
+            if (taken || handled)
+                consumedNow = 1;
+        }
     }
+    ReleaseCandidates();
 
-    if (info.touchUp)
+    if (info.releasedIn126To136 != 0)
     {
         touchHeld = 0;
         if (focusedComponent != nullptr && focusedComponent->DispatchTouchUp(point))
@@ -594,7 +615,7 @@ bool UIManager::HandleInput(const Pelvane::InputEvent& event)
     if (consumedNow == 1)
         return true;
 
-    if (info.hoverCandidate)
+    if (IsHoverCandidate(info) && root != nullptr)
     {
         const bool samePlace = touchPosition[0] == lastHoverPosition[0] && touchPosition[1] == lastHoverPosition[1];
         if (!(samePlace && hoverTestDone == 1))

@@ -3,6 +3,7 @@
 #include "Audio/SoundManager.h"
 #include "Core/Log.h"
 #include "UI/Component.h"
+#include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/UIManager.h"
 
@@ -274,6 +275,16 @@ public:
     }
 };
 
+// TransitionToScreen's callback, once the first screen has hidden: the
+// arguments are the two screens.
+void ContinueScreenTransition(ComponentScreen*, const std::vector<Pelvane::AsciiString>& arguments)
+{
+    if (arguments.size() == 2)
+    {
+        FinishScreenTransition(arguments[1]);
+    }
+}
+
 // ---- The delegates of the delegate commands -------------------------------------
 
 int32_t DisplayScreenByName(Component*, const Pelvane::AsciiString& name)
@@ -348,12 +359,6 @@ int32_t ProfilerStart(Component*)
     return UICommandResultContinue;
 }
 
-void LogUnavailable(const char* what, Component* target)
-{
-    PELVANE_LOG_WARNING("UI script: %s is not available; \"%s\" is left as it is", what,
-                        target != nullptr ? target->GetFullPath().CStr() : "");
-}
-
 } // namespace
 
 ComponentProperty* FindTypedProperty(Component* component, uint32_t typeId, const Pelvane::AsciiString& name)
@@ -361,43 +366,55 @@ ComponentProperty* FindTypedProperty(Component* component, uint32_t typeId, cons
     return component != nullptr ? component->GetPropertyList(typeId).Find(name.CStr()) : nullptr;
 }
 
-bool HideScreen(Component* screen, const Pelvane::AsciiString*)
+bool HideScreen(Component* screen, const Pelvane::AsciiString* nextScreen)
 {
-    LogUnavailable("hiding a screen", screen);
-    return false;
+    ComponentScreen* target = AsScreen(screen);
+    if (target == nullptr)
+    {
+        return false;
+    }
+    if (nextScreen == nullptr)
+    {
+        target->Hide();
+        return true;
+    }
+    ScreenTransitionCallback callback;
+    callback.delegate = ScreenTransitionCallback::DelegateType(&ContinueScreenTransition);
+    callback.arguments = {target->GetName(), *nextScreen};
+    target->TransitionOut(callback);
+    return true;
 }
 
 bool FireTrigger(Component* trigger)
 {
-    LogUnavailable("firing a trigger", trigger);
-    return false;
+    ComponentTrigger* target = AsTrigger(trigger);
+    if (target == nullptr)
+    {
+        return false;
+    }
+    target->Fire();
+    return true;
 }
 
-bool StopComponentAnimation(Component* component, const Pelvane::AsciiString&, bool)
+bool StopComponentAnimation(Component* component, const Pelvane::AsciiString& name, bool recursive)
 {
-    LogUnavailable("stopping an animation", component);
-    return false;
+    if (component == nullptr)
+        return false;
+    component->StopAnimation(name, recursive);
+    return true;
 }
 
 void FinishScreenTransition(const Pelvane::AsciiString& nextScreen)
 {
     UIManager& manager = UIManager::GetInstance();
-    Component* screen = manager.FindComponent(nextScreen.CStr());
-    if (screen == nullptr || !IsOfType(screen->GetComponentType(), ComponentTypeIdScreen))
+    Component* screen = AsScreen(manager.FindComponent(nextScreen.CStr()));
+    if (screen == nullptr)
     {
-        screen = nullptr;
-        if (manager.DisplayScreen(nextScreen.CStr()) && manager.GetRoot() != nullptr)
-        {
-            screen = manager.GetRoot()->FindChild(nextScreen);
-        }
+        screen = manager.DisplayScreen(nextScreen.CStr());
     }
     if (screen != nullptr)
     {
-        ComponentProperty* enabled = FindTypedProperty(screen, UIPT_bool, "enabled");
-        if (enabled != nullptr)
-        {
-            static_cast<BoolProperty*>(enabled)->SetValue(true);
-        }
+        screen->SetEnabled(true);
     }
 }
 

@@ -88,13 +88,12 @@ private:
 // the type; null when there is none.
 ComponentProperty* FindTypedProperty(Component* component, uint32_t typeId, const Pelvane::AsciiString& name);
 
-// Stand-ins for the screen, trigger and animation operations that the
-// screens and animation subsystems provide; each logs that the operation is
-// not available and does nothing.
-// Hiding a screen; with nextScreen, FinishScreenTransition (nextScreen) runs
-// once the screen has hidden.
+// Hides a screen (false for a component that is not one); with nextScreen,
+// FinishScreenTransition (nextScreen) runs once the screen has hidden.
 bool HideScreen(Component* screen, const Pelvane::AsciiString* nextScreen);
+// ComponentTrigger::Fire; false for a component that is not a trigger.
 bool FireTrigger(Component* trigger);
+// Component::StopAnimation; false for a null component.
 bool StopComponentAnimation(Component* component, const Pelvane::AsciiString& name, bool recursive);
 
 // The second half of TransitionToScreen, once the first screen has hidden:

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "UI/Component.h"
+#include "UI/ComponentScreen.h"
 #include "UI/ComponentProperty.h"
 #include "UI/ComponentType.h"
 #include "UI/UICommand.h"
@@ -21,10 +22,8 @@ namespace ScriptTest
 {
 
 // A component of the screen type.
-class TestScreen : public KestUI::Component
+class TestScreen : public KestUI::ComponentScreen
 {
-public:
-    TestScreen() { SetComponentType(&KestUI::ComponentTypes::ComponentScreen); }
 };
 
 // A component of the visual type that counts layout requests.

@@ -559,35 +559,4 @@ TEST_F(UIManagerTest, AForgottenComponentLeavesEveryQueueAndItsScripts)
     EXPECT_EQ(manager.GetFocusedComponent(), b) << "the lock went with its holder";
 }
 
-// ---- Screens ---------------------------------------------------------------------------
-
-struct RemovedLog
-{
-    void OnRemoved(Component* screen) { names.emplace_back(screen->GetName().CStr()); }
-    std::vector<std::string> names;
-};
-
-TEST_F(UIManagerTest, ScreensAreRemovedByNameAndNotLoadedFromFilesYet)
-{
-    UIManager& manager = Init();
-    RemovedLog log;
-    manager.screenRemoved.Register(UIManager::NotifyEvent::DelegateType(&log, &RemovedLog::OnRemoved));
-    for (const char* name : {"Menu", "Game"})
-    {
-        Component* screen = new Component();
-        screen->SetName(AsciiString(name));
-        manager.GetRoot()->AddChild(screen);
-    }
-    manager.RemoveScreen("Nothing");
-    manager.RemoveScreen("Menu");
-    EXPECT_EQ(log.names, (std::vector<std::string>{"Menu"}));
-    EXPECT_EQ(manager.FindComponent("Menu"), nullptr);
-    EXPECT_NE(manager.FindComponent("Game"), nullptr);
-
-    EXPECT_EQ(manager.LoadScreen("Game"), nullptr);
-    EXPECT_FALSE(manager.DisplayScreen("Game"));
-    EXPECT_EQ(manager.FindScreen("Game"), nullptr) << "no screen was loaded";
-    manager.screenRemoved.UnRegister(UIManager::NotifyEvent::DelegateType(&log, &RemovedLog::OnRemoved));
-}
-
 } // namespace

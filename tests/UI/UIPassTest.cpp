@@ -116,7 +116,7 @@ TEST_F(UIPassTest, UpdateWalksPreOrderSkipsDisabledSubtreesAndDefersWorkInOrder)
     Add<Probe>(a2, "A21");
     Probe* a3 = Add<Probe>(a, "A3");
     Add<Probe>(a3, "A31");
-    Probe* b = Add<Probe>(root, "B");
+    Probe* b = Add<Screen>(root, "B");
     Add<Probe>(b, "B1");
     Probe* c = Add<Probe>(root, "C");
     Add<Probe>(c, "C1");
@@ -185,7 +185,7 @@ TEST_F(UIPassTest, AComponentQueuedAfterItsParentIsDestroyedWithItOnce)
 
 TEST_F(UIPassTest, UpdateVetoSkipsThePassAndItsQueuesWhileHandledOnlyHidesTheMessage)
 {
-    Add<Probe>(root, "A");
+    Add<Screen>(root, "A");
     Watcher first;
     Watcher second;
     manager->QueueScreenRemoval("A");

@@ -1,6 +1,7 @@
 #include "UI/Components/RegisterComponentCreators.h"
 
 #include "UI/ComponentType.h"
+#include "UI/Components/ComponentButton.h"
 #include "UI/Components/ComponentQuad.h"
 #include "UI/Components/ComponentVisual.h"
 #include "UI/UIManager.h"
@@ -13,7 +14,9 @@ void RegisterComponentCreators(UIManager& manager)
     // Creators live until process exit, as the manager requires.
     static ComponentCreatorOf<ComponentVisual> visual("ComponentVisual");
     static ComponentCreatorOf<ComponentQuad> quad("ComponentQuad");
+    static ComponentCreatorOf<ComponentButton> button("ComponentButton");
     manager.RegisterComponentType(visual.GetTypeName().CStr(), &visual);
+    manager.RegisterComponentType(button.GetTypeName().CStr(), &button);
     manager.RegisterComponentType(quad.GetTypeName().CStr(), &quad);
 }
 

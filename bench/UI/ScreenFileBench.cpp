@@ -1,0 +1,156 @@
+// Screen loading: a 500-component screen read from its binary screen file
+// and converted into a description tree, against the same tree read from
+// its XML text with the description reader (TinyXML parse included), the
+// path that binary screen files spare the game.
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
+#include "UI/ComponentDescription.h"
+#include "UI/ScreenFileConversion.h"
+#include "UI/UIManager.h"
+#include "UI/UIProjectConfig.h"
+#include "UI/UIScreenFile.h"
+
+#include <benchmark/benchmark.h>
+#include <tinyxml.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int kScreenComponents = 500;
+
+// A UI manager (the same project as the other UI benchmarks use, so that
+// whichever starts it serves both) with the definition "Slab" in a
+// temporary data folder.
+class ScreenFileWorld
+{
+public:
+    ScreenFileWorld()
+    {
+        folder = std::filesystem::temp_directory_path() / ("kivastorel-screenbench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder / "ui/components");
+        std::ofstream(folder / "ui/components/slab.xml")
+            << "<componentDefinition>"
+               "<propertyDefinition name=\"position\" type=\"vector3\"/>"
+               "<propertyDefinition name=\"width\" type=\"float\"/>"
+               "<propertyDefinition name=\"colour\" type=\"colour\"/>"
+               "<propertyDefinition name=\"text\" type=\"string\"/>"
+               "<propertyDefinition name=\"visible\" type=\"bool\"/>"
+               "</componentDefinition>";
+        data = new Pelvane::NativeFileSystem();
+        data->SetRoot(folder.c_str(), true);
+        Pelvane::FileSystemRegistry::GetInstance().Mount(data, 0, 0);
+
+        KestUI::UIProjectConfig config;
+        config.rootPath = "ui";
+        config.createsSimple2D = false;
+        config.loadsDefaultTextures = false;
+        for (const char* name : {"~base", "~iPad"})
+        {
+            KestUI::SkuRecord record;
+            record.name = name;
+            record.fallbackName = name[1] == 'b' ? "~default" : "~base";
+            config.skuTable[name] = record;
+        }
+        KestUI::UIManager::GetInstance().Init(config, "~iPad");
+        KestUI::UIManager::GetInstance().GetComponentDefinition("Slab");
+
+        TiXmlDocument document;
+        document.Parse(Text().c_str());
+        KestUI::ComponentDescription tree;
+        tree.ReadXml(document.FirstChildElement(), 0);
+        KestUI::UIScreenFile file;
+        if (!KestUI::BuildScreenFile(tree, file))
+            std::abort();
+        file.Write(bytes);
+    }
+
+    ~ScreenFileWorld()
+    {
+        KestUI::UIManager::GetInstance().Shutdown();
+        Pelvane::FileSystemRegistry::GetInstance().Unmount(data);
+        std::filesystem::remove_all(folder);
+    }
+
+    // 500 components in rows of ten under 50 panels: an id, plain values,
+    // a per-SKU value, an animation of two keyframes and an event each.
+    static const std::string& Text()
+    {
+        static const std::string text = [] {
+            std::string out = "<screen Id=\"bench\" version=\"1.0.0.0\">\n";
+            for (int i = 0; i < kScreenComponents; ++i)
+            {
+                const std::string n = std::to_string(i);
+                if (i % 10 == 0)
+                    out += "<component type=\"Slab\" Id=\"row" + std::to_string(i / 10) + "\">\n";
+                out += "  <component type=\"Slab\" Id=\"item" + n + "\">\n"
+                       "    <property name=\"position\" value=\"" + n + ",20,0\"/>\n"
+                       "    <property name=\"width\" value=\"64\"><skuval sku=\"~iPad\" value=\"128\"/></property>\n"
+                       "    <property name=\"colour\" value=\"255,128,0,255\"/>\n"
+                       "    <property name=\"text\" value=\"label " + n + "\"/>\n"
+                       "    <animation name=\"Show\"><keyframe timeMillis=\"0\">"
+                       "<keyframeValue property=\"width\" value=\"0\" interpolation=\"EaseOutEaseIn\"/></keyframe>"
+                       "<keyframe timeMillis=\"250\"><keyframeValue property=\"width\" value=\"64\"/></keyframe>"
+                       "</animation>\n"
+                       "    <event name=\"OnTap\"><command name=\"Hide\"><parameter value=\"this\"/></command></event>\n"
+                       "  </component>\n";
+                if (i % 10 == 9)
+                    out += "</component>\n";
+            }
+            out += "</screen>\n";
+            return out;
+        }();
+        return text;
+    }
+
+    std::vector<uint8_t> bytes;
+
+private:
+    std::filesystem::path folder;
+    Pelvane::NativeFileSystem* data = nullptr;
+};
+
+ScreenFileWorld& ScreenWorld()
+{
+    static ScreenFileWorld world;
+    return world;
+}
+
+void BM_ScreenFileReadAndConvert(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = ScreenWorld().bytes;
+    for (auto _ : state)
+    {
+        std::unique_ptr<KestUI::ComponentDescription> tree(
+            KestUI::ReadScreenDescription(bytes.data(), static_cast<uint32_t>(bytes.size()), "bench.uiscreen"));
+        benchmark::DoNotOptimize(tree.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    state.counters["components"] = kScreenComponents + kScreenComponents / 10 + 1;
+}
+BENCHMARK(BM_ScreenFileReadAndConvert)->Unit(benchmark::kMicrosecond);
+
+void BM_ScreenXmlParseAndReadXml(benchmark::State& state)
+{
+    ScreenWorld();
+    const std::string& text = ScreenFileWorld::Text();
+    for (auto _ : state)
+    {
+        TiXmlDocument document;
+        document.Parse(text.c_str());
+        std::unique_ptr<KestUI::ComponentDescription> tree(KestUI::ComponentDescription::CreateScreen());
+        benchmark::DoNotOptimize(tree->ReadXml(document.FirstChildElement(), 0));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.counters["components"] = kScreenComponents + kScreenComponents / 10 + 1;
+}
+BENCHMARK(BM_ScreenXmlParseAndReadXml)->Unit(benchmark::kMicrosecond);
+
+} // namespace
