@@ -1,11 +1,12 @@
 // The component base: construction, the base behaviour of the virtual
 // operations, the tree with paths and names, properties, hierarchical flags,
 // loading, reset, change stamps, focus, references and the text dumps.
-// Input handling lives in ComponentInput.cpp.
+// Input handling lives in ComponentInput.cpp, animations in
+// ComponentAnimations.cpp.
 //
 // Sections: construction and destruction; virtual operations (slot order);
 // tree; paths and names; properties; hierarchical flags; lifecycle and
-// update; animations; events; focus and references; transforms; text dumps;
+// update; events; focus and references; transforms; text dumps;
 // definitions, descriptions and cloning.
 #include "UI/Component.h"
 
@@ -18,6 +19,7 @@
 #include "UI/PropertyDefinition.h"
 #include "UI/PropertyValueMap.h"
 #include "UI/SkuPropertyValue.h"
+#include "UI/UIAnimation.h"
 #include "UI/UIAnimationDefinition.h"
 #include "UI/UIManager.h"
 #include "UI/UIPolygon.h"
@@ -350,26 +352,6 @@ Component* Component::Clone()
     return copy;
 }
 
-float Component::PlayAnimation(const Pelvane::AsciiString& name, bool recursive)
-{
-    return PlayAnimationDelayed(name, 0, recursive);
-}
-
-float Component::PlayAnimationDelayed(const Pelvane::AsciiString& name, uint32_t delayMs, bool recursive)
-{
-    // Components hold no animations until animation playback arrives, so
-    // only the children can answer.
-    float longest = 0.0f;
-    if (recursive)
-    {
-        for (uint32_t i = 0; i < children.size(); ++i)
-        {
-            longest = std::max(longest, children[i]->PlayAnimationDelayed(name, delayMs, true));
-        }
-    }
-    return longest;
-}
-
 const UITransform& Component::GetLocalTransform()
 {
     return UITransform::GetIdentity();
@@ -510,14 +492,6 @@ void Component::OnDescendantDataChanged(Component* component)
 }
 
 void Component::InvalidateLayout()
-{
-}
-
-void Component::OnAnimationStarted(UIAnimation*)
-{
-}
-
-void Component::OnAnimationFinished(UIAnimation*)
 {
 }
 
@@ -1296,18 +1270,6 @@ void Component::MarkClipChanged()
     clipStamp = BumpStamp(clipStamp);
 }
 
-// ----- Animations -----
-
-void Component::UpdateAnimations(float)
-{
-    // Nothing plays until animation playback arrives.
-}
-
-void Component::StopAllAnimations()
-{
-    playingAnimations.clear();
-}
-
 // ----- Events -----
 
 void Component::EnterEvent(const char* name, ComponentEventBase* event)
@@ -1434,20 +1396,6 @@ void Component::DescribeState(Pelvane::AsciiString& out)
     out.Append("}");
 }
 
-void Component::DumpAnimations(Pelvane::AsciiString& out, const Pelvane::AsciiString& name)
-{
-    // No component holds animations until animation playback arrives.
-    if (!name.IsEmpty())
-    {
-        out.Append("Animation \"");
-        out.Append(name);
-        out.Append("\"\n");
-        out.Append("Not found.");
-        return;
-    }
-    out.Append("Animation List\n");
-}
-
 // ----- Definitions, descriptions and cloning -----
 
 void Component::SetDefinition(ComponentDefinition* newDefinition)
@@ -1557,13 +1505,14 @@ void Component::ApplyDescription(bool useDefinitionDefaults, bool withEvents)
     {
         SetPropertyFromValue(entry.first, *entry.second, useDefinitionDefaults);
     }
-    // Animations are kept as the definitions of the current SKU until
-    // animation playback builds them.
+    // The current SKU's definition of each animation is kept and built into
+    // a running animation.
     for (auto& entry : description->GetAnimations())
     {
         if (const UIAnimationDefinition* animation = description->FindAnimationForCurrentSku(entry.first))
         {
             SetAnimationDefinition(entry.first, *animation);
+            UIAnimationFromDescription(*animation, this);
         }
     }
     if (withEvents)
@@ -1728,13 +1677,6 @@ void Component::CopyChildrenTo(Component* source, Component* destination)
             destination->AddChild(copy);
         }
     }
-}
-
-void Component::CopyAnimationsTo(Component* source, Component* destination)
-{
-    destination->StopAllAnimations();
-    destination->playingAnimations.clear();
-    destination->animationDefinitions = source->animationDefinitions;
 }
 
 void Component::CopyEventsTo(Component* source, Component* destination)

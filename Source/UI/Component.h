@@ -20,7 +20,8 @@
 //   fields and state read by the passes
 //
 // Where the bodies live: Component.cpp holds everything except the input
-// handling members, which are in ComponentInput.cpp (TakesHitsOrSubtree,
+// handling members, which are in ComponentInput.cpp, and the animation
+// members, which are in ComponentAnimations.cpp (input: TakesHitsOrSubtree,
 // BoundsContain, ContainsPoint, HitTest, FindLastHitChild,
 // CollectTouchTargets, CollectInputTargets, InsertByLayer, IsActiveForInput
 // and the Dispatch* members). The per-component steps of the update walk
@@ -44,6 +45,7 @@
 #include "UI/UIRect.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -65,6 +67,7 @@ class PropertyValueMap;
 struct PropertyAliasTarget;
 class SkuPropertyValue;
 class UIAnimation;
+class UICommandCall;
 class UIManager;
 class UIPolygon;
 struct UITransform;
@@ -304,17 +307,62 @@ public:
     // The next value of a change stamp: 2, 3, ... up to 2^32 - 2, then 1.
     static uint32_t BumpStamp(uint32_t stamp);
 
-    // ----- Animations (playback arrives with the animation subsystem) -----
+    // ----- Animations (bodies in ComponentAnimations.cpp) -----
+    //
+    // A component owns its animations by name (ASCII case ignored) and keeps
+    // the started ones in a playing list, in start order. A disabled
+    // component (hierarchy or own "enabled" off) neither starts, advances nor
+    // reports animations; stopping works on it all the same.
 
-    // Advances the playing animations by dt seconds.
-    void UpdateAnimations(float dt);
-    // Stops every playing animation of this component (not its children).
-    void StopAllAnimations();
+    UIAnimation* FindAnimation(const Pelvane::AsciiString& name) const;
+    bool HasAnimation(const Pelvane::AsciiString& name) const { return FindAnimation(name) != nullptr; }
+    uint32_t GetAnimationCount() const { return static_cast<uint32_t>(animations.size()); }
+    // In the order the names were first added; null past the end.
+    UIAnimation* GetAnimationAt(uint32_t index) const;
+    // A new animation under the name, replacing (and stopping) one of the
+    // same name, with the loop count and next animation set.
+    UIAnimation* AddAnimation(const Pelvane::AsciiString& name, int32_t loopCount,
+                              const Pelvane::AsciiString& nextAnimation);
+    // The named animation; when missing, added (no loops, no next) here and
+    // to the description node when there is one.
+    UIAnimation* GetOrCreateAnimation(const Pelvane::AsciiString& name);
+    // An event keyframe at the seconds on the named animation (created when
+    // missing) running the calls.
+    void AddAnimationEvent(const Pelvane::AsciiString& name, float seconds, const std::vector<UICommandCall>& calls);
+    // Whether the named animation (any animation for an empty name) plays
+    // here, or, when recursive, in a descendant.
+    bool IsAnimationPlaying(const Pelvane::AsciiString& name, bool recursive) const;
+    // Any animation of this component plays.
     bool IsAnimationPlaying() const { return !playingAnimations.empty(); }
+    // Stops the named animation here and, when recursive, in every
+    // descendant.
+    void StopAnimation(const Pelvane::AsciiString& name, bool recursive);
+    // Stops every playing animation here and, when recursive, below.
+    void StopAllAnimations(bool recursive = false);
+    // Duration minus clock of the named playing animation (-1 when it does
+    // not play or is missing); when recursive the largest over the subtree.
+    float GetAnimationTimeRemaining(const Pelvane::AsciiString& name, bool recursive) const;
+    // Advances the playing animations by dt x the own and inherited speeds,
+    // applies their tracks, and finishes those that reached their end.
+    void UpdateAnimations(float dt);
+    // Moves the animation to the end of the playing list, then
+    // OnAnimationStarted.
+    void AddPlayingAnimation(UIAnimation* animation);
+    // Removes its first entry from the playing list.
+    void RemovePlayingAnimation(UIAnimation* animation);
+    // Out of the playing list; its "OnAnimationFinishedEvent" is queued for
+    // after the pass; OnAnimationFinished; its next animation starts at once,
+    // recursively.
+    void FinishAnimation(UIAnimation* animation);
+    const std::vector<UIAnimation*>& GetPlayingAnimations() const { return playingAnimations; }
     float GetAnimationSpeed() const { return animationSpeed; }
     void SetAnimationSpeed(float speed) { animationSpeed = speed; }
     float GetInheritedAnimationSpeed() const { return inheritedAnimationSpeed; }
+    // The name whose finished event is being raised; empty otherwise.
     const Pelvane::AsciiString& GetFinishedAnimationName() const { return finishedAnimationName; }
+    // Raises "OnAnimationFinishedEvent" for the name, with the name readable
+    // through GetFinishedAnimationName meanwhile.
+    void RaiseAnimationFinished(const Pelvane::AsciiString& name);
 
     // ----- Events -----
 
@@ -566,6 +614,8 @@ private:
 
     EventMap events;
     std::vector<UIAnimation*> playingAnimations;
+    // Owned; looked up by name.
+    std::vector<std::unique_ptr<UIAnimation>> animations;
     std::vector<std::pair<Pelvane::AsciiString, UIAnimationDefinition>> animationDefinitions;
     float animationSpeed = 1.0f;
     uint32_t nameHash = 0;

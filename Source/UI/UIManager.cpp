@@ -24,11 +24,11 @@
 #include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/IUICommand.h"
+#include "UI/ScreenObserver.h"
 #include "UI/UICommand.h"
+#include "UI/UIInputConsumer.h"
 #include "UI/UIProjectReader.h"
 #include "UI/UIScriptCommands.h"
-#include "UI/ScreenObserver.h"
-#include "UI/UIInputConsumer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -704,6 +704,20 @@ void UIManager::QueueScript(CommandScript* script)
 {
     if (script != nullptr)
         scriptsToRun.push_back(script);
+}
+
+void UIManager::ForgetScript(CommandScript* script)
+{
+    if (script == nullptr)
+        return;
+    for (auto* list : {&scriptsToRun, &scriptsRunning})
+    {
+        for (CommandScript*& entry : *list)
+        {
+            if (entry == script)
+                entry = nullptr;
+        }
+    }
 }
 
 void UIManager::QueueScriptOnce(CommandScript* script)

@@ -246,6 +246,9 @@ public:
     // (QueueDestroy) while the tree is being walked; the pointer becomes null.
     virtual void DestroyComponent(Component*& component);
     void QueueScript(CommandScript* script);
+    // Withdraws a script queued with QueueScript that is about to be freed
+    // (an animation's event script, when the animation goes).
+    void ForgetScript(CommandScript* script);
     // Run at the end of the next update pass, then deleted; from here the
     // manager owns it. A script already queued this way is not queued again.
     void QueueScriptOnce(CommandScript* script);

@@ -359,12 +359,6 @@ int32_t ProfilerStart(Component*)
     return UICommandResultContinue;
 }
 
-void LogUnavailable(const char* what, Component* target)
-{
-    PELVANE_LOG_WARNING("UI script: %s is not available; \"%s\" is left as it is", what,
-                        target != nullptr ? target->GetFullPath().CStr() : "");
-}
-
 } // namespace
 
 ComponentProperty* FindTypedProperty(Component* component, uint32_t typeId, const Pelvane::AsciiString& name)
@@ -402,10 +396,12 @@ bool FireTrigger(Component* trigger)
     return true;
 }
 
-bool StopComponentAnimation(Component* component, const Pelvane::AsciiString&, bool)
+bool StopComponentAnimation(Component* component, const Pelvane::AsciiString& name, bool recursive)
 {
-    LogUnavailable("stopping an animation", component);
-    return false;
+    if (component == nullptr)
+        return false;
+    component->StopAnimation(name, recursive);
+    return true;
 }
 
 void FinishScreenTransition(const Pelvane::AsciiString& nextScreen)

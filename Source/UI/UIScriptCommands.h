@@ -93,7 +93,7 @@ ComponentProperty* FindTypedProperty(Component* component, uint32_t typeId, cons
 bool HideScreen(Component* screen, const Pelvane::AsciiString* nextScreen);
 // ComponentTrigger::Fire; false for a component that is not a trigger.
 bool FireTrigger(Component* trigger);
-// A stand-in until animations play: logs and does nothing.
+// Component::StopAnimation; false for a null component.
 bool StopComponentAnimation(Component* component, const Pelvane::AsciiString& name, bool recursive);
 
 // The second half of TransitionToScreen, once the first screen has hidden:
