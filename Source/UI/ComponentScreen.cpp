@@ -2,6 +2,7 @@
 
 #include "Core/StringUtils.h"
 #include "UI/ComponentType.h"
+#include "UI/DockLayout.h"
 #include "UI/LerpType.h"
 #include "UI/UIManager.h"
 #include "UI/UIValue.h"
@@ -248,8 +249,9 @@ void ComponentScreen::InvalidateLayout()
 
 void ComponentScreen::Layout()
 {
-    // Children keep the places their descriptions give them; docked layout
-    // arranges them inside GetLayoutRect once it exists.
+    UIRect rect;
+    GetLayoutRect(rect);
+    DockLayout(this, rect);
 }
 
 void ComponentScreen::Update(float dt)
