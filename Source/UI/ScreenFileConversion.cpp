@@ -444,8 +444,11 @@ private:
         std::map<std::string, const SkuPropertyValue*> properties;
         for (const auto& entry : node.GetPropertyValues())
             properties[entry.first.CStr()] = entry.second.get();
-        for (const auto& [propertyName, value] : properties)
+        for (const auto& entry : properties)
+        {
+            const SkuPropertyValue* value = entry.second;
             VisitValueType(value->GetType(), [&]<typename T>() { AddProperty<T>(record, index, *value); });
+        }
 
         for (const auto& animation : Sorted(node.GetAnimations()))
         {
@@ -640,14 +643,16 @@ private:
     {
         if (a.GetPropertyValues().Size() != b.GetPropertyValues().Size())
             return Differ(path, "property count");
-        for (const auto& [propertyName, value] : a.GetPropertyValues())
+        for (const auto& entry : a.GetPropertyValues())
         {
+            const Pelvane::AsciiString& propertyName = entry.first;
+            const SkuPropertyValue* value = entry.second.get();
             const SkuPropertyValue* other = b.GetPropertyValues().Find(propertyName.CStr());
             bool same = other != nullptr && other->GetType() == value->GetType() &&
                         other->GetName() == value->GetName();
             if (same)
                 VisitValueType(value->GetType(), [&]<typename T>() {
-                    same = SameSkuValues(*TypedSkuPropertyValue<T>::From(value.get()),
+                    same = SameSkuValues(*TypedSkuPropertyValue<T>::From(value),
                                          *TypedSkuPropertyValue<T>::From(other));
                 });
             if (!same)

@@ -259,6 +259,9 @@ TEST_F(ComponentApplyTest, AnIntValueForAFloatPropertyIsAddedToTheIntList)
     label->SetDescription(nullptr);
     EXPECT_EQ(Value<int32_t>(label.get(), "size"), 3);
     EXPECT_EQ(Value<float>(label.get(), "size"), 1.0f);
+    // By name, the property is the one of the declared type.
+    EXPECT_EQ(label->GetPropertyType("size"), KestUI::UIValueTraits<float>::kTypeId);
+    EXPECT_EQ(label->FindProperty("size"), label->GetPropertyList(KestUI::UIValueTraits<float>::kTypeId).Find("size"));
 }
 
 TEST_F(ComponentApplyTest, LoadedValuesComeFromTheNodeOrAsEmptyValuesOfTheDefinition)

@@ -2,6 +2,7 @@
 // candidates that handlers destroy mid-walk, and the input manager's seam
 // that keeps consumed events from the game's bindings. Screen observers.
 #include "PassProbe.h"
+#include "ScreenTestSupport.h"
 
 #include "support/LogCapture.h"
 
@@ -257,6 +258,27 @@ TEST_F(UIInputTest, CandidatesDestroyedByAHandlerDuringTheWalkAreSkipped)
     EXPECT_EQ(log.lines, Strings{"down:Top"});
     EXPECT_EQ(root->GetFirstChild(), upperScreen);
     EXPECT_EQ(upperScreen->GetNextSibling(), nullptr);
+}
+
+TEST_F(UIInputTest, AScreenThatBlocksInputFromTheGameTakesTouchesOnItsEmptyParts)
+{
+    KestUI::ComponentScreen* screen = ScreenTest::AddScreen("Blocking");
+    screen->SetEnabled(true);
+    screen->SetInputEnabled(true);
+    // A panel that takes no hits and handles nothing: touches on it land
+    // on no taker.
+    Box(screen, "Panel", UIRect{0, 0, 100, 100});
+    for (const bool blocks : {false, true, false})
+    {
+        ScreenTest::SetValue(*screen, "blocksinputfromgame", blocks);
+        manager->Update(0.0f);
+        manager->Update(0.0f);
+        manager->BeginInputFrame();
+        manager->SetTouchPosition(50.0f, 50.0f);
+        EXPECT_EQ(manager->HandleInputEvent(Button(Control::MouseButton1, InputEvent::PRESSED)), blocks);
+        manager->HandleInputEvent(Button(Control::MouseButton1, InputEvent::RELEASED));
+        manager->EndInputFrame();
+    }
 }
 
 namespace
