@@ -2,6 +2,7 @@
 
 #include "Core/StringUtils.h"
 #include "UI/ComponentType.h"
+#include "UI/DockLayout.h"
 #include "UI/LerpType.h"
 #include "UI/UIManager.h"
 #include "UI/UIValue.h"
@@ -248,8 +249,9 @@ void ComponentScreen::InvalidateLayout()
 
 void ComponentScreen::Layout()
 {
-    // Children keep the places their descriptions give them; docked layout
-    // arranges them inside GetLayoutRect once it exists.
+    UIRect rect;
+    GetLayoutRect(rect);
+    DockLayout(this, rect);
 }
 
 void ComponentScreen::Update(float dt)
@@ -280,6 +282,34 @@ float ComponentScreen::MirroredClock(float otherTime, float ownTime) const
     return ownTime * f;
 }
 
+float ComponentScreen::SetUpParts(int32_t kind, bool showing, bool reversed, float time)
+{
+    // Showing comes in from nothing (a zoom) or from a viewport width to the
+    // left (a sweep), or from where a reversed hiding left the screen;
+    // hiding goes from where the screen is to there.
+    const Vector3 hiddenScale{0, 0, 0};
+    const Vector3 hiddenPosition{-GetViewportWidth(), 0, 0};
+    switch (kind)
+    {
+    case ScreenTransitionZoom:
+        animatePosition = animateRotation = 0;
+        animateScale = 1;
+        startScale = showing && !reversed ? hiddenScale : currentScale;
+        endScale = showing ? Vector3{1, 1, 1} : hiddenScale;
+        return time;
+    case ScreenTransitionSweepLeft:
+        animateScale = animateRotation = 0;
+        animatePosition = 1;
+        startPosition = showing && !reversed ? hiddenPosition : currentPosition;
+        endPosition = showing ? Vector3{0, 0, 0} : hiddenPosition;
+        return time;
+    default:
+        // None and unknown names: nothing moves.
+        animatePosition = animateScale = animateRotation = 0;
+        return 0.0f;
+    }
+}
+
 void ComponentScreen::TransitionIn(const ScreenTransitionCallback& callback)
 {
     SetEnabled(true);
@@ -303,30 +333,7 @@ void ComponentScreen::TransitionIn(const ScreenTransitionCallback& callback)
     else
         transitionClock.Reset();
 
-    float t = 0.0f;
-    switch (transitionInKind)
-    {
-    case ScreenTransitionNone:
-    case ScreenTransitionInvalid:
-        animatePosition = animateScale = animateRotation = 0;
-        break;
-    case ScreenTransitionZoom:
-        animatePosition = animateRotation = 0;
-        animateScale = 1;
-        startScale = wasOut ? currentScale : Vector3{0, 0, 0};
-        endScale = Vector3{1, 1, 1};
-        t = time;
-        break;
-    case ScreenTransitionSweepLeft:
-        animateScale = animateRotation = 0;
-        animatePosition = 1;
-        startPosition = wasOut ? currentPosition : Vector3{-GetViewportWidth(), 0, 0};
-        endPosition = Vector3{0, 0, 0};
-        t = time;
-        break;
-    default:
-        break;
-    }
+    const float t = SetUpParts(transitionInKind, true, wasOut, time);
     transitionInDuration = std::max(length, t);
 }
 
@@ -352,30 +359,7 @@ void ComponentScreen::TransitionOut(const ScreenTransitionCallback& callback)
     else
         transitionClock.Reset();
 
-    float t = 0.0f;
-    switch (transitionOutKind)
-    {
-    case ScreenTransitionNone:
-    case ScreenTransitionInvalid:
-        animatePosition = animateScale = animateRotation = 0;
-        break;
-    case ScreenTransitionZoom:
-        animatePosition = animateRotation = 0;
-        animateScale = 1;
-        startScale = currentScale;
-        endScale = Vector3{0, 0, 0};
-        t = time;
-        break;
-    case ScreenTransitionSweepLeft:
-        animateScale = animateRotation = 0;
-        animatePosition = 1;
-        startPosition = currentPosition;
-        endPosition = Vector3{-GetViewportWidth(), 0, 0};
-        t = time;
-        break;
-    default:
-        break;
-    }
+    const float t = SetUpParts(transitionOutKind, false, wasIn, time);
     transitionOutDuration = std::max(length, t);
 }
 

@@ -163,6 +163,9 @@ private:
     // events when enabled; the disable events otherwise.
     void RunEnableSequence();
     void UpdateTransition(float dt);
+    // Which parts a transition of that kind moves, from where to where; its
+    // length (0 when nothing moves).
+    float SetUpParts(int32_t kind, bool showing, bool reversed, float time);
     // The clock of a reversal: the other transition's progress mirrored.
     float MirroredClock(float otherTime, float ownTime) const;
     float GetViewportWidth() const;

@@ -207,7 +207,6 @@ class UIScreenFileWriter
 public:
     explicit UIScreenFileWriter(std::vector<uint8_t>& buffer) : out(buffer) {}
 
-    bool Ok() const { return true; }
     void Tag(uint32_t tag) { Put(tag); }
     bool Word(const uint32_t& value)
     {

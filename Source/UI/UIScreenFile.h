@@ -56,8 +56,8 @@ constexpr uint32_t UIFileTag(const char (&letters)[5])
 class UIFileString
 {
 public:
-    // Texts whose size is below this live inside a record's own storage in
-    // the format's original form; kept so that the rule can be asked.
+    // Texts whose size is below this count as short (IsInline); longer ones
+    // are the texts a reader must not trust to fit a small buffer.
     static constexpr uint32_t kInlineLimit = 256;
 
     UIFileString() = default;
