@@ -14,6 +14,7 @@
 #include <tinyxml.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,9 @@ public:
             record.fallbackName = name[1] == 'b' ? "~default" : "~base";
             config.skuTable[name] = record;
         }
+        // A UI left up by an earlier benchmark would keep its own root path
+        // and definitions.
+        KestUI::UIManager::GetInstance().Shutdown();
         KestUI::UIManager::GetInstance().Init(config, "~iPad");
         KestUI::UIManager::GetInstance().GetComponentDefinition("Slab");
 
@@ -68,7 +72,10 @@ public:
         tree.ReadXml(document.FirstChildElement(), 0);
         KestUI::UIScreenFile file;
         if (!KestUI::BuildScreenFile(tree, file))
+        {
+            std::fputs("ScreenFileBench: the benchmark screen cannot be written\n", stderr);
             std::abort();
+        }
         file.Write(bytes);
     }
 
