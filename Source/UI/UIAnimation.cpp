@@ -26,13 +26,13 @@ float Mix(float a, float b, float w)
 
 // Truncated toward zero and held to the 32-bit range (NaN gives 0), so that
 // an overshooting curve never hands the conversion a value it cannot take.
-int32_t TruncateToInt(float value)
+int32_t TruncateToInt(double value)
 {
     if (!(value == value))
         return 0;
-    if (value >= 2147483647.0f)
+    if (value >= 2147483647.0)
         return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0f)
+    if (value <= -2147483648.0)
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
 }
@@ -79,8 +79,10 @@ UIRotation Interpolate(const UIRotation& a, const UIRotation& b, float w)
 template <>
 int32_t Interpolate(const int32_t& a, const int32_t& b, float w)
 {
-    const int32_t difference = static_cast<int32_t>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a));
-    return TruncateToInt(static_cast<float>(a) + w * static_cast<float>(difference));
+    // In double: the difference of two far-apart values does not fit 32
+    // bits, and the weighted sum may leave the range on an overshoot.
+    const double difference = static_cast<double>(b) - static_cast<double>(a);
+    return TruncateToInt(static_cast<double>(a) + static_cast<double>(w) * difference);
 }
 
 template <>
@@ -221,7 +223,10 @@ void UITypedAnimationTrack<T>::Apply(const AnimationTime& time)
     }
     if (property == nullptr)
         return;
-    if (earlier == nullptr && isEnabledTrack)
+    // "enabled" is left alone until the track's first keyframe; past the
+    // last one it is written like any other property (a single keyframe
+    // included).
+    if (earlier == nullptr && !pastEnd && isEnabledTrack)
         return;
 
     if (pastEnd)
