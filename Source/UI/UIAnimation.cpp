@@ -1,6 +1,7 @@
 #include "UI/UIAnimation.h"
 
 #include "Core/Colour.h"
+#include "Core/TextBuffer.h"
 #include "Core/Vector2.h"
 #include "Core/Vector3.h"
 #include "UI/Component.h"
@@ -492,49 +493,40 @@ void UIAnimation::ApplyTracks()
 
 void UIAnimation::Dump(Pelvane::AsciiString& out) const
 {
-    out.Append("UIAnimation(");
-    out.Append(name);
-    out.Append(")\n");
-    out.Append("TrackCount : ");
-    out.AppendUnsigned(static_cast<unsigned>(tracks.size()));
-    out.Append("\nTracks :\n{\n");
+    Pelvane::TextBuffer text(1024);
+    text.Append("UIAnimation(").Append(name).Append(")\n");
+    text.Append("TrackCount : ").AppendUnsigned(tracks.size()).Append("\n");
+    text.Append("Tracks :\n{\n");
     for (const UIAnimationTrack* track : tracks)
-    {
-        out.Append("  ");
-        out.Append(track->Dump());
-        out.Append("\n");
-    }
-    out.Append("}\n");
-    out.Append("EventsCount: ");
-    out.AppendUnsigned(static_cast<unsigned>(events.size()));
+        text.Append("  ").Append(track->Dump()).Append("\n");
+    text.Append("}\n");
+    text.Append("EventsCount: ").AppendUnsigned(events.size());
     for (const auto& event : events)
     {
-        out.Append("EventKeyframe, time: ");
-        out.AppendUnsigned(event->time);
+        text.Append("EventKeyframe, time: ").AppendUnsigned(event->time);
         const CommandScript& script = event->script;
         if (script.GetCallCount() == 0)
         {
-            out.Append(" No Commands\n");
+            text.Append(" No Commands\n");
             continue;
         }
-        out.Append("\n{\n");
+        text.Append("\n{\n");
         for (uint32_t i = 0; i < script.GetCallCount(); ++i)
         {
             const UICommandCall& call = script.GetCall(i);
-            out.Append("    ");
-            out.Append(call.GetName());
-            out.Append("(");
+            text.Append("    ").Append(call.GetName()).Append("(");
             const std::vector<Pelvane::AsciiString>& arguments = call.GetArguments();
             for (size_t a = 0; a < arguments.size(); ++a)
             {
                 if (a != 0)
-                    out.Append(", ");
-                out.Append(arguments[a]);
+                    text.Append(", ");
+                text.Append(arguments[a]);
             }
-            out.Append(")\n");
+            text.Append(")\n");
         }
-        out.Append("}\n");
+        text.Append("}\n");
     }
+    out.Append(text.CStr());
 }
 
 // ---- Building from a definition ---------------------------------------------------
