@@ -2,6 +2,8 @@
 
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentButton.h"
+#include "UI/Components/ComponentButtonRadio.h"
+#include "UI/Components/ComponentButtonToggle.h"
 #include "UI/Components/ComponentQuad.h"
 #include "UI/Components/ComponentVisual.h"
 #include "UI/UIManager.h"
@@ -18,6 +20,10 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(visual.GetTypeName().CStr(), &visual);
     manager.RegisterComponentType(button.GetTypeName().CStr(), &button);
     manager.RegisterComponentType(quad.GetTypeName().CStr(), &quad);
+    static ComponentCreatorOf<ComponentButtonToggle> toggle("ComponentButtonToggle");
+    static ComponentCreatorOf<ComponentButtonRadio> radio("ComponentButtonRadio");
+    manager.RegisterComponentType(toggle.GetTypeName().CStr(), &toggle);
+    manager.RegisterComponentType(radio.GetTypeName().CStr(), &radio);
 }
 
 } // namespace KestUI
