@@ -5,7 +5,9 @@
 #include "UI/Components/ComponentButtonRadio.h"
 #include "UI/Components/ComponentButtonToggle.h"
 #include "UI/Components/ComponentQuad.h"
+#include "UI/Components/ComponentTexture.h"
 #include "UI/Components/ComponentVisual.h"
+#include "UI/Components/ComponentWindow.h"
 #include "UI/UIManager.h"
 
 namespace KestUI
@@ -24,6 +26,10 @@ void RegisterComponentCreators(UIManager& manager)
     static ComponentCreatorOf<ComponentButtonRadio> radio("ComponentButtonRadio");
     manager.RegisterComponentType(toggle.GetTypeName().CStr(), &toggle);
     manager.RegisterComponentType(radio.GetTypeName().CStr(), &radio);
+    static ComponentCreatorOf<ComponentTexture> texture("ComponentTexture");
+    manager.RegisterComponentType(texture.GetTypeName().CStr(), &texture);
+    static ComponentCreatorOf<ComponentWindow> window("ComponentWindow");
+    manager.RegisterComponentType(window.GetTypeName().CStr(), &window);
 }
 
 } // namespace KestUI
