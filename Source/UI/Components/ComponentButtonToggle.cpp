@@ -187,8 +187,15 @@ void ComponentButtonToggle::OnPropertyChanged(ComponentProperty* property)
         bool value = state;
         onCheckChangedEvent.Raise(&value);
         onCheckChangedEventEx.Raise(this, !state, &value);
-        if (value != state)
+        if (value != state && !rewriting)
+        {
+            // The rewrite raises its own events; a delegate that changes
+            // that value too is not followed again, or a delegate that
+            // always restores the previous state would recurse without end.
+            rewriting = true;
             SetChecked(value);
+            rewriting = false;
+        }
         else if (state)
             onToggleOn.Raise(this);
         else

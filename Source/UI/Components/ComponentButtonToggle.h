@@ -11,7 +11,9 @@
 // (a pointer to a copy of the new state), "OnCheckChangedEventEx" (the
 // toggle, the previous state, the same pointer), then "OnToggleOn" or
 // "OnToggleOff". A delegate that writes through the pointer sets "checked"
-// again to what it wrote and the on/off event of this change is dropped.
+// again to what it wrote and the on/off event of this change is dropped;
+// what delegates write during that second change is not followed, so a
+// delegate that always restores the previous state ends after one round.
 //
 // A string property "initStateVar", when the component's data defines one,
 // names a registered variable read into "checked" at loading and each time
@@ -84,6 +86,8 @@ private:
     ColourProperty* normalColourProperty = nullptr;
     ColourProperty* pressedColourProperty = nullptr;
     bool pressed = false;
+    // Set while "checked" is written again with a delegate's value.
+    bool rewriting = false;
     // Forgotten when the child is destroyed.
     ComponentRef enabledChild;
     ComponentRef disabledChild;

@@ -68,12 +68,16 @@ protected:
         if (veto)
             *value = !*value;
         veto = false;
+        if (locked)
+            *value = previous;
     }
     void On(ComponentButtonToggle* t) { events.push_back(std::string("on ") + t->GetName().CStr()); }
     void Off(ComponentButtonToggle* t) { events.push_back(std::string("off ") + t->GetName().CStr()); }
 
     Strings events;
     bool veto = false;
+    // Every change is turned back.
+    bool locked = false;
 };
 
 } // namespace
@@ -115,6 +119,14 @@ TEST_F(ComponentButtonToggleTest, ADelegateThatRewritesTheValueVetoesTheChangeAn
     EXPECT_FALSE(toggle->IsChecked());
     EXPECT_EQ(events, (Strings{"changed 1", "changedEx box 0>1", "changed 0", "changedEx box 1>0", "off box"}));
     EXPECT_EQ(Shown(toggle), "-D");
+
+    // A delegate that turns every change back: the change back is not
+    // turned back again, so the tap ends with the state it began with.
+    events.clear();
+    locked = true;
+    Tap(150, 150);
+    EXPECT_FALSE(toggle->IsChecked());
+    EXPECT_EQ(events, (Strings{"changed 1", "changedEx box 0>1", "changed 0", "changedEx box 1>0", "off box"}));
 }
 
 TEST_F(ComponentButtonToggleTest, AFingerDraggedOffOrADisabledToggleLeavesTheStateAlone)
