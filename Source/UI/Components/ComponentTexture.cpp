@@ -107,9 +107,8 @@ void ComponentTexture::Draw(UIDrawBatch)
     }
     if (vertices.empty())
         return;
-    const auto* alphaBlend = static_cast<const BoolProperty*>(GetPropertyList(UIPT_bool).Find("alphaBlendEnabled"));
-    const bool blend = (alphaBlend == nullptr || alphaBlend->GetValue()) && GetInheritedColour().a < 255.0f;
-    const uint32_t blendFlag = blend ? 1u : 0u;
+    // Blended when asked for and see-through; else the texture decides.
+    const uint32_t blendFlag = GetAlphaBlendEnabled() && GetInheritedColour().a < 255 ? 1u : 0u;
     const Pelvane::SmartPtr<Pelvane::Texture> texture = handler.GetTexture();
     const auto count = static_cast<uint32_t>(vertices.size());
     Pelvane::Simple2D& batcher = Pelvane::Simple2D::GetInstance();

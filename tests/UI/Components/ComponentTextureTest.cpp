@@ -1,6 +1,7 @@
 // The textured rectangle and its texture holder, on the offscreen GL context
 // with the texture fixtures of tests/fixtures/ui as built (icons.atlas,
 // ui/menu/menu.atlas beside plain files, tile.png of 64 x 32, emblem.svg).
+#include "DefinitionCheck.h"
 #include "UI/UIManagerFixture.h"
 #include "support/LogCapture.h"
 
@@ -94,6 +95,11 @@ TEST_F(ComponentTextureTest, TheFactoryMakesTexturesOfTheirOwnTypeWithTheirPrope
     Frame();
     EXPECT_FALSE(texture->GetTextureHandler().HasTexture());
     EXPECT_EQ(texture->GetVertices().size(), 4u);
+}
+
+TEST(ComponentDefinitionFileTest, TextureDefinitionMatchesItsConstructor)
+{
+    PelvaneTest::ExpectDefinitionMatchesConstructor("ComponentTexture");
 }
 
 TEST_F(ComponentTextureTest, NamesAreTrimmedAndACaseOnlyRenameLoadsNothing)
