@@ -1,12 +1,8 @@
 #include "UI/Components/ComponentButton.h"
 
 #include "Core/StringHash.h"
-#include "Image/TextureManager.h"
 #include "Platform/InputEvent.h"
 #include "Platform/InputManager.h"
-#include "Render/DrawHelpers.h"
-#include "Render/MeshData.h"
-#include "Render/Simple2D.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ChildBinding.h"
 #include "UI/PropertyValueMap.h"
@@ -36,7 +32,6 @@ ComponentButton::ComponentButton()
     textColourProperty = colours.GetOrAdd<Pelvane::Colour>("textColour", Pelvane::Colour::White);
     normalColourProperty = colours.GetOrAdd<Pelvane::Colour>("NormalStateColour", Pelvane::Colour::White);
     pressedColourProperty = colours.GetOrAdd<Pelvane::Colour>("PressedStateColour", kPressedColour);
-    textureProperty = strings.GetOrAdd<Pelvane::AsciiString>("texture", Pelvane::AsciiString());
     AddEvent(Pelvane::AsciiString("OnButtonPressed"), &onButtonPressedEvent);
 
     onTouchDownEvent.Register({this, &ComponentButton::HandleTouchDown});
@@ -70,19 +65,12 @@ void ComponentButton::GetBuiltInAnimationNames(std::vector<Pelvane::AsciiString>
 
 void ComponentButton::CollectLoadedValues(PropertyValueMap& values)
 {
-    ComponentQuad::CollectLoadedValues(values);
+    ComponentWindow::CollectLoadedValues(values);
     for (const ComponentProperty* property :
          {static_cast<const ComponentProperty*>(fontSizeProperty), static_cast<const ComponentProperty*>(textColourProperty),
           static_cast<const ComponentProperty*>(normalColourProperty),
           static_cast<const ComponentProperty*>(pressedColourProperty)})
         GetLoadedPropertyValue(property->GetName(), values);
-}
-
-void ComponentButton::OnPropertyChanged(ComponentProperty* property)
-{
-    ComponentQuad::OnPropertyChanged(property);
-    if (property == textureProperty)
-        RefreshTexture();
 }
 
 bool ComponentButton::IsUsable() const
@@ -226,39 +214,6 @@ void ComponentButton::SetUpCaption()
         position->SetValue(Pelvane::Vector3{0, 0, 0});
     BindChildProperty<Pelvane::Vector3>(child, "origin", this, "origin");
     BindChildProperty<bool>(child, "originFromCenter", this, "originFromCenter");
-}
-
-// ---- Drawing (until the panel base draws the texture) -------------------------
-
-void ComponentButton::RefreshTexture()
-{
-    const Pelvane::AsciiString& name = textureProperty->GetValue();
-    texture = nullptr;
-    if (name.Length() == 0)
-        return;
-    if (Pelvane::AsciiString::CompareNoCase(name, Pelvane::AsciiString(UIPlaceholderTextureName)) == 0)
-        UIManager::GetInstance().GetDefaultTexture(texture, UIDefaultTextureDefault);
-    else
-        texture = Pelvane::TextureManager::GetInstance().GetTexture(name.CStr());
-}
-
-void ComponentButton::Draw(UIDrawBatch batch)
-{
-    if (!texture)
-    {
-        ComponentQuad::Draw(batch);
-        return;
-    }
-    const std::vector<Pelvane::MeshVertex>& vertices = GetQuadVertices();
-    if (vertices.empty())
-        return;
-    const auto count = static_cast<uint32_t>(vertices.size());
-    Pelvane::Simple2D& batcher = Pelvane::Simple2D::GetInstance();
-    if (batcher.IsBatching())
-        batcher.AddDraw(texture, vertices.data(), count, Pelvane::PrimitiveTriangleFan, 0);
-    else
-        Pelvane::DrawHelpers::DrawPrimitives(vertices.data(), count, Pelvane::PrimitiveTriangleFan, 0, nullptr,
-                                             texture);
 }
 
 } // namespace KestUI

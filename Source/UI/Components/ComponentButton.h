@@ -1,4 +1,4 @@
-// The push button: a panel that turns touches into one "pressed" event.
+// The push button: a nine-patch panel that turns touches into one "pressed" event.
 //
 // While a finger holds it, it looks pressed: its "ButtonPressed" animation
 // plays (on it and its descendants), or, without one, "colour" becomes
@@ -20,12 +20,10 @@
 #pragma once
 
 #include "Core/Colour.h"
-#include "Core/SmartPtr.h"
-#include "Render/Texture.h"
 #include "UI/ComponentEvent.h"
 #include "UI/ComponentProperty.h"
 #include "UI/ComponentRef.h"
-#include "UI/Components/ComponentQuad.h"
+#include "UI/Components/ComponentWindow.h"
 
 #include <vector>
 
@@ -37,7 +35,7 @@ class ComponentButton;
 // Delegates receive the button and a handled flag (false when raised).
 using ButtonPressedEvent = ComponentEvent<ComponentButton*, bool&>;
 
-class ComponentButton : public ComponentQuad
+class ComponentButton : public ComponentWindow
 {
 public:
     ComponentButton();
@@ -52,8 +50,6 @@ public:
     // The base's loaded values and those of "fontSize", "textColour" and
     // the two state colours.
     void CollectLoadedValues(PropertyValueMap& values) override;
-    void OnPropertyChanged(ComponentProperty* property) override;
-    void Draw(UIDrawBatch batch) override;
 
     // The manager's listeners, then "OnButtonPressed".
     virtual void Activate();
@@ -88,7 +84,6 @@ private:
     // Finds and binds "btnText".
     void SetUpCaption();
     void RefreshKeyCode();
-    void RefreshTexture();
 
     StringProperty* textProperty = nullptr;
     StringProperty* keyNameProperty = nullptr;
@@ -96,12 +91,10 @@ private:
     ColourProperty* textColourProperty = nullptr;
     ColourProperty* normalColourProperty = nullptr;
     ColourProperty* pressedColourProperty = nullptr;
-    StringProperty* textureProperty = nullptr;
     // The input code "KeyName" names; 0 for none.
     uint32_t keyCode = 0;
     bool pressed = false;
     ComponentRef caption;
-    Pelvane::SmartPtr<Pelvane::Texture> texture;
 };
 
 } // namespace KestUI

@@ -1,6 +1,7 @@
 // The push button through the UI input pass: the press look, taps that
 // leave and come back, keys, the order of its listeners, the caption.
 #include "ButtonTestSupport.h"
+#include "DefinitionCheck.h"
 
 #include "UI/CommandScript.h"
 #include "UI/UIAnimation.h"
@@ -102,6 +103,8 @@ TEST_F(ComponentButtonTest, TheFactoryMakesButtonsWithTheirPropertiesEventAndAni
         property->ToString(text);
         EXPECT_STREQ(text.CStr(), d.value) << d.name;
     }
+
+    PelvaneTest::ExpectDefinitionMatchesConstructor("ComponentButton");
 
     std::vector<AsciiString> names;
     button->GetBuiltInAnimationNames(names);

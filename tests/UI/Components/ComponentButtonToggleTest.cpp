@@ -2,6 +2,7 @@
 // children, the order of the change events and the veto, drags that leave,
 // radio groups and the initial state from a registered variable.
 #include "ButtonTestSupport.h"
+#include "DefinitionCheck.h"
 
 #include "Core/RegisteredVarHandle.h"
 #include "UI/Components/ComponentButtonRadio.h"
@@ -81,6 +82,12 @@ protected:
 };
 
 } // namespace
+
+TEST_F(ComponentButtonToggleTest, TheDefinitionFilesMatchTheConstructors)
+{
+    PelvaneTest::ExpectDefinitionMatchesConstructor("ComponentButtonToggle");
+    PelvaneTest::ExpectDefinitionMatchesConstructor("ComponentButtonRadio");
+}
 
 TEST_F(ComponentButtonToggleTest, ATapFlipsTheStateChildrenAndRaisesTheEventsInOrder)
 {
