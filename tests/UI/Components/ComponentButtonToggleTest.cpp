@@ -1,12 +1,19 @@
 // Check boxes and radio buttons through the UI input pass: the state
 // children, the order of the change events and the veto, drags that leave,
-// radio groups and the initial state from a registered variable.
+// radio groups, the initial state from a registered variable, and both
+// built from a description with the fixtures' state pictures.
 #include "ButtonTestSupport.h"
 #include "DefinitionCheck.h"
 
 #include "Core/RegisteredVarHandle.h"
+#include "UI/ComponentDescription.h"
 #include "UI/Components/ComponentButtonRadio.h"
 #include "UI/Components/ComponentButtonToggle.h"
+#include "UI/Components/ComponentTexture.h"
+
+#include <tinyxml.h>
+
+#include <memory>
 
 using namespace KestUI;
 using Pelvane::AsciiString;
@@ -222,4 +229,54 @@ TEST_F(ComponentButtonToggleTest, CheckingARadioUnchecksTheOthersOfItsGroup)
     EXPECT_EQ(manager->GetRadioButtonGroup(8).size(), 1u);
     delete third;
     EXPECT_EQ(manager->GetRadioButtonGroup(7), (std::vector<Component*>{first}));
+}
+
+TEST_F(ComponentButtonToggleTest, BuiltFromADescriptionRadiosJoinAtOnceAndTheStatePicturesLoad)
+{
+    // The fixtures' state pictures.
+    auto* fixtures = new Pelvane::NativeFileSystem;
+    fixtures->SetRoot(PELVANE_BINARY_DIR "/fixtures", true);
+    Pelvane::FileSystemRegistry::GetInstance().Mount(fixtures, 0, 3);
+
+    const char tree[] =
+        "<component type=\"ComponentVisual\" Id=\"panel\">"
+        "<component type=\"ComponentButtonToggle\" Id=\"sound\">"
+        "<property name=\"checked\" value=\"True\"/>"
+        "<property name=\"width\" value=\"64\"/><property name=\"height\" value=\"48\"/>"
+        "<component type=\"ComponentTexture\" Id=\"enabledTexture\">"
+        "<property name=\"texture\" value=\"textures/toggle_green.tex\"/></component>"
+        "<component type=\"ComponentTexture\" Id=\"disabledTexture\">"
+        "<property name=\"texture\" value=\"textures/toggle_red.tex\"/></component>"
+        "</component>"
+        "<component type=\"ComponentButtonRadio\" Id=\"a\"><property name=\"groupId\" value=\"3\"/></component>"
+        "<component type=\"ComponentButtonRadio\" Id=\"b\"><property name=\"groupId\" value=\"3\"/></component>"
+        "</component>";
+    TiXmlDocument document;
+    document.Parse(tree);
+    ASSERT_FALSE(document.Error()) << document.ErrorDesc();
+    auto node = std::make_unique<ComponentDescription>();
+    ASSERT_EQ(node->ReadXml(document.FirstChildElement(), 0), 1);
+    Component* panel = manager->CreateFromDescription(screen, node.get());
+    ASSERT_NE(panel, nullptr);
+
+    // Before any update the radios are in their group, in order.
+    EXPECT_EQ(manager->GetRadioButtonGroup(3),
+              (std::vector<Component*>{panel->FindChild(AsciiString("a")), panel->FindChild(AsciiString("b"))}));
+
+    Settle();
+    auto* toggle = static_cast<ComponentButtonToggle*>(panel->FindChild(AsciiString("sound")));
+    ASSERT_TRUE(toggle->IsLoaded());
+    auto* on = static_cast<ComponentTexture*>(toggle->GetEnabledChild());
+    auto* off = static_cast<ComponentTexture*>(toggle->GetDisabledChild());
+    ASSERT_NE(on, nullptr);
+    ASSERT_NE(off, nullptr);
+    EXPECT_EQ(Shown(toggle), "E-");
+    EXPECT_EQ(on->GetWidth(), 64.0f);
+    EXPECT_EQ(off->GetHeight(), 48.0f);
+    // The hidden picture loads once it is shown.
+    EXPECT_TRUE(on->GetTextureHandler().HasTexture());
+    toggle->SetChecked(false);
+    Settle();
+    EXPECT_EQ(Shown(toggle), "-D");
+    EXPECT_TRUE(off->GetTextureHandler().HasTexture());
 }
