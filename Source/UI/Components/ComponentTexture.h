@@ -84,6 +84,13 @@ public:
 
 protected:
     void MarkVerticesDirty() { verticesDirty = true; }
+    // Empties the fan and marks it current: for subclasses that draw
+    // geometry of their own in its place.
+    void ClearVertices()
+    {
+        vertices.clear();
+        verticesDirty = false;
+    }
 
 private:
     StringProperty* textureProperty = nullptr;

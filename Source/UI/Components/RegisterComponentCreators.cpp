@@ -5,6 +5,7 @@
 #include "UI/Components/ComponentQuad.h"
 #include "UI/Components/ComponentTexture.h"
 #include "UI/Components/ComponentVisual.h"
+#include "UI/Components/ComponentWindow.h"
 #include "UI/UIManager.h"
 
 namespace KestUI
@@ -21,6 +22,8 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(quad.GetTypeName().CStr(), &quad);
     static ComponentCreatorOf<ComponentTexture> texture("ComponentTexture");
     manager.RegisterComponentType(texture.GetTypeName().CStr(), &texture);
+    static ComponentCreatorOf<ComponentWindow> window("ComponentWindow");
+    manager.RegisterComponentType(window.GetTypeName().CStr(), &window);
 }
 
 } // namespace KestUI
