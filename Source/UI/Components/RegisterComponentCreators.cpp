@@ -3,7 +3,9 @@
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentButton.h"
 #include "UI/Components/ComponentQuad.h"
+#include "UI/Components/ComponentTexture.h"
 #include "UI/Components/ComponentVisual.h"
+#include "UI/Components/ComponentWindow.h"
 #include "UI/UIManager.h"
 
 namespace KestUI
@@ -18,6 +20,10 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(visual.GetTypeName().CStr(), &visual);
     manager.RegisterComponentType(button.GetTypeName().CStr(), &button);
     manager.RegisterComponentType(quad.GetTypeName().CStr(), &quad);
+    static ComponentCreatorOf<ComponentTexture> texture("ComponentTexture");
+    manager.RegisterComponentType(texture.GetTypeName().CStr(), &texture);
+    static ComponentCreatorOf<ComponentWindow> window("ComponentWindow");
+    manager.RegisterComponentType(window.GetTypeName().CStr(), &window);
 }
 
 } // namespace KestUI
