@@ -3,6 +3,7 @@
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "Render/Simple2D.h"
+#include "UI/Components/DefinitionCheck.h"
 #include "UI/ComponentType.h"
 #include "UI/UIManager.h"
 #include "support/LogCapture.h"
@@ -127,8 +128,9 @@ protected:
 
 } // namespace
 
-TEST(ComponentWindowDefinitionTest, TypeRecordAndPlaceholder)
+TEST(ComponentWindowDefinitionTest, DefinitionFileMatchesTheConstructor)
 {
+    PelvaneTest::ExpectDefinitionMatchesConstructor("ComponentWindow");
     ComponentWindow window;
     EXPECT_TRUE(KestUI::IsOfType(window.GetComponentType(), KestUI::ComponentTypeIdTexture));
     EXPECT_EQ(window.GetComponentType()->GetId(), 11u);
@@ -315,4 +317,55 @@ TEST(ComponentWindowArtTest, ShippedFrameMetadataSitsBesideItsTexture)
     EXPECT_EQ(pixels, NinePatchSegmentation::GetBuiltIn());
     EXPECT_EQ(uv, NinePatchSegmentation::GetBuiltIn());
     Pelvane::FileSystemRegistry::GetInstance().Unmount(built);
+}
+
+TEST_F(WindowTest, ColourChangeRecoloursThePiecesInPlace)
+{
+    ComponentWindow* window = AddWindow(root.get(), {0, 0, 0}, 100, 50);
+    UpdateAll();
+    const std::vector<MeshVertex> before = window->GetBatchList().GetVertices();
+
+    window->SetColour(Colour::FromPacked(0xFF0A141E)); // r 10, g 20, b 30
+    UpdateAll();
+    const std::vector<MeshVertex>& after = window->GetBatchList().GetVertices();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+    {
+        EXPECT_EQ(after[i].position[0], before[i].position[0]);
+        EXPECT_EQ(after[i].position[1], before[i].position[1]);
+        EXPECT_EQ(after[i].uv[0], before[i].uv[0]);
+        EXPECT_EQ(after[i].colour[0], 10.0f);
+        EXPECT_EQ(after[i].colour[1], 20.0f);
+        EXPECT_EQ(after[i].colour[2], 30.0f);
+    }
+    EXPECT_EQ(window->GetBatchList().GetRuns().size(), 1u);
+
+    // A parent's colour reaches the pieces through the inherited colour.
+    auto* panel = new ComponentVisual();
+    panel->SetColour(Colour{255, 255, 255, 128});
+    root->AddChild(panel);
+    ComponentWindow* inner = AddWindow(panel, {0, 0, 0}, 40, 40);
+    UpdateAll();
+    ASSERT_FALSE(inner->GetBatchList().IsEmpty());
+    EXPECT_EQ(inner->GetBatchList().GetVertices()[0].colour[3], 128.0f);
+    EXPECT_EQ(inner->GetBatchList().GetRuns()[0].blendMode, 1u);
+}
+
+TEST_F(WindowTest, WithoutNinePatchItDrawsLikeATexturedRectangle)
+{
+    ComponentWindow* window = AddWindow(root.get(), {0, 0, 0}, 100, 50);
+    UpdateAll();
+    Set<bool>(window, KestUI::UIPT_bool, "drawninepatch", false);
+    UpdateAll();
+    EXPECT_TRUE(window->GetBatchList().IsEmpty());
+    ASSERT_EQ(window->GetVertices().size(), 4u);
+    ExpectRect(BoundsOf(window->GetVertices()), {0, 0, 100, 50});
+    EXPECT_EQ(QueuedDraws(window), 1u);
+
+    // And back: the pieces return, the plain fan goes.
+    Set<bool>(window, KestUI::UIPT_bool, "drawninepatch", true);
+    UpdateAll();
+    EXPECT_TRUE(window->GetVertices().empty());
+    ASSERT_EQ(window->GetBatchList().GetRuns().size(), 1u);
+    EXPECT_EQ(window->GetBatchList().GetRuns()[0].vertexCount, 54u);
 }
