@@ -8,6 +8,9 @@
 #include "UI/Components/ComponentTexture.h"
 #include "UI/Components/ComponentVisual.h"
 #include "UI/Components/ComponentWindow.h"
+#include "UI/Components/ComponentTriangleList.h"
+#include "UI/Components/ComponentPolygon.h"
+#include "UI/Components/ComponentSprite.h"
 #include "UI/UIManager.h"
 
 namespace KestUI
@@ -30,6 +33,12 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(texture.GetTypeName().CStr(), &texture);
     static ComponentCreatorOf<ComponentWindow> window("ComponentWindow");
     manager.RegisterComponentType(window.GetTypeName().CStr(), &window);
+    static ComponentCreatorOf<ComponentTriangleList> triangleList("ComponentTriangleList");
+    manager.RegisterComponentType(triangleList.GetTypeName().CStr(), &triangleList);
+    static ComponentCreatorOf<ComponentPolygon> polygon("ComponentPolygon");
+    manager.RegisterComponentType(polygon.GetTypeName().CStr(), &polygon);
+    static ComponentCreatorOf<ComponentSprite> sprite("ComponentSprite");
+    manager.RegisterComponentType(sprite.GetTypeName().CStr(), &sprite);
 }
 
 } // namespace KestUI
