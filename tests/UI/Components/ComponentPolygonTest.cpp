@@ -2,6 +2,8 @@
 // by the absolute transform, batched in one run, rebuilt only when asked; the
 // polygon's outline rebuilt every frame while held, with the focus following
 // the touch.
+#include "DefinitionCheck.h"
+
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "Render/Simple2D.h"
@@ -156,6 +158,12 @@ protected:
 };
 
 } // namespace
+
+TEST(ComponentDefinitionFileTest, TriangleListAndPolygonDefinitionsMatchTheirConstructors)
+{
+    PelvaneTest::ExpectDefinitionMatchesConstructor("ComponentTriangleList");
+    PelvaneTest::ExpectDefinitionMatchesConstructor("ComponentPolygon");
+}
 
 TEST_F(PolygonTest, TypeRecordsTakeCountedIdsUnderTheVisualBase)
 {
