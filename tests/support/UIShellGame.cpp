@@ -156,6 +156,8 @@ void UIShellGame::SystemInit(int32_t, int32_t)
     device.SetClearColour(Pelvane::Colour{0, 0, 0, 255});
     device.SetDepthTest(false);
     device.SetCullMode(Pelvane::CullNone);
+    if (const GLubyte* name = glGetString(GL_RENDERER))
+        run.result.renderer = reinterpret_cast<const char*>(name);
     Pelvane::InputManager::GetInstance().CreateDevices(14);
     Pelvane::TextureManager::GetInstance().Init();
     UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);

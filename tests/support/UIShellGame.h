@@ -71,6 +71,9 @@ struct UIShellResult
     // and draw, finished on the GL side (glFinish) before the clock stops.
     std::vector<double> frameMilliseconds;
 
+    // The GL renderer the run drew with.
+    std::string renderer;
+
     const UIShellPicture* Picture(int64_t frame) const;
 };
 
