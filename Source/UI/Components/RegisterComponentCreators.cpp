@@ -3,6 +3,7 @@
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentButton.h"
 #include "UI/Components/ComponentQuad.h"
+#include "UI/Components/ComponentText.h"
 #include "UI/Components/ComponentVisual.h"
 #include "UI/UIManager.h"
 
@@ -18,6 +19,8 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(visual.GetTypeName().CStr(), &visual);
     manager.RegisterComponentType(button.GetTypeName().CStr(), &button);
     manager.RegisterComponentType(quad.GetTypeName().CStr(), &quad);
+    static ComponentCreatorOf<ComponentText> text("ComponentText");
+    manager.RegisterComponentType(text.GetTypeName().CStr(), &text);
 }
 
 } // namespace KestUI
