@@ -4,6 +4,7 @@
 #include "UI/Components/ComponentButton.h"
 #include "UI/Components/ComponentQuad.h"
 #include "UI/Components/ComponentText.h"
+#include "UI/Components/ComponentTimer.h"
 #include "UI/Components/ComponentVisual.h"
 #include "UI/UIManager.h"
 
@@ -21,6 +22,8 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(quad.GetTypeName().CStr(), &quad);
     static ComponentCreatorOf<ComponentText> text("ComponentText");
     manager.RegisterComponentType(text.GetTypeName().CStr(), &text);
+    static ComponentCreatorOf<ComponentTimer> timer("ComponentTimer");
+    manager.RegisterComponentType(timer.GetTypeName().CStr(), &timer);
 }
 
 } // namespace KestUI
