@@ -14,7 +14,7 @@ namespace KestUI
 void RegisterComponentCreators(UIManager& manager)
 {
     // Creators live until process exit, as the manager requires.
-    static ComponentCreatorOf<ComponentVisual> visual("ComponentVisual");
+    static ComponentCreatorOf<PlainVisual> visual("ComponentVisual");
     static ComponentCreatorOf<ComponentQuad> quad("ComponentQuad");
     static ComponentCreatorOf<ComponentButton> button("ComponentButton");
     manager.RegisterComponentType(visual.GetTypeName().CStr(), &visual);
