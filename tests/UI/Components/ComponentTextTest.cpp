@@ -1,6 +1,7 @@
 // The text component: alignment words, the text shown from string tables,
 // curved text that does not fit its arc, the bevel elevation, auto-size,
 // the alpha below which nothing draws, pixel snapping and lazy rebuilding.
+#include "DefinitionCheck.h"
 #include "TextTestSupport.h"
 
 #include "Text/LineBreak.h"
@@ -339,3 +340,9 @@ TEST_F(ComponentTextTest, ClipClassificationCutsHidesOrKeepsTheText)
 }
 
 } // namespace
+
+TEST(ComponentTextDefinitionFileTest, TextAndTimerDefinitionsMatchTheirConstructors)
+{
+    PelvaneTest::ExpectDefinitionMatchesConstructor("ComponentText");
+    PelvaneTest::ExpectDefinitionMatchesConstructor("ComponentTimer");
+}
