@@ -6,6 +6,8 @@
 #include "UI/Components/ComponentButtonToggle.h"
 #include "UI/Components/ComponentQuad.h"
 #include "UI/Components/ComponentTexture.h"
+#include "UI/Components/ComponentText.h"
+#include "UI/Components/ComponentTimer.h"
 #include "UI/Components/ComponentVisual.h"
 #include "UI/Components/ComponentWindow.h"
 #include "UI/Components/ComponentTriangleList.h"
@@ -39,6 +41,10 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(polygon.GetTypeName().CStr(), &polygon);
     static ComponentCreatorOf<ComponentSprite> sprite("ComponentSprite");
     manager.RegisterComponentType(sprite.GetTypeName().CStr(), &sprite);
+    static ComponentCreatorOf<ComponentText> text("ComponentText");
+    manager.RegisterComponentType(text.GetTypeName().CStr(), &text);
+    static ComponentCreatorOf<ComponentTimer> timer("ComponentTimer");
+    manager.RegisterComponentType(timer.GetTypeName().CStr(), &timer);
 }
 
 } // namespace KestUI
