@@ -217,6 +217,10 @@ bool UITransform::Invert(UITransform& out, const UITransform& in)
             if (row == c)
                 continue;
             const float factor = -t.At(row, c);
+            // Adding zero times a row changes nothing; UI transforms are
+            // mostly zeros off the diagonal.
+            if (factor == 0.0f)
+                continue;
             for (int j = 0; j < 4; ++j)
             {
                 t.At(row, j) += factor * t.At(c, j);

@@ -206,6 +206,10 @@ private:
     DockMode dockMode = DockModeNone;
     bool localTransformValid = false;
     UITransform localTransform;
+    // Set while the refresh tells listeners that the absolute placement
+    // moved: the own reactions to "position", "rotation" and "scale" are
+    // not due then.
+    bool notifyingPlacement = false;
     // Own changes, on top of the dirty flags the stamps of Component raise.
     bool ownTransformDirty = true;
     bool ownDrawDirty = true;
