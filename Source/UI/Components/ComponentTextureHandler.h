@@ -67,6 +67,8 @@ public:
     void MarkLoadPending() { loadPending = true; }
     bool IsLoadPending() const { return loadPending; }
     bool IsSvg() const { return isSvg; }
+    // An SVG name where SVGs are allowed: drawn as a vector image.
+    bool UsesVectorImage() const { return isSvg && allowSvg; }
     // The vector image for an SVG name, else the texture.
     bool HasTexture() const;
     Pelvane::SmartPtr<Pelvane::Texture> GetTexture() const { return texture; }
