@@ -11,6 +11,7 @@
 #include "UI/Components/ComponentTriangleList.h"
 #include "UI/ComponentType.h"
 #include "UI/UIManager.h"
+#include "support/NotchPolygon.h"
 
 #include <gtest/gtest.h>
 
@@ -211,14 +212,14 @@ TEST_F(PolygonTest, OutlinesInEitherOrderAndWithANotchFillTheirArea)
     auto* reversed = Add(new OutlinePolygon({{0, 100}, {100, 100}, {100, 0}, {0, 0}}));
     // The second corner is a notch: three triangles of area 7500 in both
     // windings.
-    auto* notch = Add(new OutlinePolygon({{0, 0}, {50, 50}, {100, 0}, {100, 100}, {0, 100}}));
+    auto* notch = Add(new NotchPolygon());
     auto* notchReversed = Add(new OutlinePolygon({{0, 100}, {100, 100}, {100, 0}, {50, 50}, {0, 0}}));
     UpdateAll();
     UpdateAll();
 
     EXPECT_EQ(PositionsOf(reversed->GetLocalTriangles()),
               (Points{{0, 100}, {100, 100}, {100, 0}, {0, 100}, {100, 0}, {0, 0}}));
-    for (OutlinePolygon* polygon : {notch, notchReversed})
+    for (ComponentPolygon* polygon : std::vector<ComponentPolygon*>{notch, notchReversed})
     {
         EXPECT_EQ(polygon->GetLocalTriangles().size(), 9u);
         EXPECT_DOUBLE_EQ(AreaOfTriangles(polygon->GetLocalTriangles()), 7500.0);
