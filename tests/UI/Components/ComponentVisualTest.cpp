@@ -1,5 +1,6 @@
 #include "UI/Components/ComponentQuad.h"
 #include "UI/Components/ComponentVisual.h"
+#include "UI/Components/DefinitionCheck.h"
 #include "UI/Components/RegisterComponentCreators.h"
 #include "UI/ComponentType.h"
 #include "UI/UIManager.h"
@@ -266,4 +267,9 @@ TEST(ComponentCreatorsTest, FactoryMakesTheVisualClasses)
     for (const char* name : {"position", "width", "height", "colour", "holdsInput", "blocksinputfromgame",
                              "clipsChildren"})
         EXPECT_NE(visual->FindProperty(name), nullptr) << name;
+}
+
+TEST(ComponentDefinitionFileTest, VisualDefinitionMatchesItsConstructor)
+{
+    PelvaneTest::ExpectDefinitionMatchesConstructor("ComponentVisual");
 }
