@@ -53,7 +53,19 @@ bool HasScalePart(UITransformKind kind)
     return kind == UITransformKind::Scale || kind == UITransformKind::General;
 }
 
+UITransform::CallCounts callCounts;
+
 } // namespace
+
+const UITransform::CallCounts& UITransform::GetCallCounts()
+{
+    return callCounts;
+}
+
+void UITransform::ResetCallCounts()
+{
+    callCounts = CallCounts{};
+}
 
 const UITransform& UITransform::GetIdentity()
 {
@@ -70,6 +82,7 @@ void UITransform::SetIdentity(UITransform& transform)
 void UITransform::Build(UITransform& out, const Vector3& position, float rotationDegrees,
                         const Vector3& scale)
 {
+    ++callCounts.build;
     SetIdentity(out);
     const bool unitScale = NearlyEqual(scale, Vector3{1, 1, 1}, kBuildEpsilon);
     const bool noRotation = std::fabs(rotationDegrees) < kBuildEpsilon;
@@ -114,6 +127,7 @@ void UITransform::Build(UITransform& out, const Vector3& position, float rotatio
 
 void UITransform::Multiply(UITransform& out, const UITransform& first, const UITransform& second)
 {
+    ++callCounts.multiply;
     if (first.kind == UITransformKind::Identity)
     {
         out = second;
@@ -145,6 +159,7 @@ float* UITransform::GetRow(UITransform& transform, int row)
 
 bool UITransform::Invert(UITransform& out, const UITransform& in)
 {
+    ++callCounts.invert;
     if (in.kind == UITransformKind::Identity)
     {
         out = in;

@@ -54,6 +54,10 @@ TEST(UITransformTest, BuildSkipsPartsBelowEpsilonAndTagsTheKind)
         EXPECT_EQ(offset.matrix.m[i], Pelvane::Matrix4::Identity().m[i]) << i;
 
     const UITransform quarter = Built({0, 0, 0}, 90, {1, 1, 1});
+    EXPECT_NEAR(quarter.matrix.m[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(quarter.matrix.m[1], 1.0f, 1e-6f);
+    EXPECT_NEAR(quarter.matrix.m[4], -1.0f, 1e-6f);
+    EXPECT_NEAR(quarter.matrix.m[5], 0.0f, 1e-6f);
     const Vector2 turned = UITransform::TransformPoint2D(quarter, {1, 0});
     EXPECT_NEAR(turned.x, 0.0f, 1e-6f);
     EXPECT_NEAR(turned.y, 1.0f, 1e-6f);
