@@ -411,6 +411,7 @@ void ComponentText::BuildLine()
 void ComponentText::RefreshText()
 {
     displayScratch = GetDisplayText();
+    ++textRefreshCount;
     if (layout != nullptr)
     {
         layout->SetText(displayScratch.c_str());
