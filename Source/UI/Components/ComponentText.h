@@ -88,6 +88,9 @@ public:
     // The visual clone, the alignment flags, the font name and the values
     // the layout was built with.
     Component* Clone() override;
+    // The visual's loaded values, then those of the text properties except
+    // "text", "localiseText" and "snapTextToPixel".
+    void CollectLoadedValues(PropertyValueMap& values) override;
     void OnLoaded() override;
     void OnPropertyChanged(ComponentProperty* property) override;
 
