@@ -28,6 +28,11 @@ bool Differs(const Vector3& a, const Vector3& b)
              std::fabs(a.z - b.z) < kChangeTolerance);
 }
 
+bool Same(const Vector3& a, const Vector3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
 bool Within(float a, float b, float tolerance)
 {
     return std::fabs(a - b) < tolerance;
@@ -392,9 +397,20 @@ void ComponentVisual::RefreshTransforms()
         cachedRotation = rotation;
         cachedScale = scale;
         cachedAbsolutePosition = absolutePosition;
+        // Listeners hear of the moved placement, but the component's own
+        // position, rotation and scale are as they were: unless a listener
+        // changes one of them, the local transform stays valid, so that a
+        // moving parent costs its children no rebuild.
+        const bool localValid = localTransformValid;
+        const Vector3 ownPosition = GetPosition();
+        const UIRotation ownRotation = rotationProperty->GetValue();
+        const Vector3 ownScale = scaleProperty->GetValue();
         OnPropertyChanged(positionProperty);
         OnPropertyChanged(scaleProperty);
         OnPropertyChanged(rotationProperty);
+        if (localValid && Same(GetPosition(), ownPosition) && rotationProperty->GetValue() == ownRotation &&
+            Same(scaleProperty->GetValue(), ownScale))
+            localTransformValid = true;
         BumpOwnTransformStamp();
     }
     ownTransformDirty = false;
@@ -496,14 +512,15 @@ void ComponentVisual::SetDockMode(DockMode mode)
 
 void ComponentVisual::UpdateClipPolygon()
 {
-    if (!GetClipsChildren() && !forceClipPolygon)
+    if ((!GetClipsChildren() && !forceClipPolygon) || !onScreen)
     {
-        clipPolygon.Clear();
-        return;
-    }
-    if (!onScreen)
-    {
-        clipPolygon.Clear();
+        // The draw state stays dirty and the work is retried next update.
+        // Children clipped to the region that goes away clip again.
+        if (!clipPolygon.IsEmpty())
+        {
+            clipPolygon.Clear();
+            BumpOwnDrawStamp();
+        }
         return;
     }
     if (!IsVisible())

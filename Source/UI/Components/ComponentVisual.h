@@ -136,7 +136,10 @@ public:
     bool GetAllowStretchY() const { return allowStretchYProperty->GetValue(); }
     bool GetAlphaBlendEnabled() const { return alphaBlendProperty->GetValue(); }
     void SetOrigin(const Pelvane::Vector3& origin) { originProperty->SetValue(origin); }
+    // "scale" and the z of "rotation" (degrees), the component's own.
+    Pelvane::Vector3 GetLocalScale() const { return scaleProperty->GetValue(); }
     void SetScale(const Pelvane::Vector3& scale) { scaleProperty->SetValue(scale); }
+    float GetLocalRotation() const { return rotationProperty->GetValue().z; }
     void SetRotation(float degrees) { rotationProperty->SetValue(UIRotation{0, 0, degrees}); }
 
 protected:
