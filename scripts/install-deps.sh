@@ -45,6 +45,8 @@ packages=(
   libassimp-dev
   # the matrix reference of the UI transform benchmark ('make bench')
   libglm-dev
+  # the tessellator the ear-clipping benchmark compares against ('make bench')
+  libglu1-mesa-dev
 )
 
 missing=()

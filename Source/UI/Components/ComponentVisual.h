@@ -147,6 +147,10 @@ protected:
     // is computed even when "clipsChildren" is false.
     void SetForceClipPolygon(bool force) { forceClipPolygon = force; }
 
+    // Asks the next update to rebuild the clip polygon (and so what the
+    // component draws).
+    void MarkDrawStateDirty() { ownDrawDirty = true; }
+
     // The clip polygon as it is, whatever "clipsChildren" says.
     const UIPolygon& GetClipPolygonField() const { return clipPolygon; }
 

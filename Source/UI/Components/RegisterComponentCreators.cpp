@@ -5,7 +5,12 @@
 #include "UI/Components/ComponentQuad.h"
 #include "UI/Components/ComponentText.h"
 #include "UI/Components/ComponentTimer.h"
+#include "UI/Components/ComponentTexture.h"
 #include "UI/Components/ComponentVisual.h"
+#include "UI/Components/ComponentWindow.h"
+#include "UI/Components/ComponentTriangleList.h"
+#include "UI/Components/ComponentPolygon.h"
+#include "UI/Components/ComponentSprite.h"
 #include "UI/UIManager.h"
 
 namespace KestUI
@@ -24,6 +29,16 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(text.GetTypeName().CStr(), &text);
     static ComponentCreatorOf<ComponentTimer> timer("ComponentTimer");
     manager.RegisterComponentType(timer.GetTypeName().CStr(), &timer);
+    static ComponentCreatorOf<ComponentTexture> texture("ComponentTexture");
+    manager.RegisterComponentType(texture.GetTypeName().CStr(), &texture);
+    static ComponentCreatorOf<ComponentWindow> window("ComponentWindow");
+    manager.RegisterComponentType(window.GetTypeName().CStr(), &window);
+    static ComponentCreatorOf<ComponentTriangleList> triangleList("ComponentTriangleList");
+    manager.RegisterComponentType(triangleList.GetTypeName().CStr(), &triangleList);
+    static ComponentCreatorOf<ComponentPolygon> polygon("ComponentPolygon");
+    manager.RegisterComponentType(polygon.GetTypeName().CStr(), &polygon);
+    static ComponentCreatorOf<ComponentSprite> sprite("ComponentSprite");
+    manager.RegisterComponentType(sprite.GetTypeName().CStr(), &sprite);
 }
 
 } // namespace KestUI
