@@ -41,7 +41,8 @@ void BM_HeadlessFrameOfTheEndToEndScreen(benchmark::State& state)
         run.frames = kFrames;
         const auto start = std::chrono::steady_clock::now();
         const int status = UITestSupport::RunUIShell(run);
-        const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double total =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (status != 0 || !run.result.screenShown || run.result.frameMilliseconds.size() <= kSettledFrom)
         {
             state.SkipWithError("the shell run failed");

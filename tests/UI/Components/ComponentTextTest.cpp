@@ -4,12 +4,15 @@
 #include "DefinitionCheck.h"
 #include "TextTestSupport.h"
 
+#include "Render/GLES2.h"
+#include "Render/RenderDeviceGLES.h"
 #include "Text/LineBreak.h"
 #include "Text/StyledTextLine.h"
 #include "Text/TextLayout.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -346,3 +349,120 @@ TEST(ComponentTextDefinitionFileTest, TextAndTimerDefinitionsMatchTheirConstruct
     PelvaneTest::ExpectDefinitionMatchesConstructor("ComponentText");
     PelvaneTest::ExpectDefinitionMatchesConstructor("ComponentTimer");
 }
+
+namespace
+{
+
+// Text drawn through the UI draw pass into a framebuffer of the UI's size.
+class ComponentTextDrawTest : public ComponentTextTest
+{
+protected:
+    static constexpr int kWidth = 1024;
+    static constexpr int kHeight = 768;
+
+    void SetUp() override
+    {
+        ComponentTextTest::SetUp();
+        glGenTextures(1, &colour);
+        glBindTexture(GL_TEXTURE_2D, colour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        glViewport(0, 0, kWidth, kHeight);
+        Pelvane::RenderDeviceGLES& device = Pelvane::RenderDeviceGLES::GetInstance();
+        device.SetDepthTest(false);
+        device.SetCullMode(Pelvane::CullNone);
+    }
+
+    void TearDown() override
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &colour);
+        ComponentTextTest::TearDown();
+    }
+
+    // The box of the pixels whose red is above half, in UI coordinates.
+    struct Box
+    {
+        int left = kWidth, top = kHeight, right = -1, bottom = -1;
+        bool Empty() const { return right < 0; }
+    };
+
+    Box DrawAndFindInk(int32_t layer)
+    {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Frame();
+        manager->DrawLayer(layer, 0, false, false);
+        const std::vector<uint8_t> pixels = gl->ReadPixels(0, 0, kWidth, kHeight);
+        Box box;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const size_t at = (static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)) * 4;
+                if (pixels[at] > 128)
+                {
+                    box.left = std::min(box.left, x);
+                    box.right = std::max(box.right, x);
+                    box.top = std::min(box.top, y);
+                    box.bottom = std::max(box.bottom, y);
+                }
+            }
+        return box;
+    }
+
+    GLuint framebuffer = 0;
+    GLuint colour = 0;
+};
+
+TEST_F(ComponentTextDrawTest, DrawsItsInkInsideItsRectangleWhereTheAlignmentPutsIt)
+{
+    const struct
+    {
+        const char* alignment;
+        // Where the ink must start and end, UI pixels, with a tolerance.
+        int left, top, right, bottom;
+    } cases[] = {
+        {"topleft", 100, 100, -1, -1},
+        {"bottomright", -1, -1, 500, 200},
+    };
+    for (const auto& c : cases)
+    {
+        ComponentText* text = Text("HHHH", 400, 100);
+        text->SetPosition({100, 100, 0});
+        Set(text, "fontSize", "40");
+        Set(text, "alignment", c.alignment);
+        Set(text, "softShadowSize", "0");
+        Set(text, "strokeSize", "0");
+        Set(text, "colour", "255,0,0,255");
+        Load();
+        const Box ink = DrawAndFindInk(text->GetLayer());
+        EXPECT_EQ(text->GetDrawCount(), 1u) << c.alignment;
+        ASSERT_FALSE(ink.Empty()) << c.alignment;
+        // Inside the rectangle, and a line of capitals high (the font sizes
+        // are points at 100 dots an inch).
+        EXPECT_GE(ink.left, 100) << c.alignment;
+        EXPECT_GE(ink.top, 100) << c.alignment;
+        EXPECT_LE(ink.right, 500) << c.alignment;
+        EXPECT_LE(ink.bottom, 200) << c.alignment;
+        EXPECT_NEAR(ink.bottom - ink.top, 40, 6) << c.alignment;
+        EXPECT_GT(ink.right - ink.left, 80) << c.alignment;
+        if (c.left >= 0)
+        {
+            EXPECT_LE(ink.left, c.left + 8) << c.alignment;
+            EXPECT_LE(ink.top, c.top + 14) << c.alignment;
+        }
+        if (c.right >= 0)
+        {
+            EXPECT_GE(ink.right, c.right - 8) << c.alignment;
+            EXPECT_GE(ink.bottom, c.bottom - 14) << c.alignment;
+        }
+        text->RequestDestroy();
+    }
+}
+
+} // namespace
