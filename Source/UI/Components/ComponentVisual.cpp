@@ -28,6 +28,11 @@ bool Differs(const Vector3& a, const Vector3& b)
              std::fabs(a.z - b.z) < kChangeTolerance);
 }
 
+bool Same(const Vector3& a, const Vector3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
 bool Within(float a, float b, float tolerance)
 {
     return std::fabs(a - b) < tolerance;
@@ -358,6 +363,7 @@ void ComponentVisual::RefreshTransforms()
     const float oldRotation = cachedRotation;
     const Vector3 oldScale = cachedScale;
     const Vector3 oldAbsolutePosition = cachedAbsolutePosition;
+    bool movedByListener = false;
 
     Component* parent = GetParent();
     CombineWithParent(absoluteTransform,
@@ -392,15 +398,35 @@ void ComponentVisual::RefreshTransforms()
         cachedRotation = rotation;
         cachedScale = scale;
         cachedAbsolutePosition = absolutePosition;
+        // Listeners and subclasses hear of the moved placement; the
+        // component's own "position", "rotation" and "scale" are as they
+        // were, so its local transform stays valid and its parent need not
+        // lay out again: a moving parent costs its children no rebuild.
+        const Vector3 ownPosition = GetPosition();
+        const UIRotation ownRotation = rotationProperty->GetValue();
+        const Vector3 ownScale = scaleProperty->GetValue();
+        notifyingPlacement = true;
         OnPropertyChanged(positionProperty);
         OnPropertyChanged(scaleProperty);
         OnPropertyChanged(rotationProperty);
+        notifyingPlacement = false;
+        movedByListener = !Same(GetPosition(), ownPosition) || !(rotationProperty->GetValue() == ownRotation) ||
+                          !Same(scaleProperty->GetValue(), ownScale);
         BumpOwnTransformStamp();
     }
     ownTransformDirty = false;
     ClearTransformDirty();
     ownDrawDirty = true;
     BumpOwnDrawStamp();
+    if (movedByListener)
+    {
+        // A listener moved the component meanwhile: its change is applied
+        // on the next update, as any other.
+        MarkTransformAndDrawDirty();
+        localTransformValid = false;
+        if (IsLoaded() && GetParent() != nullptr)
+            GetParent()->InvalidateLayout();
+    }
 }
 
 void ComponentVisual::RefreshOnScreen()
@@ -496,14 +522,15 @@ void ComponentVisual::SetDockMode(DockMode mode)
 
 void ComponentVisual::UpdateClipPolygon()
 {
-    if (!GetClipsChildren() && !forceClipPolygon)
+    if ((!GetClipsChildren() && !forceClipPolygon) || !onScreen)
     {
-        clipPolygon.Clear();
-        return;
-    }
-    if (!onScreen)
-    {
-        clipPolygon.Clear();
+        // The draw state stays dirty and the work is retried next update.
+        // Children clipped to the region that goes away clip again.
+        if (!clipPolygon.IsEmpty())
+        {
+            clipPolygon.Clear();
+            BumpOwnDrawStamp();
+        }
         return;
     }
     if (!IsVisible())
@@ -601,6 +628,8 @@ Component* ComponentVisual::Clone()
 void ComponentVisual::OnPropertyChanged(ComponentProperty* property)
 {
     Component::OnPropertyChanged(property);
+    if (notifyingPlacement)
+        return;
     if (Is(property, positionProperty) || Is(property, rotationProperty) || Is(property, scaleProperty))
     {
         MarkTransformAndDrawDirty();

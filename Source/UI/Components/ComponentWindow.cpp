@@ -43,8 +43,6 @@ ComponentWindow::ComponentWindow()
     ComponentPropertyList& bools = GetPropertyList(UIPT_bool);
     drawNinePatchProperty = bools.GetOrAdd<bool>("drawninepatch", true);
     scaleIfTooSmallProperty = bools.GetOrAdd<bool>("scaleIfTooSmall", false);
-    // The visual's switch between blended and opaque drawing.
-    alphaBlendProperty = bools.GetOrAdd<bool>("alphaBlendEnabled", true);
     // "placeholder" is the default box texture in a window.
     GetTextureHandler().SetDefaultTextureIndex(1);
 }
@@ -253,7 +251,7 @@ void ComponentWindow::RebuildBatches()
     const Pelvane::SmartPtr<Pelvane::Texture> texture = handler.GetTexture();
     const Pelvane::SmartPtr<Pelvane::Texture> middle =
         mainBodyHandler.HasTexture() ? mainBodyHandler.GetTexture() : texture;
-    const uint32_t blendMode = !alphaBlendProperty->GetValue() ? 2u : GetInheritedColour().a < 255 ? 1u : 0u;
+    const uint32_t blendMode = !GetAlphaBlendEnabled() ? 2u : GetInheritedColour().a < 255 ? 1u : 0u;
     for (NinePatchPiece piece : kPieceOrder)
         batchList.AddTriangleFan(pieceVertices[Slot(piece)], piece == NinePatchMiddle ? middle : texture, blendMode);
 }

@@ -97,7 +97,6 @@ private:
     StringProperty* mainBodyProperty = nullptr;
     BoolProperty* drawNinePatchProperty = nullptr;
     BoolProperty* scaleIfTooSmallProperty = nullptr;
-    BoolProperty* alphaBlendProperty = nullptr;
 
     NinePatchSegmentation segmentation = NinePatchSegmentation::GetBuiltIn();
     NinePatchSegmentation segmentationUV = NinePatchSegmentation::GetBuiltIn();
