@@ -211,12 +211,15 @@ TEST_F(ComponentTextureTest, PlaceholderIsTheManagersDefaultTextureOrItsBox)
     ASSERT_NE(expected.Get(), nullptr);
     EXPECT_EQ(texture->GetTextureHandler().GetTexture().Get(), expected.Get());
 
-    ComponentTextureHandler box;
-    box.SetDefaultTextureIndex(KestUI::UIDefaultTextureBox);
-    box.SetTextureName("placeholder");
-    EXPECT_TRUE(box.Load());
+    // In a window it is the box.
+    auto* window = static_cast<ComponentTexture*>(manager->CreateByType("ComponentWindow"));
+    ASSERT_NE(window, nullptr);
+    window->SetTextureName("placeholder");
+    holder->AddChild(window);
+    Frame();
     manager->GetDefaultTexture(expected, KestUI::UIDefaultTextureBox);
-    EXPECT_EQ(box.GetTexture().Get(), expected.Get());
+    ASSERT_NE(expected.Get(), nullptr);
+    EXPECT_EQ(window->GetTextureHandler().GetTexture().Get(), expected.Get());
 }
 
 TEST_F(ComponentTextureTest, TextureCoordinatesComeFromTheRangeOrFromTilingAtThePictureSize)
