@@ -46,11 +46,17 @@ protected:
     void SetUp() override
     {
         UIManagerFixture::SetUp();
+        Start(Config());
+    }
+
+    // The fixtures mounted, the manager started, a holder on layer 1.
+    void Start(const KestUI::UIProjectConfig& config)
+    {
         auto* fixtures = new Pelvane::NativeFileSystem;
         fixtures->SetRoot(PELVANE_BINARY_DIR "/fixtures", true);
         Pelvane::FileSystemRegistry::GetInstance().Mount(fixtures, 0, 3);
         UIManager::AddComponentRegistrar(KestUI::RegisterComponentCreators);
-        manager = &Init();
+        manager = &Init(config);
         holder = manager->CreateByType("Component");
         holder->SetLayer(1);
         manager->GetRoot()->AddChild(holder);
@@ -463,9 +469,6 @@ protected:
     void SetUp() override
     {
         UIManagerFixture::SetUp();
-        auto* fixtures = new Pelvane::NativeFileSystem;
-        fixtures->SetRoot(PELVANE_BINARY_DIR "/fixtures", true);
-        Pelvane::FileSystemRegistry::GetInstance().Mount(fixtures, 0, 3);
         glGenTextures(1, &colour);
         glBindTexture(GL_TEXTURE_2D, colour);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -479,13 +482,9 @@ protected:
         device.SetDepthTest(false);
         device.SetCullMode(Pelvane::CullNone);
 
-        UIManager::AddComponentRegistrar(KestUI::RegisterComponentCreators);
         KestUI::UIProjectConfig config = Config();
         config.createsSimple2D = true;
-        manager = &Init(config);
-        holder = manager->CreateByType("Component");
-        holder->SetLayer(1);
-        manager->GetRoot()->AddChild(holder);
+        Start(config);
     }
 
     void TearDown() override
