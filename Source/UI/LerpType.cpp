@@ -1,8 +1,9 @@
 #include "UI/LerpType.h"
 
 #include <cmath>
-#include <cstring>
 #include <numbers>
+#include <string_view>
+#include <unordered_map>
 
 namespace KestUI
 {
@@ -20,10 +21,36 @@ constexpr const char* kLerpTypeNames[kLerpTypeCount] = {
     "EaseInOutExpo",  "EaseInOutElastic", "EaseInOutBounce",
 };
 
+// Name -> id, exact: the hash of the whole text, then its bytes.
+class LerpTypeNames
+{
+public:
+    LerpTypeNames()
+    {
+        for (LerpType id = 0; id < kLerpTypeCount; ++id)
+            ids.emplace(kLerpTypeNames[id], id);
+    }
+
+    LerpType Find(std::string_view name) const
+    {
+        auto found = ids.find(name);
+        return found != ids.end() ? found->second : kLerpTypeInvalid;
+    }
+
+private:
+    std::unordered_map<std::string_view, LerpType> ids;
+};
+
+const LerpTypeNames& Names()
+{
+    static const LerpTypeNames names;
+    return names;
+}
+
 // --- Sampled curves: 100 bytes each, 0 = 0.0 and 255 = 1.0, read with a
 // linear step between neighbouring samples.
-constexpr unsigned kSampleCount = 100;
-using SampleTable = unsigned char[kSampleCount];
+constexpr uint16_t kSampleCount = 100;
+using SampleTable = uint8_t[kSampleCount];
 
 constexpr SampleTable kEaseOutEaseIn = {
     0,   0,   0,   1,   2,   2,   3,   3,   4,   5,   6,   7,   7,   9,   10,  11,  12,  13,  15,  16,
@@ -56,23 +83,11 @@ constexpr SampleTable kLinearOutEaseIn = {
     216, 219, 221, 222, 224, 225, 228, 229, 231, 232, 233, 235, 236, 237, 238, 240, 241, 242, 243, 244,
     245, 246, 246, 247, 248, 249, 249, 250, 250, 251, 251, 252, 252, 253, 253, 253, 254, 254, 255, 255};
 
-float EvaluateSamples(const SampleTable& samples, float t)
-{
-    constexpr float kByteScale = 0.003921569f; // 1 / 255
-    const float x = static_cast<float>(kSampleCount - 1) * t;
-    if (x >= static_cast<float>(kSampleCount - 1))
-        return static_cast<float>(samples[kSampleCount - 1]) * kByteScale;
-    const unsigned i = x > 0.0f ? static_cast<unsigned>(x) : 0u;
-    const float a = static_cast<float>(samples[i]) * kByteScale;
-    const float b = static_cast<float>(samples[i + 1]) * kByteScale;
-    return a + (x - static_cast<float>(i)) * (b - a);
-}
 
-// --- Closed forms. Single precision, with the library functions taken in
-// double precision and brought back to float.
+// --- Closed forms.
 constexpr double kPi = std::numbers::pi;
-constexpr float kBack = 1.70158f;            // the overshoot of the Back curves
-constexpr float kBackInOut = 1.70158f * 1.525f;
+constexpr float kBack = 1.70158f;               // the overshoot of the Back curves
+constexpr float kBackInOut = 1.70158f * 1.525f; // and of EaseInOutBack
 
 float Sin(double x)
 {
@@ -107,163 +122,303 @@ float Bounce(float t)
     return 7.5625f * v * v + 0.984375f;
 }
 
-float Elastic(float v, float period)
+// 2^(10 v) sin((v - p/4) 2 pi / p): the swing of the elastic curves before
+// their end, v running up to 0.
+float ElasticIn(float v, float period)
 {
     const float a = period / 4.0f;
     return Pow2(10.0f * v) * Sin(static_cast<double>(v - a) * 2.0 * kPi / static_cast<double>(period));
 }
 
-float ElasticOut(float t, float period)
+// 2^(-10 v) sin((v - p/4) 2 pi / p): the swing after their start.
+float ElasticOut(float v, float period)
 {
     const float a = period / 4.0f;
-    return Pow2(-10.0f * t) * Sin(static_cast<double>(t - a) * 2.0 * kPi / static_cast<double>(period));
+    return Pow2(-10.0f * v) * Sin(static_cast<double>(v - a) * 2.0 * kPi / static_cast<double>(period));
 }
 
-float Curve(LerpType id, float t)
+float Linear(float t)
+{
+    return t;
+}
+
+float SinCurve(float t)
+{
+    return (Sin(kPi * static_cast<double>(t + 1.5f)) + 1.0f) / 2.0f;
+}
+
+float SCurve(float t)
+{
+    return 1.0f / (1.0f + static_cast<float>(std::exp(static_cast<double>(6.0f * (1.0f - 2.0f * t)))));
+}
+
+float Snap(float)
+{
+    return 0.0f;
+}
+
+// The sampled curves, each made on its first use and kept until exit.
+float EaseOutEaseIn(float t)
+{
+    static const LerpCurveEaseOutEaseIn curve;
+    return curve.Evaluate(t);
+}
+
+float EaseOutHardIn(float t)
+{
+    static const LerpCurveEaseOutHardIn curve;
+    return curve.Evaluate(t);
+}
+
+float EaseOutLinearIn(float t)
+{
+    static const LerpCurveEaseOutLinearIn curve;
+    return curve.Evaluate(t);
+}
+
+float HardOutEaseIn(float t)
+{
+    static const LerpCurveHardOutEaseIn curve;
+    return curve.Evaluate(t);
+}
+
+float LinearOutEaseIn(float t)
+{
+    static const LerpCurveLinearOutEaseIn curve;
+    return curve.Evaluate(t);
+}
+
+float EaseInSine(float t)
+{
+    return 1.0f - Cos(static_cast<double>(t) * kPi / 2.0);
+}
+
+float EaseInCubic(float t)
+{
+    return t * t * t;
+}
+
+float EaseInQuint(float t)
+{
+    return t * t * t * t * t;
+}
+
+float EaseInCirc(float t)
+{
+    return -(std::sqrt(1.0f - t * t) - 1.0f);
+}
+
+float EaseInBack(float t)
+{
+    return t * t * ((kBack + 1.0f) * t - kBack);
+}
+
+float EaseInQuad(float t)
+{
+    return t * t;
+}
+
+float EaseInQuart(float t)
+{
+    return t * t * t * t;
+}
+
+float EaseInExpo(float t)
+{
+    return t == 0.0f ? 0.0f : Pow2(10.0f * (t - 1.0f));
+}
+
+float EaseInElastic(float t)
+{
+    if (t == 0.0f || t == 1.0f)
+        return t;
+    return -ElasticIn(t - 1.0f, 0.3f);
+}
+
+float EaseInBounce(float t)
+{
+    return 1.0f - Bounce(1.0f - t);
+}
+
+float EaseOutSine(float t)
+{
+    return Sin(static_cast<double>(t) * kPi / 2.0);
+}
+
+float EaseOutCubic(float t)
+{
+    const float v = t - 1.0f;
+    return v * v * v + 1.0f;
+}
+
+float EaseOutQuint(float t)
+{
+    const float v = t - 1.0f;
+    return v * v * v * v * v + 1.0f;
+}
+
+float EaseOutCirc(float t)
+{
+    const float v = t - 1.0f;
+    return std::sqrt(1.0f - v * v);
+}
+
+float EaseOutBack(float t)
+{
+    const float v = t - 1.0f;
+    return v * v * ((kBack + 1.0f) * v + kBack) + 1.0f;
+}
+
+float EaseOutQuad(float t)
+{
+    return -t * (t - 2.0f);
+}
+
+float EaseOutQuart(float t)
+{
+    const float v = t - 1.0f;
+    return -(v * v * v * v - 1.0f);
+}
+
+float EaseOutExpo(float t)
+{
+    return t == 1.0f ? 1.0f : 1.0f - Pow2(-10.0f * t);
+}
+
+float EaseOutElastic(float t)
+{
+    if (t == 0.0f || t == 1.0f)
+        return t;
+    return ElasticOut(t, 0.3f) + 1.0f;
+}
+
+float EaseInOutSine(float t)
+{
+    return -(Cos(kPi * static_cast<double>(t)) - 1.0f) / 2.0f;
+}
+
+float EaseInOutCubic(float t)
 {
     const float u = 2.0f * t;
-    switch (id)
-    {
-    case 0:
-        return t;
-    case 1:
-        return (Sin(kPi * static_cast<double>(t + 1.5f)) + 1.0f) / 2.0f;
-    case 2:
-        return 1.0f / (1.0f + static_cast<float>(std::exp(static_cast<double>(6.0f * (1.0f - 2.0f * t)))));
-    case 3:
-        return 0.0f;
-    case 4:
-        return EvaluateSamples(kEaseOutEaseIn, t);
-    case 5:
-        return EvaluateSamples(kEaseOutHardIn, t);
-    case 6:
-        return EvaluateSamples(kEaseOutLinearIn, t);
-    case 7:
-        return EvaluateSamples(kHardOutEaseIn, t);
-    case 8:
-        return EvaluateSamples(kLinearOutEaseIn, t);
-    case 9:
-        return 1.0f - Cos(static_cast<double>(t) * kPi / 2.0);
-    case 10:
-        return t * t * t;
-    case 11:
-        return t * t * t * t * t;
-    case 12:
-        return -(std::sqrt(1.0f - t * t) - 1.0f);
-    case 13:
-        return t * t * ((kBack + 1.0f) * t - kBack);
-    case 14:
-        return t * t;
-    case 15:
-        return t * t * t * t;
-    case 16:
-        return t == 0.0f ? 0.0f : Pow2(10.0f * (t - 1.0f));
-    case 17:
-        if (t == 0.0f || t == 1.0f)
-            return t;
-        return -Elastic(t - 1.0f, 0.3f);
-    case 18:
-        return 1.0f - Bounce(1.0f - t);
-    case 19:
-        return Sin(static_cast<double>(t) * kPi / 2.0);
-    case 20:
-    {
-        const float v = t - 1.0f;
-        return v * v * v + 1.0f;
-    }
-    case 21:
-    {
-        const float v = t - 1.0f;
-        return v * v * v * v * v + 1.0f;
-    }
-    case 22:
-    {
-        const float v = t - 1.0f;
-        return std::sqrt(1.0f - v * v);
-    }
-    case 23:
-    {
-        const float v = t - 1.0f;
-        return v * v * ((kBack + 1.0f) * v + kBack) + 1.0f;
-    }
-    case 24:
-        return -t * (t - 2.0f);
-    case 25:
-    {
-        const float v = t - 1.0f;
-        return -(v * v * v * v - 1.0f);
-    }
-    case 26:
-        return t == 1.0f ? 1.0f : 1.0f - Pow2(-10.0f * t);
-    case 27:
-        if (t == 0.0f || t == 1.0f)
-            return t;
-        return ElasticOut(t, 0.3f) + 1.0f;
-    case 28:
-        return Bounce(t);
-    case 29:
-        return -(Cos(kPi * static_cast<double>(t)) - 1.0f) / 2.0f;
-    case 30:
-    {
-        if (u < 1.0f)
-            return u * u * u / 2.0f;
-        const float v = u - 2.0f;
-        return (v * v * v + 2.0f) / 2.0f;
-    }
-    case 31:
-    {
-        if (u < 1.0f)
-            return u * u * u * u * u / 2.0f;
-        const float v = u - 2.0f;
-        return (v * v * v * v * v + 2.0f) / 2.0f;
-    }
-    case 32:
-    {
-        if (u < 1.0f)
-            return -(std::sqrt(1.0f - u * u) - 1.0f) / 2.0f;
-        const float v = u - 2.0f;
-        return (std::sqrt(1.0f - v * v) + 1.0f) / 2.0f;
-    }
-    case 33:
-    {
-        if (u < 1.0f)
-            return u * u * ((kBackInOut + 1.0f) * u - kBackInOut) / 2.0f;
-        const float v = u - 2.0f;
-        return (v * v * ((kBackInOut + 1.0f) * v + kBackInOut) + 2.0f) / 2.0f;
-    }
-    case 34:
-        if (u < 1.0f)
-            return u * u / 2.0f;
-        return -((u - 1.0f) * (u - 3.0f) - 1.0f) / 2.0f;
-    case 35:
-    {
-        if (u < 1.0f)
-            return u * u * u * u / 2.0f;
-        const float v = u - 2.0f;
-        return -(v * v * v * v - 2.0f) / 2.0f;
-    }
-    case 36:
-        if (t == 0.0f || t == 1.0f)
-            return t;
-        if (u < 1.0f)
-            return Pow2(10.0f * (u - 1.0f)) / 2.0f;
-        return (2.0f - Pow2(-10.0f * (u - 1.0f))) / 2.0f;
-    case 37:
-        if (t == 0.0f || u == 2.0f)
-            return t == 0.0f ? 0.0f : 1.0f;
-        if (u < 1.0f)
-            return -Elastic(u - 1.0f, 0.45f) / 2.0f;
-        return ElasticOut(u - 1.0f, 0.45f) / 2.0f + 1.0f;
-    case 38:
-        if (t < 0.5f)
-            return (1.0f - Bounce(1.0f - 2.0f * t)) / 2.0f;
-        return Bounce(2.0f * t - 1.0f) / 2.0f + 0.5f;
-    default:
-        return t;
-    }
+    if (u < 1.0f)
+        return u * u * u / 2.0f;
+    const float v = u - 2.0f;
+    return (v * v * v + 2.0f) / 2.0f;
 }
 
+float EaseInOutQuint(float t)
+{
+    const float u = 2.0f * t;
+    if (u < 1.0f)
+        return u * u * u * u * u / 2.0f;
+    const float v = u - 2.0f;
+    return (v * v * v * v * v + 2.0f) / 2.0f;
+}
+
+float EaseInOutCirc(float t)
+{
+    const float u = 2.0f * t;
+    if (u < 1.0f)
+        return -(std::sqrt(1.0f - u * u) - 1.0f) / 2.0f;
+    const float v = u - 2.0f;
+    return (std::sqrt(1.0f - v * v) + 1.0f) / 2.0f;
+}
+
+float EaseInOutBack(float t)
+{
+    const float u = 2.0f * t;
+    if (u < 1.0f)
+        return u * u * ((kBackInOut + 1.0f) * u - kBackInOut) / 2.0f;
+    const float v = u - 2.0f;
+    return (v * v * ((kBackInOut + 1.0f) * v + kBackInOut) + 2.0f) / 2.0f;
+}
+
+float EaseInOutQuad(float t)
+{
+    const float u = 2.0f * t;
+    if (u < 1.0f)
+        return u * u / 2.0f;
+    return -((u - 1.0f) * (u - 3.0f) - 1.0f) / 2.0f;
+}
+
+float EaseInOutQuart(float t)
+{
+    const float u = 2.0f * t;
+    if (u < 1.0f)
+        return u * u * u * u / 2.0f;
+    const float v = u - 2.0f;
+    return -(v * v * v * v - 2.0f) / 2.0f;
+}
+
+float EaseInOutExpo(float t)
+{
+    if (t == 0.0f || t == 1.0f)
+        return t;
+    const float u = 2.0f * t;
+    if (u < 1.0f)
+        return Pow2(10.0f * (u - 1.0f)) / 2.0f;
+    return (2.0f - Pow2(-10.0f * (u - 1.0f))) / 2.0f;
+}
+
+float EaseInOutElastic(float t)
+{
+    const float u = 2.0f * t;
+    if (t == 0.0f)
+        return 0.0f;
+    if (u == 2.0f)
+        return 1.0f;
+    if (u < 1.0f)
+        return -ElasticIn(u - 1.0f, 0.45f) / 2.0f;
+    return ElasticOut(u - 1.0f, 0.45f) / 2.0f + 1.0f;
+}
+
+float EaseInOutBounce(float t)
+{
+    if (t < 0.5f)
+        return (1.0f - Bounce(1.0f - 2.0f * t)) / 2.0f;
+    return Bounce(2.0f * t - 1.0f) / 2.0f + 0.5f;
+}
+
+using LerpFunction = float (*)(float);
+
+// Indexed by id.
+constexpr LerpFunction LerpFunctionTable[kLerpTypeCount] = {
+    Linear,         SinCurve,        SCurve,          Snap,          EaseOutEaseIn,  EaseOutHardIn,
+    EaseOutLinearIn, HardOutEaseIn,  LinearOutEaseIn, EaseInSine,    EaseInCubic,    EaseInQuint,
+    EaseInCirc,     EaseInBack,      EaseInQuad,      EaseInQuart,   EaseInExpo,     EaseInElastic,
+    EaseInBounce,   EaseOutSine,     EaseOutCubic,    EaseOutQuint,  EaseOutCirc,    EaseOutBack,
+    EaseOutQuad,    EaseOutQuart,    EaseOutExpo,     EaseOutElastic, Bounce,        EaseInOutSine,
+    EaseInOutCubic, EaseInOutQuint,  EaseInOutCirc,   EaseInOutBack, EaseInOutQuad,  EaseInOutQuart,
+    EaseInOutExpo,  EaseInOutElastic, EaseInOutBounce,
+};
+
 } // namespace
+
+float LerpCurve::Evaluate(float t) const
+{
+    constexpr float kByteScale = 0.003921569f; // 1 / 255
+    if (samples == nullptr || count == 0)
+        return 0.0f;
+    const float x = static_cast<float>(count - 1) * t;
+    // Truncated; a negative x (or NaN) starts at the first sample, a huge
+    // one is past the end.
+    uint32_t i = 0;
+    if (x >= static_cast<float>(count))
+        i = count;
+    else if (x > 0.0f)
+        i = static_cast<uint32_t>(x);
+    if (i + 1 >= count)
+        return static_cast<float>(samples[count - 1]) * kByteScale;
+    const float a = static_cast<float>(samples[i]) * kByteScale;
+    const float b = static_cast<float>(samples[i + 1]) * kByteScale;
+    return a + (x - static_cast<float>(i)) * (b - a);
+}
+
+LerpCurveEaseOutEaseIn::LerpCurveEaseOutEaseIn() : LerpCurve(kEaseOutEaseIn, kSampleCount) {}
+LerpCurveEaseOutHardIn::LerpCurveEaseOutHardIn() : LerpCurve(kEaseOutHardIn, kSampleCount) {}
+LerpCurveEaseOutLinearIn::LerpCurveEaseOutLinearIn() : LerpCurve(kEaseOutLinearIn, kSampleCount) {}
+LerpCurveHardOutEaseIn::LerpCurveHardOutEaseIn() : LerpCurve(kHardOutEaseIn, kSampleCount) {}
+LerpCurveLinearOutEaseIn::LerpCurveLinearOutEaseIn() : LerpCurve(kLinearOutEaseIn, kSampleCount) {}
 
 const char* GetLerpTypeName(LerpType id)
 {
@@ -272,12 +427,7 @@ const char* GetLerpTypeName(LerpType id)
 
 LerpType GetLerpTypeFromName(const char* name)
 {
-    if (name == nullptr)
-        return kLerpTypeInvalid;
-    for (LerpType id = 0; id < kLerpTypeCount; ++id)
-        if (std::strcmp(name, kLerpTypeNames[id]) == 0)
-            return id;
-    return kLerpTypeInvalid;
+    return name != nullptr ? Names().Find(name) : kLerpTypeInvalid;
 }
 
 float EvaluateLerp(LerpType id, float t)
@@ -285,7 +435,7 @@ float EvaluateLerp(LerpType id, float t)
     // Compared unsigned: every negative id falls outside too.
     if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(kLerpTypeCount))
         return t;
-    return Curve(id, t);
+    return LerpFunctionTable[id](t);
 }
 
 } // namespace KestUI

@@ -1,6 +1,7 @@
 #include "UI/UIAnimation.h"
 
 #include "Core/Colour.h"
+#include "Core/TextBuffer.h"
 #include "Core/Vector2.h"
 #include "Core/Vector3.h"
 #include "UI/Component.h"
@@ -26,13 +27,13 @@ float Mix(float a, float b, float w)
 
 // Truncated toward zero and held to the 32-bit range (NaN gives 0), so that
 // an overshooting curve never hands the conversion a value it cannot take.
-int32_t TruncateToInt(float value)
+int32_t TruncateToInt(double value)
 {
     if (!(value == value))
         return 0;
-    if (value >= 2147483647.0f)
+    if (value >= 2147483647.0)
         return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0f)
+    if (value <= -2147483648.0)
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
 }
@@ -79,8 +80,10 @@ UIRotation Interpolate(const UIRotation& a, const UIRotation& b, float w)
 template <>
 int32_t Interpolate(const int32_t& a, const int32_t& b, float w)
 {
-    const int32_t difference = static_cast<int32_t>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a));
-    return TruncateToInt(static_cast<float>(a) + w * static_cast<float>(difference));
+    // In double: the difference of two far-apart values does not fit 32
+    // bits, and the weighted sum may leave the range on an overshoot.
+    const double difference = static_cast<double>(b) - static_cast<double>(a);
+    return TruncateToInt(static_cast<double>(a) + static_cast<double>(w) * difference);
 }
 
 template <>
@@ -221,7 +224,10 @@ void UITypedAnimationTrack<T>::Apply(const AnimationTime& time)
     }
     if (property == nullptr)
         return;
-    if (earlier == nullptr && isEnabledTrack)
+    // "enabled" is left alone until the track's first keyframe; past the
+    // last one it is written like any other property (a single keyframe
+    // included).
+    if (earlier == nullptr && !pastEnd && isEnabledTrack)
         return;
 
     if (pastEnd)
@@ -487,72 +493,62 @@ void UIAnimation::ApplyTracks()
 
 void UIAnimation::Dump(Pelvane::AsciiString& out) const
 {
-    out.Append("UIAnimation(");
-    out.Append(name);
-    out.Append(")\n");
-    out.Append("TrackCount : ");
-    out.AppendUnsigned(static_cast<unsigned>(tracks.size()));
-    out.Append("\nTracks :\n{\n");
+    Pelvane::TextBuffer text(1024);
+    text.Append("UIAnimation(").Append(name).Append(")\n");
+    text.Append("TrackCount : ").AppendUnsigned(tracks.size()).Append("\n");
+    text.Append("Tracks :\n{\n");
     for (const UIAnimationTrack* track : tracks)
-    {
-        out.Append("  ");
-        out.Append(track->Dump());
-        out.Append("\n");
-    }
-    out.Append("}\n");
-    out.Append("EventsCount: ");
-    out.AppendUnsigned(static_cast<unsigned>(events.size()));
+        text.Append("  ").Append(track->Dump()).Append("\n");
+    text.Append("}\n");
+    text.Append("EventsCount: ").AppendUnsigned(events.size());
     for (const auto& event : events)
     {
-        out.Append("EventKeyframe, time: ");
-        out.AppendUnsigned(event->time);
+        text.Append("EventKeyframe, time: ").AppendUnsigned(event->time);
         const CommandScript& script = event->script;
         if (script.GetCallCount() == 0)
         {
-            out.Append(" No Commands\n");
+            text.Append(" No Commands\n");
             continue;
         }
-        out.Append("\n{\n");
+        text.Append("\n{\n");
         for (uint32_t i = 0; i < script.GetCallCount(); ++i)
         {
             const UICommandCall& call = script.GetCall(i);
-            out.Append("    ");
-            out.Append(call.GetName());
-            out.Append("(");
+            text.Append("    ").Append(call.GetName()).Append("(");
             const std::vector<Pelvane::AsciiString>& arguments = call.GetArguments();
             for (size_t a = 0; a < arguments.size(); ++a)
             {
                 if (a != 0)
-                    out.Append(", ");
-                out.Append(arguments[a]);
+                    text.Append(", ");
+                text.Append(arguments[a]);
             }
-            out.Append(")\n");
+            text.Append(")\n");
         }
-        out.Append("}\n");
+        text.Append("}\n");
     }
+    out.Append(text.CStr());
 }
 
 // ---- Building from a definition ---------------------------------------------------
 
-void UIAnimationFromDescription(const UIAnimationDefinition& definition, Component* component)
+void UIAnimationDefinition::CreateAnimation(Component* component) const
 {
     if (component == nullptr)
         return;
-    UIAnimation* animation = component->AddAnimation(definition.name, definition.loops, definition.nextAnimationName);
+    UIAnimation* animation = component->AddAnimation(name, loops, nextAnimationName);
     if (animation == nullptr)
         return;
-    animation->SetHasGhostFrame(definition.hasGhostFrame == 1);
-    AddTracksFromDefinition<bool>(definition, *animation);
-    AddTracksFromDefinition<Pelvane::AsciiString>(definition, *animation);
-    AddTracksFromDefinition<Pelvane::Vector3>(definition, *animation);
-    AddTracksFromDefinition<Pelvane::Vector2>(definition, *animation);
-    AddTracksFromDefinition<float>(definition, *animation);
-    AddTracksFromDefinition<UIRotation>(definition, *animation);
-    AddTracksFromDefinition<int32_t>(definition, *animation);
-    AddTracksFromDefinition<Pelvane::Colour>(definition, *animation);
-    for (const EventKeyframeDefinition& event : definition.eventKeyframes)
-        component->AddAnimationEvent(definition.name, static_cast<float>(event.time.GetMilliseconds()) * 0.001f,
-                                     event.commands);
+    animation->SetHasGhostFrame(hasGhostFrame == 1);
+    AddTracksFromDefinition<bool>(*this, *animation);
+    AddTracksFromDefinition<Pelvane::AsciiString>(*this, *animation);
+    AddTracksFromDefinition<Pelvane::Vector3>(*this, *animation);
+    AddTracksFromDefinition<Pelvane::Vector2>(*this, *animation);
+    AddTracksFromDefinition<float>(*this, *animation);
+    AddTracksFromDefinition<UIRotation>(*this, *animation);
+    AddTracksFromDefinition<int32_t>(*this, *animation);
+    AddTracksFromDefinition<Pelvane::Colour>(*this, *animation);
+    for (const EventKeyframeDefinition& event : eventKeyframes)
+        component->AddAnimationEvent(name, static_cast<float>(event.time.GetMilliseconds()) * 0.001f, event.commands);
 }
 
 } // namespace KestUI

@@ -5,6 +5,7 @@
 #include "UI/UIValueVisit.h"
 #include "UI/UIXmlUtil.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -31,13 +32,24 @@ EventKeyframeDefinition& UIAnimationDefinition::GetOrAddEventKeyframe(UITime tim
 namespace
 {
 
+// The leading decimal number of a "timeMillis" text, held to the unsigned
+// 32-bit range: a negative number is 0, one past the range the largest
+// count; a text that starts with no number is 0.
+uint32_t ReadMilliseconds(const char* text)
+{
+    const int64_t value = Pelvane::ParseLeadingInteger(text);
+    if (value <= 0)
+        return 0;
+    return static_cast<uint32_t>(std::min<int64_t>(value, std::numeric_limits<uint32_t>::max()));
+}
+
 // "timeMillis" when present and not empty, else "time" in seconds (rounded
-// to the nearest millisecond, negative giving 0), else 0.
+// to the nearest millisecond, negative giving 0, held to the range), else 0.
 UITime ReadKeyTime(const TiXmlElement* element)
 {
     UITime time;
     if (const char* millis = XmlNonEmptyAttribute(element, "timeMillis"))
-        time.SetMilliseconds(UIValue::ParseUnsigned(millis));
+        time.SetMilliseconds(ReadMilliseconds(millis));
     else if (const char* seconds = XmlNonEmptyAttribute(element, "time"))
         time.SetSeconds(UIValue::ParseFloat(seconds));
     return time;

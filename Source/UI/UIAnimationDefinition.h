@@ -10,11 +10,13 @@
 #pragma once
 
 #include "Core/AsciiString.h"
+#include "UI/AnimationTime.h"
 #include "UI/LerpType.h"
 #include "UI/UICommandCall.h"
 #include "UI/UITime.h"
 #include "UI/UIValue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <tuple>
 #include <unordered_map>
@@ -25,6 +27,7 @@ class TiXmlElement;
 namespace KestUI
 {
 
+class Component;
 class ComponentDefinition;
 
 // One keyframe of a track definition: time, value type and easing toward
@@ -82,8 +85,46 @@ public:
     void SetPropertyName(const Pelvane::AsciiString& name) { propertyName = name; }
 
     uint32_t GetKeyframeCount() const { return static_cast<uint32_t>(keyframes.size()); }
+    // index must be below GetKeyframeCount.
     const UITypedKeyframe<T>& GetKeyframe(uint32_t index) const { return keyframes[index]; }
+    UITypedKeyframe<T>& GetKeyframe(uint32_t index) { return keyframes[index]; }
     void AddKeyframe(const UITypedKeyframe<T>& keyframe) { keyframes.push_back(keyframe); }
+
+    // The first keyframe at exactly the time's milliseconds, or null.
+    UITypedKeyframe<T>* FindKeyframe(const AnimationTime& time)
+    {
+        for (UITypedKeyframe<T>& keyframe : keyframes)
+            if (keyframe.time.GetMilliseconds() == time.GetMilliseconds())
+                return &keyframe;
+        return nullptr;
+    }
+    bool HasKeyframe(const AnimationTime& time) { return FindKeyframe(time) != nullptr; }
+    // The value of the keyframe at that time becomes the text's; without
+    // one, a Linear keyframe of that value is added and the keyframes are
+    // sorted by time. The keyframe set.
+    UITypedKeyframe<T>* SetKeyframe(const AnimationTime& time, const Pelvane::AsciiString& text)
+    {
+        if (UITypedKeyframe<T>* found = FindKeyframe(time))
+        {
+            found->SetValueFromString(text);
+            return found;
+        }
+        UITime at;
+        at.SetMilliseconds(time.GetMilliseconds());
+        UITypedKeyframe<T> added(at, UIValueTraits<T>::Default(), kLerpTypeLinear);
+        added.SetValueFromString(text);
+        keyframes.push_back(added);
+        SortKeyframes();
+        return FindKeyframe(time);
+    }
+    // By ascending time; keyframes of one time keep their order.
+    void SortKeyframes()
+    {
+        std::stable_sort(keyframes.begin(), keyframes.end(),
+                         [](const UITypedKeyframe<T>& a, const UITypedKeyframe<T>& b) { return a.time < b.time; });
+    }
+    // index must be below GetKeyframeCount.
+    void RemoveKeyframe(uint32_t index) { keyframes.erase(keyframes.begin() + index); }
 
     LerpType GetGhostLerpType() const { return static_cast<LerpType>(ghostLerpType); }
     void SetGhostLerpType(LerpType value) { ghostLerpType = static_cast<uint32_t>(value); }
@@ -148,6 +189,14 @@ public:
     EventKeyframeDefinition& GetOrAddEventKeyframe(UITime time);
 
     ComponentDefinition* GetComponentDefinition() const { return componentDefinition; }
+
+    // Builds the running animation of this definition on the component
+    // (replacing one of the same name): loop count, next animation and ghost
+    // frames; the tracks in value-type order, each map in its own order,
+    // with their keyframes as stored; the event keyframes with their calls.
+    // Later changes to the definition do not reach it. Nothing for a null
+    // component.
+    void CreateAnimation(Component* component) const;
 
     int32_t loops = 0;
     Pelvane::AsciiString name;

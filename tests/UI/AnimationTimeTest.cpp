@@ -15,7 +15,7 @@ TEST(AnimationTimeTest, SecondsAndMillisecondsStayInStep)
         uint32_t milliseconds;
     } cases[] = {
         {1.2345f, 1.2345f, 1235}, {0.0004f, 0.0004f, 0}, {0.0005f, 0.0005f, 1},
-        {-2.0f, 0.0f, 0},         {NAN, 0.0f, 0},
+        {-2.0f, 0.0f, 0},         {NAN, 0.0f, 0},          {1e10f, 1e10f, 4294967295u}, // held, not undefined
     };
     for (const auto& c : cases)
     {

@@ -153,6 +153,33 @@ TEST_F(ComponentAnimationTest, NextAnimationStartsInTheSameUpdateAndTheFinishedE
     EXPECT_EQ(Run(panel, "IsAnimFinished", {AsciiString("this"), AsciiString("Open")}), UICommandResultStop);
 }
 
+// The update that passes the end: clock exactly at the duration, the end
+// values written, the next animation started and the finished event run
+// after the walk, all in that one pass.
+TEST_F(ComponentAnimationTest, TheEndingUpdateFinishesEverythingInOnePass)
+{
+    Component* panel = Add("Panel");
+    UIAnimation* fade = AddFade(panel, "Fade", 1000, "Next");
+    UIAnimation* next = panel->AddAnimation(AsciiString("Next"), 0, AsciiString());
+    next->ExtendDuration(500);
+    using KestUI::UICommandCall;
+    panel->onAnimationFinishedEvent.AddCall(UICommandCall(AsciiString("Go"), {AsciiString("finished")}));
+
+    panel->PlayAnimation(AsciiString("Fade"), false);
+    manager.Update(0.9f);
+    EXPECT_EQ(fade->GetClockTime().GetMilliseconds(), 900u);
+    EXPECT_FLOAT_EQ(Alpha(panel), 90.0f);
+    ScriptTest::Trace().clear();
+    manager.Update(0.2f);
+    EXPECT_EQ(fade->GetClockTime().GetMilliseconds(), 1000u);
+    EXPECT_FLOAT_EQ(fade->GetClock(), 1.0f);
+    EXPECT_TRUE(fade->IsFinished());
+    EXPECT_EQ(Alpha(panel), 100.0f);
+    EXPECT_TRUE(next->IsPlaying());
+    EXPECT_EQ(panel->GetPlayingAnimations(), (std::vector<UIAnimation*>{next}));
+    EXPECT_EQ(ScriptTest::Trace(), (std::vector<std::string>{"Go(finished)"}));
+}
+
 TEST_F(ComponentAnimationTest, SpeedFactorsMultiplyDownTheTree)
 {
     Component* parent = Add("Parent");

@@ -151,6 +151,86 @@ TEST_F(UIAnimationTest, IntegerColourBoolAndStringTracks)
     EXPECT_EQ(colour->GetValue().a, 255);
 }
 
+// Far-apart ints and overshooting curves: the difference is taken wider than
+// 32 bits and the result held to the type's range; colour channels are held
+// to 0..255 on both sides instead of keeping their low 8 bits.
+TEST_F(UIAnimationTest, OvershootsAreHeldToTheValueRange)
+{
+    auto* count = owner->GetPropertyList(KestUI::UIPT_int).GetOrAdd<int32_t>("count", 0);
+    auto* colour = owner->GetPropertyList(KestUI::UIPT_colour).GetOrAdd<Colour>("colour", Colour::White);
+    const KestUI::LerpType outBack = KestUI::GetLerpTypeFromName("EaseOutBack");
+    const KestUI::LerpType inBack = KestUI::GetLerpTypeFromName("EaseInBack");
+    const struct
+    {
+        int32_t from, to;
+        KestUI::LerpType lerp;
+        int32_t expected;
+    } ints[] = {
+        {-2000000000, 2000000000, 0, 0},          // 4e9 apart: would wrap in 32 bits
+        {-2000000000, 2000000000, inBack, -2147483647 - 1}, // -2.35e9: held at the bottom
+        {0, 2147483647, outBack, 2147483647},     // 1.0877 of the way: held at the top
+        {0, -2147483647 - 1, outBack, -2147483647 - 1},
+        {0, 255, 0, 127},
+    };
+    KestUI::AnimationTime half;
+    half.SetMilliseconds(500);
+    for (const auto& c : ints)
+    {
+        UIAnimation* animation = owner->AddAnimation(AsciiString("Count"), 0, AsciiString());
+        auto& track = UITypedAnimationTrack<int32_t>::GetOrAdd(*animation, AsciiString("count"));
+        track.AddKeyframe(0, c.lerp, c.from);
+        track.AddKeyframe(1000, 0, c.to);
+        track.Apply(half);
+        EXPECT_EQ(count->GetValue(), c.expected) << c.from << " -> " << c.to;
+    }
+
+    const struct
+    {
+        Colour from, to;
+        KestUI::LerpType lerp;
+        Colour expected;
+    } colours[] = {
+        // 255 - 255 x (1 - 1.0877) = 277: held at 255 (not 21).
+        {Colour{0, 0, 0, 0}, Colour{255, 255, 255, 255}, outBack, Colour{255, 255, 255, 255}},
+        // 0 + 255 x -0.0877 = -22: held at 0 (not 234).
+        {Colour{0, 0, 0, 0}, Colour{255, 10, 255, 255}, inBack, Colour{0, 0, 0, 0}},
+        {Colour{0, 0, 0, 0}, Colour{255, 255, 255, 255}, 0, Colour{127, 127, 127, 127}},
+    };
+    for (const auto& c : colours)
+    {
+        UIAnimation* animation = owner->AddAnimation(AsciiString("Tint"), 0, AsciiString());
+        auto& track = UITypedAnimationTrack<Colour>::GetOrAdd(*animation, AsciiString("colour"));
+        track.AddKeyframe(0, c.lerp, c.from);
+        track.AddKeyframe(1000, 0, c.to);
+        track.Apply(half);
+        EXPECT_EQ(colour->GetValue(), c.expected) << KestUI::GetLerpTypeName(c.lerp);
+    }
+}
+
+// Keyframes are used as stored: next is the first stored keyframe later
+// than the clock, earlier the one stored before it.
+TEST_F(UIAnimationTest, KeyframesOutOfTimeOrderAreUsedAsStored)
+{
+    UIAnimation* animation =
+        FloatAnimation("Jumbled", {{1000, 100.0f, "Linear"}, {0, 0.0f, "Linear"}, {2000, 400.0f, "Linear"}});
+    const struct
+    {
+        uint32_t ms;
+        float value;
+    } cases[] = {
+        {500, 100.0f},  // the first stored keyframe is later: its value holds before it
+        {1500, 300.0f}, // earlier is the one stored before 2000 ms (time 0): t = 0.75
+        {2500, 400.0f}, // past every keyframe: the last stored value
+    };
+    for (const auto& c : cases)
+    {
+        KestUI::AnimationTime at;
+        at.SetMilliseconds(c.ms);
+        animation->GetTracks()[0]->Apply(at);
+        EXPECT_FLOAT_EQ(alpha->GetValue(), c.value) << c.ms << " ms";
+    }
+}
+
 TEST_F(UIAnimationTest, GhostFramesEaseFromTheStartValueAndEnabledWaitsForItsFirstKey)
 {
     alpha->SetValue(10.0f);
@@ -174,6 +254,51 @@ TEST_F(UIAnimationTest, GhostFramesEaseFromTheStartValueAndEnabledWaitsForItsFir
     animation->Update(0.5f);
     animation->ApplyTracks();
     EXPECT_FALSE(owner->GetEnabledValue());
+}
+
+// One keyframe on "enabled": nothing before its time, with or without ghost
+// frames; from its time on the track writes it like any other.
+TEST_F(UIAnimationTest, AnEnabledTrackWithOneKeyframeWritesFromItsTimeOn)
+{
+    for (bool ghost : {false, true})
+    {
+        owner->SetEnabled(true);
+        UIAnimation* animation = owner->AddAnimation(AsciiString("Off"), 0, AsciiString());
+        animation->SetHasGhostFrame(ghost);
+        auto& track = UITypedAnimationTrack<bool>::GetOrAdd(*animation, AsciiString("ENABLED"));
+        track.AddKeyframe(500, 0, false);
+        animation->ExtendDuration(500);
+        for (uint32_t ms : {0u, 300u, 499u})
+        {
+            KestUI::AnimationTime at;
+            at.SetMilliseconds(ms);
+            track.Apply(at);
+            EXPECT_TRUE(owner->GetEnabledValue()) << ms << " ms, ghost " << ghost;
+        }
+        KestUI::AnimationTime end;
+        end.SetMilliseconds(500);
+        track.Apply(end);
+        EXPECT_FALSE(owner->GetEnabledValue()) << "ghost " << ghost;
+    }
+}
+
+// A track finds its property by name within its own value type: a colour
+// track on the float "alpha" and a track on a name the owner lacks write
+// nothing, and the animation's other tracks go on.
+TEST_F(UIAnimationTest, ATrackWithoutItsPropertyWritesNothing)
+{
+    UIAnimation* animation = FloatAnimation("Fade", {{0, 0.0f, "Linear"}, {1000, 100.0f, "Linear"}});
+    auto& wrongType = UITypedAnimationTrack<Colour>::GetOrAdd(*animation, AsciiString("alpha"));
+    wrongType.AddKeyframe(0, 0, Colour{1, 2, 3, 4});
+    auto& missing = UITypedAnimationTrack<float>::GetOrAdd(*animation, AsciiString("nosuch"));
+    missing.AddKeyframe(0, 0, 5.0f);
+    ASSERT_EQ(animation->GetTracks().size(), 3u);
+
+    animation->Play(0);
+    animation->Update(0.5f);
+    animation->ApplyTracks();
+    EXPECT_FLOAT_EQ(alpha->GetValue(), 50.0f);
+    EXPECT_EQ(owner->FindProperty(AsciiString("nosuch")), nullptr);
 }
 
 TEST_F(UIAnimationTest, DelayRunsDownBeforeTheClockMoves)

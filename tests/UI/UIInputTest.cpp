@@ -281,6 +281,45 @@ TEST_F(UIInputTest, AScreenThatBlocksInputFromTheGameTakesTouchesOnItsEmptyParts
     }
 }
 
+// The touch device sends a finger's axes just before its press, and the mouse
+// axes that follow the finger only after it: the press is judged where the
+// finger is, not where the previous touch was.
+TEST_F(UIInputTest, AFingersPressIsHitTestedAtTheFingersOwnAxes)
+{
+    KestUI::ComponentScreen* screen = ScreenTest::AddScreen("Taps");
+    screen->SetEnabled(true);
+    screen->SetInputEnabled(true);
+    Box(screen, "Button", UIRect{0, 0, 100, 100})->takesHits = true;
+    manager->Update(0.0f);
+    manager->Update(0.0f);
+    struct Case
+    {
+        float fromX, fromY; // the previous touch, in 0..1 of the view
+        float toX, toY;     // the finger
+        bool consumed;
+    };
+    const Case cases[] = {
+        {0.02f, 0.05f, 0.5f, 0.5f, false},  // from the button to open ground
+        {0.5f, 0.5f, 0.02f, 0.05f, true},   // from open ground to the button
+    };
+    for (const Case& c : cases)
+    {
+        manager->BeginInputFrame();
+        Position(c.fromX, c.fromY);
+        manager->EndInputFrame();
+        manager->BeginInputFrame();
+        manager->HandleInputEvent(Axis(Control::TouchAxisX1, InputEvent::MOVED, c.toX));
+        manager->HandleInputEvent(Axis(Control::TouchAxisY1, InputEvent::MOVED, c.toY));
+        EXPECT_EQ(manager->HandleInputEvent(Button(Control::Touch1, InputEvent::PRESSED)), c.consumed) << c.toX;
+        float x = 0, y = 0;
+        manager->GetTouchPosition(x, y);
+        EXPECT_EQ(x, c.toX * 1024.0f);
+        EXPECT_EQ(y, c.toY * 768.0f);
+        manager->HandleInputEvent(Button(Control::Touch1, InputEvent::RELEASED));
+        manager->EndInputFrame();
+    }
+}
+
 namespace
 {
 

@@ -83,9 +83,9 @@ void ComponentTexture::Update(float dt)
 
 void ComponentTexture::Draw(UIDrawBatch)
 {
-    if (!IsOnScreen() || GetInheritedColour().a == 0.0f || !handler.HasTexture())
+    if (!IsOnScreen() || GetInheritedColour().a == 0 || !handler.HasTexture())
         return;
-    if (handler.IsSvg())
+    if (handler.UsesVectorImage())
     {
         Pelvane::VectorImageSprite* image = handler.GetVectorImage();
         if (image == nullptr)
@@ -262,7 +262,7 @@ void ComponentTexture::SetTexture(const Pelvane::SmartPtr<Pelvane::Texture>& tex
 
 void ComponentTexture::LoadTexture()
 {
-    if (handler.IsSvg())
+    if (handler.UsesVectorImage())
     {
         // The image's centre, size and turn in UI space, from the cached
         // absolute values; y runs down, so the height goes in negative.

@@ -132,7 +132,7 @@ bool ComponentTextureHandler::Load()
         UIManager::GetInstance().GetDefaultTexture(texture, static_cast<int32_t>(defaultTextureIndex));
         return texture.Get() != nullptr;
     }
-    if (isSvg && allowSvg)
+    if (UsesVectorImage())
         return LoadSvg();
 
     const int hash = textureName.Find('#');
@@ -239,7 +239,8 @@ AsciiString ComponentTextureHandler::DeriveAtlasName(const AsciiString& name)
 
 bool ComponentTextureHandler::HasTexture() const
 {
-    return isSvg ? vectorImage != nullptr : texture.Get() != nullptr;
+    // An SVG name where SVGs are not allowed loaded as a plain texture.
+    return UsesVectorImage() ? vectorImage != nullptr : texture.Get() != nullptr;
 }
 
 uint32_t ComponentTextureHandler::GetWidth() const
@@ -317,7 +318,7 @@ void ComponentTextureHandler::CopyFrom(const ComponentTextureHandler& other)
     atlasEntryHeight = other.atlasEntryHeight;
     atlasEntry = other.atlasEntry;
     // The vector image is the original's own; the copy rasterises its own.
-    if (isSvg && allowSvg && other.vectorImage)
+    if (UsesVectorImage() && other.vectorImage)
         loadPending = true;
 }
 
@@ -343,11 +344,6 @@ size_t ComponentTextureHandler::GetLiveAtlasCount()
             ++count;
     }
     return count;
-}
-
-void ComponentTextureHandler::ClearAtlasCache()
-{
-    AtlasCache().clear();
 }
 
 } // namespace KestUI

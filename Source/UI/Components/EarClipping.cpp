@@ -64,16 +64,27 @@ void EarClipOutline(const Pelvane::MeshVertex* outline, uint32_t n, std::vector<
     std::vector<uint32_t>& next = scratch.next;
     std::vector<uint32_t>& prev = scratch.prev;
     std::vector<uint8_t>& convex = scratch.convex;
+    std::vector<uint8_t>& listed = scratch.listed;
+    std::vector<uint32_t>& reflex = scratch.reflex;
     next.resize(n);
     prev.resize(n);
     convex.resize(n);
+    listed.assign(n, 0);
+    reflex.clear();
     for (uint32_t i = 0; i < n; ++i)
     {
         next[i] = i + 1 < n ? i + 1 : 0;
         prev[i] = i > 0 ? i - 1 : n - 1;
     }
+    // Corners that are not convex are listed for the containment test; a
+    // corner leaves the list once it turns convex or leaves the ring.
     const auto classify = [&](uint32_t i) {
         convex[i] = orientation * Turn(At(outline, prev[i]), At(outline, i), At(outline, next[i])) > 0.0 ? 1 : 0;
+        if (!convex[i] && !listed[i])
+        {
+            listed[i] = 1;
+            reflex.push_back(i);
+        }
     };
     for (uint32_t i = 0; i < n; ++i)
         classify(i);
@@ -84,27 +95,34 @@ void EarClipOutline(const Pelvane::MeshVertex* outline, uint32_t n, std::vector<
     {
         // An ear: a convex corner whose triangle holds no other corner of
         // the ring. Only corners that are not convex can lie in the
-        // triangle of a convex corner of a simple outline, so only those
-        // are tested.
+        // triangle of a convex corner of a simple outline, so only the
+        // listed ones are tested.
         uint32_t ear = n;
         uint32_t cur = next[first];
         for (uint32_t k = 1; k < count && ear == n; ++k, cur = next[cur])
         {
             if (!convex[cur])
                 continue;
-            const Point a = At(outline, prev[cur]);
+            const uint32_t before = prev[cur];
+            const uint32_t after = next[cur];
+            const Point a = At(outline, before);
             const Point b = At(outline, cur);
-            const Point c = At(outline, next[cur]);
+            const Point c = At(outline, after);
             bool blocked = false;
-            uint32_t q = next[next[cur]];
-            for (uint32_t m = 3; m < count; ++m, q = next[q])
+            size_t kept = 0;
+            for (size_t r = 0; r < reflex.size(); ++r)
             {
-                if (!convex[q] && InsideOrOn(a, b, c, At(outline, q), orientation))
+                const uint32_t q = reflex[r];
+                if (!listed[q] || convex[q])
                 {
-                    blocked = true;
-                    break;
+                    listed[q] = 0;
+                    continue;
                 }
+                reflex[kept++] = q;
+                if (!blocked && q != before && q != after && InsideOrOn(a, b, c, At(outline, q), orientation))
+                    blocked = true;
             }
+            reflex.resize(kept);
             if (!blocked)
                 ear = cur;
         }
@@ -124,6 +142,7 @@ void EarClipOutline(const Pelvane::MeshVertex* outline, uint32_t n, std::vector<
         const uint32_t before = prev[ear];
         const uint32_t after = next[ear];
         out.push_back(OutlineTriangle{before, ear, after});
+        listed[ear] = 0;
         next[before] = after;
         prev[after] = before;
         --count;

@@ -33,6 +33,8 @@ struct EarClippingScratch
     std::vector<uint32_t> next;
     std::vector<uint32_t> prev;
     std::vector<uint8_t> convex;
+    std::vector<uint8_t> listed;
+    std::vector<uint32_t> reflex;
 };
 
 // Appends the triangles of the outline's n corners to out. Nothing for an

@@ -2,8 +2,12 @@
 
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentButton.h"
+#include "UI/Components/ComponentButtonRadio.h"
+#include "UI/Components/ComponentButtonToggle.h"
 #include "UI/Components/ComponentQuad.h"
 #include "UI/Components/ComponentTexture.h"
+#include "UI/Components/ComponentText.h"
+#include "UI/Components/ComponentTimer.h"
 #include "UI/Components/ComponentVisual.h"
 #include "UI/Components/ComponentWindow.h"
 #include "UI/Components/ComponentTriangleList.h"
@@ -23,6 +27,10 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(visual.GetTypeName().CStr(), &visual);
     manager.RegisterComponentType(button.GetTypeName().CStr(), &button);
     manager.RegisterComponentType(quad.GetTypeName().CStr(), &quad);
+    static ComponentCreatorOf<ComponentButtonToggle> toggle("ComponentButtonToggle");
+    static ComponentCreatorOf<ComponentButtonRadio> radio("ComponentButtonRadio");
+    manager.RegisterComponentType(toggle.GetTypeName().CStr(), &toggle);
+    manager.RegisterComponentType(radio.GetTypeName().CStr(), &radio);
     static ComponentCreatorOf<ComponentTexture> texture("ComponentTexture");
     manager.RegisterComponentType(texture.GetTypeName().CStr(), &texture);
     static ComponentCreatorOf<ComponentWindow> window("ComponentWindow");
@@ -33,6 +41,10 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(polygon.GetTypeName().CStr(), &polygon);
     static ComponentCreatorOf<ComponentSprite> sprite("ComponentSprite");
     manager.RegisterComponentType(sprite.GetTypeName().CStr(), &sprite);
+    static ComponentCreatorOf<ComponentText> text("ComponentText");
+    manager.RegisterComponentType(text.GetTypeName().CStr(), &text);
+    static ComponentCreatorOf<ComponentTimer> timer("ComponentTimer");
+    manager.RegisterComponentType(timer.GetTypeName().CStr(), &timer);
 }
 
 } // namespace KestUI

@@ -7,13 +7,16 @@
 
 #include "Image/VectorImageSprite.h"
 #include "Picture/AtlasNode.h"
+#include "Render/GLES2.h"
 #include "Render/RenderDevice.h"
+#include "Render/ShaderManager.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentTexture.h"
 #include "UI/Components/RegisterComponentCreators.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 using KestUI::Component;
@@ -43,11 +46,17 @@ protected:
     void SetUp() override
     {
         UIManagerFixture::SetUp();
+        Start(Config());
+    }
+
+    // The fixtures mounted, the manager started, a holder on layer 1.
+    void Start(const KestUI::UIProjectConfig& config)
+    {
         auto* fixtures = new Pelvane::NativeFileSystem;
         fixtures->SetRoot(PELVANE_BINARY_DIR "/fixtures", true);
         Pelvane::FileSystemRegistry::GetInstance().Mount(fixtures, 0, 3);
         UIManager::AddComponentRegistrar(KestUI::RegisterComponentCreators);
-        manager = &Init();
+        manager = &Init(config);
         holder = manager->CreateByType("Component");
         holder->SetLayer(1);
         manager->GetRoot()->AddChild(holder);
@@ -208,12 +217,15 @@ TEST_F(ComponentTextureTest, PlaceholderIsTheManagersDefaultTextureOrItsBox)
     ASSERT_NE(expected.Get(), nullptr);
     EXPECT_EQ(texture->GetTextureHandler().GetTexture().Get(), expected.Get());
 
-    ComponentTextureHandler box;
-    box.SetDefaultTextureIndex(KestUI::UIDefaultTextureBox);
-    box.SetTextureName("placeholder");
-    EXPECT_TRUE(box.Load());
+    // In a window it is the box.
+    auto* window = static_cast<ComponentTexture*>(manager->CreateByType("ComponentWindow"));
+    ASSERT_NE(window, nullptr);
+    window->SetTextureName("placeholder");
+    holder->AddChild(window);
+    Frame();
     manager->GetDefaultTexture(expected, KestUI::UIDefaultTextureBox);
-    EXPECT_EQ(box.GetTexture().Get(), expected.Get());
+    ASSERT_NE(expected.Get(), nullptr);
+    EXPECT_EQ(window->GetTextureHandler().GetTexture().Get(), expected.Get());
 }
 
 TEST_F(ComponentTextureTest, TextureCoordinatesComeFromTheRangeOrFromTilingAtThePictureSize)
@@ -376,6 +388,8 @@ TEST_F(ComponentTextureTest, AnSvgTurnsAndStandsLikeATexture)
         const Pelvane::VectorImageSprite* image = svg->GetTextureHandler().GetVectorImage();
         ASSERT_NE(image, nullptr);
         EXPECT_NEAR(image->angle, KestUI::UITransform::GetRotationDegrees(svg->GetAbsoluteTransform()) * 3.14159265f / 180.0f, 1e-4f) << degrees;
+        // It was rasterised at that turn when it loaded.
+        EXPECT_NEAR(image->layoutAngle, image->angle, 1e-4f) << degrees;
 
         // The picture's corner (u, v) on screen, for both components.
         const auto corner = [&](float u, float v, Vector2& fromPlain, Vector2& fromSvg) {
@@ -438,6 +452,104 @@ TEST_F(ComponentTextureTest, TheDumpNamesTheHandlerAndTheColour)
         << text;
     EXPECT_NE(text.find("  AbsoluteColour: 10,20,30,40,\n"), std::string::npos) << text;
     EXPECT_LT(text.find("  id: "), text.find("Texture Handler: "));
+}
+
+} // namespace
+
+namespace
+{
+
+// Pixels: the UI drawn with the batcher into a framebuffer of its size.
+class ComponentTexturePixelTest : public ComponentTextureTest
+{
+protected:
+    static constexpr int kWidth = 1024;
+    static constexpr int kHeight = 768;
+
+    void SetUp() override
+    {
+        UIManagerFixture::SetUp();
+        glGenTextures(1, &colour);
+        glBindTexture(GL_TEXTURE_2D, colour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        glViewport(0, 0, kWidth, kHeight);
+        Pelvane::RenderDeviceGLES& device = Pelvane::RenderDeviceGLES::GetInstance();
+        device.SetDepthTest(false);
+        device.SetCullMode(Pelvane::CullNone);
+
+        KestUI::UIProjectConfig config = Config();
+        config.createsSimple2D = true;
+        Start(config);
+    }
+
+    void TearDown() override
+    {
+        UIManagerFixture::TearDown();
+        Pelvane::ShaderManager::GetInstance().UnbindProgram();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &colour);
+    }
+
+    // One frame of layer 1 on a grey background, read back (rows bottom up).
+    std::vector<uint8_t> DrawFrame()
+    {
+        glClearColor(0.5f, 0.5f, 0.5f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        manager->Update(1.0f / 60.0f);
+        manager->DrawLayer(1, 0, true, false);
+        return gl->ReadPixels(0, 0, kWidth, kHeight);
+    }
+
+    GLuint framebuffer = 0;
+    GLuint colour = 0;
+};
+
+bool IsBackground(const uint8_t* p)
+{
+    return std::abs(p[0] - 128) < 4 && std::abs(p[1] - 128) < 4 && std::abs(p[2] - 128) < 4;
+}
+
+// The SVG picture turned 30 degrees covers the pixels of the same picture
+// rasterised ahead of time on a texture turned alike: same place, same way
+// up, same turn.
+TEST_F(ComponentTexturePixelTest, AnSvgTurnedLikeATextureCoversItsPixels)
+{
+    ComponentTexture* svg = Texture("emblem.svg", 192, 192, {400, 300, 0});
+    ComponentTexture* plain = Texture("emblem.png", 192, 192, {400, 300, 0});
+    for (ComponentTexture* texture : {svg, plain})
+    {
+        Set(texture, "origin", Vector3{96, 96, 0});
+        Set(texture, "rotation", KestUI::UIRotation{0, 0, 30});
+    }
+    plain->SetVisible(false);
+    const std::vector<uint8_t> fromSvg = DrawFrame();
+    svg->SetVisible(false);
+    plain->SetVisible(true);
+    const std::vector<uint8_t> fromTexture = DrawFrame();
+
+    size_t covered = 0, matched = 0;
+    for (size_t at = 0; at < fromTexture.size(); at += 4)
+    {
+        const uint8_t* expected = &fromTexture[at];
+        if (IsBackground(expected))
+            continue;
+        ++covered;
+        const uint8_t* actual = &fromSvg[at];
+        if (std::abs(actual[0] - expected[0]) < 64 && std::abs(actual[1] - expected[1]) < 64 &&
+            std::abs(actual[2] - expected[2]) < 64)
+        {
+            ++matched;
+        }
+    }
+    // 192 x 192 turned: about 36,900 pixels.
+    EXPECT_GT(covered, 30000u);
+    EXPECT_GE(double(matched), 0.95 * double(covered)) << matched << " of " << covered;
 }
 
 } // namespace
