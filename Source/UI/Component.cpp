@@ -1512,7 +1512,7 @@ void Component::ApplyDescription(bool useDefinitionDefaults, bool withEvents)
         if (const UIAnimationDefinition* animation = description->FindAnimationForCurrentSku(entry.first))
         {
             SetAnimationDefinition(entry.first, *animation);
-            UIAnimationFromDescription(*animation, this);
+            animation->CreateAnimation(this);
         }
     }
     if (withEvents)

@@ -531,25 +531,24 @@ void UIAnimation::Dump(Pelvane::AsciiString& out) const
 
 // ---- Building from a definition ---------------------------------------------------
 
-void UIAnimationFromDescription(const UIAnimationDefinition& definition, Component* component)
+void UIAnimationDefinition::CreateAnimation(Component* component) const
 {
     if (component == nullptr)
         return;
-    UIAnimation* animation = component->AddAnimation(definition.name, definition.loops, definition.nextAnimationName);
+    UIAnimation* animation = component->AddAnimation(name, loops, nextAnimationName);
     if (animation == nullptr)
         return;
-    animation->SetHasGhostFrame(definition.hasGhostFrame == 1);
-    AddTracksFromDefinition<bool>(definition, *animation);
-    AddTracksFromDefinition<Pelvane::AsciiString>(definition, *animation);
-    AddTracksFromDefinition<Pelvane::Vector3>(definition, *animation);
-    AddTracksFromDefinition<Pelvane::Vector2>(definition, *animation);
-    AddTracksFromDefinition<float>(definition, *animation);
-    AddTracksFromDefinition<UIRotation>(definition, *animation);
-    AddTracksFromDefinition<int32_t>(definition, *animation);
-    AddTracksFromDefinition<Pelvane::Colour>(definition, *animation);
-    for (const EventKeyframeDefinition& event : definition.eventKeyframes)
-        component->AddAnimationEvent(definition.name, static_cast<float>(event.time.GetMilliseconds()) * 0.001f,
-                                     event.commands);
+    animation->SetHasGhostFrame(hasGhostFrame == 1);
+    AddTracksFromDefinition<bool>(*this, *animation);
+    AddTracksFromDefinition<Pelvane::AsciiString>(*this, *animation);
+    AddTracksFromDefinition<Pelvane::Vector3>(*this, *animation);
+    AddTracksFromDefinition<Pelvane::Vector2>(*this, *animation);
+    AddTracksFromDefinition<float>(*this, *animation);
+    AddTracksFromDefinition<UIRotation>(*this, *animation);
+    AddTracksFromDefinition<int32_t>(*this, *animation);
+    AddTracksFromDefinition<Pelvane::Colour>(*this, *animation);
+    for (const EventKeyframeDefinition& event : eventKeyframes)
+        component->AddAnimationEvent(name, static_cast<float>(event.time.GetMilliseconds()) * 0.001f, event.commands);
 }
 
 } // namespace KestUI

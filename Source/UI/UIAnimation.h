@@ -232,10 +232,4 @@ private:
     std::vector<std::unique_ptr<EventKeyframe>> events;
 };
 
-// Builds the running animation of one animation definition on the component
-// (replacing one of the same name): loop count, next animation and ghost
-// frames; the tracks in value-type order with their keyframes as stored;
-// the event keyframes with their calls. Nothing for a null component.
-void UIAnimationFromDescription(const UIAnimationDefinition& definition, Component* component);
-
 } // namespace KestUI

@@ -27,6 +27,7 @@ class TiXmlElement;
 namespace KestUI
 {
 
+class Component;
 class ComponentDefinition;
 
 // One keyframe of a track definition: time, value type and easing toward
@@ -188,6 +189,14 @@ public:
     EventKeyframeDefinition& GetOrAddEventKeyframe(UITime time);
 
     ComponentDefinition* GetComponentDefinition() const { return componentDefinition; }
+
+    // Builds the running animation of this definition on the component
+    // (replacing one of the same name): loop count, next animation and ghost
+    // frames; the tracks in value-type order, each map in its own order,
+    // with their keyframes as stored; the event keyframes with their calls.
+    // Later changes to the definition do not reach it. Nothing for a null
+    // component.
+    void CreateAnimation(Component* component) const;
 
     int32_t loops = 0;
     Pelvane::AsciiString name;

@@ -138,6 +138,19 @@ void UITransform::Multiply(UITransform& out, const UITransform& first, const UIT
         out = first;
         return;
     }
+    if (first.kind == UITransformKind::Translation && second.kind == UITransformKind::Translation)
+    {
+        // Two offsets: the full product would add the same sums and zeros.
+        const float x = first.matrix.m[12] + second.matrix.m[12];
+        const float y = first.matrix.m[13] + second.matrix.m[13];
+        const float z = first.matrix.m[14] + second.matrix.m[14];
+        out.matrix = Matrix4::Identity();
+        out.matrix.m[12] = x;
+        out.matrix.m[13] = y;
+        out.matrix.m[14] = z;
+        out.kind = UITransformKind::Translation;
+        return;
+    }
     const UITransformKind kind = ProductKind(first.kind, second.kind);
     Matrix4::Multiply(first.matrix, second.matrix, out.matrix); // reads before writing
     out.kind = kind;
@@ -204,6 +217,10 @@ bool UITransform::Invert(UITransform& out, const UITransform& in)
             if (row == c)
                 continue;
             const float factor = -t.At(row, c);
+            // Adding zero times a row changes nothing; UI transforms are
+            // mostly zeros off the diagonal.
+            if (factor == 0.0f)
+                continue;
             for (int j = 0; j < 4; ++j)
             {
                 t.At(row, j) += factor * t.At(c, j);

@@ -282,6 +282,25 @@ TEST_F(UIAnimationTest, AnEnabledTrackWithOneKeyframeWritesFromItsTimeOn)
     }
 }
 
+// A track finds its property by name within its own value type: a colour
+// track on the float "alpha" and a track on a name the owner lacks write
+// nothing, and the animation's other tracks go on.
+TEST_F(UIAnimationTest, ATrackWithoutItsPropertyWritesNothing)
+{
+    UIAnimation* animation = FloatAnimation("Fade", {{0, 0.0f, "Linear"}, {1000, 100.0f, "Linear"}});
+    auto& wrongType = UITypedAnimationTrack<Colour>::GetOrAdd(*animation, AsciiString("alpha"));
+    wrongType.AddKeyframe(0, 0, Colour{1, 2, 3, 4});
+    auto& missing = UITypedAnimationTrack<float>::GetOrAdd(*animation, AsciiString("nosuch"));
+    missing.AddKeyframe(0, 0, 5.0f);
+    ASSERT_EQ(animation->GetTracks().size(), 3u);
+
+    animation->Play(0);
+    animation->Update(0.5f);
+    animation->ApplyTracks();
+    EXPECT_FLOAT_EQ(alpha->GetValue(), 50.0f);
+    EXPECT_EQ(owner->FindProperty(AsciiString("nosuch")), nullptr);
+}
+
 TEST_F(UIAnimationTest, DelayRunsDownBeforeTheClockMoves)
 {
     UIAnimation* animation = FloatAnimation("Slow", {{0, 0.0f, "Linear"}, {1000, 100.0f, "Linear"}});

@@ -411,6 +411,7 @@ void ComponentText::BuildLine()
 void ComponentText::RefreshText()
 {
     displayScratch = GetDisplayText();
+    ++textRefreshCount;
     if (layout != nullptr)
     {
         layout->SetText(displayScratch.c_str());
@@ -742,6 +743,21 @@ Component* ComponentText::Clone()
         text->builtVerticalSpacing = builtVerticalSpacing;
     }
     return copy;
+}
+
+void ComponentText::CollectLoadedValues(PropertyValueMap& values)
+{
+    ComponentVisual::CollectLoadedValues(values);
+    static const char* const kNames[] = {
+        "radius", "fontName", "fontSize", "maxLines", "insideColour", "outsideColour", "verticalSpacing",
+        "horizontalSpacing", "dropShadowStyle", "strokeSize", "strokeColour", "softShadowSize", "softShadowColour",
+        "softShadowOffset", "innerGlowSize", "innerGlowColour", "bevelEnabled", "bevelSize", "bevelDepth",
+        "bevelAzimuth", "bevelZenith", "bevelColourA", "bevelColourB", "alignment", "useGradient", "clip",
+        "confineToHeight", "MaxArcDegrees", "useMetallicGradient", "metallicColourA", "metallicColourB",
+        "metallicColourC", "metallicColourD", "marginsTop", "marginsBottom", "marginsLeft", "marginsRight",
+        "alignToFontMeshBounds", "colourisation", "autoSizeWidthToText", "autoSizeHeightToText"};
+    for (const char* name : kNames)
+        GetLoadedPropertyValue(AsciiString(name), values);
 }
 
 void ComponentText::OnLoaded()

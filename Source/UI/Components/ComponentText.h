@@ -88,6 +88,9 @@ public:
     // The visual clone, the alignment flags, the font name and the values
     // the layout was built with.
     Component* Clone() override;
+    // The visual's loaded values, then those of the text properties except
+    // "text", "localiseText" and "snapTextToPixel".
+    void CollectLoadedValues(PropertyValueMap& values) override;
     void OnLoaded() override;
     void OnPropertyChanged(ComponentProperty* property) override;
 
@@ -156,6 +159,8 @@ public:
     uint32_t GetDrawCount() const { return drawCount; }
     // Layouts and lines built since construction.
     uint32_t GetRebuildCount() const { return rebuildCount; }
+    // Texts handed to the layout or line since construction.
+    uint32_t GetTextRefreshCount() const { return textRefreshCount; }
 
     // Property values.
     void SetText(const Pelvane::AsciiString& text) { textProperty->SetValue(text); }
@@ -262,6 +267,7 @@ private:
     Pelvane::Vector3 lastDrawPosition{0, 0, 0};
     uint32_t drawCount = 0;
     uint32_t rebuildCount = 0;
+    uint32_t textRefreshCount = 0;
 };
 
 } // namespace KestUI

@@ -363,6 +363,7 @@ void ComponentVisual::RefreshTransforms()
     const float oldRotation = cachedRotation;
     const Vector3 oldScale = cachedScale;
     const Vector3 oldAbsolutePosition = cachedAbsolutePosition;
+    bool movedByListener = false;
 
     Component* parent = GetParent();
     CombineWithParent(absoluteTransform,
@@ -397,26 +398,35 @@ void ComponentVisual::RefreshTransforms()
         cachedRotation = rotation;
         cachedScale = scale;
         cachedAbsolutePosition = absolutePosition;
-        // Listeners hear of the moved placement, but the component's own
-        // position, rotation and scale are as they were: unless a listener
-        // changes one of them, the local transform stays valid, so that a
-        // moving parent costs its children no rebuild.
-        const bool localValid = localTransformValid;
+        // Listeners and subclasses hear of the moved placement; the
+        // component's own "position", "rotation" and "scale" are as they
+        // were, so its local transform stays valid and its parent need not
+        // lay out again: a moving parent costs its children no rebuild.
         const Vector3 ownPosition = GetPosition();
         const UIRotation ownRotation = rotationProperty->GetValue();
         const Vector3 ownScale = scaleProperty->GetValue();
+        notifyingPlacement = true;
         OnPropertyChanged(positionProperty);
         OnPropertyChanged(scaleProperty);
         OnPropertyChanged(rotationProperty);
-        if (localValid && Same(GetPosition(), ownPosition) && rotationProperty->GetValue() == ownRotation &&
-            Same(scaleProperty->GetValue(), ownScale))
-            localTransformValid = true;
+        notifyingPlacement = false;
+        movedByListener = !Same(GetPosition(), ownPosition) || !(rotationProperty->GetValue() == ownRotation) ||
+                          !Same(scaleProperty->GetValue(), ownScale);
         BumpOwnTransformStamp();
     }
     ownTransformDirty = false;
     ClearTransformDirty();
     ownDrawDirty = true;
     BumpOwnDrawStamp();
+    if (movedByListener)
+    {
+        // A listener moved the component meanwhile: its change is applied
+        // on the next update, as any other.
+        MarkTransformAndDrawDirty();
+        localTransformValid = false;
+        if (IsLoaded() && GetParent() != nullptr)
+            GetParent()->InvalidateLayout();
+    }
 }
 
 void ComponentVisual::RefreshOnScreen()
@@ -618,6 +628,8 @@ Component* ComponentVisual::Clone()
 void ComponentVisual::OnPropertyChanged(ComponentProperty* property)
 {
     Component::OnPropertyChanged(property);
+    if (notifyingPlacement)
+        return;
     if (Is(property, positionProperty) || Is(property, rotationProperty) || Is(property, scaleProperty))
     {
         MarkTransformAndDrawDirty();

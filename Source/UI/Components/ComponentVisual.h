@@ -136,7 +136,10 @@ public:
     bool GetAllowStretchY() const { return allowStretchYProperty->GetValue(); }
     bool GetAlphaBlendEnabled() const { return alphaBlendProperty->GetValue(); }
     void SetOrigin(const Pelvane::Vector3& origin) { originProperty->SetValue(origin); }
+    // "scale" and the z of "rotation" (degrees), the component's own.
+    Pelvane::Vector3 GetLocalScale() const { return scaleProperty->GetValue(); }
     void SetScale(const Pelvane::Vector3& scale) { scaleProperty->SetValue(scale); }
+    float GetLocalRotation() const { return rotationProperty->GetValue().z; }
     void SetRotation(float degrees) { rotationProperty->SetValue(UIRotation{0, 0, degrees}); }
 
 protected:
@@ -207,6 +210,10 @@ private:
     DockMode dockMode = DockModeNone;
     bool localTransformValid = false;
     UITransform localTransform;
+    // Set while the refresh tells listeners that the absolute placement
+    // moved: the own reactions to "position", "rotation" and "scale" are
+    // not due then.
+    bool notifyingPlacement = false;
     // Own changes, on top of the dirty flags the stamps of Component raise.
     bool ownTransformDirty = true;
     bool ownDrawDirty = true;

@@ -3,6 +3,7 @@
 // polygon's outline rebuilt every frame while held, with the focus following
 // the touch.
 #include "DefinitionCheck.h"
+#include "UIFramebufferTest.h"
 
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
@@ -11,6 +12,7 @@
 #include "UI/Components/ComponentTriangleList.h"
 #include "UI/ComponentType.h"
 #include "UI/UIManager.h"
+#include "support/NotchPolygon.h"
 
 #include <gtest/gtest.h>
 
@@ -211,14 +213,14 @@ TEST_F(PolygonTest, OutlinesInEitherOrderAndWithANotchFillTheirArea)
     auto* reversed = Add(new OutlinePolygon({{0, 100}, {100, 100}, {100, 0}, {0, 0}}));
     // The second corner is a notch: three triangles of area 7500 in both
     // windings.
-    auto* notch = Add(new OutlinePolygon({{0, 0}, {50, 50}, {100, 0}, {100, 100}, {0, 100}}));
+    auto* notch = Add(new NotchPolygon());
     auto* notchReversed = Add(new OutlinePolygon({{0, 100}, {100, 100}, {100, 0}, {50, 50}, {0, 0}}));
     UpdateAll();
     UpdateAll();
 
     EXPECT_EQ(PositionsOf(reversed->GetLocalTriangles()),
               (Points{{0, 100}, {100, 100}, {100, 0}, {0, 100}, {100, 0}, {0, 0}}));
-    for (OutlinePolygon* polygon : {notch, notchReversed})
+    for (ComponentPolygon* polygon : std::vector<ComponentPolygon*>{notch, notchReversed})
     {
         EXPECT_EQ(polygon->GetLocalTriangles().size(), 9u);
         EXPECT_DOUBLE_EQ(AreaOfTriangles(polygon->GetLocalTriangles()), 7500.0);
@@ -320,4 +322,59 @@ TEST_F(PolygonTest, TheTextureNameLoadsAndARenameReachesTheBatchesOnTheNextUpdat
     ASSERT_EQ(polygon->GetBatchList().GetRuns().size(), 1u);
     EXPECT_FALSE(polygon->GetBatchList().GetRuns()[0].texture);
     registry.UnmountAll();
+}
+
+namespace
+{
+
+class PolygonDrawTest : public UITestSupport::UIFramebufferTest
+{
+protected:
+    void SetUp() override
+    {
+        UIFramebufferTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        KestUI::UIProjectConfig config;
+        config.createsSimple2D = true;
+        UIManager::GetInstance().Init(config, "~iPad");
+        holder = UIManager::GetInstance().CreateByType("Component");
+        holder->SetLayer(1);
+        UIManager::GetInstance().GetRoot()->AddChild(holder);
+    }
+
+    void DrawFrame()
+    {
+        Clear();
+        UIManager::GetInstance().Update(1.0f / 60.0f);
+        UIManager::GetInstance().DrawLayer(1, 0, true, false);
+        ReadBack();
+    }
+
+    Component* holder = nullptr;
+};
+
+} // namespace
+
+TEST_F(PolygonDrawTest, ANotchedPolygonFillsItsOutlineAndLeavesTheNotchEmpty)
+{
+    auto* notch = new NotchPolygon();
+    notch->SetSize(100, 100);
+    holder->AddChild(notch);
+    auto* moved = new NotchPolygon();
+    moved->SetSize(100, 100);
+    moved->SetPosition(Vector3{300, 200, 0});
+    holder->AddChild(moved);
+    DrawFrame();
+    DrawFrame();
+    const UITestSupport::RGB white{255, 255, 255};
+    for (const int dx : {0, 300})
+    {
+        const int dy = dx == 0 ? 0 : 200;
+        EXPECT_EQ(At(dx + 50, dy + 20), UITestSupport::kBlack) << "the notch at " << dx;
+        EXPECT_EQ(At(dx + 10, dy + 30), white) << "left of the notch at " << dx;
+        EXPECT_EQ(At(dx + 90, dy + 30), white) << "right of the notch at " << dx;
+        EXPECT_EQ(At(dx + 50, dy + 80), white) << "below the notch at " << dx;
+    }
+    EXPECT_EQ(At(150, 50), UITestSupport::kBlack) << "outside";
 }

@@ -3,6 +3,7 @@
 #include "UI/Components/DefinitionCheck.h"
 #include "UI/Components/RegisterComponentCreators.h"
 #include "UI/Components/VisualTreeFixture.h"
+#include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/UIManager.h"
 
@@ -250,6 +251,78 @@ TEST_F(VisualTree, AChildThatMayNotStretchKeepsItsOwnProportions)
         // the parent's scale puts its position.
         EXPECT_NEAR(child->GetAbsoluteTransform().matrix.m[12], 100.0f + 10.0f * c.parentScale.x, 1e-4f);
     }
+}
+
+TEST_F(VisualTree, AScreenThatKeepsTheViewportHeightSetsTheStretchBase)
+{
+    // The screen scales by (sx, sy), a parent below it by (1, 2): the parent
+    // stands at (sx, 2 sy). With x not allowed to stretch the child takes
+    // the base on x: without screen flags the smaller axis, sx; with the
+    // viewport height kept, the y axis, 2 sy. Its y stretches as it may.
+    for (const bool keepHeight : {false, true})
+    {
+        auto* screen = new KestUI::ComponentScreen();
+        root->AddChild(screen);
+        screen->FindProperty("maintainViewportHeight")->FromString(keepHeight ? "True" : "False");
+        float sx = 0.0f, sy = 0.0f;
+        screen->GetViewportScale(sx, sy);
+        ASSERT_LT(sx, 2.0f * sy);
+        auto* parent = Add<ComponentVisual>(screen, {0, 0, 0}, 100, 100);
+        parent->SetScale({1, 2, 1});
+        auto* child = Add<ComponentVisual>(parent, {0, 0, 0}, 10, 10);
+        child->FindProperty("allowStretchX")->FromString("False");
+        const Vector3 scale = KestUI::UITransform::GetScale(child->GetAbsoluteTransform()); // fresh: not loaded
+        EXPECT_NEAR(scale.x, keepHeight ? 2.0f * sy : sx, 1e-4f) << keepHeight;
+        EXPECT_NEAR(scale.y, 2.0f * sy, 1e-4f) << keepHeight;
+    }
+}
+
+namespace
+{
+
+// Moves itself once when told that its placement moved.
+struct Nudger : ComponentVisual
+{
+    bool nudge = false;
+    int placementNotices = 0;
+
+    void OnPropertyChanged(KestUI::ComponentProperty* property) override
+    {
+        ComponentVisual::OnPropertyChanged(property);
+        if (property != FindProperty("position"))
+            return;
+        ++placementNotices;
+        if (nudge)
+        {
+            nudge = false;
+            SetPosition({GetPosition().x + 5, GetPosition().y, 0});
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(VisualTree, AMovingParentTellsItsChildrenWithoutReLayingThemOut)
+{
+    auto* parent = Add<ComponentVisual>(root.get(), {100, 0, 0}, 400, 300);
+    auto* child = Add<Nudger>(parent, {10, 0, 0}, 20, 20);
+    UpdateAll();
+    ASSERT_TRUE(parent->IsLayoutDone());
+
+    const int before = child->placementNotices;
+    parent->SetPosition({200, 0, 0});
+    UpdateAll();
+    EXPECT_GT(child->placementNotices, before); // told of its new place
+    EXPECT_TRUE(parent->IsLayoutDone());         // the child's own values did not change
+    EXPECT_EQ(child->GetAbsolutePosition().x, 210.0f);
+
+    // A listener that moves the component while being told still moves it.
+    child->nudge = true;
+    parent->SetPosition({300, 0, 0});
+    UpdateAll();
+    UpdateAll();
+    EXPECT_EQ(child->GetPosition().x, 15.0f);
+    EXPECT_EQ(child->GetAbsolutePosition().x, 315.0f);
 }
 
 TEST_F(VisualTree, AStillTreeDoesNoMatrixWorkAfterItsFirstFrame)
