@@ -83,7 +83,7 @@ void ComponentTexture::Update(float dt)
 
 void ComponentTexture::Draw(UIDrawBatch)
 {
-    if (!IsOnScreen() || GetInheritedColour().a == 0.0f || !handler.HasTexture())
+    if (!IsOnScreen() || GetInheritedColour().a == 0 || !handler.HasTexture())
         return;
     if (handler.UsesVectorImage())
     {

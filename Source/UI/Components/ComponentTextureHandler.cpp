@@ -346,9 +346,4 @@ size_t ComponentTextureHandler::GetLiveAtlasCount()
     return count;
 }
 
-void ComponentTextureHandler::ClearAtlasCache()
-{
-    AtlasCache().clear();
-}
-
 } // namespace KestUI

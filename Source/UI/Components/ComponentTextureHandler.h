@@ -113,10 +113,8 @@ public:
     // folder's name, ".atlas#", the file name up to its first ".";
     // ui/menu/button.png gives ui/menu/menu.atlas#button.
     static Pelvane::AsciiString DeriveAtlasName(const Pelvane::AsciiString& name);
-    // Atlas files the cache still holds a live reference to.
+    // Atlas files of the process-wide cache still in use by somebody.
     static size_t GetLiveAtlasCount();
-    // Drops every cache entry (called at exit; atlases in use stay alive).
-    static void ClearAtlasCache();
 
 private:
     bool LoadSvg();
