@@ -79,67 +79,78 @@ uint32_t QueuedDraws()
     return layer.blendedCount + layer.opaqueCount;
 }
 
+// One frame's batch: begun, filled by queue, counted and left unflushed.
+template <typename Queue>
+uint32_t QueueFrame(Queue&& queue)
+{
+    Simple2D& batcher = Simple2D::GetInstance();
+    batcher.Begin();
+    batcher.SetCurrentLayer(0);
+    queue();
+    return QueuedDraws();
+}
+
+void DrawWindows(const WindowScene& scene)
+{
+    for (ComponentWindow* window : scene.windows)
+        window->Draw(KestUI::UIDrawBatch{});
+}
+
+void Report(benchmark::State& state, uint32_t draws)
+{
+    state.counters["draws"] = draws;
+    state.counters["windows/s"] = benchmark::Counter(double(kWindows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_WindowsOneRunEach(benchmark::State& state)
 {
     WindowScene scene;
-    Simple2D& batcher = Simple2D::GetInstance();
     uint32_t draws = 0;
     for (auto _ : state)
     {
-        batcher.Begin();
-        batcher.SetCurrentLayer(0);
-        for (ComponentWindow* window : scene.windows)
-            window->Draw(KestUI::UIDrawBatch{});
-        draws = QueuedDraws();
+        draws = QueueFrame([&] { DrawWindows(scene); });
         benchmark::DoNotOptimize(draws);
     }
-    state.counters["draws"] = draws;
-    state.counters["windows/s"] = benchmark::Counter(double(kWindows), benchmark::Counter::kIsIterationInvariantRate);
+    Report(state, draws);
 }
 BENCHMARK(BM_WindowsOneRunEach)->Unit(benchmark::kMicrosecond);
 
 void BM_WindowsAsNineQuads(benchmark::State& state)
 {
     WindowScene scene;
-    Simple2D& batcher = Simple2D::GetInstance();
     uint32_t draws = 0;
     for (auto _ : state)
     {
-        batcher.Begin();
-        batcher.SetCurrentLayer(0);
-        for (const std::vector<MeshVertex>& quad : scene.quads)
-            batcher.AddDraw(scene.frame, quad.data(), static_cast<uint32_t>(quad.size()),
-                            Pelvane::PrimitiveTriangleFan, 0);
-        draws = QueuedDraws();
+        draws = QueueFrame([&] {
+            for (const std::vector<MeshVertex>& quad : scene.quads)
+                Simple2D::GetInstance().AddDraw(scene.frame, quad.data(), static_cast<uint32_t>(quad.size()),
+                                                Pelvane::PrimitiveTriangleFan, 0);
+        });
         benchmark::DoNotOptimize(draws);
     }
-    state.counters["draws"] = draws;
-    state.counters["windows/s"] = benchmark::Counter(double(kWindows), benchmark::Counter::kIsIterationInvariantRate);
+    Report(state, draws);
 }
 BENCHMARK(BM_WindowsAsNineQuads)->Unit(benchmark::kMicrosecond);
 
 void BM_WindowsMovingOneRunEach(benchmark::State& state)
 {
     WindowScene scene;
-    Simple2D& batcher = Simple2D::GetInstance();
-    float shift = 0.0f;
+    uint32_t draws = 0;
+    float step = 1.0f;
     for (auto _ : state)
     {
-        shift = shift == 0.0f ? 1.0f : 0.0f;
         for (ComponentWindow* window : scene.windows)
         {
             Pelvane::Vector3 position = window->GetPosition();
-            position.x += shift == 0.0f ? -1.0f : 1.0f;
+            position.x += step;
             window->SetPosition(position);
         }
+        step = -step;
         UpdateSubtree(scene.root.get());
-        batcher.Begin();
-        batcher.SetCurrentLayer(0);
-        for (ComponentWindow* window : scene.windows)
-            window->Draw(KestUI::UIDrawBatch{});
-        benchmark::DoNotOptimize(QueuedDraws());
+        draws = QueueFrame([&] { DrawWindows(scene); });
+        benchmark::DoNotOptimize(draws);
     }
-    state.counters["windows/s"] = benchmark::Counter(double(kWindows), benchmark::Counter::kIsIterationInvariantRate);
+    Report(state, draws);
 }
 BENCHMARK(BM_WindowsMovingOneRunEach)->Unit(benchmark::kMicrosecond);
 

@@ -129,7 +129,8 @@ void ComponentWindow::OnPropertyChanged(ComponentProperty* property)
         if (property == drawNinePatchProperty)
             MarkVerticesDirty();
     }
-    else if (property->GetType() == UIPT_string && Pelvane::StrCompareNoCase(property->GetName().CStr(), "texture") == 0)
+    else if (property->GetType() == UIPT_string &&
+             Pelvane::StrCompareNoCase(property->GetName().CStr(), "texture") == 0)
     {
         rebuildPieces = true;
     }

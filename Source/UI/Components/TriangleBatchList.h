@@ -41,8 +41,8 @@ public:
 
     // Appends the fan (v0, v1, v2, ..., vn) as the triangles (v0, v1, v2),
     // (v0, v2, v3), ..., (v0, vn-1, vn). Fewer than 3 vertices add nothing.
-    void AddTriangleFan(const Pelvane::MeshVertex* fan, size_t count, const Pelvane::SmartPtr<Pelvane::Texture>& texture,
-                        uint32_t blendMode);
+    void AddTriangleFan(const Pelvane::MeshVertex* fan, size_t count,
+                        const Pelvane::SmartPtr<Pelvane::Texture>& texture, uint32_t blendMode);
     void AddTriangleFan(const std::vector<Pelvane::MeshVertex>& fan, const Pelvane::SmartPtr<Pelvane::Texture>& texture,
                         uint32_t blendMode)
     {

@@ -150,9 +150,15 @@ TEST_F(WindowTest, NinePiecesCoverTheWindowAndDrawInOneRun)
         UIRect local;
     };
     const Case cases[] = {
-        {NinePatchTopLeft, {0, 0, 15, 15}},   {NinePatchTop, {15, 0, 84, 15}},    {NinePatchTopRight, {84, 0, 100, 15}},
-        {NinePatchLeft, {0, 15, 15, 34}},     {NinePatchMiddle, {15, 15, 84, 34}}, {NinePatchRight, {84, 15, 100, 34}},
-        {NinePatchBottomLeft, {0, 34, 15, 50}}, {NinePatchBottom, {15, 34, 84, 50}}, {NinePatchBottomRight, {84, 34, 100, 50}},
+        {NinePatchTopLeft, {0, 0, 15, 15}},
+        {NinePatchTop, {15, 0, 84, 15}},
+        {NinePatchTopRight, {84, 0, 100, 15}},
+        {NinePatchLeft, {0, 15, 15, 34}},
+        {NinePatchMiddle, {15, 15, 84, 34}},
+        {NinePatchRight, {84, 15, 100, 34}},
+        {NinePatchBottomLeft, {0, 34, 15, 50}},
+        {NinePatchBottom, {15, 34, 84, 50}},
+        {NinePatchBottomRight, {84, 34, 100, 50}},
     };
     for (const Case& c : cases)
     {
