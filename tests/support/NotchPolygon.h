@@ -1,16 +1,11 @@
 // A polygon with a notch cut into its top edge, for screens that tests
 // display: the outline (0, 0), (w / 2, h / 2), (w, 0), (w, h), (0, h) of its
 // own width w and height h, in opaque white. Its second corner is reflex,
-// the case the polygon's ear clipping must not cut across.
-//
-// RegisterNotchPolygon makes it what the factory builds for
-// "ComponentPolygon": install it with UIManager::AddComponentRegistrar before
-// the components' own registrar, since the first creator of a name wins.
+// the case the polygon's ear clipping must not cut across. Tests add it to
+// a displayed tree themselves.
 #pragma once
 
-#include "UI/ComponentType.h"
 #include "UI/Components/ComponentPolygon.h"
-#include "UI/UIManager.h"
 
 #include <vector>
 
@@ -33,9 +28,3 @@ public:
         }
     }
 };
-
-inline void RegisterNotchPolygon(KestUI::UIManager& manager)
-{
-    static KestUI::ComponentCreatorOf<NotchPolygon> creator("ComponentPolygon");
-    manager.RegisterComponentType("ComponentPolygon", &creator);
-}

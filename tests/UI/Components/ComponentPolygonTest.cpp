@@ -4,6 +4,7 @@
 // the touch.
 #include "DefinitionCheck.h"
 #include "UIFramebufferTest.h"
+#include "VisualTreeFixture.h"
 
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
@@ -31,11 +32,11 @@ using Pelvane::Vector3;
 namespace
 {
 
-using Points = std::vector<std::pair<float, float>>;
+using PointList = std::vector<std::pair<float, float>>;
 
-Points PositionsOf(const std::vector<MeshVertex>& vertices)
+PointList PositionsOf(const std::vector<MeshVertex>& vertices)
 {
-    Points points;
+    PointList points;
     for (const MeshVertex& v : vertices)
         points.emplace_back(v.position[0], v.position[1]);
     return points;
@@ -59,7 +60,7 @@ double AreaOfTriangles(const std::vector<MeshVertex>& triangles)
 class OutlinePolygon : public ComponentPolygon
 {
 public:
-    explicit OutlinePolygon(Points corners) : corners(std::move(corners)) {}
+    explicit OutlinePolygon(PointList corners) : corners(std::move(corners)) {}
 
     void BuildOutline(std::vector<MeshVertex>& outline) override
     {
@@ -75,7 +76,7 @@ public:
         }
     }
 
-    Points corners;
+    PointList corners;
     int outlineBuilds = 0;
 };
 
@@ -123,40 +124,20 @@ private:
     int32_t layers;
 };
 
-class PolygonTest : public ::testing::Test
+class PolygonTest : public PelvaneTest::VisualTree
 {
 protected:
-    void SetUp() override
-    {
-        UIManager::GetInstance().SetProjection(1024, 768);
-        // A root that never moves, as the manager's: a static tree then
-        // refreshes nothing after its first frame.
-        root->SetTransformStamp(2);
-        root->SetClipStamp(2);
-    }
     void TearDown() override { UIManager::GetInstance().ClearFocus(UIManager::GetInstance().GetFocusedComponent()); }
 
+    // A component made by the test, 100 x 100, under the root.
     template <typename T>
-    T* Add(T* component, Vector3 position = {0, 0, 0})
+    T* Adopt(T* component, Vector3 position = {0, 0, 0})
     {
         component->SetPosition(position);
         component->SetSize(100, 100);
         root->AddChild(component);
         return component;
     }
-
-    void UpdateAll() { UpdateSubtree(root.get()); }
-
-    static void UpdateSubtree(Component* component)
-    {
-        component->PrepareUpdate();
-        component->RunPendingUpdates();
-        component->Update(1.0f / 60.0f);
-        for (Component* child : component->GetChildren())
-            UpdateSubtree(child);
-    }
-
-    std::unique_ptr<Component> root = std::make_unique<Component>();
 };
 
 } // namespace
@@ -181,16 +162,16 @@ TEST_F(PolygonTest, TypeRecordsTakeCountedIdsUnderTheVisualBase)
 
 TEST_F(PolygonTest, TheDefaultSquareGivesTwoTrianglesMovedByThePosition)
 {
-    auto* polygon = Add(new ComponentPolygon(), {50, 50, 0});
+    auto* polygon = Adopt(new ComponentPolygon(), {50, 50, 0});
     // Triangles are not tinted by the component's colour.
     polygon->SetColour(Pelvane::Colour{255, 0, 0, 255});
     for (int frame = 0; frame < 3; ++frame)
         UpdateAll();
 
     EXPECT_EQ(PositionsOf(polygon->GetLocalTriangles()),
-              (Points{{0, 0}, {100, 0}, {100, 100}, {0, 0}, {100, 100}, {0, 100}}));
+              (PointList{{0, 0}, {100, 0}, {100, 100}, {0, 0}, {100, 100}, {0, 100}}));
     EXPECT_EQ(PositionsOf(polygon->GetScreenTriangles()),
-              (Points{{50, 50}, {150, 50}, {150, 150}, {50, 50}, {150, 150}, {50, 150}}));
+              (PointList{{50, 50}, {150, 50}, {150, 150}, {50, 50}, {150, 150}, {50, 150}}));
     for (const MeshVertex& v : polygon->GetScreenTriangles())
     {
         EXPECT_EQ(v.colour[1], 255.0f);
@@ -210,16 +191,16 @@ TEST_F(PolygonTest, OutlinesInEitherOrderAndWithANotchFillTheirArea)
 {
     // The square the other way round: the same triangles by position in the
     // list, from (0, 100).
-    auto* reversed = Add(new OutlinePolygon({{0, 100}, {100, 100}, {100, 0}, {0, 0}}));
+    auto* reversed = Adopt(new OutlinePolygon({{0, 100}, {100, 100}, {100, 0}, {0, 0}}));
     // The second corner is a notch: three triangles of area 7500 in both
     // windings.
-    auto* notch = Add(new NotchPolygon());
-    auto* notchReversed = Add(new OutlinePolygon({{0, 100}, {100, 100}, {100, 0}, {50, 50}, {0, 0}}));
+    auto* notch = Adopt(new NotchPolygon());
+    auto* notchReversed = Adopt(new OutlinePolygon({{0, 100}, {100, 100}, {100, 0}, {50, 50}, {0, 0}}));
     UpdateAll();
     UpdateAll();
 
     EXPECT_EQ(PositionsOf(reversed->GetLocalTriangles()),
-              (Points{{0, 100}, {100, 100}, {100, 0}, {0, 100}, {100, 0}, {0, 0}}));
+              (PointList{{0, 100}, {100, 100}, {100, 0}, {0, 100}, {100, 0}, {0, 0}}));
     for (ComponentPolygon* polygon : std::vector<ComponentPolygon*>{notch, notchReversed})
     {
         EXPECT_EQ(polygon->GetLocalTriangles().size(), 9u);
@@ -232,7 +213,7 @@ TEST_F(PolygonTest, OutlinesInEitherOrderAndWithANotchFillTheirArea)
 
 TEST_F(PolygonTest, AHeldPolygonRebuildsEveryFrameAndHoldsTheFocus)
 {
-    auto* polygon = Add(new OutlinePolygon({{0, 0}, {100, 0}, {0, 100}}));
+    auto* polygon = Adopt(new OutlinePolygon({{0, 0}, {100, 0}, {0, 100}}));
     UpdateAll();
     UpdateAll();
     UpdateAll();
@@ -265,7 +246,7 @@ TEST_F(PolygonTest, AHeldPolygonRebuildsEveryFrameAndHoldsTheFocus)
 
 TEST_F(PolygonTest, ATriangleListBuildsOnceAndOnlyWhenAskedAndDrawsNothingWhenEmpty)
 {
-    auto* list = Add(new EmptyTriangleList());
+    auto* list = Adopt(new EmptyTriangleList());
     UpdateAll();
     UpdateAll();
     EXPECT_EQ(list->builds, 1);
@@ -294,7 +275,7 @@ TEST_F(PolygonTest, AMovedParentMovesTheScreenTrianglesWithoutRebuildingThem)
     UpdateAll();
     parent->SetPosition(Vector3{30, 40, 0});
     UpdateAll();
-    EXPECT_EQ(PositionsOf(polygon->GetScreenTriangles()), (Points{{30, 40}, {130, 40}, {30, 140}}));
+    EXPECT_EQ(PositionsOf(polygon->GetScreenTriangles()), (PointList{{30, 40}, {130, 40}, {30, 140}}));
     EXPECT_EQ(polygon->outlineBuilds, 1);
 }
 
@@ -306,7 +287,7 @@ TEST_F(PolygonTest, TheTextureNameLoadsAndARenameReachesTheBatchesOnTheNextUpdat
     fixtures->SetRoot(PELVANE_BINARY_DIR "/fixtures", true);
     registry.Mount(fixtures, 0, 0);
 
-    auto* polygon = Add(new ComponentPolygon());
+    auto* polygon = Adopt(new ComponentPolygon());
     polygon->SetTextureName("textures/spritesheet.tex");
     UpdateAll();
     UpdateAll();
