@@ -1,4 +1,5 @@
-// The push button: a nine-patch panel that turns touches into one "pressed" event.
+// The push button: a nine-patch panel that turns touches into one "pressed"
+// event.
 //
 // While a finger holds it, it looks pressed: its "ButtonPressed" animation
 // plays (on it and its descendants), or, without one, "colour" becomes
@@ -62,7 +63,6 @@ public:
     bool IsUsable() const;
     bool IsPressed() const { return pressed; }
     uint32_t GetKeyCode() const { return keyCode; }
-    const Pelvane::AsciiString& GetText() const { return textProperty->GetValue(); }
     // The label: the value of "text".
     const Pelvane::AsciiString& GetLabel() const { return textProperty->GetValue(); }
     // The bound "btnText" child; null until loaded or without one.

@@ -18,13 +18,6 @@ namespace
 
 constexpr Colour kGrey{127, 127, 127, 255};
 
-// A component whose type record says it is a text: enough for a caption.
-class CaptionStandIn : public ComponentVisual
-{
-public:
-    CaptionStandIn() { SetComponentType(&ComponentTypes::ComponentText); }
-};
-
 class ComponentButtonTest : public ButtonFixture
 {
 protected:
@@ -292,8 +285,8 @@ TEST_F(ComponentButtonTest, AButtonTextChildFollowsTheButtonsSizeAndOriginAndOth
         auto* button = static_cast<ComponentButton*>(made);
         button->SetSize(200, 80);
         button->SetName(AsciiString(isText ? "withCaption" : "withOther"));
-        ComponentVisual* child = isText ? new CaptionStandIn
-                                        : static_cast<ComponentVisual*>(manager->CreateByType("ComponentVisual"));
+        auto* child = static_cast<ComponentVisual*>(manager->CreateByType(isText ? "ComponentText" : "ComponentVisual"));
+        ASSERT_NE(child, nullptr);
         child->SetName(AsciiString("BTNTEXT"));
         child->SetPosition(Pelvane::Vector3{5, 6, 0});
         button->AddChild(child);

@@ -121,6 +121,13 @@ TEST_F(ComponentButtonToggleTest, ATapFlipsTheStateChildrenAndRaisesTheEventsInO
     Tap(150, 150);
     EXPECT_EQ(events, (Strings{"changed 1", "changedEx box 0>1", "on box"}));
     EXPECT_EQ(Shown(toggle), "E-");
+
+    // A state child destroyed later is forgotten, not touched.
+    delete toggle->GetEnabledChild();
+    EXPECT_EQ(toggle->GetEnabledChild(), nullptr);
+    Tap(150, 150);
+    EXPECT_FALSE(toggle->IsChecked());
+    EXPECT_TRUE(toggle->GetDisabledChild()->GetEnabledValue());
 }
 
 TEST_F(ComponentButtonToggleTest, ADelegateThatRewritesTheValueVetoesTheChangeAndItsOnOffEvent)
