@@ -157,34 +157,11 @@ float Snap(float)
     return 0.0f;
 }
 
-// The sampled curves, each made on its first use and kept until exit.
-float EaseOutEaseIn(float t)
+// A sampled curve, made on its first use and kept until exit.
+template <typename Curve>
+float Sampled(float t)
 {
-    static const LerpCurveEaseOutEaseIn curve;
-    return curve.Evaluate(t);
-}
-
-float EaseOutHardIn(float t)
-{
-    static const LerpCurveEaseOutHardIn curve;
-    return curve.Evaluate(t);
-}
-
-float EaseOutLinearIn(float t)
-{
-    static const LerpCurveEaseOutLinearIn curve;
-    return curve.Evaluate(t);
-}
-
-float HardOutEaseIn(float t)
-{
-    static const LerpCurveHardOutEaseIn curve;
-    return curve.Evaluate(t);
-}
-
-float LinearOutEaseIn(float t)
-{
-    static const LerpCurveLinearOutEaseIn curve;
+    static const Curve curve;
     return curve.Evaluate(t);
 }
 
@@ -383,13 +360,45 @@ using LerpFunction = float (*)(float);
 
 // Indexed by id.
 constexpr LerpFunction LerpFunctionTable[kLerpTypeCount] = {
-    Linear,         SinCurve,        SCurve,          Snap,          EaseOutEaseIn,  EaseOutHardIn,
-    EaseOutLinearIn, HardOutEaseIn,  LinearOutEaseIn, EaseInSine,    EaseInCubic,    EaseInQuint,
-    EaseInCirc,     EaseInBack,      EaseInQuad,      EaseInQuart,   EaseInExpo,     EaseInElastic,
-    EaseInBounce,   EaseOutSine,     EaseOutCubic,    EaseOutQuint,  EaseOutCirc,    EaseOutBack,
-    EaseOutQuad,    EaseOutQuart,    EaseOutExpo,     EaseOutElastic, Bounce,        EaseInOutSine,
-    EaseInOutCubic, EaseInOutQuint,  EaseInOutCirc,   EaseInOutBack, EaseInOutQuad,  EaseInOutQuart,
-    EaseInOutExpo,  EaseInOutElastic, EaseInOutBounce,
+    Linear,                             // 0
+    SinCurve,                           // 1
+    SCurve,                             // 2
+    Snap,                               // 3
+    Sampled<LerpCurveEaseOutEaseIn>,    // 4
+    Sampled<LerpCurveEaseOutHardIn>,    // 5
+    Sampled<LerpCurveEaseOutLinearIn>,  // 6
+    Sampled<LerpCurveHardOutEaseIn>,    // 7
+    Sampled<LerpCurveLinearOutEaseIn>,  // 8
+    EaseInSine,                         // 9
+    EaseInCubic,                        // 10
+    EaseInQuint,                        // 11
+    EaseInCirc,                         // 12
+    EaseInBack,                         // 13
+    EaseInQuad,                         // 14
+    EaseInQuart,                        // 15
+    EaseInExpo,                         // 16
+    EaseInElastic,                      // 17
+    EaseInBounce,                       // 18
+    EaseOutSine,                        // 19
+    EaseOutCubic,                       // 20
+    EaseOutQuint,                       // 21
+    EaseOutCirc,                        // 22
+    EaseOutBack,                        // 23
+    EaseOutQuad,                        // 24
+    EaseOutQuart,                       // 25
+    EaseOutExpo,                        // 26
+    EaseOutElastic,                     // 27
+    Bounce,                             // 28
+    EaseInOutSine,                      // 29
+    EaseInOutCubic,                     // 30
+    EaseInOutQuint,                     // 31
+    EaseInOutCirc,                      // 32
+    EaseInOutBack,                      // 33
+    EaseInOutQuad,                      // 34
+    EaseInOutQuart,                     // 35
+    EaseInOutExpo,                      // 36
+    EaseInOutElastic,                   // 37
+    EaseInOutBounce,                    // 38
 };
 
 } // namespace

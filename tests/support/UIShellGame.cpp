@@ -16,6 +16,7 @@
 #include "Render/RenderDeviceFrameRenderer.h"
 #include "Render/RenderDeviceGLES.h"
 #include "Render/ShaderManager.h"
+#include "Text/FontManager.h"
 #include "UI/ComponentScreen.h"
 #include "UI/Components/RegisterComponentCreators.h"
 #include "UI/UIManager.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +38,9 @@ using Pelvane::InputEvent;
 
 namespace
 {
+
+// What RunUIShell answers when a process asks for a second run.
+constexpr int kSecondRunStatus = 125;
 
 // The run the next game is made for (the shell's factory takes no argument).
 UIShellRun* currentRun = nullptr;
@@ -91,6 +96,14 @@ const UIShellPicture* UIShellResult::Picture(int64_t frame) const
 int RunUIShell(UIShellRun& run)
 {
     static int runs = 0;
+    if (runs > 0)
+    {
+        // What the engine keeps for the process (cached programs and their
+        // GL state) belongs to the first run's context: a second run draws
+        // nothing. CTest runs each test in a process of its own.
+        fprintf(stderr, "RunUIShell: one shell run per process; run each test alone (--gtest_filter)\n");
+        return kSecondRunStatus;
+    }
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("uishell-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
     std::filesystem::remove_all(folder);
@@ -160,6 +173,8 @@ void UIShellGame::SystemInit(int32_t, int32_t)
         run.result.renderer = reinterpret_cast<const char*>(name);
     Pelvane::InputManager::GetInstance().CreateDevices(14);
     Pelvane::TextureManager::GetInstance().Init();
+    if (!Pelvane::FontManager::GetInstance().Init(1.0f, 1.0f, 1))
+        PELVANE_LOG_ERROR("The test game's fonts did not start: no text is drawn");
     UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
     if (UIManager::GetInstance().StartUp(run.project.c_str(), run.sku.c_str()) != 0)
         PELVANE_LOG_ERROR("The test game's UI did not start with \"%s\"", run.project.c_str());
@@ -241,6 +256,7 @@ void UIShellGame::Shutdown()
     Pelvane::InputManager::GetInstance().Shutdown();
     UIManager::GetInstance().Shutdown();
     Pelvane::ShaderManager::GetInstance().UnbindProgram();
+    Pelvane::FontManager::GetInstance().Shutdown();
     Pelvane::TextureManager::GetInstance().Shutdown();
     Pelvane::FrameClock::Shutdown();
 }
