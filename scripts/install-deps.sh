@@ -43,6 +43,10 @@ packages=(
   libsfml-dev
   # the model-loading reference of the model benchmark ('make bench')
   libassimp-dev
+  # the matrix reference of the UI transform benchmark ('make bench')
+  libglm-dev
+  # the tessellator the ear-clipping benchmark compares against ('make bench')
+  libglu1-mesa-dev
 )
 
 missing=()

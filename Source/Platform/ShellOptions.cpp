@@ -3,12 +3,16 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace Pelvane
 {
 
 namespace
 {
+
+// No window side beyond this is asked of the window system.
+constexpr int64_t kLargestSide = 16384;
 
 bool ParseCount(const std::string& text, int64_t& out)
 {
@@ -30,6 +34,7 @@ const char* ShellOptions::Usage()
            "  --fixed-step             every frame lasts 1/60 s (repeatable runs)\n"
            "  --touch-script FILE      play the touches of FILE (see docs/touch-script.md)\n"
            "  --screenshot FRAME:FILE  write frame FRAME (from 1) to the PNG file FILE\n"
+           "  --size WxH               the window's size in pixels (default 480x320)\n"
            "  --data DIR               read the game's data from DIR\n"
            "  --save DIR               keep saved data in DIR\n"
            "  --help                   show this text\n"
@@ -51,7 +56,7 @@ bool ShellOptions::Parse(int argc, const char* const* argv, ShellOptions& out, s
     {
         const std::string option = argv[i];
         const bool needsValue = option == "--frames" || option == "--touch-script" || option == "--screenshot" ||
-                                option == "--data" || option == "--save";
+                                option == "--data" || option == "--save" || option == "--size";
         if (needsValue && i + 1 >= argc)
         {
             error = option + " needs a value";
@@ -88,6 +93,22 @@ bool ShellOptions::Parse(int argc, const char* const* argv, ShellOptions& out, s
                 return false;
             }
             out.screenshotFile = value.substr(colon + 1);
+        }
+        else if (option == "--size")
+        {
+            const std::string value = argv[++i];
+            const size_t cross = value.find('x');
+            int64_t width = 0;
+            int64_t height = 0;
+            if (cross == std::string::npos || !ParseCount(value.substr(0, cross), width) ||
+                !ParseCount(value.substr(cross + 1), height) || width > kLargestSide || height > kLargestSide)
+            {
+                error = "--size needs WIDTHxHEIGHT in pixels (1 to " + std::to_string(kLargestSide) + "), not \"" +
+                        value + "\"";
+                return false;
+            }
+            out.width = static_cast<int32_t>(width);
+            out.height = static_cast<int32_t>(height);
         }
         else if (!option.empty() && option[0] != '-')
         {

@@ -19,7 +19,7 @@ struct ShellOptions
     std::string dataDir;       // --data DIR
     std::string saveDir;       // --save DIR
     bool help = false;         // --help
-    int32_t width = 480;       // window size (landscape)
+    int32_t width = 480;       // --size WxH: the window's size (landscape)
     int32_t height = 320;
     int32_t glMajorVersion = 2;
     std::string url;           // URL: the address to open once started (a desktop entry's %u)

@@ -196,6 +196,12 @@ public:
     // The root path + "/components/".
     Pelvane::AsciiString GetComponentsFolder() const;
     bool GetLayoutTextOnLoad() const { return layoutTextOnLoad != 0; }
+    // A font every text uses while non-empty.
+    const Pelvane::AsciiString& GetOverrideFont() const { return overrideFont; }
+    void SetOverrideFont(const Pelvane::AsciiString& name) { overrideFont = name; }
+    // The only sizes texts shrink to; empty for any size.
+    const std::vector<float>& GetPreferredFontSizes() const { return preferredFontSizes; }
+    void SetPreferredFontSizes(const std::vector<float>& sizes) { preferredFontSizes = sizes; }
     void SetLayoutTextOnLoad(bool value) { layoutTextOnLoad = value ? 1 : 0; }
     uint32_t GetActiveMask() const { return activeMask; }
     void SetActiveMask(uint32_t mask) { activeMask = mask; }
@@ -456,6 +462,8 @@ private:
     // Owned.
     Component* root = nullptr;
     Pelvane::StringTable* defaultStringTable = nullptr;
+    Pelvane::AsciiString overrideFont;
+    std::vector<float> preferredFontSizes;
     std::map<Pelvane::AsciiString, StringTableHolder> stringTables;
     float viewportWidth = 0.0f;
     float viewportHeight = 0.0f;

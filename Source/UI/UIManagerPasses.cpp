@@ -516,9 +516,20 @@ bool UIManager::HandleInput(const Pelvane::InputEvent& event)
     const Pelvane::InputManager& input = Pelvane::InputManager::GetInstance();
     const Pelvane::Vector2& rangeMin = input.GetPointerRangeMin();
     const Pelvane::Vector2& rangeMax = input.GetPointerRangeMax();
-    if (info.movedAxis134 != 0)
+    // A finger's own axes move the position too: the touch device sends
+    // them just before that finger's press, while the mouse axes that follow
+    // the finger come after it, so without them the press would be
+    // hit-tested where the previous touch was.
+    const bool moved = (event.GetState() & Pelvane::InputEvent::MOVED) != 0 &&
+                       (event.eventType & Pelvane::InputEvent::AXIS) != 0;
+    const uint32_t code = event.GetCode();
+    const bool fingerX =
+        moved && code >= Pelvane::InputControl::TouchAxisX1 && code < Pelvane::InputControl::TouchAxisY1;
+    const bool fingerY =
+        moved && code >= Pelvane::InputControl::TouchAxisY1 && code < Pelvane::InputControl::AccelAxisX;
+    if (info.movedAxis134 != 0 || fingerX)
         MapPointerCoordinate(event.body.axis.value, rangeMin.x, rangeMax.x, inputViewportSize[0], touchPosition[0]);
-    if (info.movedAxis135 != 0)
+    if (info.movedAxis135 != 0 || fingerY)
         MapPointerCoordinate(event.body.axis.value, rangeMin.y, rangeMax.y, inputViewportSize[1], touchPosition[1]);
     if (info.isPointer != 0 && event.body.pointer.slot != nullptr)
     {

@@ -53,7 +53,19 @@ bool HasScalePart(UITransformKind kind)
     return kind == UITransformKind::Scale || kind == UITransformKind::General;
 }
 
+UITransform::CallCounts callCounts;
+
 } // namespace
+
+const UITransform::CallCounts& UITransform::GetCallCounts()
+{
+    return callCounts;
+}
+
+void UITransform::ResetCallCounts()
+{
+    callCounts = CallCounts{};
+}
 
 const UITransform& UITransform::GetIdentity()
 {
@@ -70,6 +82,7 @@ void UITransform::SetIdentity(UITransform& transform)
 void UITransform::Build(UITransform& out, const Vector3& position, float rotationDegrees,
                         const Vector3& scale)
 {
+    ++callCounts.build;
     SetIdentity(out);
     const bool unitScale = NearlyEqual(scale, Vector3{1, 1, 1}, kBuildEpsilon);
     const bool noRotation = std::fabs(rotationDegrees) < kBuildEpsilon;
@@ -114,6 +127,7 @@ void UITransform::Build(UITransform& out, const Vector3& position, float rotatio
 
 void UITransform::Multiply(UITransform& out, const UITransform& first, const UITransform& second)
 {
+    ++callCounts.multiply;
     if (first.kind == UITransformKind::Identity)
     {
         out = second;
@@ -122,6 +136,19 @@ void UITransform::Multiply(UITransform& out, const UITransform& first, const UIT
     if (second.kind == UITransformKind::Identity)
     {
         out = first;
+        return;
+    }
+    if (first.kind == UITransformKind::Translation && second.kind == UITransformKind::Translation)
+    {
+        // Two offsets: the full product would add the same sums and zeros.
+        const float x = first.matrix.m[12] + second.matrix.m[12];
+        const float y = first.matrix.m[13] + second.matrix.m[13];
+        const float z = first.matrix.m[14] + second.matrix.m[14];
+        out.matrix = Matrix4::Identity();
+        out.matrix.m[12] = x;
+        out.matrix.m[13] = y;
+        out.matrix.m[14] = z;
+        out.kind = UITransformKind::Translation;
         return;
     }
     const UITransformKind kind = ProductKind(first.kind, second.kind);
@@ -145,6 +172,7 @@ float* UITransform::GetRow(UITransform& transform, int row)
 
 bool UITransform::Invert(UITransform& out, const UITransform& in)
 {
+    ++callCounts.invert;
     if (in.kind == UITransformKind::Identity)
     {
         out = in;
@@ -189,6 +217,10 @@ bool UITransform::Invert(UITransform& out, const UITransform& in)
             if (row == c)
                 continue;
             const float factor = -t.At(row, c);
+            // Adding zero times a row changes nothing; UI transforms are
+            // mostly zeros off the diagonal.
+            if (factor == 0.0f)
+                continue;
             for (int j = 0; j < 4; ++j)
             {
                 t.At(row, j) += factor * t.At(c, j);

@@ -35,6 +35,18 @@ struct UITransform
     UITransformKind kind = UITransformKind::Identity;
     Pelvane::Matrix4 matrix = Pelvane::Matrix4::Identity();
 
+    // How often Build, Multiply and Invert have run since the last reset (a
+    // call that copies counts too). The UI runs on the main thread; the
+    // counters serve the checks that a still tree does no matrix work.
+    struct CallCounts
+    {
+        uint64_t build = 0;
+        uint64_t multiply = 0;
+        uint64_t invert = 0;
+    };
+    static const CallCounts& GetCallCounts();
+    static void ResetCallCounts();
+
     // The shared identity instance.
     static const UITransform& GetIdentity();
 

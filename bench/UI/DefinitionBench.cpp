@@ -2,20 +2,16 @@
 // (its definitions loaded beforehand) against pugixml parsing the same text
 // alone, the floor of any XML reader; and a property definition found down a
 // three-level definition chain against one std::unordered_map lookup.
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "BenchUI.h"
+
 #include "UI/ComponentDefinition.h"
 #include "UI/ComponentDescription.h"
 #include "UI/UIManager.h"
-#include "UI/UIProjectConfig.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 #include <tinyxml.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -26,43 +22,20 @@ namespace
 constexpr int kComponents = 500;
 constexpr int kPropertiesPerLevel = 8;
 
-// A UI manager with a temporary data folder holding the definitions "Top",
-// "Mid" (base Top) and "Leaf" (base Mid), eight float properties each.
+// The UI with a temporary data folder holding the definitions "Top", "Mid"
+// (base Top) and "Leaf" (base Mid), eight float properties each.
 class DefinitionWorld
 {
 public:
-    DefinitionWorld()
+    DefinitionWorld() : folder("defbench")
     {
-        folder = std::filesystem::temp_directory_path() / ("kivastorel-defbench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder / "ui/components");
         WriteLevel("top", "", "t");
         WriteLevel("mid", "Top", "m");
         WriteLevel("leaf", "Mid", "l");
-        data = new Pelvane::NativeFileSystem();
-        data->SetRoot(folder.c_str(), true);
-        Pelvane::FileSystemRegistry::GetInstance().Mount(data, 0, 0);
-
-        KestUI::UIProjectConfig config;
-        config.rootPath = "ui";
-        config.createsSimple2D = false;
-        config.loadsDefaultTextures = false;
-        for (const char* name : {"~base", "~iPad"})
-        {
-            KestUI::SkuRecord record;
-            record.name = name;
-            record.fallbackName = name[1] == 'b' ? "~default" : "~base";
-            config.skuTable[name] = record;
-        }
-        KestUI::UIManager::GetInstance().Init(config, "~iPad");
-        leaf = KestUI::UIManager::GetInstance().GetComponentDefinition("Leaf");
+        leaf = BenchUI::StartUI(false).GetComponentDefinition("Leaf");
     }
 
-    ~DefinitionWorld()
-    {
-        KestUI::UIManager::GetInstance().Shutdown();
-        Pelvane::FileSystemRegistry::GetInstance().Unmount(data);
-        std::filesystem::remove_all(folder);
-    }
+    ~DefinitionWorld() { KestUI::UIManager::GetInstance().Shutdown(); }
 
     KestUI::ComponentDefinition* leaf = nullptr;
 
@@ -74,11 +47,10 @@ private:
             text += std::string("  <propertyDefinition name=\"") + prefix + "prop" + std::to_string(i) +
                     "\" type=\"float\" default=\"" + std::to_string(i) + "\"/>\n";
         text += "</componentDefinition>\n";
-        std::ofstream(folder / "ui/components" / (std::string(file) + ".xml")) << text;
+        folder.Write(std::string("ui/components/") + file + ".xml", text);
     }
 
-    std::filesystem::path folder;
-    Pelvane::NativeFileSystem* data = nullptr;
+    BenchUI::DataFolder folder;
 };
 
 DefinitionWorld& World()

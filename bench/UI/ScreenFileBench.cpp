@@ -2,22 +2,18 @@
 // and converted into a description tree, against the same tree read from
 // its XML text with the description reader (TinyXML parse included), the
 // path that binary screen files spare the game.
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "BenchUI.h"
+
 #include "UI/ComponentDescription.h"
 #include "UI/ScreenFileConversion.h"
 #include "UI/UIManager.h"
-#include "UI/UIProjectConfig.h"
 #include "UI/UIScreenFile.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,44 +23,22 @@ namespace
 
 constexpr int kScreenComponents = 500;
 
-// A UI manager (the same project as the other UI benchmarks use, so that
-// whichever starts it serves both) with the definition "Slab" in a
-// temporary data folder.
+// The UI, started afresh so that its definitions come from this folder,
+// with the definition "Slab" in a temporary data folder.
 class ScreenFileWorld
 {
 public:
-    ScreenFileWorld()
+    ScreenFileWorld() : folder("screenbench")
     {
-        folder = std::filesystem::temp_directory_path() / ("kivastorel-screenbench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder / "ui/components");
-        std::ofstream(folder / "ui/components/slab.xml")
-            << "<componentDefinition>"
-               "<propertyDefinition name=\"position\" type=\"vector3\"/>"
-               "<propertyDefinition name=\"width\" type=\"float\"/>"
-               "<propertyDefinition name=\"colour\" type=\"colour\"/>"
-               "<propertyDefinition name=\"text\" type=\"string\"/>"
-               "<propertyDefinition name=\"visible\" type=\"bool\"/>"
-               "</componentDefinition>";
-        data = new Pelvane::NativeFileSystem();
-        data->SetRoot(folder.c_str(), true);
-        Pelvane::FileSystemRegistry::GetInstance().Mount(data, 0, 0);
-
-        KestUI::UIProjectConfig config;
-        config.rootPath = "ui";
-        config.createsSimple2D = false;
-        config.loadsDefaultTextures = false;
-        for (const char* name : {"~base", "~iPad"})
-        {
-            KestUI::SkuRecord record;
-            record.name = name;
-            record.fallbackName = name[1] == 'b' ? "~default" : "~base";
-            config.skuTable[name] = record;
-        }
-        // A UI left up by an earlier benchmark would keep its own root path
-        // and definitions.
-        KestUI::UIManager::GetInstance().Shutdown();
-        KestUI::UIManager::GetInstance().Init(config, "~iPad");
-        KestUI::UIManager::GetInstance().GetComponentDefinition("Slab");
+        folder.Write("ui/components/slab.xml",
+                     "<componentDefinition>"
+                     "<propertyDefinition name=\"position\" type=\"vector3\"/>"
+                     "<propertyDefinition name=\"width\" type=\"float\"/>"
+                     "<propertyDefinition name=\"colour\" type=\"colour\"/>"
+                     "<propertyDefinition name=\"text\" type=\"string\"/>"
+                     "<propertyDefinition name=\"visible\" type=\"bool\"/>"
+                     "</componentDefinition>");
+        BenchUI::StartUI(true).GetComponentDefinition("Slab");
 
         TiXmlDocument document;
         document.Parse(Text().c_str());
@@ -79,12 +53,7 @@ public:
         file.Write(bytes);
     }
 
-    ~ScreenFileWorld()
-    {
-        KestUI::UIManager::GetInstance().Shutdown();
-        Pelvane::FileSystemRegistry::GetInstance().Unmount(data);
-        std::filesystem::remove_all(folder);
-    }
+    ~ScreenFileWorld() { KestUI::UIManager::GetInstance().Shutdown(); }
 
     // 500 components in rows of ten under 50 panels: an id, plain values,
     // a per-SKU value, an animation of two keyframes and an event each.
@@ -120,8 +89,7 @@ public:
     std::vector<uint8_t> bytes;
 
 private:
-    std::filesystem::path folder;
-    Pelvane::NativeFileSystem* data = nullptr;
+    BenchUI::DataFolder folder;
 };
 
 ScreenFileWorld& ScreenWorld()

@@ -11,10 +11,9 @@
 // one runs, every other screen is disabled, and afterwards this one is.
 #include "Core/RandomGenerator.h"
 #include "Platform/InputEvent.h"
-#include "Render/RenderDevice.h"
+#include "BenchUI.h"
 #include "UI/Component.h"
 #include "UI/Components/ComponentVisual.h"
-#include "UI/Components/RegisterComponentCreators.h"
 #include "UI/UIManager.h"
 
 #include <benchmark/benchmark.h>
@@ -32,27 +31,9 @@ namespace
 
 constexpr int kPanels = 20;
 constexpr int kButtonsPerPanel = 24;
-constexpr float kWidth = 1024.0f;
-constexpr float kHeight = 768.0f;
+using BenchUI::kHeight;
+using BenchUI::kWidth;
 constexpr float kDt = 1.0f / 60.0f;
-
-ComponentVisual* Add(Component* parent, const char* type, float x, float y, float w, float h)
-{
-    auto* visual = static_cast<ComponentVisual*>(UIManager::GetInstance().CreateByType(type));
-    visual->SetPosition({x, y, 0});
-    visual->SetSize(w, h);
-    visual->SetInputEnabled(true);
-    parent->AddChild(visual);
-    return visual;
-}
-
-uint32_t Count(const Component* c)
-{
-    uint32_t count = 1;
-    for (const Component* child = c->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
-        count += Count(child);
-    return count;
-}
 
 // Brings the manager up (as the other UI benchmarks do) and builds the
 // screen once: a background quad, 20 panels in a 5 x 4 grid, 24 buttons in
@@ -62,32 +43,25 @@ Component* InputScreen()
     static Component* screen = nullptr;
     if (screen != nullptr)
         return screen;
-    UIManager& manager = UIManager::GetInstance();
-    Pelvane::RenderDevice::GetInstance().SetSize(static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight));
-    UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
-    KestUI::UIProjectConfig config;
-    config.createsSimple2D = false;
-    config.loadsDefaultTextures = false;
-    manager.Init(config, "~iPad");
-    manager.GetRoot()->SetInputEnabled(true);
+    UIManager& manager = BenchUI::StartUI(false);
 
     screen = manager.CreateByType("Component");
     screen->SetName("inputbench");
     screen->SetInputEnabled(true);
     manager.GetRoot()->AddChild(screen);
-    Add(screen, "ComponentQuad", 0, 0, kWidth, kHeight);
+    BenchUI::AddVisual(screen, "ComponentQuad", 0, 0, kWidth, kHeight);
     const float panelW = kWidth / 5.0f;
     const float panelH = kHeight / 4.0f;
     for (int p = 0; p < kPanels; ++p)
     {
-        ComponentVisual* panel = Add(screen, "ComponentVisual", static_cast<float>(p % 5) * panelW,
+        ComponentVisual* panel = BenchUI::AddVisual(screen, "ComponentVisual", static_cast<float>(p % 5) * panelW,
             static_cast<float>(p / 5) * panelH, panelW - 8.0f, panelH - 8.0f);
         for (int b = 0; b < kButtonsPerPanel; ++b)
         {
             const float bw = (panelW - 8.0f) / 6.0f;
             const float bh = (panelH - 8.0f) / 4.0f;
-            Add(panel, "ComponentButton", static_cast<float>(b % 6) * bw, static_cast<float>(b / 6) * bh, bw - 2.0f,
-                bh - 2.0f);
+            BenchUI::AddVisual(panel, "ComponentButton", static_cast<float>(b % 6) * bw,
+                               static_cast<float>(b / 6) * bh, bw - 2.0f, bh - 2.0f);
         }
     }
     return screen;
@@ -179,7 +153,7 @@ void BM_InputPassPerTouch(benchmark::State& state)
         manager.EndInputFrame();
     }
     state.counters["visited"] = static_cast<double>(visited) / static_cast<double>(points.size());
-    state.counters["components"] = static_cast<double>(Count(InputScreen()));
+    state.counters["components"] = static_cast<double>(BenchUI::CountComponents(InputScreen()));
     state.counters["consumed"] = static_cast<double>(consumed) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_InputPassPerTouch)->Unit(benchmark::kMicrosecond);
@@ -209,7 +183,7 @@ void BM_FullTreeHitTestPerTouch(benchmark::State& state)
         benchmark::DoNotOptimize(HitAll(InputScreen(), points[i++ & 1023], hit));
         benchmark::DoNotOptimize(hit);
     }
-    state.counters["visited"] = static_cast<double>(Count(InputScreen()));
+    state.counters["visited"] = static_cast<double>(BenchUI::CountComponents(InputScreen()));
 }
 BENCHMARK(BM_FullTreeHitTestPerTouch)->Unit(benchmark::kMicrosecond);
 

@@ -10,11 +10,10 @@
 #include "AllocationCounter.h"
 
 #include "Core/RandomGenerator.h"
-#include "Render/RenderDevice.h"
+#include "BenchUI.h"
 #include "UI/Component.h"
 #include "UI/Components/ComponentQuad.h"
 #include "UI/Components/ComponentVisual.h"
-#include "UI/Components/RegisterComponentCreators.h"
 #include "UI/UIManager.h"
 
 #include <benchmark/benchmark.h>
@@ -35,19 +34,9 @@ constexpr int kScreens = 20;
 constexpr int kPanels = 10;
 constexpr int kQuadsPerScreen = 239;
 constexpr int kComponents = kScreens * (1 + kPanels + kQuadsPerScreen);
-constexpr float kWidth = 1024.0f;
-constexpr float kHeight = 768.0f;
+using BenchUI::kHeight;
+using BenchUI::kWidth;
 constexpr float kDt = 1.0f / 60.0f;
-
-ComponentVisual* AddVisual(Component* parent, const char* type, float x, float y, float w, float h)
-{
-    auto* visual = static_cast<ComponentVisual*>(UIManager::GetInstance().CreateByType(type));
-    visual->SetPosition({x, y, 0});
-    visual->SetSize(w, h);
-    visual->SetInputEnabled(true);
-    parent->AddChild(visual);
-    return visual;
-}
 
 // The manager with the tree, built once for the whole program. Panels lie
 // in a 5 x 2 grid over the screen, their quads in a 6 x 4 grid inside them;
@@ -60,14 +49,8 @@ UIManager& Scene()
         return manager;
     built = true;
 
-    Pelvane::RenderDevice::GetInstance().SetSize(static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight));
-    UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
-    KestUI::UIProjectConfig config;
-    config.createsSimple2D = false;
-    config.loadsDefaultTextures = false;
-    manager.Init(config, "~iPad");
+    BenchUI::StartUI(false);
     Component* root = manager.GetRoot();
-    root->SetInputEnabled(true);
 
     const float panelW = kWidth / 5.0f;
     const float panelH = kHeight / 2.0f;
@@ -83,14 +66,15 @@ UIManager& Scene()
         {
             const float px = static_cast<float>(p % 5) * panelW + shift;
             const float py = static_cast<float>(p / 5) * panelH + shift;
-            ComponentVisual* panel = AddVisual(screen, "ComponentVisual", px, py, panelW - 24.0f, panelH - 24.0f);
+            ComponentVisual* panel =
+                BenchUI::AddVisual(screen, "ComponentVisual", px, py, panelW - 24.0f, panelH - 24.0f);
             const int here = p == kPanels - 1 ? quads : quads / (kPanels - p);
             quads -= here;
             for (int q = 0; q < here; ++q)
             {
                 const float qx = static_cast<float>(q % 6) * (panelW - 24.0f) / 6.0f;
                 const float qy = static_cast<float>(q / 6 % 4) * (panelH - 24.0f) / 4.0f;
-                AddVisual(panel, "ComponentQuad", qx, qy, 24.0f, 24.0f);
+                BenchUI::AddVisual(panel, "ComponentQuad", qx, qy, 24.0f, 24.0f);
             }
         }
     }
@@ -98,14 +82,6 @@ UIManager& Scene()
     for (int i = 0; i < 3; ++i)
         manager.Update(kDt);
     return manager;
-}
-
-uint32_t CountComponents(const Component* c)
-{
-    uint32_t count = 1;
-    for (const Component* child = c->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
-        count += CountComponents(child);
-    return count;
 }
 
 void BM_UpdatePass(benchmark::State& state)
@@ -120,7 +96,7 @@ void BM_UpdatePass(benchmark::State& state)
     }
     const uint64_t allocations = AllocationCount() - before;
     state.counters["allocs/pass"] = static_cast<double>(allocations) / static_cast<double>(passes);
-    state.counters["components"] = static_cast<double>(CountComponents(manager.GetRoot()) - 1);
+    state.counters["components"] = static_cast<double>(BenchUI::CountComponents(manager.GetRoot()) - 1);
     state.counters["listed"] = static_cast<double>(manager.GetLayerList(1)->size() + manager.GetLayerList(3)->size());
     if (allocations != 0)
         state.SkipWithError("the warm update pass allocated");

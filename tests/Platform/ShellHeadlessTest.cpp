@@ -639,7 +639,9 @@ TEST(ShellCommandLine, RejectsWhatItCannotRead)
     const std::vector<std::vector<const char*>> bad = {
         {"k", "--frames"},          {"k", "--frames", "0"},           {"k", "--frames", "ten"},
         {"k", "--screenshot", "x"}, {"k", "--screenshot", "0:a.png"}, {"k", "--screenshot", "3:"},
-        {"k", "--fly"},             {"k", "a://one", "b://two"},
+        {"k", "--fly"},             {"k", "a://one", "b://two"},      {"k", "--size", "1024"},
+        {"k", "--size", "0x768"},   {"k", "--size", "1024x"},         {"k", "--size", "1024x768x2"},
+        {"k", "--size", "99999x10"},
     };
     for (const auto& argv : bad)
     {
@@ -656,10 +658,11 @@ TEST(ShellCommandLine, RejectsWhatItCannotRead)
 TEST(ShellCommandLine, ReadsEveryOption)
 {
     const char* argv[] = {"k", "--headless", "--frames", "12", "--fixed-step", "--touch-script", "t.txt",
-                          "--screenshot", "7:out.png", "--data", "d", "kivastorel://shop", "--save", "s"};
+                          "--screenshot", "7:out.png", "--data", "d", "kivastorel://shop", "--save", "s",
+                          "--size", "1024x768"};
     ShellOptions o;
     std::string error;
-    ASSERT_TRUE(ShellOptions::Parse(14, argv, o, error)) << error;
+    ASSERT_TRUE(ShellOptions::Parse(16, argv, o, error)) << error;
     EXPECT_EQ(o.url, "kivastorel://shop");
     EXPECT_TRUE(o.headless && o.fixedStep);
     EXPECT_EQ(o.frames, 12);
@@ -668,6 +671,8 @@ TEST(ShellCommandLine, ReadsEveryOption)
     EXPECT_EQ(o.screenshotFile, "out.png");
     EXPECT_EQ(o.dataDir, "d");
     EXPECT_EQ(o.saveDir, "s");
+    EXPECT_EQ(o.width, 1024);
+    EXPECT_EQ(o.height, 768);
 }
 
 TEST(ShellCommandLine, SaveFolderFollowsXdgDataHome)

@@ -281,6 +281,49 @@ TEST_F(UIInputTest, AScreenThatBlocksInputFromTheGameTakesTouchesOnItsEmptyParts
     }
 }
 
+// The touch device sends a finger's axes just before its press, and the mouse
+// axes that follow the finger only after it: the press is judged where the
+// finger is, not where the previous touch was.
+TEST_F(UIInputTest, AFingersPressIsHitTestedAtThatFingersOwnAxes)
+{
+    KestUI::ComponentScreen* screen = ScreenTest::AddScreen("Taps");
+    screen->SetEnabled(true);
+    screen->SetInputEnabled(true);
+    Box(screen, "Button", UIRect{0, 0, 100, 100})->takesHits = true;
+    manager->Update(0.0f);
+    manager->Update(0.0f);
+    struct Case
+    {
+        float fromX, fromY; // the previous touch, in 0..1 of the view
+        float toX, toY;     // the finger
+        uint32_t finger;    // its slot, from 0
+        bool consumed;
+    };
+    const Case cases[] = {
+        {0.02f, 0.05f, 0.5f, 0.5f, 0, false},  // from the button to open ground
+        {0.5f, 0.5f, 0.02f, 0.05f, 0, true},   // from open ground to the button
+        {0.02f, 0.05f, 0.5f, 0.5f, 15, false}, // the same with the last slot's finger
+        {0.5f, 0.5f, 0.02f, 0.05f, 15, true},
+    };
+    for (const Case& c : cases)
+    {
+        manager->BeginInputFrame();
+        Position(c.fromX, c.fromY);
+        manager->EndInputFrame();
+        manager->BeginInputFrame();
+        manager->HandleInputEvent(Axis(Control::TouchAxisX1 + c.finger, InputEvent::MOVED, c.toX));
+        manager->HandleInputEvent(Axis(Control::TouchAxisY1 + c.finger, InputEvent::MOVED, c.toY));
+        EXPECT_EQ(manager->HandleInputEvent(Button(Control::Touch1 + c.finger, InputEvent::PRESSED)), c.consumed)
+            << c.toX << " finger " << c.finger;
+        float x = 0, y = 0;
+        manager->GetTouchPosition(x, y);
+        EXPECT_EQ(x, c.toX * 1024.0f);
+        EXPECT_EQ(y, c.toY * 768.0f);
+        manager->HandleInputEvent(Button(Control::Touch1 + c.finger, InputEvent::RELEASED));
+        manager->EndInputFrame();
+    }
+}
+
 namespace
 {
 

@@ -54,6 +54,10 @@ TEST(UITransformTest, BuildSkipsPartsBelowEpsilonAndTagsTheKind)
         EXPECT_EQ(offset.matrix.m[i], Pelvane::Matrix4::Identity().m[i]) << i;
 
     const UITransform quarter = Built({0, 0, 0}, 90, {1, 1, 1});
+    EXPECT_NEAR(quarter.matrix.m[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(quarter.matrix.m[1], 1.0f, 1e-6f);
+    EXPECT_NEAR(quarter.matrix.m[4], -1.0f, 1e-6f);
+    EXPECT_NEAR(quarter.matrix.m[5], 0.0f, 1e-6f);
     const Vector2 turned = UITransform::TransformPoint2D(quarter, {1, 0});
     EXPECT_NEAR(turned.x, 0.0f, 1e-6f);
     EXPECT_NEAR(turned.y, 1.0f, 1e-6f);
@@ -78,6 +82,17 @@ TEST(UITransformTest, MultiplyAppliesTheFirstTransformFirst)
     EXPECT_NEAR(a.y, 10.0f, 1e-5f);
     EXPECT_NEAR(b.x, 10.0f, 1e-5f);
     EXPECT_NEAR(b.y, 0.0f, 1e-5f);
+
+    // Two offsets add up, in place too.
+    UITransform offsets = Built({1, 2, 3}, 0, {1, 1, 1});
+    UITransform::Multiply(offsets, offsets, Built({10, 20, 30}, 0, {1, 1, 1}));
+    EXPECT_EQ(offsets.kind, UITransformKind::Translation);
+    const Vector3 sum = UITransform::TransformPoint(offsets, {0, 0, 0});
+    EXPECT_EQ(sum.x, 11.0f);
+    EXPECT_EQ(sum.y, 22.0f);
+    EXPECT_EQ(sum.z, 33.0f);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(offsets.matrix.m[i], Pelvane::Matrix4::Identity().m[i]) << i;
 
     const struct
     {

@@ -1,26 +1,44 @@
 #include "UI/Components/ComponentButton.h"
 
 #include "Core/StringHash.h"
-#include "Image/TextureManager.h"
 #include "Platform/InputEvent.h"
 #include "Platform/InputManager.h"
-#include "Render/DrawHelpers.h"
-#include "Render/MeshData.h"
-#include "Render/Simple2D.h"
 #include "UI/ComponentType.h"
+#include "UI/Components/ChildBinding.h"
+#include "UI/PropertyValueMap.h"
 #include "UI/UIManager.h"
 
 namespace KestUI
 {
 
+namespace
+{
+
+const Pelvane::AsciiString kCaptionName("btnText");
+
+} // namespace
+
 ComponentButton::ComponentButton()
 {
     SetComponentType(&ComponentTypes::ComponentButton);
     ComponentPropertyList& strings = GetPropertyList(UIPT_string);
+    ComponentPropertyList& colours = GetPropertyList(UIPT_colour);
     textProperty = strings.GetOrAdd<Pelvane::AsciiString>("text", Pelvane::AsciiString());
-    textureProperty = strings.GetOrAdd<Pelvane::AsciiString>("texture", Pelvane::AsciiString());
     keyNameProperty = strings.GetOrAdd<Pelvane::AsciiString>("KeyName", Pelvane::AsciiString());
+    fontSizeProperty = GetPropertyList(UIPT_float).GetOrAdd<float>("fontSize", 30.0f);
+    textColourProperty = colours.GetOrAdd<Pelvane::Colour>("textColour", Pelvane::Colour::White);
+    look.Create(*this);
     AddEvent(Pelvane::AsciiString("OnButtonPressed"), &onButtonPressedEvent);
+
+    onTouchDownEvent.Register({this, &ComponentButton::HandleTouchDown});
+    onTouchUpEvent.Register({this, &ComponentButton::HandleTouchUp});
+    onTouchUpHeldOutsideEvent.Register({this, &ComponentButton::HandleReleaseOutside});
+    onTouchMovedOutsideEvent.Register({this, &ComponentButton::HandleMovedOutside});
+    onTouchMovedEvent.Register({this, &ComponentButton::HandleMovedInside});
+    onPropertyChangedEvent.Register({this, &ComponentButton::HandleKeyNameChanged});
+    onFinishedLoadingEvent.Register({this, &ComponentButton::HandleLoaded});
+    onFocusLostEvent.Register({this, &ComponentButton::HandleFocusLost});
+    onInputEventEvent.Register({this, &ComponentButton::HandleInput});
 }
 
 ComponentButton::~ComponentButton() = default;
@@ -35,13 +53,116 @@ bool ComponentButton::WantsInputEvent(const Pelvane::InputEvent& event)
     return keyCode != 0 && event.GetCode() == keyCode;
 }
 
-void ComponentButton::OnPropertyChanged(ComponentProperty* property)
+void ComponentButton::GetBuiltInAnimationNames(std::vector<Pelvane::AsciiString>& names)
 {
-    ComponentQuad::OnPropertyChanged(property);
-    if (property == keyNameProperty)
+    names.push_back(Pelvane::AsciiString("ButtonPressed"));
+    names.push_back(Pelvane::AsciiString("ButtonReleased"));
+}
+
+void ComponentButton::CollectLoadedValues(PropertyValueMap& values)
+{
+    ComponentWindow::CollectLoadedValues(values);
+    for (const ComponentProperty* property :
+         {static_cast<const ComponentProperty*>(fontSizeProperty), static_cast<const ComponentProperty*>(textColourProperty),
+          static_cast<const ComponentProperty*>(look.GetNormalColourProperty()),
+          static_cast<const ComponentProperty*>(look.GetPressedColourProperty())})
+        GetLoadedPropertyValue(property->GetName(), values);
+}
+
+bool ComponentButton::IsUsable() const
+{
+    return PressLook::IsUsable(*this);
+}
+
+// ---- Looks and activation ------------------------------------------------------
+
+void ComponentButton::ShowPressed()
+{
+    look.ShowPressed(true);
+}
+
+void ComponentButton::ShowReleased()
+{
+    look.ShowReleased(true);
+}
+
+void ComponentButton::Activate()
+{
+    UIManager::GetInstance().buttonPressed.Fire(this);
+    bool handled = false;
+    onButtonPressedEvent.Raise(this, handled);
+}
+
+// ---- Touches, focus and keys ---------------------------------------------------
+
+void ComponentButton::HandleTouchDown(Component*, const Pelvane::Vector2&, bool& handled)
+{
+    if (!IsUsable())
+    {
+        handled = false;
+        return;
+    }
+    ShowPressed();
+    RequestFocus();
+    handled = true;
+}
+
+void ComponentButton::HandleMovedInside(Component*, const Pelvane::Vector2&, bool& handled)
+{
+    if (!HasFocus())
+        return;
+    handled = true;
+    ShowPressed();
+}
+
+void ComponentButton::HandleMovedOutside(Component*, const Pelvane::Vector2&, bool& handled)
+{
+    handled = true;
+    ShowReleased();
+}
+
+void ComponentButton::HandleTouchUp(Component*, const Pelvane::Vector2&, bool& handled)
+{
+    const bool usable = IsUsable();
+    if (!(look.IsPressed() && usable))
+    {
+        handled = usable;
+        look.Forget();
+        return;
+    }
+    ShowReleased();
+    if (HasFocus())
+    {
+        Activate();
+        ReleaseFocus();
+    }
+    handled = true;
+}
+
+void ComponentButton::HandleReleaseOutside(Component*, const Pelvane::Vector2&, bool& handled)
+{
+    handled = true;
+    ShowReleased();
+    ReleaseFocus();
+}
+
+void ComponentButton::HandleFocusLost(Component*, bool&)
+{
+    ShowReleased();
+}
+
+void ComponentButton::HandleInput(Component*, const Pelvane::InputEvent& event, bool& handled)
+{
+    if (!IsUsable() || keyCode == 0 || event.GetCode() != keyCode)
+        return;
+    handled = true;
+    Activate();
+}
+
+void ComponentButton::HandleKeyNameChanged(Component*, ComponentProperty* property, bool&)
+{
+    if (property == keyNameProperty && IsLoaded())
         RefreshKeyCode();
-    else if (property == textureProperty)
-        RefreshTexture();
 }
 
 void ComponentButton::RefreshKeyCode()
@@ -53,76 +174,26 @@ void ComponentButton::RefreshKeyCode()
                         Pelvane::HashString(name.CStr(), static_cast<unsigned>(name.Length())));
 }
 
-void ComponentButton::RefreshTexture()
+// ---- Loading and the caption ---------------------------------------------------
+
+void ComponentButton::HandleLoaded(Component*, bool&)
 {
-    const Pelvane::AsciiString& name = textureProperty->GetValue();
-    texture = nullptr;
-    if (name.Length() == 0)
+    SetUpCaption();
+    RefreshKeyCode();
+}
+
+void ComponentButton::SetUpCaption()
+{
+    Component* child = FindChild(kCaptionName);
+    if (child == nullptr || !KestUI::IsOfType(child->GetComponentType(), ComponentTypeIdText))
         return;
-    if (Pelvane::AsciiString::CompareNoCase(name, Pelvane::AsciiString(UIPlaceholderTextureName)) == 0)
-        UIManager::GetInstance().GetDefaultTexture(texture, UIDefaultTextureDefault);
-    else
-        texture = Pelvane::TextureManager::GetInstance().GetTexture(name.CStr());
-}
-
-void ComponentButton::Draw(UIDrawBatch batch)
-{
-    if (!texture)
-    {
-        ComponentQuad::Draw(batch);
-        return;
-    }
-    const std::vector<Pelvane::MeshVertex>& vertices = GetQuadVertices();
-    if (vertices.empty())
-        return;
-    const auto count = static_cast<uint32_t>(vertices.size());
-    Pelvane::Simple2D& batcher = Pelvane::Simple2D::GetInstance();
-    if (batcher.IsBatching())
-        batcher.AddDraw(texture, vertices.data(), count, Pelvane::PrimitiveTriangleFan, 0);
-    else
-        Pelvane::DrawHelpers::DrawPrimitives(vertices.data(), count, Pelvane::PrimitiveTriangleFan, 0, nullptr,
-                                             texture);
-}
-
-void ComponentButton::OnTouchDown(const Pelvane::Vector2& local, bool& handled)
-{
-    ComponentQuad::OnTouchDown(local, handled);
-    pressed = 1;
-    handled = true;
-    // The release goes to the focused component only.
-    RequestFocus();
-}
-
-void ComponentButton::OnTouchUp(const Pelvane::Vector2& local, bool& handled)
-{
-    ComponentQuad::OnTouchUp(local, handled);
-    const bool tapped = pressed != 0;
-    pressed = 0;
-    // Unhandled, the end of the touch releases the focus.
-    if (tapped)
-        Press();
-}
-
-void ComponentButton::OnTouchUpHeldOutside(const Pelvane::Vector2& local, bool& handled)
-{
-    ComponentQuad::OnTouchUpHeldOutside(local, handled);
-    pressed = 0;
-}
-
-void ComponentButton::OnInputEvent(const Pelvane::InputEvent& event, bool& handled)
-{
-    ComponentQuad::OnInputEvent(event, handled);
-    if (WantsInputEvent(event) && (event.GetState() & Pelvane::InputEvent::PRESSED) != 0)
-    {
-        handled = true;
-        Press();
-    }
-}
-
-void ComponentButton::Press()
-{
-    UIManager::GetInstance().buttonPressed.Fire(this);
-    onButtonPressedEvent.Raise(this);
+    caption.Set(child);
+    BindChildProperty<float>(child, "width", this, "width");
+    BindChildProperty<float>(child, "height", this, "height");
+    if (auto* position = static_cast<Vector3Property*>(child->GetPropertyList(UIPT_vector3).Find("position")))
+        position->SetValue(Pelvane::Vector3{0, 0, 0});
+    BindChildProperty<Pelvane::Vector3>(child, "origin", this, "origin");
+    BindChildProperty<bool>(child, "originFromCenter", this, "originFromCenter");
 }
 
 } // namespace KestUI

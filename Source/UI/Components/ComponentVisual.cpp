@@ -1,9 +1,13 @@
 #include "UI/Components/ComponentVisual.h"
 
 #include "UI/ComponentType.h"
+#include "UI/PropertyValueMap.h"
 #include "UI/UIManager.h"
+#include "UI/UIValue.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace KestUI
 {
@@ -15,11 +19,29 @@ namespace
 {
 
 constexpr float kChangeTolerance = 0.0001f;
+// Layout moves smaller than this are not applied.
+constexpr float kLayoutTolerance = 0.1f;
 
 bool Differs(const Vector3& a, const Vector3& b)
 {
     return !(std::fabs(a.x - b.x) < kChangeTolerance && std::fabs(a.y - b.y) < kChangeTolerance &&
              std::fabs(a.z - b.z) < kChangeTolerance);
+}
+
+bool Same(const Vector3& a, const Vector3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+bool Within(float a, float b, float tolerance)
+{
+    return std::fabs(a - b) < tolerance;
+}
+
+bool RectsWithin(const UIRect& a, const UIRect& b, float tolerance)
+{
+    return Within(a.left, b.left, tolerance) && Within(a.top, b.top, tolerance) &&
+           Within(a.right, b.right, tolerance) && Within(a.bottom, b.bottom, tolerance);
 }
 
 bool IsVisual(const Component* component)
@@ -50,8 +72,12 @@ ComponentVisual::ComponentVisual()
     heightProperty = floats.GetOrAdd<float>("height", 100.0f);
     holdsInputProperty = bools.GetOrAdd<bool>("holdsInput", false);
     blocksInputProperty = bools.GetOrAdd<bool>("blocksinputfromgame", false);
+    allowStretchXProperty = bools.GetOrAdd<bool>("allowStretchX", true);
+    allowStretchYProperty = bools.GetOrAdd<bool>("allowStretchY", true);
     rotationProperty = GetPropertyList(UIPT_rotation).GetOrAdd<UIRotation>("rotation", UIRotation{0, 0, 0});
     clipsChildrenProperty = bools.GetOrAdd<bool>("clipsChildren", true);
+    alphaBlendProperty = bools.GetOrAdd<bool>("alphaBlendEnabled", true);
+    dockProperty = GetPropertyList(UIPT_string).GetOrAdd<Pelvane::AsciiString>("dock", Pelvane::AsciiString("None"));
     marginTopProperty = floats.GetOrAdd<float>("layoutMarginsTop", 0.0f);
     marginLeftProperty = floats.GetOrAdd<float>("layoutMarginsLeft", 0.0f);
     marginRightProperty = floats.GetOrAdd<float>("layoutMarginsRight", 0.0f);
@@ -92,6 +118,11 @@ void ComponentVisual::GetTransformedBounds(UIRect& out)
     UIRect local;
     GetLocalRect(local);
     out = UITransform::TransformRectBounds(GetLocalTransform(), local);
+}
+
+void ComponentVisual::GetLayoutRect(UIRect& out)
+{
+    GetLocalRect(out);
 }
 
 void ComponentVisual::GetLayoutMargins(float& left, float& top, float& right, float& bottom)
@@ -162,6 +193,66 @@ const UITransform& ComponentVisual::GetLocalTransform()
 void ComponentVisual::CombineWithParent(UITransform& out, const UITransform& parentTransform)
 {
     UITransform::Multiply(out, GetLocalTransform(), parentTransform);
+    if (!GetAllowStretchX() || !GetAllowStretchY())
+        CorrectStretch(out, parentTransform);
+}
+
+void ComponentVisual::CorrectStretch(UITransform& absolute, const UITransform& parentTransform)
+{
+    const Vector3 sL = UITransform::GetScale(GetLocalTransform());
+    const Vector3 sP = UITransform::GetScale(parentTransform);
+    const Vector3 sA = UITransform::GetScale(absolute);
+
+    // The screen may keep the viewport's height or width; without a screen
+    // above, the smaller parent axis is the base.
+    bool keepHeight = false, keepWidth = false;
+    if (Component* screen = GetParentScreen(); screen != nullptr)
+    {
+        const ComponentPropertyList& bools = screen->GetPropertyList(UIPT_bool);
+        if (const auto* p = static_cast<const BoolProperty*>(bools.Find("maintainViewportHeight")))
+            keepHeight = p->GetValue();
+        if (const auto* p = static_cast<const BoolProperty*>(bools.Find("maintainViewportWidth")))
+            keepWidth = p->GetValue();
+    }
+    float base = 0.0f, rx = 0.0f, ry = 0.0f;
+    if (keepHeight)
+    {
+        base = sP.y;
+        rx = sP.x / sP.y;
+        ry = 1.0f;
+    }
+    else if (keepWidth)
+    {
+        base = sP.x;
+        rx = 1.0f;
+        ry = sP.y / sP.x;
+    }
+    else
+    {
+        base = std::min(sP.x, sP.y);
+        if (std::fabs(base) < kChangeTolerance)
+            rx = ry = 0.0f;
+        else if (sP.x > sP.y)
+        {
+            rx = sP.x / base;
+            ry = 1.0f;
+        }
+        else
+        {
+            rx = 1.0f;
+            ry = sP.y / base;
+        }
+    }
+
+    Vector3 n;
+    if (GetAllowStretchX())
+        n = Vector3{rx * base * sL.x, base * sL.y, base * sL.z};
+    else if (GetAllowStretchY())
+        n = Vector3{base * sL.x, ry * base * sL.y, base * sL.z};
+    else
+        n = Vector3{base * sL.x, base * sL.y, base * sL.z};
+    if (Differs(n, sA))
+        UITransform::SetScale(absolute, n);
 }
 
 void ComponentVisual::ComputeAbsoluteTransform(UITransform& out)
@@ -261,11 +352,7 @@ void ComponentVisual::Update(float dt)
         RefreshTransforms();
     RefreshOnScreen();
     RefreshInheritedColour();
-    if (!layoutDone)
-    {
-        Layout();
-        layoutDone = true;
-    }
+    UpdateLayout();
     if (IsDrawStateDirty())
         UpdateClipPolygon();
 }
@@ -276,6 +363,7 @@ void ComponentVisual::RefreshTransforms()
     const float oldRotation = cachedRotation;
     const Vector3 oldScale = cachedScale;
     const Vector3 oldAbsolutePosition = cachedAbsolutePosition;
+    bool movedByListener = false;
 
     Component* parent = GetParent();
     CombineWithParent(absoluteTransform,
@@ -284,7 +372,8 @@ void ComponentVisual::RefreshTransforms()
 
     Vector3 position, scale;
     float rotation = 0.0f;
-    if (GetLocalTransform().kind == UITransformKind::Identity && IsVisual(parent))
+    if (GetAllowStretchX() && GetAllowStretchY() && GetLocalTransform().kind == UITransformKind::Identity &&
+        IsVisual(parent))
     {
         const auto* visualParent = static_cast<const ComponentVisual*>(parent);
         position = visualParent->cachedPosition;
@@ -309,15 +398,35 @@ void ComponentVisual::RefreshTransforms()
         cachedRotation = rotation;
         cachedScale = scale;
         cachedAbsolutePosition = absolutePosition;
+        // Listeners and subclasses hear of the moved placement; the
+        // component's own "position", "rotation" and "scale" are as they
+        // were, so its local transform stays valid and its parent need not
+        // lay out again: a moving parent costs its children no rebuild.
+        const Vector3 ownPosition = GetPosition();
+        const UIRotation ownRotation = rotationProperty->GetValue();
+        const Vector3 ownScale = scaleProperty->GetValue();
+        notifyingPlacement = true;
         OnPropertyChanged(positionProperty);
         OnPropertyChanged(scaleProperty);
         OnPropertyChanged(rotationProperty);
+        notifyingPlacement = false;
+        movedByListener = !Same(GetPosition(), ownPosition) || !(rotationProperty->GetValue() == ownRotation) ||
+                          !Same(scaleProperty->GetValue(), ownScale);
         BumpOwnTransformStamp();
     }
     ownTransformDirty = false;
     ClearTransformDirty();
     ownDrawDirty = true;
     BumpOwnDrawStamp();
+    if (movedByListener)
+    {
+        // A listener moved the component meanwhile: its change is applied
+        // on the next update, as any other.
+        MarkTransformAndDrawDirty();
+        localTransformValid = false;
+        if (IsLoaded() && GetParent() != nullptr)
+            GetParent()->InvalidateLayout();
+    }
 }
 
 void ComponentVisual::RefreshOnScreen()
@@ -349,20 +458,79 @@ void ComponentVisual::RefreshInheritedColour()
     }
 }
 
+void ComponentVisual::UpdateLayout()
+{
+    if (!layoutDone)
+    {
+        Layout();
+        layoutDone = true;
+    }
+}
+
 void ComponentVisual::Layout()
 {
+    DockLayout(this);
+}
+
+void ComponentVisual::SetLayoutRect(const UIRect& r)
+{
+    const UITransform& local = GetLocalTransform();
+    UITransform inverse;
+    if (!UITransform::Invert(inverse, local))
+        return;
+    UIRect current;
+    GetTransformedBounds(current);
+    const UIRect t = UITransform::TransformRectBounds(inverse, r);
+    const float w = t.right - t.left;
+    const float h = t.bottom - t.top;
+
+    const Vector3 origin = GetOrigin();
+    UIRect b = UITransform::TransformRectBounds(local, UIRect{-origin.x, -origin.y, w - origin.x, h - origin.y});
+    const float dx = r.left - current.left;
+    const float dy = r.top - current.top;
+    b = UIRect{b.left + dx, b.top + dy, b.right + dx, b.bottom + dy};
+    // A turned component whose bounds cannot take the rectangle stays put.
+    if (!RectsWithin(b, r, kLayoutTolerance))
+        return;
+
+    const Vector3 position = GetPosition();
+    if (!(Within(w, GetWidth(), kLayoutTolerance) && Within(h, GetHeight(), kLayoutTolerance)))
+        SetSize(w, h);
+    const Vector3 moved{position.x + dx, position.y + dy, position.z};
+    if (!(Within(moved.x, position.x, kLayoutTolerance) && Within(moved.y, position.y, kLayoutTolerance)))
+        SetPosition(moved);
+}
+
+void ComponentVisual::SetDockMode(DockMode mode)
+{
+    if (mode < DockModeNone || mode > DockModeFill)
+        mode = DockModeInvalid;
+    if (mode == dockMode)
+        return;
+    dockMode = mode;
+    dockProperty->SetValue(Pelvane::AsciiString(GetDockModeName(mode)));
+    if (IsLoaded())
+    {
+        // Back to the size and place the description gave it.
+        widthProperty->RestoreResetValue();
+        heightProperty->RestoreResetValue();
+        positionProperty->RestoreResetValue();
+    }
+    if (GetParent() != nullptr)
+        GetParent()->InvalidateLayout();
 }
 
 void ComponentVisual::UpdateClipPolygon()
 {
-    if (!GetClipsChildren() && !forceClipPolygon)
+    if ((!GetClipsChildren() && !forceClipPolygon) || !onScreen)
     {
-        clipPolygon.Clear();
-        return;
-    }
-    if (!onScreen)
-    {
-        clipPolygon.Clear();
+        // The draw state stays dirty and the work is retried next update.
+        // Children clipped to the region that goes away clip again.
+        if (!clipPolygon.IsEmpty())
+        {
+            clipPolygon.Clear();
+            BumpOwnDrawStamp();
+        }
         return;
     }
     if (!IsVisible())
@@ -407,6 +575,41 @@ void ComponentVisual::OnLoaded()
     InvalidateLayout();
 }
 
+void ComponentVisual::DebugDump(Pelvane::AsciiString& out)
+{
+    Pelvane::AsciiString dump;
+    Component::DebugDump(dump);
+    // The absolute position goes right after the id line.
+    const char* text = dump.CStr();
+    const char* idLine = std::strstr(text, "  id: \"");
+    const char* idEnd = idLine != nullptr ? std::strstr(idLine, "\n") : nullptr;
+    if (idEnd == nullptr)
+    {
+        out.Append(dump);
+        return;
+    }
+    Pelvane::AsciiString position;
+    UIValue::FormatVector3(position, GetAbsolutePosition());
+    const size_t split = static_cast<size_t>(idEnd - text) + 1;
+    out.Append(Pelvane::AsciiString(text, static_cast<unsigned>(split)));
+    out.Append("  AbsolutePosition: ");
+    out.Append(position);
+    out.Append(",\n");
+    out.Append(text + split);
+}
+
+void ComponentVisual::CollectLoadedValues(PropertyValueMap& values)
+{
+    Component::CollectLoadedValues(values);
+    static const char* const kNames[] = {"origin",         "originFromCenter",   "colour",
+                                         "holdsInput",     "blocksinputfromgame", "allowStretchX",
+                                         "allowStretchY",  "clipsChildren",      "alphaBlendEnabled",
+                                         "layoutMarginsTop", "layoutMarginsLeft", "layoutMarginsRight",
+                                         "layoutMarginsBottom"};
+    for (const char* name : kNames)
+        GetLoadedPropertyValue(Pelvane::AsciiString(name), values);
+}
+
 Component* ComponentVisual::Clone()
 {
     Component* copy = Component::Clone();
@@ -425,14 +628,21 @@ Component* ComponentVisual::Clone()
 void ComponentVisual::OnPropertyChanged(ComponentProperty* property)
 {
     Component::OnPropertyChanged(property);
+    if (notifyingPlacement)
+        return;
     if (Is(property, positionProperty) || Is(property, rotationProperty) || Is(property, scaleProperty))
     {
         MarkTransformAndDrawDirty();
         localTransformValid = false;
     }
-    else if (Is(property, originProperty) || Is(property, originFromCenterProperty))
+    else if (Is(property, originProperty) || Is(property, originFromCenterProperty) ||
+             Is(property, allowStretchXProperty) || Is(property, allowStretchYProperty))
     {
         MarkTransformAndDrawDirty();
+    }
+    else if (Is(property, dockProperty))
+    {
+        SetDockMode(GetDockModeFromName(dockProperty->GetValue().CStr()));
     }
     if (!IsLoaded())
         return;
@@ -456,9 +666,30 @@ void ComponentVisual::OnPropertyChanged(ComponentProperty* property)
     const bool geometry = Is(property, positionProperty) || Is(property, rotationProperty) ||
                           Is(property, scaleProperty) || Is(property, widthProperty) ||
                           Is(property, heightProperty) || Is(property, originProperty) ||
-                          Is(property, originFromCenterProperty);
+                          Is(property, originFromCenterProperty) || Is(property, allowStretchXProperty) ||
+                          Is(property, allowStretchYProperty);
     if (geometry && GetParent() != nullptr)
         GetParent()->InvalidateLayout();
+}
+
+void PlainVisual::GetChildrenBounds(UIRect& out)
+{
+    out = UIRect{};
+    bool started = false;
+    for (Component* child : GetChildren())
+    {
+        UIRect rect;
+        child->GetLocalRect(rect);
+        if (rect.GetWidth() == 0.0f)
+            continue;
+        if (!started)
+        {
+            out = rect;
+            started = true;
+        }
+        else
+            UIRect::Union(out, rect);
+    }
 }
 
 } // namespace KestUI

@@ -12,13 +12,17 @@
 // change stamps of Component), the inverse only when asked for after a
 // change, and the clip polygon only while the draw state is dirty.
 //
-// Not here yet: dock layout and the stretch correction of non-uniformly
-// scaled parents (their properties come with them).
+// Children with a dock mode are laid out inside the child area (the local
+// rectangle less the layout margins) on the first update after the layout
+// was invalidated; see DockLayout.h. A parent scaled unevenly stretches its
+// children unless they turn that off per axis ("allowStretchX",
+// "allowStretchY").
 #pragma once
 
 #include "Core/Colour.h"
 #include "Core/Vector3.h"
 #include "UI/Component.h"
+#include "UI/DockLayout.h"
 #include "UI/ComponentProperty.h"
 #include "UI/UIPolygon.h"
 #include "UI/UIRect.h"
@@ -27,7 +31,7 @@
 namespace KestUI
 {
 
-class ComponentVisual : public Component
+class ComponentVisual : public Component, public DockLayoutChild
 {
 public:
     ComponentVisual();
@@ -39,6 +43,9 @@ public:
     void GetAbsoluteBounds(UIRect& out) override;
     // {-ox, -oy, width - ox, height - oy} with (ox, oy) the effective origin.
     void GetLocalRect(UIRect& out) override;
+    // The child area: the same rectangle as GetLocalRect, which the dock
+    // layout divides among the docked children.
+    void GetLayoutRect(UIRect& out) override;
     void GetLayoutMargins(float& left, float& top, float& right, float& bottom) override;
     // The own clip polygon when "clipsChildren" is true, else the parent's.
     const UIPolygon& GetClipPolygon() override;
@@ -46,6 +53,8 @@ public:
     // The per-frame refresh: stamps, transforms, on-screen test, inherited
     // colour, layout and clip polygon.
     void Update(float dt) override;
+    // Lays the children out when the layout was invalidated.
+    void UpdateLayout() override;
     // The base clone, then the cached transforms and inherited colour.
     Component* Clone() override;
     const UITransform& GetLocalTransform() override;
@@ -60,6 +69,12 @@ public:
     Pelvane::Colour GetAbsoluteColour() override;
     // "blocksinputfromgame".
     bool TakesHits() override;
+    // The base dump with the absolute position after the id.
+    void DebugDump(Pelvane::AsciiString& out) override;
+    // The loaded values of "origin", "originFromCenter", "colour",
+    // "holdsInput", "blocksinputfromgame", the stretch flags,
+    // "clipsChildren", "alphaBlendEnabled" and the four margins.
+    void CollectLoadedValues(PropertyValueMap& values) override;
     void InvalidateLayout() override;
     void OnLoaded() override;
     void OnPropertyChanged(ComponentProperty* property) override;
@@ -68,14 +83,27 @@ public:
 
     // The local rectangle through the local transform: the bounds in the
     // parent's space.
-    virtual void GetTransformedBounds(UIRect& out);
-    // Lays the children out; nothing until dock layout exists.
+    void GetTransformedBounds(UIRect& out) override;
+    // Moves and resizes the component so that its transformed bounds become
+    // rect (parent space, 0.1 tolerance); a rotated component that cannot
+    // match it, or one whose local transform is singular, stays as it is.
+    void SetLayoutRect(const UIRect& rect) override;
+    // Lays the children out by their dock modes.
     virtual void Layout();
     // Rebuilds the own clip polygon: the local polygon in absolute space cut
     // by the parent's clip polygon.
     virtual void UpdateClipPolygon();
     // The local rectangle as a polygon.
     virtual void GetLocalPolygon(UIPolygon& out);
+
+    // The area docked children divide (GetLayoutRect under its layout name).
+    void GetChildArea(UIRect& out) { GetLayoutRect(out); }
+
+    // Any value outside None..Fill becomes Invalid. A change sets "dock" to
+    // the mode's name; once loaded, "width", "height" and "position" return
+    // to their values at the end of loading, and the parent lays out again.
+    void SetDockMode(DockMode mode);
+    DockMode GetDockMode() const override { return dockMode; }
 
     // "origin", plus half the size when "originFromCenter" is true.
     Pelvane::Vector3 GetOrigin() const;
@@ -104,18 +132,33 @@ public:
     bool GetClipsChildren() const { return clipsChildrenProperty->GetValue(); }
     bool GetHoldsInput() const { return holdsInputProperty->GetValue(); }
     bool GetBlocksInputFromGame() const { return blocksInputProperty->GetValue(); }
+    bool GetAllowStretchX() const { return allowStretchXProperty->GetValue(); }
+    bool GetAllowStretchY() const { return allowStretchYProperty->GetValue(); }
+    bool GetAlphaBlendEnabled() const { return alphaBlendProperty->GetValue(); }
+    void SetOrigin(const Pelvane::Vector3& origin) { originProperty->SetValue(origin); }
+    // "scale" and the z of "rotation" (degrees), the component's own.
+    Pelvane::Vector3 GetLocalScale() const { return scaleProperty->GetValue(); }
+    void SetScale(const Pelvane::Vector3& scale) { scaleProperty->SetValue(scale); }
+    float GetLocalRotation() const { return rotationProperty->GetValue().z; }
+    void SetRotation(float degrees) { rotationProperty->SetValue(UIRotation{0, 0, degrees}); }
 
 protected:
     // Set by subclasses that draw their clipped rectangle: the clip polygon
     // is computed even when "clipsChildren" is false.
     void SetForceClipPolygon(bool force) { forceClipPolygon = force; }
 
+    // Asks the next update to rebuild the clip polygon (and so what the
+    // component draws).
+    void MarkDrawStateDirty() { ownDrawDirty = true; }
+
     // The clip polygon as it is, whatever "clipsChildren" says.
     const UIPolygon& GetClipPolygonField() const { return clipPolygon; }
 
 private:
-    // The absolute transform from the parent's and the local one.
+    // The absolute transform from the parent's and the local one, with the
+    // stretch correction when an axis may not stretch.
     void CombineWithParent(UITransform& out, const UITransform& parentTransform);
+    void CorrectStretch(UITransform& absolute, const UITransform& parentTransform);
     void RefreshTransforms();
     void RefreshOnScreen();
     void RefreshInheritedColour();
@@ -138,8 +181,12 @@ private:
     FloatProperty* heightProperty = nullptr;
     BoolProperty* holdsInputProperty = nullptr;
     BoolProperty* blocksInputProperty = nullptr;
+    BoolProperty* allowStretchXProperty = nullptr;
+    BoolProperty* allowStretchYProperty = nullptr;
     RotationProperty* rotationProperty = nullptr;
     BoolProperty* clipsChildrenProperty = nullptr;
+    BoolProperty* alphaBlendProperty = nullptr;
+    StringProperty* dockProperty = nullptr;
     FloatProperty* marginTopProperty = nullptr;
     FloatProperty* marginLeftProperty = nullptr;
     FloatProperty* marginRightProperty = nullptr;
@@ -160,11 +207,32 @@ private:
     bool forceClipPolygon = false;
     bool layoutDone = false;
     bool onScreen = false;
+    DockMode dockMode = DockModeNone;
     bool localTransformValid = false;
     UITransform localTransform;
+    // Set while the refresh tells listeners that the absolute placement
+    // moved: the own reactions to "position", "rotation" and "scale" are
+    // not due then.
+    bool notifyingPlacement = false;
     // Own changes, on top of the dirty flags the stamps of Component raise.
     bool ownTransformDirty = true;
     bool ownDrawDirty = true;
+};
+
+} // namespace KestUI
+
+namespace KestUI
+{
+
+// What the factory makes for "ComponentVisual": a plain visual that can also
+// tell the union of its children's local rectangles.
+class PlainVisual final : public ComponentVisual
+{
+public:
+    // The union of the children's GetLocalRect (each in the child's own
+    // space); children without width are skipped; no such child gives the
+    // zero rectangle.
+    void GetChildrenBounds(UIRect& out);
 };
 
 } // namespace KestUI

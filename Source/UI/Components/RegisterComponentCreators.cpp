@@ -2,8 +2,17 @@
 
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentButton.h"
+#include "UI/Components/ComponentButtonRadio.h"
+#include "UI/Components/ComponentButtonToggle.h"
 #include "UI/Components/ComponentQuad.h"
+#include "UI/Components/ComponentTexture.h"
+#include "UI/Components/ComponentText.h"
+#include "UI/Components/ComponentTimer.h"
 #include "UI/Components/ComponentVisual.h"
+#include "UI/Components/ComponentWindow.h"
+#include "UI/Components/ComponentTriangleList.h"
+#include "UI/Components/ComponentPolygon.h"
+#include "UI/Components/ComponentSprite.h"
 #include "UI/UIManager.h"
 
 namespace KestUI
@@ -12,12 +21,30 @@ namespace KestUI
 void RegisterComponentCreators(UIManager& manager)
 {
     // Creators live until process exit, as the manager requires.
-    static ComponentCreatorOf<ComponentVisual> visual("ComponentVisual");
+    static ComponentCreatorOf<PlainVisual> visual("ComponentVisual");
     static ComponentCreatorOf<ComponentQuad> quad("ComponentQuad");
     static ComponentCreatorOf<ComponentButton> button("ComponentButton");
     manager.RegisterComponentType(visual.GetTypeName().CStr(), &visual);
     manager.RegisterComponentType(button.GetTypeName().CStr(), &button);
     manager.RegisterComponentType(quad.GetTypeName().CStr(), &quad);
+    static ComponentCreatorOf<ComponentButtonToggle> toggle("ComponentButtonToggle");
+    static ComponentCreatorOf<ComponentButtonRadio> radio("ComponentButtonRadio");
+    manager.RegisterComponentType(toggle.GetTypeName().CStr(), &toggle);
+    manager.RegisterComponentType(radio.GetTypeName().CStr(), &radio);
+    static ComponentCreatorOf<ComponentTexture> texture("ComponentTexture");
+    manager.RegisterComponentType(texture.GetTypeName().CStr(), &texture);
+    static ComponentCreatorOf<ComponentWindow> window("ComponentWindow");
+    manager.RegisterComponentType(window.GetTypeName().CStr(), &window);
+    static ComponentCreatorOf<ComponentTriangleList> triangleList("ComponentTriangleList");
+    manager.RegisterComponentType(triangleList.GetTypeName().CStr(), &triangleList);
+    static ComponentCreatorOf<ComponentPolygon> polygon("ComponentPolygon");
+    manager.RegisterComponentType(polygon.GetTypeName().CStr(), &polygon);
+    static ComponentCreatorOf<ComponentSprite> sprite("ComponentSprite");
+    manager.RegisterComponentType(sprite.GetTypeName().CStr(), &sprite);
+    static ComponentCreatorOf<ComponentText> text("ComponentText");
+    manager.RegisterComponentType(text.GetTypeName().CStr(), &text);
+    static ComponentCreatorOf<ComponentTimer> timer("ComponentTimer");
+    manager.RegisterComponentType(timer.GetTypeName().CStr(), &timer);
 }
 
 } // namespace KestUI

@@ -1,6 +1,9 @@
 #include "UI/Components/ComponentQuad.h"
 #include "UI/Components/ComponentVisual.h"
+#include "UI/Components/DefinitionCheck.h"
 #include "UI/Components/RegisterComponentCreators.h"
+#include "UI/Components/VisualTreeFixture.h"
+#include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/UIManager.h"
 
@@ -19,65 +22,7 @@ using Pelvane::Colour;
 using Pelvane::Vector2;
 using Pelvane::Vector3;
 
-namespace
-{
-
-// A tree under a plain root, updated the way the manager's walk does it:
-// pre-order, each component prepared, loaded on its first update, updated.
-class VisualTree : public ::testing::Test
-{
-protected:
-    void SetUp() override { UIManager::GetInstance().SetProjection(1024, 768); }
-
-    template <typename T>
-    T* Add(Component* parent, Vector3 position, float width, float height)
-    {
-        auto* component = new T();
-        component->SetPosition(position);
-        component->SetSize(width, height);
-        parent->AddChild(component);
-        return component;
-    }
-
-    void UpdateAll() { UpdateSubtree(root.get()); }
-
-    static void UpdateSubtree(Component* component)
-    {
-        component->PrepareUpdate();
-        component->RunPendingUpdates();
-        component->Update(1.0f / 60.0f);
-        for (Component* child : component->GetChildren())
-            UpdateSubtree(child);
-    }
-
-    static std::vector<Vector2> Points(const std::vector<Pelvane::MeshVertex>& vertices)
-    {
-        std::vector<Vector2> points;
-        for (const Pelvane::MeshVertex& v : vertices)
-            points.push_back({v.position[0], v.position[1]});
-        return points;
-    }
-
-    static UIRect BoundsOf(const std::vector<Pelvane::MeshVertex>& vertices)
-    {
-        UIPolygon polygon(vertices.size());
-        for (size_t i = 0; i < vertices.size(); ++i)
-            polygon.GetMutableVertices()[i] = vertices[i];
-        return polygon.GetBoundingRect();
-    }
-
-    static void ExpectRect(const UIRect& actual, const UIRect& expected)
-    {
-        EXPECT_NEAR(actual.left, expected.left, 1e-4f);
-        EXPECT_NEAR(actual.top, expected.top, 1e-4f);
-        EXPECT_NEAR(actual.right, expected.right, 1e-4f);
-        EXPECT_NEAR(actual.bottom, expected.bottom, 1e-4f);
-    }
-
-    std::unique_ptr<Component> root = std::make_unique<Component>();
-};
-
-} // namespace
+using PelvaneTest::VisualTree;
 
 TEST_F(VisualTree, PlacesItselfByPositionAndOrigin)
 {
@@ -266,4 +211,177 @@ TEST(ComponentCreatorsTest, FactoryMakesTheVisualClasses)
     for (const char* name : {"position", "width", "height", "colour", "holdsInput", "blocksinputfromgame",
                              "clipsChildren"})
         EXPECT_NE(visual->FindProperty(name), nullptr) << name;
+}
+
+TEST(ComponentDefinitionFileTest, VisualDefinitionMatchesItsConstructor)
+{
+    PelvaneTest::ExpectDefinitionMatchesConstructor("ComponentVisual");
+}
+
+TEST_F(VisualTree, AChildThatMayNotStretchKeepsItsOwnProportions)
+{
+    // Neither screen flag applies here: the smaller parent axis is the base.
+    const struct
+    {
+        Vector3 parentScale;
+        bool allowX, allowY;
+        Vector3 childScale;
+        Vector3 expected;
+    } cases[] = {
+        {{2, 1, 1}, false, true, {1, 1, 1}, {1, 1, 1}},
+        {{2, 1, 1}, false, false, {1, 1, 1}, {1, 1, 1}},
+        {{2, 1, 1}, false, true, {3, 0.5f, 1}, {3, 0.5f, 1}},
+        {{1, 2, 1}, true, false, {1, 1, 1}, {1, 1, 1}},
+        {{2, 1, 1}, true, false, {1, 1, 1}, {2, 1, 1}}, // x may stretch: it does
+        {{2, 1, 1}, true, true, {1, 1, 1}, {2, 1, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        auto* parent = Add<ComponentVisual>(root.get(), {100, 100, 0}, 200, 200);
+        parent->SetScale(c.parentScale);
+        auto* child = Add<ComponentVisual>(parent, {10, 0, 0}, 20, 20);
+        child->SetScale(c.childScale);
+        child->FindProperty("allowStretchX")->FromString(c.allowX ? "True" : "False");
+        child->FindProperty("allowStretchY")->FromString(c.allowY ? "True" : "False");
+        UpdateAll();
+        const Vector3 scale = KestUI::UITransform::GetScale(child->GetAbsoluteTransform());
+        EXPECT_NEAR(scale.x, c.expected.x, 1e-4f) << c.parentScale.x << "," << c.parentScale.y << " " << c.allowX;
+        EXPECT_NEAR(scale.y, c.expected.y, 1e-4f) << c.parentScale.x << "," << c.parentScale.y << " " << c.allowY;
+        // The correction touches the scale only: the child still sits where
+        // the parent's scale puts its position.
+        EXPECT_NEAR(child->GetAbsoluteTransform().matrix.m[12], 100.0f + 10.0f * c.parentScale.x, 1e-4f);
+    }
+}
+
+TEST_F(VisualTree, AScreenThatKeepsTheViewportHeightSetsTheStretchBase)
+{
+    // The screen scales by (sx, sy), a parent below it by (1, 2): the parent
+    // stands at (sx, 2 sy). With x not allowed to stretch the child takes
+    // the base on x: without screen flags the smaller axis, sx; with the
+    // viewport height kept, the y axis, 2 sy. Its y stretches as it may.
+    for (const bool keepHeight : {false, true})
+    {
+        auto* screen = new KestUI::ComponentScreen();
+        root->AddChild(screen);
+        screen->FindProperty("maintainViewportHeight")->FromString(keepHeight ? "True" : "False");
+        float sx = 0.0f, sy = 0.0f;
+        screen->GetViewportScale(sx, sy);
+        ASSERT_LT(sx, 2.0f * sy);
+        auto* parent = Add<ComponentVisual>(screen, {0, 0, 0}, 100, 100);
+        parent->SetScale({1, 2, 1});
+        auto* child = Add<ComponentVisual>(parent, {0, 0, 0}, 10, 10);
+        child->FindProperty("allowStretchX")->FromString("False");
+        const Vector3 scale = KestUI::UITransform::GetScale(child->GetAbsoluteTransform()); // fresh: not loaded
+        EXPECT_NEAR(scale.x, keepHeight ? 2.0f * sy : sx, 1e-4f) << keepHeight;
+        EXPECT_NEAR(scale.y, 2.0f * sy, 1e-4f) << keepHeight;
+    }
+}
+
+namespace
+{
+
+// Moves itself once when told that its placement moved.
+struct Nudger : ComponentVisual
+{
+    bool nudge = false;
+    int placementNotices = 0;
+
+    void OnPropertyChanged(KestUI::ComponentProperty* property) override
+    {
+        ComponentVisual::OnPropertyChanged(property);
+        if (property != FindProperty("position"))
+            return;
+        ++placementNotices;
+        if (nudge)
+        {
+            nudge = false;
+            SetPosition({GetPosition().x + 5, GetPosition().y, 0});
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(VisualTree, AMovingParentTellsItsChildrenWithoutReLayingThemOut)
+{
+    auto* parent = Add<ComponentVisual>(root.get(), {100, 0, 0}, 400, 300);
+    auto* child = Add<Nudger>(parent, {10, 0, 0}, 20, 20);
+    UpdateAll();
+    ASSERT_TRUE(parent->IsLayoutDone());
+
+    const int before = child->placementNotices;
+    parent->SetPosition({200, 0, 0});
+    UpdateAll();
+    EXPECT_GT(child->placementNotices, before); // told of its new place
+    EXPECT_TRUE(parent->IsLayoutDone());         // the child's own values did not change
+    EXPECT_EQ(child->GetAbsolutePosition().x, 210.0f);
+
+    // A listener that moves the component while being told still moves it.
+    child->nudge = true;
+    parent->SetPosition({300, 0, 0});
+    UpdateAll();
+    UpdateAll();
+    EXPECT_EQ(child->GetPosition().x, 15.0f);
+    EXPECT_EQ(child->GetAbsolutePosition().x, 315.0f);
+}
+
+TEST_F(VisualTree, AStillTreeDoesNoMatrixWorkAfterItsFirstFrame)
+{
+    // 1 + 9 groups x 110 children + ... : 1,000 visuals in all.
+    auto* top = Add<ComponentVisual>(root.get(), {5, 5, 0}, 1000, 700);
+    int count = 1;
+    std::vector<ComponentVisual*> groups;
+    for (int g = 0; g < 9; ++g, ++count)
+        groups.push_back(Add<ComponentVisual>(top, {float(g) * 100, 0, 0}, 100, 700));
+    for (int i = 0; count < 1000; ++i, ++count)
+        Add<ComponentVisual>(groups[i % 9], {0, float(i / 9) * 6, 0}, 90, 5);
+    UpdateAll();
+
+    KestUI::UITransform::ResetCallCounts();
+    for (int frame = 0; frame < 3; ++frame)
+        UpdateAll();
+    const auto& calls = KestUI::UITransform::GetCallCounts();
+    EXPECT_EQ(calls.build, 0u);
+    EXPECT_EQ(calls.multiply, 0u);
+    EXPECT_EQ(calls.invert, 0u);
+
+    // Moving the top rebuilds its own local transform once and every
+    // absolute transform below it once.
+    top->SetPosition({6, 5, 0});
+    UpdateAll();
+    EXPECT_EQ(calls.build, 1u);
+    EXPECT_EQ(calls.multiply, 1000u);
+    EXPECT_EQ(calls.invert, 0u);
+    UpdateAll();
+    EXPECT_EQ(calls.multiply, 1000u);
+}
+
+TEST_F(VisualTree, ThePlainVisualTellsItsChildrensBoundsAndDumpsItsPosition)
+{
+    UIManager& manager = UIManager::GetInstance();
+    KestUI::RegisterComponentCreators(manager);
+    std::unique_ptr<Component> made(manager.CreateByType("ComponentVisual"));
+    auto* plain = dynamic_cast<KestUI::PlainVisual*>(made.get());
+    ASSERT_NE(plain, nullptr);
+    UIRect bounds{1, 1, 1, 1};
+    plain->GetChildrenBounds(bounds);
+    EXPECT_EQ(bounds, (UIRect{0, 0, 0, 0}));
+
+    auto add = [&](float x, float width, float height, bool centred) {
+        auto* child = Add<ComponentVisual>(plain, {x, 0, 0}, width, height);
+        child->FindProperty("originFromCenter")->FromString(centred ? "True" : "False");
+    };
+    add(500, 0, 40, false); // no width: skipped, even though it comes first
+    add(0, 20, 10, true);   // (-10, -5, 10, 5): positions do not count
+    add(300, 30, 8, false); // (0, 0, 30, 8)
+    plain->GetChildrenBounds(bounds);
+    EXPECT_EQ(bounds, (UIRect{-10, -5, 30, 8}));
+
+    plain->SetName("panel");
+    plain->SetPosition({12, 34, 0});
+    Pelvane::AsciiString dump;
+    plain->DebugDump(dump);
+    EXPECT_NE(std::string(dump.CStr()).find("  id: \"panel\",\n  AbsolutePosition: 12,34,0,\n  Properties:"),
+              std::string::npos)
+        << dump.CStr();
 }

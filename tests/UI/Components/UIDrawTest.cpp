@@ -1,14 +1,8 @@
 // The UI's update and draw passes on the offscreen GL context: quads on two
 // layers drawn into a 1024 x 768 framebuffer and read back.
-#include "support/GLTestContext.h"
+#include "UIFramebufferTest.h"
 
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "Render/GLES2.h"
-#include "Render/RenderDeviceGLES.h"
-#include "Render/ShaderManager.h"
 #include "UI/Components/ComponentQuad.h"
-#include "UI/Components/RegisterComponentCreators.h"
 #include "UI/UIManager.h"
 #include "UI/UIMessage.h"
 
@@ -25,9 +19,6 @@ using Pelvane::Colour;
 
 namespace
 {
-
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
 
 // Vetoes the Draw message of one layer.
 struct LayerVeto
@@ -50,62 +41,19 @@ struct LayerVeto
     KestUI::UIMessageHandler handler;
 };
 
-class UIDrawTest : public ::testing::Test
+class UIDrawTest : public UITestSupport::UIFramebufferTest
 {
 protected:
     void SetUp() override
     {
-        gl = GLTestContext::Get();
-        ASSERT_NE(gl, nullptr) << GLTestContext::LastError();
-        Pelvane::FileSystemRegistry& registry = Pelvane::FileSystemRegistry::GetInstance();
-        registry.UnmountAll();
-        // The shaders from the sources; the default textures as built.
-        auto* sources = new Pelvane::NativeFileSystem;
-        sources->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
-        registry.Mount(sources, 0, 0);
-        auto* built = new Pelvane::NativeFileSystem;
-        built->SetRoot(PELVANE_BINARY_DIR "/data", true);
-        registry.Mount(built, 0, 1);
-
-        Pelvane::RenderDeviceGLES& device = Pelvane::RenderDeviceGLES::GetInstance();
-        device.SetGLView(gl);
-        static bool ready = false;
-        if (!ready)
-        {
-            ready = true;
-            device.Initialise(0, 0, 0);
-        }
-
-        // A framebuffer of the UI's size, since the context's window is small.
-        glGenTextures(1, &colour);
-        glBindTexture(GL_TEXTURE_2D, colour);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glViewport(0, 0, kWidth, kHeight);
-        device.SetSize(kWidth, kHeight);
-        device.SetDepthTest(false);
-        device.SetCullMode(Pelvane::CullNone);
-
-        UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
+        UIFramebufferTest::SetUp();
+        if (HasFatalFailure())
+            return;
         KestUI::UIProjectConfig config;
         config.createsSimple2D = true;
         UIManager::GetInstance().Init(config, "~iPad");
         root = UIManager::GetInstance().GetRoot();
         ASSERT_NE(root, nullptr);
-    }
-
-    void TearDown() override
-    {
-        UIManager::GetInstance().Shutdown();
-        Pelvane::ShaderManager::GetInstance().UnbindProgram();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteTextures(1, &colour);
-        Pelvane::FileSystemRegistry::GetInstance().UnmountAll();
     }
 
     // A plain root child (a screen's stand-in) on the layer.
@@ -131,34 +79,21 @@ protected:
     // the batcher.
     void DrawFrame(std::initializer_list<int32_t> layers)
     {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        Clear();
         UIManager& manager = UIManager::GetInstance();
         manager.Update(1.0f / 60.0f);
         for (int32_t layer : layers)
             manager.DrawLayer(layer, 0, true, false);
-        pixels = gl->ReadPixels(0, 0, kWidth, kHeight);
+        ReadBack();
     }
 
-    // RGB of the pixel at a UI point (origin top left, y down).
-    std::array<uint8_t, 3> At(int x, int y) const
-    {
-        const size_t row = static_cast<size_t>(kHeight - 1 - y);
-        const size_t at = (row * kWidth + static_cast<size_t>(x)) * 4;
-        return {pixels[at], pixels[at + 1], pixels[at + 2]};
-    }
-
-    GLTestContext* gl = nullptr;
-    GLuint framebuffer = 0;
-    GLuint colour = 0;
     Component* root = nullptr;
-    std::vector<uint8_t> pixels;
 };
 
-using RGB = std::array<uint8_t, 3>;
-constexpr RGB kBlack{0, 0, 0};
-constexpr RGB kRed{255, 0, 0};
-constexpr RGB kGreen{0, 255, 0};
+using UITestSupport::kBlack;
+using UITestSupport::kGreen;
+using UITestSupport::kRed;
+using UITestSupport::RGB;
 
 } // namespace
 
@@ -203,10 +138,9 @@ TEST_F(UIDrawTest, LayersDrawTheirQuadsAtTheirUIPositionsInLayerOrder)
 TEST_F(UIDrawTest, DrawingALayerBeforeTheUpdateOrWithoutVisualsDrawsNothing)
 {
     Quad(Holder(1), 0, 0, kWidth, kHeight, Colour::Red);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    Clear();
     UIManager::GetInstance().DrawLayer(1, 0, true, false);
-    pixels = gl->ReadPixels(0, 0, kWidth, kHeight);
+    ReadBack();
     EXPECT_EQ(At(512, 384), kBlack);
 
     // Layer 2 holds nothing; all layers at once draws nothing by itself.

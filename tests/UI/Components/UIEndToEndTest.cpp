@@ -1,17 +1,11 @@
 // The UI from its project file to pixels: started with the shipped project,
 // a tree read from XML (a prefab known only by its definition file) built
 // under the root, drawn, touched, and its script run.
-#include "support/GLTestContext.h"
+#include "UIFramebufferTest.h"
 
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
 #include "Platform/InputEvent.h"
-#include "Render/GLES2.h"
-#include "Render/RenderDeviceGLES.h"
-#include "Render/ShaderManager.h"
 #include "UI/Component.h"
 #include "UI/ComponentDescription.h"
-#include "UI/Components/RegisterComponentCreators.h"
 #include "UI/UIManager.h"
 #include "UI/UIMessage.h"
 #include "UI/UIScriptCommands.h"
@@ -34,9 +28,6 @@ using Pelvane::InputEvent;
 
 namespace
 {
-
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
 
 // A visual prefab whose "labelColour" drives its label quad's "colour": red
 // unless the SKU says otherwise. Touching the label turns it green and sends
@@ -85,63 +76,24 @@ struct CommandLog
     KestUI::UIMessageHandler handler;
 };
 
-class UIEndToEndTest : public ::testing::Test
+class UIEndToEndTest : public UITestSupport::UIFramebufferTest
 {
 protected:
     void SetUp() override
     {
-        gl = GLTestContext::Get();
-        ASSERT_NE(gl, nullptr) << GLTestContext::LastError();
-
+        UIFramebufferTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The prefab's definition, from the test.
         folder = std::filesystem::temp_directory_path() / ("kivastorel-ui-e2e-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder / "ui/components");
         std::ofstream(folder / "ui/components/tintedbutton.xml", std::ios::binary) << kButtonDefinition;
-
-        Pelvane::FileSystemRegistry& registry = Pelvane::FileSystemRegistry::GetInstance();
-        registry.UnmountAll();
-        // Shaders and component definitions from the sources; the project
-        // file and the default textures as built; the prefab from the test.
-        auto* sources = new Pelvane::NativeFileSystem;
-        sources->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
-        registry.Mount(sources, 0, 0);
-        auto* built = new Pelvane::NativeFileSystem;
-        built->SetRoot(PELVANE_BINARY_DIR "/data", true);
-        registry.Mount(built, 0, 1);
-        auto* fixture = new Pelvane::NativeFileSystem;
-        fixture->SetRoot(folder.c_str(), true);
-        registry.Mount(fixture, 0, 2);
-
-        Pelvane::RenderDeviceGLES& device = Pelvane::RenderDeviceGLES::GetInstance();
-        device.SetGLView(gl);
-        static bool ready = false;
-        if (!ready)
-        {
-            ready = true;
-            device.Initialise(0, 0, 0);
-        }
-        glGenTextures(1, &colour);
-        glBindTexture(GL_TEXTURE_2D, colour);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glViewport(0, 0, kWidth, kHeight);
-        device.SetSize(kWidth, kHeight);
-        device.SetDepthTest(false);
-        device.SetCullMode(Pelvane::CullNone);
-        UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
+        MountFolder(folder.c_str());
     }
 
     void TearDown() override
     {
-        UIManager::GetInstance().Shutdown();
-        Pelvane::ShaderManager::GetInstance().UnbindProgram();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteTextures(1, &colour);
-        Pelvane::FileSystemRegistry::GetInstance().UnmountAll();
+        UIFramebufferTest::TearDown();
         std::filesystem::remove_all(folder);
     }
 
@@ -167,20 +119,11 @@ protected:
 
     void DrawFrame()
     {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        Clear();
         UIManager& manager = UIManager::GetInstance();
         manager.Update(1.0f / 60.0f);
         manager.DrawLayer(1, 0, true, false);
-        pixels = gl->ReadPixels(0, 0, kWidth, kHeight);
-    }
-
-    // RGB of the pixel at a UI point (origin top left, y down).
-    std::array<uint8_t, 3> At(int x, int y) const
-    {
-        const size_t row = static_cast<size_t>(kHeight - 1 - y);
-        const size_t at = (row * kWidth + static_cast<size_t>(x)) * 4;
-        return {pixels[at], pixels[at + 1], pixels[at + 2]};
+        ReadBack();
     }
 
     static InputEvent MouseAxis(uint32_t code, float value)
@@ -206,18 +149,13 @@ protected:
         manager.EndInputFrame();
     }
 
-    GLTestContext* gl = nullptr;
-    GLuint framebuffer = 0;
-    GLuint colour = 0;
     std::filesystem::path folder;
-    std::vector<uint8_t> pixels;
 };
 
-using RGB = std::array<uint8_t, 3>;
-constexpr RGB kBlack{0, 0, 0};
-constexpr RGB kRed{255, 0, 0};
-constexpr RGB kGreen{0, 255, 0};
-constexpr RGB kBlue{0, 0, 255};
+using UITestSupport::kBlack;
+using UITestSupport::kBlue;
+using UITestSupport::kGreen;
+using UITestSupport::kRed;
 
 } // namespace
 

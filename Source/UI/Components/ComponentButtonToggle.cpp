@@ -1,0 +1,187 @@
+#include "UI/Components/ComponentButtonToggle.h"
+
+#include "Core/RegisteredVarRef.h"
+#include "UI/ComponentType.h"
+#include "UI/Components/ChildBinding.h"
+#include "UI/PropertyValueMap.h"
+
+namespace KestUI
+{
+
+ComponentButtonToggle::ComponentButtonToggle()
+{
+    SetComponentType(&ComponentTypes::ComponentButtonToggle);
+    checkedProperty = GetPropertyList(UIPT_bool).GetOrAdd<bool>("checked", false);
+    look.Create(*this);
+
+    AddEvent(Pelvane::AsciiString("OnCheckChangedEvent"), &onCheckChangedEvent);
+    AddEvent(Pelvane::AsciiString("OnCheckChangedEventEx"), &onCheckChangedEventEx);
+    AddEvent(Pelvane::AsciiString("OnToggleOn"), &onToggleOn);
+    AddEvent(Pelvane::AsciiString("OnToggleOff"), &onToggleOff);
+
+    onTouchDownEvent.Register({this, &ComponentButtonToggle::HandleTouchDown});
+    onTouchUpEvent.Register({this, &ComponentButtonToggle::HandleTouchUp});
+    onTouchUpHeldOutsideEvent.Register({this, &ComponentButtonToggle::HandleReleaseOutside});
+    onTouchMovedOutsideEvent.Register({this, &ComponentButtonToggle::HandleMovedOutside});
+    onFocusLostEvent.Register({this, &ComponentButtonToggle::HandleFocusLost});
+}
+
+ComponentButtonToggle::~ComponentButtonToggle() = default;
+
+void ComponentButtonToggle::CollectLoadedValues(PropertyValueMap& values)
+{
+    ComponentVisual::CollectLoadedValues(values);
+    GetLoadedPropertyValue(look.GetNormalColourProperty()->GetName(), values);
+    GetLoadedPropertyValue(look.GetPressedColourProperty()->GetName(), values);
+}
+
+bool ComponentButtonToggle::IsUsable() const
+{
+    return PressLook::IsUsable(*this);
+}
+
+// ---- Looks ---------------------------------------------------------------------
+
+void ComponentButtonToggle::ShowPressed()
+{
+    look.ShowPressed(false);
+}
+
+void ComponentButtonToggle::ShowReleased()
+{
+    look.ShowReleased(false);
+}
+
+// ---- Touches -------------------------------------------------------------------
+
+void ComponentButtonToggle::HandleTouchDown(Component*, const Pelvane::Vector2&, bool& handled)
+{
+    if (!IsUsable())
+    {
+        handled = false;
+        return;
+    }
+    ShowPressed();
+    RequestFocus();
+    handled = true;
+}
+
+void ComponentButtonToggle::HandleTouchUp(Component*, const Pelvane::Vector2&, bool& handled)
+{
+    const bool usable = IsUsable();
+    if (!(look.IsPressed() && usable))
+    {
+        handled = usable;
+        look.Forget();
+        return;
+    }
+    ShowReleased();
+    if (HasFocus())
+    {
+        ReleaseFocus();
+        SetChecked(!IsChecked());
+    }
+    handled = true;
+}
+
+void ComponentButtonToggle::HandleReleaseOutside(Component*, const Pelvane::Vector2&, bool& handled)
+{
+    handled = true;
+    ShowReleased();
+    ReleaseFocus();
+}
+
+void ComponentButtonToggle::HandleMovedOutside(Component*, const Pelvane::Vector2&, bool& handled)
+{
+    handled = true;
+    ShowReleased();
+}
+
+void ComponentButtonToggle::HandleFocusLost(Component*, bool& handled)
+{
+    handled = true;
+    ShowReleased();
+}
+
+// ---- State children and the state ------------------------------------------
+
+Component* ComponentButtonToggle::SetUpStateChild(const char* path)
+{
+    Component* child = FindComponent(Pelvane::AsciiString(path));
+    if (child == nullptr)
+        return nullptr;
+    BindChildProperty<float>(child, "width", this, "width");
+    BindChildProperty<float>(child, "height", this, "height");
+    BindChildProperty<bool>(child, "drawNinePatch", this, "drawNinePatch");
+    BindChildProperty<bool>(child, "originFromCenter", this, "originFromCenter");
+    return child;
+}
+
+void ComponentButtonToggle::SetUpStateChildren()
+{
+    if (!enabledChild)
+        enabledChild.Set(SetUpStateChild("enabledTexture"));
+    if (!disabledChild)
+        disabledChild.Set(SetUpStateChild("disabledTexture"));
+    UpdateStateChildren();
+}
+
+void ComponentButtonToggle::UpdateStateChildren()
+{
+    const bool checked = IsChecked();
+    if (Component* child = enabledChild.Get())
+        child->SetEnabled(checked);
+    if (Component* child = disabledChild.Get())
+        child->SetEnabled(!checked);
+}
+
+void ComponentButtonToggle::ReadInitialState()
+{
+    const ComponentProperty* name = GetPropertyList(UIPT_string).Find("initStateVar");
+    if (name == nullptr)
+        return;
+    Pelvane::RegisteredVarRef variable(static_cast<const StringProperty*>(name)->GetValue());
+    if (variable.Resolve())
+        SetChecked(variable.GetBool());
+}
+
+void ComponentButtonToggle::OnLoaded()
+{
+    ComponentVisual::OnLoaded();
+    SetUpStateChildren();
+    ReadInitialState();
+}
+
+void ComponentButtonToggle::OnPropertyChanged(ComponentProperty* property)
+{
+    ComponentVisual::OnPropertyChanged(property);
+    if (!IsLoaded())
+        return;
+    if (property == checkedProperty)
+    {
+        UpdateStateChildren();
+        const bool state = IsChecked();
+        bool value = state;
+        onCheckChangedEvent.Raise(&value);
+        onCheckChangedEventEx.Raise(this, !state, &value);
+        if (value != state && !rewriting)
+        {
+            // The rewrite raises its own events; a delegate that changes
+            // that value too is not followed again, or a delegate that
+            // always restores the previous state would recurse without end.
+            rewriting = true;
+            SetChecked(value);
+            rewriting = false;
+        }
+        else if (state)
+            onToggleOn.Raise(this);
+        else
+            onToggleOff.Raise(this);
+    }
+    else if (property == GetEnabledProperty() && GetEnabledValue())
+    {
+        ReadInitialState();
+    }
+}
+
+} // namespace KestUI

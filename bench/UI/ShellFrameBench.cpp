@@ -1,0 +1,62 @@
+// A headless frame of the end-to-end screen: the "tapmenu" test screen (a
+// full-screen quad and a button, zooming in over its first half second)
+// displayed by the UI test game under the whole shell, headless at the fixed
+// step in a 1024 x 768 window, drawn by Mesa's software rasteriser.
+//
+// One run of 300 frames. Counters, in milliseconds: "game_ms" is the game's
+// side of a frame (input, UI update, the draw of every layer, glFinish), as
+// the median and the 95th percentile of the frames after the zoom; "loop_ms"
+// is the shell's whole frame (events, update, draw, present) over the run.
+#include "support/UIShellGame.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+
+constexpr int64_t kFrames = 300;
+// The zoom lasts 30 frames; the frames after it draw the settled screen.
+constexpr size_t kSettledFrom = 32;
+
+double Percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, static_cast<size_t>(share * static_cast<double>(values.size())));
+    return values[at];
+}
+
+void BM_HeadlessFrameOfTheEndToEndScreen(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        UITestSupport::UIShellRun run;
+        run.screen = "tapmenu";
+        run.frames = kFrames;
+        const auto start = std::chrono::steady_clock::now();
+        const int status = UITestSupport::RunUIShell(run);
+        const double total =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (status != 0 || !run.result.screenShown || run.result.frameMilliseconds.size() <= kSettledFrom)
+        {
+            state.SkipWithError("the shell run failed");
+            return;
+        }
+        const std::vector<double> settled(run.result.frameMilliseconds.begin() + kSettledFrom,
+                                          run.result.frameMilliseconds.end());
+        state.SetIterationTime(total / 1000.0);
+        state.counters["game_ms"] = Percentile(settled, 0.5);
+        state.counters["game_p95_ms"] = Percentile(settled, 0.95);
+        state.counters["loop_ms"] = total / static_cast<double>(run.result.frames);
+        state.SetLabel(run.result.renderer);
+    }
+}
+BENCHMARK(BM_HeadlessFrameOfTheEndToEndScreen)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
