@@ -48,11 +48,10 @@ struct UIShellPicture
 
     // The colour at (x, y) in view pixels (y down); black outside.
     std::array<uint8_t, 3> At(int32_t x, int32_t y) const;
-    // The share of the pixels in the rectangle [x0, x1) x [y0, y1) whose
-    // channels all lie within tolerance of colour.
-    double ShareOf(const std::array<uint8_t, 3>& colour, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                   int32_t tolerance = 2) const;
 };
+
+// Whether every channel of actual lies within tolerance of expected's.
+bool NearColour(const std::array<uint8_t, 3>& actual, const std::array<uint8_t, 3>& expected, int tolerance);
 
 // What the run saw.
 struct UIShellResult

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+using UITestSupport::NearColour;
 using UITestSupport::RunUIShell;
 using UITestSupport::UIShellPicture;
 using UITestSupport::UIShellRun;
@@ -76,12 +77,6 @@ TEST(ComponentsRun, DrawsTheWindowSpritesPolygonClippedChildAndTurnedSvg)
     ASSERT_TRUE(run.result.screenShown);
     const UIShellPicture* shot = run.result.Picture(kShot);
     ASSERT_NE(shot, nullptr);
-    const auto near = [](const RGB& actual, const RGB& expected, int tolerance) {
-        for (int i = 0; i < 3; ++i)
-            if (std::abs(int(actual[i]) - int(expected[i])) > tolerance)
-                return false;
-        return true;
-    };
     struct Sample
     {
         const char* what;
@@ -126,7 +121,7 @@ TEST(ComponentsRun, DrawsTheWindowSpritesPolygonClippedChildAndTurnedSvg)
     for (const Sample& s : samples)
     {
         const RGB actual = shot->At(s.x, s.y);
-        EXPECT_TRUE(near(actual, s.expected, 8))
+        EXPECT_TRUE(NearColour(actual, s.expected, 8))
             << s.what << " at " << s.x << ", " << s.y << ": " << int(actual[0]) << "," << int(actual[1]) << ","
             << int(actual[2]);
     }
@@ -140,10 +135,10 @@ TEST(ComponentsRun, DrawsTheWindowSpritesPolygonClippedChildAndTurnedSvg)
         for (int x = 650 - kReach; x <= 650 + kReach; ++x)
         {
             const RGB expected = shot->At(x, y);
-            if (near(expected, kGrey, 3))
+            if (NearColour(expected, kGrey, 3))
                 continue;
             ++covered;
-            matched += near(shot->At(x - 400, y), expected, 63) ? 1 : 0;
+            matched += NearColour(shot->At(x - 400, y), expected, 63) ? 1 : 0;
         }
     }
     // 192 x 192 turned: about 36,900 pixels.
