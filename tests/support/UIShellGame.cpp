@@ -196,6 +196,10 @@ void UIShellGame::GameInit(int32_t, int32_t)
 void UIShellGame::Update(float dt)
 {
     frameStart = std::chrono::steady_clock::now();
+    if (frame == 0)
+        firstFrameStart = frameStart;
+    run.result.frameStarts.push_back(
+        std::chrono::duration<double, std::milli>(frameStart - firstFrameStart).count());
     ++frame;
     Pelvane::InputManager::GetInstance().Update(dt);
     UIManager::GetInstance().Update(dt);

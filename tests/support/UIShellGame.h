@@ -71,6 +71,8 @@ struct UIShellResult
     // Each frame's work on the game's side, in milliseconds: the UI's update
     // and draw, finished on the GL side (glFinish) before the clock stops.
     std::vector<double> frameMilliseconds;
+    // When each frame's update began, in milliseconds from the first's.
+    std::vector<double> frameStarts;
 
     // The GL renderer the run drew with.
     std::string renderer;
@@ -130,6 +132,7 @@ private:
     std::unique_ptr<UIEventRecord> record;
     int64_t frame = 0;
     std::chrono::steady_clock::time_point frameStart{};
+    std::chrono::steady_clock::time_point firstFrameStart{};
     bool started = false;
 };
 
