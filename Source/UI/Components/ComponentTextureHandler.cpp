@@ -43,6 +43,7 @@ SmartPtr<Pelvane::GpuTextureAtlas> GetAtlas(const AsciiString& file)
         SmartPtr<Pelvane::GpuTextureAtlas> live = found->second.Lock();
         if (live)
             return live;
+        cache.erase(found);
     }
     if (!Pelvane::File::Exists(file.CStr()))
         return nullptr;

@@ -231,6 +231,7 @@ void ComponentWindow::RebuildPieces()
         }
     }
     rebuildPieces = false;
+    ++pieceBuildCount;
     RebuildBatches();
 }
 

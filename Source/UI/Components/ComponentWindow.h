@@ -78,6 +78,9 @@ public:
     const std::vector<Pelvane::MeshVertex>& GetPieceVertices(NinePatchPiece piece) const;
     const TriangleBatchList& GetBatchList() const { return batchList; }
     bool IsPieceRebuildPending() const { return rebuildPieces; }
+    // How often the pieces were cut since construction: once per change of
+    // geometry, never for a colour change.
+    uint32_t GetPieceBuildCount() const { return pieceBuildCount; }
 
     // Property values.
     float GetComponentScale() const { return componentScaleProperty->GetValue(); }
@@ -106,6 +109,7 @@ private:
     UIPolygon piecePolygons[PieceCount];
     UIPolygon scratchPolygon{4};
     bool rebuildPieces = true;
+    uint32_t pieceBuildCount = 0;
 };
 
 } // namespace KestUI

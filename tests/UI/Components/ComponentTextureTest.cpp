@@ -46,11 +46,17 @@ protected:
     void SetUp() override
     {
         UIManagerFixture::SetUp();
+        Start(Config());
+    }
+
+    // The fixtures mounted, the manager started, a holder on layer 1.
+    void Start(const KestUI::UIProjectConfig& config)
+    {
         auto* fixtures = new Pelvane::NativeFileSystem;
         fixtures->SetRoot(PELVANE_BINARY_DIR "/fixtures", true);
         Pelvane::FileSystemRegistry::GetInstance().Mount(fixtures, 0, 3);
         UIManager::AddComponentRegistrar(KestUI::RegisterComponentCreators);
-        manager = &Init();
+        manager = &Init(config);
         holder = manager->CreateByType("Component");
         holder->SetLayer(1);
         manager->GetRoot()->AddChild(holder);
@@ -211,12 +217,15 @@ TEST_F(ComponentTextureTest, PlaceholderIsTheManagersDefaultTextureOrItsBox)
     ASSERT_NE(expected.Get(), nullptr);
     EXPECT_EQ(texture->GetTextureHandler().GetTexture().Get(), expected.Get());
 
-    ComponentTextureHandler box;
-    box.SetDefaultTextureIndex(KestUI::UIDefaultTextureBox);
-    box.SetTextureName("placeholder");
-    EXPECT_TRUE(box.Load());
+    // In a window it is the box.
+    auto* window = static_cast<ComponentTexture*>(manager->CreateByType("ComponentWindow"));
+    ASSERT_NE(window, nullptr);
+    window->SetTextureName("placeholder");
+    holder->AddChild(window);
+    Frame();
     manager->GetDefaultTexture(expected, KestUI::UIDefaultTextureBox);
-    EXPECT_EQ(box.GetTexture().Get(), expected.Get());
+    ASSERT_NE(expected.Get(), nullptr);
+    EXPECT_EQ(window->GetTextureHandler().GetTexture().Get(), expected.Get());
 }
 
 TEST_F(ComponentTextureTest, TextureCoordinatesComeFromTheRangeOrFromTilingAtThePictureSize)
@@ -460,9 +469,6 @@ protected:
     void SetUp() override
     {
         UIManagerFixture::SetUp();
-        auto* fixtures = new Pelvane::NativeFileSystem;
-        fixtures->SetRoot(PELVANE_BINARY_DIR "/fixtures", true);
-        Pelvane::FileSystemRegistry::GetInstance().Mount(fixtures, 0, 3);
         glGenTextures(1, &colour);
         glBindTexture(GL_TEXTURE_2D, colour);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -476,13 +482,9 @@ protected:
         device.SetDepthTest(false);
         device.SetCullMode(Pelvane::CullNone);
 
-        UIManager::AddComponentRegistrar(KestUI::RegisterComponentCreators);
         KestUI::UIProjectConfig config = Config();
         config.createsSimple2D = true;
-        manager = &Init(config);
-        holder = manager->CreateByType("Component");
-        holder->SetLayer(1);
-        manager->GetRoot()->AddChild(holder);
+        Start(config);
     }
 
     void TearDown() override

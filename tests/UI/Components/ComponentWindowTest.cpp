@@ -5,6 +5,7 @@
 #include "Render/Simple2D.h"
 #include "UI/Components/DefinitionCheck.h"
 #include "UI/ComponentType.h"
+#include "UI/ComponentScreen.h"
 #include "UI/UIManager.h"
 #include "support/LogCapture.h"
 #include "support/TestTexture.h"
@@ -327,12 +328,18 @@ TEST(ComponentWindowArtTest, ShippedFrameMetadataSitsBesideItsTexture)
 
 TEST_F(WindowTest, ColourChangeRecoloursThePiecesInPlace)
 {
-    ComponentWindow* window = AddWindow(root.get(), {0, 0, 0}, 100, 50);
+    // Under a screen a still window keeps its pieces from frame to frame.
+    auto* screen = new KestUI::ComponentScreen();
+    root->AddChild(screen);
+    ComponentWindow* window = AddWindow(screen, {0, 0, 0}, 100, 50);
     UpdateAll();
+    UpdateAll();
+    EXPECT_EQ(window->GetPieceBuildCount(), 1u);
     const std::vector<MeshVertex> before = window->GetBatchList().GetVertices();
 
     window->SetColour(Colour::FromPacked(0xFF0A141E)); // r 10, g 20, b 30
     UpdateAll();
+    EXPECT_EQ(window->GetPieceBuildCount(), 1u);
     const std::vector<MeshVertex>& after = window->GetBatchList().GetVertices();
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i)
@@ -345,6 +352,12 @@ TEST_F(WindowTest, ColourChangeRecoloursThePiecesInPlace)
         EXPECT_EQ(after[i].colour[2], 30.0f);
     }
     EXPECT_EQ(window->GetBatchList().GetRuns().size(), 1u);
+
+    // A geometry change cuts them once more.
+    window->SetPosition({5, 0, 0});
+    UpdateAll();
+    UpdateAll();
+    EXPECT_EQ(window->GetPieceBuildCount(), 2u);
 
     // A parent's colour reaches the pieces through the inherited colour.
     auto* panel = new ComponentVisual();
