@@ -1,10 +1,10 @@
 // The "components" screen through the whole shell, headless at the fixed
 // step: the window, sprite, polygon, clipping and texture components drawn
 // together, read back after a few frames.
+#include "support/NotchPolygon.h"
 #include "support/UIShellGame.h"
 
 #include "UI/ComponentScreen.h"
-#include "UI/Components/ComponentPolygon.h"
 
 #include <gtest/gtest.h>
 
@@ -22,26 +22,6 @@ namespace
 {
 
 using RGB = std::array<uint8_t, 3>;
-
-// The outline (0, 0), (50, 50), (100, 0), (100, 100), (0, 100): a square
-// with a notch cut down from its top edge to its centre.
-class NotchPolygon : public KestUI::ComponentPolygon
-{
-public:
-    void BuildOutline(std::vector<Pelvane::MeshVertex>& outline) override
-    {
-        const float corners[][2] = {{0, 0}, {50, 50}, {100, 0}, {100, 100}, {0, 100}};
-        for (const auto& corner : corners)
-        {
-            Pelvane::MeshVertex vertex{};
-            vertex.position[0] = corner[0];
-            vertex.position[1] = corner[1];
-            for (float& channel : vertex.colour)
-                channel = 255.0f;
-            outline.push_back(vertex);
-        }
-    }
-};
 
 constexpr int64_t kShot = 10;
 // Half the diagonal of the 192 x 192 pictures, and a little more.
