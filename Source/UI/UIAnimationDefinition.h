@@ -73,9 +73,9 @@ public:
     T value;
 };
 
-// One animated property: its name, its keyframes in stored order (never
-// sorted here) and the easing from the start value to the first keyframe
-// when the animation has ghost frames.
+// One animated property: its name, its keyframes in stored order (the
+// readers keep document order; only SetKeyframe sorts) and the easing from
+// the start value to the first keyframe when the animation has ghost frames.
 template <typename T>
 class UIAnimationTrackDefinition
 {
