@@ -14,10 +14,7 @@ namespace KestUI
 namespace
 {
 
-const Pelvane::AsciiString kPressedAnimation("ButtonPressed");
-const Pelvane::AsciiString kReleasedAnimation("ButtonReleased");
 const Pelvane::AsciiString kCaptionName("btnText");
-constexpr Pelvane::Colour kPressedColour{127, 127, 127, 255};
 
 } // namespace
 
@@ -30,8 +27,7 @@ ComponentButton::ComponentButton()
     keyNameProperty = strings.GetOrAdd<Pelvane::AsciiString>("KeyName", Pelvane::AsciiString());
     fontSizeProperty = GetPropertyList(UIPT_float).GetOrAdd<float>("fontSize", 30.0f);
     textColourProperty = colours.GetOrAdd<Pelvane::Colour>("textColour", Pelvane::Colour::White);
-    normalColourProperty = colours.GetOrAdd<Pelvane::Colour>("NormalStateColour", Pelvane::Colour::White);
-    pressedColourProperty = colours.GetOrAdd<Pelvane::Colour>("PressedStateColour", kPressedColour);
+    look.Create(*this);
     AddEvent(Pelvane::AsciiString("OnButtonPressed"), &onButtonPressedEvent);
 
     onTouchDownEvent.Register({this, &ComponentButton::HandleTouchDown});
@@ -59,8 +55,8 @@ bool ComponentButton::WantsInputEvent(const Pelvane::InputEvent& event)
 
 void ComponentButton::GetBuiltInAnimationNames(std::vector<Pelvane::AsciiString>& names)
 {
-    names.push_back(kPressedAnimation);
-    names.push_back(kReleasedAnimation);
+    names.push_back(Pelvane::AsciiString("ButtonPressed"));
+    names.push_back(Pelvane::AsciiString("ButtonReleased"));
 }
 
 void ComponentButton::CollectLoadedValues(PropertyValueMap& values)
@@ -68,42 +64,26 @@ void ComponentButton::CollectLoadedValues(PropertyValueMap& values)
     ComponentWindow::CollectLoadedValues(values);
     for (const ComponentProperty* property :
          {static_cast<const ComponentProperty*>(fontSizeProperty), static_cast<const ComponentProperty*>(textColourProperty),
-          static_cast<const ComponentProperty*>(normalColourProperty),
-          static_cast<const ComponentProperty*>(pressedColourProperty)})
+          static_cast<const ComponentProperty*>(look.GetNormalColourProperty()),
+          static_cast<const ComponentProperty*>(look.GetPressedColourProperty())})
         GetLoadedPropertyValue(property->GetName(), values);
 }
 
 bool ComponentButton::IsUsable() const
 {
-    return IsEnabled() && GetEnabledValue() && IsInputEnabled();
+    return PressLook::IsUsable(*this);
 }
 
 // ---- Looks and activation ------------------------------------------------------
 
 void ComponentButton::ShowPressed()
 {
-    if (pressed)
-        return;
-    if (HasAnimation(kReleasedAnimation))
-        StopAnimation(kReleasedAnimation, true);
-    if (HasAnimation(kPressedAnimation))
-        PlayAnimation(kPressedAnimation, true);
-    else
-        SetColour(pressedColourProperty->GetValue());
-    pressed = true;
+    look.ShowPressed(true);
 }
 
 void ComponentButton::ShowReleased()
 {
-    if (!pressed)
-        return;
-    pressed = false;
-    if (HasAnimation(kPressedAnimation))
-        StopAnimation(kPressedAnimation, true);
-    if (HasAnimation(kReleasedAnimation))
-        PlayAnimation(kReleasedAnimation, true);
-    else
-        SetColour(normalColourProperty->GetValue());
+    look.ShowReleased(true);
 }
 
 void ComponentButton::Activate()
@@ -144,10 +124,10 @@ void ComponentButton::HandleMovedOutside(Component*, const Pelvane::Vector2&, bo
 void ComponentButton::HandleTouchUp(Component*, const Pelvane::Vector2&, bool& handled)
 {
     const bool usable = IsUsable();
-    if (!(pressed && usable))
+    if (!(look.IsPressed() && usable))
     {
         handled = usable;
-        pressed = false;
+        look.Forget();
         return;
     }
     ShowReleased();

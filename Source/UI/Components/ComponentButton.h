@@ -25,6 +25,7 @@
 #include "UI/ComponentProperty.h"
 #include "UI/ComponentRef.h"
 #include "UI/Components/ComponentWindow.h"
+#include "UI/Components/PressLook.h"
 
 #include <vector>
 
@@ -61,7 +62,7 @@ public:
 
     // Enabled in the whole chain, "enabled" true and input enabled.
     bool IsUsable() const;
-    bool IsPressed() const { return pressed; }
+    bool IsPressed() const { return look.IsPressed(); }
     uint32_t GetKeyCode() const { return keyCode; }
     // The label: the value of "text".
     const Pelvane::AsciiString& GetLabel() const { return textProperty->GetValue(); }
@@ -89,11 +90,9 @@ private:
     StringProperty* keyNameProperty = nullptr;
     FloatProperty* fontSizeProperty = nullptr;
     ColourProperty* textColourProperty = nullptr;
-    ColourProperty* normalColourProperty = nullptr;
-    ColourProperty* pressedColourProperty = nullptr;
     // The input code "KeyName" names; 0 for none.
     uint32_t keyCode = 0;
-    bool pressed = false;
+    PressLook look;
     ComponentRef caption;
 };
 

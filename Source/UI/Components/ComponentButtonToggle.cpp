@@ -8,22 +8,11 @@
 namespace KestUI
 {
 
-namespace
-{
-
-const Pelvane::AsciiString kPressedAnimation("ButtonPressed");
-const Pelvane::AsciiString kReleasedAnimation("ButtonReleased");
-constexpr Pelvane::Colour kPressedColour{127, 127, 127, 255};
-
-} // namespace
-
 ComponentButtonToggle::ComponentButtonToggle()
 {
     SetComponentType(&ComponentTypes::ComponentButtonToggle);
     checkedProperty = GetPropertyList(UIPT_bool).GetOrAdd<bool>("checked", false);
-    ComponentPropertyList& colours = GetPropertyList(UIPT_colour);
-    normalColourProperty = colours.GetOrAdd<Pelvane::Colour>("NormalStateColour", Pelvane::Colour::White);
-    pressedColourProperty = colours.GetOrAdd<Pelvane::Colour>("PressedStateColour", kPressedColour);
+    look.Create(*this);
 
     AddEvent(Pelvane::AsciiString("OnCheckChangedEvent"), &onCheckChangedEvent);
     AddEvent(Pelvane::AsciiString("OnCheckChangedEventEx"), &onCheckChangedEventEx);
@@ -42,37 +31,25 @@ ComponentButtonToggle::~ComponentButtonToggle() = default;
 void ComponentButtonToggle::CollectLoadedValues(PropertyValueMap& values)
 {
     ComponentVisual::CollectLoadedValues(values);
-    GetLoadedPropertyValue(normalColourProperty->GetName(), values);
-    GetLoadedPropertyValue(pressedColourProperty->GetName(), values);
+    GetLoadedPropertyValue(look.GetNormalColourProperty()->GetName(), values);
+    GetLoadedPropertyValue(look.GetPressedColourProperty()->GetName(), values);
 }
 
 bool ComponentButtonToggle::IsUsable() const
 {
-    return IsEnabled() && GetEnabledValue() && IsInputEnabled();
+    return PressLook::IsUsable(*this);
 }
 
 // ---- Looks ---------------------------------------------------------------------
 
 void ComponentButtonToggle::ShowPressed()
 {
-    if (pressed)
-        return;
-    if (HasAnimation(kPressedAnimation))
-        PlayAnimation(kPressedAnimation, true);
-    else
-        SetColour(pressedColourProperty->GetValue());
-    pressed = true;
+    look.ShowPressed(false);
 }
 
 void ComponentButtonToggle::ShowReleased()
 {
-    if (!pressed)
-        return;
-    pressed = false;
-    if (HasAnimation(kReleasedAnimation))
-        PlayAnimation(kReleasedAnimation, true);
-    else
-        SetColour(normalColourProperty->GetValue());
+    look.ShowReleased(false);
 }
 
 // ---- Touches -------------------------------------------------------------------
@@ -92,10 +69,10 @@ void ComponentButtonToggle::HandleTouchDown(Component*, const Pelvane::Vector2&,
 void ComponentButtonToggle::HandleTouchUp(Component*, const Pelvane::Vector2&, bool& handled)
 {
     const bool usable = IsUsable();
-    if (!(pressed && usable))
+    if (!(look.IsPressed() && usable))
     {
         handled = usable;
-        pressed = false;
+        look.Forget();
         return;
     }
     ShowReleased();

@@ -25,6 +25,7 @@
 #include "UI/ComponentProperty.h"
 #include "UI/ComponentRef.h"
 #include "UI/Components/ComponentVisual.h"
+#include "UI/Components/PressLook.h"
 
 namespace KestUI
 {
@@ -58,7 +59,7 @@ public:
 
     // Enabled in the whole chain, "enabled" true and input enabled.
     bool IsUsable() const;
-    bool IsPressed() const { return pressed; }
+    bool IsPressed() const { return look.IsPressed(); }
 
     bool IsChecked() const { return checkedProperty->GetValue(); }
     void SetChecked(bool checked) { checkedProperty->SetValue(checked); }
@@ -83,9 +84,7 @@ private:
     Component* SetUpStateChild(const char* path);
 
     BoolProperty* checkedProperty = nullptr;
-    ColourProperty* normalColourProperty = nullptr;
-    ColourProperty* pressedColourProperty = nullptr;
-    bool pressed = false;
+    PressLook look;
     // Set while "checked" is written again with a delegate's value.
     bool rewriting = false;
     // Forgotten when the child is destroyed.
