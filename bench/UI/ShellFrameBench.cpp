@@ -6,7 +6,8 @@
 // One run of 300 frames. Counters, in milliseconds: "game_ms" is the game's
 // side of a frame (input, UI update, the draw of every layer, glFinish), as
 // the median and the 95th percentile of the frames after the zoom; "loop_ms"
-// is the shell's whole frame (events, update, draw, present) over the run.
+// is the shell's whole frame (events, update, draw, present), from one
+// frame's start to the next's, over the same frames.
 #include "support/UIShellGame.h"
 
 #include <benchmark/benchmark.h>
@@ -43,7 +44,8 @@ void BM_HeadlessFrameOfTheEndToEndScreen(benchmark::State& state)
         const int status = UITestSupport::RunUIShell(run);
         const double total =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (status != 0 || !run.result.screenShown || run.result.frameMilliseconds.size() <= kSettledFrom)
+        if (status != 0 || !run.result.screenShown || run.result.frameMilliseconds.size() <= kSettledFrom + 1 ||
+            run.result.frameStarts.size() <= kSettledFrom + 1)
         {
             state.SkipWithError("the shell run failed");
             return;
@@ -53,7 +55,9 @@ void BM_HeadlessFrameOfTheEndToEndScreen(benchmark::State& state)
         state.SetIterationTime(total / 1000.0);
         state.counters["game_ms"] = Percentile(settled, 0.5);
         state.counters["game_p95_ms"] = Percentile(settled, 0.95);
-        state.counters["loop_ms"] = total / static_cast<double>(run.result.frames);
+        const std::vector<double>& starts = run.result.frameStarts;
+        state.counters["loop_ms"] =
+            (starts.back() - starts[kSettledFrom]) / static_cast<double>(starts.size() - 1 - kSettledFrom);
         state.SetLabel(run.result.renderer);
     }
 }

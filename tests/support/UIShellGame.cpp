@@ -65,24 +65,12 @@ std::array<uint8_t, 3> UIShellPicture::At(int32_t x, int32_t y) const
     return {pixels[at], pixels[at + 1], pixels[at + 2]};
 }
 
-double UIShellPicture::ShareOf(const std::array<uint8_t, 3>& colour, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                               int32_t tolerance) const
+bool NearColour(const std::array<uint8_t, 3>& actual, const std::array<uint8_t, 3>& expected, int tolerance)
 {
-    int64_t total = 0;
-    int64_t near = 0;
-    for (int32_t y = y0; y < y1; ++y)
-    {
-        for (int32_t x = x0; x < x1; ++x)
-        {
-            const std::array<uint8_t, 3> c = At(x, y);
-            ++total;
-            bool close = true;
-            for (int i = 0; i < 3; ++i)
-                close = close && std::abs(int32_t(c[i]) - int32_t(colour[i])) <= tolerance;
-            near += close ? 1 : 0;
-        }
-    }
-    return total > 0 ? static_cast<double>(near) / static_cast<double>(total) : 0.0;
+    for (size_t i = 0; i < 3; ++i)
+        if (std::abs(int(actual[i]) - int(expected[i])) > tolerance)
+            return false;
+    return true;
 }
 
 const UIShellPicture* UIShellResult::Picture(int64_t frame) const
@@ -208,6 +196,10 @@ void UIShellGame::GameInit(int32_t, int32_t)
 void UIShellGame::Update(float dt)
 {
     frameStart = std::chrono::steady_clock::now();
+    if (frame == 0)
+        firstFrameStart = frameStart;
+    run.result.frameStarts.push_back(
+        std::chrono::duration<double, std::milli>(frameStart - firstFrameStart).count());
     ++frame;
     Pelvane::InputManager::GetInstance().Update(dt);
     UIManager::GetInstance().Update(dt);

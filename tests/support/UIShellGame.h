@@ -48,11 +48,10 @@ struct UIShellPicture
 
     // The colour at (x, y) in view pixels (y down); black outside.
     std::array<uint8_t, 3> At(int32_t x, int32_t y) const;
-    // The share of the pixels in the rectangle [x0, x1) x [y0, y1) whose
-    // channels all lie within tolerance of colour.
-    double ShareOf(const std::array<uint8_t, 3>& colour, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                   int32_t tolerance = 2) const;
 };
+
+// Whether every channel of actual lies within tolerance of expected's.
+bool NearColour(const std::array<uint8_t, 3>& actual, const std::array<uint8_t, 3>& expected, int tolerance);
 
 // What the run saw.
 struct UIShellResult
@@ -72,6 +71,8 @@ struct UIShellResult
     // Each frame's work on the game's side, in milliseconds: the UI's update
     // and draw, finished on the GL side (glFinish) before the clock stops.
     std::vector<double> frameMilliseconds;
+    // When each frame's update began, in milliseconds from the first's.
+    std::vector<double> frameStarts;
 
     // The GL renderer the run drew with.
     std::string renderer;
@@ -131,6 +132,7 @@ private:
     std::unique_ptr<UIEventRecord> record;
     int64_t frame = 0;
     std::chrono::steady_clock::time_point frameStart{};
+    std::chrono::steady_clock::time_point firstFrameStart{};
     bool started = false;
 };
 

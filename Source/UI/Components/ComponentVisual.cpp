@@ -214,25 +214,25 @@ void ComponentVisual::CorrectStretch(UITransform& absolute, const UITransform& p
         if (const auto* p = static_cast<const BoolProperty*>(bools.Find("maintainViewportWidth")))
             keepWidth = p->GetValue();
     }
+    // A parent squashed flat on the base axis gives no ratio: the ratios
+    // become 0 rather than infinite, so the scale stays a number.
     float base = 0.0f, rx = 0.0f, ry = 0.0f;
     if (keepHeight)
     {
         base = sP.y;
-        rx = sP.x / sP.y;
+        rx = sP.x / base;
         ry = 1.0f;
     }
     else if (keepWidth)
     {
         base = sP.x;
         rx = 1.0f;
-        ry = sP.y / sP.x;
+        ry = sP.y / base;
     }
     else
     {
         base = std::min(sP.x, sP.y);
-        if (std::fabs(base) < kChangeTolerance)
-            rx = ry = 0.0f;
-        else if (sP.x > sP.y)
+        if (sP.x > sP.y)
         {
             rx = sP.x / base;
             ry = 1.0f;
@@ -243,6 +243,8 @@ void ComponentVisual::CorrectStretch(UITransform& absolute, const UITransform& p
             ry = sP.y / base;
         }
     }
+    if (std::fabs(base) < kChangeTolerance)
+        rx = ry = 0.0f;
 
     Vector3 n;
     if (GetAllowStretchX())

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -275,6 +276,19 @@ TEST_F(VisualTree, AScreenThatKeepsTheViewportHeightSetsTheStretchBase)
         EXPECT_NEAR(scale.x, keepHeight ? 2.0f * sy : sx, 1e-4f) << keepHeight;
         EXPECT_NEAR(scale.y, 2.0f * sy, 1e-4f) << keepHeight;
     }
+
+    // A parent squashed flat in y under a screen keeping the height: no
+    // ratio exists, and the child's transform stays finite rather than NaN.
+    auto* screen = new KestUI::ComponentScreen();
+    root->AddChild(screen);
+    screen->FindProperty("maintainViewportHeight")->FromString("True");
+    auto* flat = Add<ComponentVisual>(screen, {0, 0, 0}, 100, 100);
+    flat->SetScale({1, 0, 1});
+    auto* child = Add<ComponentVisual>(flat, {5, 5, 0}, 10, 10);
+    child->FindProperty("allowStretchY")->FromString("False");
+    const KestUI::UITransform& absolute = child->GetAbsoluteTransform();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE(std::isfinite(absolute.matrix.m[i])) << i;
 }
 
 namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+using UITestSupport::NearColour;
 using UITestSupport::RunUIShell;
 using UITestSupport::UIShellPicture;
 using UITestSupport::UIShellRun;
@@ -39,21 +40,13 @@ constexpr RGB kCornerPressed{0x1f * 127 / 255, 0x4e * 127 / 255, 0x8c * 127 / 25
 constexpr int kTitleLeft = 40, kTitleTop = 40, kTitleRight = 680, kTitleBottom = 200;
 constexpr int kButtonRow = 307;
 
-bool Near(const RGB& actual, const RGB& expected, int tolerance)
-{
-    for (int i = 0; i < 3; ++i)
-        if (std::abs(int(actual[i]) - int(expected[i])) > tolerance)
-            return false;
-    return true;
-}
-
 // How many pixels of the title's box are within tolerance of colour.
 int TitlePixels(const UIShellPicture& picture, const RGB& colour, int tolerance)
 {
     int count = 0;
     for (int y = kTitleTop; y < kTitleBottom; ++y)
         for (int x = kTitleLeft; x < kTitleRight; ++x)
-            count += Near(picture.At(x, y), colour, tolerance) ? 1 : 0;
+            count += NearColour(picture.At(x, y), colour, tolerance) ? 1 : 0;
     return count;
 }
 
@@ -61,7 +54,7 @@ int TitlePixels(const UIShellPicture& picture, const RGB& colour, int tolerance)
 int FirstLit(const UIShellPicture& picture, int from, int y)
 {
     for (int x = from; x < picture.width; ++x)
-        if (!Near(picture.At(x, y), kBlack, 8))
+        if (!NearColour(picture.At(x, y), kBlack, 8))
             return x;
     return -1;
 }
@@ -72,7 +65,7 @@ int Span(const UIShellPicture& picture, const RGB& colour, int a, int b, int acr
 {
     int count = 0;
     for (int i = a; i < b; ++i)
-        count += Near(column ? picture.At(across, i) : picture.At(i, across), colour, 8) ? 1 : 0;
+        count += NearColour(column ? picture.At(across, i) : picture.At(i, across), colour, 8) ? 1 : 0;
     return count;
 }
 
@@ -108,8 +101,8 @@ TEST(AnimatedRun, TheIntroPlaysOnEachComponentAndTheTapsLandOnTheUIAlone)
     // While the finger holds the button, its frame shows at 127/255.
     const UIShellPicture* held = run.result.Picture(kHeld);
     ASSERT_NE(held, nullptr);
-    EXPECT_TRUE(Near(held->At(247, kButtonRow), kCornerPressed, 3));
-    EXPECT_TRUE(Near(held->At(432, 392), kCornerPressed, 3));
+    EXPECT_TRUE(NearColour(held->At(247, kButtonRow), kCornerPressed, 3));
+    EXPECT_TRUE(NearColour(held->At(432, 392), kCornerPressed, 3));
 
     // At the end: the check box checked (green, at its full 200 pixels), the
     // title turned green by the button's script, the button at 240 again in
@@ -120,7 +113,7 @@ TEST(AnimatedRun, TheIntroPlaysOnEachComponentAndTheTapsLandOnTheUIAlone)
     EXPECT_EQ(Span(*last, kRed, 500, 900, 550, false), 0);
     EXPECT_GT(TitlePixels(*last, kGreen, 5), 2000);
     EXPECT_EQ(FirstLit(*last, 100, kButtonRow), 240);
-    EXPECT_TRUE(Near(last->At(247, kButtonRow), kCorner, 3));
+    EXPECT_TRUE(NearColour(last->At(247, kButtonRow), kCorner, 3));
 
     // The intro's event at its end sent its message once; the taps reached
     // no binding of the game.

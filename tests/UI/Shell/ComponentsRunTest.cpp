@@ -1,10 +1,10 @@
 // The "components" screen through the whole shell, headless at the fixed
 // step: the window, sprite, polygon, clipping and texture components drawn
 // together, read back after a few frames.
+#include "support/NotchPolygon.h"
 #include "support/UIShellGame.h"
 
 #include "UI/ComponentScreen.h"
-#include "UI/Components/ComponentPolygon.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+using UITestSupport::NearColour;
 using UITestSupport::RunUIShell;
 using UITestSupport::UIShellPicture;
 using UITestSupport::UIShellRun;
@@ -21,26 +22,6 @@ namespace
 {
 
 using RGB = std::array<uint8_t, 3>;
-
-// The outline (0, 0), (50, 50), (100, 0), (100, 100), (0, 100): a square
-// with a notch cut down from its top edge to its centre.
-class NotchPolygon : public KestUI::ComponentPolygon
-{
-public:
-    void BuildOutline(std::vector<Pelvane::MeshVertex>& outline) override
-    {
-        const float corners[][2] = {{0, 0}, {50, 50}, {100, 0}, {100, 100}, {0, 100}};
-        for (const auto& corner : corners)
-        {
-            Pelvane::MeshVertex vertex{};
-            vertex.position[0] = corner[0];
-            vertex.position[1] = corner[1];
-            for (float& channel : vertex.colour)
-                channel = 255.0f;
-            outline.push_back(vertex);
-        }
-    }
-};
 
 constexpr int64_t kShot = 10;
 // Half the diagonal of the 192 x 192 pictures, and a little more.
@@ -76,12 +57,6 @@ TEST(ComponentsRun, DrawsTheWindowSpritesPolygonClippedChildAndTurnedSvg)
     ASSERT_TRUE(run.result.screenShown);
     const UIShellPicture* shot = run.result.Picture(kShot);
     ASSERT_NE(shot, nullptr);
-    const auto near = [](const RGB& actual, const RGB& expected, int tolerance) {
-        for (int i = 0; i < 3; ++i)
-            if (std::abs(int(actual[i]) - int(expected[i])) > tolerance)
-                return false;
-        return true;
-    };
     struct Sample
     {
         const char* what;
@@ -126,7 +101,7 @@ TEST(ComponentsRun, DrawsTheWindowSpritesPolygonClippedChildAndTurnedSvg)
     for (const Sample& s : samples)
     {
         const RGB actual = shot->At(s.x, s.y);
-        EXPECT_TRUE(near(actual, s.expected, 8))
+        EXPECT_TRUE(NearColour(actual, s.expected, 8))
             << s.what << " at " << s.x << ", " << s.y << ": " << int(actual[0]) << "," << int(actual[1]) << ","
             << int(actual[2]);
     }
@@ -140,10 +115,10 @@ TEST(ComponentsRun, DrawsTheWindowSpritesPolygonClippedChildAndTurnedSvg)
         for (int x = 650 - kReach; x <= 650 + kReach; ++x)
         {
             const RGB expected = shot->At(x, y);
-            if (near(expected, kGrey, 3))
+            if (NearColour(expected, kGrey, 3))
                 continue;
             ++covered;
-            matched += near(shot->At(x - 400, y), expected, 63) ? 1 : 0;
+            matched += NearColour(shot->At(x - 400, y), expected, 63) ? 1 : 0;
         }
     }
     // 192 x 192 turned: about 36,900 pixels.
