@@ -4,6 +4,7 @@
 #include "IO/NativeFileSystem.h"
 #include "Render/Simple2D.h"
 #include "UI/Components/DefinitionCheck.h"
+#include "UI/Components/RegisterComponentCreators.h"
 #include "UI/ComponentType.h"
 #include "UI/ComponentScreen.h"
 #include "UI/UIManager.h"
@@ -39,7 +40,12 @@ namespace
 class WindowTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { UIManager::GetInstance().SetProjection(1024, 768); }
+    void SetUp() override
+    {
+        // Clones are made by the registered creators.
+        KestUI::RegisterComponentCreators(UIManager::GetInstance());
+        UIManager::GetInstance().SetProjection(1024, 768);
+    }
 
     ComponentWindow* AddWindow(Component* parent, Vector3 position, float width, float height)
     {
