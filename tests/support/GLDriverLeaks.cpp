@@ -5,7 +5,21 @@
 // on an unknown module. The driver libraries are pinned before main (so they
 // stay mapped and their frames keep their names) and leaks whose allocation
 // comes from them are left out. Every other leak is still reported.
+//
+// The runtime's hook on dynamic TLS lookups is switched off too. The GL
+// drivers are loaded with dlopen, so their thread-local blocks are allocated
+// at run time; the hook mistakes some of those blocks for an old C library's
+// layout (it goes by the block's offset within its page) and records a range
+// that is not mapped. The leak checker's tracer then faults while scanning it
+// ("Tracer caught signal 11", after every test has passed), which happens by
+// chance, more often on a busy machine. Without the hook those blocks are not
+// scanned; what the drivers keep there is theirs and left out above anyway.
 #include <dlfcn.h>
+
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
 
 extern "C" const char* __lsan_default_suppressions()
 {
