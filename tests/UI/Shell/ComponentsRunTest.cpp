@@ -166,3 +166,31 @@ TEST(ComponentsRun, TextShowsOverTheWindowDrawnBeforeIt)
             red += NearColour(shot->At(x, y), kRed, 40) ? 1 : 0;
     EXPECT_GT(red, 200u);
 }
+
+// The engine's GL objects follow the context: a second run in the same
+// process draws the frame the first drew.
+TEST(ComponentsRun, ASecondRunInTheSameProcessDrawsTheSameFrame)
+{
+    std::vector<uint8_t> frames[2];
+    for (std::vector<uint8_t>& pixels : frames)
+    {
+        UIShellRun run;
+        run.screen = "components";
+        run.frames = kShot;
+        run.pictureFrames = {kShot};
+        ASSERT_EQ(RunUIShell(run), 0);
+        const UIShellPicture* shot = run.result.Picture(kShot);
+        ASSERT_NE(shot, nullptr);
+        pixels = shot->pixels;
+    }
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    size_t differing = 0;
+    for (size_t i = 0; i < frames[0].size(); ++i)
+        differing += std::abs(int(frames[0][i]) - int(frames[1][i])) > 2 ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+    // And the frame is the screen, not an empty picture.
+    size_t grey = 0;
+    for (size_t i = 0; i + 3 < frames[1].size(); i += 4)
+        grey += NearColour({frames[1][i], frames[1][i + 1], frames[1][i + 2]}, kGrey, 3) ? 1 : 0;
+    EXPECT_GT(grey, frames[1].size() / 8);
+}
