@@ -481,13 +481,11 @@ TEST_F(ComponentTextDrawTest, ShowsThroughTheBatcherAfterAQuadOfTheSameLayer)
     text->SetPosition({100, 100, 0});
     Set(text, "fontSize", "40");
     Set(text, "alignment", "topleft");
-    Set(text, "softShadowSize", "0");
-    Set(text, "strokeSize", "0");
     Set(text, "colour", "255,0,0,255");
     Load();
     ASSERT_EQ(panel->GetLayer(), text->GetLayer());
 
-    for (const bool useBatcher : {true, false})
+    for (const bool useBatcher : {true, true, false, true})
     {
         const Box ink = DrawAndFindInk(text->GetLayer(), useBatcher);
         ASSERT_FALSE(ink.Empty()) << "batcher " << useBatcher;
