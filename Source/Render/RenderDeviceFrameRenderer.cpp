@@ -55,7 +55,10 @@ int RunApplicationShellWithRenderDevice(int argc, const char* const* argv, Pelva
     RenderDeviceFrameRenderer renderer;
     ShellServices services;
     services.renderer = &renderer;
-    return RunApplicationShell(argc, argv, factory, services);
+    const int status = RunApplicationShell(argc, argv, factory, services);
+    // The shell's context went with the shell.
+    RenderDeviceGLES::GetInstance().Shutdown();
+    return status;
 }
 
 } // namespace Pelvane

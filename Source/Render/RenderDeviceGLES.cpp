@@ -1,6 +1,7 @@
 #include "Render/RenderDeviceGLES.h"
 
 #include "Render/GLES2.h"
+#include "Render/RenderResource.h"
 #include "Render/ShaderManager.h"
 #include "Render/Simple2D.h"
 #include "Render/Texture.h"
@@ -13,10 +14,9 @@ RenderDeviceGLES::RenderDeviceGLES()
     SetViewportFromView();
 }
 
-RenderDeviceGLES::~RenderDeviceGLES()
-{
-    Shutdown();
-}
+// The resources belong to the process, not to one device object: only an
+// explicit Shutdown tells them the context is gone.
+RenderDeviceGLES::~RenderDeviceGLES() = default;
 
 RenderDeviceGLES& RenderDeviceGLES::GetInstance()
 {
@@ -49,6 +49,11 @@ void RenderDeviceGLES::SetViewportFromView()
 
 void RenderDeviceGLES::Initialise(int32_t, int32_t, int32_t)
 {
+    if (contextLost)
+    {
+        contextLost = false;
+        RenderResource::RestoreAll();
+    }
     glClearColor(clearColour.r / 255.0f, clearColour.g / 255.0f, clearColour.b / 255.0f, clearColour.a / 255.0f);
     glClearDepthf(1.0f);
     alphaFunc = CompareGreater;
@@ -64,6 +69,20 @@ void RenderDeviceGLES::Initialise(int32_t, int32_t, int32_t)
     shaders.GetProgram("gles1_vertex_simple2d", ProgramSimple2D, nullptr);
     // And the 2-D program's variants the batcher draws with.
     Simple2D::GetInstance().PreparePrograms();
+}
+
+void RenderDeviceGLES::Shutdown()
+{
+    if (contextLost)
+        return;
+    contextLost = true;
+    RenderResource::LoseAll();
+    Texture::Unbind(1);
+    depthTest = false;
+    depthWrite = true;
+    blendEnabled = false;
+    depthFunc = CompareLess;
+    cullMode = CullNone;
 }
 
 void RenderDeviceGLES::BeginFrame()

@@ -65,7 +65,10 @@ public:
     void SetBlendEnabled(bool enabled) override;
     bool GetBlendEnabled() const override { return blendEnabled; }
 
-    void Shutdown() override {}
+    // The context is gone: every render resource forgets its GL objects and
+    // the mirrors of GL state return to a new context's initial state. The
+    // next Initialise (in a new context) has the resources make theirs again.
+    void Shutdown() override;
     void SetViewport(int32_t top, int32_t bottom, int32_t left, int32_t right) override;
     uint32_t GetDeviceClass() const override;
 
@@ -105,6 +108,8 @@ private:
     uint32_t alphaFunc = CompareGreater;
     uint32_t alphaRef = 0;
     uint32_t cullMode = CullNone;
+    // Shutdown ran: the resources wait for a new context.
+    bool contextLost = false;
     mutable int retina = -1; // -1 until asked
 };
 

@@ -27,6 +27,12 @@ public:
     // The most recently constructed resource still alive, or null.
     static RenderResource* GetHead();
 
+    // Tells every live resource, newest first, that the context is gone
+    // (LoseAll) or that a new one is current (RestoreAll). A resource may
+    // be destroyed by the resource notified before it.
+    static void LoseAll();
+    static void RestoreAll();
+
 private:
     RenderResource* next;
 };

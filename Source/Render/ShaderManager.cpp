@@ -105,6 +105,13 @@ ShaderProgram* ShaderManager::GetProgram(const char* name, int32_t number, const
     return result;
 }
 
+void ShaderManager::OnResourceLost()
+{
+    UnbindProgram();
+    for (auto& entry : programs)
+        entry.second->Release();
+}
+
 void ShaderManager::ReloadAll()
 {
     // Through the usual release, so that the arrays the program in use

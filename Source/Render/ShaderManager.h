@@ -32,7 +32,9 @@ public:
 
     static ShaderManager& GetInstance();
 
-    void OnResourceLost() override {}
+    // The programs keep their names, numbers and features; their GL objects
+    // go, and nothing is current any more.
+    void OnResourceLost() override;
     // Loads every program again from its files, in number order.
     void OnResourceRestored() override { ReloadAll(); }
     void ReloadAll();

@@ -213,6 +213,10 @@ TEST_F(UIScriptCommandsTest, ComponentArgumentsResolveFromTheRunningComponent)
         {"this.Label", panel, nullptr},
         {"this^Menu", label, menu},
         {"this:Title", label, title},
+        {"this:Title", button, title},
+        // Without a keyword a path starts at the root, which has no screen:
+        // a sibling of the screen's children is "this:" or "parentscreen.".
+        {":Title", button, nullptr},
         {"parent", button, panel},
         {"parent.X", button, x},
         {"Parent.x", button, x},

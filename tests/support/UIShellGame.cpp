@@ -39,9 +39,6 @@ using Pelvane::InputEvent;
 namespace
 {
 
-// What RunUIShell answers when a process asks for a second run.
-constexpr int kSecondRunStatus = 125;
-
 // The run the next game is made for (the shell's factory takes no argument).
 UIShellRun* currentRun = nullptr;
 
@@ -84,14 +81,6 @@ const UIShellPicture* UIShellResult::Picture(int64_t frame) const
 int RunUIShell(UIShellRun& run)
 {
     static int runs = 0;
-    if (runs > 0)
-    {
-        // What the engine keeps for the process (cached programs and their
-        // GL state) belongs to the first run's context: a second run draws
-        // nothing. CTest runs each test in a process of its own.
-        fprintf(stderr, "RunUIShell: one shell run per process; run each test alone (--gtest_filter)\n");
-        return kSecondRunStatus;
-    }
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("uishell-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
     std::filesystem::remove_all(folder);

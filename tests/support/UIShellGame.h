@@ -8,9 +8,8 @@
 //
 // Use: fill UIShellRun with what the run needs and call RunUIShell, which
 // runs RunApplicationShell (headless, fixed step) and returns its exit
-// status; then read UIShellRun::result. Main thread, and one run per
-// process: the engine's GL caches outlive the first run's context, so a
-// second run is refused (CTest runs each test in a process of its own).
+// status; then read UIShellRun::result. Main thread; runs may follow one
+// another in the same process.
 #pragma once
 
 #include "Core/PelvaneGame.h"
@@ -106,7 +105,7 @@ struct UIShellRun
 // Runs the shell: "--headless --fixed-step --size WxH --frames N" with the
 // build's data folder and the built fixtures mounted, a temporary save
 // folder, and the touch script written to a file. The shell's exit status
-// (0 on a clean run; 125, running nothing, for a second run of the process);
+// (0 on a clean run);
 // the result is filled as far as the run went.
 int RunUIShell(UIShellRun& run);
 

@@ -10,6 +10,8 @@
 #include "Text/StyledTextLine.h"
 #include "Text/TextLayout.h"
 #include "UI/ComponentType.h"
+#include "Render/Simple2D.h"
+#include "UI/Components/ComponentQuad.h"
 #include "UI/Components/ComponentText.h"
 
 #include <algorithm>
@@ -392,12 +394,12 @@ protected:
         bool Empty() const { return right < 0; }
     };
 
-    Box DrawAndFindInk(int32_t layer)
+    Box DrawAndFindInk(int32_t layer, bool useBatcher = false)
     {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         Frame();
-        manager->DrawLayer(layer, 0, false, false);
+        manager->DrawLayer(layer, 0, useBatcher, false);
         const std::vector<uint8_t> pixels = gl->ReadPixels(0, 0, kWidth, kHeight);
         Box box;
         for (int y = 0; y < kHeight; ++y)
@@ -463,6 +465,40 @@ TEST_F(ComponentTextDrawTest, DrawsItsInkInsideItsRectangleWhereTheAlignmentPuts
         }
         text->RequestDestroy();
     }
+}
+
+// The game draws the UI through the batcher, where the text's glyphs are
+// queued behind whatever the same layer drew before them.
+TEST_F(ComponentTextDrawTest, ShowsThroughTheBatcherAfterAQuadOfTheSameLayer)
+{
+    Pelvane::Simple2D& batcher = Pelvane::Simple2D::GetInstance();
+    batcher.Initialise(2, nullptr);
+    auto* panel = Make<ComponentQuad>("ComponentQuad");
+    panel->SetPosition({50, 50, 0});
+    panel->SetSize(600, 300);
+    panel->SetColour(Colour::Blue);
+    ComponentText* text = Text("HHHH", 400, 100);
+    text->SetPosition({100, 100, 0});
+    Set(text, "fontSize", "40");
+    Set(text, "alignment", "topleft");
+    Set(text, "colour", "255,0,0,255");
+    Load();
+    ASSERT_EQ(panel->GetLayer(), text->GetLayer());
+
+    for (const bool useBatcher : {true, true, false, true})
+    {
+        const Box ink = DrawAndFindInk(text->GetLayer(), useBatcher);
+        ASSERT_FALSE(ink.Empty()) << "batcher " << useBatcher;
+        EXPECT_GE(ink.left, 100) << "batcher " << useBatcher;
+        EXPECT_GE(ink.top, 100) << "batcher " << useBatcher;
+        EXPECT_LE(ink.right, 500) << "batcher " << useBatcher;
+        EXPECT_NEAR(ink.bottom - ink.top, 40, 6) << "batcher " << useBatcher;
+        // The panel shows around the text.
+        const std::vector<uint8_t> pixels = gl->ReadPixels(0, 0, kWidth, kHeight);
+        const size_t at = (static_cast<size_t>(kHeight - 1 - 300) * kWidth + 600) * 4;
+        EXPECT_GT(pixels[at + 2], 200) << "batcher " << useBatcher;
+    }
+    batcher.Shutdown();
 }
 
 } // namespace

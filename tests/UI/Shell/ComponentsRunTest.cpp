@@ -4,11 +4,14 @@
 #include "support/NotchPolygon.h"
 #include "support/UIShellGame.h"
 
+#include "UI/ComponentProperty.h"
 #include "UI/ComponentScreen.h"
+#include "UI/UIManager.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -124,4 +127,70 @@ TEST(ComponentsRun, DrawsTheWindowSpritesPolygonClippedChildAndTurnedSvg)
     // 192 x 192 turned: about 36,900 pixels.
     EXPECT_GT(covered, 30000u);
     EXPECT_GE(double(matched), 0.95 * double(covered)) << matched << " of " << covered;
+}
+
+// Text drawn in the same batch as the window under it shows on the window.
+TEST(ComponentsRun, TextShowsOverTheWindowDrawnBeforeIt)
+{
+    UIShellRun run;
+    run.screen = "components";
+    run.frames = kShot;
+    run.pictureFrames = {kShot};
+    run.onDisplayed = [](KestUI::ComponentScreen* screen) {
+        KestUI::UIManager& manager = KestUI::UIManager::GetInstance();
+        KestUI::Component* text = manager.CreateByType("ComponentText");
+        ASSERT_NE(text, nullptr);
+        text->SetName(Pelvane::AsciiString("label"));
+        const std::pair<const char*, const char*> settings[] = {
+            {"text", "HHHH"},        {"position", "10,10,0"},   {"width", "180"},
+            {"height", "80"},        {"fontSize", "30"},        {"alignment", "topleft"},
+            {"colour", "255,0,0,255"},
+        };
+        for (const auto& [name, value] : settings)
+        {
+            KestUI::ComponentProperty* property = text->FindProperty(Pelvane::AsciiString(name));
+            ASSERT_NE(property, nullptr) << name;
+            property->FromString(value);
+        }
+        KestUI::Component* frame = screen->FindComponent("frame");
+        ASSERT_NE(frame, nullptr);
+        frame->AddChild(text);
+        text->FinishLoading();
+    };
+    ASSERT_EQ(RunUIShell(run), 0);
+    const UIShellPicture* shot = run.result.Picture(kShot);
+    ASSERT_NE(shot, nullptr);
+    size_t red = 0;
+    for (int y = 40; y < 140; ++y)
+        for (int x = 40; x < 240; ++x)
+            red += NearColour(shot->At(x, y), kRed, 40) ? 1 : 0;
+    EXPECT_GT(red, 200u);
+}
+
+// The engine's GL objects follow the context: a second run in the same
+// process draws the frame the first drew.
+TEST(ComponentsRun, ASecondRunInTheSameProcessDrawsTheSameFrame)
+{
+    std::vector<uint8_t> frames[2];
+    for (std::vector<uint8_t>& pixels : frames)
+    {
+        UIShellRun run;
+        run.screen = "components";
+        run.frames = kShot;
+        run.pictureFrames = {kShot};
+        ASSERT_EQ(RunUIShell(run), 0);
+        const UIShellPicture* shot = run.result.Picture(kShot);
+        ASSERT_NE(shot, nullptr);
+        pixels = shot->pixels;
+    }
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    size_t differing = 0;
+    for (size_t i = 0; i < frames[0].size(); ++i)
+        differing += std::abs(int(frames[0][i]) - int(frames[1][i])) > 2 ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+    // And the frame is the screen, not an empty picture.
+    size_t grey = 0;
+    for (size_t i = 0; i + 3 < frames[1].size(); i += 4)
+        grey += NearColour({frames[1][i], frames[1][i + 1], frames[1][i + 2]}, kGrey, 3) ? 1 : 0;
+    EXPECT_GT(grey, frames[1].size() / 8);
 }
