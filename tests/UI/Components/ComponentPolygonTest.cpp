@@ -316,9 +316,7 @@ protected:
         UIFramebufferTest::SetUp();
         if (HasFatalFailure())
             return;
-        KestUI::UIProjectConfig config;
-        config.createsSimple2D = true;
-        UIManager::GetInstance().Init(config, "~iPad");
+        StartBatchedUI();
         holder = UIManager::GetInstance().CreateByType("Component");
         holder->SetLayer(1);
         UIManager::GetInstance().GetRoot()->AddChild(holder);

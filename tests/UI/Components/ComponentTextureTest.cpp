@@ -2,6 +2,7 @@
 // with the texture fixtures of tests/fixtures/ui as built (icons.atlas,
 // ui/menu/menu.atlas beside plain files, tile.png of 64 x 32, emblem.svg).
 #include "DefinitionCheck.h"
+#include "UIFramebufferTest.h"
 #include "UI/UIManagerFixture.h"
 #include "support/LogCapture.h"
 
@@ -463,24 +464,13 @@ namespace
 class ComponentTexturePixelTest : public ComponentTextureTest
 {
 protected:
-    static constexpr int kWidth = 1024;
-    static constexpr int kHeight = 768;
+    static constexpr int kWidth = UITestSupport::kFramebufferWidth;
+    static constexpr int kHeight = UITestSupport::kFramebufferHeight;
 
     void SetUp() override
     {
         UIManagerFixture::SetUp();
-        glGenTextures(1, &colour);
-        glBindTexture(GL_TEXTURE_2D, colour);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glViewport(0, 0, kWidth, kHeight);
-        Pelvane::RenderDeviceGLES& device = Pelvane::RenderDeviceGLES::GetInstance();
-        device.SetDepthTest(false);
-        device.SetCullMode(Pelvane::CullNone);
+        ASSERT_TRUE(framebuffer.Create()) << "the framebuffer is not complete";
 
         KestUI::UIProjectConfig config = Config();
         config.createsSimple2D = true;
@@ -491,9 +481,7 @@ protected:
     {
         UIManagerFixture::TearDown();
         Pelvane::ShaderManager::GetInstance().UnbindProgram();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteTextures(1, &colour);
+        framebuffer.Release();
     }
 
     // One frame of layer 1 on a grey background, read back (rows bottom up).
@@ -506,8 +494,7 @@ protected:
         return gl->ReadPixels(0, 0, kWidth, kHeight);
     }
 
-    GLuint framebuffer = 0;
-    GLuint colour = 0;
+    UITestSupport::UIFramebuffer framebuffer;
 };
 
 bool IsBackground(const uint8_t* p)

@@ -49,9 +49,7 @@ protected:
         UIFramebufferTest::SetUp();
         if (HasFatalFailure())
             return;
-        KestUI::UIProjectConfig config;
-        config.createsSimple2D = true;
-        UIManager::GetInstance().Init(config, "~iPad");
+        StartBatchedUI();
         root = UIManager::GetInstance().GetRoot();
         ASSERT_NE(root, nullptr);
     }
