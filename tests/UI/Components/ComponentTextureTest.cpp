@@ -3,7 +3,7 @@
 // ui/menu/menu.atlas beside plain files, tile.png of 64 x 32, emblem.svg).
 #include "DefinitionCheck.h"
 #include "UIFramebufferTest.h"
-#include "UI/UIManagerFixture.h"
+#include "TexturedUITest.h"
 #include "support/LogCapture.h"
 
 #include "Image/VectorImageSprite.h"
@@ -13,7 +13,6 @@
 #include "Render/ShaderManager.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentTexture.h"
-#include "UI/Components/RegisterComponentCreators.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,35 +31,15 @@ using Pelvane::Vector3;
 namespace
 {
 
-// Sets a typed property by name.
-template <typename T>
-void Set(Component* component, const char* name, const T& value)
-{
-    auto* property = static_cast<KestUI::TypedComponentProperty<T>*>(component->FindProperty(name));
-    ASSERT_NE(property, nullptr) << name;
-    property->SetValue(value);
-}
+using PelvaneTest::Set;
 
-class ComponentTextureTest : public UIManagerFixture
+class ComponentTextureTest : public PelvaneTest::TexturedUITest
 {
 protected:
     void SetUp() override
     {
         UIManagerFixture::SetUp();
-        Start(Config());
-    }
-
-    // The fixtures mounted, the manager started, a holder on layer 1.
-    void Start(const KestUI::UIProjectConfig& config)
-    {
-        auto* fixtures = new Pelvane::NativeFileSystem;
-        fixtures->SetRoot(PELVANE_BINARY_DIR "/fixtures", true);
-        Pelvane::FileSystemRegistry::GetInstance().Mount(fixtures, 0, 3);
-        UIManager::AddComponentRegistrar(KestUI::RegisterComponentCreators);
-        manager = &Init(config);
-        holder = manager->CreateByType("Component");
-        holder->SetLayer(1);
-        manager->GetRoot()->AddChild(holder);
+        Start(Config(), 1);
     }
 
     ComponentTexture* Texture(const char* name, float w = 100, float h = 100, Vector3 position = {10, 20, 0})
@@ -72,23 +51,6 @@ protected:
         holder->AddChild(texture);
         return texture;
     }
-
-    void Frame() { manager->Update(1.0f / 60.0f); }
-
-    // The smallest and largest u and v of the drawn vertices.
-    static void UVRange(const ComponentTexture& texture, Vector2& min, Vector2& max)
-    {
-        min = Vector2{1e9f, 1e9f};
-        max = Vector2{-1e9f, -1e9f};
-        for (const Pelvane::MeshVertex& v : texture.GetVertices())
-        {
-            min = Vector2{std::min(min.x, v.uv[0]), std::min(min.y, v.uv[1])};
-            max = Vector2{std::max(max.x, v.uv[0]), std::max(max.y, v.uv[1])};
-        }
-    }
-
-    UIManager* manager = nullptr;
-    Component* holder = nullptr;
 };
 
 TEST_F(ComponentTextureTest, TheFactoryMakesTexturesOfTheirOwnTypeWithTheirProperties)
@@ -474,7 +436,7 @@ protected:
 
         KestUI::UIProjectConfig config = Config();
         config.createsSimple2D = true;
-        Start(config);
+        Start(config, 1);
     }
 
     void TearDown() override
