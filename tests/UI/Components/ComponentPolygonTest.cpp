@@ -317,9 +317,7 @@ protected:
         if (HasFatalFailure())
             return;
         StartBatchedUI();
-        holder = UIManager::GetInstance().CreateByType("Component");
-        holder->SetLayer(1);
-        UIManager::GetInstance().GetRoot()->AddChild(holder);
+        holder = Holder(1);
     }
 
     void DrawFrame()

@@ -54,15 +54,6 @@ protected:
         ASSERT_NE(root, nullptr);
     }
 
-    // A plain root child (a screen's stand-in) on the layer.
-    Component* Holder(int32_t layer)
-    {
-        Component* holder = UIManager::GetInstance().CreateByType("Component");
-        holder->SetLayer(layer);
-        root->AddChild(holder);
-        return holder;
-    }
-
     ComponentQuad* Quad(Component* parent, float x, float y, float w, float h, const Colour& c)
     {
         auto* quad = static_cast<ComponentQuad*>(UIManager::GetInstance().CreateByType("ComponentQuad"));

@@ -5,6 +5,7 @@
 #include "Render/GLES2.h"
 #include "Render/RenderDeviceGLES.h"
 #include "Render/ShaderManager.h"
+#include "UI/Component.h"
 #include "UI/Components/RegisterComponentCreators.h"
 #include "UI/UIManager.h"
 
@@ -93,6 +94,15 @@ void UIFramebufferTest::StartBatchedUI()
     KestUI::UIProjectConfig config;
     config.createsSimple2D = true;
     KestUI::UIManager::GetInstance().Init(config, "~iPad");
+}
+
+KestUI::Component* UIFramebufferTest::Holder(int32_t layer)
+{
+    KestUI::UIManager& manager = KestUI::UIManager::GetInstance();
+    KestUI::Component* holder = manager.CreateByType("Component");
+    holder->SetLayer(layer);
+    manager.GetRoot()->AddChild(holder);
+    return holder;
 }
 
 void UIFramebufferTest::MountFolder(const char* path)

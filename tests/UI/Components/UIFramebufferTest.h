@@ -15,6 +15,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace KestUI
+{
+class Component;
+}
+
 namespace UITestSupport
 {
 
@@ -60,6 +65,8 @@ protected:
     // Starts the UI manager for the "~iPad" device, drawing with the 2-D
     // batcher.
     static void StartBatchedUI();
+    // A plain child of the UI's root (a screen's stand-in) on the layer.
+    static KestUI::Component* Holder(int32_t layer);
     // Mounts one more read-only folder, asked before the others.
     static void MountFolder(const char* path);
     // Clears the framebuffer to opaque black.
