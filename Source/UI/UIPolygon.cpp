@@ -115,6 +115,26 @@ void UIPolygon::RebuildBounds() const
     }
 }
 
+void UIPolygon::GetFanVertices(const Pelvane::Colour& colour, std::vector<MeshVertex>& out) const
+{
+    if (!IsValid())
+    {
+        out.clear();
+        return;
+    }
+    const size_t count = vertices.size();
+    out.resize(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        MeshVertex& vertex = out[i];
+        vertex = vertices[count - 1 - i];
+        vertex.colour[0] = colour.r;
+        vertex.colour[1] = colour.g;
+        vertex.colour[2] = colour.b;
+        vertex.colour[3] = colour.a;
+    }
+}
+
 void UIPolygon::RebuildEdges() const
 {
     edgesDirty = false;

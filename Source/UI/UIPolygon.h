@@ -14,6 +14,7 @@
 // between threads.
 #pragma once
 
+#include "Core/Colour.h"
 #include "Core/Vector2.h"
 #include "Render/MeshVertex.h"
 #include "UI/UIRect.h"
@@ -57,6 +58,9 @@ public:
     const Pelvane::MeshVertex* GetVertices() const;
     // The same, after marking both caches dirty (the caller may change them).
     Pelvane::MeshVertex* GetMutableVertices();
+    // The vertices in reverse order, each in the given colour, ready to
+    // draw as a triangle fan; none while the polygon is not valid.
+    void GetFanVertices(const Pelvane::Colour& colour, std::vector<Pelvane::MeshVertex>& out) const;
 
     // n vertices; new ones copy the default vertex.
     void Resize(size_t n);

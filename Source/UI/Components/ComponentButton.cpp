@@ -97,14 +97,7 @@ void ComponentButton::Activate()
 
 void ComponentButton::HandleTouchDown(Component*, const Pelvane::Vector2&, bool& handled)
 {
-    if (!IsUsable())
-    {
-        handled = false;
-        return;
-    }
-    ShowPressed();
-    RequestFocus();
-    handled = true;
+    handled = PressLook::TouchDown(*this);
 }
 
 void ComponentButton::HandleMovedInside(Component*, const Pelvane::Vector2&, bool& handled)
@@ -117,33 +110,21 @@ void ComponentButton::HandleMovedInside(Component*, const Pelvane::Vector2&, boo
 
 void ComponentButton::HandleMovedOutside(Component*, const Pelvane::Vector2&, bool& handled)
 {
-    handled = true;
-    ShowReleased();
+    PressLook::MovedOutside(*this, handled);
 }
 
 void ComponentButton::HandleTouchUp(Component*, const Pelvane::Vector2&, bool& handled)
 {
-    const bool usable = IsUsable();
-    if (!(look.IsPressed() && usable))
-    {
-        handled = usable;
-        look.Forget();
-        return;
-    }
-    ShowReleased();
-    if (HasFocus())
+    if (look.TouchUp(*this, handled))
     {
         Activate();
         ReleaseFocus();
     }
-    handled = true;
 }
 
 void ComponentButton::HandleReleaseOutside(Component*, const Pelvane::Vector2&, bool& handled)
 {
-    handled = true;
-    ShowReleased();
-    ReleaseFocus();
+    PressLook::ReleasedOutside(*this, handled);
 }
 
 void ComponentButton::HandleFocusLost(Component*, bool&)

@@ -56,45 +56,26 @@ void ComponentButtonToggle::ShowReleased()
 
 void ComponentButtonToggle::HandleTouchDown(Component*, const Pelvane::Vector2&, bool& handled)
 {
-    if (!IsUsable())
-    {
-        handled = false;
-        return;
-    }
-    ShowPressed();
-    RequestFocus();
-    handled = true;
+    handled = PressLook::TouchDown(*this);
 }
 
 void ComponentButtonToggle::HandleTouchUp(Component*, const Pelvane::Vector2&, bool& handled)
 {
-    const bool usable = IsUsable();
-    if (!(look.IsPressed() && usable))
-    {
-        handled = usable;
-        look.Forget();
-        return;
-    }
-    ShowReleased();
-    if (HasFocus())
+    if (look.TouchUp(*this, handled))
     {
         ReleaseFocus();
         SetChecked(!IsChecked());
     }
-    handled = true;
 }
 
 void ComponentButtonToggle::HandleReleaseOutside(Component*, const Pelvane::Vector2&, bool& handled)
 {
-    handled = true;
-    ShowReleased();
-    ReleaseFocus();
+    PressLook::ReleasedOutside(*this, handled);
 }
 
 void ComponentButtonToggle::HandleMovedOutside(Component*, const Pelvane::Vector2&, bool& handled)
 {
-    handled = true;
-    ShowReleased();
+    PressLook::MovedOutside(*this, handled);
 }
 
 void ComponentButtonToggle::HandleFocusLost(Component*, bool& handled)

@@ -20,25 +20,7 @@ ComponentQuad::~ComponentQuad() = default;
 void ComponentQuad::Update(float dt)
 {
     ComponentVisual::Update(dt);
-    const UIPolygon& clip = GetClipPolygonField();
-    if (!clip.IsValid())
-    {
-        vertices.clear();
-        return;
-    }
-    const Pelvane::Colour colour = GetInheritedColour();
-    const size_t count = clip.GetVertexCount();
-    vertices.resize(count);
-    const Pelvane::MeshVertex* source = clip.GetVertices();
-    for (size_t i = 0; i < count; ++i)
-    {
-        Pelvane::MeshVertex& vertex = vertices[i];
-        vertex = source[count - 1 - i];
-        vertex.colour[0] = colour.r;
-        vertex.colour[1] = colour.g;
-        vertex.colour[2] = colour.b;
-        vertex.colour[3] = colour.a;
-    }
+    GetClipPolygonField().GetFanVertices(GetInheritedColour(), vertices);
 }
 
 void ComponentQuad::Draw(UIDrawBatch)

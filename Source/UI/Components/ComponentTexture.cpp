@@ -231,27 +231,7 @@ Vector2 ComponentTexture::GetTexCoordSize()
 
 void ComponentTexture::RebuildVertices()
 {
-    const UIPolygon& clip = GetClipPolygonField();
-    const size_t count = clip.GetVertexCount();
-    if (count < 3)
-    {
-        vertices.clear();
-    }
-    else
-    {
-        const Pelvane::Colour colour = GetInheritedColour();
-        vertices.resize(count);
-        const Pelvane::MeshVertex* source = clip.GetVertices();
-        for (size_t i = 0; i < count; ++i)
-        {
-            Pelvane::MeshVertex& vertex = vertices[i];
-            vertex = source[count - 1 - i];
-            vertex.colour[0] = colour.r;
-            vertex.colour[1] = colour.g;
-            vertex.colour[2] = colour.b;
-            vertex.colour[3] = colour.a;
-        }
-    }
+    GetClipPolygonField().GetFanVertices(GetInheritedColour(), vertices);
     verticesDirty = false;
 }
 

@@ -39,6 +39,25 @@ public:
     // Forgets the press without changing the look.
     void Forget() { pressed = false; }
 
+    // The touch handling both share. Owner gives IsUsable, its own
+    // ShowPressed/ShowReleased (which subclasses may change) and focus.
+
+    // A touch down on a usable owner presses it and takes focus; false
+    // (not handled) on one that isn't usable.
+    template <class Owner>
+    static bool TouchDown(Owner& owner);
+    // Ends a touch on the owner: sets handled and shows it released. True
+    // when it ended a press the owner holds focus for: the owner then acts
+    // and lets focus go.
+    template <class Owner>
+    bool TouchUp(Owner& owner, bool& handled);
+    // A finger that leaves, or lifts off outside, shows the released look;
+    // lifting off outside also lets focus go.
+    template <class Owner>
+    static void MovedOutside(Owner& owner, bool& handled);
+    template <class Owner>
+    static void ReleasedOutside(Owner& owner, bool& handled);
+
     ColourProperty* GetNormalColourProperty() const { return normalColourProperty; }
     ColourProperty* GetPressedColourProperty() const { return pressedColourProperty; }
 
@@ -48,5 +67,45 @@ private:
     ColourProperty* pressedColourProperty = nullptr;
     bool pressed = false;
 };
+
+template <class Owner>
+bool PressLook::TouchDown(Owner& owner)
+{
+    if (!owner.IsUsable())
+        return false;
+    owner.ShowPressed();
+    owner.RequestFocus();
+    return true;
+}
+
+template <class Owner>
+bool PressLook::TouchUp(Owner& owner, bool& handled)
+{
+    const bool usable = owner.IsUsable();
+    if (!(pressed && usable))
+    {
+        handled = usable;
+        Forget();
+        return false;
+    }
+    owner.ShowReleased();
+    handled = true;
+    return owner.HasFocus();
+}
+
+template <class Owner>
+void PressLook::MovedOutside(Owner& owner, bool& handled)
+{
+    handled = true;
+    owner.ShowReleased();
+}
+
+template <class Owner>
+void PressLook::ReleasedOutside(Owner& owner, bool& handled)
+{
+    handled = true;
+    owner.ShowReleased();
+    owner.ReleaseFocus();
+}
 
 } // namespace KestUI

@@ -316,12 +316,8 @@ protected:
         UIFramebufferTest::SetUp();
         if (HasFatalFailure())
             return;
-        KestUI::UIProjectConfig config;
-        config.createsSimple2D = true;
-        UIManager::GetInstance().Init(config, "~iPad");
-        holder = UIManager::GetInstance().CreateByType("Component");
-        holder->SetLayer(1);
-        UIManager::GetInstance().GetRoot()->AddChild(holder);
+        StartBatchedUI();
+        holder = Holder(1);
     }
 
     void DrawFrame()

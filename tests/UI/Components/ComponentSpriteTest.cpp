@@ -2,11 +2,10 @@
 // sprite sheet fixture (textures/spritesheet.tex): the current frame picks
 // the cell the rectangle shows, wrapping round the frames in use both ways.
 #include "DefinitionCheck.h"
-#include "UI/UIManagerFixture.h"
+#include "TexturedUITest.h"
 
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentSprite.h"
-#include "UI/Components/RegisterComponentCreators.h"
 
 #include <algorithm>
 
@@ -19,27 +18,15 @@ using Pelvane::Vector3;
 namespace
 {
 
-template <typename T>
-void Set(Component* component, const char* name, const T& value)
-{
-    auto* property = static_cast<KestUI::TypedComponentProperty<T>*>(component->FindProperty(name));
-    ASSERT_NE(property, nullptr) << name;
-    property->SetValue(value);
-}
+using PelvaneTest::Set;
 
-class ComponentSpriteTest : public UIManagerFixture
+class ComponentSpriteTest : public PelvaneTest::TexturedUITest
 {
 protected:
     void SetUp() override
     {
         UIManagerFixture::SetUp();
-        auto* fixtures = new Pelvane::NativeFileSystem;
-        fixtures->SetRoot(PELVANE_BINARY_DIR "/fixtures", true);
-        Pelvane::FileSystemRegistry::GetInstance().Mount(fixtures, 0, 3);
-        UIManager::AddComponentRegistrar(KestUI::RegisterComponentCreators);
-        manager = &Init();
-        holder = manager->CreateByType("Component");
-        manager->GetRoot()->AddChild(holder);
+        Start(Config());
     }
 
     ComponentSprite* Sprite(int32_t columns, int32_t rows, int32_t frameCount, int32_t frame)
@@ -56,20 +43,6 @@ protected:
         return sprite;
     }
 
-    void Frame() { manager->Update(1.0f / 60.0f); }
-
-    // The smallest and largest u and v of the drawn vertices.
-    static void UVRange(const ComponentSprite& sprite, Vector2& min, Vector2& max)
-    {
-        min = Vector2{1e9f, 1e9f};
-        max = Vector2{-1e9f, -1e9f};
-        for (const Pelvane::MeshVertex& v : sprite.GetVertices())
-        {
-            min = Vector2{std::min(min.x, v.uv[0]), std::min(min.y, v.uv[1])};
-            max = Vector2{std::max(max.x, v.uv[0]), std::max(max.y, v.uv[1])};
-        }
-    }
-
     static void ExpectUV(const ComponentSprite& sprite, Vector2 uvMin, Vector2 uvMax, const char* what)
     {
         ASSERT_EQ(sprite.GetVertices().size(), 4u) << what;
@@ -80,9 +53,6 @@ protected:
         EXPECT_NEAR(max.x, uvMax.x, 1e-5f) << what;
         EXPECT_NEAR(max.y, uvMax.y, 1e-5f) << what;
     }
-
-    UIManager* manager = nullptr;
-    Component* holder = nullptr;
 };
 
 } // namespace

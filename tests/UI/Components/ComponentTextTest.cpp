@@ -3,9 +3,9 @@
 // the alpha below which nothing draws, pixel snapping and lazy rebuilding.
 #include "DefinitionCheck.h"
 #include "TextTestSupport.h"
+#include "UIFramebufferTest.h"
 
 #include "Render/GLES2.h"
-#include "Render/RenderDeviceGLES.h"
 #include "Text/LineBreak.h"
 #include "Text/StyledTextLine.h"
 #include "Text/TextLayout.h"
@@ -359,31 +359,18 @@ namespace
 class ComponentTextDrawTest : public ComponentTextTest
 {
 protected:
-    static constexpr int kWidth = 1024;
-    static constexpr int kHeight = 768;
+    static constexpr int kWidth = UITestSupport::kFramebufferWidth;
+    static constexpr int kHeight = UITestSupport::kFramebufferHeight;
 
     void SetUp() override
     {
         ComponentTextTest::SetUp();
-        glGenTextures(1, &colour);
-        glBindTexture(GL_TEXTURE_2D, colour);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glViewport(0, 0, kWidth, kHeight);
-        Pelvane::RenderDeviceGLES& device = Pelvane::RenderDeviceGLES::GetInstance();
-        device.SetDepthTest(false);
-        device.SetCullMode(Pelvane::CullNone);
+        ASSERT_TRUE(framebuffer.Create()) << "the framebuffer is not complete";
     }
 
     void TearDown() override
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteTextures(1, &colour);
+        framebuffer.Release();
         ComponentTextTest::TearDown();
     }
 
@@ -417,8 +404,7 @@ protected:
         return box;
     }
 
-    GLuint framebuffer = 0;
-    GLuint colour = 0;
+    UITestSupport::UIFramebuffer framebuffer;
 };
 
 TEST_F(ComponentTextDrawTest, DrawsItsInkInsideItsRectangleWhereTheAlignmentPutsIt)

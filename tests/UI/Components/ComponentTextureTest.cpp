@@ -2,7 +2,8 @@
 // with the texture fixtures of tests/fixtures/ui as built (icons.atlas,
 // ui/menu/menu.atlas beside plain files, tile.png of 64 x 32, emblem.svg).
 #include "DefinitionCheck.h"
-#include "UI/UIManagerFixture.h"
+#include "UIFramebufferTest.h"
+#include "TexturedUITest.h"
 #include "support/LogCapture.h"
 
 #include "Image/VectorImageSprite.h"
@@ -12,7 +13,6 @@
 #include "Render/ShaderManager.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentTexture.h"
-#include "UI/Components/RegisterComponentCreators.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,35 +31,15 @@ using Pelvane::Vector3;
 namespace
 {
 
-// Sets a typed property by name.
-template <typename T>
-void Set(Component* component, const char* name, const T& value)
-{
-    auto* property = static_cast<KestUI::TypedComponentProperty<T>*>(component->FindProperty(name));
-    ASSERT_NE(property, nullptr) << name;
-    property->SetValue(value);
-}
+using PelvaneTest::Set;
 
-class ComponentTextureTest : public UIManagerFixture
+class ComponentTextureTest : public PelvaneTest::TexturedUITest
 {
 protected:
     void SetUp() override
     {
         UIManagerFixture::SetUp();
-        Start(Config());
-    }
-
-    // The fixtures mounted, the manager started, a holder on layer 1.
-    void Start(const KestUI::UIProjectConfig& config)
-    {
-        auto* fixtures = new Pelvane::NativeFileSystem;
-        fixtures->SetRoot(PELVANE_BINARY_DIR "/fixtures", true);
-        Pelvane::FileSystemRegistry::GetInstance().Mount(fixtures, 0, 3);
-        UIManager::AddComponentRegistrar(KestUI::RegisterComponentCreators);
-        manager = &Init(config);
-        holder = manager->CreateByType("Component");
-        holder->SetLayer(1);
-        manager->GetRoot()->AddChild(holder);
+        Start(Config(), 1);
     }
 
     ComponentTexture* Texture(const char* name, float w = 100, float h = 100, Vector3 position = {10, 20, 0})
@@ -71,23 +51,6 @@ protected:
         holder->AddChild(texture);
         return texture;
     }
-
-    void Frame() { manager->Update(1.0f / 60.0f); }
-
-    // The smallest and largest u and v of the drawn vertices.
-    static void UVRange(const ComponentTexture& texture, Vector2& min, Vector2& max)
-    {
-        min = Vector2{1e9f, 1e9f};
-        max = Vector2{-1e9f, -1e9f};
-        for (const Pelvane::MeshVertex& v : texture.GetVertices())
-        {
-            min = Vector2{std::min(min.x, v.uv[0]), std::min(min.y, v.uv[1])};
-            max = Vector2{std::max(max.x, v.uv[0]), std::max(max.y, v.uv[1])};
-        }
-    }
-
-    UIManager* manager = nullptr;
-    Component* holder = nullptr;
 };
 
 TEST_F(ComponentTextureTest, TheFactoryMakesTexturesOfTheirOwnTypeWithTheirProperties)
@@ -463,37 +426,24 @@ namespace
 class ComponentTexturePixelTest : public ComponentTextureTest
 {
 protected:
-    static constexpr int kWidth = 1024;
-    static constexpr int kHeight = 768;
+    static constexpr int kWidth = UITestSupport::kFramebufferWidth;
+    static constexpr int kHeight = UITestSupport::kFramebufferHeight;
 
     void SetUp() override
     {
         UIManagerFixture::SetUp();
-        glGenTextures(1, &colour);
-        glBindTexture(GL_TEXTURE_2D, colour);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glViewport(0, 0, kWidth, kHeight);
-        Pelvane::RenderDeviceGLES& device = Pelvane::RenderDeviceGLES::GetInstance();
-        device.SetDepthTest(false);
-        device.SetCullMode(Pelvane::CullNone);
+        ASSERT_TRUE(framebuffer.Create()) << "the framebuffer is not complete";
 
         KestUI::UIProjectConfig config = Config();
         config.createsSimple2D = true;
-        Start(config);
+        Start(config, 1);
     }
 
     void TearDown() override
     {
         UIManagerFixture::TearDown();
         Pelvane::ShaderManager::GetInstance().UnbindProgram();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteTextures(1, &colour);
+        framebuffer.Release();
     }
 
     // One frame of layer 1 on a grey background, read back (rows bottom up).
@@ -506,8 +456,7 @@ protected:
         return gl->ReadPixels(0, 0, kWidth, kHeight);
     }
 
-    GLuint framebuffer = 0;
-    GLuint colour = 0;
+    UITestSupport::UIFramebuffer framebuffer;
 };
 
 bool IsBackground(const uint8_t* p)

@@ -49,20 +49,9 @@ protected:
         UIFramebufferTest::SetUp();
         if (HasFatalFailure())
             return;
-        KestUI::UIProjectConfig config;
-        config.createsSimple2D = true;
-        UIManager::GetInstance().Init(config, "~iPad");
+        StartBatchedUI();
         root = UIManager::GetInstance().GetRoot();
         ASSERT_NE(root, nullptr);
-    }
-
-    // A plain root child (a screen's stand-in) on the layer.
-    Component* Holder(int32_t layer)
-    {
-        Component* holder = UIManager::GetInstance().CreateByType("Component");
-        holder->SetLayer(layer);
-        root->AddChild(holder);
-        return holder;
     }
 
     ComponentQuad* Quad(Component* parent, float x, float y, float w, float h, const Colour& c)

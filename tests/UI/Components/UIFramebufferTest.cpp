@@ -5,6 +5,7 @@
 #include "Render/GLES2.h"
 #include "Render/RenderDeviceGLES.h"
 #include "Render/ShaderManager.h"
+#include "UI/Component.h"
 #include "UI/Components/RegisterComponentCreators.h"
 #include "UI/UIManager.h"
 
@@ -25,6 +26,36 @@ constexpr int32_t kExtraPriority = 3;
 
 } // namespace
 
+bool UIFramebuffer::Create()
+{
+    glGenTextures(1, &colour);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kFramebufferWidth, kFramebufferHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return false;
+    glViewport(0, 0, kFramebufferWidth, kFramebufferHeight);
+    Pelvane::RenderDeviceGLES& device = Pelvane::RenderDeviceGLES::GetInstance();
+    device.SetDepthTest(false);
+    device.SetCullMode(Pelvane::CullNone);
+    return true;
+}
+
+void UIFramebuffer::Release()
+{
+    if (framebuffer == 0 && colour == 0)
+        return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &colour);
+    framebuffer = 0;
+    colour = 0;
+}
+
 void UIFramebufferTest::SetUp()
 {
     gl = GLTestContext::Get();
@@ -43,18 +74,8 @@ void UIFramebufferTest::SetUp()
         ready = true;
         device.Initialise(0, 0, 0);
     }
-    glGenTextures(1, &colour);
-    glBindTexture(GL_TEXTURE_2D, colour);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-    glViewport(0, 0, kWidth, kHeight);
+    ASSERT_TRUE(framebuffer.Create()) << "the framebuffer is not complete";
     device.SetSize(kWidth, kHeight);
-    device.SetDepthTest(false);
-    device.SetCullMode(Pelvane::CullNone);
     KestUI::UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
     // Prototypes an earlier test made without the definition files go.
     KestUI::UIManager::GetInstance().Shutdown();
@@ -64,10 +85,24 @@ void UIFramebufferTest::TearDown()
 {
     KestUI::UIManager::GetInstance().Shutdown();
     Pelvane::ShaderManager::GetInstance().UnbindProgram();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &colour);
+    framebuffer.Release();
     Pelvane::FileSystemRegistry::GetInstance().UnmountAll();
+}
+
+void UIFramebufferTest::StartBatchedUI()
+{
+    KestUI::UIProjectConfig config;
+    config.createsSimple2D = true;
+    KestUI::UIManager::GetInstance().Init(config, "~iPad");
+}
+
+KestUI::Component* UIFramebufferTest::Holder(int32_t layer)
+{
+    KestUI::UIManager& manager = KestUI::UIManager::GetInstance();
+    KestUI::Component* holder = manager.CreateByType("Component");
+    holder->SetLayer(layer);
+    manager.GetRoot()->AddChild(holder);
+    return holder;
 }
 
 void UIFramebufferTest::MountFolder(const char* path)

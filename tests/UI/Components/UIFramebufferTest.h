@@ -15,6 +15,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace KestUI
+{
+class Component;
+}
+
 namespace UITestSupport
 {
 
@@ -27,6 +32,27 @@ inline constexpr RGB kBlue{0, 0, 255};
 inline constexpr int kFramebufferWidth = 1024;
 inline constexpr int kFramebufferHeight = 768;
 
+// A colour texture of the UI's size bound as the framebuffer, the viewport
+// covering it and the render device set to draw 2-D (no depth test, no
+// culling). For pixel tests whose base fixture mounts its own data.
+class UIFramebuffer
+{
+public:
+    UIFramebuffer() = default;
+    UIFramebuffer(const UIFramebuffer&) = delete;
+    UIFramebuffer& operator=(const UIFramebuffer&) = delete;
+    ~UIFramebuffer() { Release(); }
+
+    // Creates and binds it; false when it is not complete.
+    bool Create();
+    // Binds the default framebuffer again and deletes this one.
+    void Release();
+
+private:
+    uint32_t framebuffer = 0;
+    uint32_t colour = 0;
+};
+
 class UIFramebufferTest : public ::testing::Test
 {
 protected:
@@ -36,6 +62,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Starts the UI manager for the "~iPad" device, drawing with the 2-D
+    // batcher.
+    static void StartBatchedUI();
+    // A plain child of the UI's root (a screen's stand-in) on the layer.
+    static KestUI::Component* Holder(int32_t layer);
     // Mounts one more read-only folder, asked before the others.
     static void MountFolder(const char* path);
     // Clears the framebuffer to opaque black.
@@ -49,8 +80,7 @@ protected:
     std::vector<uint8_t> pixels;
 
 private:
-    uint32_t framebuffer = 0;
-    uint32_t colour = 0;
+    UIFramebuffer framebuffer;
 };
 
 } // namespace UITestSupport

@@ -2,38 +2,23 @@
 // step: its one-second "intro" read back halfway, then a tap on the check
 // box and a press held on the push button. The first frame's step is 0, so
 // frame n has seen (n - 1) / 60 s.
-#include "support/UIShellGame.h"
+#include "ShellRunCheck.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdlib>
-#include <string>
-#include <vector>
-
-using UITestSupport::NearColour;
-using UITestSupport::RunUIShell;
-using UITestSupport::UIShellPicture;
-using UITestSupport::UIShellRun;
+using namespace UITestSupport;
 
 namespace
 {
-
-using RGB = std::array<uint8_t, 3>;
-using Strings = std::vector<std::string>;
 
 constexpr int64_t kHalfway = 31;
 constexpr int64_t kHeld = 83;
 constexpr int64_t kLast = 92;
 
-constexpr RGB kBlack{0, 0, 0};
-constexpr RGB kGreen{0, 255, 0};
-constexpr RGB kRed{255, 0, 0};
 // The title halfway through red to blue on EaseInQuad: 255 x (1 - 0.25),
 // 255 x 0.25.
 constexpr RGB kTitleHalfway{191, 0, 63};
-// The panel frame's corner colour, and the same under the pressed tint 127.
-constexpr RGB kCorner{0x1f, 0x4e, 0x8c};
+// The panel frame's corner colour under the pressed tint 127.
 constexpr RGB kCornerPressed{0x1f * 127 / 255, 0x4e * 127 / 255, 0x8c * 127 / 255};
 
 // The title's box and the button's row through its top corners.
@@ -117,8 +102,6 @@ TEST(AnimatedRun, TheIntroPlaysOnEachComponentAndTheTapsLandOnTheUIAlone)
 
     // The intro's event at its end sent its message once; the taps reached
     // no binding of the game.
-    EXPECT_EQ(run.result.events, (Strings{"screenLoaded", "OnScreenLoaded", "screenDisabled", "OnScreenDisabled",
-                                          "screenDisplayed", "OnScreenDisplayed", "screenEnabled", "OnScreenEnabled",
-                                          "OnScreenTransitionInComplete", "Command introDone", "buttonPressed"}));
+    EXPECT_EQ(run.result.events, ShownScreenEvents({"Command introDone", "buttonPressed"}));
     EXPECT_TRUE(run.result.gameInput.empty()) << run.result.gameInput.front();
 }

@@ -1,8 +1,8 @@
 // The "components" screen through the whole shell, headless at the fixed
 // step: the window, sprite, polygon, clipping and texture components drawn
 // together, read back after a few frames.
+#include "ShellRunCheck.h"
 #include "support/NotchPolygon.h"
-#include "support/UIShellGame.h"
 
 #include "UI/ComponentProperty.h"
 #include "UI/ComponentScreen.h"
@@ -16,27 +16,15 @@
 #include <string>
 #include <vector>
 
-using UITestSupport::NearColour;
-using UITestSupport::RunUIShell;
-using UITestSupport::UIShellPicture;
-using UITestSupport::UIShellRun;
+using namespace UITestSupport;
 
 namespace
 {
-
-using RGB = std::array<uint8_t, 3>;
 
 constexpr int64_t kShot = 10;
 // Half the diagonal of the 192 x 192 pictures, and a little more.
 constexpr int kReach = 140;
 
-constexpr RGB kGrey{128, 128, 128};
-constexpr RGB kWhite{255, 255, 255};
-constexpr RGB kRed{255, 0, 0};
-// The panel frame's colours: corners, edges, middle.
-constexpr RGB kCorner{0x1f, 0x4e, 0x8c};
-constexpr RGB kEdge{0xe0, 0xa0, 0x30};
-constexpr RGB kMiddle{0xf4, 0xef, 0xe1};
 // The sprite sheet's cells (1, 1) and (3, 1).
 constexpr RGB kMagenta{255, 0, 255};
 constexpr RGB kPurple{0x80, 0, 0xff};

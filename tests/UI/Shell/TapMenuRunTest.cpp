@@ -2,26 +2,14 @@
 // compiled by the build from tests/fixtures/screens/tapmenu.xml, displayed by
 // name with its half-second linear Zoom, and tapped by a touch script. The
 // first frame's step is 0, so frame n has seen (n - 1) / 60 s.
-#include "support/UIShellGame.h"
+#include "ShellRunCheck.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
-using UITestSupport::RunUIShell;
-using UITestSupport::UIShellPicture;
-using UITestSupport::UIShellRun;
+using namespace UITestSupport;
 
 namespace
 {
-
-using RGB = std::array<uint8_t, 3>;
-using Strings = std::vector<std::string>;
-constexpr RGB kBlack{0, 0, 0};
-constexpr RGB kRed{255, 0, 0};
-constexpr RGB kGreen{0, 255, 0};
-constexpr RGB kBlue{0, 0, 255};
 
 // 15 steps: halfway through the 30-step zoom.
 constexpr int64_t kHalfway = 16;
@@ -77,9 +65,7 @@ TEST(TapMenuRun, ZoomsInAndATapTurnsTheButtonGreenUnheardByTheGame)
     EXPECT_EQ(tapped->At(402, 302), kGreen);
     EXPECT_EQ(tapped->At(2, 2), kBlue);
 
-    EXPECT_EQ(run.result.events, (Strings{"screenLoaded", "OnScreenLoaded", "screenDisabled", "OnScreenDisabled",
-                                          "screenDisplayed", "OnScreenDisplayed", "screenEnabled", "OnScreenEnabled",
-                                          "OnScreenTransitionInComplete", "buttonPressed", "Command pressed"}));
+    EXPECT_EQ(run.result.events, ShownScreenEvents({"buttonPressed", "Command pressed"}));
     // The game heard the press and release of the tap beside the button, as
     // finger and as mouse button, and nothing of the tap on the button.
     EXPECT_EQ(run.result.gameInput,
