@@ -10,23 +10,27 @@ namespace
 {
 RenderResource* g_head = nullptr;
 
-// Calls notify on each resource; the next one is looked up again after each
-// call, starting from the head, so that a resource destroyed meanwhile is
-// never reached. Each is notified once: those done are remembered.
+// The resources of a walk in progress, taken when it began; a resource
+// destroyed during the walk clears its entry, so it is never reached.
+std::vector<RenderResource*>* g_walk = nullptr;
+
+// Calls notify once on each resource that exists when the walk begins and
+// still exists when its turn comes. Resources made during the walk are left
+// out: they are made for the state the walk brings about.
 template <typename Notify>
 void NotifyAll(Notify notify)
 {
-    std::vector<RenderResource*> done;
-    for (;;)
+    std::vector<RenderResource*> resources;
+    for (RenderResource* resource = g_head; resource != nullptr; resource = resource->GetNext())
+        resources.push_back(resource);
+    std::vector<RenderResource*>* const outer = g_walk;
+    g_walk = &resources;
+    for (RenderResource* resource : resources)
     {
-        RenderResource* resource = g_head;
-        while (resource != nullptr && std::find(done.begin(), done.end(), resource) != done.end())
-            resource = resource->GetNext();
-        if (resource == nullptr)
-            return;
-        done.push_back(resource);
-        notify(*resource);
+        if (resource != nullptr)
+            notify(*resource);
     }
+    g_walk = outer;
 }
 }
 
@@ -37,6 +41,8 @@ RenderResource::RenderResource() : next(g_head)
 
 RenderResource::~RenderResource()
 {
+    if (g_walk != nullptr)
+        std::replace(g_walk->begin(), g_walk->end(), this, static_cast<RenderResource*>(nullptr));
     RenderResource** link = &g_head;
     while (*link != nullptr && *link != this)
         link = &(*link)->next;

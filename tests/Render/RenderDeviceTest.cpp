@@ -418,6 +418,51 @@ TEST(RenderResource, DestroyingUnlinksFromAnywhereInTheList)
     EXPECT_EQ(RenderResource::GetHead(), before);
 }
 
+// With a context current, as when a shell closes one and opens the next.
+TEST_F(RenderDeviceTest, ContextLossReachesEachLiveResourceOnceAndNoneDestroyedOnTheWay)
+{
+    struct Resource : RenderResource
+    {
+        int lost = 0;
+        int restored = 0;
+        Resource* victim = nullptr; // destroyed by this one's loss
+        bool makeOne = false;       // makes a resource during its loss
+        Resource* made = nullptr;
+        void OnResourceLost() override
+        {
+            ++lost;
+            if (victim != nullptr)
+            {
+                delete victim;
+                victim = nullptr;
+            }
+            if (makeOne && made == nullptr)
+                made = new Resource;
+        }
+        void OnResourceRestored() override { ++restored; }
+    };
+    // The list runs from the newest, so the later ones are reached first.
+    auto* first = new Resource;
+    auto* doomed = new Resource;
+    auto* killer = new Resource;
+    killer->victim = doomed;
+    killer->makeOne = true;
+
+    RenderResource::LoseAll();
+    EXPECT_EQ(killer->lost, 1);
+    EXPECT_EQ(first->lost, 1);
+    ASSERT_NE(killer->made, nullptr);
+    EXPECT_EQ(killer->made->lost, 0); // made for the new state
+    RenderResource::RestoreAll();
+    EXPECT_EQ(killer->restored, 1);
+    EXPECT_EQ(first->restored, 1);
+    EXPECT_EQ(killer->made->restored, 1);
+
+    delete killer->made;
+    delete killer;
+    delete first;
+}
+
 TEST_F(RenderDeviceTest, DisplayTraitsComeFromTheDeviceInformation)
 {
     struct Case
