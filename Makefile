@@ -41,7 +41,7 @@ wave-goldens: deps
 # The concurrency tests again, under ThreadSanitizer.
 tsan: deps
 	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVANE_TSAN=ON -DPELVANE_WERROR=ON
-	cmake --build build/tsan -j $(JOBS)
+	cmake --build build/tsan -j $(JOBS) --target concurrency_tests
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L concurrency
 
 # The SFML reference draws through GLX: it runs on an X server in memory.

@@ -44,9 +44,21 @@ function(pelvane_test target)
     PELVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   # The thread stress tests once more as a test of their own, so that the
-  # ThreadSanitizer build ('make tsan') can run just these.
-  add_test(NAME ${target}Concurrency COMMAND ${target} --gtest_filter=*Concurrent*:*Stress*)
-  set_tests_properties(${target}Concurrency PROPERTIES LABELS concurrency TIMEOUT 600)
+  # ThreadSanitizer build ('make tsan') can build and run just these: the
+  # programs that have any depend on the target concurrency_tests.
+  set(stress_tests "")
+  foreach(source ${sources})
+    file(STRINGS ${source} found REGEX "^TEST(_F|_P)?\\(.*(Concurrent|Stress)")
+    list(APPEND stress_tests ${found})
+  endforeach()
+  if(stress_tests)
+    add_test(NAME ${target}Concurrency COMMAND ${target} --gtest_filter=*Concurrent*:*Stress*)
+    set_tests_properties(${target}Concurrency PROPERTIES LABELS concurrency TIMEOUT 600)
+    if(NOT TARGET concurrency_tests)
+      add_custom_target(concurrency_tests)
+    endif()
+    add_dependencies(concurrency_tests ${target})
+  endif()
 endfunction()
 
 # pelvane_bench(<target> LIBS <targets...>)
