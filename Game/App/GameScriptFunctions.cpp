@@ -22,8 +22,10 @@
 #include "UI/UIScriptCommands.h"
 #include "UI/UIValue.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 using KestUI::Component;
 using KestUI::UICommandResult;
@@ -478,15 +480,20 @@ UICommandResult RunAnimAsFuncScriptFunction::Execute(Component* owner, const std
     {
         return KestUI::UICommandResultContinue;
     }
-    // Copies: a script may change the animation it belongs to.
-    std::vector<KestUI::CommandScript> scripts;
+    // In the order the animation would reach them: by time, events of one
+    // time as they were added. Copies, since a script may change the
+    // animation it belongs to.
+    std::vector<std::pair<uint32_t, KestUI::CommandScript>> events;
     for (uint32_t i = 0; i < animation->GetEventKeyframeCount(); ++i)
     {
-        scripts.push_back(animation->GetEventKeyframe(i).script);
+        const KestUI::UIAnimation::EventKeyframe& event = animation->GetEventKeyframe(i);
+        events.emplace_back(event.time, event.script);
     }
-    for (KestUI::CommandScript& script : scripts)
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& event : events)
     {
-        script.Run();
+        event.second.Run();
     }
     return KestUI::UICommandResultContinue;
 }

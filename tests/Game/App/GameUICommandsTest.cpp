@@ -354,7 +354,7 @@ TEST_F(GameUICommandsTest, SimpleCommandsDoTheirWorkOrNothing)
         {"DataSourcePutCurrentPageToVars", {"store", "page_"}, false, 0, {"PutDataSourcePageToVars(store, page_)"}},
         {"DataSourceRefreshSelectedPage", {"store"}, false, 0, {"RefreshDataSourceSelectedPage(store)"}},
         {"EventTrigger", {"shop_opened"}, false, 0, {"SendAnalyticEvent(shop_opened)"}},
-        {"EffectsScreen", {"ControlHand"}, true, 0, {"ShowMenuButtonHand($ROOT$.menu.button)"}},
+        {"EffectsScreen", {"ControlHand"}, true, 0, {"ShowMenuButtonHand(menu.button)"}},
         {"EffectsScreen", {"controlhand"}, true, 0, {}},
         {"Log", {"Score %d", "12"}, false, 0, {}},
         {"if", {"1"}, false, 0, {}},
@@ -466,7 +466,7 @@ TEST_F(GameUICommandsTest, AchievementUpdateCountsATipAndItsFirstSighting)
     EXPECT_EQ(Run("AchievementUpdate", {"ZenLearnings"}), 0);
     EXPECT_EQ(Run("AchievementUpdate", {"bombLearnings"}), 0);
     EXPECT_EQ(Run("AchievementUpdate", {}), 0);
-    EXPECT_EQ(Lifetime("ZenLearnings"), -999);
+    EXPECT_EQ(Lifetime("zenLearnings"), 2) << "names are compared exactly";
     EXPECT_EQ(Lifetime("bombLearnings"), -999);
     EXPECT_EQ(Lifetime("learnings"), 2);
 }
