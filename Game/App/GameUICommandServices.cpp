@@ -1,0 +1,160 @@
+#include "Game/App/GameUICommandServices.h"
+
+#include "UI/Component.h"
+#include "UI/ComponentScreen.h"
+#include "UI/UIManager.h"
+
+using Pelvane::AsciiString;
+
+// ---- The record ----------------------------------------------------------------
+
+void GameCallRecord::Add(const char* name, const std::vector<AsciiString>& arguments)
+{
+    std::string line(name);
+    line += '(';
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        if (i != 0)
+        {
+            line += ", ";
+        }
+        line += arguments[i].CStr();
+    }
+    line += ')';
+    if (calls.size() == kMaxCalls)
+    {
+        calls.pop_front();
+    }
+    calls.push_back(std::move(line));
+}
+
+GameCallRecord& GetGameCallRecord()
+{
+    static GameCallRecord record;
+    return record;
+}
+
+namespace
+{
+
+void Record(const char* name, std::initializer_list<AsciiString> arguments)
+{
+    GetGameCallRecord().Add(name, std::vector<AsciiString>(arguments));
+}
+
+GameUICommandServices defaultServices;
+GameUICommandServices* installedServices = nullptr;
+
+GameCommandHandler defaultHandler;
+GameCommandHandler* installedHandler = nullptr;
+
+} // namespace
+
+// ---- The simple commands' services ---------------------------------------------
+
+void GameUICommandServices::PlayMusicTrack(const AsciiString& name)
+{
+    Record("PlayMusicTrack", {name});
+}
+
+void GameUICommandServices::StopMenuMusic()
+{
+    Record("StopMenuMusic", {});
+}
+
+void GameUICommandServices::CreateDataSource(const AsciiString& name, const AsciiString& listPath,
+                                             const AsciiString& typeName, const AsciiString& extra)
+{
+    Record("CreateDataSource", {name, listPath, typeName, extra});
+}
+
+void GameUICommandServices::DestroyDataSource(const AsciiString& name)
+{
+    Record("DestroyDataSource", {name});
+}
+
+void GameUICommandServices::PutDataSourcePageToVars(const AsciiString& name, const AsciiString& prefix)
+{
+    Record("PutDataSourcePageToVars", {name, prefix});
+}
+
+void GameUICommandServices::RefreshDataSourceSelectedPage(const AsciiString& name)
+{
+    Record("RefreshDataSourceSelectedPage", {name});
+}
+
+void GameUICommandServices::SelectPageAfterAnimation(const AsciiString& listPath, int32_t page,
+                                                     const AsciiString& animation)
+{
+    AsciiString pageText;
+    pageText.AppendInt(page);
+    Record("SelectPageAfterAnimation", {listPath, pageText, animation});
+}
+
+void GameUICommandServices::SendAnalyticEvent(const AsciiString& name)
+{
+    Record("SendAnalyticEvent", {name});
+}
+
+void GameUICommandServices::ShowMenuButtonHand(KestUI::Component* owner)
+{
+    Record("ShowMenuButtonHand", {owner != nullptr ? owner->GetFullPath() : AsciiString()});
+}
+
+KestUI::Component* GameUICommandServices::FindOrLoadScreen(const AsciiString& path, bool keepEnabled)
+{
+    KestUI::UIManager& manager = KestUI::UIManager::GetInstance();
+    if (KestUI::Component* found = manager.FindComponent(path.CStr()))
+    {
+        return found;
+    }
+    KestUI::ComponentScreen* loaded = manager.DisplayScreen(path.CStr());
+    if (loaded != nullptr && !keepEnabled)
+    {
+        loaded->SetEnabled(false);
+    }
+    return loaded;
+}
+
+void GameUICommandServices::PreloadScreen(const AsciiString& name)
+{
+    KestUI::UIManager& manager = KestUI::UIManager::GetInstance();
+    if (manager.FindComponent(name.CStr()) != nullptr)
+    {
+        return;
+    }
+    if (KestUI::ComponentScreen* loaded = manager.LoadScreen(name.CStr()))
+    {
+        loaded->SetEnabled(false);
+        loaded->Update(0.0f);
+    }
+}
+
+GameUICommandServices& GetGameUICommandServices()
+{
+    return installedServices != nullptr ? *installedServices : defaultServices;
+}
+
+void SetGameUICommandServices(GameUICommandServices* services)
+{
+    installedServices = services;
+}
+
+// ---- The commands of the other families ----------------------------------------
+
+KestUI::UICommandResult GameCommandHandler::Execute(const AsciiString& command, KestUI::Component*,
+                                                    const std::vector<AsciiString>& arguments)
+{
+    GetGameCallRecord().Add(command.CStr(), arguments);
+    return command == "IfItemPurchased" ? KestUI::UICommandResultSkip : KestUI::UICommandResultContinue;
+}
+
+GameCommandHandler& GetGameCommandHandler()
+{
+    return installedHandler != nullptr ? *installedHandler : defaultHandler;
+}
+
+void SetGameCommandHandler(GameCommandHandler* handler)
+{
+    installedHandler = handler;
+}

@@ -1,0 +1,101 @@
+// What the game's UI commands ask of the parts of the game around them that
+// arrive later: the menu music, the list data sources, the task that selects
+// a swipe-list page after an animation, the analytics, the menu fruit
+// button's tutorial hand, the screen helpers of the UI set-up, and the
+// commands whose work lives with the game flow, the store and online
+// features, the results screen and effects and the HUD's particle
+// controllers.
+//
+// The defaults record each call (GetGameCallRecord) and otherwise do
+// nothing, except the two screen helpers, which do the plain thing through
+// the UI manager. The part that provides the real work installs its object
+// with the Set function (null puts the default back); nothing here owns
+// them. Main thread only.
+#pragma once
+
+#include "Core/AsciiString.h"
+#include "UI/IUICommand.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace KestUI
+{
+class Component;
+}
+
+// The calls the default services saw, oldest first, as
+// "Name(argument, argument)". Keeps the latest kMaxCalls.
+class GameCallRecord
+{
+public:
+    static constexpr size_t kMaxCalls = 256;
+
+    void Add(const char* name, const std::vector<Pelvane::AsciiString>& arguments);
+    const std::deque<std::string>& GetCalls() const { return calls; }
+    void Clear() { calls.clear(); }
+
+private:
+    std::deque<std::string> calls;
+};
+
+GameCallRecord& GetGameCallRecord();
+
+// The game's side of the simple UI commands.
+class GameUICommandServices
+{
+public:
+    virtual ~GameUICommandServices() = default;
+
+    // The menu music task: a track by name, or the music stopped. Nothing
+    // when the game has no music task.
+    virtual void PlayMusicTrack(const Pelvane::AsciiString& name);
+    virtual void StopMenuMusic();
+
+    // The list data sources of the swipe lists, by source name.
+    virtual void CreateDataSource(const Pelvane::AsciiString& name, const Pelvane::AsciiString& listPath,
+                                  const Pelvane::AsciiString& typeName, const Pelvane::AsciiString& extra);
+    virtual void DestroyDataSource(const Pelvane::AsciiString& name);
+    virtual void PutDataSourcePageToVars(const Pelvane::AsciiString& name, const Pelvane::AsciiString& prefix);
+    virtual void RefreshDataSourceSelectedPage(const Pelvane::AsciiString& name);
+
+    // Adds to the task list a task that selects the page of the swipe list at
+    // the full path once the animation has played on it.
+    virtual void SelectPageAfterAnimation(const Pelvane::AsciiString& listPath, int32_t page,
+                                          const Pelvane::AsciiString& animation);
+
+    // Sends the analytic event of that name, without parameters.
+    virtual void SendAnalyticEvent(const Pelvane::AsciiString& name);
+
+    // Shows the tutorial hand of the menu fruit button that runs the script;
+    // nothing when the owner is no menu fruit button.
+    virtual void ShowMenuButtonHand(KestUI::Component* owner);
+
+    // The screen at the path, or the screen of that name loaded; disabled
+    // again after loading unless keepEnabled. Null when there is none.
+    virtual KestUI::Component* FindOrLoadScreen(const Pelvane::AsciiString& path, bool keepEnabled);
+    // The screen found, or loaded disabled and updated once.
+    virtual void PreloadScreen(const Pelvane::AsciiString& name);
+};
+
+GameUICommandServices& GetGameUICommandServices();
+void SetGameUICommandServices(GameUICommandServices* services);
+
+// The commands whose work belongs to the game flow, the store and online
+// features, the results screen and effects and the particle controllers:
+// their classes hand each call here, by command name, and answer what this
+// answers. The default records the call and answers 0 ("IfItemPurchased":
+// 1, no product being owned).
+class GameCommandHandler
+{
+public:
+    virtual ~GameCommandHandler() = default;
+    virtual KestUI::UICommandResult Execute(const Pelvane::AsciiString& command, KestUI::Component* owner,
+                                            const std::vector<Pelvane::AsciiString>& arguments);
+};
+
+GameCommandHandler& GetGameCommandHandler();
+void SetGameCommandHandler(GameCommandHandler* handler);
