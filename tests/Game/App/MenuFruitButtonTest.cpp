@@ -285,7 +285,7 @@ TEST_F(MenuFruitButtonTest, ObjectStandsOnTheButtonInVirtualUnits)
     {
         int32_t viewportWidth;
         int32_t viewportHeight;
-        Vector3 position; // UI pixels, y down
+        Vector3 position; // UI units of the 480 x 320 workspace, y down
         float width;
         float height;
         Vector3 origin;
@@ -293,20 +293,25 @@ TEST_F(MenuFruitButtonTest, ObjectStandsOnTheButtonInVirtualUnits)
         Vector3 expected; // virtual units, y up
         float expectedScale;
     };
-    // 16:9 at 1280 x 720: the virtual screen is 568.9 x 320, 0.4444 units a
-    // pixel on both axes.
+    // 16:9 at 1280 x 720: the UI stretches its 480 x 320 workspace over the
+    // viewport (8/3 pixels a unit across, 9/4 down); the virtual screen is
+    // 568.9 x 320, 4/9 of a unit a pixel both ways.
     const float k = 320.0f / 720.0f;
+    const float across = 1280.0f / 480.0f;
     const Case cases[] = {
         {480, 320, {240.0f, 160.0f, 0.0f}, 100.0f, 100.0f, {50.0f, 50.0f, 0.0f}, 1.0f, {0.0f, 0.0f, 0.0f}, 1.0f},
         {480, 320, {60.0f, 40.0f, 0.0f}, 80.0f, 40.0f, {0.0f, 0.0f, 0.0f}, 1.0f, {-140.0f, 100.0f, 0.0f}, 1.0f},
-        {1280, 720, {1000.0f, 200.0f, 0.0f}, 120.0f, 120.0f, {60.0f, 60.0f, 0.0f}, 1.0f,
-         {360.0f * k, 160.0f * k, 0.0f}, k},
-        // Scaled about its centre: the place stays, the object doubles.
-        {1280, 720, {320.0f, 600.0f, 0.0f}, 120.0f, 120.0f, {60.0f, 60.0f, 0.0f}, 2.0f,
-         {-320.0f * k, -240.0f * k, 0.0f}, 2.0f * k},
-        // The origin in a corner: the centre lies half the size from it.
+        // Centre at (960, 180) pixels.
+        {1280, 720, {360.0f, 80.0f, 0.0f}, 60.0f, 60.0f, {30.0f, 30.0f, 0.0f}, 1.0f, {320.0f * k, 180.0f * k, 0.0f},
+         k * across},
+        // Scaled about its centre, at (320, 540) pixels: the place stays,
+        // the object doubles.
+        {1280, 720, {120.0f, 240.0f, 0.0f}, 60.0f, 60.0f, {30.0f, 30.0f, 0.0f}, 2.0f,
+         {-320.0f * k, -180.0f * k, 0.0f}, 2.0f * k * across},
+        // The origin in a corner: the centre lies half the size from it, at
+        // (266.7, 112.5) pixels.
         {1280, 720, {0.0f, 0.0f, 0.0f}, 200.0f, 100.0f, {0.0f, 0.0f, 0.0f}, 1.0f,
-         {-540.0f * k, 310.0f * k, 0.0f}, k},
+         {(100.0f * across - 640.0f) * k, 247.5f * k, 0.0f}, k * across},
     };
     for (const Case& c : cases)
     {
@@ -315,6 +320,11 @@ TEST_F(MenuFruitButtonTest, ObjectStandsOnTheButtonInVirtualUnits)
         SetViewport(c.viewportWidth, c.viewportHeight);
         ComponentKVMenuButton* button = AddButton(c.position, c.width, c.height, c.origin);
         ASSERT_NE(button, nullptr);
+        float stretchX = 0.0f;
+        float stretchY = 0.0f;
+        manager.GetViewportScale(stretchX, stretchY);
+        ASSERT_FLOAT_EQ(stretchX, static_cast<float>(c.viewportWidth) / 480.0f);
+        ASSERT_FLOAT_EQ(stretchY, static_cast<float>(c.viewportHeight) / 320.0f);
         button->SetScale(Vector3{c.buttonScale, c.buttonScale, 1.0f});
         Frame();
         GameObject* fruit = button->GetMenuObject();
@@ -492,10 +502,13 @@ TEST_F(MenuFruitButtonTest, HandAtSixteenByNineMapsIntoTheReferenceSpace)
 {
     SetViewport(1280, 720);
     KestUI::Component* hand = AddHand();
-    ComponentKVMenuButton* button = AddButton({960.0f, 540.0f, 0.0f}, 120.0f, 120.0f, {60.0f, 60.0f, 0.0f});
+    // The origin point lands on (960, 540) pixels.
+    ComponentKVMenuButton* button = AddButton({360.0f, 240.0f, 0.0f}, 60.0f, 60.0f, {30.0f, 30.0f, 0.0f});
     ASSERT_NE(button, nullptr);
     button->ShowHand();
-    // x: 960 / 1280 x 568.9 - 284.4 + 240; y: 540 / 720 x 320 - 160 + 160.
+    // The pixels into the virtual screen (568.9 x 320), centred on the
+    // 480 x 320 reference: x 960 / 1280 x 568.9 - 284.4 + 240,
+    // y 540 / 720 x 320 - 160 + 160.
     const float vw = 320.0f * 1280.0f / 720.0f;
     const Vector3 moved = PositionOf(hand);
     EXPECT_NEAR(moved.x, 0.75f * vw - 0.5f * vw + 240.0f, 1e-3f);
