@@ -109,12 +109,11 @@ protected:
             registry.Mount(fs, 0, static_cast<int32_t>(10 + mounts.size()));
             mounts.push_back(fs);
         }
-        Pelvane::RenderDeviceGLES& device = Pelvane::RenderDeviceGLES::GetInstance();
-        device.SetGLView(gl);
-        static bool deviceReady = false;
         if (!deviceReady)
         {
             deviceReady = true;
+            Pelvane::RenderDeviceGLES& device = Pelvane::RenderDeviceGLES::GetInstance();
+            device.SetGLView(gl);
             device.Initialise(0, 0, 0);
         }
         Pelvane::TextureManager::GetInstance().Init();
@@ -146,6 +145,15 @@ protected:
         config.createsSimple2D = false;
         manager.Init(config, "~iPad");
         ASSERT_NE(manager.GetRoot(), nullptr);
+    }
+
+    // The render device's GL objects are this suite's context's: they are
+    // let go of, so that a shell run later in the process starts afresh.
+    static void TearDownTestSuite()
+    {
+        if (deviceReady)
+            Pelvane::RenderDeviceGLES::GetInstance().Shutdown();
+        deviceReady = false;
     }
 
     void TearDown() override
@@ -264,6 +272,7 @@ protected:
     static bool Removed(const GameObject* object) { return (object->flags & GameObject::kFlagRemove) != 0; }
 
     static inline const Vector3 kHandParked{-999.0f, -999.0f, 0.0f};
+    static inline bool deviceReady = false;
 
     GLTestContext* gl = nullptr;
     std::vector<Pelvane::IFileSystem*> mounts;
