@@ -96,6 +96,7 @@ public:
     bool GetBackButtonEnabled() const { return backButtonProperty->GetValue(); }
     void SetBackButtonEnabled(bool on) { backButtonProperty->SetValue(on); }
     bool GetFacingUpwards() const { return facingUpwardsProperty->GetValue(); }
+    void SetFacingUpwards(bool on) { facingUpwardsProperty->SetValue(on); }
 
     // Where the object goes: the button's centre in virtual units (y up)
     // and the uniform scale.

@@ -387,6 +387,38 @@ TEST_F(MenuFruitButtonTest, AnimateInKeepsAWholeFruitAndRenewsACutOne)
     EXPECT_EQ(button->GetMenuObject(), second);
 }
 
+TEST_F(MenuFruitButtonTest, NewFruitTurnsSlowlyAndWaitsForInputToBeCuttable)
+{
+    for (const bool upwards : {false, true})
+    {
+        SCOPED_TRACE(upwards);
+        ComponentKVMenuButton* button = AddButton({240.0f, 160.0f, 0.0f}, 100.0f, 100.0f, {50.0f, 50.0f, 0.0f});
+        ASSERT_NE(button, nullptr);
+        button->SetFacingUpwards(upwards);
+        button->SetFruitType(2); // made anew
+        auto* fruit = static_cast<Fruit*>(button->GetMenuObject());
+        ASSERT_NE(fruit, nullptr);
+        EXPECT_EQ(fruit->typeIndex, 2);
+        EXPECT_EQ(fruit->collider, nullptr) << "uncuttable until input is switched on again";
+        EXPECT_EQ(fruit->inFlight, 0);
+        for (const Vector3& spin : fruit->spin)
+        {
+            if (upwards)
+            {
+                EXPECT_EQ(spin.x, 0.0f);
+                EXPECT_EQ(spin.z, 0.0f);
+                EXPECT_NE(spin.y, 0.0f);
+            }
+            EXPECT_LE(std::fabs(spin.x), 0.75f);
+            EXPECT_LE(std::fabs(spin.y), 0.5f);
+        }
+        button->SetInputEnabled(false);
+        button->SetInputEnabled(true);
+        EXPECT_NE(fruit->collider, nullptr);
+        manager.RemoveScreen("menuTest");
+    }
+}
+
 TEST_F(MenuFruitButtonTest, CutDuringAnExplosionRaisesNothing)
 {
     ComponentKVMenuButton* button = AddButton({240.0f, 160.0f, 0.0f}, 100.0f, 100.0f, {50.0f, 50.0f, 0.0f});
