@@ -259,6 +259,7 @@ void InputManager::Update(float dt)
         return;
     }
     t_inInputPass = true;
+    ++inputPasses;
     consumer->BeginInput();
     for (InputDevice* device : devices)
     {
