@@ -634,6 +634,7 @@ int RunApplicationShell(int argc, const char* const* argv, PelvaneGame::Factory 
 {
     // Each line of the program's output goes out whole as it is written, so
     // that a pipe or a file gets it in order with the log's lines.
+    fflush(stdout);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     ShellOptions options;
     std::string error;

@@ -56,9 +56,11 @@ const std::map<std::string, std::vector<std::string>> kProfileNesting = {
     {"GameInitialise", {"InitlialiseData", "PreloadFontsTTF", "PreloadSounds", "SetupServiceProviders"}},
 };
 
-// Files the start-up asks for that later work brings (screens and the
-// like): their missing-file warnings are expected for now.
-const std::set<std::string> kFilesForLaterWork = {};
+// The warnings a start-up gives today, for files and parts that later work
+// brings (screens and the like), each a part of the line. Any other warning
+// or error fails the run, and so does a line given twice (a missing file is
+// warned of once, however often it is asked for).
+const std::vector<std::string> kWarningsForLaterWork = {};
 
 std::string ReadAll(const std::filesystem::path& path)
 {
@@ -110,18 +112,14 @@ std::vector<Profile> ProfileLines(const std::vector<std::string>& lines)
     return found;
 }
 
-// The files named by missing-file warnings, with how often each was warned of.
-std::map<std::string, int> MissingFiles(const std::vector<std::string>& lines)
+// The log's warning and error lines.
+std::vector<std::string> WarningLines(const std::vector<std::string>& lines)
 {
-    static const std::regex format(R"(\[pelvane warning\] .*[Mm]issing file "([^"]+)\")");
-    std::map<std::string, int> files;
+    std::vector<std::string> found;
     for (const std::string& line : lines)
-    {
-        std::smatch match;
-        if (std::regex_search(line, match, format))
-            ++files[match[1].str()];
-    }
-    return files;
+        if (line.rfind("[pelvane warning]", 0) == 0 || line.rfind("[pelvane error]", 0) == 0)
+            found.push_back(line);
+    return found;
 }
 
 size_t IndexOf(const std::vector<std::string>& lines, const std::string& part)
@@ -282,10 +280,14 @@ protected:
         for (size_t i = frame; i < run.lines.size(); ++i)
             EXPECT_NE(run.lines[i].rfind("PROFILE:", 0), 0u) << run.lines[i];
 
-        for (const auto& [file, times] : MissingFiles(run.lines))
+        std::set<std::string> warned;
+        for (const std::string& line : WarningLines(run.lines))
         {
-            EXPECT_EQ(times, 1) << "\"" << file << "\" was warned of " << times << " times";
-            EXPECT_TRUE(kFilesForLaterWork.count(file) != 0) << "a file is missing: " << file;
+            EXPECT_TRUE(warned.insert(line).second) << "said twice: " << line;
+            const bool expected =
+                std::any_of(kWarningsForLaterWork.begin(), kWarningsForLaterWork.end(),
+                            [&](const std::string& part) { return line.find(part) != std::string::npos; });
+            EXPECT_TRUE(expected) << name << ": " << line;
         }
     }
 
