@@ -1,5 +1,7 @@
 #include "Game/App/StartupServices.h"
 
+#include "Game/Session/ScreenLayout.h"
+
 #include <utility>
 
 namespace
@@ -68,6 +70,12 @@ void ClearStartupCalls()
 // --- Defaults
 
 void StartupGameUI::InitialiseGameUI() { Record("UI.InitialiseGameUI"); }
+void StartupGameUI::LoadScreenDisabled(const char* name) { Record("UI.LoadScreenDisabled", Text(name)); }
+void StartupGameUI::GetViewportSize(float& width, float& height)
+{
+    width = GetVirtualScreenWidth();
+    height = GetVirtualScreenHeight();
+}
 bool StartupGameUI::IsIngameHudLoaded() { return false; }
 Pelvane::Component* StartupGameUI::GetIngameHudScreen() { return nullptr; }
 void StartupGameUI::ReleaseUI() { Record("UI.Release"); }

@@ -37,6 +37,11 @@ public:
     virtual ~StartupGameUI() = default;
     // Reads the UI project and registers the game's screens and commands.
     virtual void InitialiseGameUI();
+    // Loads the screen of that name and sets its "enabled" property false;
+    // nothing when there is no such screen.
+    virtual void LoadScreenDisabled(const char* name);
+    // The UI viewport's size (the default: the virtual screen's).
+    virtual void GetViewportSize(float& width, float& height);
     // Whether the in-game HUD screen of the current mode is loaded.
     virtual bool IsIngameHudLoaded();
     // The in-game HUD screen of the current mode, or null.
@@ -101,8 +106,8 @@ public:
     virtual ~ServiceManagerSetup() = default;
     virtual void Initialise(const char* configFolder, const char* versionText);
     virtual void SetDefine(const char* name, const char* value);
-    // Registers the provider builder of that name ("OtherLevels", ...):
-    // the provider reads "Config/Services/<name>.xml".
+    // Registers the provider builder of that name ("Provider_OtherLevels", ...):
+    // its provider reads "Config/Services/<name>.xml".
     virtual void RegisterProvider(const char* builderName);
     virtual void InitialiseProviders();
     // The analytics aggregate: whether one exists; sends the user record.
