@@ -83,6 +83,11 @@ public:
     // false when there is none.
     bool GetText(uint32_t index, const char*& text, uint32_t& characterCount, uint32_t& byteLength) const;
 
+    // The index-th key entry in key order, or null past the end.
+    const StringTableKey* GetKeyEntry(uint32_t index) const
+    {
+        return index < keys.count ? &keys.entries[index] : nullptr;
+    }
     uint32_t GetKeyCount() const { return keys.count; }
     uint32_t GetTextCount() const { return texts.count; }
     const uint8_t* GetIdentifier() const { return identifier; }
