@@ -327,7 +327,7 @@ public:
     bool CreateSessionTasks(TaskList& list) override
     {
         Rec().Event("session-tasks");
-        return list.Add(new SessionTask());
+        return list.Add(new SessionTask()) != nullptr;
     }
     void ShowStartScreens() override { Rec().Event("start-screens"); }
     void UpdateHudScreens(float) override { Rec().Step("hud-screens"); }
