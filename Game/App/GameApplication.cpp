@@ -33,6 +33,10 @@
 #include "Game/Waves/WaveManager.h"
 #include "Game/Waves/WaveTrace.h"
 #include "IO/ContainerFileSystem.h"
+#include "IO/ZipFileSystem.h"
+#include "Core/Device.h"
+#include "Game/Session/GameTexture.h"
+#include "UI/Components/ComponentButton.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "IO/Settings.h"
@@ -44,6 +48,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 using namespace Pelvane;
 
@@ -63,9 +69,31 @@ constexpr float kSupportButtonMargin = 60.0f;
 constexpr const char* kSaveContainerFile = "save2.bin";
 constexpr uint32_t kSaveContainerSize = 102400;
 
+// The archives of the data folder.
+constexpr const char* kContentArchive = "kivastorelHD.zip";
+constexpr const char* kRetinaArchive = "kivastorelHDRetina.zip";
+constexpr const char* kFruitArchive = "fruit.bin";
+constexpr const char* kFruitPrefix = "fruit/";
+
 // The settings of repeatable runs.
 constexpr const char* kRandomSeedSetting = "random_seed";
 constexpr const char* kWaveTraceSetting = "wave_trace";
+
+// Whether the game's logo (not the shell's texture) is the splash.
+bool splashLoadedByGame = false;
+
+uint32_t MountId(const char* name)
+{
+    return HashString(name, static_cast<unsigned>(std::strlen(name)));
+}
+
+std::string JoinPath(const char* folder, const char* name)
+{
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path + name;
+}
 
 // While a wave trace is written, each fruit a blade cuts is logged too, so
 // that a script driving a real window can wait for the cut.
@@ -79,57 +107,12 @@ void LogCuts(const char* what, int32_t juice)
                      juice >= types ? " (critical)" : "");
 }
 
-} // namespace
-
-GameApplication::GameApplication() = default;
-
-GameApplication::~GameApplication()
-{
-    // The shell shuts the game down before deleting it; a game deleted
-    // without that still lets go of what it started.
-    GameApplication::Shutdown();
-}
-
-PelvaneGame* GameApplication::Create()
-{
-    return new GameApplication();
-}
-
-void GameApplication::CreateFileSystems(const char* bundlePath, const char* documentsPath, const char*)
-{
-    // The player's save container, when there is a save folder.
-    if (documentsPath != nullptr && documentsPath[0] != '\0')
-        MountSaveContainer(documentsPath);
-    if (bundlePath == nullptr || bundlePath[0] == '\0')
-        return;
-    // The registry owns it and lets it go with the others at exit.
-    auto* content = new NativeFileSystem();
-    content->SetRoot(bundlePath, true);
-    FileSystemRegistry::GetInstance().Mount(content, HashString("content", 7), 0);
-}
-
-void GameApplication::MountSaveContainer(const char* folder)
-{
-    FileSystemRegistry& registry = FileSystemRegistry::GetInstance();
-    const uint32_t id = HashString(kSaveFileSystemName, static_cast<unsigned>(strlen(kSaveFileSystemName)));
-    if (registry.Find(id) != nullptr)
-        return;
-    // A rejected container is kept beside it and logged by OpenImage; the
-    // game goes on with an empty one.
-    auto* container = new ContainerFileSystem();
-    container->OpenImage(folder, kSaveContainerFile, kSaveContainerSize);
-    // Behind the data: a path asked of every file system finds the game's
-    // own files first.
-    registry.Mount(container, id, -1);
-}
-
-uint8_t GameApplication::LanguageIndex(const char* code)
+uint8_t LanguageIndex(const char* code)
 {
     if (code == nullptr)
         return 0;
     for (uint8_t i = 0; i < sizeof(kLanguageCodes) / sizeof(kLanguageCodes[0]); ++i)
     {
-        // "fr" and "fr-CA" / "fr_CA" alike: the two letters, then the end or a separator.
         const char* name = kLanguageCodes[i];
         if (strncmp(code, name, 2) == 0 && (code[2] == '\0' || code[2] == '-' || code[2] == '_'))
             return i;
@@ -137,45 +120,227 @@ uint8_t GameApplication::LanguageIndex(const char* code)
     return 0;
 }
 
-uint32_t GameApplication::LanguageFlagsOf(uint8_t language)
+uint32_t LanguageFlagsOf(uint8_t language)
 {
     if (language == kArabic)
-        return LanguageRightToLeft;
+        return 0x1;
     if (language >= kFirstIdeographic && language < kArabic)
-        return LanguageIdeographic;
+        return 0x2;
     return 0;
+}
+
+} // namespace
+
+GameApplication::GameApplication()
+{
+    gameVersion.Init(AsciiString("GAME_VERSION"), AsciiString(kBuildVersion));
+    paused = false;
+    orientation = GetOrientation();
+    SubscribeEvents();
+}
+
+GameApplication::~GameApplication()
+{
+    // The shell shuts the game down before deleting it; a game deleted
+    // without that still lets go of what it started.
+    GameApplication::Shutdown();
+    UnsubscribeEvents();
+    gameVersion.Destroy();
+}
+
+PelvaneGame* GameApplication::Create()
+{
+    return new GameApplication();
+}
+
+GameApplication* GameApplication::GetInstance()
+{
+    return dynamic_cast<GameApplication*>(PelvaneGame::GetInstance());
+}
+
+void GameApplication::SubscribeEvents()
+{
+    ApplicationEvents& events = ApplicationEvents::GetInstance();
+    events.OrientationVoteEvent.Register({this, &GameApplication::OnOrientationQuery});
+    events.DidRotateEvent.Register({this, &GameApplication::OnDidRotate});
+    events.MemoryWarningEvent.Register({this, &GameApplication::OnMemoryWarning});
+    events.OpenURLEvent.Register({this, &GameApplication::OnOpenURL});
+    events.ResignActiveEvent.Register({this, &GameApplication::OnStopAnimation});
+    events.BecomeActiveEvent.Register({this, &GameApplication::OnStartAnimation});
+    events.ForegroundEvent.Register({this, &GameApplication::OnEnterForeground});
+    events.BackgroundEvent.Register({this, &GameApplication::OnEnterBackground});
+}
+
+void GameApplication::UnsubscribeEvents()
+{
+    ApplicationEvents& events = ApplicationEvents::GetInstance();
+    events.OrientationVoteEvent.UnRegister({this, &GameApplication::OnOrientationQuery});
+    events.DidRotateEvent.UnRegister({this, &GameApplication::OnDidRotate});
+    events.MemoryWarningEvent.UnRegister({this, &GameApplication::OnMemoryWarning});
+    events.OpenURLEvent.UnRegister({this, &GameApplication::OnOpenURL});
+    events.ResignActiveEvent.UnRegister({this, &GameApplication::OnStopAnimation});
+    events.BecomeActiveEvent.UnRegister({this, &GameApplication::OnStartAnimation});
+    events.ForegroundEvent.UnRegister({this, &GameApplication::OnEnterForeground});
+    events.BackgroundEvent.UnRegister({this, &GameApplication::OnEnterBackground});
+}
+
+bool GameApplication::ShouldRenderAtHalfFrames(const char* model, const char*)
+{
+    if (model == nullptr)
+        return false;
+    return std::strcmp(model, "iPhone 1G") == 0 || std::strcmp(model, "iPhone 3G") == 0 ||
+           std::strcmp(model, "iPod Touch 1G") == 0;
+}
+
+void GameApplication::CreateFileSystems(const char* bundlePath, const char* documentsPath, const char* cachesPath)
+{
+    FileSystemRegistry& registry = FileSystemRegistry::GetInstance();
+    registry.UnmountAll();
+    const std::string bundle = bundlePath != nullptr ? bundlePath : "";
+    const std::string documents = documentsPath != nullptr ? documentsPath : "";
+
+    if (cachesPath != nullptr && cachesPath[0] != '\0')
+    {
+        auto* cache = new NativeFileSystem();
+        const std::string folder = JoinPath(cachesPath, CacheFolderName(GetVersionNumber()).c_str());
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        cache->SetRoot(folder.c_str(), false);
+        registry.Mount(cache, MountId("cache"), 1);
+
+        auto* rootCache = new NativeFileSystem();
+        rootCache->SetRoot(cachesPath, false);
+        registry.Mount(rootCache, MountId("rootCache"), 1);
+    }
+
+    auto* base = new NativeFileSystem();
+    base->SetRoot(bundle.c_str(), true);
+    registry.Mount(base, MountId("base"), 0);
+
+    auto* save = new NativeFileSystem();
+    save->SetRoot(documents.c_str(), false);
+    registry.Mount(save, MountId("save"), 2);
+
+    if (!documents.empty())
+        MountSaveContainer(documents.c_str());
+
+    auto* content = new ZipFileSystem();
+    content->OpenArchive(JoinPath(bundle.c_str(), kContentArchive).c_str(), nullptr, nullptr);
+    registry.Mount(content, MountId("content"), 1);
+
+    if (Device::IsRetina())
+    {
+        auto* retina = new ZipFileSystem();
+        retina->OpenArchive(JoinPath(bundle.c_str(), kRetinaArchive).c_str(), nullptr, nullptr);
+        registry.Mount(retina, MountId("retina"), 2);
+    }
+
+    if (registry.Exists(kFruitArchive, MountId("base")))
+    {
+        auto* fruit = new ZipFileSystem();
+        const AsciiString password = Settings::GetInstance().GetString(kContentPasswordSetting);
+        fruit->OpenArchive(JoinPath(bundle.c_str(), kFruitArchive).c_str(), kFruitPrefix,
+                           password.IsEmpty() ? nullptr : password.CStr());
+        registry.Mount(fruit, MountId("zip"), 0);
+    }
+}
+
+void GameApplication::MountSaveContainer(const char* folder)
+{
+    // A rejected container is kept beside it and logged by OpenImage; the
+    // game goes on with an empty one.
+    auto* container = new ContainerFileSystem();
+    container->OpenImage(folder, kSaveContainerFile, kSaveContainerSize);
+    FileSystemRegistry::GetInstance().Mount(container, MountId(kSaveFileSystemName), 1);
+}
+
+std::string GameApplication::CacheFolderName(int32_t versionNumber)
+{
+    return "cache" + std::to_string(versionNumber) + "/";
+}
+
+bool GameApplication::DeleteOtherVersionCache(int32_t recordedVersion, int32_t runningVersion)
+{
+    if (recordedVersion <= 0 || recordedVersion == runningVersion)
+        return false;
+    auto* rootCache = dynamic_cast<NativeFileSystem*>(FileSystemRegistry::GetInstance().Find(MountId("rootCache")));
+    if (rootCache == nullptr || rootCache->IsReadOnly())
+        return false;
+    AsciiString host;
+    const std::string name = CacheFolderName(recordedVersion);
+    if (!rootCache->ResolvePath(name.substr(0, name.size() - 1).c_str(), host))
+        return false;
+    std::error_code error;
+    if (!std::filesystem::is_directory(host.CStr(), error))
+        return false;
+    std::filesystem::remove_all(host.CStr(), error);
+    if (error)
+    {
+        PELVANE_LOG_ERROR("Error deleting the cache folder %s: %s", name.c_str(), error.message().c_str());
+        return false;
+    }
+    PELVANE_LOG_INFO("Deleted the cache folder %s of version %d", name.c_str(), static_cast<int>(recordedVersion));
+    return true;
+}
+
+std::string GameApplication::JoinLaunchArguments(int argc, const char* const* argv)
+{
+    std::string text;
+    if (argv == nullptr)
+        return text;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (i > 1)
+            text += ' ';
+        text += argv[i] != nullptr ? argv[i] : "";
+    }
+    return text;
 }
 
 void GameApplication::SystemInit(int32_t, int32_t)
 {
     FrameClock::Initialise();
     ApplyRandomSeed();
+
+    auto* absolute = new NativeFileSystem();
+    absolute->SetRoot("", false);
+    FileSystemRegistry::GetInstance().Mount(absolute, 0, 0);
+
+    game_work.language = LanguageIndex(GetLanguageCode());
+    game_work.languageFlags = LanguageFlagsOf(game_work.language);
+
     RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
     device.Initialise(0, 0, 0);
     device.SetClearColour(Colour{0, 0, 0, 255});
+    device.SetWrapS(0, 1);
+    device.SetWrapT(0, 1);
+    device.SetWrapS(1, 1);
+    device.SetWrapT(1, 1);
+    device.SetCullMode(Pelvane::CullCounterClockwiseFront);
+
+    TextureManager::GetInstance().Init();
+    // The application's memory-warning handler releases the GPU copies, and
+    // only while the game is not paused: the cache does not listen itself.
+    ApplicationEvents::GetInstance().MemoryWarningEvent.UnRegister(
+        Delegate1<void, int32_t>(&TextureManager::GetInstance(), &TextureManager::OnMemoryWarning));
+
+    SoundManager::GetInstance().Init(nullptr, 0, MountId("cache"));
 
     InputManager& input = InputManager::GetInstance();
     input.CreateDevices(14);
     if (!input.LoadBindings("Config/Input.txt"))
         PELVANE_LOG_ERROR("The input bindings \"Config/Input.txt\" could not be read: no touch reaches the game");
 
-    SoundManager::GetInstance().Init(nullptr, 0, 0);
-    TextureManager::GetInstance().Init();
-
     game_work.camera = new GameCamera();
     RefreshVirtualScreen();
     game_work.soundPool = new GameSoundPool();
 
-    game_work.language = LanguageIndex(GetLanguageCode());
-    game_work.languageFlags = LanguageFlagsOf(game_work.language);
     game_work.supportButtonFlags[0] = game_work.supportButtonFlags[1] = game_work.supportButtonFlags[2] = 0;
     game_work.supportButtonSize = Vector2{100.0f, 100.0f};
     game_work.supportButtonPosition = Vector2{GetVirtualScreenWidth() * 0.5f - kSupportButtonMargin,
                                               -GetVirtualScreenHeight() * 0.5f + kSupportButtonMargin};
 
     StartGameParts();
-
-    ApplicationEvents::GetInstance().BackgroundEvent.Register({this, &GameApplication::OnBackground});
     systemStarted = true;
 }
 
@@ -285,22 +450,32 @@ void GameApplication::StopGameParts()
     ParticleManager::GetInstance().Release();
 }
 
-void GameApplication::GameInit(int32_t, int32_t)
+void GameApplication::GameInit(int32_t argc, int32_t)
 {
+    const std::string launchText = JoinLaunchArguments(argc, nullptr);
+    (void)launchText;
     // The game task starts with the first frame step.
     game_work.currentTask = 0;
 }
 
-void GameApplication::Update(float dt)
+void GameApplication::FrameUpdate(float dt, bool active)
 {
     RefreshVirtualScreen();
-    RunTaskFrame(dt, true);
+    RenderDeviceGLES::GetInstance().SetClearColour(Colour{0, 0, 0, 255});
+    RunTaskFrame(dt, active);
+    if (FrameClock::GetRunMode() == FrameClock::RunModeQuitRequested)
+        FrameClock::Stop();
+}
+
+void GameApplication::Update(float dt)
+{
+    FrameUpdate(dt, true);
     WatchWaveTrace();
 }
 
 void GameApplication::UpdateInBackground(float dt)
 {
-    RunTaskFrame(dt, false);
+    FrameUpdate(dt, false);
 }
 
 void GameApplication::Render(float)
@@ -316,7 +491,6 @@ void GameApplication::Shutdown()
         return;
     systemStarted = false;
     ShutdownTask();
-    ApplicationEvents::GetInstance().BackgroundEvent.UnRegister({this, &GameApplication::OnBackground});
     StopGameParts();
 
     // The pool's channels belong to the sound manager: the pool goes first.
@@ -336,19 +510,87 @@ void GameApplication::Shutdown()
 
 void GameApplication::Pause()
 {
+    InputManager::GetInstance().ResetDevices();
     if (game_work.soundPool != nullptr)
         game_work.soundPool->PauseAll();
+    SoundManager::GetInstance().PauseOutput();
+    GameTask::SaveOnSuspend();
+    PressHudPauseButton();
+}
+
+void GameApplication::PressHudPauseButton()
+{
+    if (game_work.paused != 0)
+        return;
+    if (game_work.gameMode == 0 && game_work.explosionTimer > 0.0f)
+        return;
+    if (!game_work.isGamePlaying.Get())
+        return;
 }
 
 void GameApplication::Resume()
 {
     if (game_work.soundPool != nullptr)
         game_work.soundPool->ResumeAll();
+    SoundManager::GetInstance().ResumeOutput();
     GameTask::RequestUnpause();
+    RenderDeviceGLES::GetInstance().SetBlendEnabled(true);
 }
 
-void GameApplication::OnBackground()
+bool GameApplication::WantsBackgroundFrames()
 {
+    return true;
+}
+
+void GameApplication::SetSplashTexture(const SmartPtr<Texture>& texture)
+{
+    SetHoldingTexture(texture);
+    RestartSplash();
+}
+
+SmartPtr<Texture> GameApplication::GetSplashTexture() const
+{
+    return GetHoldingTexture();
+}
+
+void GameApplication::OnOrientationQuery(int32_t vote, bool& allowed)
+{
+    if (vote != 2 && vote != 3)
+        allowed = false;
+}
+
+void GameApplication::OnDidRotate(int32_t current, int32_t)
+{
+    orientation = current;
+}
+
+void GameApplication::OnMemoryWarning(int32_t)
+{
+    if (paused)
+        return;
+    TextureManager::GetInstance().ReleaseGPUObjects();
+}
+
+void GameApplication::OnOpenURL(const char*, const char*) {}
+
+void GameApplication::OnStopAnimation()
+{
+    paused = true;
+}
+
+void GameApplication::OnStartAnimation()
+{
+    paused = false;
+}
+
+void GameApplication::OnEnterForeground()
+{
+    paused = false;
+}
+
+void GameApplication::OnEnterBackground()
+{
+    paused = true;
     GameTask::SaveOnSuspend();
 }
 
@@ -416,4 +658,54 @@ void GameApplication::RefreshVirtualScreen()
 {
     if (game_work.camera != nullptr)
         game_work.camera->SetVirtualScreenSize(GetVirtualScreenWidth(), GetVirtualScreenHeight());
+}
+
+const char* GetGameVersionText()
+{
+    const PelvaneGame* game = PelvaneGame::Peek();
+    return game != nullptr ? game->GetVersionText() : GameApplication::kBuildVersion;
+}
+
+int32_t GetGameVersionNumber()
+{
+    const PelvaneGame* game = PelvaneGame::Peek();
+    return game != nullptr ? game->GetVersionNumber() : 0;
+}
+
+const char* GetDeviceLanguageCode()
+{
+    const PelvaneGame* game = PelvaneGame::Peek();
+    return game != nullptr ? game->GetLanguageCode() : "";
+}
+
+int32_t GetAppOrientation()
+{
+    const auto* app = dynamic_cast<const GameApplication*>(PelvaneGame::Peek());
+    return app != nullptr ? app->GetCurrentOrientation() : GameApplication::kInitialOrientation;
+}
+
+SmartPtr<Texture> TakeSplashTexture()
+{
+    auto* app = dynamic_cast<GameApplication*>(PelvaneGame::Peek());
+    if (app == nullptr)
+        return nullptr;
+    SmartPtr<Texture> texture = app->GetSplashTexture();
+    if (!texture)
+    {
+        LoadGameTexture(texture, "QV_logo.tex");
+        app->SetHoldingTexture(texture);
+        splashLoadedByGame = true;
+    }
+    return texture;
+}
+
+void ClearSplashTexture()
+{
+    if (PelvaneGame* game = PelvaneGame::Peek())
+        game->ReleaseHoldingTexture();
+}
+
+bool IsShellSplash()
+{
+    return !splashLoadedByGame;
 }
