@@ -3,52 +3,47 @@
 #include "Audio/MixerOutput.h"
 #include "Audio/SoundManager.h"
 #include "Core/ApplicationEvents.h"
+#include "Core/Device.h"
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
 #include "Core/StringHash.h"
-#include "Game/Session/AchievementManager.h"
-#include "Game/Session/BladeTrail.h"
-#include "Game/Session/Blast.h"
-#include "Game/Session/Bomb.h"
-#include "Game/Session/BonusAwards.h"
+#include "Game/App/GameLanguage.h"
+#include "Game/App/GameStartup.h"
+#include "Game/App/GameText.h"
+#include "Game/App/ProfileTimer.h"
+#include "Game/App/StartupServices.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/FruitInfo.h"
-#include "Game/Session/FruitRay.h"
 #include "Game/Session/GameCamera.h"
-#include "Game/Session/GameEndRecord.h"
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameTask.h"
-#include "Game/Session/GameTouchInput.h"
+#include "Game/Session/GameTexture.h"
 #include "Game/Session/GameWork.h"
-#include "Game/Session/HudHooks.h"
-#include "Game/Session/ParticleHooks.h"
-#include "Game/Session/ParticleManager.h"
 #include "Game/Session/SaveData.h"
 #include "Game/Session/SaveDocument.h"
 #include "Game/Session/ScreenLayout.h"
-#include "Game/Session/SessionSave.h"
-#include "Game/Session/Splat.h"
-#include "Game/Session/SplatHooks.h"
+#include "Game/Session/SessionServices.h"
 #include "Game/Waves/WaveManager.h"
 #include "Game/Waves/WaveTrace.h"
 #include "IO/ContainerFileSystem.h"
-#include "IO/ZipFileSystem.h"
-#include "Core/Device.h"
-#include "Game/Session/GameTexture.h"
-#include "UI/Components/ComponentButton.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "IO/Settings.h"
+#include "IO/ZipFileSystem.h"
 #include "Image/TextureManager.h"
 #include "Platform/InputManager.h"
+#include "Render/Model.h"
 #include "Render/RenderDeviceGLES.h"
+#include "UI/Component.h"
+#include "UI/Components/ComponentButton.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 using namespace Pelvane;
@@ -56,12 +51,7 @@ using namespace Pelvane;
 namespace
 {
 
-// The game's languages, by index: the order of its text tables.
-constexpr const char* kLanguageCodes[] = {"en", "fr", "it", "de", "es", "nl", "pt", "ru", "ja", "ko", "zh", "ar"};
-constexpr uint8_t kFirstIdeographic = 8; // ja, ko, zh
-constexpr uint8_t kArabic = 11;
-
-// Where the online-support button sits until the menus place it: the
+// The online-support button's place until the menus move it: the
 // bottom-right corner of the virtual screen, in its default size.
 constexpr float kSupportButtonMargin = 60.0f;
 
@@ -74,6 +64,19 @@ constexpr const char* kContentArchive = "kivastorelHD.zip";
 constexpr const char* kRetinaArchive = "kivastorelHDRetina.zip";
 constexpr const char* kFruitArchive = "fruit.bin";
 constexpr const char* kFruitPrefix = "fruit/";
+
+// The development switches read at start-up.
+constexpr const char* kDebugSettingsFile = "Config/debugSettings.cfg";
+// The online-service provider of the social-network manager.
+constexpr int32_t kOnlineServiceProvider = 4096;
+// The local versus modes press the red player's pause button.
+constexpr int32_t kToyVersusMode = 7;
+
+// The SystemInit steps in the start-up call log.
+void Step(const std::string& name)
+{
+    RecordStartupCall("App." + name);
+}
 
 // The settings of repeatable runs.
 constexpr const char* kRandomSeedSetting = "random_seed";
@@ -107,36 +110,17 @@ void LogCuts(const char* what, int32_t juice)
                      juice >= types ? " (critical)" : "");
 }
 
-uint8_t LanguageIndex(const char* code)
-{
-    if (code == nullptr)
-        return 0;
-    for (uint8_t i = 0; i < sizeof(kLanguageCodes) / sizeof(kLanguageCodes[0]); ++i)
-    {
-        const char* name = kLanguageCodes[i];
-        if (strncmp(code, name, 2) == 0 && (code[2] == '\0' || code[2] == '-' || code[2] == '_'))
-            return i;
-    }
-    return 0;
-}
-
-uint32_t LanguageFlagsOf(uint8_t language)
-{
-    if (language == kArabic)
-        return 0x1;
-    if (language >= kFirstIdeographic && language < kArabic)
-        return 0x2;
-    return 0;
-}
-
 } // namespace
 
 GameApplication::GameApplication()
 {
+    // The build's own version until the shell hands over the bundle's.
+    SetVersion(kBuildVersion);
     gameVersion.Init(AsciiString("GAME_VERSION"), AsciiString(kBuildVersion));
     paused = false;
     orientation = GetOrientation();
     SubscribeEvents();
+    GetLaterSessionParts().LayoutKeyboard();
 }
 
 GameApplication::~GameApplication()
@@ -194,6 +178,7 @@ bool GameApplication::ShouldRenderAtHalfFrames(const char* model, const char*)
 
 void GameApplication::CreateFileSystems(const char* bundlePath, const char* documentsPath, const char* cachesPath)
 {
+    ScopedProfileTimer timer(kCreateFileSystemsLabel);
     FileSystemRegistry& registry = FileSystemRegistry::GetInstance();
     registry.UnmountAll();
     const std::string bundle = bundlePath != nullptr ? bundlePath : "";
@@ -228,10 +213,14 @@ void GameApplication::CreateFileSystems(const char* bundlePath, const char* docu
     content->OpenArchive(JoinPath(bundle.c_str(), kContentArchive).c_str(), nullptr, nullptr);
     registry.Mount(content, MountId("content"), 1);
 
-    if (Device::IsRetina())
+    // A data folder without high-density art serves the content on every
+    // display.
+    const std::string retinaPath = JoinPath(bundle.c_str(), kRetinaArchive);
+    std::error_code error;
+    if (Device::IsRetina() && std::filesystem::is_regular_file(retinaPath, error))
     {
         auto* retina = new ZipFileSystem();
-        retina->OpenArchive(JoinPath(bundle.c_str(), kRetinaArchive).c_str(), nullptr, nullptr);
+        retina->OpenArchive(retinaPath.c_str(), nullptr, nullptr);
         registry.Mount(retina, MountId("retina"), 2);
     }
 
@@ -299,84 +288,93 @@ std::string GameApplication::JoinLaunchArguments(int argc, const char* const* ar
 
 void GameApplication::SystemInit(int32_t, int32_t)
 {
+    ScopedProfileTimer timer(kSystemInitLabel);
+    systemStarted = true;
+
+    Step(std::string("ReadDebugSettings ") + kDebugSettingsFile);
+    debugSettings = KeyValueFile();
+    debugSettings.Load(kDebugSettingsFile);
+
+    Step("StartFrameClock");
     FrameClock::Initialise();
     ApplyRandomSeed();
 
+    Step("MountAbsolutePaths");
     auto* absolute = new NativeFileSystem();
     absolute->SetRoot("", false);
     FileSystemRegistry::GetInstance().Mount(absolute, 0, 0);
 
-    game_work.language = LanguageIndex(GetLanguageCode());
-    game_work.languageFlags = LanguageFlagsOf(game_work.language);
-
     RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+    device.GetViewportRect(x0, y0, x1, y1);
+    const int32_t width = x1 - x0;
+    const int32_t height = y1 - y0;
+    Step("SetScreenRect " + std::to_string(width) + "x" + std::to_string(height));
+    device.SetViewport(0, height, 0, width);
+
+    game_work.language = GameLanguage::GetLanguageNumber(GetLanguageCode());
+    game_work.languageFlags = GameLanguage::GetLanguageFlags(game_work.language);
+    Step("SetLanguage " + std::to_string(game_work.language));
+
+    Step("LoadGameText");
+    GameText::Load(game_work.language);
+
+    Step("InitialiseRenderDevice");
     device.Initialise(0, 0, 0);
     device.SetClearColour(Colour{0, 0, 0, 255});
-    device.SetWrapS(0, 1);
-    device.SetWrapT(0, 1);
-    device.SetWrapS(1, 1);
-    device.SetWrapT(1, 1);
-    device.SetCullMode(Pelvane::CullCounterClockwiseFront);
+    for (uint32_t stage : {0u, 1u})
+    {
+        device.SetWrapS(stage, 1);
+        device.SetWrapT(stage, 1);
+    }
+    device.SetCullMode(CullCounterClockwiseFront);
 
+    Step("CreateCaches");
     TextureManager::GetInstance().Init();
-    // The application's memory-warning handler releases the GPU copies, and
-    // only while the game is not paused: the cache does not listen itself.
+    // The application's memory-warning handler has the cache release its
+    // GPU copies, and only while the game is not paused: the cache does not
+    // answer the warning itself.
     ApplicationEvents::GetInstance().MemoryWarningEvent.UnRegister(
         Delegate1<void, int32_t>(&TextureManager::GetInstance(), &TextureManager::OnMemoryWarning));
+    ModelCache::GetInstance();
 
+    Step("StartSound");
     SoundManager::GetInstance().Init(nullptr, 0, MountId("cache"));
 
+    Step("CreateInput");
     InputManager& input = InputManager::GetInstance();
     input.CreateDevices(14);
     if (!input.LoadBindings("Config/Input.txt"))
         PELVANE_LOG_ERROR("The input bindings \"Config/Input.txt\" could not be read: no touch reaches the game");
+}
 
-    game_work.camera = new GameCamera();
-    RefreshVirtualScreen();
-    game_work.soundPool = new GameSoundPool();
+void GameApplication::GameInit(int32_t argc, int32_t)
+{
+    ScopedProfileTimer timer(kGameInitLabel);
+    // The shell hands over no argument vector.
+    const std::string launchText = JoinLaunchArguments(argc, nullptr);
+    InstallServices();
+    GameInitialise(launchText.c_str());
+    StartWaveTrace();
 
+    if (game_work.saveData != nullptr)
+        DeleteOtherVersionCache(game_work.saveData->versionNumber, GetVersionNumber());
+
+    // Where the online-support button sits until the menus place it.
     game_work.supportButtonFlags[0] = game_work.supportButtonFlags[1] = game_work.supportButtonFlags[2] = 0;
     game_work.supportButtonSize = Vector2{100.0f, 100.0f};
     game_work.supportButtonPosition = Vector2{GetVirtualScreenWidth() * 0.5f - kSupportButtonMargin,
                                               -GetVirtualScreenHeight() * 0.5f + kSupportButtonMargin};
 
-    StartGameParts();
-    systemStarted = true;
+    // The game task starts with the first frame step.
+    game_work.currentTask = 0;
 }
 
-void GameApplication::StartGameParts()
+void GameApplication::InstallServices()
 {
-    ParticleManager& particles = ParticleManager::GetInstance();
-    particles.SetLocalVersusQuery(&IsLocalVersusMode);
-    if (!particles.Load("particles", "particles/particles.xml"))
-        PELVANE_LOG_ERROR("The game runs without particle effects");
-    InstallParticleHooks();
-
-    InstallHudHooks();
-
-    game_work.saveData = new SaveData();
-    InstallSaveDataHooks();
-    LoadSaveFile(*game_work.saveData);
-    InstallSessionSave();
-    // After the save document: achievements unlocked there are not loaded.
-    AchievementManager::GetInstance().Load();
-
-    if (!Fruit::LoadInfo())
-        PELVANE_LOG_ERROR("The game runs without fruit types");
-    PreloadSounds();
-    InstallFruit();
-    InstallBomb();
-    Bomb::LoadAssets();
-    InstallBlast();
-    InstallFruitDrawing();
-    InstallJibletsAndRays();
-    Splat::LoadTexture();
-    InstallSplatHooks();
-    InstallTouchInput();
-    BladeTrail::LoadTextures();
-    BonusAwards::GetInstance().Load();
-    InstallGameEndRecord();
-
     // Tests may have installed services of their own: those stay.
     if (!HasGameAppServices())
     {
@@ -388,42 +386,10 @@ void GameApplication::StartGameParts()
         SetWaveService(&WaveManager::GetInstance());
         wavesInstalled = true;
     }
-    StartWaveTrace();
 }
 
-// The sounds of slicing, juice and the fruit are loaded before the first
-// frame, so that no cut waits on a file being read and decoded.
-void GameApplication::PreloadSounds()
+void GameApplication::RemoveServices()
 {
-    SoundManager& sounds = SoundManager::GetInstance();
-    for (const char* name : {"Clean-Slice-1", "Clean-Slice-2", "Clean-Slice-3", "Splatter-Medium-1",
-                             "Splatter-Medium-2", "Splatter-Small-1", "Splatter-Small-2", "Pulp-drip-1", "Pulp-drip-2",
-                             "extra-life"})
-        sounds.Preload(name);
-    for (int32_t i = 0; i < Fruit::GetInfoCount(); ++i)
-    {
-        const FruitInfo* info = Fruit::GetInfoByIndex(i);
-        if (!info->flySound.IsEmpty())
-            sounds.Preload(info->flySound.CStr());
-        for (const FruitImpactSound& impact : info->impactSounds)
-            sounds.Preload(impact.sound.CStr());
-    }
-    char name[32];
-    for (int i = 1; i <= 7; ++i)
-    {
-        std::snprintf(name, sizeof name, "%s%d", "Sword-swipe-", i);
-        sounds.Preload(name);
-    }
-    for (int i = 1; i <= 3; ++i)
-    {
-        std::snprintf(name, sizeof name, "%s%d", "Visceral-impact-", i);
-        sounds.Preload(name);
-    }
-}
-
-void GameApplication::StopGameParts()
-{
-    StopWaveTrace();
     if (wavesInstalled)
     {
         // A test may have put its own in since; that one stays.
@@ -437,25 +403,6 @@ void GameApplication::StopGameParts()
         SetGameAppServices(nullptr);
         standInInstalled = false;
     }
-    Splat::Shutdown();
-    BladeTrail::ReleaseTextures();
-    Fruit::UnloadInfo();
-    ReleaseCoinObjects();
-    BonusAwards::GetInstance().Clear();
-    AchievementManager::GetInstance().Clear();
-    Bomb::ReleaseAssets();
-    delete game_work.saveData;
-    game_work.saveData = nullptr;
-    // The particle textures and pools go while the GL context lives.
-    ParticleManager::GetInstance().Release();
-}
-
-void GameApplication::GameInit(int32_t argc, int32_t)
-{
-    const std::string launchText = JoinLaunchArguments(argc, nullptr);
-    (void)launchText;
-    // The game task starts with the first frame step.
-    game_work.currentTask = 0;
 }
 
 void GameApplication::FrameUpdate(float dt, bool active)
@@ -491,21 +438,9 @@ void GameApplication::Shutdown()
         return;
     systemStarted = false;
     ShutdownTask();
-    StopGameParts();
-
-    // The pool's channels belong to the sound manager: the pool goes first.
-    delete game_work.soundPool;
-    game_work.soundPool = nullptr;
-    SoundManager::GetInstance().Shutdown();
-    MixerOutput::SetInstance(nullptr);
-
-    delete game_work.camera;
-    game_work.camera = nullptr;
-
-    TextureManager::GetInstance().Shutdown();
-    InputManager& input = InputManager::GetInstance();
-    input.Shutdown();
-    FrameClock::Shutdown();
+    StopWaveTrace();
+    GameShutdown();
+    RemoveServices();
 }
 
 void GameApplication::Pause()
@@ -520,12 +455,26 @@ void GameApplication::Pause()
 
 void GameApplication::PressHudPauseButton()
 {
-    if (game_work.paused != 0)
+    if (game_work.paused != 0 || (game_work.gameMode == 0 && game_work.explosionTimer > 0.0f))
         return;
-    if (game_work.gameMode == 0 && game_work.explosionTimer > 0.0f)
+    StartupGameUI& ui = GetStartupGameUI();
+    if (!ui.IsIngameHudLoaded() || !game_work.isGamePlaying.Get() || game_work.pauseAllowed == 0)
         return;
-    if (!game_work.isGamePlaying.Get())
+    const char* panelName = "down";
+    if (IsLocalVersusMode())
+    {
+        if (game_work.gameMode == kToyVersusMode && game_work.toyVersusState == 0)
+            return;
+        panelName = "redPlayer";
+    }
+    KestUI::Component* hud = ui.GetIngameHudScreen();
+    KestUI::Component* panel = hud != nullptr ? hud->FindChild(AsciiString(panelName)) : nullptr;
+    KestUI::Component* child = panel != nullptr ? panel->FindChild(AsciiString("pauseButton")) : nullptr;
+    auto* button = dynamic_cast<KestUI::ComponentButton*>(child);
+    if (button == nullptr)
         return;
+    bool handled = false;
+    button->onButtonPressedEvent.Raise(button, handled);
 }
 
 void GameApplication::Resume()
@@ -533,13 +482,16 @@ void GameApplication::Resume()
     if (game_work.soundPool != nullptr)
         game_work.soundPool->ResumeAll();
     SoundManager::GetInstance().ResumeOutput();
-    GameTask::RequestUnpause();
+    // A game under way stays paused until the player goes on.
+    if (game_work.introTimer != 0.0f)
+        GameTask::RequestUnpause();
     RenderDeviceGLES::GetInstance().SetBlendEnabled(true);
 }
 
 bool GameApplication::WantsBackgroundFrames()
 {
-    return true;
+    return GetSocialNetworks().HasPendingWork(kOnlineServiceProvider) ||
+           GetServiceManagerSetup().HasPushPendingWork();
 }
 
 void GameApplication::SetSplashTexture(const SmartPtr<Texture>& texture)
@@ -586,12 +538,13 @@ void GameApplication::OnStartAnimation()
 void GameApplication::OnEnterForeground()
 {
     paused = false;
+    for (uint8_t& played : game_work.playedGame)
+        played = 0;
 }
 
 void GameApplication::OnEnterBackground()
 {
     paused = true;
-    GameTask::SaveOnSuspend();
 }
 
 void GameApplication::ApplyRandomSeed()

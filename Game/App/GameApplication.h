@@ -42,6 +42,7 @@
 #include "Core/RegisteredVarHandle.h"
 #include "Core/SmartPtr.h"
 #include "Game/App/GameAppStandIn.h"
+#include "IO/KeyValueFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -122,6 +123,9 @@ public:
     void OnEnterBackground();
 
     bool IsPaused() const { return paused; }
+    // The development switches of "Config/debugSettings.cfg", read by
+    // SystemInit (empty without the file).
+    const Pelvane::KeyValueFile& GetDebugSettings() const { return debugSettings; }
     int32_t GetCurrentOrientation() const { return orientation; }
 
     // The launch arguments 1 to argc - 1 joined by single spaces ("" for
@@ -157,11 +161,6 @@ private:
     // Stops the trace once a game that ran has ended.
     void WatchWaveTrace();
     void StopWaveTrace();
-    // The particles, HUD, save data, fruit and stand-in of the start-up,
-    // and their shutdown.
-    void StartGameParts();
-    static void PreloadSounds();
-    void StopGameParts();
     // Gives the camera the virtual screen of the current viewport (the
     // window may have been resized since the last frame).
     void RefreshVirtualScreen();
@@ -169,6 +168,7 @@ private:
     bool paused = false;
     int32_t orientation = kInitialOrientation;
     Pelvane::RegisteredVarHandle<Pelvane::AsciiString> gameVersion;
+    Pelvane::KeyValueFile debugSettings;
     bool systemStarted = false;
     bool firstRenderDone = false;
     std::unique_ptr<GameAppStandIn> standIn = std::make_unique<GameAppStandIn>();
