@@ -1,5 +1,6 @@
 #include "Game/App/GameAppStandIn.h"
 
+#include "Game/App/ScoreTask.h"
 #include "Game/Session/DrumRollTask.h"
 #include "Game/Session/GameVariableTasks.h"
 #include "Game/Session/GameWork.h"
@@ -15,14 +16,23 @@ void AddKept(TaskList& list, Task*& slot)
 {
     if (slot != nullptr)
         return;
-    slot = new T();
-    list.Add(slot);
+    slot = list.Add(new T());
 }
 
 } // namespace
 
+GameAppStandIn::~GameAppStandIn()
+{
+    if (showsCrosses)
+        ScoreTask::SetMissCrossDisplay(nullptr);
+}
+
 bool GameAppStandIn::CreateSessionTasks(TaskList& list)
 {
+    if (game_work.scoreBoard == nullptr)
+        game_work.scoreBoard = list.Add(new ScoreTask());
+    ScoreTask::SetMissCrossDisplay(this);
+    showsCrosses = true;
     AddKept<MultiplierBoardTask>(list, game_work.multiplierBoard);
     AddKept<DrumRollTask>(list, game_work.drumRollTask);
     AddKept<ToyStoreBasketTask>(list, game_work.toyStoreBasket);
@@ -38,7 +48,14 @@ bool GameAppStandIn::CreateSessionTasks(TaskList& list)
 
 void GameAppStandIn::DestroySessionTasks()
 {
+    if (showsCrosses)
+    {
+        ScoreTask::SetMissCrossDisplay(nullptr);
+        showsCrosses = false;
+    }
     // A task unlinks itself from its list when deleted.
+    delete game_work.scoreBoard;
+    game_work.scoreBoard = nullptr;
     for (Task** slot : {&game_work.multiplierBoard, &game_work.drumRollTask, &game_work.toyStoreBasket})
     {
         delete *slot;
@@ -50,19 +67,27 @@ void GameAppStandIn::DestroySessionTasks()
 
 int32_t GameAppStandIn::GetScore(int32_t player)
 {
-    return ValidPlayer(player) ? scores[player] : 0;
+    const ScoreTask* board = game_work.scoreBoard;
+    return board != nullptr ? board->GetScore(player) : 0;
 }
 
-void GameAppStandIn::AddScore(int32_t points, int32_t player, int32_t, int32_t, bool)
+int32_t GameAppStandIn::GetBaseScore(int32_t)
 {
-    if (ValidPlayer(player))
-        scores[player] += points;
+    const ScoreTask* board = game_work.scoreBoard;
+    return board != nullptr ? board->GetBonusPoints() : 0;
+}
+
+void GameAppStandIn::AddScore(int32_t points, int32_t player, int32_t countStatistics, int32_t sendToOpponent,
+                              bool bonus)
+{
+    if (ScoreTask* board = game_work.scoreBoard)
+        board->AddScore(points, player, countStatistics != 0, sendToOpponent != 0, bonus);
 }
 
 void GameAppStandIn::ResetScore()
 {
-    for (int32_t& score : scores)
-        score = 0;
+    if (ScoreTask* board = game_work.scoreBoard)
+        board->Reset();
 }
 
 void GameAppStandIn::OnMissesChanged(int32_t player, int32_t misses)
@@ -85,6 +110,10 @@ void GameAppStandIn::OnMissesChanged(int32_t player, int32_t misses)
 
 void GameAppStandIn::SetMissCross(int32_t gameMode, int32_t player, int32_t action, int32_t misses)
 {
+    // The score board gives misses back through here alone: the count
+    // shown follows.
+    if (ValidPlayer(player) && (action == 0 || action == 1) && misses >= 0)
+        shownMisses[player] = misses;
     if ((gameMode != 0 && gameMode != 5 && gameMode != 7) || !ValidPlayer(player))
         return;
     const int32_t cross = action == 0 ? misses : misses + 1;

@@ -521,7 +521,7 @@ void GameShutdown()
     // The application's session tasks first, so that their owner forgets
     // them before the list deletes what is left.
     GetGameAppServices().DestroySessionTasks();
-    TaskList::GetInstance().Clear();
+    TaskList::GetInstance().DeleteAll();
     Step("ReleaseInput");
     InputManager::GetInstance().Shutdown();
     Step("ReleaseTextureCache");

@@ -77,7 +77,7 @@ void StartupGameUI::GetViewportSize(float& width, float& height)
     height = GetVirtualScreenHeight();
 }
 bool StartupGameUI::IsIngameHudLoaded() { return false; }
-Pelvane::Component* StartupGameUI::GetIngameHudScreen() { return nullptr; }
+KestUI::Component* StartupGameUI::GetIngameHudScreen() { return nullptr; }
 void StartupGameUI::ReleaseUI() { Record("UI.Release"); }
 
 void LoginBackup::Init() { Record("Login.Init"); }

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace Pelvane
+namespace KestUI
 {
 class Component;
 }
@@ -45,7 +45,7 @@ public:
     // Whether the in-game HUD screen of the current mode is loaded.
     virtual bool IsIngameHudLoaded();
     // The in-game HUD screen of the current mode, or null.
-    virtual Pelvane::Component* GetIngameHudScreen();
+    virtual KestUI::Component* GetIngameHudScreen();
     // Releases the UI manager (the last UI step of the shutdown).
     virtual void ReleaseUI();
 };

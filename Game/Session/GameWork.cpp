@@ -102,6 +102,8 @@ void GameWork::Reset()
     missedThisGame = 0;
     toyVersusState = 0;
     gamesPlayed = 0;
+    pointsTotal = 0;
+    upsideDown = 0;
     flashTimer = 0.0f;
     criticalOdds = 0;
     bombSize = 0.0f;

@@ -87,6 +87,10 @@ struct GameWork
     uint8_t missedThisGame = 0;
     int32_t toyVersusState = 0;
     int32_t gamesPlayed = 0;
+    // The lifetime "all" statistic as the score board last left it.
+    int32_t pointsTotal = 0;
+    // While set, points also count toward "upside_down_points".
+    uint8_t upsideDown = 0;
     float flashTimer = 0.0f;
     int32_t criticalOdds = 0;
     float bombSize = 0.0f;

@@ -18,7 +18,7 @@ bool Task::HandleEvent(int32_t)
 
 TaskList::~TaskList()
 {
-    Clear();
+    DeleteAll();
 }
 
 TaskList& TaskList::GetInstance()
@@ -27,10 +27,10 @@ TaskList& TaskList::GetInstance()
     return instance;
 }
 
-bool TaskList::Add(Task* task)
+void TaskList::Append(Task* task)
 {
     if (task == nullptr || task->list != nullptr)
-        return false;
+        return;
     task->list = this;
     task->prev = tail;
     task->next = nullptr;
@@ -40,14 +40,30 @@ bool TaskList::Add(Task* task)
         head = task;
     tail = task;
     ++count;
+    // A walk whose current task left at the end of the list goes on with
+    // what is appended now.
+    for (Walk* walk = walks; walk != nullptr; walk = walk->outer)
+    {
+        if (walk->currentGone && walk->resume == nullptr)
+            walk->resume = task;
+    }
     task->OnStart();
-    return true;
 }
 
 void TaskList::Unlink(Task* task)
 {
-    if (cursor == task)
-        cursor = task->next;
+    for (Walk* walk = walks; walk != nullptr; walk = walk->outer)
+    {
+        if (walk->current == task && !walk->currentGone)
+        {
+            walk->currentGone = true;
+            walk->resume = task->next;
+        }
+        else if (walk->currentGone && walk->resume == task)
+        {
+            walk->resume = task->next;
+        }
+    }
     if (task->prev != nullptr)
         task->prev->next = task->next;
     else
@@ -67,35 +83,50 @@ void TaskList::Remove(Task* task)
         Unlink(task);
 }
 
-void TaskList::Update(float dt)
+// Calls call(task) on every task from the front; call answers whether the
+// task is to be dropped (unlinked) and then deleted. The next task is read
+// only after the call returns.
+template <typename Call>
+void TaskList::WalkAll(Call call)
 {
-    // A nested pass (a task updating the list) would share the cursor.
-    Task* const outer = cursor;
-    for (Task* task = head; task != nullptr; task = cursor)
+    Walk walk;
+    walk.outer = walks;
+    walks = &walk;
+    walk.current = head;
+    while (walk.current != nullptr)
     {
-        cursor = task->next;
-        if (!task->Update(dt) && task->list == this)
+        Task* task = walk.current;
+        walk.currentGone = false;
+        walk.resume = nullptr;
+        const int action = call(task);
+        if (walk.currentGone)
+        {
+            // Someone else took the task out during its call: it is theirs.
+            walk.current = walk.resume;
+            continue;
+        }
+        walk.current = task->next;
+        if (action != 0)
         {
             Unlink(task);
-            delete task;
+            if (action == 2)
+                delete task;
         }
     }
-    cursor = outer;
+    walks = walk.outer;
+}
+
+void TaskList::Update(float dt)
+{
+    WalkAll([dt](Task* task) { return task->Update(dt) ? 0 : 2; });
 }
 
 void TaskList::Broadcast(int32_t arg)
 {
-    Task* const outer = cursor;
-    for (Task* task = head; task != nullptr; task = cursor)
-    {
-        cursor = task->next;
-        if (task->HandleEvent(arg) && task->list == this)
-            Unlink(task);
-    }
-    cursor = outer;
+    WalkAll([arg](Task* task) { return task->HandleEvent(arg) ? 1 : 0; });
 }
 
-void TaskList::Clear()
+void TaskList::DeleteAll()
 {
     while (head != nullptr)
     {

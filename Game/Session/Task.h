@@ -1,10 +1,19 @@
 // The game's controllers and the list that runs them once a frame.
 //
-// A Task is added to a TaskList, which calls its OnStart at once, its Update
-// every frame (a task answering false is unlinked and deleted) and its
-// HandleEvent on broadcasts (a task answering true is unlinked, not deleted:
-// whoever broadcast owns it from then on). Tasks may add, remove or delete
-// tasks of the same list from inside these calls. Main thread only.
+// A Task is added to a TaskList, which calls its OnStart once it is linked,
+// its Update every frame (a task answering false is unlinked and deleted in
+// that frame) and its HandleEvent on broadcasts (a task answering true is
+// unlinked, not deleted: whoever broadcast owns it from then on). Draw and
+// Clear are hooks the list never calls; tasks that need them give them
+// bodies and their owners call them.
+//
+// The list keeps tasks in insertion order and owns none of them, except
+// that Update and DeleteAll delete the tasks they drop. A walk reads the
+// next task after each call returns, so a task added during a walk is
+// visited in that same walk; tasks may add, remove or delete other tasks of
+// the list from inside these calls, but a task never removes or deletes
+// itself from inside its own Update (it answers false instead). Deleting a
+// listed task unlinks it first. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +28,12 @@ public:
     Task(const Task&) = delete;
     Task& operator=(const Task&) = delete;
 
+    // Called by TaskList::Add once the task is in the list.
     virtual void OnStart() {}
-    // True keeps the task in its list.
+    // dt in seconds. True keeps the task in its list.
     virtual bool Update(float dt);
-    virtual void Reserved4() {}
-    virtual void Reserved5() {}
+    virtual void Draw() {}
+    virtual void Clear() {}
     // True takes the task out of its list (without deleting it).
     virtual bool HandleEvent(int32_t arg);
 
@@ -49,27 +59,50 @@ public:
     // The game's list, run by the game task's update.
     static TaskList& GetInstance();
 
-    // Appends the task and calls its OnStart. A null task, or one listed
-    // already (here or elsewhere), is refused.
-    bool Add(Task* task);
-    // Updates every task in order; those answering false are deleted.
+    // Appends the task, calls its OnStart and answers the same pointer, so a
+    // creator writes the result straight into its own field. A null task is
+    // skipped; a task listed already (here or elsewhere) stays where it is
+    // and is not started again.
+    template <typename T>
+    T* Add(T* task)
+    {
+        Append(task);
+        return task;
+    }
+    // Updates every task from the front; those answering false are unlinked
+    // and deleted at once, never updated again.
     void Update(float dt);
-    // Calls every task's HandleEvent; those answering true are unlinked.
+    // Calls every task's HandleEvent from the front; those answering true
+    // are unlinked (not deleted).
     void Broadcast(int32_t arg);
-    // Unlinks the task without deleting it; nothing when it is not listed here.
+    // Unlinks the task without deleting it or undoing its start; nothing
+    // when it is not listed here.
     void Remove(Task* task);
-    // Deletes every listed task.
-    void Clear();
+    // Unlinks and deletes the first task until the list is empty.
+    void DeleteAll();
 
     bool Contains(const Task* task) const { return task != nullptr && task->list == this; }
     uint32_t GetCount() const { return count; }
 
 private:
+    // One walk in progress (walks nest when a task updates or broadcasts
+    // from inside a call). When the task being called leaves the list,
+    // resume holds the task the walk goes on with.
+    struct Walk
+    {
+        Task* current = nullptr;
+        Task* resume = nullptr;
+        bool currentGone = false;
+        Walk* outer = nullptr;
+    };
+    template <typename Call>
+    void WalkAll(Call call);
+
+    void Append(Task* task);
     void Unlink(Task* task);
 
     Task* head = nullptr;
     Task* tail = nullptr;
     uint32_t count = 0;
-    // The task after the one being called, kept valid across removals.
-    Task* cursor = nullptr;
+    Walk* walks = nullptr;
 };

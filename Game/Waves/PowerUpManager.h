@@ -21,8 +21,9 @@ public:
     void ResetMultipliers() { timeMultiplier = 1.0f; }
     // The game-start reset of the arcade game state.
     void ResetGameState() {}
-    // Resets the power-ups (a counted game start).
-    void Reset() {}
+    // Resets the power-ups (a counted game start): every score multiplier
+    // back to 1.
+    void Reset() { gainMultipliers[0] = gainMultipliers[1] = lossMultipliers[0] = lossMultipliers[1] = 1; }
     // Walks the running powers; draws nothing.
     void Render() {}
 
@@ -41,6 +42,10 @@ public:
     void CancelRunning() { ++cancelCount; }
 
     float timeMultiplier = 1.0f;
+    // The score multipliers of the running powers, which the score board's
+    // default filter applies in arcade: two for gains, two for losses.
+    int32_t gainMultipliers[2] = {1, 1};
+    int32_t lossMultipliers[2] = {1, 1};
     // The effects triggered so far, as "name n".
     std::vector<Pelvane::AsciiString> triggeredEffects;
     // How many times CancelRunning was called.

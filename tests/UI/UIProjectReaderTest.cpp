@@ -347,10 +347,14 @@ TEST_F(ShippedProjectTest, TheGamesProjectFileReadsAndSetsUpTheSkus)
     EXPECT_STREQ(config.primarySkuName.CStr(), "~base");
     EXPECT_TRUE(config.createsSimple2D);
     EXPECT_STREQ(config.stringTableRootPath.CStr(), "stringtables");
-    EXPECT_STREQ(config.defaultLanguageSuffix.CStr(), "English");
+    EXPECT_STREQ(config.defaultLanguageSuffix.CStr(), "english_us");
     EXPECT_STREQ(config.defaultDeviceLanguage.CStr(), "en");
     ASSERT_EQ(config.languageTable.count(AsciiString("en")), 1u);
-    EXPECT_STREQ(config.languageTable.at(AsciiString("en")).CStr(), "English");
+    EXPECT_STREQ(config.languageTable.at(AsciiString("en")).CStr(), "english_us");
+    ASSERT_EQ(config.languageTable.count(AsciiString("zh-Hant")), 1u);
+    EXPECT_STREQ(config.languageTable.at(AsciiString("zh-Hant")).CStr(), "traditional chinese");
+    // Arabic devices read English, as the game chooses.
+    EXPECT_EQ(config.languageTable.count(AsciiString("ar")), 0u);
     std::vector<int32_t> layers;
     for (const auto& entry : config.layerTable)
         layers.push_back(entry.second);

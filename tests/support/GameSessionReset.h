@@ -12,7 +12,7 @@
 
 inline void ResetGameSession()
 {
-    TaskList::GetInstance().Clear();
+    TaskList::GetInstance().DeleteAll();
     game_work.Reset();
     ResetTaskDispatcher();
     ResetGameTaskState();

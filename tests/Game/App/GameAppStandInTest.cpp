@@ -138,7 +138,7 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
     ASSERT_TRUE(app.CreateSessionTasks(list));
     EXPECT_EQ(list.GetCount(), 5u);
     app.DestroySessionTasks();
-    list.Clear();
+    list.DeleteAll();
     game_work.Reset();
 }
 

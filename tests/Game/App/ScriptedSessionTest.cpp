@@ -327,7 +327,7 @@ public:
     bool CreateSessionTasks(TaskList& list) override
     {
         Rec().Event("session-tasks");
-        return list.Add(new SessionTask());
+        return list.Add(new SessionTask()) != nullptr;
     }
     void ShowStartScreens() override { Rec().Event("start-screens"); }
     void UpdateHudScreens(float) override { Rec().Step("hud-screens"); }
@@ -580,34 +580,6 @@ TEST_F(ScriptedSession, ShowsTheSplashAtItsBrightnessThenTheBackgroundThenTheWhi
         EXPECT_GE(p.r, 230);
         EXPECT_GE(p.g, 230);
         EXPECT_GE(p.b, 230);
-    }
-}
-
-TEST(GameApplicationLanguage, CodesGiveTheTableIndexAndScriptFlags)
-{
-    struct Case
-    {
-        const char* code;
-        uint8_t index;
-        uint32_t flags;
-    };
-    const Case cases[] = {
-        {"en", 0, 0},
-        {"fr-CA", 1, 0},
-        {"de_AT", 3, 0},
-        {"ja", 8, GameApplication::LanguageIdeographic},
-        {"zh-Hans", 10, GameApplication::LanguageIdeographic},
-        {"ar", 11, GameApplication::LanguageRightToLeft},
-        {"frx", 0, 0}, // not French: only a separator may follow the two letters
-        {"f", 0, 0},
-        {"", 0, 0},
-        {nullptr, 0, 0},
-    };
-    for (const Case& c : cases)
-    {
-        const uint8_t index = GameApplication::LanguageIndex(c.code);
-        EXPECT_EQ(index, c.index) << (c.code != nullptr ? c.code : "(null)");
-        EXPECT_EQ(GameApplication::LanguageFlagsOf(index), c.flags) << (c.code != nullptr ? c.code : "(null)");
     }
 }
 

@@ -62,7 +62,7 @@ protected:
 
     void TearDown() override
     {
-        list.Clear();
+        list.DeleteAll();
         game_work.drumRollTask = nullptr;
         game_work.soundPool = nullptr;
         pool.reset();

@@ -49,7 +49,7 @@ TEST(GameVariableTasks, TheirVariablesLiveAsLongAsTheTasks)
     list.Update(0.5f);
     EXPECT_EQ(list.GetCount(), 2u);
 
-    list.Clear();
+    list.DeleteAll();
     for (RegisteredVarRef* ref : {&score, &total, &items, &price})
         EXPECT_FALSE(ref->Resolve()) << ref->GetName().CStr();
 }

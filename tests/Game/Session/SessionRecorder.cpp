@@ -200,7 +200,7 @@ void ResetSession()
 {
     ObjectManager::GetInstance().Reset();
     ObjectHeap::Destroy();
-    TaskList::GetInstance().Clear();
+    TaskList::GetInstance().DeleteAll();
     UnregisterGameObjectKind(-1);
     game_work.Reset();
     ResetTaskDispatcher();

@@ -1,0 +1,316 @@
+#include "Game/App/ScoreTask.h"
+
+#include "Core/StringHash.h"
+#include "Game/Session/Fruit.h"
+#include "Game/Session/GameModes.h"
+#include "Game/Session/GameSoundPool.h"
+#include "Game/Session/GameWork.h"
+#include "Game/Session/SaveData.h"
+#include "Game/Session/SessionServices.h"
+#include "Game/Waves/PowerUpManager.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+constexpr int32_t kTwoPlayerClassic = 5;
+constexpr int32_t kOnlineVersus = 6;
+// Where the opponent shows a combo message of the score board.
+constexpr float kComboMessagePosition = -500.0f;
+
+std::vector<std::string>& NeighbourLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+void Record(const char* format, auto... args)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, format, args...);
+    NeighbourLog().emplace_back(line);
+}
+
+class RecordingMissCrossDisplay final : public IMissCrossDisplay
+{
+public:
+    void SetMissCross(int32_t gameMode, int32_t player, int32_t action, int32_t misses) override
+    {
+        Record("SetMissCross %d %d %d %d", gameMode, player, action, misses);
+    }
+};
+
+class RecordingVersusComboSender final : public IVersusComboSender
+{
+public:
+    void SendPacket(const VersusComboMessage& message, int32_t channel) override
+    {
+        Record("SendPacket %u %d %d %g %g %d", VersusComboMessage::kPacketId, message.waveNumber, message.comboSize,
+               static_cast<double>(message.x), static_cast<double>(message.y), channel);
+    }
+};
+
+// The module's state, made on first use.
+struct ScoreModule
+{
+    ScoreTask::ScoreFilter filter;
+    ScoreTask::ScoreChangedEvent scoreChanged;
+    RecordingMissCrossDisplay defaultCrosses;
+    RecordingVersusComboSender defaultSender;
+    IMissCrossDisplay* crosses = &defaultCrosses;
+    IVersusComboSender* sender = &defaultSender;
+};
+
+int DefaultScoreFilter(int points);
+
+ScoreModule& Module()
+{
+    static ScoreModule module{ScoreTask::ScoreFilter(&DefaultScoreFilter)};
+    return module;
+}
+
+int DefaultScoreFilter(int points)
+{
+    if (game_work.gameMode != 2)
+        return points;
+    const PowerUpManager& powers = PowerUpManager::GetInstance();
+    const int32_t* factors = points > 0 ? powers.gainMultipliers : powers.lossMultipliers;
+    return points * factors[0] * factors[1];
+}
+
+uint8_t MissesOf(int32_t player)
+{
+    return player >= 0 && player < ScoreTask::kPlayers ? game_work.misses[player] : 0;
+}
+
+bool ModeKeepsBest(int32_t mode)
+{
+    return mode >= 0 && mode < kGameModeCount;
+}
+
+int32_t AddStatistic(SaveData& save, const char* name, int32_t points, bool lifetime, bool notify)
+{
+    return save.AddValue(name, Pelvane::HashString(name, static_cast<unsigned>(std::strlen(name))), points, lifetime,
+                         notify);
+}
+
+} // namespace
+
+ScoreTask::ScoreTask()
+{
+    char name[16];
+    for (int32_t p = 0; p < kPlayers; ++p)
+    {
+        std::snprintf(name, sizeof name, "scoreTextP%d", p);
+        players[p].text.Init(name, 0);
+    }
+    highScoreVar.Init("scoreTextHighScore", 0);
+}
+
+ScoreTask::~ScoreTask() = default;
+
+bool ScoreTask::Update(float)
+{
+    return true;
+}
+
+void ScoreTask::AddScore(int32_t points, int32_t player, bool countStatistics, bool sendToOpponent, bool bonus)
+{
+    const int32_t mode = game_work.gameMode;
+    if (!ValidPlayer(player))
+        return;
+    if (!game_work.isGamePlaying.Get() && (mode == 4 || mode == kTwoPlayerClassic || mode == 7))
+        return;
+
+    ScoreFilter& filter = GetScoreFilter();
+    const int32_t old = players[player].score;
+    int32_t now = 0;
+    if (mode == kTwoPlayerClassic)
+    {
+        // Trailing players catch up; a score may go below 0 and gives no
+        // life back.
+        const int32_t asked = points >= 1 ? points * GetVersusClassicMultiplier(player) : points;
+        now = old + filter.Call(asked);
+        players[player].score = now;
+    }
+    else
+    {
+        now = old + filter.Call(points);
+        if (now < 0 && mode != kOnlineVersus)
+            now = 0;
+        players[player].score = now;
+        int32_t step = Fruit::GetCriticalSettings().newLifeAt;
+        if (step < 1)
+            step = kDefaultNewLifeAt;
+        if (old / step < now / step && game_work.misses[player] > 0)
+            GiveExtraLife(player);
+    }
+
+    GetScoreChangedEvent().Fire(old, now, player);
+
+    // What follows counts the points as asked, before any multiplier.
+    if (bonus)
+        bonusPoints += points;
+    if (points >= 1 && countStatistics && player <= 1 && game_work.saveData != nullptr)
+    {
+        SaveData& save = *game_work.saveData;
+        game_work.pointsTotal = AddStatistic(save, "all", points, true, false);
+        if (game_work.upsideDown != 0)
+            AddStatistic(save, "upside_down_points", points, false, true);
+    }
+    if (player == 1 && sendToOpponent)
+    {
+        VersusComboMessage message;
+        message.waveNumber = GetWaveService().GetWaveNumber();
+        message.comboSize = points;
+        message.x = kComboMessagePosition;
+        message.y = kComboMessagePosition;
+        Module().sender->SendPacket(message, 0);
+    }
+}
+
+void ScoreTask::GiveExtraLife(int32_t player)
+{
+    const uint8_t misses = --game_work.misses[player];
+    Module().crosses->SetMissCross(game_work.gameMode, player, 1, misses);
+    if (game_work.soundPool != nullptr)
+        game_work.soundPool->Play("extra-life", 1.0f, 1.0f, SoundFinishedDelegate(), 1.0f);
+}
+
+void ScoreTask::SetScore(int32_t value, int32_t player)
+{
+    for (int32_t p = 0; p < kPlayers; ++p)
+    {
+        if (player < 0 || player == p)
+            players[p].score = value;
+    }
+    if (value == 0)
+    {
+        bonusPoints = 0;
+        Fruit::ResetScoreWithoutDouble();
+    }
+}
+
+void ScoreTask::Reset()
+{
+    for (Player& p : players)
+    {
+        p.score = 0;
+        p.displayed = 0.0f;
+        p.text.Set(0);
+    }
+    bonusPoints = 0;
+    Fruit::ResetScoreWithoutDouble();
+}
+
+void ScoreTask::BeginGame()
+{
+    for (Player& p : players)
+        p.snapDisplay = 1;
+    Reset();
+    bestReached = 0;
+}
+
+int32_t ScoreTask::GetScore(int32_t player) const
+{
+    return ValidPlayer(player) ? players[player].score : 0;
+}
+
+int32_t ScoreTask::GetBest() const
+{
+    const SaveData* save = game_work.saveData;
+    if (save == nullptr || !ModeKeepsBest(game_work.gameMode))
+        return 0;
+    return save->modeHighScores[game_work.gameMode];
+}
+
+bool ScoreTask::SetBestIfHigher(int32_t value)
+{
+    SaveData* save = game_work.saveData;
+    if (save == nullptr || !ModeKeepsBest(game_work.gameMode))
+        return false;
+    int32_t& best = save->modeHighScores[game_work.gameMode];
+    if (best >= value)
+        return false;
+    best = value;
+    return true;
+}
+
+ScoreTask::NewBest ScoreTask::CheckNewBest() const
+{
+    NewBest result;
+    if (game_work.saveData == nullptr || !ModeKeepsBest(game_work.gameMode))
+    {
+        result.noRecord = true;
+        return result;
+    }
+    const int32_t best = GetBest();
+    // A first game sets the best; it does not beat one.
+    result.beatsStoredBest = best != 0 && players[0].score > best;
+    return result;
+}
+
+int32_t ScoreTask::GetLeader() const
+{
+    if (players[1].score == players[2].score)
+        return 0;
+    return players[1].score > players[2].score ? 1 : 2;
+}
+
+int32_t ScoreTask::GetVersusStanding(int32_t player) const
+{
+    if (game_work.gameMode != kTwoPlayerClassic)
+        return MissesOf(player);
+    const float standing =
+        static_cast<float>(GetScore(player)) / 250.0f - 3.0f * static_cast<float>(MissesOf(player));
+    return static_cast<int32_t>(standing);
+}
+
+int32_t ScoreTask::GetVersusClassicMultiplier(int32_t player) const
+{
+    if (game_work.gameMode != kTwoPlayerClassic)
+        return 1;
+    const int32_t other = player == 1 ? 2 : 1;
+    const int32_t lead = GetVersusStanding(player) - GetVersusStanding(other);
+    const int32_t multiplier = 10 - lead / 2;
+    return multiplier < 5 ? 5 : multiplier;
+}
+
+void ScoreTask::SetScoreFilter(const ScoreFilter& filter)
+{
+    Module().filter = filter.IsEmpty() ? ScoreFilter(&DefaultScoreFilter) : filter;
+}
+
+ScoreTask::ScoreFilter& ScoreTask::GetScoreFilter()
+{
+    return Module().filter;
+}
+
+ScoreTask::ScoreChangedEvent& ScoreTask::GetScoreChangedEvent()
+{
+    return Module().scoreChanged;
+}
+
+void ScoreTask::SetMissCrossDisplay(IMissCrossDisplay* display)
+{
+    ScoreModule& module = Module();
+    module.crosses = display != nullptr ? display : &module.defaultCrosses;
+}
+
+void ScoreTask::SetVersusComboSender(IVersusComboSender* sender)
+{
+    ScoreModule& module = Module();
+    module.sender = sender != nullptr ? sender : &module.defaultSender;
+}
+
+const std::vector<std::string>& ScoreTask::GetNeighbourLog()
+{
+    return NeighbourLog();
+}
+
+void ScoreTask::ClearNeighbourLog()
+{
+    NeighbourLog().clear();
+}
