@@ -7,6 +7,7 @@
 #include "Core/Log.h"
 #include "Platform/ApplicationShellSDL.h"
 #include "Platform/DeviceLinux.h"
+#include "Platform/InputManager.h"
 #include "Platform/ShellOptions.h"
 #include "ShellTestGame/TestGame.h"
 #include "support/LogCapture.h"
@@ -353,6 +354,18 @@ TEST_F(ShellStart, SigtermEndsTheRunThroughTheGamesShutdownWithStatusZero)
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "Update 0.016667"), 2);
     EXPECT_EQ(LinesWith(log, "SIGTERM").size(), 1u);
     EXPECT_EQ(LinesWith(log, "The game has shut down").size(), 1u);
+}
+
+TEST(ShellFiles, AMissingFileAskedForAgainIsReportedOnce)
+{
+    PelvaneTest::LogCapture log;
+    const std::string path = "Config/no-such-bindings-" + std::to_string(getpid()) + ".txt";
+    EXPECT_FALSE(InputManager::GetInstance().LoadBindings(path.c_str()));
+    EXPECT_FALSE(InputManager::GetInstance().LoadBindings(path.c_str()));
+    EXPECT_EQ(LinesWith(log, path), std::vector<std::string>{"Input bindings \"" + path + "\" not found"});
+    const std::string other = path + ".other";
+    EXPECT_FALSE(InputManager::GetInstance().LoadBindings(other.c_str()));
+    EXPECT_EQ(LinesWith(log, other).size(), 1u) << "another file is reported on its own";
 }
 
 } // namespace
