@@ -468,7 +468,7 @@ void GameApplication::PressHudPauseButton()
         panelName = "redPlayer";
     }
     KestUI::Component* hud = ui.GetIngameHudScreen();
-    KestUI::Component* panel = hud != nullptr ? hud->FindChild(AsciiString(panelName)) : nullptr;
+    KestUI::Component* panel = hud != nullptr ? hud->FindDescendant(AsciiString(panelName)) : nullptr;
     KestUI::Component* child = panel != nullptr ? panel->FindChild(AsciiString("pauseButton")) : nullptr;
     auto* button = dynamic_cast<KestUI::ComponentButton*>(child);
     if (button == nullptr)
