@@ -297,7 +297,6 @@ void GameApplication::SystemInit(int32_t, int32_t)
 
     Step("StartFrameClock");
     FrameClock::Initialise();
-    ApplyRandomSeed();
 
     Step("MountAbsolutePaths");
     auto* absolute = new NativeFileSystem();
@@ -358,6 +357,9 @@ void GameApplication::GameInit(int32_t argc, int32_t)
     const std::string launchText = JoinLaunchArguments(argc, nullptr);
     InstallServices();
     GameInitialise(launchText.c_str());
+    // After the start-up's own draws, so that a seeded run does not depend
+    // on them.
+    ApplyRandomSeed();
     StartWaveTrace();
 
     if (game_work.saveData != nullptr)
