@@ -274,8 +274,8 @@ void StartSession()
     SaveData& save = *game_work.saveData;
     save.AddValue("sessions", HashString("sessions", 8), 1, true, false);
     // The game task is the only task: the requested task stays the one the
-    // frame step starts with.
-    game_work.criticalOdds = save.criticalChance;
+    // frame step starts with. The critical-hit odds start from the slicing
+    // code's own start value, as the recorded runs of the game expect.
     const int32_t unlock = save.GetValue("kobbletonVsUnlock");
     game_work.kobbletonUnlockState.Set(unlock);
     if (unlock == 3)

@@ -365,7 +365,6 @@ TEST(GameStartupData, SetsModeSwitchesAndSessionFromTheSave)
         EXPECT_EQ(save.GetValue("sessions"), 5) << c.what;
         EXPECT_EQ(game_work.kobbletonUnlockState.Get(), c.unlockShown) << c.what;
         EXPECT_EQ(save.GetValue("kobbletonVsUnlock"), c.unlockKept) << c.what;
-        EXPECT_EQ(game_work.criticalOdds, save.criticalChance) << c.what;
         ReleaseData();
     }
     ResetGameSession();
