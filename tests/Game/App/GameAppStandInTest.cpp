@@ -1,14 +1,22 @@
 // The application's services to the session: the session tasks, the score
 // calls answered by the score board and the HUD's miss crosses.
 #include "Game/App/GameAppStandIn.h"
+
 #include "Core/RegisteredVarRef.h"
+#include "Core/StringHash.h"
+#include "Game/App/GameLanguage.h"
+#include "Game/App/GameText.h"
 #include "Game/Session/DrumRollTask.h"
 #include "Game/Session/GameWork.h"
 #include "Game/Session/PreloadTasks.h"
 #include "Game/Session/SaveData.h"
 #include "Game/Session/Task.h"
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -201,6 +209,26 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
     app.DestroySessionTasks();
     list.DeleteAll();
     game_work.Reset();
+}
+
+// The session's texts (fruit titles, achievements) come from the game's
+// text tables: the build's English ones here.
+TEST(GameAppStandIn, TextsComeFromTheGameTextTables)
+{
+    GameAppStandIn app;
+    EXPECT_STREQ(app.GetText("FRUIT_APPLE_SINGULAR", 0), "STRING NOT FOUND"); // nothing loaded
+
+    auto* data = new Pelvane::NativeFileSystem();
+    data->SetRoot(PELVANE_BINARY_DIR "/data", true);
+    Pelvane::FileSystemRegistry::GetInstance().Mount(data, Pelvane::HashString("standintexts", 12), 100);
+    GameText::Load(GameLanguage::EnglishUS);
+    const char* apple = app.GetText("FRUIT_APPLE_SINGULAR", 0);
+    EXPECT_EQ(apple, GameText::Get("FRUIT_APPLE_SINGULAR", 0));
+    EXPECT_STRNE(apple, "STRING NOT FOUND");
+    EXPECT_STREQ(app.GetText("FRUIT_APPLE_SINGULAR", 3), "STRING NOT FOUND");
+    EXPECT_STREQ(app.GetText("NO_SUCH_KEY_ANYWHERE", 0), "STRING NOT FOUND");
+    GameText::Unload();
+    Pelvane::FileSystemRegistry::GetInstance().Unmount(data);
 }
 
 } // namespace
