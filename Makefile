@@ -7,21 +7,21 @@ CMAKE_GEN := -G Ninja
 deps:
 	@scripts/install-deps.sh
 
-# The game in a window; on a machine without a display, a short headless run
-# that leaves a screenshot of its last frames.
+# The game in a window. On a machine without a display the program says so
+# in one line and ends with status 2; a short headless run then leaves a
+# screenshot of its last frame.
 RUN_DIR := build/release
 RUN_FRAMES ?= 150
+RUN_GAME := $(RUN_DIR)/Game/App/kivastorel
 run: deps
 	cmake -S . -B $(RUN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVANE_TESTS=OFF -DPELVANE_WERROR=ON > /dev/null
 	cmake --build $(RUN_DIR) -j $(JOBS) --target kivastorel
-	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-		$(RUN_DIR)/Game/App/kivastorel; \
-	else \
-		echo "No display: a headless run of $(RUN_FRAMES) frames"; \
-		$(RUN_DIR)/Game/App/kivastorel --headless --fixed-step --frames $(RUN_FRAMES) \
-			--save $(RUN_DIR)/save --screenshot $(RUN_FRAMES):$(RUN_DIR)/screenshot.png \
-			&& echo "Its last frame (the playfield background) is in $(RUN_DIR)/screenshot.png"; \
-	fi
+	@status=0; $(RUN_GAME) || status=$$?; \
+	if [ $$status -ne 2 ] || [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exit $$status; fi; \
+	echo "A headless demo of $(RUN_FRAMES) frames instead:"; \
+	$(RUN_GAME) --headless --fixed-step --frames $(RUN_FRAMES) --save $(RUN_DIR)/demo-save \
+		--screenshot $(RUN_FRAMES):$(RUN_DIR)/screenshot.png \
+		&& echo "Its last frame is in $(CURDIR)/$(RUN_DIR)/screenshot.png"
 
 # Configured every time: a folder added since the last run has to be found.
 build-test: deps

@@ -3,59 +3,55 @@
 #include "Audio/MixerOutput.h"
 #include "Audio/SoundManager.h"
 #include "Core/ApplicationEvents.h"
+#include "Core/Device.h"
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
 #include "Core/StringHash.h"
-#include "Game/Session/AchievementManager.h"
-#include "Game/Session/BladeTrail.h"
-#include "Game/Session/Blast.h"
-#include "Game/Session/Bomb.h"
-#include "Game/Session/BonusAwards.h"
+#include "Game/App/GameLanguage.h"
+#include "Game/App/GameStartup.h"
+#include "Game/App/GameText.h"
+#include "Game/App/ProfileTimer.h"
+#include "Game/App/StartupServices.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/FruitInfo.h"
-#include "Game/Session/FruitRay.h"
 #include "Game/Session/GameCamera.h"
-#include "Game/Session/GameEndRecord.h"
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameTask.h"
-#include "Game/Session/GameTouchInput.h"
+#include "Game/Session/GameTexture.h"
 #include "Game/Session/GameWork.h"
-#include "Game/Session/HudHooks.h"
-#include "Game/Session/ParticleHooks.h"
-#include "Game/Session/ParticleManager.h"
 #include "Game/Session/SaveData.h"
 #include "Game/Session/SaveDocument.h"
 #include "Game/Session/ScreenLayout.h"
-#include "Game/Session/SessionSave.h"
-#include "Game/Session/Splat.h"
-#include "Game/Session/SplatHooks.h"
+#include "Game/Session/SessionServices.h"
 #include "Game/Waves/WaveManager.h"
 #include "Game/Waves/WaveTrace.h"
 #include "IO/ContainerFileSystem.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "IO/Settings.h"
+#include "IO/ZipFileSystem.h"
 #include "Image/TextureManager.h"
 #include "Platform/InputManager.h"
+#include "Render/Model.h"
 #include "Render/RenderDeviceGLES.h"
+#include "UI/Component.h"
+#include "UI/Components/ComponentButton.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 using namespace Pelvane;
 
 namespace
 {
 
-// The game's languages, by index: the order of its text tables.
-constexpr const char* kLanguageCodes[] = {"en", "fr", "it", "de", "es", "nl", "pt", "ru", "ja", "ko", "zh", "ar"};
-constexpr uint8_t kFirstIdeographic = 8; // ja, ko, zh
-constexpr uint8_t kArabic = 11;
-
-// Where the online-support button sits until the menus place it: the
+// The online-support button's place until the menus move it: the
 // bottom-right corner of the virtual screen, in its default size.
 constexpr float kSupportButtonMargin = 60.0f;
 
@@ -63,9 +59,44 @@ constexpr float kSupportButtonMargin = 60.0f;
 constexpr const char* kSaveContainerFile = "save2.bin";
 constexpr uint32_t kSaveContainerSize = 102400;
 
+// The archives of the data folder.
+constexpr const char* kContentArchive = "kivastorelHD.zip";
+constexpr const char* kRetinaArchive = "kivastorelHDRetina.zip";
+constexpr const char* kFruitArchive = "fruit.bin";
+constexpr const char* kFruitPrefix = "fruit/";
+
+// The development switches read at start-up.
+constexpr const char* kDebugSettingsFile = "Config/debugSettings.cfg";
+// The online-service provider of the social-network manager.
+constexpr int32_t kOnlineServiceProvider = 4096;
+// The local versus modes press the red player's pause button.
+constexpr int32_t kToyVersusMode = 7;
+
+// The SystemInit steps in the start-up call log.
+void Step(const std::string& name)
+{
+    RecordStartupCall("App." + name);
+}
+
 // The settings of repeatable runs.
 constexpr const char* kRandomSeedSetting = "random_seed";
 constexpr const char* kWaveTraceSetting = "wave_trace";
+
+// Whether the game's logo (not the shell's texture) is the splash.
+bool splashLoadedByGame = false;
+
+uint32_t MountId(const char* name)
+{
+    return HashString(name, static_cast<unsigned>(std::strlen(name)));
+}
+
+std::string JoinPath(const char* folder, const char* name)
+{
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path + name;
+}
 
 // While a wave trace is written, each fruit a blade cuts is logged too, so
 // that a script driving a real window can wait for the cut.
@@ -81,13 +112,24 @@ void LogCuts(const char* what, int32_t juice)
 
 } // namespace
 
-GameApplication::GameApplication() = default;
+GameApplication::GameApplication()
+{
+    // The build's own version until the shell hands over the bundle's.
+    SetVersion(kBuildVersion);
+    gameVersion.Init(AsciiString("GAME_VERSION"), AsciiString(kBuildVersion));
+    paused = false;
+    orientation = GetOrientation();
+    SubscribeEvents();
+    GetLaterSessionParts().LayoutKeyboard();
+}
 
 GameApplication::~GameApplication()
 {
     // The shell shuts the game down before deleting it; a game deleted
     // without that still lets go of what it started.
     GameApplication::Shutdown();
+    UnsubscribeEvents();
+    gameVersion.Destroy();
 }
 
 PelvaneGame* GameApplication::Create()
@@ -95,123 +137,246 @@ PelvaneGame* GameApplication::Create()
     return new GameApplication();
 }
 
-void GameApplication::CreateFileSystems(const char* bundlePath, const char* documentsPath, const char*)
+GameApplication* GameApplication::GetInstance()
 {
-    // The player's save container, when there is a save folder.
-    if (documentsPath != nullptr && documentsPath[0] != '\0')
-        MountSaveContainer(documentsPath);
-    if (bundlePath == nullptr || bundlePath[0] == '\0')
-        return;
-    // The registry owns it and lets it go with the others at exit.
-    auto* content = new NativeFileSystem();
-    content->SetRoot(bundlePath, true);
-    FileSystemRegistry::GetInstance().Mount(content, HashString("content", 7), 0);
+    return dynamic_cast<GameApplication*>(PelvaneGame::GetInstance());
+}
+
+void GameApplication::SubscribeEvents()
+{
+    ApplicationEvents& events = ApplicationEvents::GetInstance();
+    events.OrientationVoteEvent.Register({this, &GameApplication::OnOrientationQuery});
+    events.DidRotateEvent.Register({this, &GameApplication::OnDidRotate});
+    events.MemoryWarningEvent.Register({this, &GameApplication::OnMemoryWarning});
+    events.OpenURLEvent.Register({this, &GameApplication::OnOpenURL});
+    events.ResignActiveEvent.Register({this, &GameApplication::OnStopAnimation});
+    events.BecomeActiveEvent.Register({this, &GameApplication::OnStartAnimation});
+    events.ForegroundEvent.Register({this, &GameApplication::OnEnterForeground});
+    events.BackgroundEvent.Register({this, &GameApplication::OnEnterBackground});
+}
+
+void GameApplication::UnsubscribeEvents()
+{
+    ApplicationEvents& events = ApplicationEvents::GetInstance();
+    events.OrientationVoteEvent.UnRegister({this, &GameApplication::OnOrientationQuery});
+    events.DidRotateEvent.UnRegister({this, &GameApplication::OnDidRotate});
+    events.MemoryWarningEvent.UnRegister({this, &GameApplication::OnMemoryWarning});
+    events.OpenURLEvent.UnRegister({this, &GameApplication::OnOpenURL});
+    events.ResignActiveEvent.UnRegister({this, &GameApplication::OnStopAnimation});
+    events.BecomeActiveEvent.UnRegister({this, &GameApplication::OnStartAnimation});
+    events.ForegroundEvent.UnRegister({this, &GameApplication::OnEnterForeground});
+    events.BackgroundEvent.UnRegister({this, &GameApplication::OnEnterBackground});
+}
+
+bool GameApplication::ShouldRenderAtHalfFrames(const char* model, const char*)
+{
+    if (model == nullptr)
+        return false;
+    return std::strcmp(model, "iPhone 1G") == 0 || std::strcmp(model, "iPhone 3G") == 0 ||
+           std::strcmp(model, "iPod Touch 1G") == 0;
+}
+
+void GameApplication::CreateFileSystems(const char* bundlePath, const char* documentsPath, const char* cachesPath)
+{
+    ScopedProfileTimer timer(kCreateFileSystemsLabel);
+    FileSystemRegistry& registry = FileSystemRegistry::GetInstance();
+    registry.UnmountAll();
+    const std::string bundle = bundlePath != nullptr ? bundlePath : "";
+    const std::string documents = documentsPath != nullptr ? documentsPath : "";
+
+    if (cachesPath != nullptr && cachesPath[0] != '\0')
+    {
+        auto* cache = new NativeFileSystem();
+        const std::string folder = JoinPath(cachesPath, CacheFolderName(GetVersionNumber()).c_str());
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        cache->SetRoot(folder.c_str(), false);
+        registry.Mount(cache, MountId("cache"), 1);
+
+        auto* rootCache = new NativeFileSystem();
+        rootCache->SetRoot(cachesPath, false);
+        registry.Mount(rootCache, MountId("rootCache"), 1);
+    }
+
+    auto* base = new NativeFileSystem();
+    base->SetRoot(bundle.c_str(), true);
+    registry.Mount(base, MountId("base"), 0);
+
+    auto* save = new NativeFileSystem();
+    save->SetRoot(documents.c_str(), false);
+    registry.Mount(save, MountId("save"), 2);
+
+    if (!documents.empty())
+        MountSaveContainer(documents.c_str());
+
+    auto* content = new ZipFileSystem();
+    content->OpenArchive(JoinPath(bundle.c_str(), kContentArchive).c_str(), nullptr, nullptr);
+    registry.Mount(content, MountId("content"), 1);
+
+    // A data folder without high-density art serves the content on every
+    // display.
+    const std::string retinaPath = JoinPath(bundle.c_str(), kRetinaArchive);
+    std::error_code error;
+    if (Device::IsRetina() && std::filesystem::is_regular_file(retinaPath, error))
+    {
+        auto* retina = new ZipFileSystem();
+        retina->OpenArchive(retinaPath.c_str(), nullptr, nullptr);
+        registry.Mount(retina, MountId("retina"), 2);
+    }
+
+    if (registry.Exists(kFruitArchive, MountId("base")))
+    {
+        auto* fruit = new ZipFileSystem();
+        const AsciiString password = Settings::GetInstance().GetString(kContentPasswordSetting);
+        fruit->OpenArchive(JoinPath(bundle.c_str(), kFruitArchive).c_str(), kFruitPrefix,
+                           password.IsEmpty() ? nullptr : password.CStr());
+        registry.Mount(fruit, MountId("zip"), 0);
+    }
 }
 
 void GameApplication::MountSaveContainer(const char* folder)
 {
-    FileSystemRegistry& registry = FileSystemRegistry::GetInstance();
-    const uint32_t id = HashString(kSaveFileSystemName, static_cast<unsigned>(strlen(kSaveFileSystemName)));
-    if (registry.Find(id) != nullptr)
-        return;
     // A rejected container is kept beside it and logged by OpenImage; the
     // game goes on with an empty one.
     auto* container = new ContainerFileSystem();
     container->OpenImage(folder, kSaveContainerFile, kSaveContainerSize);
-    // Behind the data: a path asked of every file system finds the game's
-    // own files first.
-    registry.Mount(container, id, -1);
+    FileSystemRegistry::GetInstance().Mount(container, MountId(kSaveFileSystemName), 1);
 }
 
-uint8_t GameApplication::LanguageIndex(const char* code)
+std::string GameApplication::CacheFolderName(int32_t versionNumber)
 {
-    if (code == nullptr)
-        return 0;
-    for (uint8_t i = 0; i < sizeof(kLanguageCodes) / sizeof(kLanguageCodes[0]); ++i)
+    return "cache" + std::to_string(versionNumber) + "/";
+}
+
+bool GameApplication::DeleteOtherVersionCache(int32_t recordedVersion, int32_t runningVersion)
+{
+    if (recordedVersion <= 0 || recordedVersion == runningVersion)
+        return false;
+    auto* rootCache = dynamic_cast<NativeFileSystem*>(FileSystemRegistry::GetInstance().Find(MountId("rootCache")));
+    if (rootCache == nullptr || rootCache->IsReadOnly())
+        return false;
+    AsciiString host;
+    const std::string name = CacheFolderName(recordedVersion);
+    if (!rootCache->ResolvePath(name.substr(0, name.size() - 1).c_str(), host))
+        return false;
+    std::error_code error;
+    if (!std::filesystem::is_directory(host.CStr(), error))
+        return false;
+    std::filesystem::remove_all(host.CStr(), error);
+    if (error)
     {
-        // "fr" and "fr-CA" / "fr_CA" alike: the two letters, then the end or a separator.
-        const char* name = kLanguageCodes[i];
-        if (strncmp(code, name, 2) == 0 && (code[2] == '\0' || code[2] == '-' || code[2] == '_'))
-            return i;
+        PELVANE_LOG_ERROR("Error deleting the cache folder %s: %s", name.c_str(), error.message().c_str());
+        return false;
     }
-    return 0;
+    PELVANE_LOG_INFO("Deleted the cache folder %s of version %d", name.c_str(), static_cast<int>(recordedVersion));
+    return true;
 }
 
-uint32_t GameApplication::LanguageFlagsOf(uint8_t language)
+std::string GameApplication::JoinLaunchArguments(int argc, const char* const* argv)
 {
-    if (language == kArabic)
-        return LanguageRightToLeft;
-    if (language >= kFirstIdeographic && language < kArabic)
-        return LanguageIdeographic;
-    return 0;
+    std::string text;
+    if (argv == nullptr)
+        return text;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (i > 1)
+            text += ' ';
+        text += argv[i] != nullptr ? argv[i] : "";
+    }
+    return text;
 }
 
 void GameApplication::SystemInit(int32_t, int32_t)
 {
+    ScopedProfileTimer timer(kSystemInitLabel);
+    systemStarted = true;
+
+    Step(std::string("ReadDebugSettings ") + kDebugSettingsFile);
+    debugSettings = KeyValueFile();
+    debugSettings.Load(kDebugSettingsFile);
+
+    Step("StartFrameClock");
     FrameClock::Initialise();
-    ApplyRandomSeed();
+
+    Step("MountAbsolutePaths");
+    auto* absolute = new NativeFileSystem();
+    absolute->SetRoot("", false);
+    FileSystemRegistry::GetInstance().Mount(absolute, 0, 0);
+
     RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+    device.GetViewportRect(x0, y0, x1, y1);
+    const int32_t width = x1 - x0;
+    const int32_t height = y1 - y0;
+    Step("SetScreenRect " + std::to_string(width) + "x" + std::to_string(height));
+    device.SetViewport(0, height, 0, width);
+
+    game_work.language = GameLanguage::GetLanguageNumber(GetLanguageCode());
+    game_work.languageFlags = GameLanguage::GetLanguageFlags(game_work.language);
+    Step("SetLanguage " + std::to_string(game_work.language));
+
+    Step("LoadGameText");
+    GameText::Load(game_work.language);
+
+    Step("InitialiseRenderDevice");
     device.Initialise(0, 0, 0);
     device.SetClearColour(Colour{0, 0, 0, 255});
+    for (uint32_t stage : {0u, 1u})
+    {
+        device.SetWrapS(stage, 1);
+        device.SetWrapT(stage, 1);
+    }
+    device.SetCullMode(CullCounterClockwiseFront);
 
+    Step("CreateCaches");
+    TextureManager::GetInstance().Init();
+    // The application's memory-warning handler has the cache release its
+    // GPU copies, and only while the game is not paused: the cache does not
+    // answer the warning itself.
+    ApplicationEvents::GetInstance().MemoryWarningEvent.UnRegister(
+        Delegate1<void, int32_t>(&TextureManager::GetInstance(), &TextureManager::OnMemoryWarning));
+    ModelCache::GetInstance();
+
+    Step("StartSound");
+    SoundManager::GetInstance().Init(nullptr, 0, MountId("cache"));
+
+    Step("CreateInput");
     InputManager& input = InputManager::GetInstance();
     input.CreateDevices(14);
     if (!input.LoadBindings("Config/Input.txt"))
         PELVANE_LOG_ERROR("The input bindings \"Config/Input.txt\" could not be read: no touch reaches the game");
+}
 
-    SoundManager::GetInstance().Init(nullptr, 0, 0);
-    TextureManager::GetInstance().Init();
+void GameApplication::GameInit(int32_t argc, int32_t)
+{
+    ScopedProfileTimer timer(kGameInitLabel);
+    // The shell hands over no argument vector.
+    const std::string launchText = JoinLaunchArguments(argc, nullptr);
+    InstallServices();
+    GameInitialise(launchText.c_str());
+    // After the start-up's own draws, so that a seeded run does not depend
+    // on them.
+    ApplyRandomSeed();
+    StartWaveTrace();
 
-    game_work.camera = new GameCamera();
-    RefreshVirtualScreen();
-    game_work.soundPool = new GameSoundPool();
+    if (game_work.saveData != nullptr)
+        DeleteOtherVersionCache(game_work.saveData->versionNumber, GetVersionNumber());
 
-    game_work.language = LanguageIndex(GetLanguageCode());
-    game_work.languageFlags = LanguageFlagsOf(game_work.language);
+    // Where the online-support button sits until the menus place it.
     game_work.supportButtonFlags[0] = game_work.supportButtonFlags[1] = game_work.supportButtonFlags[2] = 0;
     game_work.supportButtonSize = Vector2{100.0f, 100.0f};
     game_work.supportButtonPosition = Vector2{GetVirtualScreenWidth() * 0.5f - kSupportButtonMargin,
                                               -GetVirtualScreenHeight() * 0.5f + kSupportButtonMargin};
 
-    StartGameParts();
-
-    ApplicationEvents::GetInstance().BackgroundEvent.Register({this, &GameApplication::OnBackground});
-    systemStarted = true;
+    // The game task starts with the first frame step.
+    game_work.currentTask = 0;
 }
 
-void GameApplication::StartGameParts()
+void GameApplication::InstallServices()
 {
-    ParticleManager& particles = ParticleManager::GetInstance();
-    particles.SetLocalVersusQuery(&IsLocalVersusMode);
-    if (!particles.Load("particles", "particles/particles.xml"))
-        PELVANE_LOG_ERROR("The game runs without particle effects");
-    InstallParticleHooks();
-
-    InstallHudHooks();
-
-    game_work.saveData = new SaveData();
-    InstallSaveDataHooks();
-    LoadSaveFile(*game_work.saveData);
-    InstallSessionSave();
-    // After the save document: achievements unlocked there are not loaded.
-    AchievementManager::GetInstance().Load();
-
-    if (!Fruit::LoadInfo())
-        PELVANE_LOG_ERROR("The game runs without fruit types");
-    PreloadSounds();
-    InstallFruit();
-    InstallBomb();
-    Bomb::LoadAssets();
-    InstallBlast();
-    InstallFruitDrawing();
-    InstallJibletsAndRays();
-    Splat::LoadTexture();
-    InstallSplatHooks();
-    InstallTouchInput();
-    BladeTrail::LoadTextures();
-    BonusAwards::GetInstance().Load();
-    InstallGameEndRecord();
-
     // Tests may have installed services of their own: those stay.
     if (!HasGameAppServices())
     {
@@ -223,42 +388,10 @@ void GameApplication::StartGameParts()
         SetWaveService(&WaveManager::GetInstance());
         wavesInstalled = true;
     }
-    StartWaveTrace();
 }
 
-// The sounds of slicing, juice and the fruit are loaded before the first
-// frame, so that no cut waits on a file being read and decoded.
-void GameApplication::PreloadSounds()
+void GameApplication::RemoveServices()
 {
-    SoundManager& sounds = SoundManager::GetInstance();
-    for (const char* name : {"Clean-Slice-1", "Clean-Slice-2", "Clean-Slice-3", "Splatter-Medium-1",
-                             "Splatter-Medium-2", "Splatter-Small-1", "Splatter-Small-2", "Pulp-drip-1", "Pulp-drip-2",
-                             "extra-life"})
-        sounds.Preload(name);
-    for (int32_t i = 0; i < Fruit::GetInfoCount(); ++i)
-    {
-        const FruitInfo* info = Fruit::GetInfoByIndex(i);
-        if (!info->flySound.IsEmpty())
-            sounds.Preload(info->flySound.CStr());
-        for (const FruitImpactSound& impact : info->impactSounds)
-            sounds.Preload(impact.sound.CStr());
-    }
-    char name[32];
-    for (int i = 1; i <= 7; ++i)
-    {
-        std::snprintf(name, sizeof name, "%s%d", "Sword-swipe-", i);
-        sounds.Preload(name);
-    }
-    for (int i = 1; i <= 3; ++i)
-    {
-        std::snprintf(name, sizeof name, "%s%d", "Visceral-impact-", i);
-        sounds.Preload(name);
-    }
-}
-
-void GameApplication::StopGameParts()
-{
-    StopWaveTrace();
     if (wavesInstalled)
     {
         // A test may have put its own in since; that one stays.
@@ -272,35 +405,26 @@ void GameApplication::StopGameParts()
         SetGameAppServices(nullptr);
         standInInstalled = false;
     }
-    Splat::Shutdown();
-    BladeTrail::ReleaseTextures();
-    Fruit::UnloadInfo();
-    ReleaseCoinObjects();
-    BonusAwards::GetInstance().Clear();
-    AchievementManager::GetInstance().Clear();
-    Bomb::ReleaseAssets();
-    delete game_work.saveData;
-    game_work.saveData = nullptr;
-    // The particle textures and pools go while the GL context lives.
-    ParticleManager::GetInstance().Release();
 }
 
-void GameApplication::GameInit(int32_t, int32_t)
+void GameApplication::FrameUpdate(float dt, bool active)
 {
-    // The game task starts with the first frame step.
-    game_work.currentTask = 0;
+    RefreshVirtualScreen();
+    RenderDeviceGLES::GetInstance().SetClearColour(Colour{0, 0, 0, 255});
+    RunTaskFrame(dt, active);
+    if (FrameClock::GetRunMode() == FrameClock::RunModeQuitRequested)
+        FrameClock::Stop();
 }
 
 void GameApplication::Update(float dt)
 {
-    RefreshVirtualScreen();
-    RunTaskFrame(dt, true);
+    FrameUpdate(dt, true);
     WatchWaveTrace();
 }
 
 void GameApplication::UpdateInBackground(float dt)
 {
-    RunTaskFrame(dt, false);
+    FrameUpdate(dt, false);
 }
 
 void GameApplication::Render(float)
@@ -316,40 +440,113 @@ void GameApplication::Shutdown()
         return;
     systemStarted = false;
     ShutdownTask();
-    ApplicationEvents::GetInstance().BackgroundEvent.UnRegister({this, &GameApplication::OnBackground});
-    StopGameParts();
-
-    // The pool's channels belong to the sound manager: the pool goes first.
-    delete game_work.soundPool;
-    game_work.soundPool = nullptr;
-    SoundManager::GetInstance().Shutdown();
-    MixerOutput::SetInstance(nullptr);
-
-    delete game_work.camera;
-    game_work.camera = nullptr;
-
-    TextureManager::GetInstance().Shutdown();
-    InputManager& input = InputManager::GetInstance();
-    input.Shutdown();
-    FrameClock::Shutdown();
+    StopWaveTrace();
+    GameShutdown();
+    RemoveServices();
 }
 
 void GameApplication::Pause()
 {
+    InputManager::GetInstance().ResetDevices();
     if (game_work.soundPool != nullptr)
         game_work.soundPool->PauseAll();
+    SoundManager::GetInstance().PauseOutput();
+    GameTask::SaveOnSuspend();
+    PressHudPauseButton();
+}
+
+void GameApplication::PressHudPauseButton()
+{
+    if (game_work.paused != 0 || (game_work.gameMode == 0 && game_work.explosionTimer > 0.0f))
+        return;
+    StartupGameUI& ui = GetStartupGameUI();
+    if (!ui.IsIngameHudLoaded() || !game_work.isGamePlaying.Get() || game_work.pauseAllowed == 0)
+        return;
+    const char* panelName = "down";
+    if (IsLocalVersusMode())
+    {
+        if (game_work.gameMode == kToyVersusMode && game_work.toyVersusState == 0)
+            return;
+        panelName = "redPlayer";
+    }
+    KestUI::Component* hud = ui.GetIngameHudScreen();
+    KestUI::Component* panel = hud != nullptr ? hud->FindDescendant(AsciiString(panelName)) : nullptr;
+    KestUI::Component* child = panel != nullptr ? panel->FindChild(AsciiString("pauseButton")) : nullptr;
+    auto* button = dynamic_cast<KestUI::ComponentButton*>(child);
+    if (button == nullptr)
+        return;
+    bool handled = false;
+    button->onButtonPressedEvent.Raise(button, handled);
 }
 
 void GameApplication::Resume()
 {
     if (game_work.soundPool != nullptr)
         game_work.soundPool->ResumeAll();
-    GameTask::RequestUnpause();
+    SoundManager::GetInstance().ResumeOutput();
+    // A game under way stays paused until the player goes on.
+    if (game_work.introTimer != 0.0f)
+        GameTask::RequestUnpause();
+    RenderDeviceGLES::GetInstance().SetBlendEnabled(true);
 }
 
-void GameApplication::OnBackground()
+bool GameApplication::WantsBackgroundFrames()
 {
-    GameTask::SaveOnSuspend();
+    return GetSocialNetworks().HasPendingWork(kOnlineServiceProvider) ||
+           GetServiceManagerSetup().HasPushPendingWork();
+}
+
+void GameApplication::SetSplashTexture(const SmartPtr<Texture>& texture)
+{
+    SetHoldingTexture(texture);
+    RestartSplash();
+}
+
+SmartPtr<Texture> GameApplication::GetSplashTexture() const
+{
+    return GetHoldingTexture();
+}
+
+void GameApplication::OnOrientationQuery(int32_t vote, bool& allowed)
+{
+    if (vote != 2 && vote != 3)
+        allowed = false;
+}
+
+void GameApplication::OnDidRotate(int32_t current, int32_t)
+{
+    orientation = current;
+}
+
+void GameApplication::OnMemoryWarning(int32_t)
+{
+    if (paused)
+        return;
+    TextureManager::GetInstance().ReleaseGPUObjects();
+}
+
+void GameApplication::OnOpenURL(const char*, const char*) {}
+
+void GameApplication::OnStopAnimation()
+{
+    paused = true;
+}
+
+void GameApplication::OnStartAnimation()
+{
+    paused = false;
+}
+
+void GameApplication::OnEnterForeground()
+{
+    paused = false;
+    for (uint8_t& played : game_work.playedGame)
+        played = 0;
+}
+
+void GameApplication::OnEnterBackground()
+{
+    paused = true;
 }
 
 void GameApplication::ApplyRandomSeed()
@@ -416,4 +613,54 @@ void GameApplication::RefreshVirtualScreen()
 {
     if (game_work.camera != nullptr)
         game_work.camera->SetVirtualScreenSize(GetVirtualScreenWidth(), GetVirtualScreenHeight());
+}
+
+const char* GetGameVersionText()
+{
+    const PelvaneGame* game = PelvaneGame::Peek();
+    return game != nullptr ? game->GetVersionText() : GameApplication::kBuildVersion;
+}
+
+int32_t GetGameVersionNumber()
+{
+    const PelvaneGame* game = PelvaneGame::Peek();
+    return game != nullptr ? game->GetVersionNumber() : 0;
+}
+
+const char* GetDeviceLanguageCode()
+{
+    const PelvaneGame* game = PelvaneGame::Peek();
+    return game != nullptr ? game->GetLanguageCode() : "";
+}
+
+int32_t GetAppOrientation()
+{
+    const auto* app = dynamic_cast<const GameApplication*>(PelvaneGame::Peek());
+    return app != nullptr ? app->GetCurrentOrientation() : GameApplication::kInitialOrientation;
+}
+
+SmartPtr<Texture> TakeSplashTexture()
+{
+    auto* app = dynamic_cast<GameApplication*>(PelvaneGame::Peek());
+    if (app == nullptr)
+        return nullptr;
+    SmartPtr<Texture> texture = app->GetSplashTexture();
+    if (!texture)
+    {
+        LoadGameTexture(texture, "QV_logo.tex");
+        app->SetHoldingTexture(texture);
+        splashLoadedByGame = true;
+    }
+    return texture;
+}
+
+void ClearSplashTexture()
+{
+    if (PelvaneGame* game = PelvaneGame::Peek())
+        game->ReleaseHoldingTexture();
+}
+
+bool IsShellSplash()
+{
+    return !splashLoadedByGame;
 }

@@ -1,101 +1,174 @@
 // The game's application: the one PelvaneGame of the `kivastorel` program.
 //
-// Its system initialisation starts what the session needs (frame clock,
-// render device, input devices with the bindings of "Config/Input.txt", the
-// sound manager and the texture cache), makes the session's camera and sound
-// pool into game_work and fills the record's language and support-button
-// values, then the game's parts: the particle file "particles/particles.xml"
-// and the particle, HUD and save-data hooks, the save data (game_work's
-// saveData) read from the save document, the game task's save into that
-// document, the fruit types with the fruit object kind, and the score and
-// miss-cross stand-in (GameAppStandIn) unless other GameAppServices were
-// installed first, and the wave manager as the session's wave service unless
-// a wave service was installed first. Each frame it runs the frame step (RunTaskFrame) and
-// renders the running task (RenderTaskFrame); in the background it keeps
-// running background frames. Losing the focus pauses the pool's sounds; getting it
-// back resumes them and asks the game task to unpause at its next render.
-// Entering the background saves the game (GameTask::SaveOnSuspend); a memory
-// warning makes the texture cache drop the GPU objects of its textures (the
-// cache listens for it from the start-up on).
+// The shell makes it through Create, gives it the version, the device and
+// the language, and has it mount the game's files (CreateFileSystems):
+// everything mounted before is let go, then "cache" (the decoded sounds, a
+// folder of the caches path named after the packed version), "rootCache"
+// (the caches path), "base" (the data folder, read-only), "save" (the save
+// folder), "saveBin" (the save container "save2.bin" of the save folder),
+// "content" (the archive "kivastorelHD.zip" of the data folder), "retina"
+// (the archive "kivastorelHDRetina.zip", on a high-density display only) and
+// "zip" (the encrypted archive "fruit.bin" under "fruit/", only when the
+// data folder holds one; its password is the setting "content_password" and
+// is never logged).
+//
+// The first frame runs SystemInit (debug settings, frame clock, the
+// absolute-path file system, screen rectangle, language, texts, render
+// device, caches, sound manager, input) and GameInit (the game's start-up
+// sequence, then the cache folder of another version recorded by the save
+// is deleted, then the deep-link, push and support-button set-up). Each
+// frame runs the frame step (RunTaskFrame) and renders the running task
+// (RenderTaskFrame); in the background it runs background frames while a
+// provider has work pending.
+//
+// It listens to eight application events from its construction to its
+// destruction: the orientation vote (landscape only), the rotation, the
+// memory warning (the texture cache drops its GPU copies unless the game
+// is paused), an opened address, losing and getting back the activity,
+// and the background and foreground. Pause resets input, pauses the sounds,
+// saves and, while a game is played on the in-game HUD, presses the HUD's
+// pause button; Resume resumes the sounds and asks the game task to unpause
+// once a game has started.
 //
 // Two settings serve repeatable runs: "random_seed" seeds the game's shared
 // generator at start-up in place of its usual seed, and "wave_trace" names a
 // file that receives the wave trace (WaveTrace.h) of the first game, from
 // its start until the frame it ends.
-//
-// Shutdown exits the task, releases the particles and the fruit types while
-// the GL context lives, deletes the save data, takes the stand-in out, then
-// destroys the pool before the sound manager shuts down, deletes the camera
-// and clears game_work's pointers to them.
 // Main thread only.
 #pragma once
 
+#include "Core/AsciiString.h"
 #include "Core/PelvaneGame.h"
+#include "Core/RegisteredVarHandle.h"
+#include "Core/SmartPtr.h"
 #include "Game/App/GameAppStandIn.h"
+#include "IO/KeyValueFile.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 class WaveTrace;
+
+namespace Pelvane
+{
+class Texture;
+} // namespace Pelvane
 
 class GameApplication : public Pelvane::PelvaneGame
 {
 public:
+    // The build's version, also published as the registered text
+    // "GAME_VERSION".
+    static constexpr const char* kBuildVersion = "1.8.8";
+    static constexpr int32_t kInitialOrientation = 3;
+    // The setting that holds the password of the encrypted archive.
+    static constexpr const char* kContentPasswordSetting = "content_password";
+    // The label of the start-up steps' profile lines.
+    static constexpr const char* kCreateFileSystemsLabel = "CreateFileSystems";
+    static constexpr const char* kSystemInitLabel = "SystemInit";
+    static constexpr const char* kGameInitLabel = "GameInit";
+
+    // Subscribes the eight event handlers, publishes "GAME_VERSION", starts
+    // the social providers and lays out the keyboard.
     GameApplication();
+    // Unsubscribes the handlers and releases "GAME_VERSION".
     ~GameApplication() override;
 
     // The factory the shell is given.
     static Pelvane::PelvaneGame* Create();
+    // The application object, made on the first call; null when the
+    // program's object is not a GameApplication.
+    static GameApplication* GetInstance();
 
-    // Mounts the save container "save2.bin" of the save folder
-    // (documentsPath) as "saveBin", where the save document lives, and the
-    // game's data folder (bundlePath) once more as the "content" file
-    // system, where the fruit types look for their models.
+    // True for the slow first models only ("iPhone 1G", "iPhone 3G",
+    // "iPod Touch 1G").
+    bool ShouldRenderAtHalfFrames(const char* model, const char* systemVersion) override;
+    double GetTargetFrameRate(const char*, const char*) override { return GetFrameRate(); }
+    double GetFrameRate() const { return 60.0; }
+    const char* GetDefaultVersion() override { return GetBuildVersion(); }
+    const char* GetBuildVersion() const { return kBuildVersion; }
+    int32_t GetOrientation() override { return kInitialOrientation; }
+
     void CreateFileSystems(const char* bundlePath, const char* documentsPath, const char* cachesPath) override;
     void SystemInit(int32_t a, int32_t b) override;
-    void GameInit(int32_t a, int32_t b) override;
+    // The shell passes no launch arguments: (0, 0).
+    void GameInit(int32_t argc, int32_t argv) override;
     void Update(float dt) override;
     void UpdateInBackground(float dt) override;
     void Render(float dt) override;
+    // ShutdownTask, then the game's shutdown sequence.
     void Shutdown() override;
     void Pause() override;
     void Resume() override;
-    bool WantsBackgroundFrames() override { return true; }
+    // While the online-service provider's HTTP client or the push services
+    // have work pending.
+    bool WantsBackgroundFrames() override;
     bool IsFirstFrameReady() override { return firstRenderDone; }
 
-    // The language index of a language code ("en", "fr-CA", ...): the
-    // game's language table; an unknown or null code is English, 0.
-    static uint8_t LanguageIndex(const char* code);
-    // The script flags of a language index (LanguageRightToLeft, ...).
-    static uint32_t LanguageFlagsOf(uint8_t language);
+    // The splash: the texture the shell hands over (stored as the holding
+    // texture) restarts the splash timer.
+    void SetSplashTexture(const Pelvane::SmartPtr<Pelvane::Texture>& texture);
+    Pelvane::SmartPtr<Pelvane::Texture> GetSplashTexture() const;
 
-    static constexpr uint32_t LanguageRightToLeft = 0x1;
-    static constexpr uint32_t LanguageIdeographic = 0x2;
+    // The application-event handlers.
+    void OnOrientationQuery(int32_t orientation, bool& allowed);
+    void OnDidRotate(int32_t orientation, int32_t previous);
+    void OnMemoryWarning(int32_t level);
+    void OnOpenURL(const char* url, const char* sourceApplication);
+    void OnStopAnimation();
+    void OnStartAnimation();
+    void OnEnterForeground();
+    void OnEnterBackground();
+
+    bool IsPaused() const { return paused; }
+    // The development switches of "Config/debugSettings.cfg", read by
+    // SystemInit (empty without the file).
+    const Pelvane::KeyValueFile& GetDebugSettings() const { return debugSettings; }
+    int32_t GetCurrentOrientation() const { return orientation; }
+
+    // The launch arguments 1 to argc - 1 joined by single spaces ("" for
+    // fewer than two).
+    static std::string JoinLaunchArguments(int argc, const char* const* argv);
+    // The cache folder of a packed version, as the "rootCache" file system
+    // names it: "cache<number>/".
+    static std::string CacheFolderName(int32_t versionNumber);
+    // Deletes, through "rootCache", the cache folder of recordedVersion when
+    // it is another version than runningVersion; nothing for version 0 or
+    // the running one. True when a folder was deleted.
+    static bool DeleteOtherVersionCache(int32_t recordedVersion, int32_t runningVersion);
 
     // The score and miss-cross stand-in; null while other services are
     // installed or before start-up.
     GameAppStandIn* GetStandIn() const { return standInInstalled ? standIn.get() : nullptr; }
 
 private:
-    void OnBackground();
-    // Mounts "save2.bin" of folder as "saveBin" unless one is mounted.
+    // Mounts "save2.bin" of folder as "saveBin"; a rejected container is
+    // kept beside it and the game goes on with an empty one.
     static void MountSaveContainer(const char* folder);
-    // The particles, HUD, save data, fruit and stand-in of the start-up,
-    // and their shutdown.
-    void StartGameParts();
-    static void PreloadSounds();
-    void StopGameParts();
-    // Gives the camera the virtual screen of the current viewport (the
-    // window may have been resized since the last frame).
-    void RefreshVirtualScreen();
+    void SubscribeEvents();
+    void UnsubscribeEvents();
+    // The frame update, active or in the background.
+    void FrameUpdate(float dt, bool active);
+    // Presses the in-game HUD's pause button when a game is being played.
+    static void PressHudPauseButton();
     // The settings "random_seed" and "wave_trace".
     void ApplyRandomSeed();
+    void InstallServices();
+    void RemoveServices();
     void StartWaveTrace();
     // Stops the trace once a game that ran has ended.
     void WatchWaveTrace();
     void StopWaveTrace();
+    // Gives the camera the virtual screen of the current viewport (the
+    // window may have been resized since the last frame).
+    void RefreshVirtualScreen();
 
+    bool paused = false;
+    int32_t orientation = kInitialOrientation;
+    Pelvane::RegisteredVarHandle<Pelvane::AsciiString> gameVersion;
+    Pelvane::KeyValueFile debugSettings;
     bool systemStarted = false;
     bool firstRenderDone = false;
     std::unique_ptr<GameAppStandIn> standIn = std::make_unique<GameAppStandIn>();
@@ -106,3 +179,19 @@ private:
     // A game was seen running while the trace is on.
     bool tracedGameRunning = false;
 };
+
+// The running application's version text ("1.8.8") and packed number
+// (10000 x major + 100 x minor + patch).
+const char* GetGameVersionText();
+int32_t GetGameVersionNumber();
+// The device's language code as the shell gave it.
+const char* GetDeviceLanguageCode();
+// The current interface orientation (3 before any rotation).
+int32_t GetAppOrientation();
+
+// The splash texture: the shell's when it handed one over, else the logo
+// "QV_logo.tex", loaded here and remembered as the game's own.
+Pelvane::SmartPtr<Pelvane::Texture> TakeSplashTexture();
+void ClearSplashTexture();
+// True unless the logo was loaded by the game.
+bool IsShellSplash();

@@ -7,7 +7,55 @@ GameWork::GameWork()
     PublishVariables();
 }
 
-GameWork::~GameWork() = default;
+GameWork::~GameWork()
+{
+    // Released by the shutdown already when the game ran; a no-op then.
+    ReleaseVariables();
+}
+
+void GameWork::ReleaseVariables()
+{
+    socialButtonEnabled.Destroy();
+    unreadNewsPostCount.Destroy();
+    isRemoveAdsPurchased.Destroy();
+    fruitStoreEnabled.Destroy();
+    youtubeEnabled.Destroy();
+    hasInternetConnection.Destroy();
+    signUpForEmail.Destroy();
+    isGamePlaying.Destroy();
+    zenTime.Destroy();
+    classicSpeed.Destroy();
+    gameOverWinner.Destroy();
+    kobbletonUnlockState.Destroy();
+    tollamerServer.Destroy();
+    numFruitTypesInSliceCombo.Destroy();
+    currentFruitFact.Destroy();
+    versionString.Destroy();
+    hasIdFromICloud.Destroy();
+    iCloudStatusCode.Destroy();
+    tollamerId.Destroy();
+    tollamerVidId.Destroy();
+    musicEnabled.Destroy();
+    soundEnabled.Destroy();
+}
+
+bool GameWork::HasPublishedVariables() const
+{
+    return soundEnabled.IsRegistered() || musicEnabled.IsRegistered() || tollamerVidId.IsRegistered() ||
+           tollamerId.IsRegistered() || iCloudStatusCode.IsRegistered() || hasIdFromICloud.IsRegistered() ||
+           versionString.IsRegistered() || currentFruitFact.IsRegistered() ||
+           numFruitTypesInSliceCombo.IsRegistered() || tollamerServer.IsRegistered() ||
+           kobbletonUnlockState.IsRegistered() || gameOverWinner.IsRegistered() || classicSpeed.IsRegistered() ||
+           zenTime.IsRegistered() || isGamePlaying.IsRegistered() || signUpForEmail.IsRegistered() ||
+           hasInternetConnection.IsRegistered() || youtubeEnabled.IsRegistered() ||
+           fruitStoreEnabled.IsRegistered() || isRemoveAdsPurchased.IsRegistered() ||
+           unreadNewsPostCount.IsRegistered() || socialButtonEnabled.IsRegistered();
+}
+
+bool RefreshUIVariables(float)
+{
+    return true;
+}
 
 void GameWork::PublishVariables()
 {
@@ -115,6 +163,23 @@ void GameWork::Reset()
     hudMask = 0;
     languageFlags = 0;
     pendingAction = nullptr;
+    bitmapFont = nullptr;
+    fallbackFont = nullptr;
+    pendingNewsItem = nullptr;
+    comboChecker = nullptr;
+    supportButtonUrl = Pelvane::AsciiString();
+    supportButtonAppendBuildInfo = 1;
+    pauseAllowed = 1;
+    fullScreenAdReady = 0;
+    bannerShowing = 0;
+    for (uint8_t& played : playedGame)
+        played = 0;
+    soundScale = 1.0f;
+    soundPoolByte = 0;
+    for (uint8_t& b : cameraBytes)
+        b = 0;
+    cameraWord = 0;
+    cameraVector = Pelvane::Vector3{0.0f, 0.0f, 0.0f};
 }
 
 bool IsNotCasinoMode()

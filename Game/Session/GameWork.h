@@ -30,6 +30,12 @@ class HudControlList;
 class SaveData;
 class ScoreTask;
 
+namespace Pelvane
+{
+class BitmapFont;
+class FontFace;
+}
+
 // A deep-link action waiting to run: the game task runs it (Run) at its next
 // update and deletes it.
 class PendingAction
@@ -57,6 +63,14 @@ struct GameWork
     // Every field and registered variable back to its start value; the
     // pointers are forgotten, not deleted (their owners delete them).
     void Reset();
+
+    // Withdraws the 22 registered variables from the registry, in reverse
+    // order of creation: the last step of the game's shutdown. The
+    // destructor at exit then finds them released. Reset publishes them
+    // again.
+    void ReleaseVariables();
+    // Whether any of the 22 variables is still published.
+    bool HasPublishedVariables() const;
 
     uint8_t currentTask = 0;
     uint8_t paused = 0;
@@ -177,6 +191,36 @@ struct GameWork
     uint32_t languageFlags = 0;
     PendingAction* pendingAction = nullptr;
 
+    // Made by the start-up: the bitmap font (owned here, released at
+    // shutdown) and the TrueType fallback face (owned by the font manager).
+    Pelvane::BitmapFont* bitmapFont = nullptr;
+    Pelvane::FontFace* fallbackFont = nullptr;
+    // The news item waiting to be shown (the news feed's), or null.
+    void* pendingNewsItem = nullptr;
+    // The combo checker's object (its subsystem's), or null.
+    void* comboChecker = nullptr;
+    // The online-support button's base address and whether the build
+    // information is appended to it.
+    Pelvane::AsciiString supportButtonUrl;
+    uint8_t supportButtonAppendBuildInfo = 1;
+    // Whether the end of a game allows the pause on suspend.
+    uint8_t pauseAllowed = 1;
+    // The advertising service's marks: a full-screen ad loaded and ready, a
+    // banner loaded.
+    uint8_t fullScreenAdReady = 0;
+    uint8_t bannerShowing = 0;
+    // One mark per mode 0 to 7: a game of the mode was reported since the
+    // program came to the foreground.
+    uint8_t playedGame[8] = {};
+    // The sound pool's volume scale, 1 from the start-up on.
+    float soundScale = 1.0f;
+    // A byte the start-up clears beside the sound pool.
+    uint8_t soundPoolByte = 0;
+    // The camera step's cleared bytes and word and its zero vector.
+    uint8_t cameraBytes[3] = {};
+    uint32_t cameraWord = 0;
+    Pelvane::Vector3 cameraVector{0.0f, 0.0f, 0.0f};
+
 private:
     void PublishVariables();
 };
@@ -219,6 +263,18 @@ bool IsTimedMode();       // 2, 3, 4 or 6
 bool IsVersusMode();      // above 3
 bool IsOnlineVersusMode(); // 6
 bool IsLocalVersusMode(); // above 3 and not 6
+
+// The per-frame refresh of the registered variables: they are pushed when
+// they change, so there is nothing to do; answers true.
+bool RefreshUIVariables(float dt);
+// Constant switches: two the game task's render asks, and the one the
+// fruit code asks.
+constexpr bool kRenderSwitchOn = true;
+constexpr bool kRenderSwitchOff = false;
+constexpr bool AlwaysFalse()
+{
+    return false;
+}
 
 // --- Session functions
 

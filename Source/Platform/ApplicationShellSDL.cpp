@@ -11,12 +11,14 @@
 #include "IO/NativeFileSystem.h"
 #include "IO/Settings.h"
 #include "Platform/DeviceLinux.h"
+#include "Platform/InputManager.h"
 #include "Platform/KeyboardDevice.h"
 #include "Platform/KeyboardDeviceSDL.h"
 #include "Picture/PngFile.h"
 #include "Platform/UIImageHelper.h"
 
 #include <GLES2/gl2.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +54,14 @@ bool MakeFolders(const std::string& path)
         if (slash == std::string::npos)
             return true;
     }
+}
+
+// The signal that asked the program to end (SIGTERM, SIGINT); 0 while none.
+volatile sig_atomic_t endSignal = 0;
+
+void OnEndSignal(int signalNumber)
+{
+    endSignal = signalNumber;
 }
 
 uint64_t MonotonicMicroseconds()
@@ -101,6 +111,11 @@ ApplicationShellSDL::~ApplicationShellSDL()
         SetTickSource(nullptr);
     if (Device::GetPlatform() == device.get())
         Device::SetPlatform(nullptr);
+    if (signalsWatched)
+    {
+        sigaction(SIGTERM, &previousTermAction, nullptr);
+        sigaction(SIGINT, &previousIntAction, nullptr);
+    }
     FileSystemRegistry::GetInstance().UnmountAll();
     DetachHoldingView();
     view.Destroy();
@@ -108,6 +123,20 @@ ApplicationShellSDL::~ApplicationShellSDL()
 
 bool ApplicationShellSDL::Start()
 {
+    // SIGTERM and SIGINT end the program through the game's shutdown; the
+    // window system is told to leave them to the shell.
+    if (!signalsWatched)
+    {
+        endSignal = 0;
+        struct sigaction action = {};
+        action.sa_handler = &OnEndSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGTERM, &action, &previousTermAction);
+        sigaction(SIGINT, &action, &previousIntAction);
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        signalsWatched = true;
+    }
+    inputPassesAtStart = InputManager::GetInstance().GetInputPassCount();
     if (options.fixedStep)
     {
         fixedStepNow = 0;
@@ -137,7 +166,8 @@ bool ApplicationShellSDL::Start()
 
     const Settings& settings = Settings::GetInstance();
     device = std::make_unique<DeviceLinux>(saveDir.c_str(), settings.Get("device_model").CStr(),
-                                           settings.Get("device_class", "phone").CStr());
+                                           settings.Get("device_class", "phone").CStr(),
+                                           settings.Get("language").CStr());
     Device::SetPlatform(device.get());
 
     GLViewSDLConfig config;
@@ -224,9 +254,12 @@ void ApplicationShellSDL::CreateGame()
     game->SetVersion(version.CStr());
     game->SetDeviceInfo(Device::GetPlatformString(), Device::IsFastHardware());
     game->SetLanguage(Device::GetLanguage());
-    const std::string caches = saveDir + "/cache";
-    MakeFolders(caches);
-    game->CreateFileSystems(options.dataDir.c_str(), saveDir.c_str(), caches.c_str());
+    const std::string caches = options.CachesDir();
+    const bool cachesMade = MakeFolders(caches);
+    if (!cachesMade)
+        PELVANE_LOG_WARNING("Cannot make the caches folder \"%s\" (%s): the game runs without one", caches.c_str(),
+                            strerror(errno));
+    game->CreateFileSystems(options.dataDir.c_str(), saveDir.c_str(), cachesMade ? caches.c_str() : nullptr);
 }
 
 void ApplicationShellSDL::InitialiseGame()
@@ -242,6 +275,7 @@ void ApplicationShellSDL::DestroyGame()
     if (game != nullptr)
     {
         game->Shutdown();
+        PELVANE_LOG_INFO("The game has shut down");
         PelvaneGame::DestroyInstance();
         game = nullptr;
     }
@@ -467,6 +501,13 @@ bool ApplicationShellSDL::DrawFrame()
     }
 
     ++frameCount;
+    // The game's update ran its first input pass: start-up is done and the
+    // splash is over.
+    if (!interactive && InputManager::GetInstance().GetInputPassCount() != inputPassesAtStart)
+    {
+        interactive = true;
+        PELVANE_LOG_INFO("first interactive frame %lld", static_cast<long long>(frameCount));
+    }
     if (frameCount == options.screenshotFrame && !TakeScreenshot())
         failed = true;
 
@@ -527,6 +568,8 @@ void ApplicationShellSDL::WaitForNextFrame()
 {
     if (view.HasVsync() && animating)
         return; // the swap waited for the display
+    if (options.headless && options.fixedStep && animating)
+        return; // time is the frame count's and nobody watches: no waiting
     const uint64_t frequency = SDL_GetPerformanceFrequency();
     const double rate = backgroundFrames && !animating ? 30.0 : hurtz;
     const uint64_t period = static_cast<uint64_t>(static_cast<double>(frequency) / rate);
@@ -551,6 +594,11 @@ int ApplicationShellSDL::Run()
             HandleEvent(event);
         if (memoryPressure != nullptr && memoryPressure->Poll(MonotonicMicroseconds()))
             ReceiveMemoryWarning();
+        if (endSignal != 0)
+        {
+            PELVANE_LOG_INFO("%s: the program ends", endSignal == SIGTERM ? "SIGTERM" : "SIGINT");
+            quit = true;
+        }
         if (quit)
             break;
         if (animating)
@@ -584,6 +632,10 @@ int ApplicationShellSDL::Run()
 int RunApplicationShell(int argc, const char* const* argv, PelvaneGame::Factory factory,
                         const ShellServices& services)
 {
+    // Each line of the program's output goes out whole as it is written, so
+    // that a pipe or a file gets it in order with the log's lines.
+    fflush(stdout);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     ShellOptions options;
     std::string error;
     if (!ShellOptions::Parse(argc, argv, options, error))
@@ -595,6 +647,12 @@ int RunApplicationShell(int argc, const char* const* argv, PelvaneGame::Factory 
     {
         fputs(ShellOptions::Usage(), stdout);
         return 0;
+    }
+    // Asked before anything is made, so that such a run leaves nothing.
+    if (!options.headless && !ShellOptions::HasDisplay())
+    {
+        fputs(ShellOptions::NoDisplayMessage(), stderr);
+        return ShellOptions::NoDisplayStatus;
     }
     ApplicationShellSDL shell(options, factory, services);
     if (!shell.Start())

@@ -3,14 +3,23 @@
 // raises of the application event hub.
 //
 // Window events map as: focus lost/gained -> resign/become active (the loop
-// stops/starts), minimised/restored -> background/foreground, window close
-// or SIGTERM -> terminate. Keys and the mouse's right and middle buttons go
-// to the current keyboard device; a display's orientation change asks the
-// hub's vote and raises the rotate events; SDL's low-memory event and the
-// kernel's memory pressure raise the memory warning; a URL given on the
-// command line is raised as opened once the game has started. Frames are paced by the display's vsync, or by a
-// timer at the game's target rate when there is none (headless). Everything
-// runs on the main thread.
+// stops/starts), minimised/restored -> background/foreground, window close,
+// SIGTERM or SIGINT -> terminate (the game's Shutdown, then a clean exit).
+// Keys and the mouse's right and middle buttons go to the current keyboard
+// device; a display's orientation change asks the hub's vote and raises the
+// rotate events; SDL's low-memory event and the kernel's memory pressure
+// raise the memory warning; a URL given on the command line is raised as
+// opened once the game has started. Frames are paced by the display's
+// vsync, or by a timer at the game's target rate when there is none; a
+// headless run with a fixed step is not paced at all (its time is the frame
+// count's). Everything runs on the main thread.
+//
+// The game is handed the data folder (bundle), the save folder (documents)
+// and the caches folder (ShellOptions::CachesDir), the device language
+// (DeviceLinux: the "language" setting or the locale) and, through Device,
+// whether the display is dense: all known before CreateFileSystems.
+// The log says "first interactive frame N" once, after the first frame whose
+// update ran an input pass (the start-up done and the splash over).
 //
 // The launch image (HoldingView, from the data folder) covers the frames
 // from the first one until the game says its own first frame is ready
@@ -25,6 +34,7 @@
 #include "Platform/TouchScript.h"
 
 #include <SDL2/SDL.h>
+#include <signal.h>
 
 #include <cstdint>
 #include <memory>
@@ -144,13 +154,22 @@ private:
     uint64_t nextBackgroundDeadline = 0;
     int32_t interfaceOrientation = 3;
     std::unique_ptr<MemoryPressureMonitor> memoryPressure;
+    bool signalsWatched = false;
+    struct sigaction previousTermAction = {};
+    struct sigaction previousIntAction = {};
+    // The input manager's pass count when the shell started; the first
+    // frame that moves it is the first interactive one.
+    uint64_t inputPassesAtStart = 0;
+    bool interactive = false;
 };
 
 // The engine orientation of an SDL display orientation; -1 when unknown.
 int32_t EngineOrientationFromSDL(int32_t displayOrientation);
 
 // The program's entry: parses the options, runs the shell with the game the
-// factory makes, and returns the process's exit status (0 on a clean run).
+// factory makes, and returns the process's exit status (0 on a clean run, 2
+// for options it cannot read or a window asked for with no display, the one
+// line of ShellOptions::NoDisplayMessage then being all it does).
 int RunApplicationShell(int argc, const char* const* argv, PelvaneGame::Factory factory,
                         const ShellServices& services = ShellServices());
 

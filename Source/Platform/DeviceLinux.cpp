@@ -7,6 +7,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,7 +81,8 @@ bool MakeDeviceId(std::string& out)
 
 } // namespace
 
-DeviceLinux::DeviceLinux(const char* folder, const char* modelText, const char* deviceClass)
+DeviceLinux::DeviceLinux(const char* folder, const char* modelText, const char* deviceClass,
+                         const char* languageSetting)
     : saveFolder(folder != nullptr ? folder : "")
 {
     model = modelText != nullptr ? modelText : "";
@@ -94,17 +96,81 @@ DeviceLinux::DeviceLinux(const char* folder, const char* modelText, const char* 
     tablet = deviceClass != nullptr && strcmp(deviceClass, "tablet") == 0;
     systemVersion = ReadSystemVersion();
 
-    // "en_GB.UTF-8" gives locale "en_GB", language "en", country "GB".
-    const char* lang = getenv("LC_ALL");
-    if (lang == nullptr || lang[0] == '\0')
-        lang = getenv("LANG");
-    locale = lang != nullptr ? lang : "";
-    locale = locale.substr(0, locale.find_first_of(".@"));
+    // "en_GB.UTF-8" gives locale "en_GB", country "GB".
+    const std::string environment = EnvironmentLocale();
+    locale = environment.substr(0, environment.find_first_of(".@"));
     if (locale.empty() || locale == "C" || locale == "POSIX")
         locale = "en_US";
-    language = locale.substr(0, locale.find('_'));
     const size_t underscore = locale.find('_');
     country = underscore != std::string::npos ? locale.substr(underscore + 1) : "";
+    const bool hasSetting = languageSetting != nullptr && languageSetting[0] != '\0';
+    language = GameLanguageCode(hasSetting ? languageSetting : environment.c_str());
+}
+
+std::string DeviceLinux::EnvironmentLocale()
+{
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    {
+        const char* value = getenv(variable);
+        if (value != nullptr && value[0] != '\0')
+            return value;
+    }
+    return std::string();
+}
+
+std::string DeviceLinux::GameLanguageCode(const char* text)
+{
+    std::string name = text != nullptr ? text : "";
+    name = name.substr(0, name.find_first_of(".@"));
+    if (name.empty() || name == "C" || name == "POSIX")
+        return "en";
+
+    // language[_-]part[_-]part...: a part of four letters is a script, any
+    // other a region.
+    std::string language;
+    std::string script;
+    std::string region;
+    size_t start = 0;
+    for (bool first = true;; first = false)
+    {
+        const size_t end = name.find_first_of("_-", start);
+        std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (first)
+        {
+            for (char& c : part)
+            {
+                if (!isalpha(static_cast<unsigned char>(c)))
+                    return "en";
+                c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+            }
+            language = part;
+        }
+        else
+        {
+            for (char& c : part)
+                c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+            (part.size() == 4 ? script : region) = part;
+        }
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    if (language.empty())
+        return "en";
+
+    if (language == "pt")
+        return region == "PT" ? "pt-PT" : "pt";
+    if (language == "zh")
+    {
+        if (script == "HANS" || region == "CN" || region == "SG")
+            return "zh-Hans";
+        if (script == "HANT" || region == "TW" || region == "HK" || region == "MO")
+            return "zh-Hant";
+        return "zh";
+    }
+    if (language == "es")
+        return region.empty() || region == "ES" ? "es" : "spa";
+    return language;
 }
 
 bool DeviceLinux::IsHighDensity(int drawW, int drawH, int winW, int winH)

@@ -8,6 +8,10 @@
 // shell reports a drawable at least twice the window's size. The shared
 // device identifier is a random UUID made once and kept in the file
 // "device_id" of the save folder, readable by the user only.
+//
+// The language is the game's code (GameLanguageCode) of the "language"
+// setting when it has one, else of the environment's locale (LC_ALL, else
+// LC_MESSAGES, else LANG).
 #pragma once
 
 #include "Core/Device.h"
@@ -24,7 +28,21 @@ public:
     static constexpr const char* DeviceIdFileName = "device_id";
 
     // saveFolder: where the device identifier is kept (made when missing).
-    DeviceLinux(const char* saveFolder, const char* model, const char* deviceClass);
+    // languageSetting: the "language" setting (null or empty: none).
+    DeviceLinux(const char* saveFolder, const char* model, const char* deviceClass,
+                const char* languageSetting = nullptr);
+
+    // The locale the environment names: LC_ALL, else LC_MESSAGES, else
+    // LANG, the first that is set and not empty; "" when none is.
+    static std::string EnvironmentLocale();
+    // The game's language code of a locale name or a language setting: the
+    // codeset and modifier go ("fr_FR.UTF-8" is "fr"), the language is
+    // kept alone except where the game tells regions or scripts apart:
+    // Portuguese of Portugal "pt-PT" (other Portuguese "pt"), Chinese
+    // "zh-Hans" (China, Singapore, or the script named) and "zh-Hant"
+    // (Taiwan, Hong Kong, Macau, or the script named), Spanish outside
+    // Spain "spa". "C", "POSIX", nothing or a malformed name give "en".
+    static std::string GameLanguageCode(const char* locale);
 
     // A drawable of drawW x drawH pixels for a window of winW x winH is
     // dense when both sides are at least twice the window's.

@@ -3,6 +3,7 @@
 #include "Core/Log.h"
 #include "Platform/ApplicationShellSDL.h"
 #include "Platform/GLViewSDL.h"
+#include "Platform/MissingFileReport.h"
 #include "Picture/PngFile.h"
 #include "Platform/UIImageHelper.h"
 
@@ -41,7 +42,8 @@ bool HoldingView::Load(const std::string& folder, float ratio, bool portrait, bo
     uint32_t h = 0;
     if (!PngFile::ReadRGBA8(path.c_str(), pixels, w, h))
     {
-        PELVANE_LOG_WARNING("The launch image \"%s\" cannot be read; none is shown", path.c_str());
+        if (IsFirstMissingFileReport(path.c_str()))
+            PELVANE_LOG_WARNING("The launch image \"%s\" cannot be read; none is shown", path.c_str());
         return false;
     }
     int bw = 0;

@@ -6,6 +6,7 @@
 #include "IO/File.h"
 #include "Platform/InputBindings.h"
 #include "Platform/KeyboardDevice.h"
+#include "Platform/MissingFileReport.h"
 #include "Platform/MouseEmulationDevice.h"
 #include "Platform/ThreadSafeTouchDevice.h"
 
@@ -189,7 +190,8 @@ bool InputManager::LoadBindings(const char* path)
 
     if (!File::Exists(path))
     {
-        PELVANE_LOG_ERROR("Input bindings \"%s\" not found", path);
+        if (IsFirstMissingFileReport(path))
+            PELVANE_LOG_ERROR("Input bindings \"%s\" not found", path);
         return false;
     }
     const uint32_t ownerId = HashString(path, static_cast<unsigned>(std::strlen(path)));
@@ -259,6 +261,7 @@ void InputManager::Update(float dt)
         return;
     }
     t_inInputPass = true;
+    ++inputPasses;
     consumer->BeginInput();
     for (InputDevice* device : devices)
     {

@@ -59,6 +59,9 @@ public:
     // One frame: opens the UI's input pass, updates every device in order
     // (they dispatch their events), closes the pass. Nothing during a load.
     void Update(float dt);
+    // How many input passes Update has run since the program started (the
+    // shell tells by it when the game first takes input).
+    uint64_t GetInputPassCount() const { return inputPasses; }
 
     // Removes every listener and destroys every device.
     void Shutdown();
@@ -95,6 +98,7 @@ private:
     Vector2 pointerRangeMin{0.0f, 0.0f};
     Vector2 pointerRangeMax{1.0f, 1.0f};
     IInputConsumer* consumer;
+    uint64_t inputPasses = 0;
 };
 
 } // namespace Pelvane

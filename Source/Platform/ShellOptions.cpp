@@ -24,6 +24,22 @@ bool ParseCount(const std::string& text, int64_t& out)
     return true;
 }
 
+// An XDG base folder is used only when it is an absolute path.
+std::string XdgFolder(const char* variable, const char* fallbackUnderHome)
+{
+    const char* xdg = getenv(variable);
+    if (xdg != nullptr && xdg[0] == '/')
+        return std::string(xdg) + "/kivastorel";
+    const char* home = getenv("HOME");
+    return std::string(home != nullptr ? home : ".") + "/" + fallbackUnderHome + "/kivastorel";
+}
+
+bool IsSet(const char* variable)
+{
+    const char* value = getenv(variable);
+    return value != nullptr && value[0] != '\0';
+}
+
 } // namespace
 
 const char* ShellOptions::Usage()
@@ -31,23 +47,41 @@ const char* ShellOptions::Usage()
     return "Usage: kivastorel [options] [URL]\n"
            "  --headless               no window (offscreen video)\n"
            "  --frames N               stop after N frames\n"
-           "  --fixed-step             every frame lasts 1/60 s (repeatable runs)\n"
+           "  --fixed-step             every frame lasts 1/60 s (repeatable runs; headless,\n"
+           "                           frames follow each other without waiting)\n"
            "  --touch-script FILE      play the touches of FILE (see docs/touch-script.md)\n"
            "  --screenshot FRAME:FILE  write frame FRAME (from 1) to the PNG file FILE\n"
            "  --size WxH               the window's size in pixels (default 480x320)\n"
            "  --data DIR               read the game's data from DIR\n"
-           "  --save DIR               keep saved data in DIR\n"
+           "  --save DIR               keep saved data in DIR (and the caches in DIR/cache)\n"
            "  --help                   show this text\n"
            "  URL                      open this address once the game has started\n";
 }
 
+std::string ShellOptions::DefaultCachesDir()
+{
+    return XdgFolder("XDG_CACHE_HOME", ".cache");
+}
+
+std::string ShellOptions::CachesDir() const
+{
+    return saveDir.empty() ? DefaultCachesDir() : saveDir + "/cache";
+}
+
 std::string ShellOptions::DefaultSaveDir()
 {
-    const char* xdg = getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return std::string(xdg) + "/kivastorel";
-    const char* home = getenv("HOME");
-    return std::string(home != nullptr ? home : ".") + "/.local/share/kivastorel";
+    return XdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+bool ShellOptions::HasDisplay()
+{
+    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+}
+
+const char* ShellOptions::NoDisplayMessage()
+{
+    return "kivastorel: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+           "run with --headless to play without a window\n";
 }
 
 bool ShellOptions::Parse(int argc, const char* const* argv, ShellOptions& out, std::string& error)

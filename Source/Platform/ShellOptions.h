@@ -32,6 +32,20 @@ struct ShellOptions
     static const char* Usage();
     // $XDG_DATA_HOME/kivastorel, else ~/.local/share/kivastorel.
     static std::string DefaultSaveDir();
+    // $XDG_CACHE_HOME/kivastorel, else ~/.cache/kivastorel.
+    static std::string DefaultCachesDir();
+    // Where the game keeps what it can make again (decoded sounds, the
+    // cache folder of each version): the folder "cache" inside the save
+    // folder when --save names one, so that a run with its own save folder
+    // leaves nothing elsewhere; else DefaultCachesDir.
+    std::string CachesDir() const;
+
+    // A window can be opened: DISPLAY or WAYLAND_DISPLAY is set and not empty.
+    static bool HasDisplay();
+    // The one line a program that needs a window and has no display prints.
+    static const char* NoDisplayMessage();
+    // The exit status of that program.
+    static constexpr int NoDisplayStatus = 2;
 };
 
 } // namespace Pelvane

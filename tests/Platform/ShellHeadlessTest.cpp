@@ -551,7 +551,11 @@ TEST_F(ShellHeadless, TheKernelsMemoryPressureRaisesTheMemoryWarning)
     HubListener listener;
     listener.quitOnMemoryWarning = true;
     ApplicationEvents::GetInstance().PreUpdateEvent.Register({&squeeze, &Squeeze::OnPreUpdate});
-    ShellOptions options = Options(60 * 60); // a deadline: the warning ends the run much sooner
+    // A deadline of a minute: the monitor reads the file once a second, so
+    // the frames are paced (no fixed step) and the warning ends the run much
+    // sooner.
+    ShellOptions options = Options(60 * 60);
+    options.fixedStep = false;
     options.memoryPressureFile = pressure;
     int status = -1;
     int64_t frames = 0;

@@ -1,10 +1,13 @@
 #include "ShellTestGame/TestGame.h"
 
 #include "Core/ApplicationEvents.h"
+#include "Core/Device.h"
 #include "Core/FrameClock.h"
 #include "Platform/Display.h"
+#include "Platform/InputManager.h"
 
 #include <GLES2/gl2.h>
+#include <signal.h>
 
 #include <cstdio>
 
@@ -23,6 +26,12 @@ Knobs& TestKnobs()
 {
     static Knobs knobs;
     return knobs;
+}
+
+FileSystemsCall& LastFileSystemsCall()
+{
+    static FileSystemsCall call;
+    return call;
 }
 
 namespace
@@ -67,6 +76,17 @@ Pelvane::PelvaneGame* TestGame::Create()
     return new TestGame();
 }
 
+void TestGame::CreateFileSystems(const char* bundle, const char* documents, const char* caches)
+{
+    FileSystemsCall& call = LastFileSystemsCall();
+    call.called = true;
+    call.bundle = bundle != nullptr ? bundle : "(null)";
+    call.documents = documents != nullptr ? documents : "(null)";
+    call.caches = caches != nullptr ? caches : "(null)";
+    call.retina = Pelvane::Device::IsRetina();
+    call.language = GetLanguageCode();
+}
+
 void TestGame::SystemInit(int32_t, int32_t)
 {
     Pelvane::FrameClock::Initialise();
@@ -83,6 +103,11 @@ void TestGame::GameInit(int32_t, int32_t)
 void TestGame::Update(float dt)
 {
     Trace().push_back(WithStep("Update", dt));
+    ++updates;
+    if (knobs.inputFromUpdate != 0 && updates >= knobs.inputFromUpdate)
+        Pelvane::InputManager::GetInstance().Update(dt);
+    if (updates == knobs.sigtermAtUpdate)
+        raise(SIGTERM);
 }
 
 void TestGame::Render(float dt)

@@ -29,8 +29,23 @@ struct Knobs
     // A framebuffer width asked for at GameInit (0: none); the height asked
     // for is 999, which the view must not use.
     int customFramebufferWidth = 0;
+    // From this update on (counted from 1) each update runs the input
+    // manager's pass, as the game's does once its splash is over (0: never).
+    int inputFromUpdate = 0;
+    // The update (counted from 1) that sends the process a SIGTERM (0: none).
+    int sigtermAtUpdate = 0;
 };
 Knobs& TestKnobs();
+
+// What the game was given before it mounted its files.
+struct FileSystemsCall
+{
+    bool called = false;
+    std::string bundle, documents, caches; // "(null)" for a null path
+    bool retina = false;                   // Device::IsRetina at the call
+    std::string language;                  // the game's language code then
+};
+FileSystemsCall& LastFileSystemsCall();
 
 class TestGame : public Pelvane::PelvaneGame
 {
@@ -39,6 +54,7 @@ public:
     ~TestGame() override;
     static Pelvane::PelvaneGame* Create();
 
+    void CreateFileSystems(const char* bundle, const char* documents, const char* caches) override;
     void SystemInit(int32_t a, int32_t b) override;
     void GameInit(int32_t a, int32_t b) override;
     void Update(float dt) override;
@@ -59,6 +75,7 @@ public:
 private:
     Knobs knobs;
     int renders = 0;
+    int updates = 0;
 };
 
 // A touch device that also records every touch the view delivers, as

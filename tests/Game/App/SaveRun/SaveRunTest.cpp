@@ -316,7 +316,7 @@ TEST_F(SaveRun, ADamagedContainerOrALoneOlderDocumentGivesOneLogLineAndAGameThat
     std::filesystem::remove_all(folder / "save");
     std::filesystem::create_directories(folder / "save");
     WriteContainer("DuvozeSave.gfz",
-                   "<save_file version=\"1.0.0\" highscore=\"777\">\n"
+                   "<save_file version=\"1.8.8\" highscore=\"777\">\n"
                    "    <total u=\"true\" type=\"games\" score=\"12\" />\n"
                    "</save_file>\n");
     ExpectCleanEnd(Run("older", {"--frames", "30"}), "older");

@@ -1,0 +1,548 @@
+// The start-up sequence and the shutdown's release list.
+//
+// Sections: helpers, GameInitialise, InitlialiseData, PreloadSounds,
+// SetupServiceProviders, device information and fonts, GameShutdown.
+//
+// Every step that is this unit's own code writes its name into the
+// start-up call log beside the calls of the later subsystems' defaults, so
+// that one log shows the whole order.
+#include "Game/App/GameStartup.h"
+
+#include "Audio/MixerOutput.h"
+#include "Audio/SoundManager.h"
+#include "Core/DeviceProperties.h"
+#include "Core/FrameClock.h"
+#include "Core/Log.h"
+#include "Core/PelvaneGame.h"
+#include "Core/StringHash.h"
+#include "Game/App/GameText.h"
+#include "Game/App/GameTextEntries.h"
+#include "Game/App/ProfileTimer.h"
+#include "Game/App/StartupServices.h"
+#include "Game/Session/AchievementManager.h"
+#include "Game/Session/BladeStyle.h"
+#include "Game/Session/BladeTrail.h"
+#include "Game/Session/Blast.h"
+#include "Game/Session/Bomb.h"
+#include "Game/Session/BonusAwards.h"
+#include "Game/Session/Fruit.h"
+#include "Game/Session/FruitInfo.h"
+#include "Game/Session/FruitRay.h"
+#include "Game/Session/GameCamera.h"
+#include "Game/Session/GameEndRecord.h"
+#include "Game/Session/GameHooks.h"
+#include "Game/Session/GameSoundPool.h"
+#include "Game/Session/GameTouchInput.h"
+#include "Game/Session/GameWork.h"
+#include "Game/Session/HudHooks.h"
+#include "Game/Session/ParticleHooks.h"
+#include "Game/Session/ParticleManager.h"
+#include "Game/Session/SaveData.h"
+#include "Game/Session/SaveDocument.h"
+#include "Game/Session/ScreenLayout.h"
+#include "Game/Session/SessionServices.h"
+#include "Game/Session/SessionSave.h"
+#include "Game/Session/Splat.h"
+#include "Game/Session/SplatHooks.h"
+#include "Game/Session/Task.h"
+#include "IO/FileSystemRegistry.h"
+#include "Image/TextureManager.h"
+#include "Platform/InputManager.h"
+#include "Render/Model.h"
+#include "Render/RenderDeviceGLES.h"
+#include "Text/BitmapFont.h"
+#include "Text/FontManager.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace Pelvane;
+
+namespace
+{
+
+// --- Helpers
+
+constexpr const char* kProduct = "HD";
+constexpr const char* kPlatform = "ios";
+constexpr const char* kSocialSettingsFile = "Config/socialnetworks.xml";
+constexpr const char* kSocialSaveFile = "sndata.xml";
+constexpr const char* kComboCheckerFile = "Config\\comboChecker.xml";
+constexpr const char* kServicesFolder = "Config/Services/";
+constexpr const char* kBitmapFontFile = "userinterface/fonts/bitmap/font_kivastorel.fnt";
+constexpr const char* kAfterGameBanner = "KV_AFTER_GAME_BANNER";
+constexpr int32_t kGameCenterProvider = 2;
+constexpr uint8_t kArabicLanguage = 20;
+constexpr int32_t kVersionBuild = 1405;
+constexpr float kMusicVolume = 0.4f;
+
+// The step names of this unit's own steps in the start-up call log.
+void Step(const char* name)
+{
+    RecordStartupCall(std::string("Game.") + name);
+}
+
+// The path of a save file of that name, as long as it needs to be.
+std::string SaveFilePath(const char* name)
+{
+    const size_t needed = std::strlen(name) + 1;
+    // The save container is the player's folder: the path is the name, so
+    // a buffer of the name's size holds it whole.
+    std::vector<char> buffer(needed + 1);
+    GetSaveFilePath(buffer.data(), name, static_cast<uint32_t>(buffer.size()));
+    return std::string(buffer.data());
+}
+
+const char* RunningVersionText()
+{
+    PelvaneGame* game = PelvaneGame::Peek();
+    return game != nullptr ? game->GetVersionText() : "";
+}
+
+// The advertising service's load results, kept in game_work's marks.
+void OnFullScreenAdLoaded()
+{
+    game_work.fullScreenAdReady = 1;
+}
+
+void OnFullScreenAdFailed()
+{
+    game_work.fullScreenAdReady = 0;
+    GetServiceManagerSetup().LoadBanner(kAfterGameBanner);
+}
+
+void OnBannerLoaded()
+{
+    game_work.bannerShowing = 1;
+}
+
+void OnBannerFailed()
+{
+    game_work.bannerShowing = 0;
+}
+
+void LoadParticles()
+{
+    Step("LoadParticles");
+    ParticleManager& particles = ParticleManager::GetInstance();
+    particles.SetLocalVersusQuery(&IsLocalVersusMode);
+    if (!particles.Load("particles", "particles/particles.xml"))
+        PELVANE_LOG_ERROR("The game runs without particle effects");
+    InstallParticleHooks();
+}
+
+void LoadFruit()
+{
+    Step("LoadFruit");
+    if (!Fruit::LoadInfo())
+        PELVANE_LOG_ERROR("The game runs without fruit types");
+    InstallFruit();
+    InstallBlast();
+    InstallFruitDrawing();
+    InstallJibletsAndRays();
+    InstallSplatHooks();
+    InstallTouchInput();
+    InstallGameEndRecord();
+}
+
+void SetMatchmakingTexts()
+{
+    Step("SetMatchmakingTexts");
+    for (int32_t slot = 0; slot < 11; ++slot)
+        GetPlaySetup().SetMatchmakingText(slot, GameText::GetByIndex(GameTextEntry::MatchmakingTexts[slot], 0));
+}
+
+void CreateCamera()
+{
+    Step("CreateCamera");
+    delete game_work.camera;
+    game_work.camera = new GameCamera();
+    for (uint8_t& b : game_work.cameraBytes)
+        b = 0;
+    game_work.cameraWord = 0;
+    game_work.cameraVector = Vector3{0.0f, 0.0f, 0.0f};
+    const float width = GetViewportWidth();
+    const float height = GetViewportHeight();
+    // The last value is the whole height.
+    const float rect[4] = {-width * 0.5f, height * 0.5f, width * 0.5f, -height};
+    game_work.camera->SetOrtho(1.0f, 10000.0f, rect);
+    // The playfield's virtual screen of the current viewport.
+    game_work.camera->SetVirtualScreenSize(GetVirtualScreenWidth(), GetVirtualScreenHeight());
+}
+
+void LoadBitmapFont()
+{
+    Step("LoadBitmapFont");
+    game_work.youtubeEnabled.Set(true);
+    // A new font object every start.
+    delete game_work.bitmapFont;
+    game_work.bitmapFont = new BitmapFont();
+    game_work.bitmapFont->Load(kBitmapFontFile);
+}
+
+void PreloadResources()
+{
+    Step("PreloadResources");
+    InstallBomb();
+    Bomb::LoadAssets();
+    BladeTrail::LoadTextures();
+    Splat::LoadTexture();
+    GetLaterSessionParts().PreloadSuperFruit();
+    if (game_work.consumables == nullptr)
+        GetMenuSetup().CreateConsumableCounters();
+    GetLaterSessionParts().PreloadTutorialTextures();
+}
+
+void RestoreLogin()
+{
+    LoginBackup& backup = GetLoginBackup();
+    backup.Init();
+    if (backup.IsICloudUsable())
+        game_work.iCloudStatusCode.Set(1);
+    else
+        backup.RestoreLoginFromiCloudBackup();
+}
+
+} // namespace
+
+bool IsKobbletonLaunchArgument(const char* launchText)
+{
+    return launchText != nullptr && std::strstr(launchText, "Kobbleton") != nullptr;
+}
+
+// --- GameInitialise
+
+void GameInitialise(const char* launchText)
+{
+    ScopedProfileTimer timer("GameInitialise");
+    const bool toyLaunch = IsKobbletonLaunchArgument(launchText);
+
+    GetStartupGameUI().InitialiseGameUI();
+    InstallHudHooks();
+
+    Step("EnableBlending");
+    RenderDeviceGLES::GetInstance().SetBlendEnabled(true);
+
+    Step("ClearPendingNews");
+    game_work.pendingNewsItem = nullptr;
+
+    GetStartupGameUI().LoadScreenDisabled("TLsupport");
+
+    SocialNetworks& social = GetSocialNetworks();
+    social.SetCallbacks();
+    social.LoadSettings(kSocialSettingsFile, SaveFilePath(kSocialSaveFile).c_str(), kProduct, kPlatform);
+    social.SecondSetup(0);
+    social.SetCurrentProvider(kGameCenterProvider);
+
+    SetDeviceInformation();
+    LoadParticles();
+    GetLaterSessionParts().SetupToyTouchPatterns();
+    GetPlaySetup().LoadPowerList();
+    GetMenuSetup().CreateLeaderboardLists();
+    LoadFruit();
+    InitlialiseData(toyLaunch);
+    GetMenuSetup().LoadItems();
+    SetMatchmakingTexts();
+
+    social.SetPostCallback();
+    PlaySetup& play = GetPlaySetup();
+    play.SetNetworkPreferenceCallback();
+    play.RegisterVersusPacketHandler();
+    // The save keeps no network opt-out yet: the preference is on.
+    const bool networkOptOut = false;
+    play.OnNetworkPreferenceChanged(!networkOptOut);
+    play.CheckNetworkPreference(true);
+
+    CreateCamera();
+    LoadBitmapFont();
+    PreloadFontsTTF();
+    PreloadResources();
+    PreloadSounds();
+    RestoreLogin();
+    if (toyLaunch)
+        GetLaterSessionParts().SetToyLaunchRequested(true);
+    SetupServiceProviders();
+}
+
+// --- InitlialiseData
+
+void StartSession()
+{
+    Step("StartSession");
+    SaveData& save = *game_work.saveData;
+    save.AddValue("sessions", HashString("sessions", 8), 1, true, false);
+    // The game task is the only task: the requested task stays the one the
+    // frame step starts with. The critical-hit odds start from the slicing
+    // code's own start value, as the recorded runs of the game expect.
+    const int32_t unlock = save.GetValue("kobbletonVsUnlock");
+    game_work.kobbletonUnlockState.Set(unlock);
+    if (unlock == 3)
+    {
+        save.SetValue("kobbletonVsUnlock", 0, true, false);
+        game_work.kobbletonUnlockState.Set(0);
+    }
+}
+
+void InitlialiseData(bool toyLaunch)
+{
+    ScopedProfileTimer timer("InitlialiseData");
+
+    Step("ClearGameBlock");
+    game_work.gameMode = 0;
+    game_work.startupByte = 0;
+
+    Step("CreateSoundPool");
+    if (game_work.soundPool == nullptr)
+        game_work.soundPool = new GameSoundPool();
+    game_work.soundPoolByte = 0;
+    game_work.soundScale = 1.0f;
+
+    GetPlaySetup().CreateComboChecker(kComboCheckerFile);
+
+    Step("LoadSaveData");
+    delete game_work.saveData;
+    game_work.saveData = new SaveData();
+    InstallSaveDataHooks();
+    LoadSaveFile(*game_work.saveData);
+    InstallSessionSave();
+
+    Step("SetCurrentMode");
+    game_work.gameMode = toyLaunch ? 0 : game_work.saveData->savedMode;
+
+    StartSession();
+
+    Step("ReadSoundSwitches");
+    SaveData& save = *game_work.saveData;
+    const int32_t soundOff = save.GetValue("soundOff");
+    const int32_t musicOff = save.GetValue("musicOff");
+    game_work.soundEnabled.Set(soundOff == 0);
+    game_work.musicEnabled.Set(musicOff == 0);
+    SoundManager::GetInstance().SetMusicVolume(musicOff == 0 ? kMusicVolume : 0.0f);
+    save.AddValue("soundOff", HashString("soundOff", 8), -soundOff, true, false);
+    save.AddValue("musicOff", HashString("musicOff", 8), -musicOff, true, false);
+
+    Step("LoadAchievementsAndAwards");
+    BladeStyle::Reset();
+    // After the save document: achievements unlocked there are not loaded.
+    AchievementManager::GetInstance().Load();
+    BonusAwards::GetInstance().Load();
+
+    Step("SetVersionString");
+    char version[256];
+    std::snprintf(version, sizeof version, "%s %s (%i%s)", GameText::GetByIndex(GameTextEntry::Version, 0),
+                  RunningVersionText(), kVersionBuild, "");
+    game_work.versionString.Set(AsciiString(version));
+}
+
+// --- PreloadSounds
+
+// The sounds of slicing, juice and the fruit are loaded before the first
+// frame, so that no cut waits on a file being read and decoded.
+void PreloadSounds()
+{
+    ScopedProfileTimer timer("PreloadSounds");
+    Step("PreloadSounds");
+    SoundManager& sounds = SoundManager::GetInstance();
+    for (const char* name : {"Clean-Slice-1", "Clean-Slice-2", "Clean-Slice-3", "Splatter-Medium-1",
+                             "Splatter-Medium-2", "Splatter-Small-1", "Splatter-Small-2", "Pulp-drip-1", "Pulp-drip-2",
+                             "extra-life"})
+        sounds.Preload(name);
+    for (int32_t i = 0; i < Fruit::GetInfoCount(); ++i)
+    {
+        const FruitInfo* info = Fruit::GetInfoByIndex(i);
+        if (!info->flySound.IsEmpty())
+            sounds.Preload(info->flySound.CStr());
+        for (const FruitImpactSound& impact : info->impactSounds)
+            sounds.Preload(impact.sound.CStr());
+    }
+    char name[32];
+    for (int i = 1; i <= 7; ++i)
+    {
+        std::snprintf(name, sizeof name, "%s%d", "Sword-swipe-", i);
+        sounds.Preload(name);
+    }
+    for (int i = 1; i <= 3; ++i)
+    {
+        std::snprintf(name, sizeof name, "%s%d", "Visceral-impact-", i);
+        sounds.Preload(name);
+    }
+}
+
+// --- SetupServiceProviders
+
+void RegisterProviderBuilders(const char* deviceModel)
+{
+    ServiceManagerSetup& services = GetServiceManagerSetup();
+    // Exactly "iPad": later models ("iPad 2" ...) register them all.
+    const bool firstTablet = deviceModel != nullptr && std::strcmp(deviceModel, "iPad") == 0;
+    for (const char* builder : {"Provider_OtherLevels", "Provider_URL", "Provider_Parvelle", "Provider_Zigi"})
+        services.RegisterProvider(builder);
+    if (!firstTablet)
+    {
+        for (const char* builder : {"Provider_AdColony", "Provider_Vungle", "Provider_Flurry"})
+            services.RegisterProvider(builder);
+        services.RegisterProvider("Provider_MoPub");
+    }
+    services.RegisterProvider("Provider_Kontagent");
+}
+
+void SetupServiceProviders()
+{
+    ScopedProfileTimer timer("SetupServiceProviders");
+    ServiceManagerSetup& services = GetServiceManagerSetup();
+    services.Initialise(kServicesFolder, RunningVersionText());
+    services.SetDefine("platform", kPlatform);
+    game_work.isRemoveAdsPurchased.Set(false);
+    services.SetDefine("product", kProduct);
+
+    PelvaneGame* game = PelvaneGame::Peek();
+    RegisterProviderBuilders(game != nullptr ? game->GetDeviceModel() : "");
+    services.InitialiseProviders();
+
+    if (services.HasAnalytics())
+        services.SendUserInformation();
+    if (services.HasAdvertising())
+    {
+        float width = 0.0f;
+        float height = 0.0f;
+        GetStartupGameUI().GetViewportSize(width, height);
+        services.SetAdViewport(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height));
+        ServiceManagerSetup::AdCallbacks callbacks;
+        callbacks.fullScreenLoaded = &OnFullScreenAdLoaded;
+        callbacks.fullScreenFailed = &OnFullScreenAdFailed;
+        callbacks.bannerLoaded = &OnBannerLoaded;
+        callbacks.bannerFailed = &OnBannerFailed;
+        services.SetAdCallbacks(callbacks);
+    }
+    GetMenuSetup().InitialiseRewardedVideo(kProduct);
+}
+
+// --- Device information and fonts
+
+void SetDeviceInformation()
+{
+    struct DeviceValue
+    {
+        const char* name;
+        int32_t key;
+        int32_t fallbackKey; // -1: none
+    };
+    static constexpr DeviceValue kBeforeLanguage[] = {
+        {"deviceid", 0, 4}, {"androidid", 5, -1}, {"uuid", 6, -1}, {"devicetype", 1, -1},
+        {"touchscreencapability", 9, -1},
+    };
+    static constexpr DeviceValue kAfterLanguage[] = {
+        {"packagename", 12, -1}, {"packageversion", 13, -1}, {"model", 14, -1}, {"manufacturer", 15, -1},
+        {"wifi", 17, -1},        {"localecountry", 16, -1},
+    };
+    SocialNetworks& social = GetSocialNetworks();
+    auto publish = [&social](const DeviceValue& value) {
+        if (DeviceProperties::Has(value.key))
+            social.SetDeviceValue(value.name, DeviceProperties::Get(value.key));
+        else if (value.fallbackKey >= 0 && DeviceProperties::Has(value.fallbackKey))
+            social.SetDeviceValue(value.name, DeviceProperties::Get(value.fallbackKey));
+    };
+    for (const DeviceValue& value : kBeforeLanguage)
+        publish(value);
+    PelvaneGame* game = PelvaneGame::Peek();
+    social.SetDeviceValue("language", game != nullptr ? game->GetLanguageCode() : "");
+    for (const DeviceValue& value : kAfterLanguage)
+        publish(value);
+    char provider[16];
+    std::snprintf(provider, sizeof provider, "%d", social.GetCurrentProviderId());
+    social.SetDeviceValue("preferredprovider", provider);
+    const DeviceValue version{"deviceversion", 3, -1};
+    publish(version);
+}
+
+const char* GetFallbackFontFile(uint8_t language)
+{
+    return language == kArabicLanguage ? "UserInterface/Fonts/arabic.ttf" : "UserInterface/Fonts/gangofchinese.ttf";
+}
+
+void PreloadFontsTTF()
+{
+    ScopedProfileTimer timer("PreloadFontsTTF");
+    const char* file = GetFallbackFontFile(game_work.language);
+    RecordStartupCall(std::string("Game.PreloadFontsTTF ") + file);
+    game_work.fallbackFont = FontManager::GetInstance().GetFont(file);
+}
+
+// --- GameShutdown
+
+void GameShutdown()
+{
+    MenuSetup& menus = GetMenuSetup();
+    LaterSessionParts& later = GetLaterSessionParts();
+
+    menus.ReleaseLeaderboardLists();
+    GetPlaySetup().ReleaseMatchmaking();
+    Step("ReleaseCoinEffects");
+    ReleaseCoinObjects();
+    later.ReleaseSuperFruit();
+    later.ResetHudState();
+    later.ReleaseTutorialTextures();
+    Step("ReleaseAchievements");
+    AchievementManager::GetInstance().Clear();
+    BonusAwards::GetInstance().Clear();
+    menus.ReleaseItems();
+    Step("ReleaseHudControls");
+    if (game_work.hudControls != nullptr)
+        GetGameHooks().destroyHudControls();
+    game_work.hudControls = nullptr;
+    Step("ReleaseCamera");
+    delete game_work.camera;
+    game_work.camera = nullptr;
+    Step("ReleaseBitmapFont");
+    delete game_work.bitmapFont;
+    game_work.bitmapFont = nullptr;
+    Step("ReleaseSaveData");
+    delete game_work.saveData;
+    game_work.saveData = nullptr;
+    // The pool's channels belong to the sound manager: the pool goes first.
+    Step("ReleaseSoundPool");
+    delete game_work.soundPool;
+    game_work.soundPool = nullptr;
+    GetPlaySetup().ReleaseComboChecker();
+    // The particle textures and pools go while the GL context lives.
+    Step("ReleaseParticles");
+    ParticleManager::GetInstance().Release();
+    Step("UnloadGameText");
+    GameText::Unload();
+    Step("ReleaseObjectResources");
+    Bomb::ReleaseAssets();
+    Fruit::UnloadInfo();
+    Splat::Shutdown();
+    BladeTrail::ReleaseTextures();
+
+    Step("DeleteAllTasks");
+    // The application's session tasks first, so that their owner forgets
+    // them before the list deletes what is left.
+    GetGameAppServices().DestroySessionTasks();
+    TaskList::GetInstance().DeleteAll();
+    Step("ReleaseInput");
+    InputManager::GetInstance().Shutdown();
+    Step("ReleaseTextureCache");
+    TextureManager::GetInstance().Shutdown();
+    Step("ReleaseModelCache");
+    ModelCache::GetInstance().Clear();
+    TextureManager::GetInstance().Shutdown();
+    GetSocialNetworks().ReleaseProviders();
+    GetStartupGameUI().ReleaseUI();
+    Step("ReleaseRenderDevice");
+    RenderDeviceGLES::GetInstance().Shutdown();
+    Step("ReleaseSound");
+    SoundManager::GetInstance().Shutdown();
+    MixerOutput::SetInstance(nullptr);
+    Step("UnmountFileSystems");
+    FileSystemRegistry::GetInstance().UnmountAll();
+    Step("ReleaseFrameTimer");
+    FrameClock::Shutdown();
+    Step("ReleaseFontManager");
+    game_work.fallbackFont = nullptr;
+    FontManager::GetInstance().Shutdown();
+    Step("ReleaseVariables");
+    game_work.ReleaseVariables();
+}

@@ -1,0 +1,211 @@
+#include "Game/App/StartupServices.h"
+
+#include "Game/Session/ScreenLayout.h"
+
+#include <utility>
+
+namespace
+{
+
+std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+std::string Text(const char* text)
+{
+    return text != nullptr ? text : "(null)";
+}
+
+void Record(const char* call)
+{
+    RecordStartupCall(call);
+}
+
+void Record(const char* call, const std::string& arguments)
+{
+    RecordStartupCall(std::string(call) + " " + arguments);
+}
+
+StartupGameUI defaultGameUI;
+LoginBackup defaultLoginBackup;
+SocialNetworks defaultSocial;
+ServiceManagerSetup defaultServices;
+PlaySetup defaultPlay;
+MenuSetup defaultMenus;
+LaterSessionParts defaultLater;
+
+StartupGameUI* gameUI = &defaultGameUI;
+LoginBackup* loginBackup = &defaultLoginBackup;
+SocialNetworks* social = &defaultSocial;
+ServiceManagerSetup* services = &defaultServices;
+PlaySetup* play = &defaultPlay;
+MenuSetup* menus = &defaultMenus;
+LaterSessionParts* later = &defaultLater;
+
+template <typename T>
+void Install(T*& slot, T* service, T& fallback)
+{
+    slot = service != nullptr ? service : &fallback;
+}
+
+} // namespace
+
+const std::vector<std::string>& GetStartupCalls()
+{
+    return Calls();
+}
+
+void RecordStartupCall(std::string call)
+{
+    Calls().push_back(std::move(call));
+}
+
+void ClearStartupCalls()
+{
+    Calls().clear();
+}
+
+// --- Defaults
+
+void StartupGameUI::InitialiseGameUI() { Record("UI.InitialiseGameUI"); }
+void StartupGameUI::LoadScreenDisabled(const char* name) { Record("UI.LoadScreenDisabled", Text(name)); }
+void StartupGameUI::GetViewportSize(float& width, float& height)
+{
+    width = GetVirtualScreenWidth();
+    height = GetVirtualScreenHeight();
+}
+bool StartupGameUI::IsIngameHudLoaded() { return false; }
+KestUI::Component* StartupGameUI::GetIngameHudScreen() { return nullptr; }
+void StartupGameUI::ReleaseUI() { Record("UI.Release"); }
+
+void LoginBackup::Init() { Record("Login.Init"); }
+bool LoginBackup::IsICloudUsable()
+{
+    Record("Login.IsICloudUsable");
+    return false;
+}
+void LoginBackup::RestoreLoginFromiCloudBackup() { Record("Login.Restore"); }
+
+void SocialNetworks::SetCallbacks() { Record("Social.SetCallbacks"); }
+void SocialNetworks::LoadSettings(const char* settingsFile, const char* savePath, const char* product,
+                                  const char* platform)
+{
+    Record("Social.LoadSettings",
+           Text(settingsFile) + " " + Text(savePath) + " " + Text(product) + " " + Text(platform));
+}
+void SocialNetworks::SecondSetup(int32_t value) { Record("Social.SecondSetup", std::to_string(value)); }
+void SocialNetworks::SetCurrentProvider(int32_t providerId)
+{
+    currentProvider = providerId;
+    Record("Social.SetCurrentProvider", std::to_string(providerId));
+}
+int32_t SocialNetworks::GetCurrentProviderId() { return currentProvider; }
+void SocialNetworks::SetDeviceValue(const char* name, const char* value)
+{
+    Record("Social.SetDeviceValue", Text(name) + "=" + Text(value));
+}
+void SocialNetworks::SetPostCallback() { Record("Social.SetPostCallback"); }
+bool SocialNetworks::HasPendingWork(int32_t) { return false; }
+void SocialNetworks::ReleaseProviders()
+{
+    currentProvider = 0;
+    Record("Social.ReleaseProviders");
+}
+
+void ServiceManagerSetup::Initialise(const char* configFolder, const char* versionText)
+{
+    Record("Services.Initialise", Text(configFolder) + " " + Text(versionText));
+}
+void ServiceManagerSetup::SetDefine(const char* name, const char* value)
+{
+    Record("Services.SetDefine", Text(name) + "=" + Text(value));
+}
+void ServiceManagerSetup::RegisterProvider(const char* builderName)
+{
+    Record("Services.RegisterProvider", Text(builderName));
+}
+void ServiceManagerSetup::InitialiseProviders() { Record("Services.InitialiseProviders"); }
+bool ServiceManagerSetup::HasAnalytics() { return false; }
+void ServiceManagerSetup::SendUserInformation() { Record("Services.SendUserInformation"); }
+bool ServiceManagerSetup::HasAdvertising() { return false; }
+void ServiceManagerSetup::SetAdViewport(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    Record("Services.SetAdViewport",
+           std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " + std::to_string(height));
+}
+void ServiceManagerSetup::SetAdCallbacks(const AdCallbacks&) { Record("Services.SetAdCallbacks"); }
+void ServiceManagerSetup::LoadBanner(const char* name) { Record("Services.LoadBanner", Text(name)); }
+bool ServiceManagerSetup::HasPushPendingWork() { return false; }
+
+void PlaySetup::LoadPowerList() { Record("Play.LoadPowerList"); }
+void PlaySetup::CreateComboChecker(const char* fileName) { Record("Play.CreateComboChecker", Text(fileName)); }
+void PlaySetup::ReleaseComboChecker() { Record("Play.ReleaseComboChecker"); }
+void PlaySetup::SetMatchmakingText(int32_t slot, const char* text)
+{
+    Record("Play.SetMatchmakingText", std::to_string(slot) + " " + Text(text));
+}
+void PlaySetup::SetNetworkPreferenceCallback() { Record("Play.SetNetworkPreferenceCallback"); }
+void PlaySetup::RegisterVersusPacketHandler() { Record("Play.RegisterVersusPacketHandler"); }
+void PlaySetup::OnNetworkPreferenceChanged(bool enabled)
+{
+    Record("Play.OnNetworkPreferenceChanged", enabled ? "1" : "0");
+}
+void PlaySetup::CheckNetworkPreference(bool atStart)
+{
+    Record("Play.CheckNetworkPreference", atStart ? "1" : "0");
+}
+void PlaySetup::ReleaseMatchmaking() { Record("Play.ReleaseMatchmaking"); }
+
+void MenuSetup::CreateLeaderboardLists() { Record("Menus.CreateLeaderboardLists"); }
+void MenuSetup::ReleaseLeaderboardLists() { Record("Menus.ReleaseLeaderboardLists"); }
+void MenuSetup::LoadItems() { Record("Menus.LoadItems"); }
+void MenuSetup::ReleaseItems() { Record("Menus.ReleaseItems"); }
+void MenuSetup::CreateConsumableCounters() { Record("Menus.CreateConsumableCounters"); }
+void MenuSetup::InitialiseRewardedVideo(const char* product)
+{
+    Record("Menus.InitialiseRewardedVideo", Text(product));
+}
+
+void LaterSessionParts::SetupToyTouchPatterns() { Record("Later.SetupToyTouchPatterns"); }
+void LaterSessionParts::SetToyLaunchRequested(bool requested)
+{
+    Record("Later.SetToyLaunchRequested", requested ? "1" : "0");
+}
+void LaterSessionParts::PreloadSuperFruit() { Record("Later.PreloadSuperFruit"); }
+void LaterSessionParts::ReleaseSuperFruit() { Record("Later.ReleaseSuperFruit"); }
+void LaterSessionParts::PreloadTutorialTextures() { Record("Later.PreloadTutorialTextures"); }
+void LaterSessionParts::ReleaseTutorialTextures() { Record("Later.ReleaseTutorialTextures"); }
+void LaterSessionParts::ResetHudState() { Record("Later.ResetHudState"); }
+void LaterSessionParts::LayoutKeyboard() { Record("Later.LayoutKeyboard"); }
+
+// --- Access and installation
+
+StartupGameUI& GetStartupGameUI() { return *gameUI; }
+LoginBackup& GetLoginBackup() { return *loginBackup; }
+SocialNetworks& GetSocialNetworks() { return *social; }
+ServiceManagerSetup& GetServiceManagerSetup() { return *services; }
+PlaySetup& GetPlaySetup() { return *play; }
+MenuSetup& GetMenuSetup() { return *menus; }
+LaterSessionParts& GetLaterSessionParts() { return *later; }
+
+void SetStartupGameUI(StartupGameUI* service) { Install(gameUI, service, defaultGameUI); }
+void SetLoginBackup(LoginBackup* service) { Install(loginBackup, service, defaultLoginBackup); }
+void SetSocialNetworks(SocialNetworks* service) { Install(social, service, defaultSocial); }
+void SetServiceManagerSetup(ServiceManagerSetup* service) { Install(services, service, defaultServices); }
+void SetPlaySetup(PlaySetup* service) { Install(play, service, defaultPlay); }
+void SetMenuSetup(MenuSetup* service) { Install(menus, service, defaultMenus); }
+void SetLaterSessionParts(LaterSessionParts* service) { Install(later, service, defaultLater); }
+
+void ResetStartupServices()
+{
+    SetStartupGameUI(nullptr);
+    SetLoginBackup(nullptr);
+    SetSocialNetworks(nullptr);
+    SetServiceManagerSetup(nullptr);
+    SetPlaySetup(nullptr);
+    SetMenuSetup(nullptr);
+    SetLaterSessionParts(nullptr);
+    defaultSocial = SocialNetworks();
+}

@@ -1,0 +1,192 @@
+// What the game's start-up, pause and background frames ask of the
+// subsystems that come later: the game UI set-up, the online login backup,
+// the social-network manager, the service manager with its provider
+// builders, the power-ups and combo checker, the leaderboard lists, the
+// matchmaking texts, the items, the toy's touch patterns, the rewarded-video
+// offer and the keyboard.
+//
+// One small interface per subsystem. Until a subsystem installs its own
+// object (the Set function; null puts the default back), the default object
+// answers as a device with nothing behind it would (no HUD, no iCloud, no
+// aggregates, nothing pending) and writes every call, by name and with the
+// arguments a check needs, into one shared call log, so that the order of
+// the start-up can be read back. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KestUI
+{
+class Component;
+}
+
+// --- The shared call log of the defaults
+
+// Every call the defaults received since the last clear, oldest first
+// ("Social.LoadSettings Config/socialnetworks.xml ...").
+const std::vector<std::string>& GetStartupCalls();
+void RecordStartupCall(std::string call);
+void ClearStartupCalls();
+
+// --- The game UI set-up and its in-game HUD
+class StartupGameUI
+{
+public:
+    virtual ~StartupGameUI() = default;
+    // Reads the UI project and registers the game's screens and commands.
+    virtual void InitialiseGameUI();
+    // Loads the screen of that name and sets its "enabled" property false;
+    // nothing when there is no such screen.
+    virtual void LoadScreenDisabled(const char* name);
+    // The UI viewport's size (the default: the virtual screen's).
+    virtual void GetViewportSize(float& width, float& height);
+    // Whether the in-game HUD screen of the current mode is loaded.
+    virtual bool IsIngameHudLoaded();
+    // The in-game HUD screen of the current mode, or null.
+    virtual KestUI::Component* GetIngameHudScreen();
+    // Releases the UI manager (the last UI step of the shutdown).
+    virtual void ReleaseUI();
+};
+
+// --- The iCloud backup of the online-service login
+class LoginBackup
+{
+public:
+    virtual ~LoginBackup() = default;
+    virtual void Init();
+    // Whether iCloud can be used on this device (never here).
+    virtual bool IsICloudUsable();
+    // Restores the login from the backup, or registers for its status.
+    virtual void RestoreLoginFromiCloudBackup();
+};
+
+// --- The social-network manager
+class SocialNetworks
+{
+public:
+    virtual ~SocialNetworks() = default;
+    // The news-changed, video-id, change-event and account callbacks.
+    virtual void SetCallbacks();
+    virtual void LoadSettings(const char* settingsFile, const char* savePath, const char* product,
+                              const char* platform);
+    // The second set-up step (the game passes 0).
+    virtual void SecondSetup(int32_t value);
+    virtual void SetCurrentProvider(int32_t providerId);
+    // The current provider's id; 0 while none is set.
+    virtual int32_t GetCurrentProviderId();
+    // The named device-value store.
+    virtual void SetDeviceValue(const char* name, const char* value);
+    // The post-counted callback.
+    virtual void SetPostCallback();
+    // Whether the provider of that id (4096: the online service) has work
+    // in flight that needs background frames.
+    virtual bool HasPendingWork(int32_t providerId);
+    // Lets every social provider go (shutdown).
+    virtual void ReleaseProviders();
+
+protected:
+    int32_t currentProvider = 0;
+};
+
+// --- The service manager, its provider builders and aggregates
+class ServiceManagerSetup
+{
+public:
+    // The advertising service's load results.
+    struct AdCallbacks
+    {
+        void (*fullScreenLoaded)() = nullptr;
+        void (*fullScreenFailed)() = nullptr;
+        void (*bannerLoaded)() = nullptr;
+        void (*bannerFailed)() = nullptr;
+    };
+
+    virtual ~ServiceManagerSetup() = default;
+    virtual void Initialise(const char* configFolder, const char* versionText);
+    virtual void SetDefine(const char* name, const char* value);
+    // Registers the provider builder of that name ("Provider_OtherLevels", ...):
+    // its provider reads "Config/Services/<name>.xml".
+    virtual void RegisterProvider(const char* builderName);
+    virtual void InitialiseProviders();
+    // The analytics aggregate: whether one exists; sends the user record.
+    virtual bool HasAnalytics();
+    virtual void SendUserInformation();
+    // The advertising service: whether one exists, its viewport, its four
+    // load-result callbacks and a banner load.
+    virtual bool HasAdvertising();
+    virtual void SetAdViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+    virtual void SetAdCallbacks(const AdCallbacks& callbacks);
+    virtual void LoadBanner(const char* name);
+    // Whether the push aggregate reports work pending.
+    virtual bool HasPushPendingWork();
+};
+
+// --- Power-ups, the combo checker and the matchmaking texts
+class PlaySetup
+{
+public:
+    virtual ~PlaySetup() = default;
+    virtual void LoadPowerList();
+    // Makes the combo checker and has it read its file.
+    virtual void CreateComboChecker(const char* fileName);
+    virtual void ReleaseComboChecker();
+    // The matchmaking texts, slots 0 to 10.
+    virtual void SetMatchmakingText(int32_t slot, const char* text);
+    virtual void SetNetworkPreferenceCallback();
+    virtual void RegisterVersusPacketHandler();
+    virtual void OnNetworkPreferenceChanged(bool enabled);
+    virtual void CheckNetworkPreference(bool atStart);
+    virtual void ReleaseMatchmaking();
+};
+
+// --- The menus' data: leaderboard lists, items, consumables, rewarded video
+class MenuSetup
+{
+public:
+    virtual ~MenuSetup() = default;
+    virtual void CreateLeaderboardLists();
+    virtual void ReleaseLeaderboardLists();
+    virtual void LoadItems();
+    virtual void ReleaseItems();
+    // The consumable counters object (made once).
+    virtual void CreateConsumableCounters();
+    virtual void InitialiseRewardedVideo(const char* product);
+};
+
+// --- Session parts that come later: the toy mode, the super fruit, the
+// tutorial and the keyboard
+class LaterSessionParts
+{
+public:
+    virtual ~LaterSessionParts() = default;
+    virtual void SetupToyTouchPatterns();
+    virtual void SetToyLaunchRequested(bool requested);
+    virtual void PreloadSuperFruit();
+    virtual void ReleaseSuperFruit();
+    virtual void PreloadTutorialTextures();
+    virtual void ReleaseTutorialTextures();
+    // The HUD state reset of the shutdown.
+    virtual void ResetHudState();
+    // Places the keyboard's text field (the application makes it once).
+    virtual void LayoutKeyboard();
+};
+
+StartupGameUI& GetStartupGameUI();
+LoginBackup& GetLoginBackup();
+SocialNetworks& GetSocialNetworks();
+ServiceManagerSetup& GetServiceManagerSetup();
+PlaySetup& GetPlaySetup();
+MenuSetup& GetMenuSetup();
+LaterSessionParts& GetLaterSessionParts();
+
+void SetStartupGameUI(StartupGameUI* service);
+void SetLoginBackup(LoginBackup* service);
+void SetSocialNetworks(SocialNetworks* service);
+void SetServiceManagerSetup(ServiceManagerSetup* service);
+void SetPlaySetup(PlaySetup* service);
+void SetMenuSetup(MenuSetup* service);
+void SetLaterSessionParts(LaterSessionParts* service);
+// Every interface back to its default (the call log is kept).
+void ResetStartupServices();
