@@ -297,7 +297,6 @@ void GameApplication::SystemInit(int32_t, int32_t)
 
     Step("StartFrameClock");
     FrameClock::Initialise();
-    ApplyRandomSeed();
 
     Step("MountAbsolutePaths");
     auto* absolute = new NativeFileSystem();
@@ -358,6 +357,9 @@ void GameApplication::GameInit(int32_t argc, int32_t)
     const std::string launchText = JoinLaunchArguments(argc, nullptr);
     InstallServices();
     GameInitialise(launchText.c_str());
+    // After the start-up's own draws, so that a seeded run does not depend
+    // on them.
+    ApplyRandomSeed();
     StartWaveTrace();
 
     if (game_work.saveData != nullptr)
@@ -468,7 +470,7 @@ void GameApplication::PressHudPauseButton()
         panelName = "redPlayer";
     }
     KestUI::Component* hud = ui.GetIngameHudScreen();
-    KestUI::Component* panel = hud != nullptr ? hud->FindChild(AsciiString(panelName)) : nullptr;
+    KestUI::Component* panel = hud != nullptr ? hud->FindDescendant(AsciiString(panelName)) : nullptr;
     KestUI::Component* child = panel != nullptr ? panel->FindChild(AsciiString("pauseButton")) : nullptr;
     auto* button = dynamic_cast<KestUI::ComponentButton*>(child);
     if (button == nullptr)

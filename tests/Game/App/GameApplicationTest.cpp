@@ -4,12 +4,28 @@
 // a game, the background frames and SystemInit's order.
 #include "Game/App/GameApplication.h"
 
+#include "support/GLTestContext.h"
+#include "support/GameSessionReset.h"
+
 #include "Core/ApplicationEvents.h"
 #include "Core/RegisteredVarRef.h"
+#include "Game/App/StartupServices.h"
+#include "Game/Session/GameTask.h"
+#include "Game/Session/GameWork.h"
+#include "IO/FileSystemRegistry.h"
+#include "Image/TextureManager.h"
+#include "Render/RenderDeviceGLES.h"
+#include "UI/Component.h"
+#include "UI/Components/ComponentButton.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace Pelvane;
 
@@ -69,6 +85,234 @@ TEST(GameApplication, LaunchArgumentsAreJoinedBySpaces)
     EXPECT_EQ(GameApplication::JoinLaunchArguments(1, argv), "");
     EXPECT_EQ(GameApplication::JoinLaunchArguments(3, argv), "fruit://open mode=zen");
     EXPECT_EQ(GameApplication::JoinLaunchArguments(4, argv), "fruit://open mode=zen ");
+}
+
+// The application's own calls in the start-up call log, in order.
+std::vector<std::string> ApplicationCalls()
+{
+    std::vector<std::string> calls;
+    for (const std::string& call : GetStartupCalls())
+        if (call.rfind("App.", 0) == 0)
+            calls.push_back(call);
+    return calls;
+}
+
+// The first frame's system half on the build's data, in a GL context: the
+// order of its steps, then what a memory warning does to a live texture.
+TEST(GameApplicationSystemInit, RunsItsTenStepsInOrderAndAnswersMemoryWarningsOnlyWhileActive)
+{
+    GLTestContext* gl = GLTestContext::Get();
+    ASSERT_NE(gl, nullptr) << GLTestContext::LastError();
+    RenderDeviceGLES::GetInstance().SetGLView(gl);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kivastorel-systeminit-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "save");
+    ResetGameSession();
+    {
+        GameApplication app;
+        app.SetLanguage("pt-PT");
+        app.CreateFileSystems(KIVASTOREL_DATA_DIR, (folder / "save").c_str(), (folder / "cache").c_str());
+        ClearStartupCalls();
+        app.SystemInit(0, 0);
+
+        const std::string rect = "App.SetScreenRect " + std::to_string(gl->GetFramebufferWidth()) + "x" +
+                                 std::to_string(gl->GetFramebufferHeight());
+        const std::vector<std::string> expected = {
+            "App.ReadDebugSettings Config/debugSettings.cfg",
+            "App.StartFrameClock",
+            "App.MountAbsolutePaths",
+            rect,
+            "App.SetLanguage 17",
+            "App.LoadGameText",
+            "App.InitialiseRenderDevice",
+            "App.CreateCaches",
+            "App.StartSound",
+            "App.CreateInput",
+        };
+        EXPECT_EQ(ApplicationCalls(), expected);
+        EXPECT_EQ(game_work.language, 17);
+        // The last file system mounted without an id answers absolute paths.
+        IFileSystem* absolute = nullptr;
+        for (IFileSystem* mounted : FileSystemRegistry::GetInstance().GetMounted())
+            if (mounted->GetId() == 0)
+                absolute = mounted;
+        ASSERT_NE(absolute, nullptr);
+        EXPECT_TRUE(absolute->Exists((std::string(KIVASTOREL_DATA_DIR) + "/Config/Input.txt").c_str()));
+
+        SmartPtr<Texture> texture = TextureManager::GetInstance().GetTexture("textures/QV_logo.tex");
+        ASSERT_TRUE(texture);
+        ASSERT_NE(texture->GetHandle(), 0u);
+        ApplicationEvents& events = ApplicationEvents::GetInstance();
+        events.RaiseResignActive();
+        ASSERT_TRUE(app.IsPaused());
+        events.RaiseMemoryWarning();
+        EXPECT_NE(texture->glName, 0u) << "a warning while paused releases nothing";
+        events.RaiseBecomeActive();
+        events.RaiseMemoryWarning();
+        EXPECT_EQ(texture->glName, 0u) << "the texture gives up its GPU copy";
+        texture = nullptr;
+        app.Shutdown();
+    }
+    ResetGameSession();
+    std::filesystem::remove_all(folder);
+}
+
+// --- Pause and Resume around a game
+
+// A HUD screen with the two panels of the pause buttons; counts the presses
+// of each.
+class TestHud : public StartupGameUI
+{
+public:
+    TestHud()
+    {
+        screen = std::make_unique<KestUI::Component>();
+        screen->SetName(AsciiString("hudScreen"));
+        for (const char* name : {"down", "redPlayer"})
+        {
+            auto* panel = new KestUI::Component();
+            panel->SetName(AsciiString(name));
+            screen->AddChild(panel);
+            auto* button = new KestUI::ComponentButton();
+            button->SetName(AsciiString("pauseButton"));
+            panel->AddChild(button);
+            button->onButtonPressedEvent.Register({this, &TestHud::OnPressed});
+        }
+    }
+
+    bool IsIngameHudLoaded() override { return loaded; }
+    KestUI::Component* GetIngameHudScreen() override { return screen.get(); }
+
+    void OnPressed(KestUI::ComponentButton* button, bool&)
+    {
+        presses.push_back(button->GetParent()->GetName().CStr());
+    }
+
+    bool loaded = true;
+    std::unique_ptr<KestUI::Component> screen;
+    std::vector<std::string> presses;
+};
+
+class GameApplicationPause : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetGameSession();
+        SetStartupGameUI(&hud);
+    }
+    void TearDown() override
+    {
+        SetStartupGameUI(nullptr);
+        ResetGameSession();
+    }
+
+    TestHud hud;
+};
+
+TEST_F(GameApplicationPause, PressesTheHudPauseButtonOnlyWhileAGameIsPlayedOnTheHud)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        bool hudLoaded;
+        bool playing;
+        uint8_t pauseAllowed;
+        uint8_t paused;
+        float explosion;
+        int32_t toyState;
+        const char* pressed; // the panel, or null
+    };
+    const Case cases[] = {
+        {"classic", 0, true, true, 1, 0, 0.0f, 0, "down"},
+        {"arcade", 2, true, true, 1, 0, 0.0f, 0, "down"},
+        {"online versus", 6, true, true, 1, 0, 0.0f, 0, "down"},
+        {"zen versus", 4, true, true, 1, 0, 0.0f, 0, "redPlayer"},
+        {"classic versus", 5, true, true, 1, 0, 0.0f, 0, "redPlayer"},
+        {"toy versus under way", 7, true, true, 1, 0, 0.0f, 2, "redPlayer"},
+        {"toy versus not started", 7, true, true, 1, 0, 0.0f, 0, nullptr},
+        {"no HUD", 0, false, true, 1, 0, 0.0f, 0, nullptr},
+        {"no game", 0, true, false, 1, 0, 0.0f, 0, nullptr},
+        {"end of game", 0, true, true, 0, 0, 0.0f, 0, nullptr},
+        {"already paused", 0, true, true, 1, 1, 0.0f, 0, nullptr},
+        {"classic explosion", 0, true, true, 1, 0, 0.5f, 0, nullptr},
+        {"arcade explosion", 2, true, true, 1, 0, 0.5f, 0, "down"},
+    };
+    GameApplication app;
+    for (const Case& c : cases)
+    {
+        hud.presses.clear();
+        hud.loaded = c.hudLoaded;
+        game_work.gameMode = c.mode;
+        game_work.isGamePlaying.Set(c.playing);
+        game_work.pauseAllowed = c.pauseAllowed;
+        game_work.paused = c.paused;
+        game_work.explosionTimer = c.explosion;
+        game_work.toyVersusState = c.toyState;
+        app.Pause();
+        const std::vector<std::string> expected =
+            c.pressed != nullptr ? std::vector<std::string>{c.pressed} : std::vector<std::string>{};
+        EXPECT_EQ(hud.presses, expected) << c.what;
+    }
+}
+
+TEST_F(GameApplicationPause, ResumeAsksTheUnpauseOnlyBeforeAGameHasStarted)
+{
+    GameApplication app;
+    for (const float phase : {-1.0f, 0.0f})
+    {
+        GetGameTaskState().unpauseRequested = 0;
+        game_work.introTimer = phase;
+        app.Resume();
+        EXPECT_EQ(GetGameTaskState().unpauseRequested, phase != 0.0f ? 1 : 0) << "phase " << phase;
+    }
+}
+
+TEST_F(GameApplicationPause, TheForegroundClearsThePauseAndThePlayedGameMarks)
+{
+    GameApplication app;
+    ApplicationEvents& events = ApplicationEvents::GetInstance();
+    for (uint8_t& played : game_work.playedGame)
+        played = 1;
+    events.RaiseBackground();
+    EXPECT_TRUE(app.IsPaused());
+    events.RaiseForeground();
+    EXPECT_FALSE(app.IsPaused());
+    for (uint8_t played : game_work.playedGame)
+        EXPECT_EQ(played, 0);
+}
+
+// Stand-ins with work pending.
+class PendingSocial : public SocialNetworks
+{
+public:
+    bool HasPendingWork(int32_t providerId) override { return pending && providerId == 4096; }
+    bool pending = false;
+};
+
+class PendingPush : public ServiceManagerSetup
+{
+public:
+    bool HasPushPendingWork() override { return pending; }
+    bool pending = false;
+};
+
+TEST(GameApplicationBackground, WantsFramesWhileTheOnlineServiceOrThePushServicesHaveWork)
+{
+    PendingSocial social;
+    PendingPush push;
+    SetSocialNetworks(&social);
+    SetServiceManagerSetup(&push);
+    GameApplication app;
+    EXPECT_FALSE(app.WantsBackgroundFrames());
+    social.pending = true;
+    EXPECT_TRUE(app.WantsBackgroundFrames());
+    social.pending = false;
+    push.pending = true;
+    EXPECT_TRUE(app.WantsBackgroundFrames());
+    SetSocialNetworks(nullptr);
+    SetServiceManagerSetup(nullptr);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // compared with tests/fixtures/app/scripted-session.trace, and pixels read
 // back in chosen frames show the splash, the background and the whiteout.
 #include "Game/App/GameApplication.h"
+#include "Game/App/StartupServices.h"
 #include "Game/Session/GameCamera.h"
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameSoundPool.h"
@@ -49,6 +50,8 @@ constexpr int kStartGameFrame = 60;
 constexpr int kPlaySoundFrame = 74;
 constexpr int kPauseFrame = 75;
 constexpr int kSendAwayFrame = 77;
+// The first frame back: the player goes on with the paused game.
+constexpr int kContinueFrame = 78;
 constexpr int kBombFrame = 85;
 constexpr int kMemoryWarningFrame = 90;
 constexpr int kEndGameFrame = 120;
@@ -245,6 +248,10 @@ private:
             PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
             PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
             break;
+        case kContinueFrame:
+            Rec().Event("script:continue");
+            GameTask::RequestUnpause();
+            break;
         case kBombFrame:
             Rec().Event("script:bomb-explosion");
             StartBombExplosion(Vector3{0.0f, 0.0f, 0.0f}, true);
@@ -319,6 +326,14 @@ public:
             PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
         }
     }
+};
+
+// The online service keeps requests in flight: the window away runs
+// background frames.
+class PendingOnlineService : public SocialNetworks
+{
+public:
+    bool HasPendingWork(int32_t providerId) override { return providerId == 4096; }
 };
 
 class RecordingApp : public GameAppServices
@@ -396,9 +411,9 @@ class ScriptedApplication : public GameApplication
 public:
     static PelvaneGame* Create() { return new ScriptedApplication(); }
 
-    void SystemInit(int32_t a, int32_t b) override
+    void GameInit(int32_t a, int32_t b) override
     {
-        GameApplication::SystemInit(a, b);
+        GameApplication::GameInit(a, b);
         // Over the game's own hooks, which its start-up installed.
         InstallRecordingHooks();
         delete game_work.camera;
@@ -496,6 +511,8 @@ protected:
         RecordingWaves waves;
         RecordingOnline online;
         RecordingApp app;
+        PendingOnlineService pending;
+        SetSocialNetworks(&pending);
         SetGameUI(&ui);
         SetMenuServices(&menus);
         SetWaveService(&waves);
@@ -508,6 +525,7 @@ protected:
                               "--data", KIVASTOREL_DATA_DIR, "--save", save.c_str()};
         status = RunApplicationShellWithRenderDevice(static_cast<int>(std::size(argv)), argv,
                                                      &ScriptedApplication::Create);
+        SetSocialNetworks(nullptr);
         ResetGameSession();
         std::filesystem::remove_all(folder);
     }

@@ -212,10 +212,10 @@ class MilestoneApplication : public GameApplication
 public:
     static PelvaneGame* Create() { return new MilestoneApplication(); }
 
-    void SystemInit(int32_t a, int32_t b) override
+    void GameInit(int32_t a, int32_t b) override
     {
         SetGameAppServices(&Score());
-        GameApplication::SystemInit(a, b);
+        GameApplication::GameInit(a, b);
         GetGameHooks().trace = TraceEvent;
     }
 

@@ -167,9 +167,9 @@ class SwipeRunApplication : public GameApplication
 public:
     static PelvaneGame* Create() { return new SwipeRunApplication(); }
 
-    void SystemInit(int32_t a, int32_t b) override
+    void GameInit(int32_t a, int32_t b) override
     {
-        GameApplication::SystemInit(a, b);
+        GameApplication::GameInit(a, b);
         GetGameHooks().trace = [](const char* what, int32_t value) {
             Record().traces.push_back(std::string(what) + ":" + std::to_string(value));
         };

@@ -100,10 +100,10 @@ class SaveRunApplication : public GameApplication
 public:
     static Pelvane::PelvaneGame* Create() { return new SaveRunApplication(); }
 
-    void SystemInit(int32_t a, int32_t b) override
+    void GameInit(int32_t a, int32_t b) override
     {
         SetGameUI(&menus);
-        GameApplication::SystemInit(a, b);
+        GameApplication::GameInit(a, b);
         dump = std::fopen(GetOptions().dump.c_str(), "w");
         SaveData* data = game_work.saveData;
         if (dump == nullptr || data == nullptr)
