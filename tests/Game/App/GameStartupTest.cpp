@@ -245,11 +245,12 @@ TEST(ScopedProfileTimer, ReportsTheTimeOfItsWholeScopeWhenItEnds)
 {
     Captured().clear();
     const ScopedProfileTimer::Sink previous = ScopedProfileTimer::SetSink(&Capture);
-    const auto start = std::chrono::steady_clock::now();
     {
         ScopedProfileTimer timer("Step");
+        // The timer started before this point: its time is at least the wait.
+        const auto begun = std::chrono::steady_clock::now();
         // Nothing is reported while the step runs.
-        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(30))
+        while (std::chrono::steady_clock::now() - begun < std::chrono::milliseconds(30))
         {
         }
         EXPECT_TRUE(Captured().empty());

@@ -220,8 +220,17 @@ protected:
             if (value > 0)
                 kept[name] = value;
         EXPECT_GE(kept.size(), 3u) << "the game counted too little to show";
-        std::map<std::string, int> read = loaded.counters;
+        // The start-up counts the new session and writes the sound switches
+        // (0 here) before the record is read.
+        std::map<std::string, int> read;
+        for (const auto& [name, value] : loaded.counters)
+            if (value > 0)
+                read[name] = value;
         EXPECT_EQ(read.erase("signUpForEmail"), 1u);
+        ASSERT_EQ(read.count("sessions"), 1u);
+        EXPECT_EQ(read["sessions"], kept["sessions"] + 1);
+        read.erase("sessions");
+        kept.erase("sessions");
         EXPECT_EQ(read, kept);
 
         EXPECT_EQ(loaded.unlocked, std::set<std::string>{"1001"});
@@ -285,10 +294,12 @@ TEST_F(SaveRun, AGameEndedBySigtermIsReadBackByTheNextRun)
     {
         ChildProcess game;
         ASSERT_TRUE(game.Start(GameArgs("first", {"--play", "--mark"}), LogOf("first").string()));
+        // The start-up's PROFILE lines come first.
         std::string line;
-        ASSERT_TRUE(game.ReadLine(line, kRunDeadline))
-            << "the game never had a bomb in flight with fruit; its log:\n"
-            << Contents(LogOf("first"));
+        bool read = false;
+        while ((read = game.ReadLine(line, kRunDeadline)) && line.rfind("PROFILE: ", 0) == 0)
+            continue;
+        ASSERT_TRUE(read) << "the game never had a bomb in flight with fruit; its log:\n" << Contents(LogOf("first"));
         EXPECT_EQ(line.rfind("in flight", 0), 0u) << line;
         ASSERT_TRUE(game.Signal(SIGTERM));
         while (game.ReadLine(line, kRunDeadline))
