@@ -329,7 +329,9 @@ void GameApplication::SystemInit(int32_t, int32_t)
         device.SetWrapS(stage, 1);
         device.SetWrapT(stage, 1);
     }
-    device.SetCullMode(CullCounterClockwiseFront);
+    // Face culling stays off: the scene's passes draw some of their quads
+    // (the juice splats among them) wound clockwise, and each pass that
+    // wants culling switches it on for itself.
 
     Step("CreateCaches");
     TextureManager::GetInstance().Init();
