@@ -329,9 +329,7 @@ void GameApplication::SystemInit(int32_t, int32_t)
         device.SetWrapS(stage, 1);
         device.SetWrapT(stage, 1);
     }
-    // Face culling stays off: the scene's passes draw some of their quads
-    // (the juice splats among them) wound clockwise, and each pass that
-    // wants culling switches it on for itself.
+    device.SetCullMode(CullCounterClockwiseFront);
 
     Step("CreateCaches");
     TextureManager::GetInstance().Init();
