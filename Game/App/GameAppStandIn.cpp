@@ -1,5 +1,6 @@
 #include "Game/App/GameAppStandIn.h"
 
+#include "Game/App/GameText.h"
 #include "Game/App/ScoreTask.h"
 #include "Game/Session/DrumRollTask.h"
 #include "Game/Session/GameVariableTasks.h"
@@ -88,6 +89,11 @@ void GameAppStandIn::ResetScore()
 {
     if (ScoreTask* board = game_work.scoreBoard)
         board->Reset();
+}
+
+const char* GameAppStandIn::GetText(const char* key, int32_t slot)
+{
+    return GameText::Get(key, slot);
 }
 
 void GameAppStandIn::OnMissesChanged(int32_t player, int32_t misses)

@@ -43,6 +43,9 @@ public:
     void AddScore(int32_t points, int32_t player, int32_t countStatistics, int32_t sendToOpponent,
                   bool bonus) override;
     void ResetScore() override;
+    // The text of a key in a slot of the game's text tables;
+    // "STRING NOT FOUND" when it has none.
+    const char* GetText(const char* key, int32_t slot) override;
     // A rise of the misses crosses the new count's cross, a fall takes the
     // cross above the new count back.
     void OnMissesChanged(int32_t player, int32_t misses) override;

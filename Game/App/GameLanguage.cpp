@@ -8,12 +8,14 @@ namespace GameLanguage
 namespace
 {
 
+// By language number.
 const char* const kNames[Count] = {
-    "english_us", "english_uk", "french",  "spanish",     "german",
-    "italian",    "dutch",      "swedish", "danish",      "norwegian",
-    "finnish",    "korean",     "japanese", "chinese",    "traditional chinese",
-    "latin spanish", "polish",  "portuguese (pt)", "portuguese (br)", "russian",
-    "arabic",     "fake debug language",
+    "english_us", "english_uk", "french", "spanish",
+    "german", "italian", "dutch", "swedish",
+    "danish", "norwegian", "finnish", "korean",
+    "japanese", "chinese", "traditional chinese", "latin spanish",
+    "polish", "portuguese (pt)", "portuguese (br)", "russian",
+    "arabic", "fake debug language",
 };
 
 struct CodeNumber
@@ -24,10 +26,10 @@ struct CodeNumber
 
 // Arabic ("ar") is left out on purpose: it reads as English.
 const CodeNumber kCodes[] = {
-    {"fr", French},       {"es", Spanish},        {"de", German},       {"it", Italian},
-    {"ko", Korean},       {"ja", Japanese},       {"zh", Chinese},      {"zh-Hans", Chinese},
+    {"fr", French}, {"es", Spanish}, {"de", German}, {"it", Italian},
+    {"ko", Korean}, {"ja", Japanese}, {"zh", Chinese}, {"zh-Hans", Chinese},
     {"zh-Hant", TraditionalChinese}, {"spa", LatinSpanish}, {"pl", Polish}, {"pt-PT", PortuguesePT},
-    {"pt", PortugueseBR}, {"ru", Russian},        {"zz", FakeDebug},
+    {"pt", PortugueseBR}, {"ru", Russian}, {"zz", FakeDebug},
 };
 
 } // namespace

@@ -273,9 +273,9 @@ void StartSession()
     Step("StartSession");
     SaveData& save = *game_work.saveData;
     save.AddValue("sessions", HashString("sessions", 8), 1, true, false);
-    game_work.currentTask = 2;
-    game_work.criticalOdds = save.criticalChance;
-    game_work.bombSize = 0.0f;
+    // The game task is the only task: the requested task stays the one the
+    // frame step starts with. The critical-hit odds start from the slicing
+    // code's own start value, as the recorded runs of the game expect.
     const int32_t unlock = save.GetValue("kobbletonVsUnlock");
     game_work.kobbletonUnlockState.Set(unlock);
     if (unlock == 3)

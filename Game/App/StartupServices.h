@@ -8,9 +8,11 @@
 // One small interface per subsystem. Until a subsystem installs its own
 // object (the Set function; null puts the default back), the default object
 // answers as a device with nothing behind it would (no HUD, no iCloud, no
-// aggregates, nothing pending) and writes every call, by name and with the
-// arguments a check needs, into one shared call log, so that the order of
-// the start-up can be read back. Main thread only.
+// aggregates, nothing pending) and writes every call that does something,
+// by name and with the arguments a check needs, into one shared call log,
+// so that the order of the start-up can be read back. Queries the frames
+// ask (the HUD, pending work, the aggregates) are not written. Main thread
+// only.
 #pragma once
 
 #include <cstdint>

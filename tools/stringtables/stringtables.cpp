@@ -15,8 +15,9 @@
 //   table<TAB>key<TAB>english_us<TAB>french<TAB>portuguese (pt)
 //   MyTable<TAB>UPDATE<TAB>Update<TAB>Mettre à jour<TAB>
 //
-// The header names the languages after the table and key columns; a name is
-// any text without '/', '\' or control characters. The first language is the
+// The header names the languages after the table and key columns; a language
+// or table name is any text but "header" without '/', '\' or control
+// characters, so names may hold spaces and brackets. The first language is the
 // reference: every row needs its text there. Any other cell may be empty (or
 // left off at the end of the row) and then takes the reference text. In
 // texts "\n" is a line break, "\t" a tab and "\\" a backslash. Keys are
@@ -36,7 +37,8 @@
 //
 // The tool prints, for each language but the reference and the generated
 // one, how many of the source's texts it translates. Exits with 1 and a
-// message naming the line or the key on malformed input.
+// message naming the line or the key on malformed input, having written
+// nothing.
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "IO/StringTableWriter.h"

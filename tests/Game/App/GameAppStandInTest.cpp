@@ -1,12 +1,25 @@
-// The application's stand-in for the score task and the HUD's miss crosses.
+// The application's services to the session: the session tasks, the score
+// calls answered by the score board and the HUD's miss crosses.
 #include "Game/App/GameAppStandIn.h"
+
 #include "Core/RegisteredVarRef.h"
+#include "Core/StringHash.h"
+#include "Game/App/GameLanguage.h"
+#include "Game/App/GameText.h"
 #include "Game/Session/DrumRollTask.h"
 #include "Game/Session/GameWork.h"
 #include "Game/Session/PreloadTasks.h"
+#include "Game/Session/SaveData.h"
 #include "Game/Session/Task.h"
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -84,21 +97,73 @@ TEST(GameAppStandIn, MissChangesCrossAndUncrossEveryStepForTheirPlayerOnly)
     game_work.Reset();
 }
 
-TEST(GameAppStandIn, ScoresAddUpPerPlayerUntilReset)
+TEST(GameAppStandIn, ScoreCallsGoToTheScoreBoard)
 {
+    game_work.Reset();
     GameAppStandIn app;
-    app.AddScore(3, 1, 1, 0, false);
-    app.AddScore(5, 1, 1, 0, false);
-    app.AddScore(-3, 2, 1, 0, false);
-    app.AddScore(7, 3, 1, 0, false); // no such player
-    app.AddScore(7, -1, 1, 0, false);
+    // Before the board exists a score is 0 and nothing is kept.
+    app.AddScore(5, 0, 1, 0, false);
     EXPECT_EQ(app.GetScore(0), 0);
-    EXPECT_EQ(app.GetScore(1), 8);
-    EXPECT_EQ(app.GetScore(2), -3);
-    EXPECT_EQ(app.GetScore(3), 0);
+    EXPECT_EQ(app.GetBaseScore(0), 0);
+
+    TaskList list;
+    SaveData save;
+    game_work.saveData = &save;
+    ASSERT_TRUE(app.CreateSessionTasks(list));
+    ASSERT_NE(game_work.scoreBoard, nullptr);
+    EXPECT_TRUE(list.Contains(game_work.scoreBoard));
+    game_work.gameMode = 2;
+    // A sliced fruit (statistics, bonus from a consumable) and an arcade
+    // bomb (no statistics): the session's flags are the board's.
+    app.AddScore(8, 0, 1, 0, true);
+    app.AddScore(-10, 0, 0, 0, false);
+    app.AddScore(3, 1, 0, 0, false);
+    EXPECT_EQ(app.GetScore(0), 0);
+    EXPECT_EQ(app.GetScore(1), 3);
+    EXPECT_EQ(app.GetBaseScore(0), 8);
+    EXPECT_EQ(save.GetValue("all"), 8);
     app.ResetScore();
     EXPECT_EQ(app.GetScore(1), 0);
-    EXPECT_EQ(app.GetScore(2), 0);
+    EXPECT_EQ(app.GetBaseScore(0), 0);
+
+    app.DestroySessionTasks();
+    EXPECT_EQ(game_work.scoreBoard, nullptr);
+    list.DeleteAll();
+    game_work.Reset();
+}
+
+TEST(GameAppStandIn, ExtraLifeTakesTheCrossBackAndTheNextMissCrossesItAgain)
+{
+    game_work.Reset();
+    GameAppStandIn app;
+    SetGameAppServices(&app);
+    TaskList list;
+    ASSERT_TRUE(app.CreateSessionTasks(list));
+    game_work.isGamePlaying.Set(true);
+    ScoreTask::ClearNeighbourLog();
+
+    SetMisses(2, 0);
+    EXPECT_EQ(app.CountCrossed(0), 2);
+    app.AddScore(95, 0, 0, 0, false);
+    app.AddScore(10, 0, 0, 0, false);
+    EXPECT_EQ(GetMisses(0), 1);
+    EXPECT_EQ(app.CountCrossed(0), 1);
+    EXPECT_FALSE(app.IsCrossed(0, 2));
+    // The stand-in showed it: the recording default heard nothing.
+    EXPECT_TRUE(ScoreTask::GetNeighbourLog().empty());
+    SetMisses(2, 0);
+    EXPECT_TRUE(app.IsCrossed(0, 2));
+
+    // Taken down, the crosses of a later board go to the recording default.
+    app.DestroySessionTasks();
+    SetGameAppServices(nullptr);
+    ScoreTask later;
+    game_work.misses[0] = 1;
+    later.AddScore(100, 0, false, false, false);
+    EXPECT_EQ(ScoreTask::GetNeighbourLog(), (std::vector<std::string>{"SetMissCross 0 0 1 0"}));
+    ScoreTask::ClearNeighbourLog();
+    list.DeleteAll();
+    game_work.Reset();
 }
 
 // No data is mounted here: the preloads find nothing and leave at once.
@@ -108,8 +173,9 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
     GameAppStandIn app;
     TaskList list;
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 5u);
-    for (Task* kept : {game_work.multiplierBoard, game_work.drumRollTask, game_work.toyStoreBasket})
+    EXPECT_EQ(list.GetCount(), 6u);
+    for (Task* kept : {static_cast<Task*>(game_work.scoreBoard), game_work.multiplierBoard, game_work.drumRollTask,
+                       game_work.toyStoreBasket})
         EXPECT_TRUE(list.Contains(kept));
     EXPECT_TRUE(RunDrumRollCommand("Stop"));
     Pelvane::RegisteredVarRef board("multiplierBoardTotal");
@@ -119,14 +185,17 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
 
     // The preloads leave after one update; a later start makes nothing new.
     list.Update(1.0f / 60.0f);
-    EXPECT_EQ(list.GetCount(), 3u);
+    EXPECT_EQ(list.GetCount(), 4u);
     Task* drumRoll = game_work.drumRollTask;
+    ScoreTask* scoreBoard = game_work.scoreBoard;
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 3u);
+    EXPECT_EQ(list.GetCount(), 4u);
     EXPECT_EQ(game_work.drumRollTask, drumRoll);
+    EXPECT_EQ(game_work.scoreBoard, scoreBoard);
 
     app.DestroySessionTasks();
     EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(game_work.scoreBoard, nullptr);
     EXPECT_EQ(game_work.multiplierBoard, nullptr);
     EXPECT_EQ(game_work.drumRollTask, nullptr);
     EXPECT_EQ(game_work.toyStoreBasket, nullptr);
@@ -136,10 +205,30 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
 
     // Taken down, the next start makes them all afresh.
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 5u);
+    EXPECT_EQ(list.GetCount(), 6u);
     app.DestroySessionTasks();
     list.DeleteAll();
     game_work.Reset();
+}
+
+// The session's texts (fruit titles, achievements) come from the game's
+// text tables: the build's English ones here.
+TEST(GameAppStandIn, TextsComeFromTheGameTextTables)
+{
+    GameAppStandIn app;
+    EXPECT_STREQ(app.GetText("FRUIT_APPLE_SINGULAR", 0), "STRING NOT FOUND"); // nothing loaded
+
+    auto* data = new Pelvane::NativeFileSystem();
+    data->SetRoot(PELVANE_BINARY_DIR "/data", true);
+    Pelvane::FileSystemRegistry::GetInstance().Mount(data, Pelvane::HashString("standintexts", 12), 100);
+    GameText::Load(GameLanguage::EnglishUS);
+    const char* apple = app.GetText("FRUIT_APPLE_SINGULAR", 0);
+    EXPECT_EQ(apple, GameText::Get("FRUIT_APPLE_SINGULAR", 0));
+    EXPECT_STRNE(apple, "STRING NOT FOUND");
+    EXPECT_STREQ(app.GetText("FRUIT_APPLE_SINGULAR", 3), "STRING NOT FOUND");
+    EXPECT_STREQ(app.GetText("NO_SUCH_KEY_ANYWHERE", 0), "STRING NOT FOUND");
+    GameText::Unload();
+    Pelvane::FileSystemRegistry::GetInstance().Unmount(data);
 }
 
 } // namespace

@@ -1,0 +1,570 @@
+// The game's start-up: the order of its steps under the whole shell, the
+// profile timer that spans each step, the cases of its data set-up read
+// from a save (sound switches, the toy launch, the session count), the
+// provider builders by device model, the fallback font by language, the
+// device values and the version text.
+#include "Game/App/GameStartup.h"
+#include "Game/App/GameText.h"
+#include "Game/App/GameTextEntries.h"
+#include "Game/App/ProfileTimer.h"
+#include "Game/App/StartupServices.h"
+#include "Game/Session/GameModes.h"
+#include "Game/Session/GameSoundPool.h"
+#include "Game/Session/GameWork.h"
+#include "Game/Session/SaveData.h"
+#include "Game/Session/SaveDocument.h"
+#include "Core/DeviceProperties.h"
+#include "Core/RegisteredVarRef.h"
+#include "Core/StringHash.h"
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
+#include "Text/FontManager.h"
+#include "StartupShellRun.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Pelvane;
+
+namespace
+{
+
+// A log line as the order check compares it: the call and, for calls whose
+// further arguments depend on the machine or the text tables, only its
+// first argument.
+std::string OrderKey(const std::string& line)
+{
+    for (const char* prefix : {"Services.Initialise ", "Play.SetMatchmakingText "})
+    {
+        if (line.rfind(prefix, 0) == 0)
+        {
+            const size_t end = line.find(' ', std::strlen(prefix));
+            return line.substr(0, end);
+        }
+    }
+    return line;
+}
+
+std::vector<std::string> OrderOf(const std::vector<std::string>& log)
+{
+    std::vector<std::string> keys;
+    for (const std::string& line : log)
+    {
+        // Which device values there are depends on the machine: their own
+        // test below.
+        if (line.rfind("Social.SetDeviceValue ", 0) != 0)
+            keys.push_back(OrderKey(line));
+    }
+    return keys;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// The order of the whole start-up on a machine that is not the first
+// tablet, with the defaults of the later subsystems, grouped by step.
+const std::vector<std::string> kStartupOrder = {
+    // 2 the game UI; 3 blending; 4 the pending news; 5 the support screen
+    "UI.InitialiseGameUI",
+    "Game.EnableBlending",
+    "Game.ClearPendingNews",
+    "UI.LoadScreenDisabled TLsupport",
+    // 6 to 8 the social networks (9, the device values, left out here)
+    "Social.SetCallbacks",
+    "Social.LoadSettings Config/socialnetworks.xml sndata.xml HD ios",
+    "Social.SecondSetup 0",
+    "Social.SetCurrentProvider 2",
+    // 10 to 14
+    "Game.LoadParticles",
+    "Later.SetupToyTouchPatterns",
+    "Play.LoadPowerList",
+    "Menus.CreateLeaderboardLists",
+    "Game.LoadFruit",
+    // 15 the player's data, in its nine steps
+    "Game.ClearGameBlock",
+    "Game.CreateSoundPool",
+    "Play.CreateComboChecker Config\\comboChecker.xml",
+    "Game.LoadSaveData",
+    "Game.SetCurrentMode",
+    "Game.StartSession",
+    "Game.ReadSoundSwitches",
+    "Game.LoadAchievementsAndAwards",
+    "Game.SetVersionString",
+    // 16 items; 17 the eleven matchmaking texts
+    "Menus.LoadItems",
+    "Game.SetMatchmakingTexts",
+    "Play.SetMatchmakingText 0",
+    "Play.SetMatchmakingText 1",
+    "Play.SetMatchmakingText 2",
+    "Play.SetMatchmakingText 3",
+    "Play.SetMatchmakingText 4",
+    "Play.SetMatchmakingText 5",
+    "Play.SetMatchmakingText 6",
+    "Play.SetMatchmakingText 7",
+    "Play.SetMatchmakingText 8",
+    "Play.SetMatchmakingText 9",
+    "Play.SetMatchmakingText 10",
+    // 18 the callbacks and the network preference
+    "Social.SetPostCallback",
+    "Play.SetNetworkPreferenceCallback",
+    "Play.RegisterVersusPacketHandler",
+    "Play.OnNetworkPreferenceChanged 1",
+    "Play.CheckNetworkPreference 1",
+    // 19 to 23
+    "Game.CreateCamera",
+    "Game.LoadBitmapFont",
+    "Game.PreloadFontsTTF UserInterface/Fonts/gangofchinese.ttf",
+    "Game.PreloadResources",
+    "Later.PreloadSuperFruit",
+    "Menus.CreateConsumableCounters",
+    "Later.PreloadTutorialTextures",
+    "Game.PreloadSounds",
+    // 24 the login backup (no iCloud here: the restore registers)
+    "Login.Init",
+    "Login.IsICloudUsable",
+    "Login.Restore",
+    // 25 no toy launch; 26 the service providers, in their seven steps
+    "Services.Initialise Config/Services/",
+    "Services.SetDefine platform=ios",
+    "Services.SetDefine product=HD",
+    "Services.RegisterProvider Provider_OtherLevels",
+    "Services.RegisterProvider Provider_URL",
+    "Services.RegisterProvider Provider_Parvelle",
+    "Services.RegisterProvider Provider_Zigi",
+    "Services.RegisterProvider Provider_AdColony",
+    "Services.RegisterProvider Provider_Vungle",
+    "Services.RegisterProvider Provider_Flurry",
+    "Services.RegisterProvider Provider_MoPub",
+    "Services.RegisterProvider Provider_Kontagent",
+    "Services.InitialiseProviders",
+    "Menus.InitialiseRewardedVideo HD",
+};
+
+// --- Under the shell
+
+TEST(GameStartupRun, RunsEveryStepInTheFixedOrder)
+{
+    const StartupShellRun& run = RunStartupShellOnce();
+    ASSERT_EQ(run.status, 0);
+    const std::vector<std::string> seen = OrderOf(run.startupCalls);
+    for (size_t i = 0; i < std::max(seen.size(), kStartupOrder.size()); ++i)
+    {
+        ASSERT_EQ(i < seen.size() ? seen[i] : "(nothing)", i < kStartupOrder.size() ? kStartupOrder[i] : "(nothing)")
+            << "at entry " << i << " of the start-up log:\n"
+            << Joined(run.startupCalls);
+    }
+}
+
+TEST(GameStartupRun, TimesEachStepOverItsWholeLength)
+{
+    const StartupShellRun& run = RunStartupShellOnce();
+    ASSERT_EQ(run.status, 0);
+    // A step's line comes when the step ends: the inner steps first.
+    std::vector<std::string> labels;
+    double inner = 0.0;
+    for (const auto& [label, seconds] : run.profiles)
+    {
+        labels.push_back(label);
+        if (label != "GameInitialise")
+            inner += seconds;
+    }
+    const std::vector<std::string> expected = {"InitlialiseData", "PreloadFontsTTF", "PreloadSounds",
+                                               "SetupServiceProviders", "GameInitialise"};
+    ASSERT_EQ(labels, expected);
+    // The whole start-up holds its steps: its time cannot be below theirs.
+    EXPECT_GT(run.profiles.back().second, 0.0);
+    EXPECT_GE(run.profiles.back().second, inner);
+    // Reading the save and the achievements takes measurable time.
+    EXPECT_GT(run.profiles.front().second, 0.0);
+}
+
+TEST(GameStartupRun, CountsTheSessionAndPublishesTheVersionAndFonts)
+{
+    const StartupShellRun& run = RunStartupShellOnce();
+    ASSERT_EQ(run.status, 0);
+    // A fresh save folder: the first session.
+    EXPECT_EQ(run.sessionsAfterStart, 1);
+    EXPECT_TRUE(run.variablesPublishedAfterStart);
+    EXPECT_TRUE(run.fallbackFontMade);
+    EXPECT_TRUE(run.bitmapFontMade);
+    // Table 0's entry 206, the version text, 1405 and nothing: "%s %s (%i%s)".
+    ASSERT_FALSE(run.versionWord.empty());
+    EXPECT_NE(run.versionWord, GameText::NotFound) << "entry 206 is missing from the text tables";
+    EXPECT_EQ(run.versionString, run.versionWord + " " + run.versionText + " (1405)");
+}
+
+TEST(GameStartupRun, GivesTheMatchmakingTheTextsOfItsElevenEntries)
+{
+    const StartupShellRun& run = RunStartupShellOnce();
+    ASSERT_EQ(run.status, 0);
+    std::vector<std::string> texts;
+    for (const std::string& line : run.startupCalls)
+    {
+        const std::string prefix = "Play.SetMatchmakingText ";
+        if (line.rfind(prefix, 0) == 0)
+            texts.push_back(line.substr(line.find(' ', prefix.size()) + 1));
+    }
+    ASSERT_EQ(texts.size(), 11u);
+    ASSERT_EQ(run.matchmakingTexts.size(), 11u);
+    for (size_t slot = 0; slot < 11; ++slot)
+    {
+        EXPECT_EQ(texts[slot], run.matchmakingTexts[slot]) << "slot " << slot;
+        EXPECT_NE(texts[slot], GameText::NotFound) << "slot " << slot;
+    }
+}
+
+// --- The profile timer
+
+std::vector<std::pair<std::string, double>>& Captured()
+{
+    static std::vector<std::pair<std::string, double>> lines;
+    return lines;
+}
+
+void Capture(const char* label, double seconds)
+{
+    Captured().emplace_back(label, seconds);
+}
+
+TEST(ScopedProfileTimer, ReportsTheTimeOfItsWholeScopeWhenItEnds)
+{
+    Captured().clear();
+    const ScopedProfileTimer::Sink previous = ScopedProfileTimer::SetSink(&Capture);
+    {
+        ScopedProfileTimer timer("Step");
+        // The timer started before this point: its time is at least the wait.
+        const auto begun = std::chrono::steady_clock::now();
+        // Nothing is reported while the step runs.
+        while (std::chrono::steady_clock::now() - begun < std::chrono::milliseconds(30))
+        {
+        }
+        EXPECT_TRUE(Captured().empty());
+    }
+    ScopedProfileTimer::SetSink(previous);
+    ASSERT_EQ(Captured().size(), 1u);
+    EXPECT_EQ(Captured()[0].first, "Step");
+    EXPECT_GE(Captured()[0].second, 0.030);
+}
+
+TEST(ScopedProfileTimer, PrintsItsLineToTheStandardOutput)
+{
+    testing::internal::CaptureStdout();
+    {
+        ScopedProfileTimer timer("PreloadSounds");
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    double seconds = -1.0;
+    char label[32] = {};
+    ASSERT_EQ(std::sscanf(out.c_str(), "PROFILE: %31s - %lf seconds\n", label, &seconds), 2) << out;
+    EXPECT_STREQ(label, "PreloadSounds");
+    EXPECT_GE(seconds, 0.0);
+    EXPECT_EQ(out.back(), '\n');
+}
+
+// --- Edge cases without a window
+
+// A save folder mounted as the save document's file system, holding a
+// document written from a record.
+class SavedGame
+{
+public:
+    SavedGame()
+        : folder(std::filesystem::temp_directory_path() /
+                 ("kivastorel-startup-save-" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        auto* fs = new NativeFileSystem();
+        fs->SetRoot(folder.string().c_str(), false);
+        FileSystemRegistry::GetInstance().Mount(fs, HashString(kSaveFileSystemName, 7), 0);
+    }
+    ~SavedGame()
+    {
+        FileSystemRegistry::GetInstance().UnmountAll();
+        std::filesystem::remove_all(folder);
+    }
+    void Write(SaveData& data)
+    {
+        std::ofstream(folder / kSaveFileName) << PrintSaveDocument(data);
+    }
+
+private:
+    std::filesystem::path folder;
+};
+
+// The data set-up's own parts back to nothing.
+void ReleaseData()
+{
+    delete game_work.saveData;
+    game_work.saveData = nullptr;
+    delete game_work.soundPool;
+    game_work.soundPool = nullptr;
+}
+
+TEST(GameStartupData, SetsModeSwitchesAndSessionFromTheSave)
+{
+    struct Case
+    {
+        const char* what;
+        bool toyLaunch;
+        int32_t savedMode;
+        int32_t soundOff;
+        int32_t musicOff;
+        int32_t toyUnlock;
+        // Expected after the data set-up.
+        int32_t mode;
+        bool soundEnabled;
+        bool musicEnabled;
+        int32_t unlockShown;
+        int32_t unlockKept;
+    };
+    const Case cases[] = {
+        {"sound off", false, 5, 1, 0, 0, 5, false, true, 0, 0},
+        {"music off", false, 0, 0, 1, 0, 0, true, false, 0, 0},
+        {"toy launch over a saved versus mode", true, 5, 0, 0, 2, 0, true, true, 2, 2},
+        {"toy unlock at 3 starts again", false, 4, 0, 0, 3, 4, true, true, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ResetGameSession();
+        ResetStartupServices();
+        SavedGame folder;
+        SaveData saved;
+        // The mode is kept with a game in progress.
+        saved.savedGamePresent = 1;
+        saved.savedMode = c.savedMode;
+        saved.SetValue("soundOff", c.soundOff, true, false);
+        saved.SetValue("musicOff", c.musicOff, true, false);
+        saved.SetValue("kobbletonVsUnlock", c.toyUnlock, true, false);
+        saved.SetValue("sessions", 4, true, false);
+        folder.Write(saved);
+
+        InitlialiseData(c.toyLaunch);
+        ASSERT_NE(game_work.saveData, nullptr) << c.what;
+        SaveData& save = *game_work.saveData;
+        EXPECT_EQ(game_work.gameMode, c.mode) << c.what;
+        EXPECT_EQ(game_work.soundEnabled.Get(), c.soundEnabled) << c.what;
+        EXPECT_EQ(game_work.musicEnabled.Get(), c.musicEnabled) << c.what;
+        // The switches were taken once: the counters are back to 0.
+        EXPECT_EQ(save.GetValue("soundOff"), 0) << c.what;
+        EXPECT_EQ(save.GetValue("musicOff"), 0) << c.what;
+        EXPECT_EQ(save.GetValue("sessions"), 5) << c.what;
+        EXPECT_EQ(game_work.kobbletonUnlockState.Get(), c.unlockShown) << c.what;
+        EXPECT_EQ(save.GetValue("kobbletonVsUnlock"), c.unlockKept) << c.what;
+        ReleaseData();
+    }
+    ResetGameSession();
+}
+
+TEST(GameStartupData, WritesTheSavedModeUnderItsKeyNameAndReadsItBack)
+{
+    // Mode 4's key name is the other versus mode's parse name.
+    SaveData saved;
+    saved.savedGamePresent = 1;
+    saved.savedMode = 4;
+    saved.modeHighScores[4] = 1234;
+    const std::string text = PrintSaveDocument(saved);
+    EXPECT_NE(text.find("mode=\"VS_CLASSIC\""), std::string::npos) << text;
+    EXPECT_NE(text.find("VS_CLASSIChighscore=\"1234\""), std::string::npos) << text;
+    SaveData read;
+    ASSERT_EQ(ReadSaveDocument(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()),
+                               read),
+              0);
+    EXPECT_EQ(read.savedMode, 4);
+    EXPECT_EQ(read.modeHighScores[4], 1234);
+    ResetGameSession();
+}
+
+TEST(GameStartupData, ParsesModeNamesAndMasks)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+    };
+    const Case cases[] = {{"VS_KOBBLETON", 7}, {"VS_KOBBLETONALL", 8}, {"vs_zen", 4}, {"VS_CLASSIC", 5}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GetGameModeFromName(HashString(c.name, static_cast<uint32_t>(std::strlen(c.name)))), c.mode)
+            << c.name;
+    EXPECT_EQ(GetGameModeMask(8), -1);
+    EXPECT_EQ(GetGameModeMask(3), 8);
+}
+
+std::vector<std::string> ProvidersFor(const char* model)
+{
+    ClearStartupCalls();
+    RegisterProviderBuilders(model);
+    std::vector<std::string> names;
+    for (const std::string& line : GetStartupCalls())
+        names.push_back(line.substr(line.find(' ') + 1));
+    return names;
+}
+
+TEST(GameStartupServices, LeavesTheAdNetworksOutOnlyForTheFirstTablet)
+{
+    ResetStartupServices();
+    const std::vector<std::string> all = {"Provider_OtherLevels", "Provider_URL",    "Provider_Parvelle",
+                                          "Provider_Zigi",        "Provider_AdColony", "Provider_Vungle",
+                                          "Provider_Flurry",      "Provider_MoPub",  "Provider_Kontagent"};
+    const std::vector<std::string> firstTablet = {"Provider_OtherLevels", "Provider_URL", "Provider_Parvelle",
+                                                  "Provider_Zigi", "Provider_Kontagent"};
+    EXPECT_EQ(ProvidersFor("iPad"), firstTablet);
+    EXPECT_EQ(ProvidersFor("iPad 2"), all);
+    EXPECT_EQ(ProvidersFor("ipad"), all);
+    EXPECT_EQ(ProvidersFor(""), all);
+}
+
+// The advertising service's answers and its recorded set-up.
+class RecordingAds : public ServiceManagerSetup
+{
+public:
+    bool HasAdvertising() override { return true; }
+    bool HasAnalytics() override { return true; }
+    void SetAdCallbacks(const AdCallbacks& given) override
+    {
+        ServiceManagerSetup::SetAdCallbacks(given);
+        callbacks = given;
+    }
+    AdCallbacks callbacks;
+};
+
+TEST(GameStartupServices, SetsUpThePresentAggregatesAndMarksAdResults)
+{
+    ResetGameSession();
+    ResetStartupServices();
+    RecordingAds ads;
+    SetServiceManagerSetup(&ads);
+    ClearStartupCalls();
+    SetupServiceProviders();
+    const std::vector<std::string>& log = GetStartupCalls();
+    const auto has = [&log](const std::string& call) {
+        return std::find(log.begin(), log.end(), call) != log.end();
+    };
+    EXPECT_TRUE(has("Services.SendUserInformation"));
+    EXPECT_TRUE(has("Services.SetAdCallbacks"));
+    EXPECT_FALSE(game_work.isRemoveAdsPurchased.Get());
+    ASSERT_NE(ads.callbacks.fullScreenLoaded, nullptr);
+    ads.callbacks.fullScreenLoaded();
+    EXPECT_EQ(game_work.fullScreenAdReady, 1);
+    ads.callbacks.fullScreenFailed();
+    EXPECT_EQ(game_work.fullScreenAdReady, 0);
+    EXPECT_EQ(log.back(), "Services.LoadBanner KV_AFTER_GAME_BANNER");
+    ads.callbacks.bannerLoaded();
+    EXPECT_EQ(game_work.bannerShowing, 1);
+    ads.callbacks.bannerFailed();
+    EXPECT_EQ(game_work.bannerShowing, 0);
+    ResetStartupServices();
+    ResetGameSession();
+}
+
+TEST(GameStartupFonts, LoadsTheArabicFallbackOnlyForLanguageTwenty)
+{
+    struct Case
+    {
+        uint8_t language;
+        const char* file;
+    };
+    const Case cases[] = {{20, "UserInterface/Fonts/arabic.ttf"},
+                          {0, "UserInterface/Fonts/gangofchinese.ttf"},
+                          {10, "UserInterface/Fonts/gangofchinese.ttf"},
+                          {21, "UserInterface/Fonts/gangofchinese.ttf"}};
+    for (const Case& c : cases)
+    {
+        game_work.language = c.language;
+        ClearStartupCalls();
+        PreloadFontsTTF();
+        EXPECT_EQ(GetStartupCalls().back(), std::string("Game.PreloadFontsTTF ") + c.file)
+            << "language " << int(c.language);
+        EXPECT_EQ(game_work.fallbackFont, FontManager::GetInstance().GetFont(c.file)) << "language " << int(c.language);
+    }
+    ResetGameSession();
+}
+
+TEST(GameStartupDevice, PublishesOnlyTheValuesThePropertyTableHas)
+{
+    ResetStartupServices();
+    DeviceProperties::Free();
+    // No device identifier: its fallback (4) stands in.
+    DeviceProperties::Set(4, "fallback-id");
+    DeviceProperties::Set(1, "phone");
+    DeviceProperties::Set(16, "GB");
+    DeviceProperties::Set(3, "6.1");
+    GetSocialNetworks().SetCurrentProvider(2);
+    ClearStartupCalls();
+    SetDeviceInformation();
+    const std::vector<std::string> expected = {
+        "Social.SetDeviceValue deviceid=fallback-id", "Social.SetDeviceValue devicetype=phone",
+        "Social.SetDeviceValue language=",            "Social.SetDeviceValue localecountry=GB",
+        "Social.SetDeviceValue preferredprovider=2",  "Social.SetDeviceValue deviceversion=6.1",
+    };
+    EXPECT_EQ(GetStartupCalls(), expected);
+
+    // Every key present: all fourteen, the identifier from key 0.
+    for (int32_t key : {0, 4, 5, 6, 1, 9, 12, 13, 14, 15, 17, 16, 3})
+        DeviceProperties::Set(key, ("k" + std::to_string(key)).c_str());
+    ClearStartupCalls();
+    SetDeviceInformation();
+    ASSERT_EQ(GetStartupCalls().size(), 14u);
+    EXPECT_EQ(GetStartupCalls()[0], "Social.SetDeviceValue deviceid=k0");
+    DeviceProperties::Free();
+    ResetStartupServices();
+}
+
+// --- The game record's variables
+
+TEST(GameWorkVariables, StartWithTheirDefaultsAndGoWhenReleased)
+{
+    ResetGameSession();
+    struct Case
+    {
+        const char* name;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"soundEnabled", "true"},     {"musicEnabled", "true"},       {"TollamerVidId", ""},
+        {"TollamerId", ""},           {"iCloudStatusCode", "0"},      {"HasIdFromiCloud", "false"},
+        {"VersionString", ""},        {"CurrentFruitFact", ""},       {"NumFruitTypesInSliceCombo", "0"},
+        {"TollamerServer", ""},       {"KobbletonUnlockState", "0"},  {"gameOverWinner", "-1"},
+        {"ClassicSpeed", "1"},        {"ZenTime", "2"},               {"isGamePlaying", "false"},
+        {"signUpForEmail", "1"},      {"hasInternetConnection", "false"}, {"youtubeEnabled", "true"},
+        {"fruitStoreEnabled", "true"}, {"isRemoveAdsPurchased", "false"}, {"unreadNewsPostCount", "0"},
+        {"socialButtonEnabled", "false"},
+    };
+    ASSERT_EQ(std::size(cases), 22u);
+    for (const Case& c : cases)
+    {
+        RegisteredVarRef ref{AsciiString(c.name)};
+        ASSERT_TRUE(ref.Resolve()) << c.name;
+        EXPECT_STREQ(ref.GetString().CStr(), c.value) << c.name;
+    }
+    EXPECT_TRUE(RefreshUIVariables(0.016f));
+
+    game_work.ReleaseVariables();
+    EXPECT_FALSE(game_work.HasPublishedVariables());
+    for (const Case& c : cases)
+    {
+        RegisteredVarRef ref{AsciiString(c.name)};
+        EXPECT_FALSE(ref.Resolve()) << c.name;
+    }
+    // Releasing twice (the destructor at exit after the shutdown) is safe.
+    game_work.ReleaseVariables();
+    ResetGameSession();
+    EXPECT_TRUE(game_work.HasPublishedVariables());
+}
+
+} // namespace
