@@ -113,13 +113,13 @@ TEST(GameLanguageTest, DeviceCodesGiveTheGamesLanguageNumbers)
         uint8_t number;
     };
     const Case cases[] = {
-        {"fr", 2},  {"es", 3},  {"de", 4},       {"it", 5},       {"ko", 11}, {"ja", 12},
-        {"zh", 13}, {"zh-Hans", 13}, {"zh-Hant", 14}, {"spa", 15}, {"pl", 16}, {"pt-PT", 17},
-        {"pt", 18}, {"ru", 19}, {"zz", 21},
+        {"fr", 2}, {"es", 3}, {"de", 4}, {"it", 5}, {"ko", 11},
+        {"ja", 12}, {"zh", 13}, {"zh-Hans", 13}, {"zh-Hant", 14}, {"spa", 15},
+        {"pl", 16}, {"pt-PT", 17}, {"pt", 18}, {"ru", 19}, {"zz", 21},
         // Arabic is never chosen from the device; a code is compared whole
         // and exactly, so an unlisted region or another case reads English.
-        {"ar", 0},  {"en", 0},  {"nl", 0},       {"fr-CA", 0},    {"fr_FR", 0}, {"FR", 0},
-        {"pt_PT", 0}, {"zh-hant", 0}, {"", 0},
+        {"ar", 0}, {"en", 0}, {"nl", 0}, {"fr-CA", 0}, {"fr_FR", 0},
+        {"FR", 0}, {"pt_PT", 0}, {"zh-hant", 0}, {"", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GameLanguage::GetLanguageNumber(c.code), c.number) << c.code;
@@ -129,10 +129,13 @@ TEST(GameLanguageTest, DeviceCodesGiveTheGamesLanguageNumbers)
 TEST(GameLanguageTest, NumbersOutsideOneToTwentyOneAreUSEnglish)
 {
     const char* const names[GameLanguage::Count] = {
-        "english_us", "english_uk", "french",        "spanish",         "german",          "italian",
-        "dutch",      "swedish",    "danish",        "norwegian",       "finnish",         "korean",
-        "japanese",   "chinese",    "traditional chinese", "latin spanish", "polish",      "portuguese (pt)",
-        "portuguese (br)", "russian", "arabic",      "fake debug language"};
+        "english_us", "english_uk", "french", "spanish",
+        "german", "italian", "dutch", "swedish",
+        "danish", "norwegian", "finnish", "korean",
+        "japanese", "chinese", "traditional chinese", "latin spanish",
+        "polish", "portuguese (pt)", "portuguese (br)", "russian",
+        "arabic", "fake debug language",
+    };
     for (int32_t number = 0; number < GameLanguage::Count; ++number)
         EXPECT_STREQ(GameLanguage::GetLanguageName(number), names[number]) << number;
     for (int32_t number : {-1, 22, 255, 1000})
