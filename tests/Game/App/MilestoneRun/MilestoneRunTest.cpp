@@ -216,10 +216,6 @@ public:
     {
         SetGameAppServices(&Score());
         GameApplication::GameInit(a, b);
-        // The golden table was drawn with the critical odds of a session
-        // that starts from none: the start-up's odds of the save record
-        // (its critical chance) would change which cuts are critical.
-        game_work.criticalOdds = 0;
         GetGameHooks().trace = TraceEvent;
     }
 
