@@ -16,7 +16,7 @@
 // absolute-path file system, screen rectangle, language, texts, render
 // device, caches, sound manager, input) and GameInit (the game's start-up
 // sequence, then the cache folder of another version recorded by the save
-// is deleted, then the deep-link, push and support-button set-up). Each
+// is deleted and the support button gets its first place). Each
 // frame runs the frame step (RunTaskFrame) and renders the running task
 // (RenderTaskFrame); in the background it runs background frames while a
 // provider has work pending.
@@ -31,7 +31,8 @@
 // once a game has started.
 //
 // Two settings serve repeatable runs: "random_seed" seeds the game's shared
-// generator at start-up in place of its usual seed, and "wave_trace" names a
+// generator at the end of the start-up (after the start-up's own draws) in
+// place of its usual seed, and "wave_trace" names a
 // file that receives the wave trace (WaveTrace.h) of the first game, from
 // its start until the frame it ends.
 // Main thread only.
@@ -70,8 +71,9 @@ public:
     static constexpr const char* kSystemInitLabel = "SystemInit";
     static constexpr const char* kGameInitLabel = "GameInit";
 
-    // Subscribes the eight event handlers, publishes "GAME_VERSION", starts
-    // the social providers and lays out the keyboard.
+    // Takes the build's version until the shell hands over the bundle's,
+    // publishes "GAME_VERSION", subscribes the eight event handlers and has
+    // the keyboard laid out.
     GameApplication();
     // Unsubscribes the handlers and releases "GAME_VERSION".
     ~GameApplication() override;
@@ -155,6 +157,8 @@ private:
     static void PressHudPauseButton();
     // The settings "random_seed" and "wave_trace".
     void ApplyRandomSeed();
+    // The score stand-in and the wave manager as the session's services,
+    // unless others were installed first; taken out at shutdown.
     void InstallServices();
     void RemoveServices();
     void StartWaveTrace();
