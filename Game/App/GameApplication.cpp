@@ -120,6 +120,7 @@ GameApplication::GameApplication()
     paused = false;
     orientation = GetOrientation();
     SubscribeEvents();
+    GetSocialNetworks().StartProviders();
     GetLaterSessionParts().LayoutKeyboard();
 }
 
@@ -364,12 +365,17 @@ void GameApplication::GameInit(int32_t argc, int32_t)
 
     if (game_work.saveData != nullptr)
         DeleteOtherVersionCache(game_work.saveData->versionNumber, GetVersionNumber());
+    GetLaterSessionParts().RegisterDeepLinkHandler();
+    ServiceManagerSetup& services = GetServiceManagerSetup();
+    if (services.HasPushAggregate())
+        services.SubscribePushNotifications();
 
     // Where the online-support button sits until the menus place it.
     game_work.supportButtonFlags[0] = game_work.supportButtonFlags[1] = game_work.supportButtonFlags[2] = 0;
     game_work.supportButtonSize = Vector2{100.0f, 100.0f};
     game_work.supportButtonPosition = Vector2{GetVirtualScreenWidth() * 0.5f - kSupportButtonMargin,
                                               -GetVirtualScreenHeight() * 0.5f + kSupportButtonMargin};
+    GetSocialNetworks().ConfigureSupportButton();
 
     // The game task starts with the first frame step.
     game_work.currentTask = 0;
@@ -529,6 +535,7 @@ void GameApplication::OnOpenURL(const char*, const char*) {}
 
 void GameApplication::OnStopAnimation()
 {
+    GetSocialNetworks().WriteChangedDocuments();
     paused = true;
 }
 

@@ -108,6 +108,9 @@ void SocialNetworks::SetDeviceValue(const char* name, const char* value)
 }
 void SocialNetworks::SetPostCallback() { Record("Social.SetPostCallback"); }
 bool SocialNetworks::HasPendingWork(int32_t) { return false; }
+void SocialNetworks::StartProviders() { Record("Social.StartProviders"); }
+void SocialNetworks::WriteChangedDocuments() { Record("Social.WriteChangedDocuments"); }
+void SocialNetworks::ConfigureSupportButton() { Record("Social.ConfigureSupportButton"); }
 void SocialNetworks::ReleaseProviders()
 {
     currentProvider = 0;
@@ -138,6 +141,8 @@ void ServiceManagerSetup::SetAdViewport(int32_t x, int32_t y, int32_t width, int
 void ServiceManagerSetup::SetAdCallbacks(const AdCallbacks&) { Record("Services.SetAdCallbacks"); }
 void ServiceManagerSetup::LoadBanner(const char* name) { Record("Services.LoadBanner", Text(name)); }
 bool ServiceManagerSetup::HasPushPendingWork() { return false; }
+bool ServiceManagerSetup::HasPushAggregate() { return false; }
+void ServiceManagerSetup::SubscribePushNotifications() { Record("Services.SubscribePushNotifications"); }
 
 void PlaySetup::LoadPowerList() { Record("Play.LoadPowerList"); }
 void PlaySetup::CreateComboChecker(const char* fileName) { Record("Play.CreateComboChecker", Text(fileName)); }
@@ -179,6 +184,7 @@ void LaterSessionParts::PreloadTutorialTextures() { Record("Later.PreloadTutoria
 void LaterSessionParts::ReleaseTutorialTextures() { Record("Later.ReleaseTutorialTextures"); }
 void LaterSessionParts::ResetHudState() { Record("Later.ResetHudState"); }
 void LaterSessionParts::LayoutKeyboard() { Record("Later.LayoutKeyboard"); }
+void LaterSessionParts::RegisterDeepLinkHandler() { Record("Later.RegisterDeepLinkHandler"); }
 
 // --- Access and installation
 

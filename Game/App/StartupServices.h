@@ -87,6 +87,14 @@ public:
     virtual bool HasPendingWork(int32_t providerId);
     // Lets every social provider go (shutdown).
     virtual void ReleaseProviders();
+    // Starts the social providers: the online service, the games network
+    // and the third start routine (the application's constructor).
+    virtual void StartProviders();
+    // Has the online service write its changed local documents (the
+    // application loses the focus).
+    virtual void WriteChangedDocuments();
+    // Configures the online-support button from its settings.
+    virtual void ConfigureSupportButton();
 
 protected:
     int32_t currentProvider = 0;
@@ -123,6 +131,10 @@ public:
     virtual void LoadBanner(const char* name);
     // Whether the push aggregate reports work pending.
     virtual bool HasPushPendingWork();
+    // Whether the push-service aggregate exists, and the subscription of the
+    // game's push-notification handler to its push event.
+    virtual bool HasPushAggregate();
+    virtual void SubscribePushNotifications();
 };
 
 // --- Power-ups, the combo checker and the matchmaking texts
@@ -173,6 +185,8 @@ public:
     virtual void ResetHudState();
     // Places the keyboard's text field (the application makes it once).
     virtual void LayoutKeyboard();
+    // Registers the deep-link handler.
+    virtual void RegisterDeepLinkHandler();
 };
 
 StartupGameUI& GetStartupGameUI();

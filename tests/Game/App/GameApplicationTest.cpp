@@ -60,6 +60,17 @@ TEST(GameApplication, PublishesItsVersionWhileItLives)
     EXPECT_FALSE(gone.Resolve());
 }
 
+TEST(GameApplication, StartsTheSocialProvidersAndHasTheOnlineDocumentsWrittenWhenTheFocusGoes)
+{
+    ClearStartupCalls();
+    GameApplication app;
+    EXPECT_EQ(GetStartupCalls(), (std::vector<std::string>{"Social.StartProviders", "Later.LayoutKeyboard"}));
+    ClearStartupCalls();
+    ApplicationEvents::GetInstance().RaiseResignActive();
+    EXPECT_EQ(GetStartupCalls(), std::vector<std::string>{"Social.WriteChangedDocuments"});
+    EXPECT_TRUE(app.IsPaused());
+}
+
 TEST(GameApplication, RefusesPortraitVotesAndFollowsRotations)
 {
     ApplicationEvents& events = ApplicationEvents::GetInstance();

@@ -168,7 +168,7 @@ protected:
         Bomb::ResetSharedState();
         Fruit::UnloadInfo();
         Fruit::ResetSharedState();
-        TaskList::GetInstance().Clear();
+        TaskList::GetInstance().DeleteAll();
         ResetSessionServices();
         ResetGameHooks();
         game_work.Reset();
