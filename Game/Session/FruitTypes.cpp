@@ -17,6 +17,7 @@
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameTexture.h"
 #include "Game/Session/GameWork.h"
+#include "Game/Session/ProfileTimer.h"
 #include "Game/Session/SessionServices.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/PathUtils.h"
@@ -415,6 +416,7 @@ bool Fruit::LoadInfo()
 {
     if (g_fruit.loaded)
         return false;
+    ScopedProfileTimer timer("Fruit::LoadInfo");
     LoadSharedTextures();
     std::unique_ptr<FruitInfo[]> infos;
     int32_t count = 0;

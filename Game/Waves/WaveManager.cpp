@@ -19,6 +19,7 @@
 #include "Game/Session/GameWork.h"
 #include "Game/Session/HudControlList.h"
 #include "Game/Session/ObjectManager.h"
+#include "Game/Session/ProfileTimer.h"
 #include "Game/Session/SaveData.h"
 #include "Game/Session/ScreenLayout.h"
 #include "Game/Waves/PowerUpManager.h"
@@ -97,6 +98,7 @@ float PowerFruitTime(Pelvane::RandomGenerator& random)
 
 void WaveManager::Init()
 {
+    ScopedProfileTimer timer("WaveManager::Init");
     halt = 0;
     versusSequence = nullptr;
     versusSequenceEntry = nullptr;

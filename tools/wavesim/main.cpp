@@ -7,6 +7,7 @@
 // The same mode, seed and length give the same lines, byte for byte.
 // Exit status: 0 done, 1 the data folder lacks what the mode needs, 2 bad
 // arguments.
+#include "Game/Session/ProfileTimer.h"
 #include "Game/Waves/WaveSimulation.h"
 
 #include <charconv>
@@ -111,6 +112,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The trace goes to the standard output: the loaders' timings stay out of it.
+    ScopedProfileTimer::SetSink([](const char*, double) {});
     WaveSimulation simulation;
     std::string problem;
     if (!simulation.Start(mode, seed, data.c_str(), stdout, problem))

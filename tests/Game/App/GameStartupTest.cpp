@@ -3,23 +3,23 @@
 // from a save (sound switches, the toy launch, the session count), the
 // provider builders by device model, the fallback font by language, the
 // device values and the version text.
+#include "Core/DeviceProperties.h"
+#include "Core/RegisteredVarRef.h"
+#include "Core/StringHash.h"
 #include "Game/App/GameStartup.h"
 #include "Game/App/GameText.h"
 #include "Game/App/GameTextEntries.h"
-#include "Game/App/ProfileTimer.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/GameModes.h"
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameWork.h"
+#include "Game/Session/ProfileTimer.h"
 #include "Game/Session/SaveData.h"
 #include "Game/Session/SaveDocument.h"
-#include "Core/DeviceProperties.h"
-#include "Core/RegisteredVarRef.h"
-#include "Core/StringHash.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
-#include "Text/FontManager.h"
 #include "StartupShellRun.h"
+#include "Text/FontManager.h"
 
 #include <gtest/gtest.h>
 
@@ -183,8 +183,9 @@ TEST(GameStartupRun, TimesEachStepOverItsWholeLength)
         if (label != "GameInitialise")
             inner += seconds;
     }
-    const std::vector<std::string> expected = {"InitlialiseData", "PreloadFontsTTF", "PreloadSounds",
-                                               "SetupServiceProviders", "GameInitialise"};
+    const std::vector<std::string> expected = {"Fruit::LoadInfo",       "InitlialiseData", "PreloadFontsTTF",
+                                               "PreloadSounds",         "SetupServiceProviders",
+                                               "GameInitialise"};
     ASSERT_EQ(labels, expected);
     // The whole start-up holds its steps: its time cannot be below theirs.
     EXPECT_GT(run.profiles.back().second, 0.0);

@@ -47,13 +47,13 @@ constexpr const char* kShutdownLine = "The game has shut down";
 // each line is printed when its step ends, so a step inside another comes
 // before it.
 const std::vector<std::string> kProfileOrder = {
-    "CreateFileSystems", "SystemInit", "InitlialiseData", "PreloadFontsTTF", "PreloadSounds",
-    "SetupServiceProviders", "GameInitialise", "GameInit",
+    "CreateFileSystems", "SystemInit", "Fruit::LoadInfo", "InitlialiseData", "PreloadFontsTTF", "PreloadSounds",
+    "SetupServiceProviders", "GameInitialise", "GameInit", "WaveManager::Init",
 };
 // Which step holds which (a step's time covers those it holds).
 const std::map<std::string, std::vector<std::string>> kProfileNesting = {
     {"GameInit", {"GameInitialise"}},
-    {"GameInitialise", {"InitlialiseData", "PreloadFontsTTF", "PreloadSounds", "SetupServiceProviders"}},
+    {"GameInitialise", {"Fruit::LoadInfo", "InitlialiseData", "PreloadFontsTTF", "PreloadSounds", "SetupServiceProviders"}},
 };
 
 // The warnings a start-up gives today, for files and parts that later work

@@ -1,4 +1,4 @@
-#include "Game/App/ProfileTimer.h"
+#include "Game/Session/ProfileTimer.h"
 
 #include <cstdio>
 
