@@ -1,7 +1,8 @@
 // Support for the command script and script command tests: the UI manager
 // started with a configuration that needs no GL context, test commands that
-// record their calls, and components that carry the screen and visual type
-// records.
+// record their calls, a manager that records registrations, the parameter
+// kinds of a command as text, and components that carry the screen and
+// visual type records.
 #pragma once
 
 #include "UI/Component.h"
@@ -15,11 +16,47 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace ScriptTest
 {
+
+// A manager that keeps the commands handed to it, in order, without a
+// registry's name rules.
+class RecordingManager final : public KestUI::UIManager
+{
+public:
+    ~RecordingManager() override
+    {
+        for (KestUI::IUICommand* command : registered)
+        {
+            delete command;
+        }
+    }
+    void RegisterCommand(KestUI::IUICommand* command) override { registered.push_back(command); }
+    std::vector<KestUI::IUICommand*> registered;
+};
+
+// The parameter kinds of command, comma separated: noKinds when it has none,
+// and the empty kind written as emptyKind (as its own text when null).
+inline std::string KindsOf(const KestUI::IUICommand& command, const char* noKinds, const char* emptyKind = nullptr)
+{
+    uint32_t count = 99;
+    const Pelvane::AsciiString* kinds = command.GetParameterTypes(count);
+    if (kinds == nullptr)
+    {
+        return count == 0 ? noKinds : "<null with a count>";
+    }
+    std::string text;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const bool empty = emptyKind != nullptr && kinds[i] == KestUI::UICommandParameter::Empty;
+        text += (i == 0 ? "" : ",") + std::string(empty ? emptyKind : kinds[i].CStr());
+    }
+    return text;
+}
 
 // A component of the screen type.
 class TestScreen : public KestUI::ComponentScreen

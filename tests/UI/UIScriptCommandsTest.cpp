@@ -20,38 +20,6 @@ namespace
 
 using Arguments = std::vector<AsciiString>;
 
-// A manager that keeps the commands handed to it, in order, without a
-// registry's name rules.
-class RecordingManager final : public KestUI::UIManager
-{
-public:
-    ~RecordingManager() override
-    {
-        for (KestUI::IUICommand* command : registered)
-        {
-            delete command;
-        }
-    }
-    void RegisterCommand(KestUI::IUICommand* command) override { registered.push_back(command); }
-    std::vector<KestUI::IUICommand*> registered;
-};
-
-std::string KindsOf(const KestUI::IUICommand& command)
-{
-    uint32_t count = 99;
-    const AsciiString* kinds = command.GetParameterTypes(count);
-    if (kinds == nullptr)
-    {
-        return count == 0 ? "" : "<null with a count>";
-    }
-    std::string text;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        text += (i == 0 ? "" : ",") + std::string(kinds[i].CStr());
-    }
-    return text;
-}
-
 // The owner "Target" (a visual) inside the screen "Menu", with one property
 // of each value type.
 class UIScriptCommandsTest : public ScriptTest::ScriptFixture
@@ -148,7 +116,7 @@ TEST(UIScriptCommandsRegistrationTest, TheLibraryCommandsInOrderWithCountsKindsA
         {"ProfilerStart", 0, 0, "", ""},
     };
 
-    RecordingManager manager;
+    ScriptTest::RecordingManager manager;
     KestUI::RegisterScriptCommands(manager);
     ASSERT_EQ(manager.registered.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i)
@@ -158,7 +126,7 @@ TEST(UIScriptCommandsRegistrationTest, TheLibraryCommandsInOrderWithCountsKindsA
         const KestUI::IUICommand& command = *manager.registered[i];
         EXPECT_STREQ(command.GetName().CStr(), e.name);
         EXPECT_EQ(command.GetParameterCount(), e.minimum | (e.maximum << 16));
-        EXPECT_EQ(KindsOf(command), e.kinds);
+        EXPECT_EQ(ScriptTest::KindsOf(command, ""), e.kinds);
         if (e.help != nullptr)
         {
             EXPECT_STREQ(static_cast<const KestUI::UICommand&>(command).GetHelpText().CStr(), e.help);

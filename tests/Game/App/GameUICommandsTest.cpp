@@ -27,6 +27,7 @@
 #include "UI/ComponentScreen.h"
 #include "UI/PropertyDefinition.h"
 #include "UI/ScreenFileConversion.h"
+#include "UI/ScriptTestSupport.h"
 #include "UI/UIAnimation.h"
 #include "UI/UIManager.h"
 #include "UI/UIScreenFile.h"
@@ -52,38 +53,6 @@ using Strings = std::vector<std::string>;
 
 namespace
 {
-
-// A manager that keeps the commands handed to it, in order.
-class RecordingManager final : public UIManager
-{
-public:
-    ~RecordingManager() override
-    {
-        for (KestUI::IUICommand* command : registered)
-        {
-            delete command;
-        }
-    }
-    void RegisterCommand(KestUI::IUICommand* command) override { registered.push_back(command); }
-    std::vector<KestUI::IUICommand*> registered;
-};
-
-std::string KindsOf(const KestUI::IUICommand& command)
-{
-    uint32_t count = 99;
-    const AsciiString* kinds = command.GetParameterTypes(count);
-    if (kinds == nullptr)
-    {
-        return count == 0 ? "-" : "<null with a count>";
-    }
-    std::string text;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const std::string kind = kinds[i] == KestUI::UICommandParameter::Empty ? "(empty)" : kinds[i].CStr();
-        text += (i == 0 ? "" : ",") + kind;
-    }
-    return text;
-}
 
 // A device whose model name the test chooses.
 class ModelDevice final : public Pelvane::IDevicePlatform
@@ -291,7 +260,7 @@ TEST(GameUICommandRegistrationTest, RegistersTheFortySevenCommandsInOrderWithThe
     };
     static_assert(std::size(expected) == kGameUICommandCount);
 
-    RecordingManager recorder;
+    ScriptTest::RecordingManager recorder;
     RegisterGameUICommands(recorder);
     ASSERT_EQ(recorder.registered.size(), kGameUICommandCount);
     for (size_t i = 0; i < kGameUICommandCount; ++i)
@@ -302,7 +271,7 @@ TEST(GameUICommandRegistrationTest, RegistersTheFortySevenCommandsInOrderWithThe
         EXPECT_STREQ(GameUICommandNames[i], expected[i].name);
         EXPECT_EQ(command.GetParameterCount() & 0xFFFFu, expected[i].minimum);
         EXPECT_EQ(command.GetParameterCount() >> 16, expected[i].maximum);
-        EXPECT_EQ(KindsOf(command), expected[i].kinds);
+        EXPECT_EQ(ScriptTest::KindsOf(command, "-", "(empty)"), expected[i].kinds);
     }
     // The kind arrays are built once.
     uint32_t first = 0;

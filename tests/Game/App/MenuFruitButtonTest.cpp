@@ -35,6 +35,7 @@
 #include "UI/Components/ComponentVisual.h"
 #include "UI/Components/DefinitionCheck.h"
 #include "support/GLTestContext.h"
+#include "support/SessionStandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -56,22 +57,8 @@ public:
     float GetFruitCountFactor() override { return 1.0f; }
 };
 
-class ScoreBoard : public GameAppServices
-{
-public:
-    void AddScore(int32_t points, int32_t, int32_t, int32_t, bool) override { added.push_back(points); }
-    std::vector<int32_t> added;
-};
-
-// A blade stand-in: any object of the slash type.
-class Blade : public GameObject
-{
-public:
-    Blade() { type = kObjectSlash; }
-    void Update(float) override {}
-    void Draw() override {}
-    void PostUpdate(float) override {}
-};
+using SessionStandIns::Blade;
+using SessionStandIns::ScoreBoard;
 
 // A marker animation of a second: playing or not is all the tests read.
 void AddMarker(KestUI::Component* component, const char* name)

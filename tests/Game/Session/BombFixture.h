@@ -6,6 +6,7 @@
 #pragma once
 
 #include "support/GLTestContext.h"
+#include "support/SessionStandIns.h"
 
 #include "Core/RandomGenerator.h"
 #include "Game/Session/Blast.h"
@@ -62,31 +63,9 @@ public:
     bool consumablesDeflect = false;
 };
 
-struct ScoreEntry
-{
-    int32_t points;
-    int32_t player;
-};
-
-class ScoreBoard : public GameAppServices
-{
-public:
-    void AddScore(int32_t points, int32_t player, int32_t, int32_t, bool) override
-    {
-        added.push_back(ScoreEntry{points, player});
-    }
-    std::vector<ScoreEntry> added;
-};
-
-// A blade stand-in: any object of the slash type.
-class Blade : public GameObject
-{
-public:
-    Blade() { type = kObjectSlash; }
-    void Update(float) override {}
-    void Draw() override {}
-    void PostUpdate(float) override {}
-};
+using SessionStandIns::Blade;
+using SessionStandIns::ScoreBoard;
+using SessionStandIns::ScoreEntry;
 
 class BombFixture : public testing::Test
 {

@@ -21,6 +21,7 @@
 #include "IO/NativeFileSystem.h"
 #include "IO/TempFolder.h"
 #include "support/LogCapture.h"
+#include "support/SessionStandIns.h"
 
 #include <cmath>
 #include <optional>
@@ -62,26 +63,9 @@ int CountTrace(const std::string& name)
     return count;
 }
 
-struct ScoreEntry
-{
-    int32_t points;
-    int32_t player;
-};
-
-// The score task: the players' scores as the test sets them, and every
-// AddScore call.
-class ScoreBoard : public GameAppServices
-{
-public:
-    int32_t GetScore(int32_t player) override { return player >= 0 && player < 3 ? scores[player] : 0; }
-    void AddScore(int32_t points, int32_t player, int32_t, int32_t, bool) override
-    {
-        added.push_back(ScoreEntry{points, player});
-    }
-
-    int32_t scores[3] = {};
-    std::vector<ScoreEntry> added;
-};
+using SessionStandIns::Blade;
+using SessionStandIns::ScoreBoard;
+using SessionStandIns::ScoreEntry;
 
 struct VersusSlice
 {
@@ -114,16 +98,6 @@ class SplatCounter : public FruitEffects
 public:
     void ThrowSplat(const FruitSplatThrow& splat) override { splats.push_back(splat); }
     std::vector<FruitSplatThrow> splats;
-};
-
-// A blade stand-in: any object of the slash type.
-class Blade : public GameObject
-{
-public:
-    Blade() { type = kObjectSlash; }
-    void Update(float) override {}
-    void Draw() override {}
-    void PostUpdate(float) override {}
 };
 
 class FruitTest : public TempFolderTest
