@@ -111,6 +111,9 @@ void TaskList::WalkAll(Call call)
             Unlink(task);
             if (action == 2)
                 delete task;
+            // Deleting it may have taken the next task out too.
+            if (walk.currentGone)
+                walk.current = walk.resume;
         }
     }
     walks = walk.outer;

@@ -129,6 +129,29 @@ TEST_F(TaskListTest, TasksRemovedOrDeletedByOthersDuringTheWalkAreSkipped)
     delete b;
 }
 
+// A finished task that owns the next one and deletes it with itself.
+class OwningTask : public JournalTask
+{
+public:
+    using JournalTask::JournalTask;
+    ~OwningTask() override { delete owned; }
+    Task* owned = nullptr;
+};
+
+TEST_F(TaskListTest, ATaskDeletedWithAFinishedOneIsNotVisited)
+{
+    auto* a = new OwningTask(journal, "a");
+    list.Add(a);
+    JournalTask* b = list.Add(Make("b"));
+    list.Add(Make("c"));
+    a->owned = b;
+    a->keep = false;
+    journal.clear();
+    list.Update(0.016f);
+    EXPECT_EQ(journal, (std::vector<std::string>{"a update", "b deleted", "a deleted", "c update"}));
+    EXPECT_EQ(list.GetCount(), 1u);
+}
+
 TEST_F(TaskListTest, BroadcastUnlinksWithoutDeletingThoseAnsweringTrue)
 {
     JournalTask* a = list.Add(Make("a"));
