@@ -59,7 +59,12 @@ const std::vector<std::string>& GetStartupCalls()
 
 void RecordStartupCall(std::string call)
 {
-    Calls().push_back(std::move(call));
+    // A long session's focus changes must not grow the log without end:
+    // the oldest calls go once it is full.
+    std::vector<std::string>& calls = Calls();
+    if (calls.size() >= kStartupCallLimit)
+        calls.erase(calls.begin());
+    calls.push_back(std::move(call));
 }
 
 void ClearStartupCalls()

@@ -15,6 +15,7 @@
 // only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,7 +28,9 @@ class Component;
 // --- The shared call log of the defaults
 
 // Every call the defaults received since the last clear, oldest first
-// ("Social.LoadSettings Config/socialnetworks.xml ...").
+// ("Social.LoadSettings Config/socialnetworks.xml ..."); the latest
+// kStartupCallLimit of them.
+constexpr size_t kStartupCallLimit = 4096;
 const std::vector<std::string>& GetStartupCalls();
 void RecordStartupCall(std::string call);
 void ClearStartupCalls();
