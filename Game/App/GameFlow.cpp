@@ -295,12 +295,7 @@ void LeaveGame()
     GetGameFlowState().reseedPending = false;
     GetGameFlowNeighbours().SetLocationRewardsAllowed(true);
 
-    // The game ends without a result: the leaving player sees no results.
-    if (game_work.gameOver == 0)
-    {
-        game_work.gameOver = 1;
-        GetWaveService().Stop();
-    }
+    EndMatch();
     ClearPlayfield(0, 1);
     PowerUpManager::GetInstance().Reset();
     WaveManager::GetInstance().ResetBlitz(0);

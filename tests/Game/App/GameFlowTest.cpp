@@ -232,6 +232,20 @@ TEST_F(GameFlowTest, ZenFromClassicSwapsTheHudAndTellsTheTasksTheOldMode)
     EXPECT_NE(manager.FindScreen("ingameHudZenScreen"), nullptr);
 }
 
+TEST_F(GameFlowTest, ToyVersusMakesItsBeltWhichRunsTheHudIntro)
+{
+    KestUI::ComponentScreen* toy = AddScreen("ingameHudVSKobbletonScreen", false, {"animateIn"});
+    ASSERT_NE(toy, nullptr);
+    EXPECT_TRUE(StartNewGame(7));
+    EXPECT_EQ(game_work.gameMode, 7);
+    EXPECT_TRUE(toy->IsEnabled());
+    EXPECT_FALSE(toy->IsAnimationPlaying(AsciiString("animateIn"), false));
+    EXPECT_EQ(GetGameFlowNeighbourLog(),
+              (Strings{"ResetStarfruitBonus()", "SetDashboardModeKey(default)",
+                       "LoadFullscreenAd(KV_AFTER_GAME_FULLSCREEN)", "SetLocationRewardsAllowed(false)",
+                       "CreateConveyorBelt()", "StartConveyorBeltIntro()"}));
+}
+
 TEST_F(GameFlowTest, ArcadeThreeTimesAddsThirtyToComingSoon)
 {
     for (int i = 0; i < 3; ++i)
