@@ -6,7 +6,9 @@
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/OnlineVersusResultsTask.h"
 #include "Game/Menus/ResultsTask.h"
+#include "Game/Session/SaveData.h"
 #include "MenusTestSupport.h"
+#include "UI/Components/ComponentVisual.h"
 
 #include <memory>
 #include <typeinfo>
@@ -169,6 +171,62 @@ TEST_F(ResultsTaskTest, ABroadcastDeletesTheControllersItTakesOutAndGameWorkForg
     EXPECT_EQ(tasks.GetCount(), 0u);
     EXPECT_EQ(game_work.resultsController, nullptr);
     game_work.versusBombLauncher = nullptr;
+}
+
+TEST_F(ResultsTaskTest, TheFruitFactColoursTheHeaderOfTheModesPanel)
+{
+    // Without fruit types the fact is empty and its colour black: enough to
+    // see which header each mode colours.
+    const char* headers[] = {
+        "resultsScreen.infoBox.classicFruitFact.fruitFactHeader",
+        "resultsScreen.infoBox.arcadeResults.fruitFactHeader",
+        "resultsScreen.infoBox.zenFruitPoker.fruitFactHeader",
+    };
+    Add("resultsScreen.infoBox.classicFruitFact");
+    Add("resultsScreen.infoBox.arcadeResults");
+    Add("resultsScreen.infoBox.zenFruitPoker");
+    KestUI::ComponentVisual* header[3] = {
+        AddAs<KestUI::ComponentVisual>("resultsScreen.infoBox.classicFruitFact", "fruitFactHeader"),
+        AddAs<KestUI::ComponentVisual>("resultsScreen.infoBox.arcadeResults", "fruitFactHeader"),
+        AddAs<KestUI::ComponentVisual>("resultsScreen.infoBox.zenFruitPoker", "fruitFactHeader"),
+    };
+    const struct
+    {
+        int32_t mode;
+        int32_t coloured;
+    } cases[] = {{0, 0}, {1, -1}, {2, 1}, {3, 2}, {5, -1}};
+    for (const auto& c : cases)
+    {
+        for (KestUI::ComponentVisual* each : header)
+            each->SetColour(Pelvane::Colour::White);
+        game_work.currentFruitFact.Set(Pelvane::AsciiString("old"));
+        game_work.gameMode = c.mode;
+        ShowFruitFact();
+        EXPECT_STREQ(game_work.currentFruitFact.Get().CStr(), "") << c.mode;
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            const Pelvane::Colour expected = i == c.coloured ? Pelvane::Colour::Black : Pelvane::Colour::White;
+            EXPECT_EQ(header[i]->GetColour().r, expected.r) << c.mode << " " << headers[i];
+        }
+    }
+}
+
+TEST_F(ResultsTaskTest, ZenTakesTheFactsFruitFromTheGamesBestHand)
+{
+    SaveData save;
+    save.bestComboCount = 3;
+    save.bestComboTypes[0] = 4;
+    save.bestComboTypes[1] = 2;
+    save.bestComboTypes[2] = 2;
+    game_work.saveData = &save;
+    game_work.gameMode = 3;
+    ShowFruitFact();
+    EXPECT_TRUE(Logged("EvaluateHand 3 2"));
+    game_work.gameMode = 0;
+    ClearMenuCalls();
+    ShowFruitFact();
+    EXPECT_EQ(CountLogged("EvaluateHand"), 0u);
+    game_work.saveData = nullptr;
 }
 
 } // namespace
