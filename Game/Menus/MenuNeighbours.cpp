@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -53,7 +54,7 @@ public:
         int32_t value = 0;
     };
 
-    FlyingCoinsTask(const FlyingCoinLaunch& launch) : listener(launch.listener)
+    explicit FlyingCoinsTask(const FlyingCoinLaunch& launch) : listener(launch.listener)
     {
         const int32_t perCoin = std::max(launch.valuePerCoin, 1);
         int32_t left = launch.count;
@@ -82,7 +83,11 @@ public:
         return !coins.empty();
     }
 
-    void Cancel() { coins.clear(); listener = nullptr; }
+    void Cancel()
+    {
+        coins.clear();
+        listener = nullptr;
+    }
     FlyingCoinListener* GetListener() const { return listener; }
 
 private:
@@ -91,10 +96,12 @@ private:
     float clock = 0.0f;
 };
 
+// Kept for the program's life: the task list, whose end deletes the
+// launches still listed, may outlive any static destroyed before it.
 std::vector<FlyingCoinsTask*>& LiveLaunches()
 {
-    static std::vector<FlyingCoinsTask*> live;
-    return live;
+    static auto* live = new std::vector<FlyingCoinsTask*>();
+    return *live;
 }
 
 FlyingCoinsTask::~FlyingCoinsTask()

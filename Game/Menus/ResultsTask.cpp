@@ -59,7 +59,8 @@ FactPaths GetFactPaths(int32_t mode)
     switch (mode)
     {
     case 0:
-        return {"resultsScreen.infoBox.classicFruitFact.fruit", "resultsScreen.infoBox.classicFruitFact.fruitFactHeader"};
+        return {"resultsScreen.infoBox.classicFruitFact.fruit",
+                "resultsScreen.infoBox.classicFruitFact.fruitFactHeader"};
     case 2:
         return {nullptr, "resultsScreen.infoBox.arcadeResults.fruitFactHeader"};
     case 3:
