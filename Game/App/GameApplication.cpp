@@ -7,10 +7,13 @@
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
 #include "Core/StringHash.h"
+#include "Game/App/GameFlow.h"
 #include "Game/App/GameLanguage.h"
 #include "Game/App/GameStartup.h"
 #include "Game/App/GameText.h"
 #include "Game/App/GameUISetup.h"
+#include "Game/App/MenusGlue.h"
+#include "Game/App/OnlineLogin.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/FruitInfo.h"
@@ -389,8 +392,12 @@ void GameApplication::InstallServices()
     {
         SetGameAppServices(standIn.get());
         standInInstalled = true;
-        // The game's own UI comes with the application's own services.
+        // The game's own UI, its flow, its menus and its online login come
+        // with the application's own services.
         InstallGameUI();
+        InstallGameFlow();
+        InstallMenus();
+        InstallOnlineLogin();
     }
     if (!HasWaveService())
     {
@@ -412,6 +419,9 @@ void GameApplication::RemoveServices()
     {
         standIn->DestroySessionTasks();
         SetGameAppServices(nullptr);
+        RemoveOnlineLogin();
+        RemoveMenus();
+        RemoveGameFlow();
         RemoveGameUI();
         standInInstalled = false;
     }
