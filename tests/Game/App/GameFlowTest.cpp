@@ -16,6 +16,7 @@
 #include "Game/App/GameUICommandServices.h"
 #include "Game/App/GameUICommands.h"
 #include "Game/App/ScoreTask.h"
+#include "Game/App/TimerTask.h"
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameTask.h"
@@ -525,15 +526,24 @@ TEST_F(GameFlowTest, SimpleOptionsAndSettings)
     }
 }
 
-TEST_F(GameFlowTest, WaveManagerPauseHoldsTheWaves)
+TEST_F(GameFlowTest, WaveManagerPauseHoldsTheWavesAndTheCountdown)
 {
     WaveManager& waves = WaveManager::GetInstance();
     Run("WaveManager", {"PAUSE"});
+    EXPECT_EQ(waves.timeScale, 0.0f) << "no countdown yet: the waves alone";
+
+    TimerTask timer;
+    game_work.timerTask = &timer;
+    Run("WaveManager", {"Pause"});
     EXPECT_EQ(waves.timeScale, 0.0f);
+    EXPECT_TRUE(timer.IsStopped());
     Run("WaveManager", {"hold"});
     EXPECT_EQ(waves.timeScale, 0.0f);
+    EXPECT_TRUE(timer.IsStopped());
     Run("WaveManager", {"unpause"});
     EXPECT_EQ(waves.timeScale, 1.0f);
+    EXPECT_FALSE(timer.IsStopped());
+    game_work.timerTask = nullptr;
 }
 
 TEST_F(GameFlowTest, KobbletonUnlockStates)
