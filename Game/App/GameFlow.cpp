@@ -246,6 +246,9 @@ bool StartNewGame(int32_t mode)
     game_work.gameMode = mode;
     PlaySound("Game-start", 1.0f);
 
+    // The start value the session and the countdown read (below 0 until a
+    // game has started).
+    game_work.introTimer = 0.0f;
     game_work.gameOver = 0;
     game_work.isGamePlaying.Set(true);
 
