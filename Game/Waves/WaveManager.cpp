@@ -427,7 +427,8 @@ void WaveManager::ResetForNewGame(int32_t countGame)
 void WaveManager::CountGamePlayed()
 {
     ResetSpeedScale(1.0f);
-    PowerUpManager::GetInstance().Reset();
+    // A counted game starts the countdown afresh for its mode.
+    PowerUpManager::GetInstance().Reset(1);
     GetWaveHooks().consumablesGameStart();
     ++game_work.gamesPlayed;
     fruitThrown = 0;
