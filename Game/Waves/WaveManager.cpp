@@ -427,7 +427,6 @@ void WaveManager::ResetForNewGame(int32_t countGame)
 void WaveManager::CountGamePlayed()
 {
     ResetSpeedScale(1.0f);
-    // A counted game starts the countdown afresh for its mode.
     PowerUpManager::GetInstance().Reset(1);
     GetWaveHooks().consumablesGameStart();
     ++game_work.gamesPlayed;
