@@ -1,7 +1,9 @@
 #include "Game/App/GameAppStandIn.h"
 
 #include "Game/App/GameText.h"
+#include "Game/App/OnlineLogin.h"
 #include "Game/App/ScoreTask.h"
+#include "Game/App/StartupServices.h"
 #include "Game/App/TimerTask.h"
 #include "Game/Session/DrumRollTask.h"
 #include "Game/Session/GameVariableTasks.h"
@@ -164,6 +166,12 @@ void GameAppStandIn::ShowStartScreens()
     ShowScreenWithAnimation("topBar");
     FindOrLoadScreen("TLsupport", false);
     FindOrLoadScreen("effectsScreen", true);
+    ShowNewsButton();
+}
+
+void GameAppStandIn::RestoreLoginBackup()
+{
+    GetLoginBackup().RestoreLoginFromiCloudBackup();
 }
 
 void GameAppStandIn::UpdateHudScreens(float)

@@ -60,8 +60,11 @@ public:
     // While no game is playing: the mode's HUD disabled, "mainscreen" and
     // "topBar" shown with "animateIn", "TLsupport" found or loaded (disabled
     // when loaded) and "effectsScreen" found or loaded enabled (the menu
-    // fruit's tutorial hand lives there).
+    // fruit's tutorial hand lives there), then the news button when news
+    // waits.
     void ShowStartScreens() override;
+    // After each finished game: the online login's restore from its backup.
+    void RestoreLoginBackup() override;
     // The online waiting indicator (it acts in mode 6 only).
     void UpdateHudScreens(float dt) override;
     using GameAppServices::ShowUnlockBanner;
