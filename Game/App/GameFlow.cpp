@@ -16,6 +16,7 @@
 #include "Game/App/GameScreens.h"
 #include "Game/App/ScoreTask.h"
 #include "Game/App/TimerTask.h"
+#include "Game/Menus/OnlineVersusResultsTask.h"
 #include "Game/Session/GameModes.h"
 #include "Game/Session/GameObjectFactory.h"
 #include "Game/Session/GameSoundPool.h"
@@ -251,6 +252,9 @@ bool StartNewGame(int32_t mode)
     game_work.introTimer = 0.0f;
     game_work.gameOver = 0;
     game_work.isGamePlaying.Set(true);
+    // An online game starts with neither side's final result exchanged.
+    if (mode == 6)
+        ClearVersusFinalFlags();
 
     ClearGameSaveValues(false);
     neighbours.SetDashboardModeKey(ModeSettingName(mode));
