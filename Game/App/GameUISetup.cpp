@@ -2,6 +2,7 @@
 
 #include "Core/Log.h"
 #include "Game/App/ComponentKVMenuButton.h"
+#include "Game/App/ComponentTextValue.h"
 #include "Game/App/GameScreens.h"
 #include "Game/App/GameUICommands.h"
 #include "Game/App/StartupServices.h"
@@ -160,10 +161,11 @@ bool InitialiseGameUI(const char* layoutFile)
         fonts.SetLanguageLetterSpacing(kRussianLetterSpacing);
     }
 
-    // The UI library's visual components and the menu fruit button are made
-    // by type name as soon as the manager starts.
+    // The UI library's visual components, the menu fruit button and the
+    // value text are made by type name as soon as the manager starts.
     KestUI::UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
     KestUI::UIManager::AddComponentRegistrar(&RegisterMenuButtonCreator);
+    KestUI::UIManager::AddComponentRegistrar(&RegisterTextValueCreator);
     KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
     if (ui.StartUp(layoutFile, GetIPadFileSuffix()) != 0)
     {
