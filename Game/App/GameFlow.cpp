@@ -17,6 +17,7 @@
 #include "Game/App/ScoreTask.h"
 #include "Game/App/TimerTask.h"
 #include "Game/Menus/OnlineVersusResultsTask.h"
+#include "Game/Menus/PrizeDashboard.h"
 #include "Game/Session/GameModes.h"
 #include "Game/Session/GameObjectFactory.h"
 #include "Game/Session/GameSoundPool.h"
@@ -186,22 +187,6 @@ void ClearGameSaveValues(bool countWaves)
     game_work.fastForward = 0;
 }
 
-// The dashboard's settings key of a mode.
-const char* ModeSettingName(int32_t mode)
-{
-    switch (mode)
-    {
-    case 0:
-        return "classic_mode";
-    case 2:
-        return "arcade_mode";
-    case 3:
-        return "zen_mode";
-    default:
-        return "default";
-    }
-}
-
 void RefreshBladeEffects()
 {
     ObjectManager& objects = ObjectManager::GetInstance();
@@ -257,7 +242,7 @@ bool StartNewGame(int32_t mode)
         ClearVersusFinalFlags();
 
     ClearGameSaveValues(false);
-    neighbours.SetDashboardModeKey(ModeSettingName(mode));
+    neighbours.SetDashboardModeKey(GetModeSettingName(mode));
     neighbours.LoadFullscreenAd(kAfterGameAd);
     neighbours.SetLocationRewardsAllowed(false);
 

@@ -10,7 +10,9 @@ namespace
 constexpr int32_t kArcadeTarget = 5000;
 constexpr int32_t kOtherTarget = 1000;
 
-const char* ContestKey(int32_t mode)
+} // namespace
+
+const char* GetModeSettingName(int32_t mode)
 {
     switch (mode)
     {
@@ -24,8 +26,6 @@ const char* ContestKey(int32_t mode)
         return "default";
     }
 }
-
-} // namespace
 
 int32_t PrizeDashboardIsSignedIn()
 {
@@ -41,7 +41,7 @@ int32_t PrizeDashboardHasRewardsCoverage()
 
 int32_t GetPrizeDashboardScoreTarget(int32_t mode)
 {
-    const char* text = GetMenuNeighbours().GetDashboardValue(ContestKey(mode));
+    const char* text = GetMenuNeighbours().GetDashboardValue(GetModeSettingName(mode));
     if (text != nullptr)
     {
         // A text that does not start with a number reads as 0.

@@ -7,9 +7,12 @@
 
 #include <cstdint>
 
+// The dashboard's settings key of a mode: "classic_mode" (0), "arcade_mode"
+// (2), "zen_mode" (3), "default" for every other mode.
+const char* GetModeSettingName(int32_t mode);
+
 int32_t PrizeDashboardIsSignedIn();
 int32_t PrizeDashboardHasRewardsCoverage();
-// The provider's value of "classic_mode" (mode 0), "arcade_mode" (2),
-// "zen_mode" (3) or "default" read as a decimal integer (0 when it does
+// The provider's value of the mode's settings key read as a decimal integer (0 when it does
 // not start with one); 5000 in arcade and 1000 elsewhere without a value.
 int32_t GetPrizeDashboardScoreTarget(int32_t mode);
