@@ -187,17 +187,6 @@ void ClearGameSaveValues(bool countWaves)
     game_work.fastForward = 0;
 }
 
-void RefreshBladeEffects()
-{
-    ObjectManager& objects = ObjectManager::GetInstance();
-    if (!objects.IsSetUp())
-        return;
-    ObjectManager::Cursor cursor;
-    for (GameObject* obj = objects.GetFirstObject(kObjectSlash, cursor); obj != nullptr;
-         obj = objects.GetNextObject(kObjectSlash, cursor))
-        static_cast<Slash*>(obj)->RefreshBladeEffect();
-}
-
 // The toy unlock state: the persistent statistic (achievements told) and the
 // registered variable.
 void SetKobbletonUnlockState(int32_t state)
@@ -255,7 +244,7 @@ bool StartNewGame(int32_t mode)
     waves.timeScale = 1.0f;
 
     if (IsLocalVersusMode())
-        RefreshBladeEffects();
+        Slash::RefreshAllBladeEffects();
     ShowGameHud();
     return true;
 }

@@ -124,11 +124,6 @@ void ForEachBlade(Visit visit)
         visit(*static_cast<Slash*>(obj));
 }
 
-void RefreshAllBlades()
-{
-    ForEachBlade([](Slash& blade) { blade.RefreshBladeEffect(); });
-}
-
 // The sample goes ahead: the effect follows the blade without pushing.
 void FollowBlade(ParticleEffectInstance* effect, const Vector3& position, float timeScale)
 {
@@ -799,6 +794,11 @@ void Slash::ResetTrail()
     std::fill(std::begin(comboTypes), std::end(comboTypes), -1);
 }
 
+void Slash::RefreshAllBladeEffects()
+{
+    ForEachBlade([](Slash& blade) { blade.RefreshBladeEffect(); });
+}
+
 void Slash::RefreshBladeEffect()
 {
     ParticleManager& particles = ParticleManager::GetInstance();
@@ -822,5 +822,5 @@ void Slash::RefreshBladeEffect()
 void InstallSlash()
 {
     RegisterGameObjectKind<Slash>(kObjectSlash);
-    BladeStyle::SetRefreshBlades(&RefreshAllBlades);
+    BladeStyle::SetRefreshBlades(&Slash::RefreshAllBladeEffects);
 }

@@ -123,6 +123,8 @@ public:
     // Re-applies the blade style: kills the effect; a blade in a stroke cuts
     // its trail, takes the next PER_SLASH colour and restarts its effect.
     void RefreshBladeEffect();
+    // RefreshBladeEffect on every blade object.
+    static void RefreshAllBladeEffects();
     // Once per game update, before the objects: the cutting block, the
     // trail flashes, the LERP colour cycle and the swipe loop volume.
     static void UpdateShared(float dt);
