@@ -1,0 +1,83 @@
+#!/bin/sh
+# The cost of a steady frame of the classic game's HUD in instructions,
+# beside the engine's own empty frame (bench/empty-frame-instructions.sh):
+# the HUD frame program (bench/Game/App/HudFrame) starts a classic game
+# after the splash, places three menu fruit buttons over the HUD and runs
+# on with numbers that do not change. It runs headless under callgrind for
+# two frame counts, both past its settle frame (120), and the difference
+# divided by the difference in frames is one frame; a second pair counts
+# only inside the frame step (RunTaskFrame: the HUD tasks, the buttons and
+# the UI's update pass).
+#
+# A run without callgrind over 600 frames past the settle frame counts the
+# text layouts of the HUD: with the numbers unchanged there must be none.
+#
+# Usage: bench/hud-frame-instructions.sh [HudFrame binary] [ShellRenderGame binary]
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+program=${1:-$root/build/bench/bench/Game/App/HudFrame}
+empty_game=${2:-$root/build/bench/bench/Render/ShellRenderGame}
+short=${SHORT_FRAMES:-150}
+long=${LONG_FRAMES:-270}
+settle=120
+steady=600
+
+if [ ! -x "$program" ]; then
+    echo "hud frame: no HUD frame program at $program" >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The text layouts over the steady frames, from the program's own line.
+ALSOFT_DRIVERS=null "$program" --headless --fixed-step --frames $((settle + steady)) --save "$work/save.count" \
+    > "$work/log.count" 2>&1 || { cat "$work/log.count" >&2; exit 1; }
+line=$(grep '^hud frame:' "$work/log.count" || true)
+if [ -z "$line" ]; then
+    cat "$work/log.count" >&2
+    echo "hud frame: the program printed no count" >&2
+    exit 1
+fi
+echo "$line"
+case $line in
+    "hud frame: 0 text layouts over"*) ;;
+    *) echo "hud frame: texts were laid out again while the numbers stood still" >&2; exit 1;;
+esac
+
+if ! command -v valgrind > /dev/null 2>&1; then
+    echo "hud frame: valgrind is not installed (apt-get install valgrind)"
+    exit 0
+fi
+
+# Instructions of one run of N frames; a second argument limits the count to
+# what runs inside that function.
+instructions() {
+    toggle=""
+    [ $# -gt 1 ] && toggle="--toggle-collect=$2"
+    # One rasteriser thread, so the driver's share does not depend on the
+    # machine, and no shader cache on disk, so both runs compile alike.
+    ALSOFT_DRIVERS=null LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
+        valgrind --tool=callgrind $toggle --callgrind-out-file="$work/out.$1" \
+        "$program" --headless --fixed-step --frames "$1" --save "$work/save.$1" \
+        > "$work/log.$1" 2>&1 || { cat "$work/log.$1" >&2; exit 1; }
+    awk '/^(summary|totals):/ { print $2; exit }' "$work/out.$1"
+}
+
+a=$(instructions "$short")
+b=$(instructions "$long")
+hud=$(( (b - a) / (long - short) ))
+a=$(instructions "$short" 'RunTaskFrame*')
+b=$(instructions "$long" 'RunTaskFrame*')
+update=$(( (b - a) / (long - short) ))
+echo "hud frame: $hud instructions per frame (update and render), $update in the update (RunTaskFrame)"
+
+if [ -x "$empty_game" ]; then
+    empty=$(SHORT_FRAMES=20 LONG_FRAMES=120 "$root/bench/empty-frame-instructions.sh" "$empty_game" |
+        awk '/instructions per frame/ { print $3 }')
+    if [ -n "$empty" ] && [ "$empty" -gt 0 ]; then
+        echo "hud frame: the engine's empty frame $empty instructions; the HUD frame is $(awk \
+            "BEGIN { printf \"%.1f\", $hud / $empty }") times it"
+    fi
+fi
