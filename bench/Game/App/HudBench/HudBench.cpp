@@ -60,6 +60,7 @@ constexpr const char* kScorePaths[] = {"top.leftSide.scoreNumber", "middle.blueS
                                        "middle.redScore", "middle.redScore_0"};
 constexpr const char* kTimePaths[] = {"top.rightSide.timeText", "redPlayer.timeText", "bluePlayer.timeText",
                                       "timer.timeText"};
+constexpr int kWarmUpTexts = 11;
 constexpr const char* kScoreTexts[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
 constexpr const char* kTimeTexts[] = {"1:00", "0:59", "0:58", "0:57", "0:56", "0:55",
                                       "0:54", "0:53", "0:52", "0:51", "0:50"};
@@ -155,7 +156,10 @@ double startCold = 0.0;
 double fromXml = 0.0;
 double floorWarm = 0.0;
 double floorCold = 0.0;
+double floorAllWarm = 0.0;
+double floorAllCold = 0.0;
 int floorLayouts = 0;
+int floorAllLayouts = 0;
 
 // Leaves the game and waits until the HUD has gone.
 bool LeaveToMenu(HudWorld& w)
@@ -256,20 +260,26 @@ struct FloorText
     const char* const* texts = nullptr;
 };
 
-// The HUD's warm-up texts, read from the HUD loaded for a moment.
-std::vector<FloorText> FloorTexts()
+// The HUD's warm-up texts, read from the HUD loaded for a moment: those it
+// holds, or (all) every one the warm-up asks for, nine paths of eleven
+// texts, those the HUD lacks laid out as its first warm-up text is.
+std::vector<FloorText> FloorTexts(bool all)
 {
     const int32_t mode = game_work.gameMode;
     game_work.gameMode = HudScene::kClassicMode;
     KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
     const bool wasThere = ui.FindScreen(HudScene::ClassicHudName()) != nullptr;
     std::vector<FloorText> found;
+    std::vector<const char* const*> missing;
     if (KestUI::Component* hud = GetIngameHudScreen())
     {
         auto add = [&](const char* path, const char* const* texts) {
             KestUI::Component* c = hud->FindComponent(AsciiString(path));
             if (c == nullptr || !c->IsOfType(&KestUI::ComponentTypes::ComponentText))
+            {
+                missing.push_back(texts);
                 return;
+            }
             auto* text = static_cast<KestUI::ComponentText*>(c);
             FloorText floor;
             floor.face = FontManager::GetInstance().GetFont(text->ResolveFontName().CStr());
@@ -285,17 +295,26 @@ std::vector<FloorText> FloorTexts()
         for (const char* path : kTimePaths)
             add(path, kTimeTexts);
     }
+    if (all && !found.empty())
+    {
+        for (const char* const* texts : missing)
+        {
+            FloorText floor = found.front();
+            floor.texts = texts;
+            found.push_back(floor);
+        }
+    }
     if (!wasThere)
         ui.RemoveScreen(HudScene::ClassicHudName());
     game_work.gameMode = mode;
     return found;
 }
 
-void RunFloor(benchmark::State& state, bool cold, double& mean)
+void RunFloor(benchmark::State& state, bool cold, bool all, double& mean, int& layouts)
 {
     if (World(state) == nullptr)
         return;
-    const std::vector<FloorText> floor = FloorTexts();
+    const std::vector<FloorText> floor = FloorTexts(all);
     if (floor.empty())
     {
         state.SkipWithError("the classic HUD holds none of the warm-up texts");
@@ -312,7 +331,7 @@ void RunFloor(benchmark::State& state, bool cold, double& mean)
         {
             TextLayout layout(text.face, text.fontSize, text.width, text.height, text.flags, 0, 0,
                               sizes.empty() ? nullptr : &sizes);
-            for (int i = 0; i < 11; ++i)
+            for (int i = 0; i < kWarmUpTexts; ++i)
             {
                 layout.SetText(text.texts[i]);
                 layout.SetFontSize(text.fontSize);
@@ -326,21 +345,35 @@ void RunFloor(benchmark::State& state, bool cold, double& mean)
         total += seconds;
     }
     mean = total / static_cast<double>(state.iterations());
-    floorLayouts = static_cast<int>(floor.size()) * 11;
-    state.counters["layouts"] = floorLayouts;
+    layouts = static_cast<int>(floor.size()) * kWarmUpTexts;
+    state.counters["layouts"] = layouts;
 }
 
+// The texts the HUD holds.
 void BM_FloorHudTextsThroughTextLayoutWarm(benchmark::State& state)
 {
-    RunFloor(state, false, floorWarm);
+    RunFloor(state, false, false, floorWarm, floorLayouts);
 }
 BENCHMARK(BM_FloorHudTextsThroughTextLayoutWarm)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_FloorHudTextsThroughTextLayoutCold(benchmark::State& state)
 {
-    RunFloor(state, true, floorCold);
+    RunFloor(state, true, false, floorCold, floorLayouts);
 }
 BENCHMARK(BM_FloorHudTextsThroughTextLayoutCold)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// All 99 the warm-up asks for.
+void BM_FloorAllWarmUpTextsThroughTextLayoutWarm(benchmark::State& state)
+{
+    RunFloor(state, false, true, floorAllWarm, floorAllLayouts);
+}
+BENCHMARK(BM_FloorAllWarmUpTextsThroughTextLayoutWarm)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_FloorAllWarmUpTextsThroughTextLayoutCold(benchmark::State& state)
+{
+    RunFloor(state, true, true, floorAllCold, floorAllLayouts);
+}
+BENCHMARK(BM_FloorAllWarmUpTextsThroughTextLayoutCold)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -359,14 +392,20 @@ int main(int argc, char** argv)
         std::printf("\"StartGame\" \"CLASSIC\" to the HUD's first drawn frame, glyphs in the atlas: %.2f ms\n",
                     startWarm * 1000.0);
         std::printf("  x %.1f the HUD read from its XML (%.3f ms)\n", startWarm / fromXml, fromXml * 1000.0);
-        std::printf("  x %.1f the floor, %d texts through TextLayout (%.3f ms)\n", startWarm / floorWarm,
-                    floorLayouts, floorWarm * 1000.0);
+        std::printf("  x %.1f the floor, the HUD's %d warm-up texts through TextLayout (%.3f ms)\n",
+                    startWarm / floorWarm, floorLayouts, floorWarm * 1000.0);
+        if (floorAllWarm > 0.0)
+            std::printf("  x %.1f all %d texts the warm-up asks for through TextLayout (%.3f ms)\n",
+                        startWarm / floorAllWarm, floorAllLayouts, floorAllWarm * 1000.0);
     }
     if (startCold > 0.0 && floorCold > 0.0)
     {
         std::printf("the same with the glyph atlas emptied before: %.2f ms\n", startCold * 1000.0);
         std::printf("  x %.1f the floor with the atlas emptied (%.3f ms)\n", startCold / floorCold,
                     floorCold * 1000.0);
+        if (floorAllCold > 0.0)
+            std::printf("  x %.1f all %d warm-up texts with the atlas emptied (%.3f ms)\n", startCold / floorAllCold,
+                        floorAllLayouts, floorAllCold * 1000.0);
     }
     return 0;
 }
