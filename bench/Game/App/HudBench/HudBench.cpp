@@ -20,6 +20,7 @@
 #include "Game/Session/GameWork.h"
 #include "Game/Session/SessionServices.h"
 #include "IO/XmlFile.h"
+#include "Image/TextureManager.h"
 #include "Platform/ApplicationShellSDL.h"
 #include "Render/GLES2.h"
 #include "Render/RenderDeviceFrameRenderer.h"
@@ -176,34 +177,53 @@ void RunStartToFirstHudFrame(benchmark::State& state, bool cold, double& mean)
     if (w == nullptr)
         return;
     double total = 0.0;
+    double commandTotal = 0.0;
+    double nextFrameTotal = 0.0;
     int frames = 0;
     uint64_t layouts = 0;
+    double texturesMade = 0.0;
     for (auto _ : state)
     {
         if (cold)
             FontManager::GetInstance().Refresh();
+        const size_t texturesBefore = TextureManager::GetInstance().GetEntryCount();
         const Clock::time_point start = Clock::now();
         HudScene::RunStartClassic();
+        const Clock::time_point commandDone = Clock::now();
         const bool shown = w->StepUntil([] { return HudScene::ShownClassicHud() != nullptr; }, frames);
         glFinish();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const Clock::time_point end = Clock::now();
+        const double seconds = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(seconds);
         total += seconds;
+        commandTotal += std::chrono::duration<double>(commandDone - start).count();
         if (!shown)
         {
             state.SkipWithError("the classic HUD was not shown after \"StartGame\" \"CLASSIC\"");
             return;
         }
         layouts = HudScene::CountTextLayouts(HudScene::ShownClassicHud());
+        texturesMade += static_cast<double>(TextureManager::GetInstance().GetEntryCount()) -
+                        static_cast<double>(texturesBefore);
+        // The frame after, for what a frame of the game costs by itself.
+        w->Step();
+        glFinish();
+        nextFrameTotal += std::chrono::duration<double>(Clock::now() - end).count();
         if (!LeaveToMenu(*w))
         {
             state.SkipWithError("the HUD did not go when the game was left");
             return;
         }
     }
-    mean = total / static_cast<double>(state.iterations());
+    const double n = static_cast<double>(state.iterations());
+    mean = total / n;
     state.counters["frames"] = frames;
     state.counters["text layouts"] = static_cast<double>(layouts);
+    state.counters["command ms"] = commandTotal / n * 1000.0;
+    state.counters["next frame ms"] = nextFrameTotal / n * 1000.0;
+    // Textures the start brought into the texture cache (those the HUD
+    // holds come again at every start when leaving let them go).
+    state.counters["textures"] = texturesMade / n;
 }
 
 void BM_StartClassicToFirstHudFrameWarm(benchmark::State& state)
@@ -218,12 +238,22 @@ void BM_StartClassicToFirstHudFrameCold(benchmark::State& state)
 }
 BENCHMARK(BM_StartClassicToFirstHudFrameCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
+uint32_t CountNodes(const KestUI::ComponentDescription* node)
+{
+    uint32_t count = 1;
+    for (const KestUI::ComponentDescription* child = node->GetFirstChild(); child != nullptr;
+         child = child->GetNextSibling())
+        count += CountNodes(child);
+    return count;
+}
+
 void BM_ClassicHudFromXml(benchmark::State& state)
 {
     if (World(state) == nullptr)
         return;
     const std::string path = std::string(KIVASTOREL_SOURCE_DATA_DIR "/screens/") + HudScene::ClassicHudName() + ".xml";
     uint32_t components = 0;
+
     double total = 0.0;
     for (auto _ : state)
     {
@@ -238,14 +268,18 @@ void BM_ClassicHudFromXml(benchmark::State& state)
             return;
         }
         KestUI::ComponentDescription tree;
-        components = static_cast<uint32_t>(tree.ReadXml(document.FirstChildElement(), 0));
-        benchmark::DoNotOptimize(components);
+        if (tree.ReadXml(document.FirstChildElement(), 0) == 0)
+        {
+            state.SkipWithError(("no screen in " + path).c_str());
+            return;
+        }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         total += seconds;
+        components = CountNodes(&tree);
     }
     fromXml = total / static_cast<double>(state.iterations());
-    state.counters["nodes"] = components;
+    state.counters["components"] = components;
 }
 BENCHMARK(BM_ClassicHudFromXml)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

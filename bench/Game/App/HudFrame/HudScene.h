@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Game/App/ComponentKVMenuButton.h"
+#include "Game/App/GameFlow.h"
 #include "Game/App/GameScreens.h"
 #include "Game/Session/FruitThrower.h"
 #include "Game/Session/GameWork.h"
@@ -73,9 +74,11 @@ inline KestUI::ComponentScreen* ShownClassicHud()
     return hud != nullptr && hud->IsEnabled() ? hud : nullptr;
 }
 
-// What a menu fruit's "OnSliced" script runs to start a classic game.
+// What a menu fruit's "OnSliced" script runs to start a classic game, with
+// the flow's commands installed (a second install does nothing).
 inline void RunStartClassic()
 {
+    InstallGameFlow();
     KestUI::UIManager::GetInstance().ExecuteCommand(nullptr, "StartGame", {Pelvane::AsciiString("CLASSIC")});
 }
 
