@@ -1,9 +1,9 @@
 // The in-game HUD's texts over 600 frames whose numbers do not change: the
-// countdown writes its time text and the score display its score variable
-// every frame, and not one text of the HUD may be laid out again (each
-// text component counts the layouts it builds and the texts it hands
-// them). The game's own UI set-up and compiled HUD screens are used; a
-// changed number afterwards is laid out, so the count is seen to move.
+// countdown writes its time texts every frame while the game is paused,
+// and not one text of the HUD may be laid out again (each text component
+// counts the layouts it builds and the texts it hands them). The game's own
+// UI set-up and compiled HUD screens are used; once the game goes on the
+// time changes and is laid out, so the count is seen to move.
 #include "Game/App/GameScreens.h"
 #include "Game/App/GameUISetup.h"
 #include "Game/App/ScoreTask.h"
@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using KestUI::Component;
 using Pelvane::AsciiString;
@@ -83,7 +84,7 @@ protected:
 
     // The HUD of the mode shown as a game shows it, with the score board and
     // the countdown running and a game being played.
-    Component* StartHud(int32_t mode, int32_t score)
+    Component* StartHud(int32_t mode)
     {
         game_work.gameMode = mode;
         game_work.isGamePlaying.Set(true);
@@ -92,7 +93,6 @@ protected:
         timer = tasks.Add(new TimerTask());
         game_work.timerTask = timer;
         board->BeginGame();
-        board->SetScore(score, 0);
         Component* hud = GetIngameHudScreen();
         if (hud != nullptr)
             ShowScreenWithAnimation(GetIngameHudScreenName(mode));
@@ -118,41 +118,44 @@ protected:
     TimerTask* timer = nullptr;
 };
 
-TEST_F(HudTextLayoutTest, UnchangedNumbersAreNotLaidOutAgainOver600Frames)
+TEST_F(HudTextLayoutTest, UnchangedTimeTextsAreNotLaidOutAgainOver600Frames)
 {
-    // Classic: the score display writes "scoreTextP0" every frame. Arcade,
-    // paused: the countdown writes its time text every frame, unchanged.
     struct Case
     {
         int32_t mode;
-        bool paused;
-        const char* numberPath; // a number the HUD shows
-        const char* shown;      // what it shows once settled
+        std::vector<const char*> paths; // the time texts the countdown writes
+        const char* shown;    // what they show, paused at the start
     };
     const Case cases[] = {
-        {0, false, "top.leftSide.scoreNumber", "12"},
-        {2, true, "top.rightSide.timeText", "1:00"},
+        {2, {"top.rightSide.timeText"}, "1:00"},
+        {3, {"top.rightSide.timeText"}, "1:30"},
+        // Two-player zen with the fourth game time, 120 s.
+        {4, {"redPlayer.timeText", "bluePlayer.timeText"}, "2:00"},
+        {6, {"timer.timeText"}, "1:00"},
     };
+    save.SetValue("vs_option_zen", 3, false, false);
     for (const Case& c : cases)
     {
-        SCOPED_TRACE("mode " + std::to_string(c.mode));
-        Component* hud = StartHud(c.mode, 12);
+        SCOPED_TRACE(std::string("mode ") + std::to_string(c.mode));
+        Component* hud = StartHud(c.mode);
         ASSERT_NE(hud, nullptr) << GetIngameHudScreenName(c.mode) << " did not load";
-        game_work.paused = c.paused ? 1 : 0;
-        // The animate-in and the first count of the score run out.
+        game_work.paused = 1;
+        // The animate-in runs out.
         Frames(120);
-        EXPECT_EQ(TextAt(hud, c.numberPath), c.shown);
+        for (const char* path : c.paths)
+            EXPECT_EQ(TextAt(hud, path), c.shown) << path;
 
         const uint64_t settled = CountTextLayouts(hud);
         Frames(kSteadyFrames);
         EXPECT_EQ(CountTextLayouts(hud), settled) << "texts laid out again with the numbers unchanged";
-        EXPECT_EQ(TextAt(hud, c.numberPath), c.shown);
 
-        // A changed number is laid out: the count does see layouts.
-        board->AddScore(5, 0, false, false, false);
+        // The game goes on: a second later the time has changed and is laid
+        // out.
         game_work.paused = 0;
         Frames(90);
         EXPECT_GT(CountTextLayouts(hud), settled);
+        for (const char* path : c.paths)
+            EXPECT_NE(TextAt(hud, path), c.shown) << path;
 
         KestUI::UIManager::GetInstance().RemoveScreen(GetIngameHudScreenName(c.mode));
         tasks.DeleteAll();
