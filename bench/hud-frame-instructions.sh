@@ -5,9 +5,10 @@
 # after the splash, places three menu fruit buttons over the HUD and runs
 # on with numbers that do not change. It runs headless under callgrind for
 # two frame counts, both past its settle frame (120), and the difference
-# divided by the difference in frames is one frame; a second pair counts
-# only inside the frame step (RunTaskFrame: the HUD tasks, the buttons and
-# the UI's update pass).
+# divided by the difference in frames is one frame. The same two runs give
+# the parts of a frame, each function with everything it calls: the frame
+# step (RunTaskFrame), the UI's update pass, the score display, the
+# countdown, the menu buttons, and the UI's draw.
 #
 # A run without callgrind over 600 frames past the settle frame counts the
 # text layouts of the HUD: with the numbers unchanged there must be none.
@@ -18,8 +19,8 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$root/build/bench/bench/Game/App/HudFrame}
 empty_game=${2:-$root/build/bench/bench/Render/ShellRenderGame}
-short=${SHORT_FRAMES:-150}
-long=${LONG_FRAMES:-270}
+short=${SHORT_FRAMES:-130}
+long=${LONG_FRAMES:-190}
 settle=120
 steady=600
 
@@ -51,27 +52,37 @@ if ! command -v valgrind > /dev/null 2>&1; then
     exit 0
 fi
 
-# Instructions of one run of N frames; a second argument limits the count to
-# what runs inside that function.
+# Instructions of one run of N frames, all threads together; the run's
+# profile stays for its parts.
 instructions() {
-    toggle=""
-    [ $# -gt 1 ] && toggle="--toggle-collect=$2"
     # One rasteriser thread, so the driver's share does not depend on the
     # machine, and no shader cache on disk, so both runs compile alike.
     ALSOFT_DRIVERS=null LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
-        valgrind --tool=callgrind $toggle --callgrind-out-file="$work/out.$1" \
+        valgrind --tool=callgrind --callgrind-out-file="$work/out.$1" \
         "$program" --headless --fixed-step --frames "$1" --save "$work/save.$1" \
         > "$work/log.$1" 2>&1 || { cat "$work/log.$1" >&2; exit 1; }
     awk '/^(summary|totals):/ { print $2; exit }' "$work/out.$1"
 }
 
+# Instructions of one function of a run's profile, with everything it
+# calls (0 when it never ran): the first line naming it.
+inclusive() {
+    callgrind_annotate --inclusive=yes --threshold=100 "$work/out.$1" 2>/dev/null |
+        awk -v name="$2" 'index($0, name) { gsub(",", "", $1); print $1; found = 1; exit }
+            END { if (!found) print 0 }'
+}
+
 a=$(instructions "$short")
 b=$(instructions "$long")
-hud=$(( (b - a) / (long - short) ))
-a=$(instructions "$short" 'RunTaskFrame*')
-b=$(instructions "$long" 'RunTaskFrame*')
-update=$(( (b - a) / (long - short) ))
-echo "hud frame: $hud instructions per frame (update and render), $update in the update (RunTaskFrame)"
+frames=$((long - short))
+hud=$(( (b - a) / frames ))
+echo "hud frame: $hud instructions per frame (update and render)"
+for part in "RunTaskFrame(" "KestUI::UIManager::Update(" "ScoreTask::Update(" "TimerTask::Update(" \
+        "ComponentKVMenuButton::Update(" "KestUI::UIManager::DrawLayer("; do
+    pa=$(inclusive "$short" "$part")
+    pb=$(inclusive "$long" "$part")
+    echo "hud frame:   $(( (pb - pa) / frames )) in ${part%(}"
+done
 
 if [ -x "$empty_game" ]; then
     empty=$(SHORT_FRAMES=20 LONG_FRAMES=120 "$root/bench/empty-frame-instructions.sh" "$empty_game" |
