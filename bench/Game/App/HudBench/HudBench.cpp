@@ -8,10 +8,11 @@
 //     (file read, XML parse, ComponentDescription::ReadXml);
 //   - the floor: the HUD's warm-up texts laid out through TextLayout alone,
 //     with each text component's face, size and box, and the glyphs flushed.
-// Warm: the glyphs are in the atlas from the game before. Cold: the atlas
-// is emptied (outside the timing) before each start, as at the first game
-// of a run. Between starts the game is left (outside the timing) until the
-// HUD has gone. The ratios are printed at the end.
+// Each start is made from the title menu. Warm: the glyphs are in the atlas
+// from the game before. Cold: the atlas is emptied (outside the timing)
+// before each start, as at the first game of a run. Between starts the game
+// is left and the title menu brought back (outside the timing). The ratios
+// are printed at the end.
 // A program of its own: the shell's GL context is the only one in it.
 #include "../HudFrame/HudScene.h"
 
@@ -54,6 +55,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSplashFrames = 60;
 // Frames a start or a leave may take before the run is called broken.
 constexpr int kFrameLimit = 240;
+// The title menu, and the frames its animate-in takes.
+constexpr const char* kTitleMenu = "mainscreen";
+constexpr int kMenuSettleFrames = 60;
 
 // The warm-up texts of the HUD: the paths and texts the HUD's loading lays
 // out (GameScreens.cpp); those the HUD holds make the floor.
@@ -162,13 +166,26 @@ double floorAllCold = 0.0;
 int floorLayouts = 0;
 int floorAllLayouts = 0;
 
-// Leaves the game and waits until the HUD has gone.
+bool ShowTitleMenu(HudWorld& w)
+{
+    GetGameAppServices().ShowStartScreens();
+    for (int i = 0; i < kMenuSettleFrames; ++i)
+        w.Step();
+    KestUI::ComponentScreen* menu = KestUI::UIManager::GetInstance().FindScreen(kTitleMenu);
+    return menu != nullptr && menu->IsEnabled();
+}
+
+// Leaves the game, waits until the HUD has gone and brings the title menu
+// back as the results' menu fruit does, its animate-in run out: each start
+// begins where a player's does.
 bool LeaveToMenu(HudWorld& w)
 {
     LeaveGame();
     int frames = 0;
-    return w.StepUntil([] { return KestUI::UIManager::GetInstance().FindScreen(HudScene::ClassicHudName()) == nullptr; },
-                       frames);
+    KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
+    if (!w.StepUntil([&ui] { return ui.FindScreen(HudScene::ClassicHudName()) == nullptr; }, frames))
+        return false;
+    return ShowTitleMenu(w);
 }
 
 void RunStartToFirstHudFrame(benchmark::State& state, bool cold, double& mean)
@@ -176,6 +193,11 @@ void RunStartToFirstHudFrame(benchmark::State& state, bool cold, double& mean)
     HudWorld* w = World(state);
     if (w == nullptr)
         return;
+    if (!ShowTitleMenu(*w))
+    {
+        state.SkipWithError("the title menu did not come");
+        return;
+    }
     double total = 0.0;
     double commandTotal = 0.0;
     double nextFrameTotal = 0.0;
@@ -187,6 +209,8 @@ void RunStartToFirstHudFrame(benchmark::State& state, bool cold, double& mean)
         if (cold)
             FontManager::GetInstance().Refresh();
         const size_t texturesBefore = TextureManager::GetInstance().GetEntryCount();
+        // The menu's frames are finished before the clock starts.
+        glFinish();
         const Clock::time_point start = Clock::now();
         HudScene::RunStartClassic();
         const Clock::time_point commandDone = Clock::now();
@@ -211,7 +235,7 @@ void RunStartToFirstHudFrame(benchmark::State& state, bool cold, double& mean)
         nextFrameTotal += std::chrono::duration<double>(Clock::now() - end).count();
         if (!LeaveToMenu(*w))
         {
-            state.SkipWithError("the HUD did not go when the game was left");
+            state.SkipWithError("the HUD did not go, or the title menu did not come, when the game was left");
             return;
         }
     }
