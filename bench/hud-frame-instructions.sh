@@ -68,7 +68,7 @@ instructions() {
 # calls (0 when it never ran): the first line naming it.
 inclusive() {
     callgrind_annotate --inclusive=yes --threshold=100 "$work/out.$1" 2>/dev/null |
-        awk -v name="$2" 'index($0, name) { gsub(",", "", $1); print $1; found = 1; exit }
+        awk -v name=":$2" 'index($0, name) { gsub(",", "", $1); print $1; found = 1; exit }
             END { if (!found) print 0 }'
 }
 
