@@ -52,22 +52,25 @@ if ! command -v valgrind > /dev/null 2>&1; then
     exit 0
 fi
 
-# Instructions of one run of N frames, all threads together; the run's
-# profile stays for its parts.
+# Instructions of one run of N frames in the main thread, where the game,
+# its UI and (with no rasteriser threads) the driver's drawing run; the
+# sound mixer's thread is left out: it mixes by the clock, not by frames,
+# and a run under callgrind is slow by a varying amount. The run's profile
+# stays for its parts.
 instructions() {
     # One rasteriser thread, so the driver's share does not depend on the
     # machine, and no shader cache on disk, so both runs compile alike.
     ALSOFT_DRIVERS=null LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
-        valgrind --tool=callgrind --callgrind-out-file="$work/out.$1" \
+        valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$work/out.$1" \
         "$program" --headless --fixed-step --frames "$1" --save "$work/save.$1" \
         > "$work/log.$1" 2>&1 || { cat "$work/log.$1" >&2; exit 1; }
-    awk '/^(summary|totals):/ { print $2; exit }' "$work/out.$1"
+    awk '/^(summary|totals):/ { print $2; exit }' "$work/out.$1-01"
 }
 
 # Instructions of one function of a run's profile, with everything it
 # calls (0 when it never ran): the first line naming it.
 inclusive() {
-    callgrind_annotate --inclusive=yes --threshold=100 "$work/out.$1" 2>/dev/null |
+    callgrind_annotate --inclusive=yes --threshold=100 "$work/out.$1-01" 2>/dev/null |
         awk -v name=":$2" 'index($0, name) { gsub(",", "", $1); print $1; found = 1; exit }
             END { if (!found) print 0 }'
 }
@@ -76,7 +79,7 @@ a=$(instructions "$short")
 b=$(instructions "$long")
 frames=$((long - short))
 hud=$(( (b - a) / frames ))
-echo "hud frame: $hud instructions per frame (update and render)"
+echo "hud frame: $hud instructions per frame in the main thread (update and render)"
 for part in "RunTaskFrame(" "KestUI::UIManager::Update(" "ScoreTask::Update(" "TimerTask::Update(" \
         "ComponentKVMenuButton::Update(" "KestUI::UIManager::DrawLayer("; do
     pa=$(inclusive "$short" "$part")
