@@ -10,7 +10,10 @@
 #include "Game/App/GameLanguage.h"
 #include "Game/App/GameStartup.h"
 #include "Game/App/GameText.h"
+#include "Game/App/GameFlow.h"
 #include "Game/App/GameUISetup.h"
+#include "Game/App/MenusGlue.h"
+#include "Game/App/OnlineLogin.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/FruitInfo.h"
@@ -389,8 +392,15 @@ void GameApplication::InstallServices()
     {
         SetGameAppServices(standIn.get());
         standInInstalled = true;
-        // The game's own UI comes with the application's own services.
-        InstallGameUI();
+        // The game's own UI comes with the application's own services, and
+        // with it the game flow's commands, the menus and the online login.
+        if (InstallGameUI())
+        {
+            InstallGameFlow();
+            InstallMenus();
+            InstallOnlineLogin();
+            frontEndInstalled = true;
+        }
     }
     if (!HasWaveService())
     {
@@ -412,6 +422,13 @@ void GameApplication::RemoveServices()
     {
         standIn->DestroySessionTasks();
         SetGameAppServices(nullptr);
+        if (frontEndInstalled)
+        {
+            RemoveOnlineLogin();
+            RemoveMenus();
+            RemoveGameFlow();
+            frontEndInstalled = false;
+        }
         RemoveGameUI();
         standInInstalled = false;
     }

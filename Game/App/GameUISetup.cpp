@@ -216,14 +216,14 @@ void ResetLaterUICreatorsRegistered()
     laterCreatorsRegistered = false;
 }
 
-void InstallGameUI()
+bool InstallGameUI()
 {
     // The defaults are objects of the base classes themselves: anything
     // else was installed by someone (a test) and stays. A session UI of
     // someone else's drives the frames without the game's screens: then the
     // UI is not started either.
     if (typeid(GetGameUI()) != typeid(GameUI))
-        return;
+        return false;
     if (typeid(GetStartupGameUI()) == typeid(StartupGameUI))
     {
         SetStartupGameUI(&startupGameUI);
@@ -231,6 +231,7 @@ void InstallGameUI()
     }
     SetGameUI(&sessionGameUI);
     sessionUIInstalled = true;
+    return true;
 }
 
 void RemoveGameUI()

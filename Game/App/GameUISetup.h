@@ -56,8 +56,8 @@ void ResetLaterUICreatorsRegistered();
 // The game's UI as the start-up's StartupGameUI and the session's GameUI,
 // each only where the default is in place (what a test installed stays);
 // nothing at all when the session's GameUI is not the default (a test that
-// drives the frames itself runs without the game's screens).
-// The application calls it when it installs its own services; RemoveGameUI
-// takes out only what InstallGameUI put in.
-void InstallGameUI();
+// drives the frames itself runs without the game's screens). Whether the
+// session's UI is the game's now. The application calls it when it installs
+// its own services; RemoveGameUI takes out only what InstallGameUI put in.
+bool InstallGameUI();
 void RemoveGameUI();

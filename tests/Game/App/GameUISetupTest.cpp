@@ -183,7 +183,7 @@ TEST_F(GameUISetupTest, AnotherSessionUIKeepsTheGamesUIOut)
     {
     } own;
     SetGameUI(&own);
-    InstallGameUI();
+    EXPECT_FALSE(InstallGameUI());
     EXPECT_EQ(&GetGameUI(), &own);
     EXPECT_EQ(typeid(GetStartupGameUI()), typeid(StartupGameUI)) << "the default start-up UI stays";
     RemoveGameUI();
@@ -193,7 +193,7 @@ TEST_F(GameUISetupTest, AnotherSessionUIKeepsTheGamesUIOut)
 
 TEST_F(GameUISetupTest, InstalledTheStartUpAndTheSessionReachTheRealUI)
 {
-    InstallGameUI();
+    ASSERT_TRUE(InstallGameUI());
     StartupGameUI& startup = GetStartupGameUI();
     startup.InitialiseGameUI();
     UIManager& manager = UIManager::GetInstance();
