@@ -14,6 +14,7 @@
 #include "Game/Session/SessionServices.h"
 #include "Game/Session/Task.h"
 #include "Game/Waves/PowerUpManager.h"
+#include "Game/Waves/WaveManager.h"
 #include "HudFixture.h"
 #include "Render/RenderDeviceGLES.h"
 #include "UI/ComponentProperty.h"
@@ -427,6 +428,12 @@ TEST_F(TimerTaskTest, TheSessionKeepsTheCountdownAndThePowerUpResetRestartsIt)
     EXPECT_NEAR(TimerTask::GetGameTimer()->GetRemaining(), 50.9f, 1e-4f);
     PowerUpManager::GetInstance().Reset(1);
     EXPECT_FLOAT_EQ(TimerTask::GetGameTimer()->GetRemaining(), 60.9f);
+
+    // A counted game start restarts it for the new mode.
+    save.SetValue("vs_option_zen", 2, true, false);
+    game_work.gameMode = 4;
+    WaveManager::GetInstance().CountGamePlayed();
+    EXPECT_FLOAT_EQ(TimerTask::GetGameTimer()->GetRemaining(), 90.9f);
 
     app.DestroySessionTasks();
     EXPECT_EQ(game_work.timerTask, nullptr);
