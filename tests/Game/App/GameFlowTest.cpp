@@ -481,7 +481,8 @@ TEST_F(GameFlowTest, ToggleSoundFollowsTheButtonsCheckedAndSetsTheToggles)
     Run("GameOption", {"ToggleSound"}, owner);
     EXPECT_FALSE(game_work.soundEnabled.Get());
     EXPECT_EQ(sound.GetSoundVolume(), 0.0f);
-    auto* toggleChecked = static_cast<KestUI::TypedComponentProperty<bool>*>(toggle->FindProperty(AsciiString("checked")));
+    auto* toggleChecked =
+        static_cast<KestUI::TypedComponentProperty<bool>*>(toggle->FindProperty(AsciiString("checked")));
     ASSERT_NE(toggleChecked, nullptr);
     EXPECT_FALSE(toggleChecked->GetValue());
     EXPECT_EQ(plain->FindProperty(AsciiString("checked")), nullptr) << "not a menu fruit button: left alone";
