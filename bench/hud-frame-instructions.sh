@@ -4,14 +4,15 @@
 # the HUD frame program (bench/Game/App/HudFrame) starts a classic game
 # after the splash, places three menu fruit buttons over the HUD and runs
 # on with numbers that do not change. It runs headless under callgrind for
-# two frame counts, both past its settle frame (120), and the difference
+# two frame counts, both past its settle frame, and the difference
 # divided by the difference in frames is one frame. The same two runs give
 # the parts of a frame, each function with everything it calls: the frame
 # step (RunTaskFrame), the UI's update pass, the score display, the
 # countdown, the menu buttons, and the UI's draw.
 #
-# A run without callgrind over 600 frames past the settle frame counts the
-# text layouts of the HUD: with the numbers unchanged there must be none.
+# A run without callgrind over 600 frames and more past the settle frame
+# counts the text layouts of the HUD: with the numbers unchanged there must
+# be none.
 #
 # Usage: bench/hud-frame-instructions.sh [HudFrame binary] [ShellRenderGame binary]
 set -eu
@@ -19,9 +20,11 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$root/build/bench/bench/Game/App/HudFrame}
 empty_game=${2:-$root/build/bench/bench/Render/ShellRenderGame}
-short=${SHORT_FRAMES:-130}
-long=${LONG_FRAMES:-190}
-settle=120
+short=${SHORT_FRAMES:-160}
+long=${LONG_FRAMES:-220}
+# The program settles about 140 frames in (the splash, the title menu, the
+# start and the HUD's animate-in).
+settle=160
 steady=600
 
 if [ ! -x "$program" ]; then
@@ -43,7 +46,7 @@ if [ -z "$line" ]; then
 fi
 echo "$line"
 case $line in
-    "hud frame: 0 text layouts over"*) ;;
+    "hud frame: 0 text layouts over"*) grep '^hud frame: screens' "$work/log.count" || true;;
     *) echo "hud frame: texts were laid out again while the numbers stood still" >&2; exit 1;;
 esac
 

@@ -3,8 +3,8 @@
 // counts and divides the difference). The game runs headless at the fixed
 // step with waves that throw nothing; after the splash "StartGame"
 // "CLASSIC" runs as a menu fruit's script runs it, and three menu fruit
-// buttons with their real fruit are placed over the HUD. From the settle
-// frame on every frame is the same: the countdown, the score display and
+// buttons with their real fruit are placed over the HUD. The start is made
+// from the title menu, as a player's is. From the settle frame on every frame is the same: the countdown, the score display and
 // the other HUD tasks, the buttons following their fruit, the UI's update
 // and draw passes, with numbers that do not change.
 //
@@ -30,10 +30,12 @@
 namespace
 {
 
-// The splash is over after 48 frames at the fixed step.
-constexpr int kStartFrame = 60;
-// The HUD's and the buttons' animate-in are over by then.
-constexpr int kSettleFrame = 120;
+// The splash is over after 48 frames at the fixed step; the game starts
+// from the title menu, once it is shown and its animate-in has run out.
+constexpr int kFirstStartFrame = 60;
+constexpr int kMenuSettleFrames = 30;
+// The HUD's and the buttons' animate-in are over this long after the start.
+constexpr int kSettleAfterStart = 60;
 
 // What the run found; the shell deletes the game before main reads it.
 int reportedStatus = 0;
@@ -47,17 +49,24 @@ public:
     {
         GameApplication::Update(dt);
         ++frame;
-        if (frame == kStartFrame)
+        if (startFrame == 0)
         {
-            HudScene::RunStartClassic();
-            buttonsPlaced = HudScene::PlaceMenuButtons();
+            KestUI::ComponentScreen* menu = KestUI::UIManager::GetInstance().FindScreen("mainscreen");
+            menuFrames = menu != nullptr && menu->IsEnabled() ? menuFrames + 1 : 0;
+            if (frame >= kFirstStartFrame && menuFrames >= kMenuSettleFrames)
+            {
+                startFrame = frame;
+                settleFrame = frame + kSettleAfterStart;
+                HudScene::RunStartClassic();
+                buttonsPlaced = HudScene::PlaceMenuButtons();
+            }
         }
-        else if (frame == kSettleFrame)
+        else if (frame == settleFrame)
         {
             if (KestUI::ComponentScreen* hud = HudScene::ShownClassicHud())
                 settledLayouts = static_cast<int64_t>(HudScene::CountTextLayouts(hud));
         }
-        else if (frame > kSettleFrame && settledLayouts >= 0)
+        else if (frame > settleFrame && settledLayouts >= 0)
         {
             KestUI::ComponentScreen* hud = HudScene::ShownClassicHud();
             lastLayouts = hud != nullptr ? static_cast<int64_t>(HudScene::CountTextLayouts(hud)) : -1;
@@ -67,8 +76,15 @@ public:
 
     void Shutdown() override
     {
-        if (frame > kSettleFrame)
+        if (startFrame == 0)
+        {
+            std::printf("hud frame: the title menu never came\n");
+            reportedStatus = 1;
+        }
+        else if (frame > settleFrame)
+        {
             Report();
+        }
         GameApplication::Shutdown();
     }
 
@@ -87,11 +103,20 @@ private:
             reportedStatus = 1;
         }
         std::printf("hud frame: %lld text layouts over %d frames, %d buttons placed\n",
-                    static_cast<long long>(lastLayouts - settledLayouts), frame - kSettleFrame, placed);
+                    static_cast<long long>(lastLayouts - settledLayouts), frame - settleFrame, placed);
+        // What the frame draws: the screens shown.
+        std::string shown;
+        for (KestUI::Component* screen : KestUI::UIManager::GetInstance().GetRoot()->GetChildren())
+            if (screen->IsEnabled())
+                shown += std::string(" ") + screen->GetName().CStr();
+        std::printf("hud frame: screens shown:%s\n", shown.c_str());
         std::fflush(stdout);
     }
 
     int frame = 0;
+    int menuFrames = 0;
+    int startFrame = 0;
+    int settleFrame = 0;
     bool buttonsPlaced = false;
     int64_t settledLayouts = -1;
     int64_t lastLayouts = -1;

@@ -74,12 +74,18 @@ inline KestUI::ComponentScreen* ShownClassicHud()
     return hud != nullptr && hud->IsEnabled() ? hud : nullptr;
 }
 
-// What a menu fruit's "OnSliced" script runs to start a classic game, with
-// the flow's commands installed (a second install does nothing).
+// What the title menu's classic fruit runs when it is cut ("OnSliced"):
+// the top bar animates out, "StartGame" "CLASSIC", the menu animates out;
+// with the flow's commands installed (a second install does nothing).
 inline void RunStartClassic()
 {
     InstallGameFlow();
-    KestUI::UIManager::GetInstance().ExecuteCommand(nullptr, "StartGame", {Pelvane::AsciiString("CLASSIC")});
+    KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
+    if (KestUI::ComponentScreen* top = ui.FindScreen("topBar"))
+        top->PlayAnimation(Pelvane::AsciiString("animateOut"), false);
+    ui.ExecuteCommand(nullptr, "StartGame", {Pelvane::AsciiString("CLASSIC")});
+    if (KestUI::ComponentScreen* menu = ui.FindScreen("mainscreen"))
+        menu->PlayAnimation(Pelvane::AsciiString("animateOut"), false);
 }
 
 // Three menu fruit buttons (two fruit and a third of another type) across
