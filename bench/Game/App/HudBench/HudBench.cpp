@@ -180,11 +180,20 @@ bool ShowTitleMenu(HudWorld& w)
 // begins where a player's does.
 bool LeaveToMenu(HudWorld& w)
 {
-    LeaveGame();
     int frames = 0;
     KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
-    if (!w.StepUntil([&ui] { return ui.FindScreen(HudScene::ClassicHudName()) == nullptr; }, frames))
+    // The menu's animate-out removes it at its end: that comes first.
+    if (!w.StepUntil([&ui] { return ui.FindScreen(kTitleMenu) == nullptr; }, frames))
+    {
+        std::fprintf(stderr, "the title menu did not go when the game started\n");
         return false;
+    }
+    LeaveGame();
+    if (!w.StepUntil([&ui] { return ui.FindScreen(HudScene::ClassicHudName()) == nullptr; }, frames))
+    {
+        std::fprintf(stderr, "the HUD did not go\n");
+        return false;
+    }
     return ShowTitleMenu(w);
 }
 
