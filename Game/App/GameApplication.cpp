@@ -10,6 +10,7 @@
 #include "Game/App/GameLanguage.h"
 #include "Game/App/GameStartup.h"
 #include "Game/App/GameText.h"
+#include "Game/App/GameTrace.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/FruitInfo.h"
@@ -357,6 +358,7 @@ void GameApplication::GameInit(int32_t argc, int32_t)
     // The shell hands over no argument vector.
     const std::string launchText = JoinLaunchArguments(argc, nullptr);
     InstallServices();
+    GameTrace::Start();
     GameInitialise(launchText.c_str());
     // After the start-up's own draws, so that a seeded run does not depend
     // on them.
@@ -438,6 +440,7 @@ void GameApplication::Render(float)
     RefreshVirtualScreen();
     RenderTaskFrame();
     firstRenderDone = true;
+    GameTrace::EndFrame();
 }
 
 void GameApplication::Shutdown()
@@ -447,6 +450,7 @@ void GameApplication::Shutdown()
     systemStarted = false;
     ShutdownTask();
     StopWaveTrace();
+    GameTrace::Stop();
     GameShutdown();
     RemoveServices();
 }
