@@ -59,6 +59,15 @@ bool IsMoving(const KestUI::Component* component, const KestUI::Component* scree
     return false;
 }
 
+// The dotted path from below the screen down to the component.
+std::string PathBelow(const KestUI::Component* screen, const KestUI::Component* component)
+{
+    std::string path = component->GetName().CStr();
+    for (const KestUI::Component* c = component->GetParent(); c != nullptr && c != screen; c = c->GetParent())
+        path = std::string(c->GetName().CStr()) + "." + path;
+    return path;
+}
+
 void CollectButtons(KestUI::Component* screen, KestUI::Component* component, std::vector<std::string>& out,
                     bool& atRest)
 {
@@ -71,7 +80,7 @@ void CollectButtons(KestUI::Component* screen, KestUI::Component* component, std
             KestUI::UIRect r{};
             child->GetAbsoluteBounds(r);
             char word[200];
-            std::snprintf(word, sizeof word, "%s:%s=%ld,%ld,%ld,%ld", kind, child->GetName().CStr(),
+            std::snprintf(word, sizeof word, "%s:%s=%ld,%ld,%ld,%ld", kind, PathBelow(screen, child).c_str(),
                           std::lround(r.left), std::lround(r.top), std::lround(r.right), std::lround(r.bottom));
             out.emplace_back(word);
             if (IsMoving(child, screen))
