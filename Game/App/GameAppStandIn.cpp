@@ -7,6 +7,9 @@
 #include "Game/Session/GameWork.h"
 #include "Game/Session/PreloadTasks.h"
 #include "Game/Session/Task.h"
+#include "UI/Component.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -32,7 +35,7 @@ bool GameAppStandIn::CreateSessionTasks(TaskList& list)
 {
     if (game_work.scoreBoard == nullptr)
         game_work.scoreBoard = list.Add(new ScoreTask());
-    ScoreTask::SetMissCrossDisplay(this);
+    ScoreTask::SetMissCrossDisplay(&crosses);
     showsCrosses = true;
     AddKept<MultiplierBoardTask>(list, game_work.multiplierBoard);
     AddKept<DrumRollTask>(list, game_work.drumRollTask);
@@ -104,39 +107,54 @@ void GameAppStandIn::OnMissesChanged(int32_t player, int32_t misses)
     if (misses > shownMisses[player])
     {
         for (int32_t m = shownMisses[player] + 1; m <= misses; ++m)
-            SetMissCross(game_work.gameMode, player, 0, m);
+            crosses.SetMissCross(game_work.gameMode, player, 0, m);
     }
     else
     {
         for (int32_t m = shownMisses[player] - 1; m >= misses; --m)
-            SetMissCross(game_work.gameMode, player, 1, m);
+            crosses.SetMissCross(game_work.gameMode, player, 1, m);
     }
     shownMisses[player] = misses;
 }
 
-void GameAppStandIn::SetMissCross(int32_t gameMode, int32_t player, int32_t action, int32_t misses)
+void GameAppStandIn::Crosses::SetMissCross(int32_t gameMode, int32_t player, int32_t action, int32_t misses)
 {
     // The score board gives misses back through here alone: the count
     // shown follows.
     if (ValidPlayer(player) && (action == 0 || action == 1) && misses >= 0)
-        shownMisses[player] = misses;
-    if ((gameMode != 0 && gameMode != 5 && gameMode != 7) || !ValidPlayer(player))
-        return;
-    const int32_t cross = action == 0 ? misses : misses + 1;
-    if (cross < 1 || cross > kCrosses || (action != 0 && action != 1))
-        return;
-    crossed[player][cross - 1] = action == 0;
-}
-
-bool GameAppStandIn::IsCrossed(int32_t player, int32_t cross) const
-{
-    return ValidPlayer(player) && cross >= 1 && cross <= kCrosses && crossed[player][cross - 1];
+        owner.shownMisses[player] = misses;
+    HudMissCrosses::SetMissCross(gameMode, player, action, misses);
 }
 
 int32_t GameAppStandIn::CountCrossed(int32_t player) const
 {
-    int32_t count = 0;
-    for (int32_t cross = 1; cross <= kCrosses; ++cross)
-        count += IsCrossed(player, cross) ? 1 : 0;
-    return count;
+    const int32_t mode = game_work.gameMode;
+    if (!ValidPlayer(player) || (mode != 0 && mode != 5 && mode != 7))
+        return 0;
+    return std::clamp(shownMisses[player], 0, kCrosses);
+}
+
+void GameAppStandIn::ShowStartScreens()
+{
+    if (game_work.isGamePlaying.Get())
+        return;
+    if (IsIngameHudLoaded())
+    {
+        if (KestUI::Component* hud = GetIngameHudScreen())
+            hud->SetEnabled(false);
+    }
+    ShowScreenWithAnimation("mainscreen");
+    ShowScreenWithAnimation("topBar");
+    FindOrLoadScreen("TLsupport", false);
+    FindOrLoadScreen("effectsScreen", true);
+}
+
+void GameAppStandIn::UpdateHudScreens(float)
+{
+    UpdateOnlineWaitingIndicator();
+}
+
+void GameAppStandIn::ShowUnlockBanner(const char* text, int32_t value, const char* icon, int32_t kind)
+{
+    ::ShowUnlockBanner(text, value, icon, kind);
 }

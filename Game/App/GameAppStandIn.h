@@ -1,20 +1,21 @@
 // The game application's services to the session: it makes the session's
 // tasks (the score board among them), answers the session's score calls
-// from the score board, gives the game texts, and stands in for the
-// in-game HUD screen's miss crosses until that screen is built (the three
-// crosses of each player).
+// from the score board, gives the game texts, shows the start screens and
+// the unlock banner, keeps the online waiting indicator up to date and
+// shows the misses on the in-game HUD's crosses (GameScreens.h).
 //
 // The game application installs it as the session's GameAppServices at
 // start-up when nobody installed other services first (tests install
 // their own), and takes it out at shutdown. Main thread only.
 #pragma once
 
+#include "Game/App/GameScreens.h"
 #include "Game/App/ScoreTask.h"
 #include "Game/Session/SessionServices.h"
 
 #include <cstdint>
 
-class GameAppStandIn : public GameAppServices, public IMissCrossDisplay
+class GameAppStandIn : public GameAppServices
 {
 public:
     static constexpr int32_t kPlayers = 3;
@@ -28,8 +29,8 @@ public:
     // The session's tasks of the first start, in their order: the score
     // board, the score multiplier's board, the drum roll and the
     // merchandise basket (kept in game_work), then the sound and texture
-    // preloads. A later start makes none again. The stand-in shows the
-    // score board's miss crosses from then on.
+    // preloads. A later start makes none again. The score board's miss
+    // crosses are the HUD's from then on.
     bool CreateSessionTasks(TaskList& list) override;
     // Deletes the four kept tasks and lets go of the preloaded textures.
     void DestroySessionTasks() override;
@@ -49,21 +50,38 @@ public:
     // A rise of the misses crosses the new count's cross, a fall takes the
     // cross above the new count back.
     void OnMissesChanged(int32_t player, int32_t misses) override;
-
-    // The HUD's miss crosses: in classic and the local classic versus modes
-    // (0, 5 and 7), action 0 crosses cross number misses of the player and
-    // action 1 takes back cross number misses + 1; crosses are numbered 1
-    // to 3 and any other number, mode or player changes nothing.
-    void SetMissCross(int32_t gameMode, int32_t player, int32_t action, int32_t misses) override;
-    // Whether the player's cross (1 to 3) shows crossed.
-    bool IsCrossed(int32_t player, int32_t cross) const;
+    // The misses the HUD's crosses show for a player (0 to 3 crossed in the
+    // classic modes 0, 5 and 7; 0 in the others).
     int32_t CountCrossed(int32_t player) const;
+
+    // While no game is playing: the mode's HUD disabled, "mainscreen" and
+    // "topBar" shown with "animateIn", "TLsupport" found or loaded (disabled
+    // when loaded) and "effectsScreen" found or loaded enabled (the menu
+    // fruit's tutorial hand lives there).
+    void ShowStartScreens() override;
+    // The online waiting indicator (it acts in mode 6 only).
+    void UpdateHudScreens(float dt) override;
+    using GameAppServices::ShowUnlockBanner;
+    void ShowUnlockBanner(const char* text, int32_t value, const char* icon, int32_t kind) override;
 
 private:
     static bool ValidPlayer(int32_t player) { return player >= 0 && player < kPlayers; }
 
+    // The HUD's crosses, noting the misses shown so that the next change
+    // knows what to cross or take back (the score board's extra life takes
+    // a cross back through here alone).
+    class Crosses : public HudMissCrosses
+    {
+    public:
+        explicit Crosses(GameAppStandIn& owner) : owner(owner) {}
+        void SetMissCross(int32_t gameMode, int32_t player, int32_t action, int32_t misses) override;
+
+    private:
+        GameAppStandIn& owner;
+    };
+
     bool preloadsMade = false;
     bool showsCrosses = false;
     int32_t shownMisses[kPlayers] = {};
-    bool crossed[kPlayers][kCrosses] = {};
+    Crosses crosses{*this};
 };

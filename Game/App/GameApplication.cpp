@@ -11,6 +11,7 @@
 #include "Game/App/GameStartup.h"
 #include "Game/App/GameText.h"
 #include "Game/App/GameTrace.h"
+#include "Game/App/GameUISetup.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/FruitInfo.h"
@@ -390,6 +391,8 @@ void GameApplication::InstallServices()
     {
         SetGameAppServices(standIn.get());
         standInInstalled = true;
+        // The game's own UI comes with the application's own services.
+        InstallGameUI();
     }
     if (!HasWaveService())
     {
@@ -411,6 +414,7 @@ void GameApplication::RemoveServices()
     {
         standIn->DestroySessionTasks();
         SetGameAppServices(nullptr);
+        RemoveGameUI();
         standInInstalled = false;
     }
 }

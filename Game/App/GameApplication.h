@@ -158,8 +158,9 @@ private:
     static void PressHudPauseButton();
     // The settings "random_seed" and "wave_trace".
     void ApplyRandomSeed();
-    // The score stand-in and the wave manager as the session's services,
-    // unless others were installed first; taken out at shutdown.
+    // The score stand-in with the game's UI (InstallGameUI) and the wave
+    // manager as the session's services, unless others were installed
+    // first; taken out at shutdown.
     void InstallServices();
     void RemoveServices();
     void StartWaveTrace();

@@ -1,6 +1,11 @@
 #include "Game/App/GameScreens.h"
 
+#include "Core/RegisteredVarHandle.h"
+#include "Game/App/StartupServices.h"
+#include "Game/Session/GameTask.h"
 #include "Game/Session/GameWork.h"
+#include "Game/Session/Task.h"
+#include "Game/Waves/WaveManager.h"
 #include "Text/FontManager.h"
 #include "UI/CommandScript.h"
 #include "UI/Component.h"
@@ -10,6 +15,8 @@
 #include "UI/UIManager.h"
 
 #include <cstdio>
+#include <iterator>
+#include <string>
 
 using Pelvane::AsciiString;
 
@@ -35,6 +42,27 @@ constexpr uint32_t kMissCrossModes = 161;
 constexpr const char* kScoreTexts[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
 constexpr const char* kTimeTexts[] = {"1:00", "0:59", "0:58", "0:57", "0:56", "0:55",
                                       "0:54", "0:53", "0:52", "0:51", "0:50"};
+
+// The online versus mode, whose HUD shows the waiting indicator.
+constexpr int32_t kOnlineVersusMode = 6;
+// The seconds the indicator counts down from while waiting, and the wait
+// after which it shows.
+constexpr float kWaitingCountdown = 15.0f;
+constexpr float kWaitingShownAfter = 3.0f;
+
+// The unit's registered UI variables, published from the program's start.
+Pelvane::RegisteredVarHandle<int> networkTimeOut(AsciiString("networkTimeOut"), 10);
+Pelvane::RegisteredVarHandle<int> achievementValue(AsciiString("achievement_value"), 0);
+Pelvane::RegisteredVarHandle<AsciiString> iconName(AsciiString("icon_name"), AsciiString(""));
+Pelvane::RegisteredVarHandle<AsciiString> achievementDesc(AsciiString("achievement_desc"), AsciiString(""));
+
+// The waiting indicator: the HUD screen it was last played on (a new one
+// starts hidden) and whether it shows there.
+KestUI::ComponentRef waitingScreen;
+bool waitingShown = false;
+
+GameScreenNeighbours defaultNeighbours;
+GameScreenNeighbours* neighbours = &defaultNeighbours;
 
 KestUI::UIManager& UI()
 {
@@ -152,6 +180,89 @@ void WarmUpHudText(const char* path, const char* const* texts, int32_t count)
     text->SetText(kept);
 }
 
+void ClearScreensForGame()
+{
+    KestUI::UIManager& ui = UI();
+    if (KestUI::Component* root = ui.GetRoot())
+    {
+        // Removing a screen changes the root's children: the names first.
+        std::vector<AsciiString> names;
+        for (KestUI::Component* child : root->GetChildren())
+        {
+            if (child != nullptr && child->IsOfType(&KestUI::ComponentTypes::ComponentScreen))
+                names.push_back(child->GetName());
+        }
+        for (const AsciiString& name : names)
+        {
+            if (name == "TLsupport")
+                continue;
+            if (name == "topBar")
+            {
+                if (game_work.paused != 0)
+                {
+                    if (KestUI::Component* bar = root->FindChild(name))
+                        bar->PlayAnimation(AsciiString("animateOutPauseScreen"), false);
+                }
+                continue;
+            }
+            ui.RemoveScreen(name.CStr());
+        }
+    }
+    ui.SetActiveMask(0xFFFFFFFFu);
+    ReleaseAllObjects();
+    GameScreenNeighbours& later = GetGameScreenNeighbours();
+    later.DetachProgressBar();
+    if (game_work.resultsInfoTask != nullptr)
+        game_work.resultsInfoTask->Clear();
+    later.DestroyAllDataSources();
+}
+
+void ShowUnlockBanner(const char* text, int32_t value, const char* icon, int32_t kind)
+{
+    achievementValue.Set(value);
+    iconName.Set(AsciiString((std::string("textures/") + (icon != nullptr ? icon : "")).c_str()));
+    achievementDesc.Set(AsciiString(text != nullptr ? text : ""));
+    KestUI::Component* bar = FindOrLoadScreen("topBar", true);
+    KestUI::Component* banner = bar != nullptr ? bar->FindChild(AsciiString("unlockBanner")) : nullptr;
+    if (banner != nullptr)
+        banner->PlayAnimation(AsciiString(kind == 1 ? "dropInAchievement" : "dropInSwag"), false);
+}
+
+void UpdateOnlineWaitingIndicator()
+{
+    if (game_work.gameMode != kOnlineVersusMode)
+        return;
+    const float waited = WaveManager::GetInstance().versusWaitTimer;
+    networkTimeOut.Set(static_cast<int>(kWaitingCountdown - waited));
+    bool show = waited > kWaitingShownAfter;
+    const float reconnecting = GetGameScreenNeighbours().GetReconnectionTimer();
+    if (reconnecting > 0.0f)
+    {
+        networkTimeOut.Set(static_cast<int>(reconnecting));
+        show = true;
+    }
+    KestUI::Component* hud = UI().FindScreen(GetIngameHudScreenName(kOnlineVersusMode));
+    if (hud != waitingScreen.Get())
+    {
+        waitingScreen = hud;
+        waitingShown = false;
+    }
+    if (hud == nullptr || show == waitingShown)
+        return;
+    hud->PlayAnimation(AsciiString(show ? "waitingAnimateIn" : "waitingAnimateOut"), false);
+    waitingShown = show;
+}
+
+bool IsOnlineWaitingIndicatorShown()
+{
+    return waitingScreen.Get() != nullptr && waitingShown;
+}
+
+int32_t GetNetworkTimeOutVariable()
+{
+    return networkTimeOut.Get();
+}
+
 void SetMissCross(int32_t mode, int32_t panel, int32_t uncross, int32_t count)
 {
     if (mode < 0 || mode > 31 || ((kMissCrossModes >> mode) & 1u) == 0 || uncross == 2)
@@ -174,4 +285,29 @@ void RunCommandScripts(const std::vector<KestUI::CommandScript*>& scripts)
     for (KestUI::CommandScript* script : scripts)
         if (script != nullptr)
             script->Run();
+}
+
+void GameScreenNeighbours::DetachProgressBar()
+{
+    RecordStartupCall("Screens.DetachProgressBar");
+}
+
+void GameScreenNeighbours::DestroyAllDataSources()
+{
+    RecordStartupCall("Screens.DestroyAllDataSources");
+}
+
+float GameScreenNeighbours::GetReconnectionTimer()
+{
+    return 0.0f;
+}
+
+GameScreenNeighbours& GetGameScreenNeighbours()
+{
+    return *neighbours;
+}
+
+void SetGameScreenNeighbours(GameScreenNeighbours* service)
+{
+    neighbours = service != nullptr ? service : &defaultNeighbours;
 }

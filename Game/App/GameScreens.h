@@ -46,20 +46,60 @@ void UnloadIngameHud();
 // so that every glyph is in the atlas, then restores its text.
 void WarmUpHudText(const char* path, const char* const* texts, int32_t count);
 
-// Every screen but "TLsupport" and "topBar" removed, the update mask opened,
-// the unreleased fruit and bombs launched, the results' pages emptied and
-// the list data sources deleted: a game starts.
+// A game starts: one walk over the UI root's screens, whose names are
+// collected first so that none is skipped while others go. "TLsupport" is
+// left alone, "topBar" stays (playing "animateOutPauseScreen" while the game
+// is paused) and every other screen is removed at once. Then the update
+// mask opens (-1), the unreleased fruit and bombs are launched, the reward
+// progress bar is let go, the results info box (game_work.resultsInfoTask)
+// empties its pages and every list data source is deleted.
 void ClearScreensForGame();
 
-// The unlock banner of "topBar": kind 1 an achievement, else an item.
+// The unlock banner of "topBar": "achievement_value" := value, "icon_name"
+// := "textures/" + icon, "achievement_desc" := text; "topBar" found or
+// loaded enabled, and its "unlockBanner" plays "dropInAchievement" for
+// kind 1, else "dropInSwag".
 void ShowUnlockBanner(const char* text, int32_t value, const char* icon, int32_t kind);
 
 // The HUD's miss crosses in modes 0, 5 and 7: uncross 0 plays "cross" on
 // cross number count - 1 of the panel, 1 plays "uncross" on number count.
 void SetMissCross(int32_t mode, int32_t panel, int32_t uncross, int32_t count);
 
-// The online game's waiting indicator; called every frame in mode 6.
+// The online game's waiting indicator; called every frame, acts in mode 6
+// only. "networkTimeOut" := 15 - the seconds the waves have waited for the
+// opponent, or the reconnection timer while it runs (the indicator then
+// shown). Otherwise shown while the waves have waited more than 3 s, hidden
+// when not. Showing plays "waitingAnimateIn" on the HUD screen, hiding
+// "waitingAnimateOut", each never twice in a row (a new HUD screen starts
+// hidden).
 void UpdateOnlineWaitingIndicator();
+// Whether the indicator is shown.
+bool IsOnlineWaitingIndicatorShown();
+
+// The registered UI variables of the screen helpers, published from the
+// program's start: "networkTimeOut" (10), "achievement_value" (0),
+// "icon_name" and "achievement_desc" ("").
+int32_t GetNetworkTimeOutVariable();
+
+// What the screen helpers ask of the parts that come later: the reward
+// network's progress task, the list data sources and the online versus
+// flow's reconnection. The defaults record each call as "Screens.<name>" in
+// the start-up call log (GetStartupCalls) and report no reconnection.
+class GameScreenNeighbours
+{
+public:
+    virtual ~GameScreenNeighbours() = default;
+    // The reward-network progress task lets go of its progress bar.
+    virtual void DetachProgressBar();
+    // Every list data source deleted.
+    virtual void DestroyAllDataSources();
+    // The seconds left to reconnect to the online opponent; 0 or less while
+    // not reconnecting.
+    virtual float GetReconnectionTimer();
+};
+GameScreenNeighbours& GetGameScreenNeighbours();
+// Null puts the default back.
+void SetGameScreenNeighbours(GameScreenNeighbours* neighbours);
 
 // Runs every command script of the list in order.
 void RunCommandScripts(const std::vector<KestUI::CommandScript*>& scripts);

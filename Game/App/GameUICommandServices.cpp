@@ -1,8 +1,8 @@
 #include "Game/App/GameUICommandServices.h"
 
+#include "Game/App/ComponentKVMenuButton.h"
+#include "Game/App/GameScreens.h"
 #include "UI/Component.h"
-#include "UI/ComponentScreen.h"
-#include "UI/UIManager.h"
 
 using Pelvane::AsciiString;
 
@@ -99,35 +99,20 @@ void GameUICommandServices::SendAnalyticEvent(const AsciiString& name)
 void GameUICommandServices::ShowMenuButtonHand(KestUI::Component* owner)
 {
     Record("ShowMenuButtonHand", {owner != nullptr ? owner->GetFullPath() : AsciiString()});
+    if (auto* button = dynamic_cast<ComponentKVMenuButton*>(owner))
+    {
+        button->ShowHand();
+    }
 }
 
 KestUI::Component* GameUICommandServices::FindOrLoadScreen(const AsciiString& path, bool keepEnabled)
 {
-    KestUI::UIManager& manager = KestUI::UIManager::GetInstance();
-    if (KestUI::Component* found = manager.FindComponent(path.CStr()))
-    {
-        return found;
-    }
-    KestUI::ComponentScreen* loaded = manager.DisplayScreen(path.CStr());
-    if (loaded != nullptr && !keepEnabled)
-    {
-        loaded->SetEnabled(false);
-    }
-    return loaded;
+    return ::FindOrLoadScreen(path.CStr(), keepEnabled);
 }
 
 void GameUICommandServices::PreloadScreen(const AsciiString& name)
 {
-    KestUI::UIManager& manager = KestUI::UIManager::GetInstance();
-    if (manager.FindComponent(name.CStr()) != nullptr)
-    {
-        return;
-    }
-    if (KestUI::ComponentScreen* loaded = manager.LoadScreen(name.CStr()))
-    {
-        loaded->SetEnabled(false);
-        loaded->Update(0.0f);
-    }
+    ::PreloadScreen(name.CStr());
 }
 
 GameUICommandServices& GetGameUICommandServices()

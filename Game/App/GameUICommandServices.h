@@ -7,8 +7,8 @@
 // controllers.
 //
 // The defaults record each call (GetGameCallRecord) and otherwise do
-// nothing, except the two screen helpers, which do the plain thing through
-// the UI manager. The part that provides the real work installs its object
+// nothing, except the two screen helpers, which are the UI set-up's
+// (GameScreens.h), and the tutorial hand, which a menu fruit button shows. The part that provides the real work installs its object
 // with the Set function (null puts the default back); nothing here owns
 // them. Main thread only.
 #pragma once
@@ -70,8 +70,9 @@ public:
     // Sends the analytic event of that name, without parameters.
     virtual void SendAnalyticEvent(const Pelvane::AsciiString& name);
 
-    // Shows the tutorial hand of the menu fruit button that runs the script;
-    // nothing when the owner is no menu fruit button.
+    // Shows the tutorial hand of the menu fruit button that runs the script
+    // (ComponentKVMenuButton::ShowHand); nothing when the owner is no menu
+    // fruit button. The default records the call either way.
     virtual void ShowMenuButtonHand(KestUI::Component* owner);
 
     // The screen at the path, or the screen of that name loaded; disabled

@@ -1,5 +1,6 @@
 // The application's services to the session: the session tasks, the score
-// calls answered by the score board and the HUD's miss crosses.
+// calls answered by the score board and the misses the HUD's crosses show
+// (the crosses' animations on a real HUD screen: GameScreensTest).
 #include "Game/App/GameAppStandIn.h"
 
 #include "Core/RegisteredVarRef.h"
@@ -24,54 +25,6 @@
 namespace
 {
 
-struct CrossState
-{
-    bool c1, c2, c3;
-};
-
-CrossState CrossesOf(const GameAppStandIn& app, int32_t player)
-{
-    return CrossState{app.IsCrossed(player, 1), app.IsCrossed(player, 2), app.IsCrossed(player, 3)};
-}
-
-TEST(GameAppStandIn, SetMissCrossActsOnlyInTheClassicModesOnCrossesOneToThree)
-{
-    struct Case
-    {
-        int32_t mode;
-        int32_t player;
-        int32_t action;
-        int32_t misses;
-        CrossState after; // starting from crosses 1 and 2 crossed
-    };
-    const Case cases[] = {
-        {0, 0, 0, 3, {true, true, true}},   // crosses the third
-        {0, 0, 1, 1, {true, false, false}}, // takes back cross misses + 1
-        {5, 0, 1, 0, {false, true, false}},
-        {7, 0, 0, 3, {true, true, true}},
-        {2, 0, 0, 3, {true, true, false}}, // arcade has no crosses
-        {3, 0, 1, 1, {true, true, false}}, // nor zen
-        {6, 0, 0, 3, {true, true, false}}, // nor online versus
-        {0, 0, 0, 0, {true, true, false}}, // no cross 0
-        {0, 0, 0, 4, {true, true, false}}, // nor a fourth
-        {0, 0, 1, 3, {true, true, false}},
-        {0, 0, 1, -1, {true, true, false}},
-        {0, 0, 2, 3, {true, true, false}}, // an unknown action
-        {0, 3, 0, 3, {true, true, false}}, // an unknown player
-    };
-    for (const Case& c : cases)
-    {
-        GameAppStandIn app;
-        app.SetMissCross(0, 0, 0, 1);
-        app.SetMissCross(0, 0, 0, 2);
-        app.SetMissCross(c.mode, c.player, c.action, c.misses);
-        const CrossState seen = CrossesOf(app, 0);
-        EXPECT_EQ(seen.c1, c.after.c1) << "mode " << c.mode << " action " << c.action << " misses " << c.misses;
-        EXPECT_EQ(seen.c2, c.after.c2) << "mode " << c.mode << " action " << c.action << " misses " << c.misses;
-        EXPECT_EQ(seen.c3, c.after.c3) << "mode " << c.mode << " action " << c.action << " misses " << c.misses;
-    }
-}
-
 TEST(GameAppStandIn, MissChangesCrossAndUncrossEveryStepForTheirPlayerOnly)
 {
     game_work.Reset();
@@ -85,7 +38,6 @@ TEST(GameAppStandIn, MissChangesCrossAndUncrossEveryStepForTheirPlayerOnly)
     EXPECT_EQ(app.CountCrossed(2), 0);
     SetMisses(2, 1);
     EXPECT_EQ(app.CountCrossed(1), 2);
-    EXPECT_FALSE(app.IsCrossed(1, 3));
     SetMisses(1, 2);
     EXPECT_EQ(app.CountCrossed(2), 1);
     // A new game's reset of every player clears every cross.
@@ -148,11 +100,10 @@ TEST(GameAppStandIn, ExtraLifeTakesTheCrossBackAndTheNextMissCrossesItAgain)
     app.AddScore(10, 0, 0, 0, false);
     EXPECT_EQ(GetMisses(0), 1);
     EXPECT_EQ(app.CountCrossed(0), 1);
-    EXPECT_FALSE(app.IsCrossed(0, 2));
     // The stand-in showed it: the recording default heard nothing.
     EXPECT_TRUE(ScoreTask::GetNeighbourLog().empty());
     SetMisses(2, 0);
-    EXPECT_TRUE(app.IsCrossed(0, 2));
+    EXPECT_EQ(app.CountCrossed(0), 2);
 
     // Taken down, the crosses of a later board go to the recording default.
     app.DestroySessionTasks();

@@ -1,0 +1,246 @@
+#include "Game/App/GameUISetup.h"
+
+#include "Core/Log.h"
+#include "Game/App/ComponentKVMenuButton.h"
+#include "Game/App/GameScreens.h"
+#include "Game/App/GameUICommands.h"
+#include "Game/App/StartupServices.h"
+#include "Game/Session/GameWork.h"
+#include "Game/Session/ScreenLayout.h"
+#include "Game/Session/SessionServices.h"
+#include "Text/FontFace.h"
+#include "Text/FontManager.h"
+#include "UI/ComponentScreen.h"
+#include "UI/Components/RegisterComponentCreators.h"
+#include "UI/UIManager.h"
+
+#include <string>
+
+using Pelvane::FontManager;
+
+namespace
+{
+
+// The font manager's start values: the raster scale and the glyph pixel
+// format (luminance and alpha).
+constexpr float kFontRasterScale = 2.0f;
+constexpr uint32_t kGlyphPixelFormat = 1;
+
+// The languages whose texts need their own letter spacing.
+constexpr uint8_t kRussianLanguage = 19;
+constexpr uint8_t kArabicLanguage = 20;
+constexpr int32_t kRussianLetterSpacing = -2;
+constexpr int32_t kArabicLetterSpacing = -1;
+
+// A screen whose "layer" is -1 goes to the layer over the game objects.
+constexpr int32_t kDefaultScreenLayer = 1;
+
+// The UI set-up as the start-up sees it. Each step is also written to the
+// start-up call log under the default's name, so that the start-up's order
+// reads the same with the real UI.
+class StartupGameUIImpl final : public StartupGameUI
+{
+public:
+    void InitialiseGameUI() override
+    {
+        RecordStartupCall("UI.InitialiseGameUI");
+        ::InitialiseGameUI();
+    }
+
+    void LoadScreenDisabled(const char* name) override
+    {
+        RecordStartupCall(std::string("UI.LoadScreenDisabled ") + (name != nullptr ? name : "(null)"));
+        KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
+        if (name == nullptr || !ui.IsInitialised())
+            return;
+        if (KestUI::ComponentScreen* screen = ui.DisplayScreen(name))
+            screen->SetEnabled(false);
+    }
+
+    void GetViewportSize(float& width, float& height) override
+    {
+        KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
+        if (!ui.IsInitialised())
+        {
+            StartupGameUI::GetViewportSize(width, height);
+            return;
+        }
+        ui.GetViewportSize(width, height);
+    }
+
+    bool IsIngameHudLoaded() override { return ::IsIngameHudLoaded(); }
+
+    KestUI::Component* GetIngameHudScreen() override
+    {
+        return KestUI::UIManager::GetInstance().IsInitialised() ? ::GetIngameHudScreen() : nullptr;
+    }
+
+    void ReleaseUI() override
+    {
+        RecordStartupCall("UI.Release");
+        KestUI::UIManager::GetInstance().Shutdown();
+    }
+};
+
+// The UI's passes as the session's frame runs them.
+class SessionGameUI final : public GameUI
+{
+public:
+    void Update(float dt) override
+    {
+        KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
+        if (ui.IsInitialised())
+            ui.Update(dt);
+    }
+
+    // The session draws the UI's layers between its passes; the two depths
+    // are where the layer's first and last draws go.
+    void DrawLayer(int32_t layer, float firstDepth, float lastDepth) override
+    {
+        KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
+        if (!ui.IsInitialised())
+            return;
+        ui.SetBatchDepthRange(firstDepth, lastDepth);
+        ui.DrawLayer(layer, 0, true, false);
+    }
+
+    Pelvane::SmartPtr<Pelvane::Texture> GetDefaultTexture() override
+    {
+        Pelvane::SmartPtr<Pelvane::Texture> texture;
+        KestUI::UIManager::GetInstance().GetDefaultTexture(texture, KestUI::UIDefaultTextureBlank);
+        return texture;
+    }
+};
+
+StartupGameUIImpl startupGameUI;
+SessionGameUI sessionGameUI;
+bool startupUIInstalled = false;
+bool sessionUIInstalled = false;
+
+LaterUIComponents defaultLaterComponents;
+LaterUIComponents* laterComponents = &defaultLaterComponents;
+bool laterCreatorsRegistered = false;
+
+} // namespace
+
+float GetLanguageFontScale(uint8_t language)
+{
+    switch (language)
+    {
+    case 11:
+    case 13:
+    case 14:
+    case 19:
+        return 0.9f;
+    default:
+        return 1.0f;
+    }
+}
+
+void InitialiseGameUI()
+{
+    InitialiseGameUI(kGameUILayoutFile);
+}
+
+bool InitialiseGameUI(const char* layoutFile)
+{
+    FontManager& fonts = FontManager::GetInstance();
+    if (!fonts.Init(kFontRasterScale, GetLanguageFontScale(game_work.language), kGlyphPixelFormat))
+        PELVANE_LOG_ERROR("The fonts did not start (%s): no text is drawn", fonts.GetErrorText());
+    fonts.SetLanguageLetterSpacing(0);
+    fonts.rightToLeft = false;
+    if (game_work.language == kArabicLanguage)
+    {
+        fonts.SetLanguageLetterSpacing(kArabicLetterSpacing);
+        fonts.rightToLeft = true;
+    }
+    else if (game_work.language == kRussianLanguage)
+    {
+        fonts.SetLanguageLetterSpacing(kRussianLetterSpacing);
+    }
+
+    // The UI library's visual components and the menu fruit button are made
+    // by type name as soon as the manager starts.
+    KestUI::UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
+    KestUI::UIManager::AddComponentRegistrar(&RegisterMenuButtonCreator);
+    KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
+    if (ui.StartUp(layoutFile, GetIPadFileSuffix()) != 0)
+    {
+        PELVANE_LOG_ERROR("The UI project \"%s\" could not be read: the game runs without its UI commands",
+                          layoutFile != nullptr ? layoutFile : "");
+        return false;
+    }
+    ui.SetLayoutTextOnLoad(false);
+    ui.SetDefaultLayer(kDefaultScreenLayer);
+    SetComponentPropertyDefault("ComponentDebugger", "fontName", kDebuggerFontFile);
+
+    Pelvane::FontFace* fallback = fonts.GetFont(kGameFallbackFontFile);
+    Pelvane::FontFace* text = fonts.GetFont(kGameTextFontFile);
+    if (fallback->IsLoaded() && text->IsLoaded())
+        text->AddFallback(fallback);
+
+    RegisterGameUICommands(ui);
+    if (!laterCreatorsRegistered)
+    {
+        laterCreatorsRegistered = true;
+        LaterUIComponents& later = GetLaterUIComponents();
+        later.RegisterSliderTextureCreator();
+        later.RegisterGodRaysCreator();
+    }
+    return true;
+}
+
+void LaterUIComponents::RegisterSliderTextureCreator()
+{
+    RecordStartupCall("UI.RegisterCreator ComponentSliderTexture");
+}
+
+void LaterUIComponents::RegisterGodRaysCreator()
+{
+    RecordStartupCall("UI.RegisterCreator ComponentGodRays");
+}
+
+LaterUIComponents& GetLaterUIComponents()
+{
+    return *laterComponents;
+}
+
+void SetLaterUIComponents(LaterUIComponents* components)
+{
+    laterComponents = components != nullptr ? components : &defaultLaterComponents;
+}
+
+void ResetLaterUICreatorsRegistered()
+{
+    laterCreatorsRegistered = false;
+}
+
+void InstallGameUI()
+{
+    if (&GetStartupGameUI() != &startupGameUI)
+    {
+        SetStartupGameUI(&startupGameUI);
+        startupUIInstalled = true;
+    }
+    if (&GetGameUI() != &sessionGameUI)
+    {
+        SetGameUI(&sessionGameUI);
+        sessionUIInstalled = true;
+    }
+}
+
+void RemoveGameUI()
+{
+    if (startupUIInstalled)
+    {
+        if (&GetStartupGameUI() == &startupGameUI)
+            SetStartupGameUI(nullptr);
+        startupUIInstalled = false;
+    }
+    if (sessionUIInstalled)
+    {
+        if (&GetGameUI() == &sessionGameUI)
+            SetGameUI(nullptr);
+        sessionUIInstalled = false;
+    }
+}

@@ -1,0 +1,61 @@
+// The game's UI set-up: the first step of the game's start-up brings up the
+// fonts for the language, the UI manager from the game's layout file and
+// the game's commands and components; and the game UI as the session and
+// the start-up see it (the UI update and draw passes, the viewport, the
+// in-game HUD, the release of the UI at shutdown).
+//
+// InstallGameUI makes these the start-up's StartupGameUI and the session's
+// GameUI; RemoveGameUI puts the defaults back. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+// The UI project the game starts from, and the device variant of its
+// layouts.
+inline constexpr const char* kGameUILayoutFile = "UserInterface/Kivastorel_SkuLayout.xml";
+// The project's text face, and the face that supplies the characters it
+// lacks (the Chinese, Japanese and Korean ones).
+inline constexpr const char* kGameTextFontFile = "Fonts/Sansation_Bold.ttf";
+inline constexpr const char* kGameFallbackFontFile = "UserInterface/Fonts/gangofchinese.ttf";
+// The font the UI debugger's components default to.
+inline constexpr const char* kDebuggerFontFile = "UserInterface/Fonts/gangofchinese.ttf";
+
+// The text scale of a language number: 0.9 for 11, 13, 14 and 19, else 1.0.
+float GetLanguageFontScale(uint8_t language);
+
+// The whole set-up with the game's layout file; the result of the two-step
+// form below is only logged.
+void InitialiseGameUI();
+// In this order: the font manager started with 2.0 and the language's scale
+// (game_work.language), the letter spacing of Arabic (-1, right to left) and
+// Russian (-2); the creators of the UI library's and the game's components
+// handed to the UI manager; the UI manager started from layoutFile with the
+// "~iPad" variant. When that fails, false and nothing below happens. Else
+// load-time text layout off, default screen layer 1, the UI debugger's font,
+// the fallback face added to the text face (when both faces load), the 47
+// game commands, and the creators of the slider texture and god-rays
+// components (once per program).
+bool InitialiseGameUI(const char* layoutFile);
+
+// The components that arrive later (a slider's texture and the menu's god
+// rays): their creators are registered by the UI set-up through this. The
+// default records "UI.RegisterCreator <type name>" in the start-up call log.
+class LaterUIComponents
+{
+public:
+    virtual ~LaterUIComponents() = default;
+    virtual void RegisterSliderTextureCreator();
+    virtual void RegisterGodRaysCreator();
+};
+LaterUIComponents& GetLaterUIComponents();
+// Null puts the default back.
+void SetLaterUIComponents(LaterUIComponents* components);
+// Forgets that the creators were registered (a test's new program).
+void ResetLaterUICreatorsRegistered();
+
+// The game's UI as the start-up's StartupGameUI and the session's GameUI.
+// The application calls it only when it installs its own services (a test
+// that installs its own keeps them); RemoveGameUI takes out only what
+// InstallGameUI put in.
+void InstallGameUI();
+void RemoveGameUI();
