@@ -167,7 +167,7 @@ protected:
         // Its output goes to a file, so that a full pipe never holds it up.
         const std::vector<std::string> command{"/bin/sh",
                                                "-c",
-                                               "out=\"$0\"; shift; exec \"$@\" > \"$out\" 2>&1",
+                                               "out=\"$0\"; exec \"$@\" > \"$out\" 2>&1",
                                                (folder / "game.log").string(),
                                                KIVASTOREL_PROGRAM,
                                                "--fixed-step",
@@ -183,17 +183,25 @@ protected:
         trace = std::make_unique<TraceFollower>((folder / "run.trace").string());
     }
 
-    // Waits for the game's window by its name.
+    // Waits for the game's window by its name, while the game runs.
     void FindWindow()
     {
-        const std::string command = "timeout 200 xdotool search --sync --name Kivastorel 2>/dev/null | head -n 1";
-        std::FILE* found = ::popen(command.c_str(), "r");
-        ASSERT_NE(found, nullptr);
-        char text[64] = {};
-        const bool read = std::fgets(text, sizeof text, found) != nullptr;
-        ::pclose(found);
-        ASSERT_TRUE(read) << "no window named Kivastorel:\n" << Log();
-        window = static_cast<Window>(std::strtoul(text, nullptr, 10));
+        const Clock::time_point deadline = Clock::now() + kDeadline;
+        std::string text;
+        while (text.empty())
+        {
+            ASSERT_FALSE(GameEnded()) << "the game ended before its window showed:\n" << Log();
+            ASSERT_LT(Clock::now(), deadline) << "no window named Kivastorel:\n" << Log();
+            std::FILE* found = ::popen("xdotool search --name Kivastorel 2>/dev/null | head -n 1", "r");
+            ASSERT_NE(found, nullptr);
+            char line[64] = {};
+            if (std::fgets(line, sizeof line, found) != nullptr)
+                text = line;
+            ::pclose(found);
+            if (text.empty())
+                std::this_thread::sleep_for(50ms);
+        }
+        window = static_cast<Window>(std::strtoul(text.c_str(), nullptr, 10));
         XWindowAttributes attributes{};
         ASSERT_NE(XGetWindowAttributes(display, window, &attributes), 0);
         EXPECT_EQ(attributes.width, kWidth);
