@@ -81,7 +81,7 @@ protected:
         ClearStartupCalls();
         ResetGameHooks();
         UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
-        manager = &Init();
+        manager = &Init(Project(), "~default");
         ASSERT_NE(manager->GetRoot(), nullptr);
     }
 
@@ -96,6 +96,15 @@ protected:
         ClearStartupCalls();
     }
 
+    // The fixture's project, whose values and animations are the root SKU's
+    // (a screen file names the SKU of each).
+    static KestUI::UIProjectConfig Project()
+    {
+        KestUI::UIProjectConfig config = Config();
+        config.primarySkuName = "~default";
+        return config;
+    }
+
     // Compiles the screen into the scratch folder's "UI/screens/".
     void WriteScreen(const char* name, const std::string& body)
     {
@@ -106,7 +115,10 @@ protected:
         KestUI::ComponentDescription node;
         ASSERT_EQ(node.ReadXml(document.FirstChildElement(), 0), 1);
         KestUI::UIScreenFile screenFile;
-        ASSERT_TRUE(KestUI::BuildScreenFile(node, screenFile));
+        std::vector<KestUI::ScreenFileProblem> problems;
+        ASSERT_TRUE(KestUI::BuildScreenFile(node, screenFile, &problems))
+            << problems.size() << " problems, the first of kind " << static_cast<int>(problems.front().kind) << " at "
+            << problems.front().nodeIndex << " " << problems.front().name.CStr();
         std::vector<uint8_t> bytes;
         screenFile.Write(bytes);
         WriteFile(std::string("UI/screens/") + name + ".uiscreen", bytes);
@@ -410,9 +422,9 @@ TEST_F(GameScreensTest, TheHudLoadedForAGameLaysEveryNumberOutAndKeepsItsTexts)
     Pelvane::FontManager& fonts = Pelvane::FontManager::GetInstance();
     ASSERT_TRUE(fonts.Init(1.0f, 1.0f, 1));
     manager->Shutdown();
-    KestUI::UIProjectConfig config = Config();
+    KestUI::UIProjectConfig config = Project();
     config.defaultFont = "Fonts/Sansation_Bold.ttf";
-    manager = &Init(config);
+    manager = &Init(config, "~default");
     manager->SetLayoutTextOnLoad(false);
     auto text = [](const char* id, const char* shown) {
         return Node(id,
