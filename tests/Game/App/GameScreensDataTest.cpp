@@ -1,0 +1,570 @@
+// The game's screens as the build compiles them: every screen loads through
+// the UI manager; each has the components, of the right kinds, and the
+// animations that the game's code reaches by path; and their command scripts
+// carry the game's flow: a menu fruit starts its mode, the HUD's game over
+// brings the results, the results' fruit retry or go back to the title menu,
+// the pause button pauses. The flow is checked twice: in the scripts as
+// written, and by playing the animations on the running UI manager.
+#include "Game/App/ComponentKVMenuButton.h"
+#include "Game/App/GameUICommandServices.h"
+#include "Game/App/GameUICommands.h"
+
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
+#include "UI/CommandScript.h"
+#include "UI/ComponentDefinition.h"
+#include "UI/Component.h"
+#include "UI/ComponentEvent.h"
+#include "UI/ComponentProperty.h"
+#include "UI/ComponentScreen.h"
+#include "UI/ComponentType.h"
+#include "UI/UIAnimation.h"
+#include "UI/UICommandCall.h"
+#include "UI/UIManager.h"
+#include "UI/UIProjectConfig.h"
+#include "UI/UIProjectReader.h"
+#include "UI/Components/RegisterComponentCreators.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+using KestUI::Component;
+using Pelvane::AsciiString;
+using Strings = std::vector<std::string>;
+
+namespace
+{
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// "Name(first, second)" for each call of a script, as the game's call record
+// writes them.
+Strings CallsOf(const KestUI::CommandScript& script)
+{
+    Strings calls;
+    for (uint32_t i = 0; i < script.GetCallCount(); ++i)
+    {
+        const KestUI::UICommandCall& call = script.GetCall(i);
+        if (call.IsEmpty())
+            continue;
+        std::string line = call.GetName().CStr();
+        line += '(';
+        const auto& arguments = call.GetArguments();
+        for (size_t a = 0; a < arguments.size(); ++a)
+            line += (a == 0 ? "" : ", ") + std::string(arguments[a].CStr());
+        calls.push_back(line + ')');
+    }
+    return calls;
+}
+
+bool Contains(const Strings& calls, const std::string& call)
+{
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+std::string Join(const Strings& calls)
+{
+    std::string text;
+    for (const std::string& call : calls)
+        text += call + "; ";
+    return text;
+}
+
+// The UI manager started from the game's UI project over the source data
+// (definitions, project) and the build's data (the compiled screens), with
+// the UI's and the menu fruit button's creators and the game's commands. No GL context:
+// nothing here draws, and a menu fruit button finds no object manager to
+// make its fruit with.
+class GameScreensDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Pelvane::FileSystemRegistry& registry = Pelvane::FileSystemRegistry::GetInstance();
+        for (const char* root : {PELVANE_SOURCE_DIR "/Data", PELVANE_BINARY_DIR "/data"})
+        {
+            auto* fs = new Pelvane::NativeFileSystem;
+            fs->SetRoot(root, false);
+            registry.Mount(fs, 0, static_cast<int32_t>(10 + mounts.size()));
+            mounts.push_back(fs);
+        }
+        KestUI::UIProjectConfig config;
+        ASSERT_EQ(KestUI::UIProjectReader::Read("UserInterface/Kivastorel_SkuLayout.xml", config), 0);
+        config.createsSimple2D = false;
+        config.loadsDefaultTextures = false;
+        KestUI::UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
+        KestUI::UIManager::AddComponentRegistrar(&RegisterMenuButtonCreator);
+        manager.Init(config, "~iPad");
+        ASSERT_NE(manager.GetRoot(), nullptr);
+        manager.SetProjection(480.0f, 320.0f);
+        RegisterGameUICommands(manager);
+        GetGameCallRecord().Clear();
+    }
+
+    void TearDown() override
+    {
+        manager.Shutdown();
+        for (Pelvane::IFileSystem* fs : mounts)
+            Pelvane::FileSystemRegistry::GetInstance().Unmount(fs);
+    }
+
+    KestUI::ComponentScreen* Load(const char* name)
+    {
+        KestUI::ComponentScreen* screen = manager.DisplayScreen(name);
+        EXPECT_NE(screen, nullptr) << name << " does not load";
+        return screen;
+    }
+
+    Component* Find(const std::string& path) { return manager.FindComponent(path.c_str()); }
+
+    // The calls of a component's named event.
+    Strings EventCalls(const std::string& path, const char* event)
+    {
+        Component* component = Find(path);
+        EXPECT_NE(component, nullptr) << path;
+        if (component == nullptr)
+            return {};
+        const KestUI::ComponentEventBase* found = component->FindEvent(AsciiString(event));
+        EXPECT_NE(found, nullptr) << path << " has no " << event;
+        return found != nullptr ? CallsOf(*found) : Strings{};
+    }
+
+    // The calls of the last event keyframe of a component's animation, and
+    // whether that keyframe is where the animation ends.
+    Strings LastEventCalls(const std::string& path, const char* animation, bool* atEnd = nullptr)
+    {
+        Component* component = Find(path);
+        EXPECT_NE(component, nullptr) << path;
+        const KestUI::UIAnimation* found = component != nullptr ? component->FindAnimation(AsciiString(animation)) : nullptr;
+        EXPECT_NE(found, nullptr) << path << " has no " << animation;
+        if (found == nullptr || found->GetEventKeyframeCount() == 0)
+            return {};
+        const KestUI::UIAnimation::EventKeyframe* last = &found->GetEventKeyframe(0);
+        for (uint32_t i = 1; i < found->GetEventKeyframeCount(); ++i)
+        {
+            if (found->GetEventKeyframe(i).time >= last->time)
+                last = &found->GetEventKeyframe(i);
+        }
+        if (atEnd != nullptr)
+            *atEnd = last->time == found->GetDurationMilliseconds();
+        return CallsOf(last->script);
+    }
+
+    void Frames(float seconds)
+    {
+        for (float t = 0.0f; t < seconds; t += kFrame)
+            manager.Update(kFrame);
+    }
+
+    bool Shown(const char* name)
+    {
+        Component* screen = manager.FindComponent(name);
+        return screen != nullptr && screen->IsEnabled();
+    }
+
+    static bool BoolProperty(Component* component, const char* name)
+    {
+        auto* property = static_cast<KestUI::TypedComponentProperty<bool>*>(
+            component->GetPropertyList(KestUI::UIPT_bool).Find(name));
+        return property != nullptr && property->GetValue();
+    }
+
+    std::vector<Pelvane::IFileSystem*> mounts;
+    KestUI::UIManager& manager = KestUI::UIManager::GetInstance();
+};
+
+const char* const kHuds[] = {
+    "ingameHudClassicScreen",       "ingameHudCasinoScreen",
+    "ingameHudArcadeScreen",        "ingameHudZenScreen",
+    "ingameHudMultiLocalZenScreen", "ingameHudMultiLocalClassicScreen",
+    "ingameHudOnlineScreen",        "ingameHudVSKobbletonScreen",
+};
+
+} // namespace
+
+// Every screen written for the game is compiled into the build's screen
+// folder and loads; the set includes every name the game's code shows.
+TEST_F(GameScreensDataTest, EveryScreenLoads)
+{
+    Strings written;
+    for (const auto& entry : std::filesystem::directory_iterator(PELVANE_SOURCE_DIR "/Data/screens"))
+    {
+        if (entry.path().extension() == ".xml")
+            written.push_back(entry.path().stem().string());
+    }
+    Strings needed = {"mainscreen", "topBar",         "TLsupport",       "effectsScreen",
+                      "pauseScreen", "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd"};
+    needed.insert(needed.end(), std::begin(kHuds), std::end(kHuds));
+    for (const std::string& name : needed)
+        EXPECT_NE(std::find(written.begin(), written.end(), name), written.end()) << name << " is not written";
+    for (const std::string& name : written)
+    {
+        KestUI::ComponentScreen* screen = Load(name.c_str());
+        if (screen != nullptr)
+        {
+            EXPECT_EQ(std::string(screen->GetName().CStr()), name);
+        }
+    }
+}
+
+// A property the screen reader does not know is dropped without a word: every
+// property a screen sets or animates must be one its component's type
+// defines (through its bases).
+TEST_F(GameScreensDataTest, EveryPropertyIsOneTheTypeDefines)
+{
+    int checked = 0;
+    std::function<void(const TiXmlElement*, const std::string&)> walk = [&](const TiXmlElement* element,
+                                                                           const std::string& where) {
+        const char* type = element->Attribute("type");
+        const std::string typeName = std::string(element->Value()) == "screen" ? "ComponentScreen"
+                                     : type != nullptr                         ? type
+                                                                               : "";
+        const KestUI::ComponentDefinition* definition = manager.GetComponentDefinition(typeName.c_str());
+        const char* id = element->Attribute("Id");
+        const std::string here = where + "." + (id != nullptr ? id : "?");
+        ASSERT_NE(definition, nullptr) << here << ": no definition of " << typeName;
+        auto check = [&](const char* property, const TiXmlElement* at) {
+            ASSERT_NE(property, nullptr) << here << " line " << at->Row();
+            EXPECT_NE(definition->FindPropertyDefinition(AsciiString(property), nullptr), nullptr)
+                << here << " line " << at->Row() << ": " << typeName << " has no property " << property;
+            ++checked;
+        };
+        for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
+             child = child->NextSiblingElement())
+        {
+            const std::string tag = child->Value();
+            if (tag == "property")
+                check(child->Attribute("name"), child);
+            else if (tag == "animation")
+                for (const TiXmlElement* key = child->FirstChildElement("keyframe"); key != nullptr;
+                     key = key->NextSiblingElement("keyframe"))
+                    for (const TiXmlElement* value = key->FirstChildElement("keyframeValue"); value != nullptr;
+                         value = value->NextSiblingElement("keyframeValue"))
+                        check(value->Attribute("property"), value);
+            else if (tag == "component")
+                walk(child, here);
+        }
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(PELVANE_SOURCE_DIR "/Data/screens"))
+    {
+        if (entry.path().extension() != ".xml")
+            continue;
+        TiXmlDocument document(entry.path().c_str());
+        ASSERT_TRUE(document.LoadFile()) << entry.path();
+        walk(document.RootElement(), entry.path().filename().string());
+    }
+    EXPECT_GT(checked, 100);
+}
+
+// The components the game's code reaches by path, with the kind it needs of
+// each, and the animations it plays on them.
+TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
+{
+    enum Kind
+    {
+        Any,
+        Text,
+        Texture,
+        Button,
+        Toggle,
+        MenuButton,
+    };
+    struct Case
+    {
+        const char* path;
+        Kind kind;
+        std::vector<const char*> animations;
+    };
+    std::vector<Case> cases = {
+        {"mainscreen", Any, {"animateIn", "animateOut"}},
+        {"mainscreen.classicMode.menuButton", MenuButton, {"animateIn", "animateInQuick", "FruitButtonSliced"}},
+        {"mainscreen.arcadeMode.menuButton", MenuButton, {"animateIn"}},
+        {"mainscreen.zenMode.menuButton", MenuButton, {"animateIn"}},
+        {"mainscreen.classicMode.ringBacking", Texture, {}},
+        {"mainscreen.classicMode", Any, {"animateOut"}},
+        {"mainscreen.buttons.soundToggle", Toggle, {}},
+        {"mainscreen.buttons.musicToggle", Toggle, {}},
+        {"mainscreen.newsButton", Button, {"newsButtonIn", "newsButtonOut"}},
+        {"mainscreen.newsButton.notificationIcon", Any, {}},
+        {"topBar", Any, {"animateIn", "animateOut", "animateOutPauseScreen", "animateOutDelay", "awardCurrency"}},
+        {"topBar.unlockBanner", Any, {"dropInAchievement", "dropInSwag"}},
+        {"topBar.starfruitBar.starfruitCounter.starfruitButton", Button, {}},
+        {"topBar.starfruitBar.freeStarfruit_Button", Button, {}},
+        {"TLsupport", Any, {}},
+        {"effectsScreen.tuteHand", Texture, {"moveHand", "Stop", "wait10Seconds", "fadeHand"}},
+        {"pauseScreen", Any, {"animateIn", "animateOut"}},
+        {"pauseScreen.music_soundButtons.soundButton", Toggle, {}},
+        {"pauseScreen.music_soundButtons.musicButton", Toggle, {}},
+        {"resultsScreen", Any, {"animateIn", "animateOut"}},
+        {"resultsScreen.scoreSide.score.newBest", Any, {}},
+        {"resultsScreen.scoreSide.score.socialButton", Any, {}},
+        {"resultsScreen.infoBox.classicFruitFact.fruit", Texture, {}},
+        {"resultsScreen.infoBox.classicFruitFact.fruitFactHeader", Any, {}},
+        {"resultsScreen.infoBox.arcadeResults.fruitFactHeader", Any, {}},
+        {"resultsScreen.infoBox.zenFruitPoker.fruitFactHeader", Any, {}},
+        {"resultsScreen.infoBox.zenFruitPoker.fruitSticker", Texture, {}},
+        {"resultsScreen.retry.menuButton", MenuButton, {"animateIn", "animateInQuick"}},
+        {"resultsScreen.quit.menuButton", MenuButton, {"animateIn", "animateInQuick"}},
+        {"arcadeBoardScreen", Any, {"animateIn", "animateOut", "total_score_appear"}},
+        {"arcadeBoardScreen.BoardScreen.Icon_Area.Icon_Top", Texture, {}},
+        {"arcadeBoardScreen.BoardScreen.Icon_Area.Icon_Middle", Texture, {}},
+        {"arcadeBoardScreen.BoardScreen.Icon_Area.Icon_Bottom", Texture, {}},
+        {"arcadeBoardScreen.BoardScreen.Total_Area.Total_Number", Text, {}},
+        {"multiOnlineEnd", Any, {"animateIn", "animateOut"}},
+        {"multiOnlineEnd.leftSide.socialButton", Any, {}},
+        {"multiOnlineEnd.retry.menuButton", MenuButton, {"animateIn"}},
+        {"ingameHudArcadeScreen.down", Any, {"showGameOver"}},
+        {"ingameHudOnlineScreen", Any, {"waitingAnimateIn", "waitingAnimateOut"}},
+        {"ingameHudOnlineScreen.timer.timeText", Text, {}},
+    };
+    for (int i = 1; i <= 4; ++i)
+    {
+        static std::vector<std::string> counterPaths;
+        counterPaths.push_back("topBar.starfruitBar.powerupCounter_ResultsScreen.powerUp" + std::to_string(i));
+        cases.push_back({counterPaths.back().c_str(), Any, {"reset", "animateZero"}});
+    }
+    // Every HUD: its own animations, the score text and the pause button.
+    static std::vector<std::string> hudPaths;
+    hudPaths.reserve(64);
+    auto add = [&](const std::string& path, Kind kind, std::vector<const char*> animations) {
+        hudPaths.push_back(path);
+        cases.push_back({hudPaths.back().c_str(), kind, std::move(animations)});
+    };
+    for (const char* hud : kHuds)
+    {
+        const std::string h(hud);
+        add(h, Any, {"animateIn", "showGameOver", "hideGameOver"});
+        add(h + ".pauseButton", Button, {});
+        const bool versus = h.find("Multi") != std::string::npos || h.find("VS") != std::string::npos ||
+                            h.find("Online") != std::string::npos;
+        if (!versus)
+        {
+            add(h + ".top.leftSide.scoreNumber", Text, {});
+            add(h + ".top.leftSide.fruitIcon", Any, {"getFruit"});
+            add(h + ".top.leftSide.bestScoreText", Text, {"changeColour", "resetColour"});
+            add(h + ".top.leftSide.bestScoreValue", Text, {});
+        }
+        else
+        {
+            for (const char* score : {"redScore", "redScore_0", "blueScore", "blueScore_0"})
+                add(h + ".middle." + score, Text, {});
+        }
+    }
+    // The miss crosses of the modes that count misses, the time texts of
+    // the timed ones.
+    for (const char* hud : {"ingameHudClassicScreen", "ingameHudCasinoScreen"})
+        for (const char* cross : {"cross1", "cross2", "cross3"})
+            add(std::string(hud) + ".top.rightSide.crosses." + cross, Any, {"cross", "uncross"});
+    for (const char* hud : {"ingameHudMultiLocalClassicScreen", "ingameHudVSKobbletonScreen"})
+        for (const char* player : {"redPlayer", "bluePlayer"})
+            for (const char* cross : {"cross1", "cross2", "cross3"})
+                add(std::string(hud) + "." + player + ".crosses." + cross, Any, {"cross", "uncross"});
+    for (const char* hud : {"ingameHudArcadeScreen", "ingameHudZenScreen"})
+        add(std::string(hud) + ".top.rightSide.timeText", Text, {});
+    for (const char* player : {"redPlayer", "bluePlayer"})
+        add(std::string("ingameHudMultiLocalZenScreen.") + player + ".timeText", Text, {});
+
+    for (const char* screen : {"mainscreen", "topBar", "TLsupport", "effectsScreen", "pauseScreen", "resultsScreen",
+                               "arcadeBoardScreen", "multiOnlineEnd"})
+        Load(screen);
+    for (const char* hud : kHuds)
+        Load(hud);
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        Component* component = Find(c.path);
+        ASSERT_NE(component, nullptr);
+        const uint32_t type = component->GetComponentType()->GetId();
+        switch (c.kind)
+        {
+        case Text:
+            EXPECT_TRUE(KestUI::IsOfType(component->GetComponentType(), KestUI::ComponentTypes::ComponentText.GetId()));
+            break;
+        case Texture:
+            EXPECT_TRUE(
+                KestUI::IsOfType(component->GetComponentType(), KestUI::ComponentTypes::ComponentTexture.GetId()));
+            break;
+        case Button:
+            EXPECT_TRUE(KestUI::IsOfType(component->GetComponentType(), KestUI::ComponentTypes::ComponentButton.GetId()));
+            break;
+        case Toggle:
+            EXPECT_TRUE(KestUI::IsOfType(component->GetComponentType(),
+                                         KestUI::ComponentTypes::ComponentButtonToggle.GetId()));
+            break;
+        case MenuButton:
+            EXPECT_EQ(type, 1054u);
+            EXPECT_NE(dynamic_cast<ComponentKVMenuButton*>(component), nullptr);
+            break;
+        case Any:
+            break;
+        }
+        for (const char* animation : c.animations)
+            EXPECT_TRUE(component->HasAnimation(AsciiString(animation))) << "no animation " << animation;
+    }
+}
+
+// The flow as the scripts say it: each menu fruit starts its mode, the
+// results' fruit retry or quit (and quitting brings the title menu back),
+// every HUD's game over ends by bringing what follows, and the pause screen
+// resumes or quits.
+TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
+{
+    for (const char* screen : {"mainscreen", "pauseScreen", "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd"})
+        Load(screen);
+    for (const char* hud : kHuds)
+        Load(hud);
+
+    struct Case
+    {
+        std::string path;
+        Strings calls; // each must be in the script, in this order
+    };
+    const Case sliced[] = {
+        {"mainscreen.classicMode.menuButton", {"StartGame(CLASSIC)"}},
+        {"mainscreen.arcadeMode.menuButton", {"StartGame(ARCADE)"}},
+        {"mainscreen.zenMode.menuButton", {"StartGame(ZEN)"}},
+        {"resultsScreen.retry.menuButton", {"StartGame(RETRY)"}},
+        {"resultsScreen.quit.menuButton", {"StartGame(QUIT)", "ShowScreen(mainscreen, true, animateIn)"}},
+        {"multiOnlineEnd.retry.menuButton", {"StartGame(RETRY)"}},
+        {"multiOnlineEnd.quit.menuButton", {"StartGame(QUIT)", "ShowScreen(mainscreen, true, animateIn)"}},
+    };
+    for (const Case& c : sliced)
+    {
+        const Strings calls = EventCalls(c.path, "OnSliced");
+        auto at = calls.begin();
+        for (const std::string& call : c.calls)
+        {
+            at = std::find(at, calls.end(), call);
+            EXPECT_NE(at, calls.end()) << c.path << " lacks " << call << " in order: " << Join(calls);
+        }
+    }
+    // The other modes' fruit are not started by a fruit of one mode.
+    EXPECT_FALSE(Contains(EventCalls("mainscreen.classicMode.menuButton", "OnSliced"), "StartGame(ZEN)"));
+
+    struct End
+    {
+        std::string path;
+        const char* animation;
+        std::string call;
+    };
+    std::vector<End> ends;
+    for (const char* hud : kHuds)
+    {
+        const std::string h(hud);
+        const char* next = h == "ingameHudArcadeScreen"   ? "ShowScreen(arcadeBoardScreen, true, animateIn)"
+                           : h == "ingameHudOnlineScreen" ? "ShowScreen(multiOnlineEnd, true, animateIn)"
+                                                          : "ShowScreen(resultsScreen, true, animateIn)";
+        ends.push_back({h, "showGameOver", next});
+    }
+    ends.push_back({"arcadeBoardScreen", "animateOut", "ShowScreen(resultsScreen, true, animateIn)"});
+    for (const End& e : ends)
+    {
+        bool atEnd = false;
+        const Strings calls = LastEventCalls(e.path, e.animation, &atEnd);
+        EXPECT_TRUE(Contains(calls, e.call)) << e.path << " " << e.animation << ": " << Join(calls);
+        EXPECT_TRUE(atEnd) << e.path << " " << e.animation << " goes on after its last event";
+    }
+
+    for (const char* hud : kHuds)
+    {
+        const Strings calls = EventCalls(std::string(hud) + ".pauseButton", "OnButtonPressed");
+        EXPECT_EQ(calls, (Strings{"PauseGame(true)", "ShowScreen(pauseScreen, true, animateIn)"})) << hud;
+    }
+    EXPECT_TRUE(Contains(EventCalls("pauseScreen.panel.resume.button", "OnButtonPressed"), "PauseGame(false)"));
+    const Strings quit = EventCalls("pauseScreen.panel.quit.button", "OnButtonPressed");
+    EXPECT_TRUE(Contains(quit, "StartGame(QUIT)")) << Join(quit);
+    EXPECT_TRUE(Contains(quit, "ShowScreen(mainscreen, true, animateIn)")) << Join(quit);
+    EXPECT_EQ(EventCalls("mainscreen.buttons.soundToggle", "OnCheckChangedEvent"), Strings{"GameOption(ToggleSound)"});
+    EXPECT_EQ(EventCalls("mainscreen.buttons.musicToggle", "OnCheckChangedEvent"), Strings{"GameOption(ToggleMusic)"});
+    EXPECT_EQ(EventCalls("pauseScreen.music_soundButtons.soundButton", "OnCheckChangedEvent"),
+              Strings{"GameOption(ToggleSound)"});
+}
+
+// The title menu's "animateIn", played on the screen alone as the game's
+// screen helper plays it, brings every menu fruit button to full size and
+// only then lets it take cuts: a button that never switched its input on
+// would leave its fruit uncuttable.
+TEST_F(GameScreensDataTest, MenuFruitTakeCutsOnceTheMenuHasComeIn)
+{
+    KestUI::ComponentScreen* screen = Load("mainscreen");
+    ASSERT_NE(screen, nullptr);
+    Frames(0.1f);
+    const char* const buttons[] = {"mainscreen.classicMode.menuButton", "mainscreen.arcadeMode.menuButton",
+                                   "mainscreen.zenMode.menuButton"};
+    for (const char* path : buttons)
+        EXPECT_FALSE(BoolProperty(Find(path), "inputEnabled")) << path << " takes cuts before the menu came in";
+
+    screen->PlayAnimation(AsciiString("animateIn"), false);
+    Frames(0.05f);
+    for (const char* path : buttons)
+        EXPECT_FALSE(BoolProperty(Find(path), "inputEnabled")) << path << " takes cuts while growing";
+    Frames(1.5f);
+    for (const char* path : buttons)
+    {
+        SCOPED_TRACE(path);
+        Component* button = Find(path);
+        EXPECT_TRUE(BoolProperty(button, "inputEnabled"));
+        auto* scale = static_cast<KestUI::Vector3Property*>(button->FindProperty(AsciiString("scale")));
+        ASSERT_NE(scale, nullptr);
+        EXPECT_FLOAT_EQ(scale->GetValue().x, 0.5f);
+    }
+}
+
+// A HUD's "showGameOver", played with its descendants as the end-of-game
+// controller plays it, runs for a while (the controller waits on it), then
+// shows "resultsScreen" and hides the HUD; the results' "animateIn" brings
+// its fruit in.
+TEST_F(GameScreensDataTest, GameOverBringsTheResults)
+{
+    KestUI::ComponentScreen* hud = Load("ingameHudClassicScreen");
+    ASSERT_NE(hud, nullptr);
+    hud->PlayAnimation(AsciiString("animateIn"), false);
+    Frames(0.6f);
+    EXPECT_FALSE(Shown("resultsScreen"));
+
+    hud->PlayAnimation(AsciiString("showGameOver"), true);
+    Frames(0.5f);
+    EXPECT_GT(hud->GetAnimationTimeRemaining(AsciiString("showGameOver"), true), 1.0f);
+    EXPECT_FALSE(Shown("resultsScreen"));
+    EXPECT_TRUE(BoolProperty(Find("ingameHudClassicScreen.gameOver"), "visible"));
+
+    // Generous: the words, then the results; waits on the screen itself.
+    for (int frame = 0; frame < 600 && !Shown("resultsScreen"); ++frame)
+        manager.Update(kFrame);
+    EXPECT_TRUE(Shown("resultsScreen"));
+    Frames(1.5f);
+    EXPECT_TRUE(BoolProperty(Find("resultsScreen.retry.menuButton"), "inputEnabled"));
+    EXPECT_TRUE(BoolProperty(Find("resultsScreen.quit.menuButton"), "inputEnabled"));
+    EXPECT_FALSE(hud->IsEnabled());
+}
+
+// Slicing the results' "MENU" fruit (its "OnSliced" raised as the button
+// raises it) leaves the game, brings the title menu in and takes the
+// results away; the other fruit is put away without raising anything.
+TEST_F(GameScreensDataTest, TheMenuFruitOfTheResultsGoesBackToTheTitleMenu)
+{
+    KestUI::ComponentScreen* results = Load("resultsScreen");
+    ASSERT_NE(results, nullptr);
+    results->PlayAnimation(AsciiString("animateIn"), false);
+    Frames(1.5f);
+
+    auto* quit = dynamic_cast<ComponentKVMenuButton*>(Find("resultsScreen.quit.menuButton"));
+    ASSERT_NE(quit, nullptr);
+    quit->onSlicedEvent.Raise(quit);
+    const auto& calls = GetGameCallRecord().GetCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "StartGame(QUIT)"), calls.end());
+    EXPECT_TRUE(Shown("mainscreen"));
+
+    for (int frame = 0; frame < 600 && manager.FindComponent("resultsScreen") != nullptr; ++frame)
+        manager.Update(kFrame);
+    EXPECT_EQ(manager.FindComponent("resultsScreen"), nullptr);
+    Frames(1.0f);
+    EXPECT_TRUE(BoolProperty(Find("mainscreen.classicMode.menuButton"), "inputEnabled"));
+}
