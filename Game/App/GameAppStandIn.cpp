@@ -2,11 +2,13 @@
 
 #include "Game/App/GameText.h"
 #include "Game/App/ScoreTask.h"
+#include "Game/App/TimerTask.h"
 #include "Game/Session/DrumRollTask.h"
 #include "Game/Session/GameVariableTasks.h"
 #include "Game/Session/GameWork.h"
 #include "Game/Session/PreloadTasks.h"
 #include "Game/Session/Task.h"
+#include "Game/Waves/PowerUpManager.h"
 #include "UI/Component.h"
 
 #include <algorithm>
@@ -37,6 +39,9 @@ bool GameAppStandIn::CreateSessionTasks(TaskList& list)
         game_work.scoreBoard = list.Add(new ScoreTask());
     ScoreTask::SetMissCrossDisplay(&crosses);
     showsCrosses = true;
+    if (game_work.timerTask == nullptr)
+        game_work.timerTask = list.Add(new TimerTask());
+    PowerUpManager::GetInstance().countdownReset = &TimerTask::ResetGameTimer;
     AddKept<MultiplierBoardTask>(list, game_work.multiplierBoard);
     AddKept<DrumRollTask>(list, game_work.drumRollTask);
     AddKept<ToyStoreBasketTask>(list, game_work.toyStoreBasket);
@@ -60,6 +65,9 @@ void GameAppStandIn::DestroySessionTasks()
     // A task unlinks itself from its list when deleted.
     delete game_work.scoreBoard;
     game_work.scoreBoard = nullptr;
+    PowerUpManager::GetInstance().countdownReset = nullptr;
+    delete game_work.timerTask;
+    game_work.timerTask = nullptr;
     for (Task** slot : {&game_work.multiplierBoard, &game_work.drumRollTask, &game_work.toyStoreBasket})
     {
         delete *slot;
@@ -92,6 +100,15 @@ void GameAppStandIn::ResetScore()
 {
     if (ScoreTask* board = game_work.scoreBoard)
         board->Reset();
+}
+
+bool GameAppStandIn::GetTimerRemaining(float& remaining)
+{
+    const TimerTask* timer = TimerTask::GetGameTimer();
+    if (timer == nullptr)
+        return false;
+    remaining = timer->GetRemaining();
+    return true;
 }
 
 const char* GameAppStandIn::GetText(const char* key, int32_t slot)

@@ -27,12 +27,13 @@ public:
     GameAppStandIn& operator=(const GameAppStandIn&) = delete;
 
     // The session's tasks of the first start, in their order: the score
-    // board, the score multiplier's board, the drum roll and the
-    // merchandise basket (kept in game_work), then the sound and texture
-    // preloads. A later start makes none again. The score board's miss
-    // crosses are the HUD's from then on.
+    // board, the countdown (its reset hooked to the power-up manager's),
+    // the score multiplier's board, the drum roll and the merchandise
+    // basket (kept in game_work), then the sound and texture preloads. A
+    // later start makes none again. The score board's miss crosses are the
+    // HUD's from then on.
     bool CreateSessionTasks(TaskList& list) override;
-    // Deletes the four kept tasks and lets go of the preloaded textures.
+    // Deletes the five kept tasks and lets go of the preloaded textures.
     void DestroySessionTasks() override;
 
     // The score calls go to game_work's score board; without one a score
@@ -44,6 +45,8 @@ public:
     void AddScore(int32_t points, int32_t player, int32_t countStatistics, int32_t sendToOpponent,
                   bool bonus) override;
     void ResetScore() override;
+    // The countdown's seconds left; false without a countdown.
+    bool GetTimerRemaining(float& remaining) override;
     // The text of a key in a slot of the game's text tables;
     // "STRING NOT FOUND" when it has none.
     const char* GetText(const char* key, int32_t slot) override;

@@ -8,6 +8,7 @@
 #include "Game/Session/SaveData.h"
 #include "Game/Session/SessionServices.h"
 #include "Game/Waves/PowerUpManager.h"
+#include "UI/Component.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,8 +16,30 @@
 namespace
 {
 
+constexpr int32_t kArcade = 2;
+constexpr int32_t kFirstVersusMode = 4;
 constexpr int32_t kTwoPlayerClassic = 5;
 constexpr int32_t kOnlineVersus = 6;
+// The shown score aims this far past the real one, so that it reaches the
+// whole number; it closes a tenth of the gap a frame, rising by at most the
+// step (times ten in arcade).
+constexpr float kDisplayLead = 0.6f;
+constexpr float kDisplayCatchUp = 0.1f;
+constexpr float kDisplayStep = 0.3f;
+constexpr float kArcadeDisplayFactor = 10.0f;
+
+const Pelvane::AsciiString& GetFruitAnimation()
+{
+    static const Pelvane::AsciiString name("getFruit");
+    return name;
+}
+
+const Pelvane::AsciiString& ChangeColourAnimation()
+{
+    static const Pelvane::AsciiString name("changeColour");
+    return name;
+}
+
 // Where the opponent shows a combo message of the score board.
 constexpr float kComboMessagePosition = -500.0f;
 
@@ -113,7 +136,55 @@ ScoreTask::~ScoreTask() = default;
 
 bool ScoreTask::Update(float)
 {
+    KestUI::Component* hud = hudScreen.Get();
+    if (hud == nullptr)
+        return true;
+
+    const int32_t mode = game_work.gameMode;
+    // The display catches up a tenth of the gap a frame, at most cap.
+    float cap = static_cast<float>(GetVersusClassicMultiplier(0)) * kDisplayStep;
+    if (mode == kArcade)
+        cap *= kArcadeDisplayFactor;
+    for (Player& p : players)
+    {
+        if (p.snapDisplay != 0)
+        {
+            p.displayed = static_cast<float>(p.score);
+            p.snapDisplay = 0;
+        }
+        const float target = static_cast<float>(p.score) + (p.score < 0 ? -kDisplayLead : kDisplayLead);
+        const float step = (target - p.displayed) * kDisplayCatchUp;
+        p.displayed += step < cap ? step : cap;
+        const int32_t shown = static_cast<int32_t>(p.displayed);
+        if (shown > p.text.Get())
+            hud->PlayAnimation(GetFruitAnimation(), true);
+        p.text.Set(shown);
+    }
+    if (mode >= kFirstVersusMode)
+        return true;
+
+    const int32_t best = GetBest();
+    const int32_t shownScore = players[0].text.Get();
+    shownBest = best == 0 ? 0 : (best > shownScore ? best : shownScore);
+    highScoreVar.Set(shownBest);
+    ShowBest(bestScoreText, shownBest != 0);
+    ShowBest(bestScoreValue, shownBest != 0);
+
+    if (shownBest == players[0].score && players[0].score >= 1 && bestReached == 0)
+    {
+        KestUI::Component* text = bestScoreText.Get();
+        if (text != nullptr && text->HasAnimation(ChangeColourAnimation()))
+            hud->PlayAnimation(ChangeColourAnimation(), true);
+        bestReached = 1;
+    }
     return true;
+}
+
+void ScoreTask::ShowBest(HudComponent& component, bool show)
+{
+    KestUI::Component* found = component.Get();
+    if (found != nullptr && found->GetEnabledValue() != show)
+        found->SetEnabled(show);
 }
 
 void ScoreTask::AddScore(int32_t points, int32_t player, bool countStatistics, bool sendToOpponent, bool bonus)
@@ -211,6 +282,14 @@ void ScoreTask::BeginGame()
         p.snapDisplay = 1;
     Reset();
     bestReached = 0;
+    if (game_work.gameMode >= kFirstVersusMode)
+        return;
+    KestUI::Component* text = bestScoreText.Get();
+    if (text != nullptr && text->HasAnimation(ChangeColourAnimation()))
+    {
+        if (KestUI::Component* hud = hudScreen.Get())
+            hud->PlayAnimation(Pelvane::AsciiString("resetColour"), true);
+    }
 }
 
 int32_t ScoreTask::GetScore(int32_t player) const

@@ -23,6 +23,7 @@
 #include "Core/Delegate.h"
 #include "Core/Event.h"
 #include "Core/RegisteredVarHandle.h"
+#include "Game/App/HudComponents.h"
 #include "Game/Session/Task.h"
 
 #include <cstdint>
@@ -97,7 +98,13 @@ public:
     ScoreTask();
     ~ScoreTask() override;
 
-    // The board stays for the program's life.
+    // The score display, once the mode's HUD screen is loaded: each shown
+    // score counts toward the real one (a rise by at most 0.3 a frame, 3 in
+    // arcade, times player 0's two-player classic multiplier; a fall
+    // uncapped), "getFruit" plays on the HUD when a whole number is gained;
+    // in the single-player modes the best-score texts show from a stored
+    // best on and "changeColour" plays once a game when the player reaches
+    // it. dt is not used. The board stays for the program's life: true.
     bool Update(float dt) override;
 
     // Adds points to a player (0 to 2; any other index changes nothing):
@@ -118,7 +125,8 @@ public:
     // tracking cleared.
     void Reset();
     // A game starts: the display snaps, the scores reset, the best may be
-    // reached again.
+    // reached again, and in the single-player modes the HUD's best-score
+    // text plays "resetColour" when it has a "changeColour".
     void BeginGame();
 
     int32_t GetScore(int32_t player) const;
@@ -171,4 +179,11 @@ private:
     // The classic-family rule: one miss back, its cross played back and
     // the "extra-life" sound.
     void GiveExtraLife(int32_t player);
+    // Shows or hides a best-score component when its state differs.
+    static void ShowBest(HudComponent& component, bool show);
+
+    // The HUD screen and its best-score text and value.
+    HudComponent hudScreen{""};
+    HudComponent bestScoreText{"top.leftSide.bestScoreText"};
+    HudComponent bestScoreValue{"top.leftSide.bestScoreValue"};
 };

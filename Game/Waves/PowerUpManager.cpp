@@ -8,6 +8,15 @@ PowerUpManager& PowerUpManager::GetInstance()
     return instance;
 }
 
+void PowerUpManager::Reset(int32_t resetCountdown)
+{
+    gainMultipliers[0] = gainMultipliers[1] = lossMultipliers[0] = lossMultipliers[1] = 1;
+    heldTime = 0.0f;
+    countdownSpeed = 1.0f;
+    if (resetCountdown != 0 && countdownReset != nullptr)
+        countdownReset();
+}
+
 void PowerUpManager::TriggerEffect(const char* name, int32_t n)
 {
     char text[64];

@@ -22,8 +22,9 @@ public:
     // The game-start reset of the arcade game state.
     void ResetGameState() {}
     // Resets the power-ups (a counted game start): every score multiplier
-    // back to 1.
-    void Reset() { gainMultipliers[0] = gainMultipliers[1] = lossMultipliers[0] = lossMultipliers[1] = 1; }
+    // back to 1, no time held, the countdown at its normal speed; with
+    // resetCountdown the countdown (the hook below) starts afresh too.
+    void Reset(int32_t resetCountdown = 0);
     // Walks the running powers; draws nothing.
     void Render() {}
 
@@ -42,6 +43,13 @@ public:
     void CancelRunning() { ++cancelCount; }
 
     float timeMultiplier = 1.0f;
+    // While above 0 in arcade the countdown holds (and shows "+N").
+    float heldTime = 0.0f;
+    // The arcade and online versus countdown runs this much faster.
+    float countdownSpeed = 1.0f;
+    // Called by a reset with its countdown flag: the application layer's
+    // countdown installs its reset here (null: nothing to reset).
+    void (*countdownReset)() = nullptr;
     // The score multipliers of the running powers, which the score board's
     // default filter applies in arcade: two for gains, two for losses.
     int32_t gainMultipliers[2] = {1, 1};

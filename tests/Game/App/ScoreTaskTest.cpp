@@ -1,7 +1,10 @@
 // The score board: the score rules of each mode, the extra life, the
 // statistics, the versus combo message, the best score and the module's
-// filter and event.
+// filter and event; and its display on a HUD written by the test: the shown
+// scores counting up, the best-score texts and their colour animations.
 #include "Game/App/ScoreTask.h"
+
+#include "HudFixture.h"
 
 #include "Audio/SoundManager.h"
 #include "Core/RegisteredVarRef.h"
@@ -453,6 +456,233 @@ TEST_F(ScoreTaskTest, LeaderOfTheVersusPlayers)
         board->players[2].score = c.score2;
         EXPECT_EQ(board->GetLeader(), c.leader) << c.score1 << " " << c.score2;
     }
+}
+
+// --- The display
+
+// A score board on a HUD of the mode: "top.leftSide" with the best-score
+// text (hidden, with "resetColour" and, unless told otherwise, "changeColour")
+// and value, and a fruit icon with "getFruit".
+class ScoreDisplayTest : public HudFixture
+{
+protected:
+    void SetUp() override
+    {
+        HudFixture::SetUp();
+        board = std::make_unique<ScoreTask>();
+        game_work.scoreBoard = board.get();
+    }
+
+    void TearDown() override
+    {
+        board.reset();
+        HudFixture::TearDown();
+    }
+
+    KestUI::ComponentScreen* LoadModeHud(int32_t mode, bool withColours = true)
+    {
+        static const char* const names[] = {
+            "ingameHudClassicScreen",       "ingameHudCasinoScreen",
+            "ingameHudArcadeScreen",        "ingameHudZenScreen",
+            "ingameHudMultiLocalZenScreen", "ingameHudMultiLocalClassicScreen",
+            "ingameHudOnlineScreen",        "ingameHudVSKobbletonScreen",
+        };
+        game_work.gameMode = mode;
+        const std::string colours = (withColours ? Animation("changeColour") : "") + Animation("resetColour");
+        hud = LoadHud(names[mode], Group("top", Group("leftSide", Text("bestScoreText", colours) +
+                                                                       Text("bestScoreValue") +
+                                                                       Text("fruitIcon", Animation("getFruit")))));
+        prefix = std::string(names[mode]) + ".top.leftSide.";
+        // The best is hidden until the game shows it.
+        if (hud != nullptr)
+        {
+            At("bestScoreText")->SetEnabled(false);
+            At("bestScoreValue")->SetEnabled(false);
+        }
+        return hud;
+    }
+
+    KestUI::Component* At(const char* name) { return manager.FindComponent((prefix + name).c_str()); }
+    bool Playing(const char* name, const char* animation)
+    {
+        KestUI::Component* found = At(name);
+        return found != nullptr && found->IsAnimationPlaying(Pelvane::AsciiString(animation), false);
+    }
+    void Stop(const char* name, const char* animation)
+    {
+        At(name)->StopAnimation(Pelvane::AsciiString(animation), false);
+    }
+
+    std::unique_ptr<ScoreTask> board;
+    KestUI::ComponentScreen* hud = nullptr;
+    std::string prefix;
+};
+
+TEST_F(ScoreDisplayTest, ShownScoresRiseByAtMostTheModesStepAndFallUncapped)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        int32_t player;
+        float cap;
+    };
+    const Case cases[] = {
+        {"arcade: 3 a frame", 2, 0, 3.0f},
+        {"classic: 0.3 a frame", 0, 0, 0.3f},
+        {"zen: 0.3 a frame", 3, 0, 0.3f},
+        {"two-player classic, red 2 ahead: player 0's multiplier 11", 5, 1, 3.3f},
+        {"two-player zen, blue", 4, 2, 0.3f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(LoadModeHud(c.mode), nullptr);
+        board->BeginGame();
+        board->Update(0.0f);
+        board->SetScore(500, c.player);
+        float before = board->players[c.player].displayed;
+        float largest = 0.0f;
+        int frames = 0;
+        while (board->players[c.player].text.Get() < 500 && frames < 5000)
+        {
+            board->Update(1.0f / 60.0f);
+            const float rise = board->players[c.player].displayed - before;
+            largest = rise > largest ? rise : largest;
+            EXPECT_LE(rise, c.cap + 1e-4f);
+            before = board->players[c.player].displayed;
+            ++frames;
+        }
+        EXPECT_EQ(board->players[c.player].text.Get(), 500);
+        EXPECT_NEAR(largest, c.cap, 1e-4f);
+        EXPECT_GE(frames, static_cast<int>(500.0f / c.cap));
+
+        // Down to 0 the display drops a tenth of the gap at once.
+        board->SetScore(0, c.player);
+        board->Update(1.0f / 60.0f);
+        EXPECT_LT(board->players[c.player].displayed, 500.6f - 49.0f);
+
+        // A new game snaps the display to the score.
+        board->BeginGame();
+        board->SetScore(77, c.player);
+        board->Update(1.0f / 60.0f);
+        EXPECT_EQ(board->players[c.player].text.Get(), 77);
+        manager.RemoveScreen(hud->GetName().CStr());
+    }
+}
+
+TEST_F(ScoreDisplayTest, NothingShowsBeforeTheHudIsLoadedAndAGainedNumberPlaysGetFruit)
+{
+    game_work.gameMode = 0;
+    board->SetScore(40, 0);
+    for (int i = 0; i < 10; ++i)
+        board->Update(1.0f / 60.0f);
+    EXPECT_EQ(board->players[0].displayed, 0.0f);
+    EXPECT_EQ(board->players[0].text.Get(), 0);
+
+    ASSERT_NE(LoadModeHud(0), nullptr);
+    board->Update(1.0f / 60.0f); // the first display snaps: 40 at once
+    EXPECT_EQ(board->players[0].text.Get(), 40);
+    EXPECT_TRUE(Playing("fruitIcon", "getFruit"));
+    Stop("fruitIcon", "getFruit");
+    board->Update(1.0f / 60.0f); // 40.06: no new whole number
+    EXPECT_FALSE(Playing("fruitIcon", "getFruit"));
+    board->SetScore(41, 0);
+    int frames = 0;
+    while (board->players[0].text.Get() < 41 && ++frames < 100)
+        board->Update(1.0f / 60.0f);
+    EXPECT_TRUE(Playing("fruitIcon", "getFruit"));
+
+    // A negative score is shown reaching its whole number too.
+    board->BeginGame();
+    board->SetScore(-5, 0);
+    board->Update(1.0f / 60.0f);
+    EXPECT_EQ(board->players[0].text.Get(), -5);
+}
+
+TEST_F(ScoreDisplayTest, AFirstGameShowsNoBestAndNeverChangesColour)
+{
+    ASSERT_NE(LoadModeHud(0), nullptr);
+    board->BeginGame();
+    board->SetScore(50, 0);
+    for (int i = 0; i < 400; ++i)
+    {
+        board->Update(1.0f / 60.0f);
+        ASSERT_FALSE(At("bestScoreText")->GetEnabledValue()) << "frame " << i;
+        ASSERT_FALSE(At("bestScoreValue")->GetEnabledValue()) << "frame " << i;
+        ASSERT_FALSE(Playing("bestScoreText", "changeColour")) << "frame " << i;
+    }
+    EXPECT_EQ(board->players[0].text.Get(), 50);
+    EXPECT_EQ(board->shownBest, 0);
+    EXPECT_EQ(board->highScoreVar.Get(), 0);
+    EXPECT_EQ(board->bestReached, 0);
+}
+
+TEST_F(ScoreDisplayTest, AStoredBestShowsAndReachingItChangesTheColourOnce)
+{
+    save.modeHighScores[0] = 30;
+    ASSERT_NE(LoadModeHud(0), nullptr);
+    board->BeginGame();
+    board->Update(1.0f / 60.0f);
+    EXPECT_TRUE(At("bestScoreText")->GetEnabledValue());
+    EXPECT_TRUE(At("bestScoreValue")->GetEnabledValue());
+    EXPECT_EQ(board->highScoreVar.Get(), 30);
+
+    // The best follows the shown score past the stored one; "changeColour"
+    // plays when it equals the real score, once.
+    board->SetScore(45, 0);
+    bool played = false;
+    for (int i = 0; i < 300; ++i)
+    {
+        board->Update(1.0f / 60.0f);
+        EXPECT_GE(board->highScoreVar.Get(), 30);
+        const int32_t shown = board->players[0].text.Get();
+        EXPECT_EQ(board->shownBest, shown > 30 ? shown : 30);
+        EXPECT_EQ(board->highScoreVar.Get(), board->shownBest);
+        if (Playing("bestScoreText", "changeColour"))
+        {
+            EXPECT_FALSE(played) << "played twice";
+            EXPECT_EQ(board->shownBest, 45);
+            played = true;
+            Stop("bestScoreText", "changeColour");
+        }
+    }
+    EXPECT_TRUE(played);
+    EXPECT_EQ(board->bestReached, 1);
+    EXPECT_EQ(board->highScoreVar.Get(), 45);
+
+    // A new game puts the colour back and may reach the best again.
+    board->BeginGame();
+    EXPECT_TRUE(Playing("bestScoreText", "resetColour"));
+    EXPECT_EQ(board->bestReached, 0);
+}
+
+TEST_F(ScoreDisplayTest, BestWithoutColourAnimationsAndVersusModes)
+{
+    // Without "changeColour" the best is still marked reached, and a new
+    // game plays no "resetColour".
+    save.modeHighScores[0] = 5;
+    ASSERT_NE(LoadModeHud(0, false), nullptr);
+    board->BeginGame();
+    board->SetScore(5, 0);
+    board->Update(1.0f / 60.0f);
+    EXPECT_EQ(board->bestReached, 1);
+    board->BeginGame();
+    EXPECT_FALSE(Playing("bestScoreText", "resetColour"));
+    manager.RemoveScreen(hud->GetName().CStr());
+
+    // The versus modes show their scores and nothing of a best.
+    save.modeHighScores[5] = 5;
+    ASSERT_NE(LoadModeHud(5), nullptr);
+    board->BeginGame();
+    EXPECT_FALSE(Playing("bestScoreText", "resetColour"));
+    board->SetScore(5, 0);
+    board->highScoreVar.Set(-7);
+    board->Update(1.0f / 60.0f);
+    EXPECT_EQ(board->players[0].text.Get(), 5);
+    EXPECT_FALSE(At("bestScoreText")->GetEnabledValue());
+    EXPECT_EQ(board->highScoreVar.Get(), -7);
+    EXPECT_EQ(board->bestReached, 0);
 }
 
 } // namespace
