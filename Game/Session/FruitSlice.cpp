@@ -80,8 +80,12 @@ int Fruit::OnSlice(GameObject* cutter, uint32_t, uint32_t, const Vector3* bladeV
     if (cutter != nullptr && cutter->type == kObjectSlash)
         slicer = cutter;
     const int32_t ownerScore = app.GetScore(owner);
+    // A menu button's fruit (never thrown) is cut like any other but scores
+    // nothing, rolls no critical and keeps no statistics, whatever the game
+    // state.
+    const bool menuFruit = inFlight == 0;
 
-    if (shared.doubleSeen == 0 && isExtra == 0)
+    if (shared.doubleSeen == 0 && isExtra == 0 && !menuFruit)
     {
         if (game_work.saveData != nullptr)
             game_work.saveData->SetValue("score_without_double", ownerScore, false, true);
@@ -97,7 +101,7 @@ int Fruit::OnSlice(GameObject* cutter, uint32_t, uint32_t, const Vector3* bladeV
     }
     else
     {
-        critical = RollCritical(ownerScore, *info, cutter) ? 1 : 0;
+        critical = !menuFruit && RollCritical(ownerScore, *info, cutter) ? 1 : 0;
         const bool hidden = game_work.startTransition != 0 && IsOffscreen();
         const bool over = game_work.gameOver != 0 && isExtra == 0;
         if (!hidden && !over)
@@ -147,7 +151,7 @@ int Fruit::OnSlice(GameObject* cutter, uint32_t, uint32_t, const Vector3* bladeV
         sliceKind = 2;
     if (!info->scoreless)
         StartCutEffects(*info, strength);
-    if (game_work.startTransition != 0)
+    if (game_work.startTransition != 0 || menuFruit)
         return 0;
     GetAchievementService().CheckSpecificOrder(info->nameHash);
 

@@ -579,6 +579,34 @@ TEST_F(FruitTest, NoSlicerCutsWithoutScoring)
     EXPECT_EQ(save.GetValue("apple_total"), 1);
 }
 
+// A menu button's fruit stands still (it was never thrown); cut by the
+// blade while no game is over it still must not score, roll a critical or
+// count, though it splits like any fruit.
+TEST_F(FruitTest, MenuFruitCutScoresNothingWhileNoGameIsOver)
+{
+    game_work.gameMode = 0;
+    game_work.gameOver = 0;
+    game_work.criticalOdds = 2;
+    board.scores[0] = 10;
+    waves.criticalFactor = 1000.0f;
+    Fruit* fruit = Throw("apple", Vector3{0.0f, 0.0f, 0.0f}, Vector3{0.0f, 0.0f, 0.0f});
+    ASSERT_NE(fruit, nullptr);
+    fruit->inFlight = 0;
+    const Vector3 v{30.0f, 0.0f, 0.0f};
+    ASSERT_EQ(fruit->OnSlice(&blade, 0, 0, &v), 0);
+    EXPECT_EQ(fruit->critical, 0);
+    EXPECT_TRUE(board.added.empty());
+    EXPECT_EQ(save.GetValue("total_fruit"), 0);
+    EXPECT_EQ(save.GetValue("apple_total"), 0);
+    EXPECT_FALSE(save.HasValue("score_without_double"));
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_EQ(fruit->sliced, 1) << "the halves still separate";
+
+    Cut("banana", v);
+    EXPECT_EQ(board.added.size(), 1u) << "a thrown fruit scores as before";
+}
+
 TEST_F(FruitTest, HalvesLeaveAlongTheCut)
 {
     struct Case

@@ -1,0 +1,584 @@
+// The game flow and its UI commands (see the header).
+//
+// Sections:
+//   1. The neighbours' recording default
+//   2. Shared steps of the flow
+//   3. Start, retry, leave and the HUD
+//   4. The commands
+//   5. Installing the handler
+#include "Game/App/GameFlow.h"
+
+#include "Audio/SoundManager.h"
+#include "Core/FrameClock.h"
+#include "Core/Log.h"
+#include "Core/RandomGenerator.h"
+#include "Core/StringHash.h"
+#include "Game/App/GameScreens.h"
+#include "Game/App/ScoreTask.h"
+#include "Game/Session/GameModes.h"
+#include "Game/Session/GameObjectFactory.h"
+#include "Game/Session/GameSoundPool.h"
+#include "Game/Session/GameTask.h"
+#include "Game/Session/GameVariableTasks.h"
+#include "Game/Session/GameWork.h"
+#include "Game/Session/ObjectManager.h"
+#include "Game/Session/SaveData.h"
+#include "Game/Session/Slash.h"
+#include "Game/Session/Task.h"
+#include "Game/Waves/PowerUpManager.h"
+#include "Game/Waves/WaveManager.h"
+#include "UI/Component.h"
+#include "UI/ComponentProperty.h"
+#include "UI/ComponentScreen.h"
+#include "UI/ComponentType.h"
+#include "UI/UIManager.h"
+#include "UI/UIValue.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+using KestUI::Component;
+using KestUI::UICommandResult;
+using Pelvane::AsciiString;
+using Arguments = std::vector<AsciiString>;
+
+namespace
+{
+
+// ---- 1. The neighbours' recording default --------------------------------------
+
+void Record(const char* name, const std::string& argument = std::string())
+{
+    GetGameFlowNeighbourLog().push_back(std::string(name) + "(" + argument + ")");
+}
+
+GameFlowNeighbours defaultNeighbours;
+GameFlowNeighbours* installedNeighbours = nullptr;
+
+} // namespace
+
+void GameFlowNeighbours::SetLocationRewardsAllowed(bool allowed)
+{
+    Record("SetLocationRewardsAllowed", allowed ? "true" : "false");
+}
+
+void GameFlowNeighbours::LoadFullscreenAd(const char* name)
+{
+    Record("LoadFullscreenAd", name);
+}
+
+void GameFlowNeighbours::SetDashboardModeKey(const char* key)
+{
+    Record("SetDashboardModeKey", key);
+}
+
+void GameFlowNeighbours::ResetStarfruitBonus()
+{
+    Record("ResetStarfruitBonus");
+}
+
+bool GameFlowNeighbours::HasConveyorBelt()
+{
+    return false;
+}
+
+void GameFlowNeighbours::CreateConveyorBelt()
+{
+    Record("CreateConveyorBelt");
+}
+
+void GameFlowNeighbours::StartConveyorBeltIntro()
+{
+    Record("StartConveyorBeltIntro");
+}
+
+void GameFlowNeighbours::AttachConveyorBelt(Component* owner)
+{
+    Record("AttachConveyorBelt", owner != nullptr ? owner->GetFullPath().CStr() : "");
+}
+
+void GameFlowNeighbours::SetConveyorBeltState(int32_t state)
+{
+    Record("SetConveyorBeltState", std::to_string(state));
+}
+
+void GameFlowNeighbours::RestoreScoreFilter()
+{
+    Record("RestoreScoreFilter");
+    ScoreTask::SetScoreFilter(ScoreTask::ScoreFilter());
+}
+
+GameFlowNeighbours& GetGameFlowNeighbours()
+{
+    return installedNeighbours != nullptr ? *installedNeighbours : defaultNeighbours;
+}
+
+void SetGameFlowNeighbours(GameFlowNeighbours* neighbours)
+{
+    installedNeighbours = neighbours;
+}
+
+std::vector<std::string>& GetGameFlowNeighbourLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+GameFlowState& GetGameFlowState()
+{
+    static GameFlowState state;
+    return state;
+}
+
+namespace
+{
+
+// ---- 2. Shared steps of the flow -----------------------------------------------
+
+const char* const kAfterGameAd = "KV_AFTER_GAME_FULLSCREEN";
+// A retry this early into a game counts toward "retries_in_a_row".
+constexpr float kEarlyRetryTime = 10.5f;
+
+uint32_t Hash(const char* text)
+{
+    return Pelvane::HashString(text, static_cast<unsigned>(std::strlen(text)));
+}
+
+KestUI::UIManager& UI()
+{
+    return KestUI::UIManager::GetInstance();
+}
+
+void PlaySound(const char* name, float weight)
+{
+    if (game_work.soundPool != nullptr)
+        game_work.soundPool->Play(name, weight, 1.0f, SoundFinishedDelegate(FreeVoiceOnFinish));
+}
+
+void AddStatistic(const char* name, int32_t amount, bool notify)
+{
+    if (game_work.saveData != nullptr)
+        game_work.saveData->AddValue(name, Hash(name), amount, true, notify);
+}
+
+// The critical-hit generator restarts from the game's millisecond counter.
+void ReseedCriticalGenerator()
+{
+    Pelvane::RandomGenerator::Global().Seed(static_cast<uint64_t>(static_cast<uint32_t>(game_work.playTimeMs)));
+    GetGameFlowState().reseedPending = false;
+}
+
+// The per-game statistics and the best combo; with countWaves the wave
+// counts of the per-mode maps also go down by one.
+void ClearGameSaveValues(bool countWaves)
+{
+    if (SaveData* save = game_work.saveData)
+    {
+        if (countWaves)
+            save->DecrementWaveCounts();
+        save->ClearGameValues();
+        save->ResetBestCombo();
+    }
+    GetGameFlowNeighbours().ResetStarfruitBonus();
+    game_work.fastForward = 0;
+}
+
+// The dashboard's settings key of a mode.
+const char* ModeSettingName(int32_t mode)
+{
+    switch (mode)
+    {
+    case 0:
+        return "classic_mode";
+    case 2:
+        return "arcade_mode";
+    case 3:
+        return "zen_mode";
+    default:
+        return "default";
+    }
+}
+
+void RefreshBladeEffects()
+{
+    ObjectManager& objects = ObjectManager::GetInstance();
+    if (!objects.IsSetUp())
+        return;
+    ObjectManager::Cursor cursor;
+    for (GameObject* obj = objects.GetFirstObject(kObjectSlash, cursor); obj != nullptr;
+         obj = objects.GetNextObject(kObjectSlash, cursor))
+        static_cast<Slash*>(obj)->RefreshBladeEffect();
+}
+
+// The toy unlock state: the persistent statistic (achievements told) and the
+// registered variable.
+void SetKobbletonUnlockState(int32_t state)
+{
+    if (game_work.saveData != nullptr)
+        game_work.saveData->SetValue("kobbletonVsUnlock", state, true, true);
+    game_work.kobbletonUnlockState.Set(state);
+}
+
+} // namespace
+
+// ---- 3. Start, retry, leave and the HUD ----------------------------------------
+
+bool StartNewGame(int32_t mode)
+{
+    if (mode < 0 || mode >= kGameModeCount)
+    {
+        PELVANE_LOG_WARNING("StartNewGame: mode %d is none of the game's 0 to 7; no game started", mode);
+        return false;
+    }
+    GameFlowNeighbours& neighbours = GetGameFlowNeighbours();
+
+    if (mode != game_work.gameMode)
+    {
+        const int32_t oldMode = game_work.gameMode;
+        UnloadIngameHud();
+        TaskList::GetInstance().Broadcast(oldMode);
+    }
+    if (mode == 2)
+        AddStatistic("coming_soon", 10, true);
+
+    game_work.gameMode = mode;
+    PlaySound("Game-start", 1.0f);
+
+    game_work.gameOver = 0;
+    game_work.isGamePlaying.Set(true);
+
+    ClearGameSaveValues(false);
+    neighbours.SetDashboardModeKey(ModeSettingName(mode));
+    neighbours.LoadFullscreenAd(kAfterGameAd);
+    neighbours.SetLocationRewardsAllowed(false);
+
+    if (mode == 7 && !neighbours.HasConveyorBelt())
+        neighbours.CreateConveyorBelt();
+
+    WaveManager& waves = WaveManager::GetInstance();
+    waves.ResetForNewGame(0);
+    waves.CountGamePlayed();
+    waves.timeScale = 1.0f;
+
+    if (IsLocalVersusMode())
+        RefreshBladeEffects();
+    ShowGameHud();
+    return true;
+}
+
+void RetryGame()
+{
+    GameFlowNeighbours& neighbours = GetGameFlowNeighbours();
+    neighbours.SetLocationRewardsAllowed(false);
+    neighbours.LoadFullscreenAd(kAfterGameAd);
+
+    if (!IsOnlineVersusMode() && game_work.isGamePlaying.Get() && game_work.gameTime < kEarlyRetryTime)
+        AddStatistic("retries_in_a_row", 1, true);
+
+    ReseedCriticalGenerator();
+    ClearGameSaveValues(true);
+
+    GameTask::SaveGame(0);
+    PowerUpManager::GetInstance().Reset();
+    GameTask::StartGameTransition();
+
+    ShowGameHud();
+    game_work.isGamePlaying.Set(true);
+    if (game_work.saveData != nullptr)
+        game_work.saveData->SetValue("bombs_hit", 0, false, true);
+}
+
+void LeaveGame()
+{
+    ClearGameSaveValues(true);
+    GetGameFlowState().reseedPending = false;
+    GetGameFlowNeighbours().SetLocationRewardsAllowed(true);
+
+    EndMatch();
+    ClearPlayfield(0, 1);
+    PowerUpManager::GetInstance().Reset();
+    WaveManager::GetInstance().ResetBlitz(0);
+    GameTask::SaveGame(0);
+    UnloadIngameHud();
+    game_work.isGamePlaying.Set(false);
+    if (game_work.gameMode >= 4)
+        game_work.gameMode = 0;
+}
+
+void ShowGameHud()
+{
+    if (game_work.scoreBoard != nullptr)
+        game_work.scoreBoard->BeginGame();
+    Component* hud = GetIngameHudScreen();
+    if (hud == nullptr)
+        return;
+    hud->SetEnabled(true);
+    if (game_work.gameMode != 7)
+        hud->PlayAnimation(AsciiString("animateIn"), false);
+    else
+        GetGameFlowNeighbours().StartConveyorBeltIntro();
+    UI().UpdateComponent(hud, 0.0f);
+}
+
+// ---- 4. The commands -----------------------------------------------------------
+
+namespace
+{
+
+UICommandResult StartGameCommand(const Arguments& arguments)
+{
+    if (arguments.empty())
+        return KestUI::UICommandResultContinue;
+    const AsciiString& value = arguments[0];
+    if (value == "RETRY")
+    {
+        if (KestUI::ComponentScreen* end = UI().FindScreen("multiOnlineEnd"))
+        {
+            end->PlayAnimation(AsciiString("animateOut"), false);
+            ReleaseAllObjects();
+        }
+        RetryGame();
+    }
+    else if (value == "QUIT")
+    {
+        LeaveGame();
+    }
+    else
+    {
+        const int32_t mode = GetGameModeFromName(Hash(value.CStr()));
+        if (mode >= kGameModeCount)
+            PELVANE_LOG_WARNING("StartGame: \"%s\" names no game mode; nothing started", value.CStr());
+        else
+            StartNewGame(mode);
+    }
+    return KestUI::UICommandResultContinue;
+}
+
+UICommandResult PauseGameCommand(const Arguments& arguments)
+{
+    const bool pause = !arguments.empty() && KestUI::UIValue::ParseBool(arguments[0].CStr());
+    if (pause)
+    {
+        PlaySound("Pause", 0.0f);
+        if (!IsOnlineVersusMode())
+            GameTask::Pause();
+        return KestUI::UICommandResultContinue;
+    }
+    PlaySound("Unpause", 0.0f);
+    if (GetGameFlowState().reseedPending)
+        ReseedCriticalGenerator();
+    GameTask::RequestUnpause();
+    return KestUI::UICommandResultContinue;
+}
+
+// The owner's "checked" goes to the variable, and to the "checked" of each
+// of the two toggle buttons that is a menu fruit button.
+bool ToggleOption(Component* owner, Pelvane::RegisteredVarHandle<bool>& variable, const char* pauseButton,
+                  const char* menuToggle, bool& value)
+{
+    if (owner == nullptr)
+        return false;
+    auto* checked =
+        static_cast<KestUI::TypedComponentProperty<bool>*>(owner->GetPropertyList(KestUI::UIPT_bool).Find("checked"));
+    if (checked == nullptr)
+        return false;
+    value = checked->GetValue();
+    variable.Set(value);
+    for (const char* path : {pauseButton, menuToggle})
+    {
+        Component* button = UI().FindComponent(path);
+        if (button == nullptr || !button->IsOfType(&KestUI::ComponentTypes::ComponentKVMenuButton))
+            continue;
+        if (auto* property = button->GetPropertyList(KestUI::UIPT_bool).GetOrAdd<bool>("checked", value))
+            property->SetValue(value);
+    }
+    return true;
+}
+
+UICommandResult GameOptionCommand(Component* owner, const Arguments& arguments)
+{
+    if (arguments.empty())
+        return KestUI::UICommandResultContinue;
+    const AsciiString& action = arguments[0];
+    bool value = false;
+    if (action == "SliceEnabled")
+    {
+        if (arguments.size() >= 2)
+            game_work.slicingEnabled = KestUI::UIValue::ParseBool(arguments[1].CStr()) ? 1 : 0;
+    }
+    else if (action == "ToggleSound")
+    {
+        if (ToggleOption(owner, game_work.soundEnabled, "pauseScreen.music_soundButtons.soundButton",
+                         "mainscreen.buttons.soundToggle", value))
+            Pelvane::SoundManager::GetInstance().SetSoundVolume(value ? 0.5f : 0.0f);
+    }
+    else if (action == "ToggleMusic")
+    {
+        ToggleOption(owner, game_work.musicEnabled, "pauseScreen.music_soundButtons.musicButton",
+                     "mainscreen.buttons.musicToggle", value);
+    }
+    else if (action == "QuitGame")
+    {
+        Pelvane::FrameClock::RequestQuit();
+    }
+    return KestUI::UICommandResultContinue;
+}
+
+UICommandResult WaveManagerCommand(const Arguments& arguments)
+{
+    if (arguments.empty())
+        return KestUI::UICommandResultContinue;
+    const AsciiString& action = arguments[0];
+    WaveManager& waves = WaveManager::GetInstance();
+    if (AsciiString::CompareNoCase(action, AsciiString("pause")) == 0)
+    {
+        waves.timeScale = 0.0f;
+    }
+    else if (AsciiString::CompareNoCase(action, AsciiString("unpause")) == 0)
+    {
+        waves.timeScale = 1.0f;
+    }
+    return KestUI::UICommandResultContinue;
+}
+
+UICommandResult EnableFastForwardCommand(const Arguments& arguments)
+{
+    if (!arguments.empty())
+        game_work.fastForward = KestUI::UIValue::ParseBool(arguments[0].CStr()) ? 1 : 0;
+    return KestUI::UICommandResultContinue;
+}
+
+UICommandResult MultiplayerSettingCommand(const Arguments& arguments)
+{
+    if (arguments.size() < 2)
+        return KestUI::UICommandResultContinue;
+    const AsciiString& option = arguments[0];
+    const int32_t number = KestUI::UIValue::ParseInt(arguments[1].CStr());
+    const char* statistic = nullptr;
+    int32_t value = 0;
+    if (option == "ClassicSpeed")
+    {
+        statistic = "vs_option_survival";
+        value = std::clamp(number, 0, 2);
+        game_work.classicSpeed.Set(value);
+    }
+    else if (option == "ZenTime")
+    {
+        statistic = "vs_option_zen";
+        value = std::clamp(number, 0, 4);
+        game_work.zenTime.Set(value);
+    }
+    if (statistic != nullptr && game_work.saveData != nullptr)
+        game_work.saveData->SetValue(statistic, value, true, false);
+    return KestUI::UICommandResultContinue;
+}
+
+UICommandResult KobbletonCommand(Component* owner, const Arguments& arguments)
+{
+    if (arguments.empty())
+        return KestUI::UICommandResultContinue;
+    const AsciiString& action = arguments[0];
+    GameFlowNeighbours& neighbours = GetGameFlowNeighbours();
+    if (action == "unlock")
+    {
+        if (arguments.size() < 2)
+            return KestUI::UICommandResultContinue;
+        const AsciiString& value = arguments[1];
+        if (value == "toy")
+        {
+            const bool known = game_work.saveData != nullptr && game_work.saveData->HasValue("kobbletonVsUnlock");
+            SetKobbletonUnlockState(known ? 2 : 1);
+        }
+        else if (value == "finger")
+        {
+            SetKobbletonUnlockState(3);
+        }
+        else if (value == "off")
+        {
+            SetKobbletonUnlockState(0);
+        }
+    }
+    else if (action == "attachBelt")
+    {
+        if (neighbours.HasConveyorBelt())
+            neighbours.AttachConveyorBelt(owner);
+    }
+    else if (action == "state")
+    {
+        if (arguments.size() >= 2 && neighbours.HasConveyorBelt())
+            neighbours.SetConveyorBeltState(KestUI::UIValue::ParseInt(arguments[1].CStr()));
+    }
+    return KestUI::UICommandResultContinue;
+}
+
+int IdentityFilter(int points)
+{
+    return points;
+}
+
+UICommandResult FinishScoreMultiplierBoardCommand()
+{
+    auto* board = static_cast<MultiplierBoardTask*>(game_work.multiplierBoard);
+    if (board == nullptr)
+        return KestUI::UICommandResultContinue;
+    ScoreTask::SetScoreFilter(ScoreTask::ScoreFilter(&IdentityFilter));
+    if (game_work.scoreBoard != nullptr)
+        game_work.scoreBoard->AddScore(board->total.Get(), 0, false, false, false);
+    if (game_work.saveData != nullptr)
+        game_work.pointsTotal = game_work.saveData->AddValue("all", Hash("all"), board->score.Get(), true, false);
+    GetGameFlowNeighbours().RestoreScoreFilter();
+    board->score.Set(0);
+    return KestUI::UICommandResultContinue;
+}
+
+GameFlowCommandHandler* installedFlow = nullptr;
+// The handler before the flow's was the recording default.
+bool nextIsDefault = false;
+
+} // namespace
+
+UICommandResult GameFlowCommandHandler::Execute(const AsciiString& command, Component* owner,
+                                                const Arguments& arguments)
+{
+    if (command == "StartGame")
+        return StartGameCommand(arguments);
+    if (command == "PauseGame")
+        return PauseGameCommand(arguments);
+    if (command == "GameOption")
+        return GameOptionCommand(owner, arguments);
+    if (command == "WaveManager")
+        return WaveManagerCommand(arguments);
+    if (command == "EnableFastForward")
+        return EnableFastForwardCommand(arguments);
+    if (command == "MultiplayerSetting")
+        return MultiplayerSettingCommand(arguments);
+    if (command == "Kobbleton")
+        return KobbletonCommand(owner, arguments);
+    if (command == "FinishScoreMultiplierBoard")
+        return FinishScoreMultiplierBoardCommand();
+    return next->Execute(command, owner, arguments);
+}
+
+// ---- 5. Installing the handler -------------------------------------------------
+
+void InstallGameFlow()
+{
+    if (installedFlow != nullptr)
+        return;
+    GameCommandHandler* current = &GetGameCommandHandler();
+    SetGameCommandHandler(nullptr);
+    nextIsDefault = current == &GetGameCommandHandler();
+    installedFlow = new GameFlowCommandHandler(current);
+    SetGameCommandHandler(installedFlow);
+}
+
+void RemoveGameFlow()
+{
+    if (installedFlow == nullptr)
+        return;
+    if (&GetGameCommandHandler() == installedFlow)
+        SetGameCommandHandler(nextIsDefault ? nullptr : installedFlow->GetNext());
+    delete installedFlow;
+    installedFlow = nullptr;
+}

@@ -1,0 +1,122 @@
+// The game flow: starting a game of a mode, retrying it, leaving it, and the
+// HUD a start brings in; with the UI commands that drive them from the menu
+// and HUD scripts ("StartGame", "PauseGame", "GameOption", "WaveManager",
+// "EnableFastForward", "MultiplayerSetting", "Kobbleton",
+// "FinishScoreMultiplierBoard").
+//
+// The commands reach the flow through the game's command handler seam
+// (GameUICommandServices.h): InstallGameFlow puts the flow's handler in
+// front of the one installed before it, which still gets every other
+// command name; RemoveGameFlow puts that one back.
+//
+// The parts of the game the flow talks to that are not built yet (location
+// offers, the advertising service, the player dashboard, the starfruit
+// bonus counter, the toy mode's conveyor belt, the power-ups' score filter)
+// sit behind GameFlowNeighbours, whose default records each call.
+// Main thread only.
+#pragma once
+
+#include "Core/AsciiString.h"
+#include "Game/App/GameUICommandServices.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KestUI
+{
+class Component;
+}
+
+// What the flow asks of its neighbours. The default records each call
+// (GetGameFlowNeighbourLog) and otherwise does nothing, except
+// RestoreScoreFilter, which also puts the score board's default filter back
+// (no score power-up runs until the power-ups are built).
+class GameFlowNeighbours
+{
+public:
+    virtual ~GameFlowNeighbours() = default;
+
+    // Location offers may (true) or may not (false, while a game runs) show
+    // a reward.
+    virtual void SetLocationRewardsAllowed(bool allowed);
+    // The advertising service, when the service manager has one, loads the
+    // full-screen ad of that name.
+    virtual void LoadFullscreenAd(const char* name);
+    // The player dashboard is told the settings key of the mode starting.
+    virtual void SetDashboardModeKey(const char* key);
+    // The results screen's starfruit bonus counter back to nothing.
+    virtual void ResetStarfruitBonus();
+
+    // The toy mode's conveyor-belt task: whether one exists; one made with
+    // its side set to 1, kept and added to the task list; its own intro at a
+    // game start; its belt component (the owner when it is a conveyor belt,
+    // else none); its state.
+    virtual bool HasConveyorBelt();
+    virtual void CreateConveyorBelt();
+    virtual void StartConveyorBeltIntro();
+    virtual void AttachConveyorBelt(KestUI::Component* owner);
+    virtual void SetConveyorBeltState(int32_t state);
+
+    // The power-up manager installs the filter of a running score power-up,
+    // else the default one.
+    virtual void RestoreScoreFilter();
+};
+
+GameFlowNeighbours& GetGameFlowNeighbours();
+// Null puts the recording default back. Not owned.
+void SetGameFlowNeighbours(GameFlowNeighbours* neighbours);
+// The default neighbours' calls, oldest first, as "Name(argument)".
+std::vector<std::string>& GetGameFlowNeighbourLog();
+
+// The flow's own state.
+struct GameFlowState
+{
+    // The critical-hit generator is to be reseeded when the game resumes
+    // from a pause (set by whoever disturbed its sequence).
+    bool reseedPending = false;
+};
+GameFlowState& GetGameFlowState();
+
+// Starts a game of the mode (0 to 7): the old mode's HUD queued for removal
+// and the tasks told the old mode when the mode changes, the per-game state
+// reset, the waves reset and the new mode's HUD shown. False, with nothing
+// changed, for a mode outside 0 to 7.
+bool StartNewGame(int32_t mode);
+// Restarts the current mode: the retry counted when it comes early, the
+// per-game state reset, the game saved, the start transition begun and the
+// HUD shown.
+void RetryGame();
+// Leaves the game for the menus: the per-game state reset, the game ended,
+// the playfield cleared, the game saved and the HUD queued for removal; a
+// versus mode falls back to mode 0.
+void LeaveGame();
+// The score board begins a game; the current mode's HUD is enabled and plays
+// "animateIn" (the toy mode's conveyor belt starts its own intro instead),
+// then takes one update with a frame time of 0.
+void ShowGameHud();
+
+// The flow's command handler: the commands named above, and every other
+// name handed to the handler that was installed before it.
+class GameFlowCommandHandler : public GameCommandHandler
+{
+public:
+    // next: the handler that gets the names the flow does not own; not
+    // owned, never null.
+    explicit GameFlowCommandHandler(GameCommandHandler* next) : next(next) {}
+
+    KestUI::UICommandResult Execute(const Pelvane::AsciiString& command, KestUI::Component* owner,
+                                    const std::vector<Pelvane::AsciiString>& arguments) override;
+
+    GameCommandHandler* GetNext() const { return next; }
+
+private:
+    GameCommandHandler* next;
+};
+
+// Installs the flow's handler in front of the current one; a second call
+// does nothing.
+void InstallGameFlow();
+// Puts the handler installed before the flow's back (when the flow's is
+// still the current one) and forgets the flow's.
+void RemoveGameFlow();
