@@ -126,7 +126,7 @@ void TaskList::Update(float dt)
 
 void TaskList::Broadcast(int32_t arg)
 {
-    WalkAll([arg](Task* task) { return task->HandleEvent(arg) ? 1 : 0; });
+    WalkAll([arg](Task* task) { return task->HandleEvent(arg) ? 2 : 0; });
 }
 
 void TaskList::DeleteAll()

@@ -3,17 +3,17 @@
 // A Task is added to a TaskList, which calls its OnStart once it is linked,
 // its Update every frame (a task answering false is unlinked and deleted in
 // that frame) and its HandleEvent on broadcasts (a task answering true is
-// unlinked, not deleted: whoever broadcast owns it from then on). Draw and
-// Clear are hooks the list never calls; tasks that need them give them
-// bodies and their owners call them.
+// unlinked and deleted too, so a task owned elsewhere never answers true).
+// Draw and Clear are hooks the list never calls; tasks that need them give
+// them bodies and their owners call them.
 //
 // The list keeps tasks in insertion order and owns none of them, except
-// that Update and DeleteAll delete the tasks they drop. A walk reads the
-// next task after each call returns, so a task added during a walk is
-// visited in that same walk; tasks may add, remove or delete other tasks of
-// the list from inside these calls, but a task never removes or deletes
-// itself from inside its own Update (it answers false instead). Deleting a
-// listed task unlinks it first. Main thread only.
+// that Update, Broadcast and DeleteAll delete the tasks they drop. A walk
+// reads the next task after each call returns, so a task added during a
+// walk is visited in that same walk; tasks may add, remove or delete other
+// tasks of the list from inside these calls, but a task never removes or
+// deletes itself from inside its own Update (it answers false instead).
+// Deleting a listed task unlinks it first. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,7 @@ public:
     virtual bool Update(float dt);
     virtual void Draw() {}
     virtual void Clear() {}
-    // True takes the task out of its list (without deleting it).
+    // True takes the task out of its list and deletes it.
     virtual bool HandleEvent(int32_t arg);
 
     // The list holding the task, or null.
@@ -73,7 +73,7 @@ public:
     // and deleted at once, never updated again.
     void Update(float dt);
     // Calls every task's HandleEvent from the front; those answering true
-    // are unlinked (not deleted).
+    // are unlinked and deleted at once.
     void Broadcast(int32_t arg);
     // Unlinks the task without deleting it or undoing its start; nothing
     // when it is not listed here.

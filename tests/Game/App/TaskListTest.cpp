@@ -1,6 +1,6 @@
 // The task list: start after linking, deletion of finished tasks in the
 // frame they finish, walks that see tasks added on the way, broadcasts that
-// unlink without deleting.
+// unlink and delete the tasks answering true.
 #include "Game/Session/Task.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +152,7 @@ TEST_F(TaskListTest, ATaskDeletedWithAFinishedOneIsNotVisited)
     EXPECT_EQ(list.GetCount(), 1u);
 }
 
-TEST_F(TaskListTest, BroadcastUnlinksWithoutDeletingThoseAnsweringTrue)
+TEST_F(TaskListTest, BroadcastUnlinksAndDeletesThoseAnsweringTrue)
 {
     JournalTask* a = list.Add(Make("a"));
     JournalTask* b = list.Add(Make("b"));
@@ -166,14 +166,11 @@ TEST_F(TaskListTest, BroadcastUnlinksWithoutDeletingThoseAnsweringTrue)
 
     journal.clear();
     list.Broadcast(3);
-    EXPECT_EQ(journal, (std::vector<std::string>{"a event 3", "b event 3", "c event 3"}));
+    // b is deleted before the walk goes on to c.
+    EXPECT_EQ(journal, (std::vector<std::string>{"a event 3", "b event 3", "b deleted", "c event 3"}));
     EXPECT_EQ(list.GetCount(), 2u);
-    EXPECT_FALSE(list.Contains(b));
     EXPECT_TRUE(list.Contains(a));
     EXPECT_TRUE(list.Contains(c));
-    // b lives on, out of the list.
-    EXPECT_EQ(b->GetList(), nullptr);
-    delete b;
 }
 
 TEST_F(TaskListTest, RemoveUnlinksOnlyTasksOfThisList)

@@ -1,0 +1,87 @@
+#include "Game/App/MenusGlue.h"
+
+#include "Game/App/GameScreens.h"
+#include "Game/App/ScoreTask.h"
+#include "Game/App/StartupServices.h"
+#include "Game/Menus/ConsumableCounterTask.h"
+#include "Game/Menus/ResultsHost.h"
+#include "Game/Menus/ResultsTask.h"
+#include "Game/Session/GameWork.h"
+#include "Game/Session/SessionServices.h"
+#include "Game/Session/Task.h"
+
+namespace
+{
+
+// The screen helpers and game_work's score board.
+class AppResultsHost : public ResultsHost
+{
+public:
+    KestUI::Component* GetIngameHudScreen() override { return ::GetIngameHudScreen(); }
+    KestUI::Component* FindOrLoadScreen(const char* name, bool keepEnabled) override
+    {
+        return ::FindOrLoadScreen(name, keepEnabled);
+    }
+    void PreloadScreen(const char* name) override { ::PreloadScreen(name); }
+
+    bool CheckNewBest() override
+    {
+        return game_work.scoreBoard != nullptr && game_work.scoreBoard->CheckNewBest().beatsStoredBest;
+    }
+    int32_t GetLeader() override { return game_work.scoreBoard != nullptr ? game_work.scoreBoard->GetLeader() : 0; }
+    int32_t GetScore(int32_t player) override
+    {
+        return game_work.scoreBoard != nullptr ? game_work.scoreBoard->GetScore(player) : 0;
+    }
+    void SetScore(int32_t value, int32_t player) override
+    {
+        if (game_work.scoreBoard != nullptr)
+            game_work.scoreBoard->SetScore(value, player);
+    }
+    // The arcade bonus stars: counted in the statistics and as bonus points,
+    // never sent to an opponent.
+    void AddScore(int32_t points, int32_t player) override
+    {
+        if (game_work.scoreBoard != nullptr)
+            game_work.scoreBoard->AddScore(points, player, true, false, true);
+    }
+};
+
+class AppMenuServices : public MenuServices
+{
+public:
+    Task* CreateResultsTask(int32_t mode) override { return ::CreateResultsTask(mode); }
+};
+
+// The start-up's menu set-up: the consumable counters are ours; the rest
+// stays with the recording defaults until their subsystems exist.
+class AppMenuSetup : public MenuSetup
+{
+public:
+    void CreateConsumableCounters() override
+    {
+        if (game_work.consumables == nullptr)
+            game_work.consumables = TaskList::GetInstance().Add(new ConsumableCounterTask());
+    }
+};
+
+AppResultsHost host;
+AppMenuServices services;
+AppMenuSetup setup;
+
+} // namespace
+
+void InstallMenus()
+{
+    RegisterVersusResultVariables();
+    SetResultsHost(&host);
+    SetMenuServices(&services);
+    SetMenuSetup(&setup);
+}
+
+void RemoveMenus()
+{
+    SetMenuSetup(nullptr);
+    SetMenuServices(nullptr);
+    SetResultsHost(nullptr);
+}

@@ -1,0 +1,293 @@
+#include "Game/Menus/ArcadeResultsTask.h"
+
+#include "Core/Log.h"
+#include "Core/RandomGenerator.h"
+#include "Game/Menus/ConsumableCounterTask.h"
+#include "Game/Menus/ResultsHost.h"
+#include "Game/Menus/ResultsTask.h"
+#include "Game/Session/GameObjectFactory.h"
+#include "Game/Session/GameTask.h"
+#include "Game/Session/GameWork.h"
+#include "Game/Session/ObjectManager.h"
+#include "Game/Session/ScreenLayout.h"
+#include "Game/Session/TextHelpers.h"
+#include "UI/Component.h"
+#include "UI/ComponentType.h"
+#include "UI/Components/ComponentTexture.h"
+#include "UI/Components/ComponentVisual.h"
+#include "UI/UIAnimation.h"
+#include "UI/UIManager.h"
+
+#include <cstdio>
+
+using Pelvane::AsciiString;
+
+namespace
+{
+
+constexpr const char* kBoardScreen = "arcadeBoardScreen";
+constexpr const char* kIconPaths[ArcadeBoardVariables::kRows] = {
+    "BoardScreen.Icon_Area.Icon_Top", "BoardScreen.Icon_Area.Icon_Middle", "BoardScreen.Icon_Area.Icon_Bottom"};
+constexpr uint32_t kStarAngleRange = 0xFF3A;
+
+KestUI::Component* FindUI(const char* path)
+{
+    return KestUI::UIManager::GetInstance().FindComponent(path);
+}
+
+// The arcade score corner, in virtual units.
+Pelvane::Vector3 ScoreCorner()
+{
+    return Pelvane::Vector3{-GetVirtualScreenWidth() * 0.5f + 10.0f, GetVirtualScreenHeight() * 0.5f - 10.0f, 0.0f};
+}
+
+// A uniform number in [0, 1] from the game's generator.
+float Uniform()
+{
+    const uint64_t high = Pelvane::RandomGenerator::Global().Next();
+    return static_cast<float>(static_cast<double>((high * 0x7FFFFull) >> 32) / 524287.0);
+}
+
+// The named animation of the component or, failing that, of the first
+// descendant (depth first) that has one.
+KestUI::UIAnimation* FindAnimationBelow(KestUI::Component* component, const AsciiString& name)
+{
+    if (component == nullptr)
+        return nullptr;
+    if (KestUI::UIAnimation* animation = component->FindAnimation(name))
+        return animation;
+    for (KestUI::Component* child : component->GetChildren())
+    {
+        if (KestUI::UIAnimation* animation = FindAnimationBelow(child, name))
+            return animation;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ArcadeBoardVariables& GetArcadeBoardVariables()
+{
+    // Published by the first controller and kept until the program ends.
+    static ArcadeBoardVariables* variables = [] {
+        auto* made = new ArcadeBoardVariables();
+        for (int32_t i = 0; i < ArcadeBoardVariables::kRows; ++i)
+        {
+            char name[32];
+            std::snprintf(name, sizeof(name), "arcadeBonusText%i", i);
+            made->rowText[i].Init(AsciiString(name), AsciiString());
+            std::snprintf(name, sizeof(name), "arcadeBonusScore%i", i);
+            made->rowScore[i].Init(AsciiString(name), 0);
+        }
+        made->total.Init(AsciiString("arcadeBonusScoreTotal"), 0);
+        return made;
+    }();
+    return *variables;
+}
+
+ArcadeResultsTask::ArcadeResultsTask()
+{
+    game_work.pauseAllowed = 0;
+    GetResultsHost().PreloadScreen(kBoardScreen);
+    GetArcadeBoardVariables().total.Set(0);
+}
+
+ArcadeResultsTask::~ArcadeResultsTask()
+{
+    GetMenuNeighbours().CancelFlyingCoins(this);
+    game_work.pauseAllowed = 1;
+    ForgetResultsController(this);
+}
+
+bool ArcadeResultsTask::HandleEvent(int32_t mode)
+{
+    return mode == 2;
+}
+
+bool ArcadeResultsTask::Update(float)
+{
+    MenuNeighbours& neighbours = GetMenuNeighbours();
+    switch (state)
+    {
+    case kFinalePending:
+        if (neighbours.IsArcadeEndReady() && neighbours.ThrowArcadeFinale() == 1)
+        {
+            if (KestUI::Component* down = FindUI("ingameHudArcadeScreen.down"))
+                down->PlayAnimation(AsciiString("showGameOver"), true);
+            state = kWaitingForEmptyField;
+        }
+        break;
+    case kWaitingForEmptyField:
+    {
+        const ObjectManager& objects = ObjectManager::GetInstance();
+        if (objects.CountObjects(kObjectFruit) == 0 && objects.CountObjects(kObjectBomb) == 0)
+        {
+            game_work.isGamePlaying.Set(false);
+            state = kAwarding;
+        }
+        break;
+    }
+    case kAwarding:
+        Award();
+        break;
+    case kLaunchingStars:
+    {
+        // Found again each time: the board may have gone meanwhile. A board
+        // without the animation (or no board) has nothing to wait for: the
+        // stars go at once.
+        board = FindUI(kBoardScreen);
+        KestUI::UIAnimation* appear = FindAnimationBelow(board, AsciiString("total_score_appear"));
+        if (appear == nullptr)
+        {
+            LaunchStars();
+            break;
+        }
+        if (appear->IsPlaying())
+            totalSeenPlaying = true;
+        if (totalSeenPlaying && appear->IsFinished())
+            LaunchStars();
+        break;
+    }
+    case kStarsFlying:
+        if (remainingBonus <= 0)
+        {
+            holdTimer = kHoldSeconds;
+            state = kHolding;
+        }
+        break;
+    case kHolding:
+        holdTimer -= game_work.frameTime;
+        if (holdTimer <= 0.0f)
+        {
+            Finish();
+            return false;
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void ArcadeResultsTask::Award()
+{
+    BonusAwards::GetInstance().AwardArcadeBonuses(this);
+    state = kLaunchingStars;
+    PlayHudAnimation("showGameOver");
+    board = FindUI(kBoardScreen);
+    if (board == nullptr)
+        return;
+    ArcadeBoardVariables& variables = GetArcadeBoardVariables();
+    for (int32_t i = 0; i < ArcadeBoardVariables::kRows; ++i)
+    {
+        KestUI::Component* icon = board->FindComponent(AsciiString(kIconPaths[i]));
+        if (icon != nullptr && icon->IsOfType(&KestUI::ComponentTypes::ComponentTexture))
+            static_cast<KestUI::ComponentTexture*>(icon)->SetTexture(variables.rowIcon[i]);
+    }
+}
+
+void ArcadeResultsTask::LaunchStars()
+{
+    const int32_t total = GetArcadeBoardVariables().total.Get();
+
+    Pelvane::Vector3 start{0.0f, 0.0f, 0.0f};
+    KestUI::Component* number =
+        board != nullptr ? board->FindComponent(AsciiString("BoardScreen.Total_Area.Total_Number")) : nullptr;
+    if (number != nullptr && number->IsOfType(&KestUI::ComponentTypes::ComponentVisual))
+        ScreenToVirtualPoint(start, static_cast<KestUI::ComponentVisual*>(number)->GetAbsolutePosition());
+    remainingBonus = total;
+
+    FlyingCoinLaunch launch;
+    launch.start = start;
+    launch.target = ScoreCorner();
+    launch.valuePerCoin = kStarValue;
+    launch.baseAngle = 0;
+    launch.angleRange = kStarAngleRange;
+    launch.trailEffect = "bonus_star_trail";
+    launch.impactEffect = "bonus_star_impact";
+    launch.listener = this;
+    launch.delayStep = -0.05f;
+    launch.burstFirst = false;
+    MenuNeighbours& neighbours = GetMenuNeighbours();
+    if (total >= kStarValue)
+    {
+        launch.count = kStarValue;
+        launch.delayLimit = -0.5f;
+        neighbours.LaunchFlyingCoins(launch);
+        launch.count = total - kStarValue;
+        launch.delayLimit = -0.3f;
+        launch.impactEffect = nullptr;
+        neighbours.LaunchFlyingCoins(launch);
+    }
+    else
+    {
+        launch.count = total;
+        launch.delayLimit = -0.3f;
+        neighbours.LaunchFlyingCoins(launch);
+    }
+
+    starCounter = kFirstStarCounter;
+    neighbours.ShakeCamera(start.x, start.y, 0.3f, 1.0f);
+    neighbours.SpawnEffect("impact_fx", 0.0f, 0.0f);
+    neighbours.PlaySound("equip-unlock", 1.0f);
+    state = kStarsFlying;
+}
+
+void ArcadeResultsTask::OnBonusAwarded(const Pelvane::Colour&, const Pelvane::SmartPtr<Pelvane::Texture>& icon,
+                                       const char* text, int32_t points)
+{
+    if (rowCounter >= ArcadeBoardVariables::kRows)
+    {
+        PELVANE_LOG_WARNING("arcade results: a bonus row past the board's %d rows is left out",
+                            ArcadeBoardVariables::kRows);
+        return;
+    }
+    ArcadeBoardVariables& variables = GetArcadeBoardVariables();
+    variables.rowScore[rowCounter].Set(points);
+    variables.rowText[rowCounter].Set(AsciiString(text != nullptr ? text : ""));
+    variables.rowIcon[rowCounter] = icon;
+    ++rowCounter;
+    variables.total.Set(variables.total.Get() + points);
+}
+
+void ArcadeResultsTask::OnCoinArrived(int32_t value)
+{
+    const int32_t before = starCounter;
+    starCounter = before + 1;
+    if (before == 2 || before == 5 || starCounter >= 9)
+    {
+        Fireworks(starCounter);
+        if (starCounter >= 9)
+            starCounter = 0;
+    }
+    remainingBonus -= value;
+    GetResultsHost().AddScore(value, 0);
+}
+
+void ArcadeResultsTask::Fireworks(int32_t newCounter)
+{
+    MenuNeighbours& neighbours = GetMenuNeighbours();
+    const float width = GetVirtualScreenWidth();
+    const float height = GetVirtualScreenHeight();
+    const Pelvane::Vector3 corner = ScoreCorner();
+    neighbours.ShakeCamera(corner.x, corner.y, 0.15f, 0.75f);
+    neighbours.PlaySound("Bonus-Firework-Explode", 1.0f);
+    neighbours.SpawnEffect("bonus_mode_fx_red", corner.x, corner.y);
+    const float r1 = Uniform();
+    const float r2 = Uniform();
+    const float side = newCounter == 3 ? 0.0f : (newCounter == 6 ? 1.0f : -1.0f);
+    const float x = r1 * 0.05f * width - 0.025f * width + side * 0.12f * width;
+    const float y = height * 0.5f + 10.0f * r2 + 3.0f;
+    neighbours.SpawnEffect("arcade_confetti", x, y);
+}
+
+void ArcadeResultsTask::Finish()
+{
+    if (KestUI::Component* found = FindUI(kBoardScreen))
+        found->PlayAnimation(AsciiString("animateOut"), true);
+    ShowNewBestMark();
+    GameTask::RecordGameEnd();
+    ShowFruitFact();
+    GetMenuNeighbours().OnConsumablesGameEnd();
+    game_work.pauseAllowed = 1;
+}

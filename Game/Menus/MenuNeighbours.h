@@ -1,0 +1,137 @@
+// The neighbours of the end-of-game controllers and the consumable counters
+// that are not built yet, and the effects, sounds and camera shakes they
+// start: the flying coins, the arcade finale, the versus bomb launcher and
+// match, the push aggregate, the item manager's consumable counts, the
+// consumable manager, the rewarded-video offer, the combination checker and
+// the prize dashboard.
+//
+// One small interface. Until the subsystems install their own object
+// (SetMenuNeighbours; null puts the default back), the default answers as a
+// device with nothing behind it would (no consumables, no dashboard, the
+// arcade end ready, the finale thrown, a push aggregate present) and writes
+// every call into a call log a test can read. The default flying coins are
+// real enough for the controllers to finish: each launch becomes a task of
+// the game's task list that hands the coins to their listener one by one,
+// each after its delay. The effects, sounds and shakes go to the session's
+// particle manager, sound pool and camera, and are logged too.
+// Main thread only.
+#pragma once
+
+#include "Core/Vector3.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Receives the coins of a launch as they arrive, each with its value.
+class FlyingCoinListener
+{
+public:
+    virtual ~FlyingCoinListener() = default;
+    virtual void OnCoinArrived(int32_t value) = 0;
+};
+
+// One launch of flying coins: count points in coins of valuePerCoin each
+// (the last coin carries what is left), flying from start to target in
+// virtual units.
+struct FlyingCoinLaunch
+{
+    Pelvane::Vector3 start{0.0f, 0.0f, 0.0f};
+    Pelvane::Vector3 target{0.0f, 0.0f, 0.0f};
+    int32_t count = 0;
+    int32_t valuePerCoin = 1;
+    uint32_t baseAngle = 0;
+    uint32_t angleRange = 0;
+    // Null for the launcher's default.
+    const char* trailEffect = nullptr;
+    const char* impactEffect = nullptr;
+    FlyingCoinListener* listener = nullptr;
+    // Each further coin leaves delayStep later, down to delayLimit (both
+    // negative, in seconds).
+    float delayStep = 0.0f;
+    float delayLimit = 0.0f;
+    bool burstFirst = false;
+};
+
+// The versus wave message (packet id 102); with the final flag set it
+// carries the sender's final score in value1.
+struct VersusWaveMessage
+{
+    static constexpr uint32_t kPacketId = 102;
+    int32_t waveNumber = 0;
+    int32_t value1 = 0;
+    int32_t value2 = 0;
+    uint8_t final = 0;
+};
+
+class MenuNeighbours
+{
+public:
+    // Seconds a coin of the default launcher flies before its delay.
+    static constexpr float kCoinFlightSeconds = 0.5f;
+
+    virtual ~MenuNeighbours() = default;
+
+    // --- Flying coins
+    virtual void LaunchFlyingCoins(const FlyingCoinLaunch& launch);
+    // Drops every coin still flying to listener (it is going away).
+    virtual void CancelFlyingCoins(FlyingCoinListener* listener);
+
+    // --- The arcade finale
+    // No live fruit carries a power-up and no power-up runs.
+    virtual bool IsArcadeEndReady();
+    // Two random fruit and the super pomegranate; 1 when thrown.
+    virtual int32_t ThrowArcadeFinale();
+
+    // --- Versus
+    // The versus bomb launcher counts a win (called only while it exists).
+    virtual void CountVersusWin();
+    virtual void SendVersusPacket(const VersusWaveMessage& message, int32_t channel);
+
+    // --- The push aggregate: false when there is none (nothing sent).
+    virtual bool RegisterPushEvent(const char* name, const char* label);
+
+    // --- Items and consumables
+    // The item manager's count of the consumable at index 0-2.
+    virtual int32_t GetConsumableCount(int32_t index);
+    // The consumable manager: every active consumable records its end.
+    virtual void OnConsumablesGameEnd();
+    virtual void RefreshRewardedVideoButton();
+
+    // --- The combination checker: the fruit type that stands for a hand
+    // of count fruit types (-1 for an empty hand).
+    virtual int32_t EvaluateHandFruit(const int32_t* types, int32_t count);
+
+    // --- The prize dashboard of the social-network manager
+    virtual bool HasPlayerDashboard();
+    virtual bool IsDashboardSignedIn();
+    virtual bool HasDashboardRewardsCoverage();
+    // The provider's text for a key, or null.
+    virtual const char* GetDashboardValue(const char* key);
+
+    // --- Effects, sounds and camera
+    virtual void SpawnEffect(const char* name, float x, float y);
+    virtual void PlaySound(const char* name, float volume);
+    virtual void ShakeCamera(float directionX, float directionY, float strength, float duration);
+
+    // What the default answers; tests set them.
+    int32_t consumableCounts[3] = {};
+    bool arcadeEndReady = true;
+    int32_t finaleAnswer = 1;
+    bool pushAggregate = true;
+};
+
+MenuNeighbours& GetMenuNeighbours();
+void SetMenuNeighbours(MenuNeighbours* neighbours);
+// The default object (its answer fields reset to their start values).
+MenuNeighbours& GetDefaultMenuNeighbours();
+void ResetDefaultMenuNeighbours();
+
+// The default's calls since the last clear, oldest first, one line each
+// ("PushEvent PlayedGame Arcade", "Effect arcade_confetti 12 170"); the latest
+// kMenuCallLimit of them.
+constexpr size_t kMenuCallLimit = 4096;
+const std::vector<std::string>& GetMenuCalls();
+void RecordMenuCall(std::string call);
+void ClearMenuCalls();

@@ -1,0 +1,54 @@
+#include "Game/Menus/PrizeDashboard.h"
+
+#include "Game/Menus/MenuNeighbours.h"
+
+#include <cstdio>
+
+namespace
+{
+
+constexpr int32_t kArcadeTarget = 5000;
+constexpr int32_t kOtherTarget = 1000;
+
+const char* ContestKey(int32_t mode)
+{
+    switch (mode)
+    {
+    case 0:
+        return "classic_mode";
+    case 2:
+        return "arcade_mode";
+    case 3:
+        return "zen_mode";
+    default:
+        return "default";
+    }
+}
+
+} // namespace
+
+int32_t PrizeDashboardIsSignedIn()
+{
+    MenuNeighbours& neighbours = GetMenuNeighbours();
+    return neighbours.HasPlayerDashboard() && neighbours.IsDashboardSignedIn() ? 1 : 0;
+}
+
+int32_t PrizeDashboardHasRewardsCoverage()
+{
+    MenuNeighbours& neighbours = GetMenuNeighbours();
+    return neighbours.HasPlayerDashboard() && neighbours.HasDashboardRewardsCoverage() ? 1 : 0;
+}
+
+int32_t GetPrizeDashboardScoreTarget(int32_t mode)
+{
+    const char* text = GetMenuNeighbours().GetDashboardValue(ContestKey(mode));
+    if (text != nullptr)
+    {
+        // A text that does not start with a number reads as 0.
+        int32_t target = 0;
+        if (std::sscanf(text, "%d", &target) != 1)
+            target = 0;
+        return target;
+    }
+    return mode == 2 ? kArcadeTarget : kOtherTarget;
+}

@@ -1,0 +1,231 @@
+#include "Game/Menus/ResultsTask.h"
+
+#include "Core/SmartPtr.h"
+#include "Game/Menus/ArcadeResultsTask.h"
+#include "Game/Menus/ConsumableCounterTask.h"
+#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/OnlineVersusResultsTask.h"
+#include "Game/Menus/ResultsHost.h"
+#include "Game/Session/Fruit.h"
+#include "Game/Session/FruitInfo.h"
+#include "Game/Session/GameTask.h"
+#include "Game/Session/GameTexture.h"
+#include "Game/Session/GameWork.h"
+#include "Game/Session/SaveData.h"
+#include "UI/Component.h"
+#include "UI/ComponentType.h"
+#include "UI/Components/ComponentTexture.h"
+#include "UI/Components/ComponentVisual.h"
+#include "UI/UIManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+using Pelvane::AsciiString;
+
+namespace
+{
+
+constexpr const char* kPlayedGameLabels[] = {"Classic", "", "Arcade", "Zen", "VSZen", "VSClassic", "VSP2P",
+                                             "VSKobbleton"};
+
+KestUI::Component* FindUI(const char* path)
+{
+    return KestUI::UIManager::GetInstance().FindComponent(path);
+}
+
+// The end of a game in the classic family: the new-best mark, the
+// rewarded-video button, the HUD's game over, then the records.
+void RecordResults()
+{
+    ShowNewBestMark();
+    GetMenuNeighbours().RefreshRewardedVideoButton();
+    PlayHudAnimation("showGameOver");
+    GameTask::RecordGameEnd();
+    ShowFruitFact();
+    GetMenuNeighbours().OnConsumablesGameEnd();
+}
+
+// The picture and header of the fruit fact, by mode.
+struct FactPaths
+{
+    const char* picture;
+    const char* header;
+};
+
+FactPaths GetFactPaths(int32_t mode)
+{
+    switch (mode)
+    {
+    case 0:
+        return {"resultsScreen.infoBox.classicFruitFact.fruit",
+                "resultsScreen.infoBox.classicFruitFact.fruitFactHeader"};
+    case 2:
+        return {nullptr, "resultsScreen.infoBox.arcadeResults.fruitFactHeader"};
+    case 3:
+        return {nullptr, "resultsScreen.infoBox.zenFruitPoker.fruitFactHeader"};
+    default:
+        return {nullptr, nullptr};
+    }
+}
+
+} // namespace
+
+const char* GetPlayedGameLabel(int32_t mode)
+{
+    if (mode < 0 || mode >= static_cast<int32_t>(std::size(kPlayedGameLabels)))
+        return nullptr;
+    return kPlayedGameLabels[mode];
+}
+
+Task* CreateResultsTask(int32_t mode)
+{
+    Task* controller = nullptr;
+    switch (mode)
+    {
+    case 2:
+        controller = new ArcadeResultsTask();
+        break;
+    case 6:
+        controller = new OnlineVersusResultsTask();
+        break;
+    case 4:
+    case 5:
+    case 7:
+        controller = new LocalVersusResultsTask();
+        break;
+    default:
+        controller = new ResultsTask();
+        break;
+    }
+
+    if (const char* label = GetPlayedGameLabel(mode))
+    {
+        uint8_t& played = game_work.playedGame[mode];
+        if (played == 0 && GetMenuNeighbours().RegisterPushEvent("PlayedGame", label))
+            played = 1;
+    }
+    GetResultsHost().FindOrLoadScreen("resultsScreen", false);
+    if (ConsumableCounterTask* counters = GetConsumableCounterTask())
+        counters->SetHold("NULL", true);
+    return controller;
+}
+
+void ShowFruitFact()
+{
+    int32_t fruit = -1;
+    int32_t fact = -1;
+    const int32_t mode = game_work.gameMode;
+    if (mode == 3 && game_work.saveData != nullptr)
+    {
+        const SaveData& save = *game_work.saveData;
+        const int32_t count = std::min(save.bestComboCount, SaveData::kMaxComboTypes);
+        fruit = GetMenuNeighbours().EvaluateHandFruit(save.bestComboTypes, count);
+    }
+
+    int32_t chosenFruit = -1;
+    int32_t chosenFact = -1;
+    const char* text = Fruit::GetFact(chosenFruit, chosenFact, fruit, fact);
+    game_work.currentFruitFact.Set(AsciiString(text != nullptr ? text : ""));
+
+    const Pelvane::Colour colour = Fruit::GetFactColour(chosenFruit);
+    Pelvane::SmartPtr<Pelvane::Texture> picture;
+    if (const FruitInfo* info = Fruit::GetInfoByIndex(chosenFruit))
+    {
+        char file[128];
+        std::snprintf(file, sizeof(file), "%s.tex", info->name.CStr());
+        LoadGameTexture(picture, file);
+    }
+
+    const FactPaths paths = GetFactPaths(mode);
+    if (paths.picture != nullptr)
+    {
+        KestUI::Component* found = FindUI(paths.picture);
+        if (found != nullptr && found->IsOfType(&KestUI::ComponentTypes::ComponentTexture))
+            static_cast<KestUI::ComponentTexture*>(found)->SetTexture(picture);
+    }
+    if (paths.header != nullptr)
+    {
+        KestUI::Component* found = FindUI(paths.header);
+        if (found != nullptr && found->IsOfType(&KestUI::ComponentTypes::ComponentVisual))
+            static_cast<KestUI::ComponentVisual*>(found)->SetColour(colour);
+    }
+}
+
+void ShowNewBestMark()
+{
+    if (KestUI::Component* mark = FindUI("resultsScreen.scoreSide.score.newBest"))
+        mark->SetEnabled(GetResultsHost().CheckNewBest());
+}
+
+void PlayHudAnimation(const char* name)
+{
+    if (KestUI::Component* hud = GetResultsHost().GetIngameHudScreen())
+        hud->PlayAnimation(AsciiString(name), true);
+}
+
+VersusResultVariables& RegisterVersusResultVariables()
+{
+    static VersusResultVariables* variables = [] {
+        auto* made = new VersusResultVariables();
+        made->playerWins.Init(AsciiString("playerWins"), 0);
+        made->playerLoses.Init(AsciiString("playerLoses"), 0);
+        made->onlineWinner.Init(AsciiString("onlineWinner"), 0);
+        return made;
+    }();
+    return *variables;
+}
+
+void ForgetResultsController(const Task* controller)
+{
+    if (game_work.resultsController == controller)
+        game_work.resultsController = nullptr;
+}
+
+// --- ResultsTask
+
+ResultsTask::~ResultsTask()
+{
+    ForgetResultsController(this);
+}
+
+void ResultsTask::OnStart()
+{
+    game_work.isGamePlaying.Set(false);
+    RecordResults();
+}
+
+bool ResultsTask::Update(float)
+{
+    KestUI::Component* hud = GetResultsHost().GetIngameHudScreen();
+    if (hud == nullptr)
+        return false;
+    return hud->GetAnimationTimeRemaining(AsciiString("showGameOver"), true) > 0.0f;
+}
+
+bool ResultsTask::HandleEvent(int32_t mode)
+{
+    return mode == 0 || mode == 3;
+}
+
+// --- LocalVersusResultsTask
+
+LocalVersusResultsTask::~LocalVersusResultsTask()
+{
+    ForgetResultsController(this);
+}
+
+void LocalVersusResultsTask::OnStart()
+{
+    game_work.isGamePlaying.Set(false);
+    if (game_work.versusBombLauncher != nullptr)
+        GetMenuNeighbours().CountVersusWin();
+    PlayHudAnimation("showGameOver");
+    GameTask::RecordGameEnd();
+}
+
+bool LocalVersusResultsTask::HandleEvent(int32_t)
+{
+    return true;
+}

@@ -1,0 +1,90 @@
+// The application's side of the menus: once installed, a game's end gets
+// its mode's controller, the start-up makes the one consumable counter
+// task, and the controllers read and add through the score board; removed,
+// the defaults are back.
+#include "Game/App/MenusGlue.h"
+
+#include "Game/App/ScoreTask.h"
+#include "Game/App/StartupServices.h"
+#include "Game/Menus/ArcadeResultsTask.h"
+#include "Game/Menus/ConsumableCounterTask.h"
+#include "Game/Menus/ResultsHost.h"
+#include "Game/Menus/ResultsTask.h"
+#include "Game/Session/GameWork.h"
+#include "Game/Session/SaveData.h"
+#include "Game/Session/SessionServices.h"
+#include "Game/Session/Task.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <typeinfo>
+
+namespace
+{
+
+class MenusGlueTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TaskList::GetInstance().DeleteAll();
+        game_work.Reset();
+        InstallMenus();
+    }
+    void TearDown() override
+    {
+        RemoveMenus();
+        TaskList::GetInstance().DeleteAll();
+        game_work.Reset();
+    }
+};
+
+TEST_F(MenusGlueTest, AGamesEndGetsTheControllerOfItsMode)
+{
+    std::unique_ptr<Task> arcade(GetMenuServices().CreateResultsTask(2));
+    ASSERT_NE(arcade, nullptr);
+    const Task& made = *arcade;
+    EXPECT_EQ(typeid(made), typeid(ArcadeResultsTask));
+    arcade.reset();
+    RemoveMenus();
+    EXPECT_EQ(GetMenuServices().CreateResultsTask(0), nullptr);
+}
+
+TEST_F(MenusGlueTest, TheStartUpMakesOneCounterTaskInTheListAndGameWork)
+{
+    GetMenuSetup().CreateConsumableCounters();
+    ConsumableCounterTask* counters = GetConsumableCounterTask();
+    ASSERT_NE(counters, nullptr);
+    EXPECT_TRUE(TaskList::GetInstance().Contains(counters));
+    GetMenuSetup().CreateConsumableCounters();
+    EXPECT_EQ(GetConsumableCounterTask(), counters);
+    EXPECT_EQ(TaskList::GetInstance().GetCount(), 1u);
+    // The shutdown's deletion of every task leaves no pointer behind.
+    TaskList::GetInstance().DeleteAll();
+    EXPECT_EQ(game_work.consumables, nullptr);
+}
+
+TEST_F(MenusGlueTest, TheHostAnswersFromTheScoreBoard)
+{
+    ResultsHost& host = GetResultsHost();
+    EXPECT_FALSE(host.CheckNewBest());
+    EXPECT_EQ(host.GetScore(0), 0);
+
+    SaveData save;
+    game_work.saveData = &save;
+    game_work.gameMode = 0;
+    save.modeHighScores[0] = 50;
+    auto board = std::make_unique<ScoreTask>();
+    game_work.scoreBoard = board.get();
+    host.AddScore(60, 0);
+    EXPECT_EQ(host.GetScore(0), 60);
+    EXPECT_EQ(board->GetBonusPoints(), 60);
+    EXPECT_TRUE(host.CheckNewBest());
+    host.SetScore(40, 2);
+    EXPECT_EQ(host.GetLeader(), 2);
+    game_work.scoreBoard = nullptr;
+    game_work.saveData = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+// The arcade end: the finale, the bonus rows, the stars that carry the
+// bonus total into the score (6 a star, fireworks every third, right, left,
+// centre), the 3 s hold, and the pause on suspend allowed again however the
+// controller ends.
+#include "Game/Menus/ArcadeResultsTask.h"
+#include "Game/Menus/ResultsTask.h"
+#include "MenusTestSupport.h"
+
+#include <cstdio>
+
+namespace
+{
+
+using MenusTest::Fixture;
+
+class ArcadeResultsTaskTest : public Fixture
+{
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        game_work.gameMode = 2;
+        game_work.frameTime = 0.25f;
+        host.hud = Add("ingameHudArcadeScreen");
+        down = Add("ingameHudArcadeScreen.down");
+        AddAnimation(down, "showGameOver", 500);
+        board = Add("arcadeBoardScreen");
+        appear = AddAnimation(board, "total_score_appear", 500);
+        AddAnimation(board, "animateOut", 500);
+    }
+
+    ArcadeResultsTask* Start()
+    {
+        game_work.isGamePlaying.Set(true);
+        auto* task = TaskList::GetInstance().Add(static_cast<ArcadeResultsTask*>(CreateResultsTask(2)));
+        game_work.resultsController = task;
+        return task;
+    }
+
+    // The controller lives: game_work forgets it when it is deleted.
+    static bool Alive() { return game_work.resultsController != nullptr; }
+
+    // Runs the task list until the controller reaches the state (at most
+    // frames frames); answers whether it did.
+    bool RunTo(ArcadeResultsTask* task, int32_t state, int32_t frames = 50)
+    {
+        for (int32_t i = 0; i < frames && Alive(); ++i)
+        {
+            if (task->GetState() == state)
+                return true;
+            TaskList::GetInstance().Update(game_work.frameTime);
+        }
+        return Alive() && task->GetState() == state;
+    }
+
+    // The bonus board's total animation plays through.
+    void PlayTotal()
+    {
+        board->PlayAnimation(Pelvane::AsciiString("total_score_appear"), false);
+        TaskList::GetInstance().Update(game_work.frameTime);
+        board->UpdateAnimations(1.0f);
+    }
+
+    KestUI::Component* down = nullptr;
+    KestUI::Component* board = nullptr;
+    KestUI::UIAnimation* appear = nullptr;
+};
+
+TEST_F(ArcadeResultsTaskTest, NoBonusLaunchesNoStarAndEndsThreeSecondsLater)
+{
+    ArcadeResultsTask* task = Start();
+    EXPECT_EQ(game_work.pauseAllowed, 0);
+    EXPECT_EQ(host.preloaded, (std::vector<std::string>{"arcadeBoardScreen"}));
+    ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kLaunchingStars));
+    EXPECT_TRUE(Logged("ThrowArcadeFinale"));
+    EXPECT_TRUE(Playing(down, "showGameOver"));
+    EXPECT_FALSE(game_work.isGamePlaying.Get());
+
+    PlayTotal();
+    ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kHolding, 3));
+    EXPECT_EQ(CountLogged("CoinArrived"), 0u);
+    EXPECT_EQ(task->GetHoldTimer(), 3.0f);
+    // Twelve frames of 0.25 s: the last one ends it.
+    TaskList& tasks = TaskList::GetInstance();
+    for (int32_t frame = 1; frame < 12; ++frame)
+    {
+        tasks.Update(game_work.frameTime);
+        ASSERT_TRUE(Alive()) << frame;
+    }
+    EXPECT_EQ(game_work.pauseAllowed, 0);
+    tasks.Update(game_work.frameTime);
+    EXPECT_FALSE(Alive());
+    EXPECT_EQ(game_work.pauseAllowed, 1);
+    EXPECT_TRUE(Playing(board, "animateOut"));
+    EXPECT_TRUE(Logged("ConsumablesGameEnd"));
+    EXPECT_TRUE(host.added.empty());
+}
+
+TEST_F(ArcadeResultsTaskTest, AFourteenPointBonusFliesAsSixThenSixAndTwoWithFireworksOnTheRightAtTheThird)
+{
+    ArcadeResultsTask* task = Start();
+    Pelvane::SmartPtr<Pelvane::Texture> none;
+    task->OnBonusAwarded(Pelvane::Colour::White, none, "Five", 5);
+    task->OnBonusAwarded(Pelvane::Colour::White, none, "Nine", 9);
+    EXPECT_EQ(task->GetRowCount(), 2);
+    ArcadeBoardVariables& variables = GetArcadeBoardVariables();
+    EXPECT_EQ(variables.total.Get(), 14);
+    EXPECT_STREQ(variables.rowText[1].Get().CStr(), "Nine");
+    EXPECT_EQ(variables.rowScore[0].Get(), 5);
+
+    ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kLaunchingStars));
+    PlayTotal();
+    ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kStarsFlying, 3));
+    EXPECT_TRUE(Logged("LaunchCoins 6 6 bonus_star_trail bonus_star_impact -0.5"));
+    EXPECT_TRUE(Logged("LaunchCoins 8 6 bonus_star_trail <null> -0.3"));
+    EXPECT_TRUE(Logged("Sound equip-unlock"));
+    EXPECT_EQ(task->GetRemainingBonus(), 14);
+    EXPECT_EQ(task->GetStarCounter(), 3);
+
+    // The stars arrive one by one; each adds its value to player 0.
+    TaskList& tasks = TaskList::GetInstance();
+    for (int32_t frame = 0; frame < 40 && host.added.size() < 3; ++frame)
+    {
+        const size_t before = host.added.size();
+        tasks.Update(0.05f);
+        EXPECT_LE(host.added.size(), before + 2);
+        if (host.added.size() < 3)
+        {
+            EXPECT_EQ(CountLogged("Sound Bonus-Firework-Explode"), 0u);
+        }
+    }
+    EXPECT_EQ(host.added, (std::vector<int32_t>{6, 6, 2}));
+    EXPECT_EQ(host.scores[0], 14);
+    EXPECT_EQ(task->GetRemainingBonus(), 0);
+    EXPECT_EQ(CountLogged("Sound Bonus-Firework-Explode"), 1u);
+    // The confetti flies on the right: 0.12 W right of centre, +- 0.025 W.
+    float x = -1000.0f;
+    float y = -1000.0f;
+    for (const std::string& call : GetMenuCalls())
+        std::sscanf(call.c_str(), "Effect arcade_confetti %f %f", &x, &y);
+    EXPECT_GT(x, 0.095f * 480.0f);
+    EXPECT_LT(x, 0.145f * 480.0f);
+    EXPECT_GE(y, 163.0f);
+    EXPECT_LE(y, 173.0f);
+    EXPECT_TRUE(Logged("Effect bonus_mode_fx_red -230 150"));
+
+    ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kHolding, 3));
+}
+
+TEST_F(ArcadeResultsTaskTest, FireworksComeEveryThirdStarRightLeftThenCentre)
+{
+    ArcadeResultsTask* task = Start();
+    ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kLaunchingStars));
+    PlayTotal();
+    ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kStarsFlying, 3));
+    std::vector<float> sides;
+    for (int32_t star = 0; star < 9; ++star)
+    {
+        ClearMenuCalls();
+        task->OnCoinArrived(1);
+        float x = 0.0f;
+        float y = 0.0f;
+        for (const std::string& call : GetMenuCalls())
+        {
+            if (std::sscanf(call.c_str(), "Effect arcade_confetti %f %f", &x, &y) == 2)
+                sides.push_back(x > 30.0f ? 1.0f : (x < -30.0f ? -1.0f : 0.0f));
+        }
+    }
+    EXPECT_EQ(sides, (std::vector<float>{1.0f, -1.0f, 0.0f}));
+    EXPECT_EQ(task->GetStarCounter(), 3);
+}
+
+TEST_F(ArcadeResultsTaskTest, TheFinaleWaitsForThePowerUpsAndForAThrow)
+{
+    MenuNeighbours& neighbours = GetDefaultMenuNeighbours();
+    neighbours.arcadeEndReady = false;
+    ArcadeResultsTask* task = Start();
+    TaskList::GetInstance().Update(0.25f);
+    TaskList::GetInstance().Update(0.25f);
+    EXPECT_EQ(task->GetState(), ArcadeResultsTask::kFinalePending);
+    EXPECT_FALSE(Logged("ThrowArcadeFinale"));
+    neighbours.arcadeEndReady = true;
+    neighbours.finaleAnswer = 0;
+    TaskList::GetInstance().Update(0.25f);
+    EXPECT_EQ(task->GetState(), ArcadeResultsTask::kFinalePending);
+    neighbours.finaleAnswer = 1;
+    TaskList::GetInstance().Update(0.25f);
+    EXPECT_EQ(task->GetState(), ArcadeResultsTask::kWaitingForEmptyField);
+}
+
+TEST_F(ArcadeResultsTaskTest, CutShortByABroadcastItIsDeletedAllowsThePauseAndDropsItsStars)
+{
+    ArcadeResultsTask* task = Start();
+    task->OnBonusAwarded(Pelvane::Colour::White, {}, "Twenty", 20);
+    ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kLaunchingStars));
+    PlayTotal();
+    ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kStarsFlying, 3));
+    EXPECT_EQ(game_work.pauseAllowed, 0);
+
+    // A new game of the mode: the list deletes the controller while its
+    // stars still fly; they land nowhere (the address checker sees any use).
+    TaskList& tasks = TaskList::GetInstance();
+    tasks.Broadcast(2);
+    EXPECT_FALSE(Alive());
+    EXPECT_EQ(game_work.pauseAllowed, 1);
+    for (int32_t frame = 0; frame < 40; ++frame)
+        tasks.Update(0.05f);
+    EXPECT_TRUE(host.added.empty());
+    EXPECT_EQ(tasks.GetCount(), 0u);
+}
+
+TEST_F(ArcadeResultsTaskTest, AMissingBoardDoesNotHoldTheStarsBack)
+{
+    board->RequestDestroy();
+    board = nullptr;
+    ArcadeResultsTask* task = Start();
+    task->OnBonusAwarded(Pelvane::Colour::White, {}, "Three", 3);
+    ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kStarsFlying));
+    for (int32_t frame = 0; frame < 40 && Alive(); ++frame)
+        TaskList::GetInstance().Update(0.25f);
+    EXPECT_FALSE(Alive());
+    EXPECT_EQ(host.added, (std::vector<int32_t>{3}));
+    EXPECT_EQ(game_work.pauseAllowed, 1);
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+// The online versus end: the final score sent once the field is empty, the
+// decision with the opponent's final score, the bounds of that score, and
+// the opponent lost after 6 s, which is a disconnection and no win.
+#include "Game/Menus/OnlineVersusResultsTask.h"
+#include "Game/Menus/ResultsTask.h"
+#include "Game/Session/SaveData.h"
+#include "MenusTestSupport.h"
+
+#include <climits>
+
+namespace
+{
+
+using MenusTest::Fixture;
+
+class OnlineVersusResultsTaskTest : public Fixture
+{
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        game_work.gameMode = 6;
+        game_work.saveData = &save;
+        ClearVersusFinalFlags();
+        host.hud = Add("ingameHudOnlineScreen");
+        AddAnimation(host.hud, "showGameOver", 500);
+        AddAnimation(host.hud, "hideGameOver", 500);
+        host.scores[1] = 300;
+        variables.onlineWinner.Set(0);
+        variables.playerWins.Set(0);
+        variables.playerLoses.Set(0);
+    }
+
+    void TearDown() override
+    {
+        game_work.saveData = nullptr;
+        Fixture::TearDown();
+    }
+
+    void Start()
+    {
+        game_work.isGamePlaying.Set(true);
+        game_work.resultsController = TaskList::GetInstance().Add(CreateResultsTask(6));
+    }
+
+    // Frames of dt until the controller ends (at most frames); the number
+    // of frames it ran, or -1 when it did not end.
+    int32_t RunToEnd(float dt, int32_t frames)
+    {
+        for (int32_t i = 1; i <= frames; ++i)
+        {
+            TaskList::GetInstance().Update(dt);
+            if (game_work.resultsController == nullptr)
+                return i;
+        }
+        return -1;
+    }
+
+    bool Posted(const char* board) const
+    {
+        for (const SocialStandIn::SubmittedScore& submitted : GetSocialStandIn().GetSubmittedScores())
+        {
+            if (submitted.board == Pelvane::AsciiString(board))
+                return true;
+        }
+        return false;
+    }
+
+    SaveData save;
+    VersusResultVariables& variables = RegisterVersusResultVariables();
+};
+
+TEST_F(OnlineVersusResultsTaskTest, AWinOverTheReceivedScoreCountsAndPostsIt)
+{
+    Start();
+    EXPECT_TRUE(Playing(host.hud, "showGameOver"));
+    TaskList::GetInstance().Update(0.1f);
+    // The final score goes once, on channel 1.
+    EXPECT_TRUE(Logged("SendPacket 102 0 300 0 1 1"));
+    EXPECT_EQ(game_work.versusFlags[kVersusFlagFinalSent], 1);
+    TaskList::GetInstance().Update(0.1f);
+    EXPECT_EQ(CountLogged("SendPacket"), 1u);
+
+    ASSERT_TRUE(AcceptOpponentFinalScore(120));
+    EXPECT_EQ(host.scores[2], 120);
+    EXPECT_EQ(RunToEnd(0.1f, 1), 1);
+    EXPECT_EQ(variables.onlineWinner.Get(), 1);
+    EXPECT_EQ(save.GetValue("mpWins"), 1);
+    EXPECT_EQ(variables.playerWins.Get(), 1);
+    EXPECT_EQ(save.GetValue("redWins"), 1);
+    EXPECT_TRUE(Posted("MULTIPLAYER_WINS"));
+    EXPECT_FALSE(game_work.isGamePlaying.Get());
+    EXPECT_TRUE(Playing(host.hud, "hideGameOver"));
+}
+
+TEST_F(OnlineVersusResultsTaskTest, ALossCountsTheOpponentsWinAndPostsNothing)
+{
+    save.goSetScore = 1;
+    Start();
+    TaskList::GetInstance().Update(0.1f);
+    ASSERT_TRUE(AcceptOpponentFinalScore(900));
+    // A second final message changes nothing.
+    EXPECT_FALSE(AcceptOpponentFinalScore(10));
+    EXPECT_EQ(RunToEnd(0.1f, 1), 1);
+    EXPECT_EQ(variables.onlineWinner.Get(), 2);
+    EXPECT_EQ(variables.playerLoses.Get(), 1);
+    EXPECT_EQ(save.GetValue("blueWins"), 1);
+    EXPECT_EQ(save.GetValue("mpWins"), 0);
+    EXPECT_FALSE(Posted("MULTIPLAYER_WINS"));
+    EXPECT_EQ(save.goSetScore, 0);
+}
+
+TEST_F(OnlineVersusResultsTaskTest, AnOpponentSilentForSixSecondsIsADisconnectionNotAWin)
+{
+    Start();
+    // Sent in the first frame, whose 0.5 s already counts towards the wait:
+    // the thirteenth frame passes 6 s.
+    TaskList::GetInstance().Update(0.5f);
+    EXPECT_EQ(RunToEnd(0.5f, 20), 12);
+    EXPECT_EQ(variables.onlineWinner.Get(), kOnlineWinnerDisconnected);
+    EXPECT_EQ(save.GetValue("mpWins"), 0);
+    EXPECT_EQ(save.GetValue("redWins"), 0);
+    EXPECT_EQ(variables.playerWins.Get(), 0);
+    EXPECT_FALSE(Posted("MULTIPLAYER_WINS"));
+    // The game is still closed: no game plays, the HUD's game over hides.
+    EXPECT_FALSE(game_work.isGamePlaying.Get());
+    EXPECT_TRUE(Playing(host.hud, "hideGameOver"));
+}
+
+TEST_F(OnlineVersusResultsTaskTest, AnOpponentsScoreOutsideTheBoundsIsRefusedAndCountsAsNoMessage)
+{
+    const struct
+    {
+        int32_t score;
+        bool taken;
+    } cases[] = {{INT_MIN, false},
+                 {kMinOpponentScore - 1, false},
+                 {kMinOpponentScore, true},
+                 {-250, true},
+                 {0, true},
+                 {kMaxOpponentScore, true},
+                 {kMaxOpponentScore + 1, false},
+                 {INT_MAX, false}};
+    for (const auto& c : cases)
+    {
+        ClearVersusFinalFlags();
+        host.scores[2] = 7;
+        EXPECT_EQ(AcceptOpponentFinalScore(c.score), c.taken) << c.score;
+        EXPECT_EQ(game_work.versusFlags[kVersusFlagOpponentFinal], c.taken ? 1 : 0) << c.score;
+        EXPECT_EQ(host.scores[2], c.taken ? c.score : 7) << c.score;
+    }
+
+    // An absurd score that would have beaten this player: refused, so the
+    // opponent is lost after the wait and nobody wins.
+    ClearVersusFinalFlags();
+    Start();
+    TaskList::GetInstance().Update(0.5f);
+    EXPECT_FALSE(AcceptOpponentFinalScore(INT_MAX));
+    EXPECT_EQ(RunToEnd(0.5f, 20), 12);
+    EXPECT_EQ(variables.onlineWinner.Get(), kOnlineWinnerDisconnected);
+    EXPECT_EQ(save.GetValue("blueWins"), 0);
+}
+
+TEST_F(OnlineVersusResultsTaskTest, AScoreSentEarlierIsNotSentAgainAndLevelScoresAreADraw)
+{
+    // The flag set by an earlier send: nothing is sent again, and the
+    // received score decides at once.
+    game_work.versusFlags[kVersusFlagFinalSent] = 1;
+    Start();
+    host.scores[2] = 300;
+    game_work.versusFlags[kVersusFlagOpponentFinal] = 1;
+    EXPECT_EQ(RunToEnd(0.1f, 1), 1);
+    EXPECT_EQ(CountLogged("SendPacket"), 0u);
+    EXPECT_EQ(variables.onlineWinner.Get(), 0);
+}
+
+} // namespace

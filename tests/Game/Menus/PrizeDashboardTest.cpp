@@ -1,0 +1,77 @@
+// The prize dashboard's questions: no dashboard answers 0 and the fallback
+// targets; a dashboard's values by the mode's contest key.
+#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/PrizeDashboard.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace
+{
+
+class Dashboard : public MenuNeighbours
+{
+public:
+    bool HasPlayerDashboard() override { return present; }
+    bool IsDashboardSignedIn() override { return signedIn; }
+    bool HasDashboardRewardsCoverage() override { return coverage; }
+    const char* GetDashboardValue(const char* key) override
+    {
+        auto found = values.find(key);
+        return found != values.end() ? found->second.c_str() : nullptr;
+    }
+
+    bool present = true;
+    bool signedIn = true;
+    bool coverage = true;
+    std::map<std::string, std::string> values;
+};
+
+class PrizeDashboardTest : public testing::Test
+{
+protected:
+    void TearDown() override { SetMenuNeighbours(nullptr); }
+    Dashboard dashboard;
+};
+
+TEST_F(PrizeDashboardTest, WithoutADashboardEverythingIsZeroAndTheTargetsFallBack)
+{
+    EXPECT_EQ(PrizeDashboardIsSignedIn(), 0);
+    EXPECT_EQ(PrizeDashboardHasRewardsCoverage(), 0);
+    const struct
+    {
+        int32_t mode;
+        int32_t target;
+    } cases[] = {{0, 1000}, {1, 1000}, {2, 5000}, {3, 1000}, {6, 1000}, {-1, 1000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetPrizeDashboardScoreTarget(c.mode), c.target) << c.mode;
+}
+
+TEST_F(PrizeDashboardTest, ADashboardIsAskedAndItsPresenceGuardsTheAnswers)
+{
+    SetMenuNeighbours(&dashboard);
+    EXPECT_EQ(PrizeDashboardIsSignedIn(), 1);
+    EXPECT_EQ(PrizeDashboardHasRewardsCoverage(), 1);
+    dashboard.coverage = false;
+    EXPECT_EQ(PrizeDashboardHasRewardsCoverage(), 0);
+    dashboard.present = false;
+    EXPECT_EQ(PrizeDashboardIsSignedIn(), 0);
+}
+
+TEST_F(PrizeDashboardTest, TheTargetIsTheValueOfTheModesContestKey)
+{
+    SetMenuNeighbours(&dashboard);
+    dashboard.values = {{"classic_mode", "250"}, {"arcade_mode", "7000"}, {"zen_mode", "-4"}, {"default", "x"}};
+    EXPECT_EQ(GetPrizeDashboardScoreTarget(0), 250);
+    EXPECT_EQ(GetPrizeDashboardScoreTarget(2), 7000);
+    EXPECT_EQ(GetPrizeDashboardScoreTarget(3), -4);
+    // Casino and the versus modes read "default"; a text that is no number
+    // reads 0.
+    EXPECT_EQ(GetPrizeDashboardScoreTarget(1), 0);
+    dashboard.values.erase("default");
+    EXPECT_EQ(GetPrizeDashboardScoreTarget(5), 1000);
+}
+
+} // namespace
