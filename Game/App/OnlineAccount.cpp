@@ -1,0 +1,238 @@
+#include "Game/App/OnlineAccount.h"
+
+#include "Core/NamedValueStore.h"
+#include "Game/App/StartupServices.h"
+#include "Game/Session/CoinValue.h"
+
+
+namespace
+{
+
+std::string Text(const char* text)
+{
+    return text != nullptr ? text : "";
+}
+
+OnlineAccountStandIn defaultAccount;
+ProductCatalogueStandIn defaultCatalogue;
+SignInFollowUps defaultFollowUps;
+
+OnlineAccount* account = &defaultAccount;
+ProductCatalogue* catalogue = &defaultCatalogue;
+SignInFollowUps* followUps = &defaultFollowUps;
+
+// Puts the account's wallet in place of the device's, as the online
+// inventory does once a user is signed in: the starfruit record and every
+// item count (0 for an item the account lacks).
+void TakeAccountWallet(int32_t starfruit, const std::map<std::string, int32_t>& items)
+{
+    Pelvane::NamedValueStore& store = Pelvane::NamedValueStore::GetInstance();
+    Pelvane::NamedValueStore::NamedRecord currency{CoinValue::kCurrency, "", starfruit};
+    for (const Pelvane::NamedValueStore::NamedRecord& record : store.GetRecords())
+    {
+        if (record.name == CoinValue::kCurrency)
+            currency.text = record.text;
+    }
+    store.SetRecord(currency);
+    for (size_t i = 0; const char* name = store.GetNameAt(i); ++i)
+    {
+        const auto found = items.find(name);
+        store.SetValue({name, found != items.end() ? found->second : 0});
+    }
+    for (const auto& [id, count] : items)
+        store.SetValue({id, count});
+}
+
+} // namespace
+
+// --- The menus' refreshes
+
+void SignInFollowUps::RefreshConsumableCounter() { RecordStartupCall("Menus.RefreshConsumableCounter"); }
+void SignInFollowUps::RefreshListDataSources() { RecordStartupCall("Menus.RefreshListDataSources"); }
+void SignInFollowUps::ReadRewardedVideoSettings() { RecordStartupCall("Menus.ReadRewardedVideoSettings"); }
+void SignInFollowUps::CreateLocationOffers() { RecordStartupCall("Menus.CreateLocationOffers"); }
+
+// --- The account's stand-in
+
+bool OnlineAccountStandIn::GetLocalUser(OnlineUser& out)
+{
+    if (!providerPresent || !hasUser)
+        return false;
+    out = user;
+    return true;
+}
+
+void OnlineAccountStandIn::SignIn(const char* name, const char* password)
+{
+    RecordStartupCall("Account.SignIn " + Text(name));
+    signInPending = true;
+    pendingName = Text(name);
+    pendingPassword = Text(password);
+    ++signInCount;
+}
+
+void OnlineAccountStandIn::SetStatusCallback(StatusCallback callback)
+{
+    RecordStartupCall("Account.SetStatusCallback");
+    statusCallback = callback;
+    if (!providerPresent && callback != nullptr)
+        callback(1, 0);
+}
+
+int32_t OnlineAccountStandIn::GetCurrentProviderId()
+{
+    return currentProvider >= 0 ? currentProvider : GetSocialNetworks().GetCurrentProviderId();
+}
+
+bool OnlineAccountStandIn::IsProviderAvailable(int32_t providerId)
+{
+    const auto found = available.find(providerId);
+    return found != available.end() && found->second;
+}
+
+bool OnlineAccountStandIn::IsProviderSignedIn(int32_t providerId)
+{
+    if (providerId == kOnlineServiceProviderId)
+        return providerPresent && signedIn;
+    const auto found = providerSignedIn.find(providerId);
+    return found != providerSignedIn.end() && found->second;
+}
+
+bool OnlineAccountStandIn::GetCurrentUserLeaderboardAnswer(bool& canShow)
+{
+    if (!hasLeaderboardAnswer)
+        return false;
+    canShow = leaderboardAnswer;
+    return true;
+}
+
+void OnlineAccountStandIn::SignInProvider(int32_t providerId, const char* name, const char* password)
+{
+    RecordStartupCall("Account.SignInProvider " + std::to_string(providerId) + " " + Text(name));
+    providerPassword = Text(password);
+    ++providerSignIns;
+}
+
+void OnlineAccountStandIn::ConnectGameCenter() { RecordStartupCall("Account.ConnectGameCenter"); }
+
+void OnlineAccountStandIn::RefreshLeaderboardLists() { RecordStartupCall("Account.RefreshLeaderboardLists"); }
+
+void OnlineAccountStandIn::Clear()
+{
+    *this = OnlineAccountStandIn();
+}
+
+void OnlineAccountStandIn::SetLocalUser(const OnlineUser& given)
+{
+    user = given;
+    hasUser = true;
+}
+
+void OnlineAccountStandIn::SetProviderAvailable(int32_t providerId, bool value) { available[providerId] = value; }
+
+void OnlineAccountStandIn::SetProviderSignedIn(int32_t providerId, bool value)
+{
+    providerSignedIn[providerId] = value;
+}
+
+void OnlineAccountStandIn::SetCurrentUserLeaderboardAnswer(bool canShow)
+{
+    hasLeaderboardAnswer = true;
+    leaderboardAnswer = canShow;
+}
+
+bool OnlineAccountStandIn::CompleteSignIn(int32_t code, const char* accountId)
+{
+    if (!signInPending)
+        return false;
+    signInPending = false;
+    if (code == 0)
+    {
+        user.name = pendingName.c_str();
+        user.password = pendingPassword.c_str();
+        user.id = Text(accountId).c_str();
+        user.signedInAccount = true;
+        hasUser = true;
+        signedIn = true;
+        TakeAccountWallet(accountStarfruit, accountItems);
+    }
+    if (statusCallback != nullptr)
+        statusCallback(0, code);
+    return true;
+}
+
+void OnlineAccountStandIn::ReportNews(int32_t code, NewsItem* item)
+{
+    if (callbacks.newsChanged != nullptr)
+        callbacks.newsChanged(code, item);
+}
+
+void OnlineAccountStandIn::ReportPost(int32_t flag)
+{
+    if (postCallback != nullptr)
+        postCallback(flag);
+}
+
+void OnlineAccountStandIn::ReportNetworkPreference(int32_t preference)
+{
+    if (preferenceCallback != nullptr)
+        preferenceCallback(0, preference);
+}
+
+void OnlineAccountStandIn::ReportProviderChanged(int32_t providerId, int32_t state)
+{
+    if (callbacks.providerChanged != nullptr)
+        callbacks.providerChanged(0, providerId, state);
+}
+
+void OnlineAccountStandIn::ReportAccountRequest(int32_t a, int32_t b, int32_t c)
+{
+    if (callbacks.account != nullptr)
+        callbacks.account(0, a, b, c);
+}
+
+void OnlineAccountStandIn::ReportVideoId(const char* text)
+{
+    if (callbacks.videoId != nullptr)
+        callbacks.videoId(0, text);
+}
+
+// --- The catalogue's stand-in
+
+const CatalogueProduct* ProductCatalogueStandIn::FindProduct(const char* catalogueId)
+{
+    const auto found = products.find(Text(catalogueId));
+    return found != products.end() ? &found->second : nullptr;
+}
+
+void ProductCatalogueStandIn::OnPurchaseSucceeded(const char* catalogueId)
+{
+    RecordStartupCall("Catalogue.OnPurchaseSucceeded " + Text(catalogueId));
+}
+
+void ProductCatalogueStandIn::AddProduct(const char* catalogueId, const char* text)
+{
+    products[Text(catalogueId)] = CatalogueProduct{catalogueId, text != nullptr ? text : ""};
+}
+
+// --- Access and installation
+
+OnlineAccount& GetOnlineAccount() { return *account; }
+ProductCatalogue& GetProductCatalogue() { return *catalogue; }
+SignInFollowUps& GetSignInFollowUps() { return *followUps; }
+
+void SetOnlineAccount(OnlineAccount* given) { account = given != nullptr ? given : &defaultAccount; }
+void SetProductCatalogue(ProductCatalogue* given) { catalogue = given != nullptr ? given : &defaultCatalogue; }
+void SetSignInFollowUps(SignInFollowUps* given) { followUps = given != nullptr ? given : &defaultFollowUps; }
+
+OnlineAccountStandIn& GetOnlineAccountStandIn() { return defaultAccount; }
+ProductCatalogueStandIn& GetProductCatalogueStandIn() { return defaultCatalogue; }
+
+void ResetOnlineAccount()
+{
+    SetOnlineAccount(nullptr);
+    SetProductCatalogue(nullptr);
+    SetSignInFollowUps(nullptr);
+    defaultAccount.Clear();
+    defaultCatalogue.Clear();
+}

@@ -1,0 +1,806 @@
+#include "Game/App/OnlineLogin.h"
+
+#include "Core/Log.h"
+#include "Core/NamedValueStore.h"
+#include "Core/StringHash.h"
+#include "Crypto/Base64.h"
+#include "Game/App/OnlineAccount.h"
+#include "Game/App/StartupServices.h"
+#include "Game/Session/CoinValue.h"
+#include "Game/Session/GameWork.h"
+#include "Game/Session/SaveData.h"
+#include "IO/CloudKeyValueStoreFile.h"
+#include "IO/LocalKeyStore.h"
+#include "IO/Settings.h"
+#include "UI/Component.h"
+#include "UI/UIManager.h"
+
+#include <json/reader.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <utility>
+#include <vector>
+
+using Pelvane::AsciiString;
+
+namespace
+{
+
+// iCloudStatusCode's values.
+constexpr int kStatusSignedInAlready = 2;
+constexpr int kStatusRestored = 3;
+constexpr int kStatusRefused = 4;
+constexpr int kStatusCode914 = 5;
+constexpr int kStatusBackedUp = 6;
+
+// The cloud store's layout of a byte buffer.
+constexpr const char* kPacketKeyFormat = "saveData_%i";
+constexpr const char* kByteCountKey = "NumBytes";
+constexpr size_t kPacketBytes = 3968;
+constexpr size_t kLargestPacket = 4096;
+constexpr int64_t kLargestBuffer = 65536;
+constexpr size_t kClearedRecordSize = 32;
+
+constexpr const char* kSupportProduct = "60011";
+constexpr const char* kNewsButtonPath = "mainscreen.newsButton";
+
+// A restore's sign-in under way: what the device held before it, merged
+// into the account once the sign-in has completed.
+struct PendingMerge
+{
+    bool active = false;
+    std::string userName;
+    int32_t starfruit = 0;
+    std::vector<std::pair<std::string, int32_t>> items;
+};
+
+struct LoginState
+{
+    std::unique_ptr<Pelvane::CloudKeyValueStoreFile> cloud;
+    bool cloudUsable = false;
+    bool newsAvailable = false;
+    bool newsButtonShown = false;
+    bool preferencePending = false;
+    bool networkOptOut = false;
+    PendingMerge merge;
+};
+
+LoginState& State()
+{
+    static LoginState state;
+    return state;
+}
+
+uint32_t SaveFileSystemId()
+{
+    static const uint32_t id = Pelvane::HashString("save", 4);
+    return id;
+}
+
+uint32_t Hash(const char* name)
+{
+    return Pelvane::HashString(name, static_cast<unsigned>(std::strlen(name)));
+}
+
+// --- The cloud store's packets
+
+std::string PacketKey(int index)
+{
+    char key[32];
+    std::snprintf(key, sizeof key, kPacketKeyFormat, index);
+    return key;
+}
+
+bool SaveCloudBuffer(const uint8_t* bytes, size_t length)
+{
+    Pelvane::CloudKeyValueStoreFile* cloud = State().cloud.get();
+    if (!State().cloudUsable || cloud == nullptr || length == 0)
+        return false;
+    int index = 0;
+    for (size_t done = 0; done < length; done += kPacketBytes, ++index)
+    {
+        const size_t chunk = std::min(length - done, kPacketBytes);
+        std::vector<char> text(Pelvane::Base64EncodedSize(chunk));
+        if (Pelvane::Base64Encode(bytes + done, chunk, text.data(), text.size()) != 1)
+            return false;
+        cloud->SetValue(PacketKey(index).c_str(), Json::Value(text.data()));
+    }
+    cloud->SetValue(kByteCountKey, Json::Value(static_cast<Json::Int64>(length)));
+    if (!cloud->Save())
+    {
+        PELVANE_LOG_ERROR("Login backup: the cloud store could not be written");
+        return false;
+    }
+    return true;
+}
+
+bool LoadCloudBuffer(std::vector<uint8_t>& out)
+{
+    const Pelvane::CloudKeyValueStoreFile* cloud = State().cloud.get();
+    if (!State().cloudUsable || cloud == nullptr)
+        return false;
+    const Json::Value& count = cloud->GetValue(kByteCountKey);
+    if (count.isNull())
+        return false;
+    if (!count.isIntegral() || count.asLargestInt() <= 0 || count.asLargestInt() > kLargestBuffer)
+    {
+        PELVANE_LOG_ERROR("Login backup: the cloud store's %s is not a byte count up to %lld", kByteCountKey,
+                          static_cast<long long>(kLargestBuffer));
+        return false;
+    }
+    const size_t total = static_cast<size_t>(count.asLargestInt());
+    std::vector<uint8_t> buffer;
+    uint8_t packet[kLargestPacket];
+    for (int index = 0; buffer.size() < total; ++index)
+    {
+        const std::string key = PacketKey(index);
+        const Json::Value& value = cloud->GetValue(key.c_str());
+        if (!value.isString())
+        {
+            PELVANE_LOG_ERROR("Login backup: the cloud store's packet %s is missing", key.c_str());
+            return false;
+        }
+        const int decoded = Pelvane::Base64Decode(value.asCString(), packet, sizeof packet);
+        if (decoded <= 0)
+        {
+            PELVANE_LOG_ERROR("Login backup: the cloud store's packet %s is not base64 of 1 to %zu bytes", key.c_str(),
+                              kLargestPacket);
+            return false;
+        }
+        buffer.insert(buffer.end(), packet, packet + decoded);
+    }
+    // A last packet longer than the count left: the count is what was saved.
+    buffer.resize(total);
+    out = std::move(buffer);
+    return true;
+}
+
+// --- The password's key-store entry
+
+// The entry's text replaced, whatever it held before (the entry is this
+// file's own).
+bool StoreSecret(const char* text)
+{
+    AsciiString current;
+    const bool present = Pelvane::LocalKeyStore::Read(kLoginKeyStoreName, current);
+    return Pelvane::LocalKeyStore::Write(kLoginKeyStoreName, text, present ? current.CStr() : nullptr);
+}
+
+// The password a record refers to. Only this program's own reference is
+// followed: a record from elsewhere must not make the game read another
+// key-store entry and send it to a sign-in.
+bool ResolvePassword(const TollamerUserInfo& record, std::string& out)
+{
+    if (record.password != kPasswordReference)
+    {
+        PELVANE_LOG_WARNING("Login backup: the record's password field is not this program's key-store reference");
+        return false;
+    }
+    AsciiString text;
+    if (!Pelvane::LocalKeyStore::Read(kLoginKeyStoreName, text) || text.IsEmpty())
+    {
+        PELVANE_LOG_WARNING("Login backup: the backed-up password is not in this device's key store");
+        return false;
+    }
+    out = text.CStr();
+    return true;
+}
+
+// The user's password, or the placeholder word for a user without one
+// (empty when the setting is absent).
+std::string SecretOf(const OnlineUser& user)
+{
+    if (!user.password.IsEmpty())
+        return user.password.CStr();
+    return Pelvane::Settings::GetInstance().GetString(kLoginPlaceholderSetting).CStr();
+}
+
+// --- The merge of a restore
+
+int32_t ItemCount(const char* id)
+{
+    for (const Pelvane::NamedValueStore::NamedValue& value : Pelvane::NamedValueStore::GetInstance().GetValues())
+    {
+        if (value.name == id)
+            return value.value;
+    }
+    return 0;
+}
+
+// The items the device holds, but for the ids beginning with '5' or '3'
+// (packs and the gift cart), with a count other than 0.
+std::vector<std::pair<std::string, int32_t>> NoteItems()
+{
+    std::vector<std::pair<std::string, int32_t>> noted;
+    for (const Pelvane::NamedValueStore::NamedValue& value : Pelvane::NamedValueStore::GetInstance().GetValues())
+    {
+        if (value.name.empty() || value.name[0] == '5' || value.name[0] == '3' || value.value == 0)
+            continue;
+        noted.emplace_back(value.name, value.value);
+    }
+    return noted;
+}
+
+CoinValue& Coins()
+{
+    static CoinValue fallback;
+    return game_work.coinValue != nullptr ? *game_work.coinValue : fallback;
+}
+
+// Once, after the restore's sign-in completed: every noted catalogue item
+// added back to the account's count, the starfruit raised to the noted
+// amount (never lowered below the account's).
+void MergeNotedWallet()
+{
+    PendingMerge merge = std::move(State().merge);
+    State().merge = PendingMerge();
+    if (!merge.active)
+        return;
+    OnlineUser user;
+    if (!GetOnlineAccount().GetLocalUser(user) || merge.userName != user.name.CStr())
+    {
+        PELVANE_LOG_WARNING("Login backup: another account signed in than the backed-up one; nothing carried over");
+        return;
+    }
+    ProductCatalogue& catalogue = GetProductCatalogue();
+    for (const auto& [id, count] : merge.items)
+    {
+        if (count < 1 || catalogue.FindProduct(id.c_str()) == nullptr)
+            continue;
+        const int64_t sum = static_cast<int64_t>(ItemCount(id.c_str())) + count;
+        Pelvane::NamedValueStore::GetInstance().SetValueByName(
+            id.c_str(), static_cast<int>(std::min<int64_t>(sum, INT32_MAX)));
+        catalogue.OnPurchaseSucceeded(id.c_str());
+    }
+    CoinValue& coins = Coins();
+    const int32_t current = coins.GetStarfruitCurrency();
+    if (merge.starfruit > current)
+        coins.AddStarfruitCurrency(merge.starfruit - current);
+    game_work.iCloudStatusCode.Set(kStatusRestored);
+}
+
+// --- The news button
+
+NewsItem* PendingNews()
+{
+    return static_cast<NewsItem*>(game_work.pendingNewsItem);
+}
+
+KestUI::Component* NewsButton()
+{
+    return KestUI::UIManager::GetInstance().FindComponent(kNewsButtonPath);
+}
+
+// --- The support button's settings
+
+// The member of that name when it is a string.
+bool StringMember(const Json::Value& root, const char* name, std::string& out)
+{
+    const Json::Value* member = root.find(name, name + std::strlen(name));
+    if (member == nullptr || !member->isString())
+        return false;
+    out = member->asString();
+    return true;
+}
+
+bool ParseJson(const char* text, Json::Value& out)
+{
+    if (text == nullptr)
+        return false;
+    try
+    {
+        Json::CharReaderBuilder builder;
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        std::string errors;
+        return reader->parse(text, text + std::strlen(text), &out, &errors);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+// --- The start-up's services, with real objects behind
+
+class LoginBackupObject : public LoginBackup
+{
+public:
+    void Init() override
+    {
+        LoginBackup::Init();
+        InitLoginBackup();
+    }
+    bool IsICloudUsable() override
+    {
+        LoginBackup::IsICloudUsable();
+        return ::IsICloudUsable();
+    }
+    void RestoreLoginFromiCloudBackup() override
+    {
+        LoginBackup::RestoreLoginFromiCloudBackup();
+        ::RestoreLoginFromiCloudBackup();
+    }
+};
+
+class SocialNetworksObject : public SocialNetworks
+{
+public:
+    void SetCallbacks() override
+    {
+        SocialNetworks::SetCallbacks();
+        SocialCallbacks callbacks;
+        callbacks.newsChanged = OnNewsChanged;
+        callbacks.videoId = OnTollamerVideoId;
+        callbacks.providerChanged = OnSocialProviderChanged;
+        callbacks.account = OnFixedAccountRequest;
+        GetOnlineAccount().SetSocialCallbacks(callbacks);
+    }
+    void SetPostCallback() override
+    {
+        SocialNetworks::SetPostCallback();
+        GetOnlineAccount().SetPostCallback(OnSocialPost);
+    }
+    void ConfigureSupportButton() override
+    {
+        SocialNetworks::ConfigureSupportButton();
+        ::ConfigureSupportButton();
+    }
+};
+
+class PlaySetupObject : public PlaySetup
+{
+public:
+    void SetNetworkPreferenceCallback() override
+    {
+        PlaySetup::SetNetworkPreferenceCallback();
+        GetOnlineAccount().SetPreferenceCallback(OnNetworkPreferenceSet);
+    }
+    void CheckNetworkPreference(bool silent) override
+    {
+        PlaySetup::CheckNetworkPreference(silent);
+        ::CheckNetworkPreference(silent);
+    }
+};
+
+LoginBackupObject loginBackupObject;
+SocialNetworksObject socialObject;
+PlaySetupObject playObject;
+
+} // namespace
+
+// --- The login record
+
+bool WriteTollamerUserInfo(const TollamerUserInfo& info, uint8_t (&out)[TollamerUserInfo::kSize])
+{
+    if (info.userName.size() > TollamerUserInfo::kMaxName || info.password.size() > TollamerUserInfo::kMaxPassword)
+        return false;
+    std::memset(out, 0, sizeof out);
+    std::memcpy(out + TollamerUserInfo::kNameOffset, info.userName.data(), info.userName.size());
+    std::memcpy(out + TollamerUserInfo::kPasswordOffset, info.password.data(), info.password.size());
+    return true;
+}
+
+bool ReadTollamerUserInfo(const uint8_t* bytes, size_t size, TollamerUserInfo& out)
+{
+    if (bytes == nullptr || size != TollamerUserInfo::kSize)
+        return false;
+    const char* name = reinterpret_cast<const char*>(bytes + TollamerUserInfo::kNameOffset);
+    const char* password = reinterpret_cast<const char*>(bytes + TollamerUserInfo::kPasswordOffset);
+    const void* nameEnd = std::memchr(name, 0, TollamerUserInfo::kNameField);
+    const void* passwordEnd = std::memchr(password, 0, TollamerUserInfo::kPasswordField);
+    if (nameEnd == nullptr || passwordEnd == nullptr)
+        return false;
+    out.userName.assign(name, static_cast<const char*>(nameEnd));
+    out.password.assign(password, static_cast<const char*>(passwordEnd));
+    return true;
+}
+
+// --- The cloud backup
+
+void InitLoginBackup()
+{
+    LoginState& state = State();
+    state.cloud = std::make_unique<Pelvane::CloudKeyValueStoreFile>(SaveFileSystemId());
+    state.cloudUsable = state.cloud->Load();
+    if (!state.cloudUsable)
+        PELVANE_LOG_ERROR("Login backup: the cloud store cannot be read; no backup is made or restored");
+}
+
+bool IsICloudUsable()
+{
+    return State().cloudUsable;
+}
+
+bool LoadLoginBackup(TollamerUserInfo& out)
+{
+    std::vector<uint8_t> bytes;
+    if (!LoadCloudBuffer(bytes))
+        return false;
+    if (bytes.size() != TollamerUserInfo::kSize)
+    {
+        PELVANE_LOG_ERROR("ERROR - Size of data retrieved from cloud does not match expected TollamerUserInfo size");
+        return false;
+    }
+    if (!ReadTollamerUserInfo(bytes.data(), bytes.size(), out))
+    {
+        PELVANE_LOG_ERROR("Login backup: a field of the record has no end");
+        return false;
+    }
+    return true;
+}
+
+bool SaveLoginBackup(const TollamerUserInfo& info)
+{
+    uint8_t bytes[TollamerUserInfo::kSize];
+    return WriteTollamerUserInfo(info, bytes) && SaveCloudBuffer(bytes, sizeof bytes);
+}
+
+void ClearLoginBackup()
+{
+    const uint8_t empty[kClearedRecordSize] = {};
+    if (!SaveCloudBuffer(empty, sizeof empty))
+        PELVANE_LOG_ERROR("Login backup: the refused backup could not be cleared");
+    AsciiString current;
+    if (Pelvane::LocalKeyStore::Read(kLoginKeyStoreName, current) &&
+        !Pelvane::LocalKeyStore::Write(kLoginKeyStoreName, "", current.CStr()))
+        PELVANE_LOG_ERROR("Login backup: the refused password could not be removed from the key store");
+}
+
+// --- The login
+
+void RestoreLoginFromiCloudBackup()
+{
+    OnlineAccount& account = GetOnlineAccount();
+    // Registered first, so that a sign-in that completes at once still
+    // reaches the merge.
+    account.SetStatusCallback(OnTollamerLoginStatus);
+    if (!IsICloudUsable())
+        return;
+
+    OnlineUser user;
+    const bool hasUser = account.HasProvider() && account.GetLocalUser(user);
+    TollamerUserInfo record;
+    const bool read = LoadLoginBackup(record);
+    const bool reachable = account.IsNetworkReachable();
+    game_work.hasIdFromICloud.Set(read);
+    if (!read)
+        return;
+
+    std::string password;
+    const bool resolved = ResolvePassword(record, password);
+    if (hasUser && !user.name.IsEmpty() && resolved && record.userName == user.name.CStr() &&
+        password == SecretOf(user))
+    {
+        game_work.iCloudStatusCode.Set(kStatusSignedInAlready);
+        return;
+    }
+    if (!hasUser || user.signedInAccount || !reachable || !resolved)
+        return;
+    LoginState& state = State();
+    if (state.merge.active)
+    {
+        // A game ended while the sign-in is still under way: the wallet was
+        // noted once and is merged once.
+        PELVANE_LOG_INFO("Login backup: a sign-in from the backup is still under way");
+        return;
+    }
+    state.merge.active = true;
+    state.merge.userName = record.userName;
+    state.merge.starfruit = Coins().GetStarfruitCurrency();
+    state.merge.items = NoteItems();
+    account.SignIn(record.userName.c_str(), password.c_str());
+}
+
+void BackupLoginToiCloud()
+{
+    if (!IsICloudUsable())
+        return;
+    OnlineAccount& account = GetOnlineAccount();
+    OnlineUser user;
+    if (!account.HasProvider() || !account.GetLocalUser(user) || user.name.IsEmpty())
+        return;
+    // The texts themselves stay out of the log: only their lengths.
+    if (user.name.Length() > TollamerUserInfo::kMaxName)
+    {
+        PELVANE_LOG_WARNING("Login backup: not made, the user name has %u characters, more than the record's %zu",
+                            user.name.Length(), TollamerUserInfo::kMaxName);
+        return;
+    }
+    const std::string secret = SecretOf(user);
+    if (secret.empty())
+    {
+        PELVANE_LOG_WARNING("Login backup: not made, the user has no password and the setting %s is absent",
+                            kLoginPlaceholderSetting);
+        return;
+    }
+    if (secret.size() > TollamerUserInfo::kMaxPassword)
+    {
+        PELVANE_LOG_WARNING("Login backup: not made, the password has more than the record's %zu characters",
+                            TollamerUserInfo::kMaxPassword);
+        return;
+    }
+    TollamerUserInfo existing;
+    if (LoadLoginBackup(existing))
+        return;
+    if (!StoreSecret(secret.c_str()))
+    {
+        PELVANE_LOG_ERROR("Login backup: not made, the password could not be kept in the key store");
+        return;
+    }
+    TollamerUserInfo record;
+    record.userName = user.name.CStr();
+    record.password = kPasswordReference;
+    if (!SaveLoginBackup(record))
+        return;
+    game_work.iCloudStatusCode.Set(kStatusBackedUp);
+}
+
+void OnTollamerLoginStatus(int32_t source, int32_t code)
+{
+    if (source == 0 && code == 0)
+    {
+        OnlineAccount& account = GetOnlineAccount();
+        BackupLoginToiCloud();
+        OnlineUser user;
+        if (account.IsSignedIn() && account.GetLocalUser(user))
+            game_work.tollamerId.Set(user.id);
+        MergeNotedWallet();
+        SignInFollowUps& followUps = GetSignInFollowUps();
+        followUps.RefreshConsumableCounter();
+        followUps.RefreshListDataSources();
+        followUps.ReadRewardedVideoSettings();
+        followUps.CreateLocationOffers();
+        ConfigureSupportButton();
+        return;
+    }
+    switch (code)
+    {
+    case 914:
+        State().merge = PendingMerge();
+        game_work.iCloudStatusCode.Set(kStatusCode914);
+        break;
+    case 217:
+    case 219:
+    case 404:
+    case 405:
+    case 535:
+    case 669:
+        State().merge = PendingMerge();
+        ClearLoginBackup();
+        RestoreLoginFromiCloudBackup();
+        game_work.iCloudStatusCode.Set(kStatusRefused);
+        break;
+    default:
+        break;
+    }
+}
+
+bool IsLoginMergePending()
+{
+    return State().merge.active;
+}
+
+// --- The news and support buttons
+
+void ShowNewsButton()
+{
+    LoginState& state = State();
+    state.newsAvailable = true;
+    NewsItem* item = PendingNews();
+    KestUI::Component* button = item != nullptr ? NewsButton() : nullptr;
+    if (button == nullptr || state.newsButtonShown)
+        return;
+    button->SetEnabled(true);
+    button->PlayAnimation(AsciiString("newsButtonIn"), false);
+    state.newsButtonShown = true;
+    if (item->HasUnreadContent())
+    {
+        if (KestUI::Component* icon = button->FindChild(AsciiString("notificationIcon")))
+            icon->SetEnabled(true);
+    }
+}
+
+void HideNewsButton()
+{
+    LoginState& state = State();
+    state.newsAvailable = false;
+    KestUI::Component* button = PendingNews() != nullptr ? NewsButton() : nullptr;
+    if (button == nullptr || !state.newsButtonShown)
+        return;
+    button->PlayAnimation(AsciiString("newsButtonOut"), false);
+    state.newsButtonShown = false;
+}
+
+bool IsNewsAvailable()
+{
+    return State().newsAvailable;
+}
+
+bool IsNewsButtonShown()
+{
+    return State().newsButtonShown;
+}
+
+void ConfigureSupportButton()
+{
+    game_work.supportButtonUrl = AsciiString();
+    game_work.supportButtonAppendBuildInfo = 1;
+    game_work.socialButtonEnabled.Set(false);
+    game_work.supportButtonPosition = Pelvane::Vector2{0.0f, 0.0f};
+    game_work.supportButtonSize = Pelvane::Vector2{100.0f, 100.0f};
+
+    const CatalogueProduct* product = GetProductCatalogue().FindProduct(kSupportProduct);
+    Json::Value root;
+    if (product == nullptr || !ParseJson(product->text.CStr(), root) || root.isNull())
+        return;
+    if (!root.isObject())
+    {
+        PELVANE_LOG_WARNING("Support button: the settings of product %s are not a JSON object", kSupportProduct);
+        return;
+    }
+    std::string text;
+    if (StringMember(root, "base_url", text))
+        game_work.supportButtonUrl = AsciiString(text.c_str());
+    if (StringMember(root, "append_build_info", text))
+        game_work.supportButtonAppendBuildInfo = text == "true" ? 1 : 0;
+    if (StringMember(root, "button_enabled", text))
+        game_work.socialButtonEnabled.Set(text == "true");
+    if (StringMember(root, "top", text))
+        game_work.supportButtonPosition.y = static_cast<float>(std::atof(text.c_str()));
+    if (StringMember(root, "left", text))
+        game_work.supportButtonPosition.x = static_cast<float>(std::atof(text.c_str()));
+    if (StringMember(root, "width", text))
+        game_work.supportButtonSize.x = static_cast<float>(std::atof(text.c_str()));
+    if (StringMember(root, "height", text))
+        game_work.supportButtonSize.y = static_cast<float>(std::atof(text.c_str()));
+}
+
+// --- The social callbacks and queries
+
+void OnNewsChanged(int32_t code, NewsItem* item)
+{
+    NewsItem* pending = PendingNews();
+    if (code != 0)
+    {
+        if (pending != nullptr)
+            pending->Release();
+        game_work.pendingNewsItem = nullptr;
+        return;
+    }
+    if (item == nullptr || item == pending)
+        return;
+    if (pending != nullptr)
+        pending->Release();
+    game_work.pendingNewsItem = item;
+    if (State().newsAvailable)
+        ShowNewsButton();
+}
+
+void OnTollamerVideoId(int32_t, const char* text)
+{
+    game_work.tollamerVidId.Set(AsciiString(text != nullptr ? text : ""));
+}
+
+void OnSocialProviderChanged(int32_t, int32_t providerId, int32_t state)
+{
+    OnlineAccount& account = GetOnlineAccount();
+    if (state != 0 && game_work.saveData != nullptr)
+        game_work.saveData->ResubmitUnlockedAchievements();
+    if (providerId == account.GetCurrentProviderId())
+        account.RefreshLeaderboardLists();
+    if (providerId == kGameCenterProviderId)
+    {
+        State().preferencePending = false;
+        State().networkOptOut = state == 0;
+    }
+}
+
+void OnFixedAccountRequest(int32_t, int32_t a, int32_t b, int32_t c)
+{
+    if (a != 1 || b != kFixedAccountProviderId || c != 1)
+        return;
+    const AsciiString password = Pelvane::Settings::GetInstance().GetString(kFixedAccountPasswordSetting);
+    if (password.IsEmpty())
+    {
+        PELVANE_LOG_INFO("The fixed account is not signed in: the setting %s is absent", kFixedAccountPasswordSetting);
+        return;
+    }
+    GetOnlineAccount().SignInProvider(kFixedAccountProviderId, kFixedAccountName, password.CStr());
+}
+
+void OnSocialPost(int32_t flag)
+{
+    if (flag == 1 && game_work.saveData != nullptr)
+        game_work.saveData->AddValue("twitterbook_posts", Hash("twitterbook_posts"), 1, true, true);
+}
+
+void OnNetworkPreferenceSet(int32_t, int32_t preference)
+{
+    LoginState& state = State();
+    if (IsSocialNetworkAvailable() && !(state.networkOptOut && preference != 0) && game_work.saveData != nullptr)
+        game_work.saveData->ResubmitUnlockedAchievements();
+    state.networkOptOut = preference != 0;
+    GetPlaySetup().OnNetworkPreferenceChanged(!state.networkOptOut);
+    state.preferencePending = false;
+}
+
+void CheckNetworkPreference(bool silent)
+{
+    LoginState& state = State();
+    state.preferencePending = true;
+    if (!IsSocialNetworkAvailable() || state.networkOptOut)
+        OnNetworkPreferenceSet(0, 1);
+    else if (!silent)
+        GetOnlineAccount().ConnectGameCenter();
+}
+
+bool IsNetworkPreferencePending()
+{
+    return State().preferencePending;
+}
+
+bool GetNetworkOptOut()
+{
+    return State().networkOptOut;
+}
+
+void SetNetworkOptOut(bool optOut)
+{
+    State().networkOptOut = optOut;
+}
+
+bool IsSocialNetworkAvailable()
+{
+    OnlineAccount& account = GetOnlineAccount();
+    return account.IsProviderAvailable(kGameCenterProviderId) || account.IsProviderAvailable(kSecondSocialProviderId);
+}
+
+bool IsSocialNetworkAuthenticated()
+{
+    OnlineAccount& account = GetOnlineAccount();
+    return account.IsProviderSignedIn(kGameCenterProviderId) || account.IsProviderSignedIn(kSecondSocialProviderId);
+}
+
+bool IsCurrentProviderSignedIn()
+{
+    OnlineAccount& account = GetOnlineAccount();
+    return account.IsProviderSignedIn(account.GetCurrentProviderId());
+}
+
+bool CanShowLeaderboards()
+{
+    OnlineAccount& account = GetOnlineAccount();
+    bool canShow = true;
+    if (account.GetCurrentProviderId() == kGameCenterProviderId && account.GetCurrentUserLeaderboardAnswer(canShow))
+        return canShow;
+    return true;
+}
+
+// --- Installation
+
+void InstallOnlineLogin()
+{
+    SetLoginBackup(&loginBackupObject);
+    SetSocialNetworks(&socialObject);
+    SetPlaySetup(&playObject);
+}
+
+void RemoveOnlineLogin()
+{
+    if (&GetLoginBackup() == &loginBackupObject)
+        SetLoginBackup(nullptr);
+    if (&GetSocialNetworks() == &socialObject)
+        SetSocialNetworks(nullptr);
+    if (&GetPlaySetup() == &playObject)
+        SetPlaySetup(nullptr);
+    socialObject = SocialNetworksObject();
+    if (NewsItem* pending = PendingNews())
+        pending->Release();
+    game_work.pendingNewsItem = nullptr;
+    State() = LoginState();
+}
