@@ -7,11 +7,14 @@
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
 #include "Core/StringHash.h"
+#include "Game/App/GameFlow.h"
 #include "Game/App/GameLanguage.h"
 #include "Game/App/GameStartup.h"
 #include "Game/App/GameText.h"
 #include "Game/App/GameTrace.h"
 #include "Game/App/GameUISetup.h"
+#include "Game/App/MenusGlue.h"
+#include "Game/App/OnlineLogin.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/FruitInfo.h"
@@ -393,6 +396,9 @@ void GameApplication::InstallServices()
         standInInstalled = true;
         // The game's own UI comes with the application's own services.
         InstallGameUI();
+        InstallGameFlow();
+        InstallMenus();
+        InstallOnlineLogin();
     }
     if (!HasWaveService())
     {
@@ -414,6 +420,9 @@ void GameApplication::RemoveServices()
     {
         standIn->DestroySessionTasks();
         SetGameAppServices(nullptr);
+        RemoveOnlineLogin();
+        RemoveMenus();
+        RemoveGameFlow();
         RemoveGameUI();
         standInInstalled = false;
     }

@@ -226,7 +226,16 @@ void GameTrace::OnScreenEnabled(KestUI::Component* screen)
     const AsciiString& name = screen->GetName();
     // Enabled again before its show line: it still waits to rest.
     if (pending.count(name) == 0 && shown.count(name) == 0)
-        pending[name] = PendingScreen{};
+        pending[name] = PendingScreen{frame};
+}
+
+bool GameTrace::ForgetBriefScreen(const AsciiString& name)
+{
+    auto found = pending.find(name);
+    if (found == pending.end() || found->second.since != frame)
+        return false;
+    pending.erase(found);
+    return true;
 }
 
 void GameTrace::OnScreenDisabled(KestUI::Component* screen)
@@ -234,6 +243,9 @@ void GameTrace::OnScreenDisabled(KestUI::Component* screen)
     if (screen == nullptr)
         return;
     const AsciiString name = screen->GetName();
+    // Loaded enabled and switched off again at once: never on screen.
+    if (ForgetBriefScreen(name))
+        return;
     if (pending.count(name) != 0)
         WriteShow(name, screen);
     if (shown.erase(name) != 0)
@@ -245,6 +257,9 @@ void GameTrace::OnScreenRemoved(KestUI::Component* screen)
     if (screen == nullptr)
         return;
     const AsciiString name = screen->GetName();
+    // Loaded enabled and switched off again at once: never on screen.
+    if (ForgetBriefScreen(name))
+        return;
     if (pending.count(name) != 0)
         WriteShow(name, screen);
     if (shown.erase(name) != 0)

@@ -23,8 +23,10 @@
 // rounded to whole ones. At rest means no animation runs on any of them or
 // above them and their rectangles held for a few frames; a screen that
 // never rests is written after four seconds, and one hidden or removed
-// before it rested is written then. "hide" and "remove" follow only a
-// screen that was shown.
+// before it rested is written then, unless that happened in the frame it
+// was enabled in (a screen loaded and switched off at once is never drawn
+// and never written). "hide" and "remove" follow only a screen that was
+// shown.
 //
 // Commands are the game's own (the 47 names the game registers), run from
 // any script or code through the UI manager; an argument that is empty or
@@ -92,6 +94,8 @@ public:
 private:
     struct PendingScreen
     {
+        // The frame it was enabled in.
+        int32_t since = 0;
         int32_t framesWaited = 0;
         int32_t framesStill = 0;
         std::vector<std::string> buttons;
@@ -105,6 +109,9 @@ private:
     void OnCommand(const char* name, const std::vector<Pelvane::AsciiString>* arguments);
     static void OnSessionTrace(const char* what, int32_t value);
     void OnSessionEvent(const char* what, int32_t value);
+    // Forgets a screen enabled in this very frame (a screen loaded enabled
+    // and switched off at once, never drawn); false for any other.
+    bool ForgetBriefScreen(const Pelvane::AsciiString& name);
     // Writes the show line of a pending screen and forgets it.
     void WriteShow(const Pelvane::AsciiString& name, KestUI::Component* screen);
     void PollGame();

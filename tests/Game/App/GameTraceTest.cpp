@@ -148,7 +148,7 @@ TEST_F(GameTraceTest, AScreenIsShownOnceItsButtonsRestWithTheirRectangles)
     EXPECT_EQ(after[3], std::to_string(shownAgainAt + 1) + " remove menuScreen");
 }
 
-TEST_F(GameTraceTest, AScreenThatNeverRestsIsShownAfterTheLongestWaitAndOneRemovedEarlyAtOnce)
+TEST_F(GameTraceTest, AScreenThatNeverRestsIsShownAfterTheLongestWaitAndOneRemovedEarlyAtOnceUnlessNeverDrawn)
 {
     KestUI::ComponentScreen* screen = manager.DisplayOrCreateScreen("restless");
     ASSERT_NE(screen, nullptr);
@@ -167,6 +167,13 @@ TEST_F(GameTraceTest, AScreenThatNeverRestsIsShownAfterTheLongestWaitAndOneRemov
     AddButton(brief, "go", Vector3{10.0f, 20.0f, 0.0f});
     Frame();
     manager.RemoveScreen("brief");
+    // Enabled and switched off in one frame (as a screen loaded disabled
+    // is): never drawn, never written.
+    KestUI::ComponentScreen* flash = manager.DisplayOrCreateScreen("flash");
+    ASSERT_NE(flash, nullptr);
+    flash->SetEnabled(false);
+    manager.RemoveScreen("flash");
+    Frame();
     const std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 3u);
     const std::string frame = std::to_string(GameTrace::kLongestWait + 2);

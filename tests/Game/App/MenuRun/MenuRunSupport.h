@@ -7,6 +7,7 @@
 #include "Game/Session/SaveData.h"
 #include "Game/Session/SaveDocument.h"
 #include "IO/ContainerFileSystem.h"
+#include "Picture/PngFile.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,18 @@ struct Picture
     bool Empty() const { return pixels.empty(); }
 };
 
+// Keeps a stage's picture as a PNG beside the run's files, for a person to
+// look at when a check fails.
+inline void KeepPicture(const Picture& p, const std::filesystem::path& folder, const std::string& stage)
+{
+    if (p.Empty())
+        return;
+    std::string name = stage;
+    std::replace(name.begin(), name.end(), ' ', '-');
+    Pelvane::PngFile::WriteRGBA8((folder / (name + ".png")).c_str(), p.pixels.data(), static_cast<uint32_t>(p.width),
+                                 static_cast<uint32_t>(p.height));
+}
+
 struct Mean
 {
     float r = 0.0f;
@@ -232,11 +245,6 @@ inline Mean MeanColour(const Picture& p, const Rect& r, int ring = 0)
     return m;
 }
 
-inline float Distance(const Mean& a, const Mean& b)
-{
-    return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
-}
-
 // The middle half of a rectangle (where a button's fruit is, away from its
 // ring and the rectangle's corners).
 inline Rect Middle(const Rect& r)
@@ -263,21 +271,73 @@ inline float ChangedShare(const Picture& a, const Picture& b, const Rect& r, int
     return all > 0 ? static_cast<float>(changed) / static_cast<float>(all) : 0.0f;
 }
 
-// A fruit button shows its fruit: the middle of its rectangle is far in
-// colour from the band just around the rectangle (the panel or playfield
-// behind it). 40 summed over the channels is well above the shading of a
-// plain backdrop and well below what a fruit's skin makes.
-inline constexpr float kFruitContrast = 40.0f;
+// The skin colour of each menu fruit the screens give (their fruitType):
+// a fruit shows when a good part of the middle of its rectangle has that
+// colour. The thresholds keep out the dark wood of the playfield and the
+// light wood of the rings, which have none of these colours.
+enum class Skin
+{
+    Green,  // watermelon
+    Yellow, // lemon
+    Red,    // apple
+    Orange, // orange
+};
+
+inline bool HasSkin(const uint8_t* px, Skin skin)
+{
+    const int r = px[0], g = px[1], b = px[2];
+    switch (skin)
+    {
+    case Skin::Green:
+        return g > r + 25 && g > b + 25;
+    case Skin::Yellow:
+        return r > 140 && g > 120 && b * 10 < g * 6;
+    case Skin::Red:
+        return r > 140 && g * 10 < r * 6 && b * 10 < r * 6;
+    case Skin::Orange:
+        return r > 160 && g * 10 > r * 3 && g * 10 < r * 8 && b * 10 < r * 4;
+    }
+    return false;
+}
+
+inline const std::map<std::string, Skin>& FruitSkins()
+{
+    static const std::map<std::string, Skin> skins = {
+        {"classicMode.menuButton", Skin::Green}, {"arcadeMode.menuButton", Skin::Yellow},
+        {"zenMode.menuButton", Skin::Red},       {"retry.menuButton", Skin::Green},
+        {"quit.menuButton", Skin::Orange},
+    };
+    return skins;
+}
+
+// The share of the rectangle's pixels that have the skin colour.
+inline float SkinShare(const Picture& p, const Rect& r, Skin skin)
+{
+    int hits = 0;
+    int all = 0;
+    for (int y = std::max(r.top, 0); y < std::min(r.bottom, p.height); ++y)
+        for (int x = std::max(r.left, 0); x < std::min(r.right, p.width); ++x)
+        {
+            hits += HasSkin(&p.pixels[(static_cast<size_t>(y) * p.width + x) * 4], skin) ? 1 : 0;
+            ++all;
+        }
+    return all > 0 ? static_cast<float>(hits) / static_cast<float>(all) : 0.0f;
+}
+
+// A third of the middle of the rectangle in the fruit's colour: the fruit
+// stands where the trace says its button is.
+inline constexpr float kSkinShare = 0.3f;
 
 inline void ExpectFruitShown(const Picture& p, const std::string& stage, const std::string& name, const Rect& r)
 {
     ASSERT_GT(r.Width(), 8) << stage << ": " << name << " has no size";
-    const Mean inside = MeanColour(p, Middle(r));
-    const Mean around = MeanColour(p, r, 6);
-    EXPECT_GT(Distance(inside, around), kFruitContrast)
-        << stage << " (frame " << p.frame << "): nothing stands out at " << name << " [" << r.left << "," << r.top
-        << "," << r.right << "," << r.bottom << "]: inside " << inside.r << "," << inside.g << "," << inside.b
-        << " around " << around.r << "," << around.g << "," << around.b;
+    const auto skin = FruitSkins().find(name);
+    ASSERT_NE(skin, FruitSkins().end()) << "no fruit colour known for " << name;
+    const float share = SkinShare(p, Middle(r), skin->second);
+    const Mean mean = MeanColour(p, Middle(r));
+    EXPECT_GE(share, kSkinShare) << stage << " (frame " << p.frame << "): no fruit of its colour at " << name
+                                 << " [" << r.left << "," << r.top << "," << r.right << "," << r.bottom
+                                 << "]: mean " << mean.r << "," << mean.g << "," << mean.b;
 }
 
 } // namespace MenuRun

@@ -49,7 +49,7 @@ namespace
 
 // Long enough for the whole story with room to spare; the run's trace ends
 // well before (the table's last line is the title menu coming back).
-constexpr int kFrames = 2400;
+constexpr int kFrames = 1400;
 // A sanitizer build on a busy machine is slow: the deadline is for a run
 // that hangs.
 constexpr auto kDeadline = 280s;
@@ -329,17 +329,23 @@ TEST(MenuRunPictures, ASecondRunShowsEachStageAtItsTracedFrame)
         ASSERT_EQ(ran[i], table[i]) << "the second run went another way at line " << i + 1;
     EXPECT_GE(ran.size(), back + 1) << "the second run stopped before the title menu came back";
     for (const Stage& s : Shots().stages)
+    {
         ASSERT_FALSE(s.picture.Empty()) << "no picture of " << s.name << " (frame " << s.frame << ")";
+        KeepPicture(s.picture, folder, s.name);
+    }
 
     // The title menu, twice: each menu fruit shows at its traced rectangle.
     for (const auto& [stage, line] : {std::pair{"title menu", menu}, std::pair{"title menu again", back}})
         for (const Shown& b : Buttons(golden[line], "fruit"))
             ExpectFruitShown(StageNamed(stage).picture, stage, b.name, b.rect);
 
-    // The HUD came in over the menu: its crosses are drawn where the menu
-    // had none.
+    // The HUD came in over the menu: the menu's fruit are gone from their
+    // places, and the crosses are drawn where the menu had none.
     const Picture& menuShot = StageNamed("title menu").picture;
     const Picture& hudShot = StageNamed("classic HUD").picture;
+    for (const Shown& b : Buttons(golden[menu], "fruit"))
+        EXPECT_LT(SkinShare(hudShot, Middle(b.rect), FruitSkins().at(b.name)), kSkinShare)
+            << "the menu's " << b.name << " still shows on the HUD";
     const std::vector<Shown> crosses = Buttons(golden[hud], "cross");
     for (const Shown& c : crosses)
         EXPECT_GT(ChangedShare(hudShot, menuShot, c.rect, 60), 0.1f) << "the HUD shows no " << c.name;
@@ -363,6 +369,8 @@ TEST(MenuRunPictures, ASecondRunShowsEachStageAtItsTracedFrame)
 
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(folder);
+    else
+        std::printf("the run's files and pictures are kept in %s\n", folder.c_str());
 }
 
 } // namespace

@@ -291,7 +291,15 @@ protected:
         Drag(points);
     }
 
-    Picture TakePicture()
+    // The window's picture from the X server, kept as stage.png too.
+    Picture TakePicture(const std::string& stage)
+    {
+        Picture picture = ReadWindow();
+        KeepPicture(picture, folder, stage);
+        return picture;
+    }
+
+    Picture ReadWindow()
     {
         Picture picture;
         XImage* image = XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
@@ -348,7 +356,7 @@ TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
     // fruit, again until the game starts.
     const size_t menu = WaitFor("show", {"mainscreen"}, 0);
     ASSERT_LT(menu, t.size());
-    const Picture menuShot = TakePicture();
+    const Picture menuShot = TakePicture("title menu");
     const std::vector<Shown> fruit = Buttons(t[menu], "fruit");
     ASSERT_GE(fruit.size(), 3u) << t[menu].text;
     for (const Shown& b : fruit)
@@ -366,7 +374,7 @@ TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
     // The classic HUD; drags down the middle until a watermelon is cut.
     const size_t hud = WaitFor("show", {"ingameHudClassicScreen"}, started);
     ASSERT_LT(hud, t.size());
-    const Picture hudShot = TakePicture();
+    const Picture hudShot = TakePicture("classic HUD");
     const std::vector<Shown> crosses = Buttons(t[hud], "cross");
     EXPECT_EQ(crosses.size(), 3u) << t[hud].text;
     for (const Shown& c : crosses)
@@ -382,7 +390,7 @@ TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
     const size_t over = WaitFor("gameover", {"-1"}, cut);
     ASSERT_LT(over, t.size());
     EXPECT_EQ(Find(t, "cut", {}, cut + 1), Find(t, "cut", {}, over)) << "a second fruit was cut:\n" << trace->Text();
-    Picture crossShot = TakePicture();
+    Picture crossShot = ReadWindow();
     for (const Clock::time_point deadline = Clock::now() + kDeadline;
          !CrossesLit(crossShot, hudShot, crosses) && Clock::now() < deadline;)
     {
@@ -390,14 +398,15 @@ TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
         trace->ReadNew();
         if (Find(t, "show", {"resultsScreen"}, over) < t.size())
             break;
-        crossShot = TakePicture();
+        crossShot = ReadWindow();
     }
+    KeepPicture(crossShot, folder, "three crosses");
     EXPECT_TRUE(CrossesLit(crossShot, hudShot, crosses)) << "the three crosses were never seen lit";
 
     // The results; a drag through the fruit that leaves, until it does.
     const size_t results = WaitFor("show", {"resultsScreen"}, over);
     ASSERT_LT(results, t.size());
-    const Picture resultsShot = TakePicture();
+    const Picture resultsShot = TakePicture("results");
     const Shown* quit = nullptr;
     const std::vector<Shown> resultFruit = Buttons(t[results], "fruit");
     for (const Shown& b : resultFruit)
@@ -414,7 +423,7 @@ TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
     // The title menu again, with its fruit.
     const size_t back = WaitFor("show", {"mainscreen"}, left);
     ASSERT_LT(back, t.size());
-    const Picture backShot = TakePicture();
+    const Picture backShot = TakePicture("title menu again");
     for (const Shown& b : Buttons(t[back], "fruit"))
         ExpectFruitShown(backShot, "title menu again", b.name, b.rect);
 
