@@ -394,11 +394,15 @@ void GameApplication::InstallServices()
     {
         SetGameAppServices(standIn.get());
         standInInstalled = true;
-        // The game's own UI comes with the application's own services.
-        InstallGameUI();
-        InstallGameFlow();
-        InstallMenus();
-        InstallOnlineLogin();
+        // The game's own UI comes with the application's own services, and
+        // with it the game flow's commands, the menus and the online login.
+        if (InstallGameUI())
+        {
+            InstallGameFlow();
+            InstallMenus();
+            InstallOnlineLogin();
+            frontEndInstalled = true;
+        }
     }
     if (!HasWaveService())
     {
@@ -420,9 +424,13 @@ void GameApplication::RemoveServices()
     {
         standIn->DestroySessionTasks();
         SetGameAppServices(nullptr);
-        RemoveOnlineLogin();
-        RemoveMenus();
-        RemoveGameFlow();
+        if (frontEndInstalled)
+        {
+            RemoveOnlineLogin();
+            RemoveMenus();
+            RemoveGameFlow();
+            frontEndInstalled = false;
+        }
         RemoveGameUI();
         standInInstalled = false;
     }

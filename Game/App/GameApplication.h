@@ -160,7 +160,8 @@ private:
     void ApplyRandomSeed();
     // The score stand-in with the game's UI (InstallGameUI) and the wave
     // manager as the session's services, unless others were installed
-    // first; taken out at shutdown.
+    // first; with the game's UI the game flow, the menus and the online
+    // login. Taken out at shutdown.
     void InstallServices();
     void RemoveServices();
     void StartWaveTrace();
@@ -179,6 +180,8 @@ private:
     bool firstRenderDone = false;
     std::unique_ptr<GameAppStandIn> standIn = std::make_unique<GameAppStandIn>();
     bool standInInstalled = false;
+    // The flow, the menus and the online login went in with the game's UI.
+    bool frontEndInstalled = false;
     bool wavesInstalled = false;
     std::FILE* traceFile = nullptr;
     std::unique_ptr<WaveTrace> trace;

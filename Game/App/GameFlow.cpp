@@ -15,6 +15,7 @@
 #include "Core/StringHash.h"
 #include "Game/App/GameScreens.h"
 #include "Game/App/ScoreTask.h"
+#include "Game/App/TimerTask.h"
 #include "Game/Session/GameModes.h"
 #include "Game/Session/GameObjectFactory.h"
 #include "Game/Session/GameSoundPool.h"
@@ -245,6 +246,9 @@ bool StartNewGame(int32_t mode)
     game_work.gameMode = mode;
     PlaySound("Game-start", 1.0f);
 
+    // The start value the session and the countdown read (below 0 until a
+    // game has started).
+    game_work.introTimer = 0.0f;
     game_work.gameOver = 0;
     game_work.isGamePlaying.Set(true);
 
@@ -280,7 +284,7 @@ void RetryGame()
     ClearGameSaveValues(true);
 
     GameTask::SaveGame(0);
-    PowerUpManager::GetInstance().Reset();
+    PowerUpManager::GetInstance().Reset(0);
     GameTask::StartGameTransition();
 
     ShowGameHud();
@@ -297,7 +301,7 @@ void LeaveGame()
 
     EndMatch();
     ClearPlayfield(0, 1);
-    PowerUpManager::GetInstance().Reset();
+    PowerUpManager::GetInstance().Reset(0);
     WaveManager::GetInstance().ResetBlitz(0);
     GameTask::SaveGame(0);
     UnloadIngameHud();
@@ -430,15 +434,12 @@ UICommandResult WaveManagerCommand(const Arguments& arguments)
     if (arguments.empty())
         return KestUI::UICommandResultContinue;
     const AsciiString& action = arguments[0];
-    WaveManager& waves = WaveManager::GetInstance();
-    if (AsciiString::CompareNoCase(action, AsciiString("pause")) == 0)
-    {
-        waves.timeScale = 0.0f;
-    }
-    else if (AsciiString::CompareNoCase(action, AsciiString("unpause")) == 0)
-    {
-        waves.timeScale = 1.0f;
-    }
+    const bool pause = AsciiString::CompareNoCase(action, AsciiString("pause")) == 0;
+    if (!pause && AsciiString::CompareNoCase(action, AsciiString("unpause")) != 0)
+        return KestUI::UICommandResultContinue;
+    WaveManager::GetInstance().timeScale = pause ? 0.0f : 1.0f;
+    if (TimerTask* timer = TimerTask::GetGameTimer())
+        timer->SetStopped(pause);
     return KestUI::UICommandResultContinue;
 }
 

@@ -271,7 +271,7 @@ void SetMissCross(int32_t mode, int32_t panel, int32_t uncross, int32_t count)
         return;
     const char* name = GetIngameHudScreenName(mode);
     KestUI::ComponentScreen* hud = name != nullptr ? UI().FindScreen(name) : nullptr;
-    if (hud == nullptr || !hud->IsEnabled())
+    if (hud == nullptr || !hud->IsEnabled() || !hud->IsVisible())
         return;
     const int32_t cross = uncross == 0 ? count - 1 : count;
     if (cross < 0 || cross > 2)

@@ -15,6 +15,7 @@
 #include "UI/UIManager.h"
 
 #include <string>
+#include <typeinfo>
 
 using Pelvane::FontManager;
 
@@ -215,18 +216,22 @@ void ResetLaterUICreatorsRegistered()
     laterCreatorsRegistered = false;
 }
 
-void InstallGameUI()
+bool InstallGameUI()
 {
-    if (&GetStartupGameUI() != &startupGameUI)
+    // The defaults are objects of the base classes themselves: anything
+    // else was installed by someone (a test) and stays. A session UI of
+    // someone else's drives the frames without the game's screens: then the
+    // UI is not started either.
+    if (typeid(GetGameUI()) != typeid(GameUI))
+        return false;
+    if (typeid(GetStartupGameUI()) == typeid(StartupGameUI))
     {
         SetStartupGameUI(&startupGameUI);
         startupUIInstalled = true;
     }
-    if (&GetGameUI() != &sessionGameUI)
-    {
-        SetGameUI(&sessionGameUI);
-        sessionUIInstalled = true;
-    }
+    SetGameUI(&sessionGameUI);
+    sessionUIInstalled = true;
+    return true;
 }
 
 void RemoveGameUI()

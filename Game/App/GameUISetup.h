@@ -53,9 +53,11 @@ void SetLaterUIComponents(LaterUIComponents* components);
 // Forgets that the creators were registered (a test's new program).
 void ResetLaterUICreatorsRegistered();
 
-// The game's UI as the start-up's StartupGameUI and the session's GameUI.
-// The application calls it only when it installs its own services (a test
-// that installs its own keeps them); RemoveGameUI takes out only what
-// InstallGameUI put in.
-void InstallGameUI();
+// The game's UI as the start-up's StartupGameUI and the session's GameUI,
+// each only where the default is in place (what a test installed stays);
+// nothing at all when the session's GameUI is not the default (a test that
+// drives the frames itself runs without the game's screens). Whether the
+// session's UI is the game's now. The application calls it when it installs
+// its own services; RemoveGameUI takes out only what InstallGameUI put in.
+bool InstallGameUI();
 void RemoveGameUI();

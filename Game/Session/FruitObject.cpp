@@ -949,6 +949,10 @@ void ReleaseFruit()
         fruit.spin[0] = off;
         fruit.spin[1] = off;
         fruit.released = 1;
+        // A menu button's fruit leaves with the rest but can no longer be
+        // cut: flying, it would pass for a thrown fruit and score.
+        if (fruit.inFlight == 0)
+            fruit.SetCollidable(false);
         fruit.inFlight = 1;
     });
 }

@@ -16,6 +16,7 @@
 #include "Game/App/GameUICommandServices.h"
 #include "Game/App/GameUICommands.h"
 #include "Game/App/ScoreTask.h"
+#include "Game/App/TimerTask.h"
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameTask.h"
@@ -200,6 +201,7 @@ TEST_F(GameFlowTest, ZenFromClassicSwapsTheHudAndTellsTheTasksTheOldMode)
 {
     game_work.gameMode = 0;
     game_work.gameOver = 1;
+    game_work.introTimer = -1.0f;
     game_work.gameTime = 7.0f;
     WaveManager::GetInstance().timeScale = 0.0f;
     AddScreen("ingameHudClassicScreen", true, {"animateIn"});
@@ -215,6 +217,7 @@ TEST_F(GameFlowTest, ZenFromClassicSwapsTheHudAndTellsTheTasksTheOldMode)
     EXPECT_TRUE(zen->IsEnabled());
     EXPECT_TRUE(zen->IsAnimationPlaying(AsciiString("animateIn"), false));
     EXPECT_EQ(game_work.gameOver, 0);
+    EXPECT_EQ(game_work.introTimer, 0.0f);
     EXPECT_TRUE(game_work.isGamePlaying.Get());
     EXPECT_EQ(Voices("Game-start", 1.0f), 1);
     EXPECT_EQ(game_work.gameTime, 0.0f) << "the waves were reset";
@@ -260,6 +263,7 @@ TEST_F(GameFlowTest, UnknownModeIsRefusedBeforeAnythingChanges)
     game_work.gameMode = 0;
     game_work.gameOver = 1;
     game_work.fastForward = 1;
+    game_work.introTimer = -1.0f;
     save.SetValue("total_fruit", 4, false, false);
     AddScreen("ingameHudClassicScreen", true, {"animateIn"});
 
@@ -271,6 +275,7 @@ TEST_F(GameFlowTest, UnknownModeIsRefusedBeforeAnythingChanges)
         EXPECT_EQ(game_work.gameOver, 1);
         EXPECT_FALSE(game_work.isGamePlaying.Get());
         EXPECT_EQ(game_work.fastForward, 1);
+        EXPECT_EQ(game_work.introTimer, -1.0f);
         EXPECT_EQ(save.GetValue("total_fruit"), 4);
         EXPECT_TRUE(manager.GetScreensToRemove().empty());
         EXPECT_TRUE(recorder.heard.empty());
@@ -525,15 +530,24 @@ TEST_F(GameFlowTest, SimpleOptionsAndSettings)
     }
 }
 
-TEST_F(GameFlowTest, WaveManagerPauseHoldsTheWaves)
+TEST_F(GameFlowTest, WaveManagerPauseHoldsTheWavesAndTheCountdown)
 {
     WaveManager& waves = WaveManager::GetInstance();
     Run("WaveManager", {"PAUSE"});
+    EXPECT_EQ(waves.timeScale, 0.0f) << "no countdown yet: the waves alone";
+
+    TimerTask timer;
+    game_work.timerTask = &timer;
+    Run("WaveManager", {"Pause"});
     EXPECT_EQ(waves.timeScale, 0.0f);
+    EXPECT_TRUE(timer.IsStopped());
     Run("WaveManager", {"hold"});
     EXPECT_EQ(waves.timeScale, 0.0f);
+    EXPECT_TRUE(timer.IsStopped());
     Run("WaveManager", {"unpause"});
     EXPECT_EQ(waves.timeScale, 1.0f);
+    EXPECT_FALSE(timer.IsStopped());
+    game_work.timerTask = nullptr;
 }
 
 TEST_F(GameFlowTest, KobbletonUnlockStates)

@@ -5,6 +5,7 @@
 // real UI installed as the start-up's and the session's.
 #include "Game/App/GameUISetup.h"
 
+#include "Game/App/GameStartup.h"
 #include "Game/App/GameUICommands.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/GameWork.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using KestUI::UIManager;
@@ -161,6 +163,9 @@ TEST_F(GameUISetupTest, TheGamesLayoutStartsTheUIWithTheGamesCommandsComponentsA
     ASSERT_TRUE(chinese && own && missing);
     ASSERT_NE(own->width, missing->width);
     EXPECT_EQ(chinese->width, own->width);
+    // The start-up's later font step finds the same face, loaded.
+    PreloadFontsTTF();
+    EXPECT_EQ(game_work.fallbackFont, fallback);
 
     // The later components' creators: once per program, not per start.
     const std::vector<std::string> expected = {"UI.RegisterCreator ComponentSliderTexture",
@@ -172,9 +177,23 @@ TEST_F(GameUISetupTest, TheGamesLayoutStartsTheUIWithTheGamesCommandsComponentsA
     EXPECT_EQ(Run("if", {AsciiString("1")}), 0) << "a new start registers the commands again";
 }
 
+TEST_F(GameUISetupTest, AnotherSessionUIKeepsTheGamesUIOut)
+{
+    struct OwnUI : GameUI
+    {
+    } own;
+    SetGameUI(&own);
+    EXPECT_FALSE(InstallGameUI());
+    EXPECT_EQ(&GetGameUI(), &own);
+    EXPECT_EQ(typeid(GetStartupGameUI()), typeid(StartupGameUI)) << "the default start-up UI stays";
+    RemoveGameUI();
+    EXPECT_EQ(&GetGameUI(), &own);
+    SetGameUI(nullptr);
+}
+
 TEST_F(GameUISetupTest, InstalledTheStartUpAndTheSessionReachTheRealUI)
 {
-    InstallGameUI();
+    ASSERT_TRUE(InstallGameUI());
     StartupGameUI& startup = GetStartupGameUI();
     startup.InitialiseGameUI();
     UIManager& manager = UIManager::GetInstance();

@@ -1,5 +1,6 @@
 // The `kivastorel` program, run headless as people run it (no --data): its
-// picture after the splash is the playfield background the build generated.
+// picture after the splash is the playfield background the build generated,
+// with the title menu over it.
 #include "Picture/PixelFormatConverter.h"
 #include "Picture/PngFile.h"
 #include "Picture/TexContainer.h"
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Pelvane;
@@ -90,6 +92,21 @@ double MeanDifference(const std::vector<double>& a, const std::vector<double>& b
     return total / double(a.size());
 }
 
+// The mean difference over the given cells (column, row) of an n x n grid
+// of CellMeans.
+double MeanDifferenceOver(const std::vector<double>& a, const std::vector<double>& b, int n,
+                          const std::vector<std::pair<int, int>>& cells)
+{
+    double total = 0.0;
+    for (const auto& [cx, cy] : cells)
+        for (int c = 0; c < 3; ++c)
+        {
+            const size_t i = static_cast<size_t>((cy * n + cx) * 3 + c);
+            total += std::fabs(a[i] - b[i]);
+        }
+    return total / double(cells.size() * 3);
+}
+
 double Spread(const std::vector<double>& v)
 {
     double mean = 0.0;
@@ -102,7 +119,7 @@ double Spread(const std::vector<double>& v)
     return std::sqrt(squares / double(v.size()));
 }
 
-TEST(KivastorelProgram, AHeadlessRunWithoutDataOptionShowsTheGeneratedBackgroundAfterTheSplash)
+TEST(KivastorelProgram, AHeadlessRunWithoutDataOptionShowsTheGeneratedBackgroundBehindTheTitleMenu)
 {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("kivastorel-run-" + std::to_string(getpid()));
@@ -119,17 +136,26 @@ TEST(KivastorelProgram, AHeadlessRunWithoutDataOptionShowsTheGeneratedBackground
     Picture texture;
     ASSERT_TRUE(ReadTexRGBA8(std::string(KIVASTOREL_DATA_DIR) + "/textures/gb_game.tex", texture));
 
-    // The background is stretched over the whole screen: cell by cell, the
-    // screen's colours are the texture's (whichever way up the texture's
-    // rows are stored), and they vary across the screen as the texture's do.
+    // The background is stretched over the whole screen: in the cells the
+    // title menu leaves bare (the corners, the left edge under the title,
+    // the right edge beside the zen fruit's name and the bottom row right of
+    // the sound switches) the screen's colours are the texture's, whichever
+    // way up the texture's rows are stored. Over the whole screen the menu
+    // makes the picture differ.
     constexpr int Cells = 8;
+    const std::vector<std::pair<int, int>> bare = {{0, 0}, {7, 0}, {0, 2}, {7, 6}, {2, 7},
+                                                   {3, 7}, {4, 7}, {5, 7}, {6, 7}, {7, 7}};
     const std::vector<double> seen = CellMeans(screen, Cells, false);
-    const double upright = MeanDifference(seen, CellMeans(texture, Cells, false));
-    const double flipped = MeanDifference(seen, CellMeans(texture, Cells, true));
-    EXPECT_LT(std::min(upright, flipped), 12.0) << "upright " << upright << ", flipped " << flipped;
-    const double textureSpread = Spread(CellMeans(texture, Cells, false));
+    const std::vector<double> upright = CellMeans(texture, Cells, false);
+    const std::vector<double> flipped = CellMeans(texture, Cells, true);
+    const double bareUpright = MeanDifferenceOver(seen, upright, Cells, bare);
+    const double bareFlipped = MeanDifferenceOver(seen, flipped, Cells, bare);
+    EXPECT_LT(std::min(bareUpright, bareFlipped), 12.0) << "upright " << bareUpright << ", flipped " << bareFlipped;
+    const double textureSpread = Spread(upright);
     ASSERT_GT(textureSpread, 3.0) << "the background texture is one flat colour";
-    EXPECT_NEAR(Spread(seen), textureSpread, textureSpread * 0.35);
+    EXPECT_GT(std::min(MeanDifference(seen, upright), MeanDifference(seen, flipped)),
+              std::min(bareUpright, bareFlipped) + 5.0)
+        << "no menu over the background";
 
     std::filesystem::remove_all(folder);
 }

@@ -81,8 +81,8 @@ protected:
         ResetGameSession();
     }
 
-    // A component named name under parent (the root when null); a screen
-    // when it hangs from the root.
+    // The last component of a dotted path, new, under the ones before it
+    // (found, or made where missing); those under the root are screens.
     KestUI::Component* Add(const char* path)
     {
         KestUI::Component* parent = ui.GetRoot();
@@ -97,6 +97,8 @@ protected:
         return Attach(parent, rest.c_str());
     }
 
+    // A new component of class T named name under the component at the
+    // path (the root when null).
     template <typename T = KestUI::Component>
     T* AddAs(const char* parentPath, const char* name)
     {

@@ -607,6 +607,28 @@ TEST_F(FruitTest, MenuFruitCutScoresNothingWhileNoGameIsOver)
     EXPECT_EQ(board.added.size(), 1u) << "a thrown fruit scores as before";
 }
 
+// Released with the playfield, a menu fruit flies off like the others but
+// cannot be cut any more; a thrown fruit stays cuttable.
+TEST_F(FruitTest, ReleasedMenuFruitCanNoLongerBeCut)
+{
+    Fruit* menu = Throw("apple", Vector3{-40.0f, 0.0f, 0.0f}, Vector3{0.0f, 0.0f, 0.0f});
+    Fruit* thrown = Throw("banana", Vector3{40.0f, 0.0f, 0.0f}, Vector3{0.0f, 5.0f, 0.0f});
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(thrown, nullptr);
+    menu->inFlight = 0;
+    menu->SetCollidable(true);
+    thrown->SetCollidable(true);
+    ASSERT_NE(menu->collider, nullptr);
+    ASSERT_NE(thrown->collider, nullptr);
+
+    GetGameHooks().releaseFruit();
+
+    EXPECT_EQ(menu->released, 1);
+    EXPECT_EQ(menu->inFlight, 1) << "it falls away";
+    EXPECT_EQ(menu->collider, nullptr);
+    EXPECT_NE(thrown->collider, nullptr);
+}
+
 TEST_F(FruitTest, HalvesLeaveAlongTheCut)
 {
     struct Case
