@@ -20,7 +20,6 @@
 // and the title menu again) and checks their pixels against the traced
 // rectangles.
 #include "Game/App/GameApplication.h"
-#include "Game/App/GameTrace.h"
 #include "MenuRunSupport.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 #include "support/ChildProcess.h"
@@ -38,7 +37,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -162,6 +163,87 @@ TEST_F(MenuRun, TheTraceEqualsTheGoldenTable)
         ASSERT_EQ(lines[i], golden[i]) << "line " << i + 1 << " differs from " << kGolden << "; the run's trace:\n"
                                        << Joined(lines);
     EXPECT_EQ(lines.size(), golden.size()) << "the run and " << kGolden << " differ in length:\n" << Joined(lines);
+}
+
+// One finger's stroke of the touch script: its points in UI units (the
+// script's 0-1 across and down the 480 x 320 view) and its frames.
+struct Stroke
+{
+    int firstFrame = 0;
+    std::vector<std::pair<float, float>> points;
+};
+
+std::vector<Stroke> ReadStrokes()
+{
+    std::vector<Stroke> strokes;
+    for (const std::string& line : ReadLines(kTouchScript))
+    {
+        std::istringstream in(line);
+        int frame = 0;
+        std::string action;
+        int finger = 0;
+        float x = 0.0f;
+        float y = 0.0f;
+        in >> frame >> action >> finger >> x >> y;
+        if (in.fail())
+            continue;
+        if (action == "down")
+            strokes.push_back(Stroke{frame, {}});
+        if (!strokes.empty())
+            strokes.back().points.emplace_back(x * 480.0f, y * 320.0f);
+    }
+    return strokes;
+}
+
+// Whether the stroke passes through the middle of the rectangle.
+bool Crosses(const Stroke& stroke, const Rect& r)
+{
+    const Rect m = Middle(r);
+    for (const auto& [x, y] : stroke.points)
+        if (x >= static_cast<float>(m.left) && x <= static_cast<float>(m.right) && y >= static_cast<float>(m.top) &&
+            y <= static_cast<float>(m.bottom))
+            return true;
+    return false;
+}
+
+// The touch script fits the trace: the swipe through a menu fruit comes
+// after its screen rested and passes through the fruit's traced place. A
+// change to the screens that moves a fruit or its timing fails here first,
+// saying which stroke of tests/fixtures/app/menu-run.touch to move.
+TEST_F(MenuRun, TheTouchScriptsSwipesMeetTheTracedFruit)
+{
+    ExpectRanToTheEnd();
+    if (HasFatalFailure())
+        return;
+    const std::vector<Stroke> strokes = ReadStrokes();
+    ASSERT_EQ(strokes.size(), 3u) << "the script has a stroke for the menu, the game and the results";
+    const size_t menu = Find(parsed, "show", {"mainscreen"});
+    const size_t results = Find(parsed, "show", {"resultsScreen"});
+    ASSERT_TRUE(menu < parsed.size() && results < parsed.size()) << Joined(lines);
+    for (const auto& [stroke, line, fruit] :
+         {std::tuple{strokes[0], menu, kClassicFruit}, std::tuple{strokes[2], results, kQuitFruit}})
+    {
+        EXPECT_GT(stroke.firstFrame, parsed[line].frame)
+            << "the stroke of frame " << stroke.firstFrame << " comes before " << parsed[line].text;
+        bool found = false;
+        for (const Shown& b : Buttons(parsed[line], "fruit"))
+        {
+            if (b.name != fruit)
+                continue;
+            found = true;
+            EXPECT_TRUE(Crosses(stroke, b.rect))
+                << "the stroke of frame " << stroke.firstFrame << " misses " << fruit << " at " << b.rect.left << ","
+                << b.rect.top << "," << b.rect.right << "," << b.rect.bottom;
+        }
+        EXPECT_TRUE(found) << "no " << fruit << " in " << parsed[line].text;
+    }
+    // The game's stroke comes once the game runs and before its first miss.
+    const size_t start = Find(parsed, "start", {"CLASSIC"});
+    ASSERT_LT(start, parsed.size());
+    const size_t miss = Find(parsed, "miss", {"0", "1"}, start);
+    ASSERT_LT(miss, parsed.size());
+    EXPECT_GT(strokes[1].firstFrame, parsed[start].frame);
+    EXPECT_LT(strokes[1].firstFrame, parsed[miss].frame);
 }
 
 // The story in its order, whatever the frames: the title menu with three
