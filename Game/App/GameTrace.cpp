@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 using namespace Pelvane;
 
@@ -79,10 +80,9 @@ void CollectButtons(KestUI::Component* screen, KestUI::Component* component, std
         {
             KestUI::UIRect r{};
             child->GetAbsoluteBounds(r);
-            char word[200];
-            std::snprintf(word, sizeof word, "%s:%s=%ld,%ld,%ld,%ld", kind, PathBelow(screen, child).c_str(),
-                          std::lround(r.left), std::lround(r.top), std::lround(r.right), std::lround(r.bottom));
-            out.emplace_back(word);
+            out.push_back(std::string(kind) + ":" + PathBelow(screen, child) + "=" + std::to_string(std::lround(r.left)) +
+                          "," + std::to_string(std::lround(r.top)) + "," + std::to_string(std::lround(r.right)) + "," +
+                          std::to_string(std::lround(r.bottom)));
             if (IsMoving(child, screen))
                 atRest = false;
         }
