@@ -80,16 +80,17 @@ GameFlowState& GetGameFlowState();
 
 // Starts a game of the mode (0 to 7): the old mode's HUD queued for removal
 // and the tasks told the old mode when the mode changes, the per-game state
-// reset, the waves reset and the new mode's HUD shown. False, with nothing
-// changed, for a mode outside 0 to 7.
+// reset, the waves reset (a counted game, which also restarts the
+// countdown) and the new mode's HUD shown. False, with nothing changed (no
+// sound, no statistic, nothing queued), for a mode outside 0 to 7.
 bool StartNewGame(int32_t mode);
 // Restarts the current mode: the retry counted when it comes early, the
 // per-game state reset, the game saved, the start transition begun and the
 // HUD shown.
 void RetryGame();
-// Leaves the game for the menus: the per-game state reset, the game ended,
-// the playfield cleared, the game saved and the HUD queued for removal; a
-// versus mode falls back to mode 0.
+// Leaves the game for the menus: the per-game state reset, the match ended
+// (EndMatch, without a result), the playfield cleared, the game saved and
+// the HUD queued for removal; a versus mode falls back to mode 0.
 void LeaveGame();
 // The score board begins a game; the current mode's HUD is enabled and plays
 // "animateIn" (the toy mode's conveyor belt starts its own intro instead),

@@ -427,7 +427,7 @@ void WaveManager::ResetForNewGame(int32_t countGame)
 void WaveManager::CountGamePlayed()
 {
     ResetSpeedScale(1.0f);
-    PowerUpManager::GetInstance().Reset();
+    PowerUpManager::GetInstance().Reset(1);
     GetWaveHooks().consumablesGameStart();
     ++game_work.gamesPlayed;
     fruitThrown = 0;

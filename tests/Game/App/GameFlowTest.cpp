@@ -258,6 +258,24 @@ TEST_F(GameFlowTest, ArcadeThreeTimesAddsThirtyToComingSoon)
     EXPECT_EQ(save.GetValue("coming_soon"), 30) << "only arcade counts";
 }
 
+TEST_F(GameFlowTest, AnArcadeStartRestartsTheCountdownAtOneMinute)
+{
+    TimerTask timer;
+    game_work.timerTask = &timer;
+    PowerUpManager::GetInstance().countdownReset = &TimerTask::ResetGameTimer;
+    game_work.gameMode = 0;
+    timer.Reset();
+    ASSERT_EQ(timer.GetRemaining(), timer.GetConfiguredTime());
+    timer.SetStopped(true);
+
+    Run("StartGame", {"ARCADE"});
+
+    EXPECT_FLOAT_EQ(timer.GetRemaining(), TimerTask::kTimedStartTime);
+    EXPECT_FALSE(timer.IsStopped());
+    PowerUpManager::GetInstance().countdownReset = nullptr;
+    game_work.timerTask = nullptr;
+}
+
 TEST_F(GameFlowTest, UnknownModeIsRefusedBeforeAnythingChanges)
 {
     game_work.gameMode = 0;
@@ -463,7 +481,8 @@ TEST_F(GameFlowTest, ToggleSoundFollowsTheButtonsCheckedAndSetsTheToggles)
     Run("GameOption", {"ToggleSound"}, owner);
     EXPECT_FALSE(game_work.soundEnabled.Get());
     EXPECT_EQ(sound.GetSoundVolume(), 0.0f);
-    auto* toggleChecked = static_cast<KestUI::TypedComponentProperty<bool>*>(toggle->FindProperty(AsciiString("checked")));
+    auto* toggleChecked =
+        static_cast<KestUI::TypedComponentProperty<bool>*>(toggle->FindProperty(AsciiString("checked")));
     ASSERT_NE(toggleChecked, nullptr);
     EXPECT_FALSE(toggleChecked->GetValue());
     EXPECT_EQ(plain->FindProperty(AsciiString("checked")), nullptr) << "not a menu fruit button: left alone";
