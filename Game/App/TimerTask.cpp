@@ -204,7 +204,8 @@ bool TimerTask::Update(float dt)
 void TimerTask::AddTime(float seconds)
 {
     remaining += seconds;
-    ParticleEffectInstance* stars = ParticleManager::GetInstance().SpawnEffect(Hash("bonus_star_impact"), nullptr, false);
+    ParticleEffectInstance* stars =
+        ParticleManager::GetInstance().SpawnEffect(Hash("bonus_star_impact"), nullptr, false);
     if (stars != nullptr)
     {
         if (KestUI::Component* timeText = timeTexts[0].Get())

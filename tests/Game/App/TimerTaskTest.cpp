@@ -8,14 +8,21 @@
 
 #include "Game/App/GameAppStandIn.h"
 #include "Game/Session/Fruit.h"
+#include "Game/Session/ParticleEffect.h"
+#include "Game/Session/ParticleManager.h"
+#include "Game/Session/ScreenLayout.h"
 #include "Game/Session/SessionServices.h"
 #include "Game/Session/Task.h"
 #include "Game/Waves/PowerUpManager.h"
+#include "Game/Waves/WaveManager.h"
 #include "HudFixture.h"
+#include "Render/RenderDeviceGLES.h"
+#include "UI/ComponentProperty.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -233,6 +240,42 @@ TEST_F(TimerTaskTest, AddedTimeShowsAndFlashesGreenForTheSecondsAndTheFraction)
     EXPECT_EQ(TextOf(path), "0:07");
 }
 
+TEST_F(TimerTaskTest, AddedTimeStarsLandBesideThePlayersTimeText)
+{
+    // One effect of that name, without textures.
+    std::filesystem::create_directories(folder / "particles");
+    std::ofstream(folder / "particles" / "hud.xml")
+        << "<particle_file><body><particleTemplate name=\"star\"><life>30</life></particleTemplate>"
+           "<emitter name=\"bonus_star_impact\"><particleSet name=\"star\"><particleNumber init=\"1\"/>"
+           "</particleSet></emitter></body></particle_file>";
+    ParticleManager& particles = ParticleManager::GetInstance();
+    ASSERT_TRUE(particles.Load("particles", "particles/hud.xml"));
+
+    // At 480 x 320 a UI pixel is a virtual unit, y flipped about the centre.
+    const int32_t width = static_cast<int32_t>(GetViewportWidth());
+    const int32_t height = static_cast<int32_t>(GetViewportHeight());
+    Pelvane::RenderDeviceGLES::GetInstance().SetSize(480, 320);
+    manager.SetProjection(480.0f, 320.0f);
+    StartGame(2, "ingameHudArcadeScreen");
+    KestUI::Component* timeText = manager.FindComponent("ingameHudArcadeScreen.top.rightSide.timeText");
+    static_cast<KestUI::Vector3Property*>(timeText->FindProperty(Pelvane::AsciiString("position")))
+        ->SetValue(Pelvane::Vector3{400.0f, 20.0f, 0.0f});
+    manager.Update(0.0f);
+    Pelvane::Vector2 onScreen{0.0f, 0.0f};
+    timeText->LocalToScreen(onScreen, Pelvane::Vector2{0.0f, 0.0f});
+    ASSERT_NEAR(onScreen.x, 400.0f, 1e-3f);
+    ASSERT_NEAR(onScreen.y, 20.0f, 1e-3f);
+
+    timer.AddTime(2.0f);
+    // The newest instance of the default id 0 is the stars'.
+    ParticleEffectInstance* stars = particles.FindEffectInstance(0);
+    ASSERT_NE(stars, nullptr);
+    EXPECT_NEAR(stars->position[0], 160.0f - 32.0f, 1e-3f);
+    EXPECT_NEAR(stars->position[1], 140.0f - 3.0f, 1e-3f);
+    particles.Release();
+    Pelvane::RenderDeviceGLES::GetInstance().SetSize(width, height);
+}
+
 TEST_F(TimerTaskTest, TwoPlayerZenStartsFromTheChosenGameTimeOnBothPlayersTexts)
 {
     save.SetValue("vs_option_zen", 3, true, false);
@@ -385,6 +428,12 @@ TEST_F(TimerTaskTest, TheSessionKeepsTheCountdownAndThePowerUpResetRestartsIt)
     EXPECT_NEAR(TimerTask::GetGameTimer()->GetRemaining(), 50.9f, 1e-4f);
     PowerUpManager::GetInstance().Reset(1);
     EXPECT_FLOAT_EQ(TimerTask::GetGameTimer()->GetRemaining(), 60.9f);
+
+    // A counted game start restarts it for the new mode.
+    save.SetValue("vs_option_zen", 2, true, false);
+    game_work.gameMode = 4;
+    WaveManager::GetInstance().CountGamePlayed();
+    EXPECT_FLOAT_EQ(TimerTask::GetGameTimer()->GetRemaining(), 90.9f);
 
     app.DestroySessionTasks();
     EXPECT_EQ(game_work.timerTask, nullptr);
