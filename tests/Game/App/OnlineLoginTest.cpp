@@ -270,6 +270,37 @@ TEST_F(OnlineLoginTest, ANameOrPasswordLongerThanTheRecordMakesNoBackupAndIsRepo
     }
 }
 
+TEST_F(OnlineLoginTest, AHostileCloudStoreGivesNoRecordAndADamagedOneIsNeverOverwritten)
+{
+    const std::string cases[] = {
+        R"({"NumBytes": 70000, "saveData_0": "AAAA"})",
+        R"({"NumBytes": -1, "saveData_0": "AAAA"})",
+        R"({"NumBytes": "136", "saveData_0": "AAAA"})",
+        R"({"NumBytes": 136})",
+        R"({"NumBytes": 136, "saveData_0": "not base64 !"})",
+        R"({"NumBytes": 136, "saveData_0": 5})",
+        R"({"NumBytes": 136, "saveData_0": ")" + std::string(5600, 'A') + R"("})",
+        R"({"NumBytes": 3, "saveData_0": "AAAA"})",
+    };
+    for (const std::string& text : cases)
+    {
+        WriteText(kCloudFile, text);
+        InitLoginBackup();
+        ASSERT_TRUE(IsICloudUsable()) << text;
+        TollamerUserInfo record;
+        EXPECT_FALSE(LoadLoginBackup(record)) << text;
+    }
+
+    // A file that is not JSON: iCloud is not usable and the file stays.
+    const std::string damaged = "{\"NumBytes\": 136, \"saveData_0\": \"AAAA\"";
+    WriteText(kCloudFile, damaged);
+    InitLoginBackup();
+    EXPECT_FALSE(IsICloudUsable());
+    BackUp("fruitfan", kPassword);
+    EXPECT_EQ(ReadText(kCloudFile), damaged);
+    EXPECT_FALSE(HostExists(kKeyStoreFile));
+}
+
 // --- The status codes
 
 TEST_F(OnlineLoginTest, ARefusalCodeClearsTheBackupAndItsPassword)
