@@ -411,7 +411,8 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
 }
 
 // The flow as the scripts say it: each menu fruit starts its mode, the
-// results' fruit retry or quit (and quitting brings the title menu back),
+// results' fruit retry or quit (and quitting brings the title menu back once
+// the results have gone),
 // every HUD's game over ends by bringing what follows, and the pause screen
 // resumes or quits.
 TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
@@ -431,9 +432,9 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
         {"mainscreen.arcadeMode.menuButton", {"StartGame(ARCADE)"}},
         {"mainscreen.zenMode.menuButton", {"StartGame(ZEN)"}},
         {"resultsScreen.retry.menuButton", {"StartGame(RETRY)"}},
-        {"resultsScreen.quit.menuButton", {"StartGame(QUIT)", "ShowScreen(mainscreen, true, animateIn)"}},
+        {"resultsScreen.quit.menuButton", {"StartGame(QUIT)", "PlayAnimation(parentscreen, animateOutToMenu, false)"}},
         {"multiOnlineEnd.retry.menuButton", {"StartGame(RETRY)"}},
-        {"multiOnlineEnd.quit.menuButton", {"StartGame(QUIT)", "ShowScreen(mainscreen, true, animateIn)"}},
+        {"multiOnlineEnd.quit.menuButton", {"StartGame(QUIT)", "PlayAnimation(parentscreen, animateOutToMenu, false)"}},
     };
     for (const Case& c : sliced)
     {
@@ -464,6 +465,9 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
         ends.push_back({h, "showGameOver", next});
     }
     ends.push_back({"arcadeBoardScreen", "animateOut", "ShowScreen(resultsScreen, true, animateIn)"});
+    // Leaving for the title menu brings it back once the screen has gone.
+    ends.push_back({"resultsScreen", "animateOutToMenu", "ShowScreen(mainscreen, true, animateIn)"});
+    ends.push_back({"multiOnlineEnd", "animateOutToMenu", "ShowScreen(mainscreen, true, animateIn)"});
     for (const End& e : ends)
     {
         bool atEnd = false;
@@ -546,8 +550,8 @@ TEST_F(GameScreensDataTest, GameOverBringsTheResults)
 }
 
 // Slicing the results' "MENU" fruit (its "OnSliced" raised as the button
-// raises it) leaves the game, brings the title menu in and takes the
-// results away; the other fruit is put away without raising anything.
+// raises it) leaves the game and takes the results away, and then brings the
+// title menu in, its fruit taking cuts once in.
 TEST_F(GameScreensDataTest, TheMenuFruitOfTheResultsGoesBackToTheTitleMenu)
 {
     KestUI::ComponentScreen* results = Load("resultsScreen");
@@ -560,11 +564,12 @@ TEST_F(GameScreensDataTest, TheMenuFruitOfTheResultsGoesBackToTheTitleMenu)
     quit->onSlicedEvent.Raise(quit);
     const auto& calls = GetGameCallRecord().GetCalls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "StartGame(QUIT)"), calls.end());
-    EXPECT_TRUE(Shown("mainscreen"));
+    EXPECT_FALSE(Shown("mainscreen")) << "the title menu comes over the leaving results";
 
     for (int frame = 0; frame < 600 && manager.FindComponent("resultsScreen") != nullptr; ++frame)
         manager.Update(kFrame);
     EXPECT_EQ(manager.FindComponent("resultsScreen"), nullptr);
+    EXPECT_TRUE(Shown("mainscreen"));
     Frames(1.0f);
     EXPECT_TRUE(BoolProperty(Find("mainscreen.classicMode.menuButton"), "inputEnabled"));
 }
