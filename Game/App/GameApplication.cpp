@@ -11,6 +11,7 @@
 #include "Game/App/GameLanguage.h"
 #include "Game/App/GameStartup.h"
 #include "Game/App/GameText.h"
+#include "Game/App/GameTrace.h"
 #include "Game/App/GameUISetup.h"
 #include "Game/App/MenusGlue.h"
 #include "Game/App/OnlineLogin.h"
@@ -361,6 +362,7 @@ void GameApplication::GameInit(int32_t argc, int32_t)
     // The shell hands over no argument vector.
     const std::string launchText = JoinLaunchArguments(argc, nullptr);
     InstallServices();
+    GameTrace::Start();
     GameInitialise(launchText.c_str());
     // After the start-up's own draws, so that a seeded run does not depend
     // on them.
@@ -459,6 +461,7 @@ void GameApplication::Render(float)
     RefreshVirtualScreen();
     RenderTaskFrame();
     firstRenderDone = true;
+    GameTrace::EndFrame();
 }
 
 void GameApplication::Shutdown()
@@ -468,6 +471,7 @@ void GameApplication::Shutdown()
     systemStarted = false;
     ShutdownTask();
     StopWaveTrace();
+    GameTrace::Stop();
     GameShutdown();
     RemoveServices();
 }

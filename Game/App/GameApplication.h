@@ -34,7 +34,8 @@
 // generator at the end of the start-up (after the start-up's own draws) in
 // place of its usual seed, and "wave_trace" names a
 // file that receives the wave trace (WaveTrace.h) of the first game, from
-// its start until the frame it ends.
+// its start until the frame it ends. "game_trace" names a file that
+// receives the game trace (GameTrace.h) of the whole run.
 // Main thread only.
 #pragma once
 

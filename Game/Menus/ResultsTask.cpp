@@ -8,6 +8,7 @@
 #include "Game/Menus/ResultsHost.h"
 #include "Game/Session/Fruit.h"
 #include "Game/Session/FruitInfo.h"
+#include "Game/Session/GameHooks.h"
 #include "Game/Session/GameTask.h"
 #include "Game/Session/GameTexture.h"
 #include "Game/Session/GameWork.h"
@@ -109,6 +110,7 @@ Task* CreateResultsTask(int32_t mode)
     GetResultsHost().FindOrLoadScreen("resultsScreen", false);
     if (ConsumableCounterTask* counters = GetConsumableCounterTask())
         counters->SetHold("NULL", true);
+    TraceSession("controller-added", mode);
     return controller;
 }
 
@@ -179,6 +181,7 @@ VersusResultVariables& RegisterVersusResultVariables()
 
 void ForgetResultsController(const Task* controller)
 {
+    TraceSession("controller-ended", game_work.gameMode);
     if (game_work.resultsController == controller)
         game_work.resultsController = nullptr;
 }

@@ -651,6 +651,7 @@ UICommandResult UIManager::ExecuteCommand(Component* owner, const char* name,
     const std::vector<Pelvane::AsciiString>& arguments)
 {
     IUICommand* command = nullptr;
+    commandExecuting.Fire(name, &arguments);
     if (name != nullptr)
     {
         auto found = commands.find(Pelvane::AsciiString(name));

@@ -408,6 +408,9 @@ public:
     NotifyEvent textInputEdited;
     NotifyEvent textInputFinishedEdit;
     NotifyEvent triggerFired;
+    // ExecuteCommand is about to run a command: its name and arguments (the
+    // name whether or not a command of that name is registered).
+    Pelvane::Event2<const char*, const std::vector<Pelvane::AsciiString>*> commandExecuting;
 
 private:
     // One entry of the explicit stack of the update walk.

@@ -1,0 +1,367 @@
+#include "Game/App/GameTrace.h"
+
+#include "Core/Log.h"
+#include "Game/App/ComponentKVMenuButton.h"
+#include "Game/App/GameUICommands.h"
+#include "Game/Session/Fruit.h"
+#include "Game/Session/FruitInfo.h"
+#include "Game/Session/GameHooks.h"
+#include "Game/Session/GameModes.h"
+#include "Game/Session/GameWork.h"
+#include "Game/Session/SessionServices.h"
+#include "IO/Settings.h"
+#include "UI/Component.h"
+#include "UI/ComponentScreen.h"
+#include "UI/ComponentType.h"
+#include "UI/UIManager.h"
+#include "UI/UIRect.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace Pelvane;
+
+namespace
+{
+
+std::unique_ptr<GameTrace> running;
+std::FILE* runningFile = nullptr;
+
+// The kind of a component the show line gives: a menu fruit button, a
+// plain button, or one of a HUD's miss crosses ("crosses.crossN"); null for
+// any other.
+const char* TracedKind(KestUI::Component* component)
+{
+    if (dynamic_cast<ComponentKVMenuButton*>(component) != nullptr)
+        return "fruit";
+    if (component->IsOfType(&KestUI::ComponentTypes::ComponentButton))
+        return "button";
+    const KestUI::Component* parent = component->GetParent();
+    if (parent != nullptr && parent->GetName() == "crosses" &&
+        std::strncmp(component->GetName().CStr(), "cross", 5) == 0)
+        return "cross";
+    return nullptr;
+}
+
+// Whether an animation plays on the component or on any ancestor up to and
+// including the screen: either moves the component on screen.
+bool IsMoving(const KestUI::Component* component, const KestUI::Component* screen)
+{
+    for (const KestUI::Component* c = component; c != nullptr; c = c->GetParent())
+    {
+        if (c->IsAnimationPlaying())
+            return true;
+        if (c == screen)
+            break;
+    }
+    return false;
+}
+
+// The dotted path from below the screen down to the component.
+std::string PathBelow(const KestUI::Component* screen, const KestUI::Component* component)
+{
+    std::string path = component->GetName().CStr();
+    for (const KestUI::Component* c = component->GetParent(); c != nullptr && c != screen; c = c->GetParent())
+        path = std::string(c->GetName().CStr()) + "." + path;
+    return path;
+}
+
+void CollectButtons(KestUI::Component* screen, KestUI::Component* component, std::vector<std::string>& out,
+                    bool& atRest)
+{
+    for (KestUI::Component* child : component->GetChildren())
+    {
+        if (!child->GetEnabledValue() || !child->GetVisibleValue())
+            continue;
+        if (const char* kind = TracedKind(child))
+        {
+            KestUI::UIRect r{};
+            child->GetAbsoluteBounds(r);
+            out.push_back(std::string(kind) + ":" + PathBelow(screen, child) + "=" + std::to_string(std::lround(r.left)) +
+                          "," + std::to_string(std::lround(r.top)) + "," + std::to_string(std::lround(r.right)) + "," +
+                          std::to_string(std::lround(r.bottom)));
+            if (IsMoving(child, screen))
+                atRest = false;
+        }
+        CollectButtons(screen, child, out, atRest);
+    }
+}
+
+// An argument as one word: quoted when it is empty or holds a space.
+std::string Word(const char* text)
+{
+    const std::string word = text != nullptr ? text : "";
+    if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos)
+        return word;
+    std::string quoted = "\"";
+    for (char c : word)
+    {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string FruitName(int32_t juice)
+{
+    const int32_t types = Fruit::GetInfoCount();
+    const bool crit = types > 0 && juice >= types;
+    const FruitInfo* info = Fruit::GetInfoByIndex(crit ? juice - types : juice);
+    std::string name = info != nullptr ? info->name.CStr() : "unknown";
+    return crit ? name + " crit" : name;
+}
+
+std::string ModeName(int32_t mode)
+{
+    const char* name = GetGameModeName(mode);
+    return name != nullptr && name[0] != '\0' ? name : std::to_string(mode);
+}
+
+} // namespace
+
+void GameTrace::Start()
+{
+    if (running)
+        return;
+    const AsciiString path = Settings::GetInstance().GetString(kSetting);
+    if (path.IsEmpty())
+        return;
+    std::FILE* file = std::fopen(path.CStr(), "w");
+    if (file == nullptr)
+    {
+        PELVANE_LOG_ERROR("The game trace \"%s\" could not be opened for writing: %s", path.CStr(),
+                          std::strerror(errno));
+        return;
+    }
+    runningFile = file;
+    running = std::make_unique<GameTrace>(file);
+    running->Hook();
+}
+
+void GameTrace::EndFrame()
+{
+    if (!running)
+        return;
+    GameTrace& trace = *running;
+    // Another recorder put in since is called from here on.
+    if (GetGameHooks().trace != &GameTrace::OnSessionTrace)
+    {
+        trace.previousTrace = GetGameHooks().trace;
+        GetGameHooks().trace = &GameTrace::OnSessionTrace;
+    }
+    trace.PollGame();
+    trace.PollScreens();
+    ++trace.frame;
+}
+
+void GameTrace::Stop()
+{
+    if (!running)
+        return;
+    running->Unhook();
+    running.reset();
+    if (std::fclose(runningFile) != 0)
+        PELVANE_LOG_ERROR("The game trace could not be written to the end: %s", std::strerror(errno));
+    runningFile = nullptr;
+}
+
+GameTrace* GameTrace::Get()
+{
+    return running.get();
+}
+
+GameTrace::GameTrace(std::FILE* out) : file(out)
+{
+    for (const char* name : GameUICommandNames)
+        gameCommands.insert(name);
+}
+
+GameTrace::~GameTrace() = default;
+
+void GameTrace::Write(const std::string& text)
+{
+    std::fprintf(file, "%d %s\n", static_cast<int>(frame), text.c_str());
+    std::fflush(file);
+}
+
+void GameTrace::Hook()
+{
+    KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
+    ui.screenEnabled.Register({this, &GameTrace::OnScreenEnabled});
+    ui.screenDisabled.Register({this, &GameTrace::OnScreenDisabled});
+    ui.screenRemoved.Register({this, &GameTrace::OnScreenRemoved});
+    ui.commandExecuting.Register({this, &GameTrace::OnCommand});
+    previousTrace = GetGameHooks().trace;
+    GetGameHooks().trace = &GameTrace::OnSessionTrace;
+}
+
+void GameTrace::Unhook()
+{
+    KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
+    ui.screenEnabled.UnRegister({this, &GameTrace::OnScreenEnabled});
+    ui.screenDisabled.UnRegister({this, &GameTrace::OnScreenDisabled});
+    ui.screenRemoved.UnRegister({this, &GameTrace::OnScreenRemoved});
+    ui.commandExecuting.UnRegister({this, &GameTrace::OnCommand});
+    if (GetGameHooks().trace == &GameTrace::OnSessionTrace)
+        GetGameHooks().trace = previousTrace;
+}
+
+std::vector<std::string> GameTrace::DescribeButtons(KestUI::Component* screen, bool& atRest)
+{
+    std::vector<std::string> words;
+    atRest = screen != nullptr && !screen->IsAnimationPlaying();
+    if (screen != nullptr)
+        CollectButtons(screen, screen, words, atRest);
+    return words;
+}
+
+void GameTrace::OnScreenEnabled(KestUI::Component* screen)
+{
+    if (screen == nullptr)
+        return;
+    const AsciiString& name = screen->GetName();
+    // Enabled again before its show line: it still waits to rest.
+    if (pending.count(name) == 0 && shown.count(name) == 0)
+        pending[name] = PendingScreen{frame};
+}
+
+bool GameTrace::ForgetBriefScreen(const AsciiString& name)
+{
+    auto found = pending.find(name);
+    if (found == pending.end() || found->second.since != frame)
+        return false;
+    pending.erase(found);
+    return true;
+}
+
+void GameTrace::OnScreenDisabled(KestUI::Component* screen)
+{
+    if (screen == nullptr)
+        return;
+    const AsciiString name = screen->GetName();
+    // Loaded enabled and switched off again at once: never on screen.
+    if (ForgetBriefScreen(name))
+        return;
+    if (pending.count(name) != 0)
+        WriteShow(name, screen);
+    if (shown.erase(name) != 0)
+        Write(std::string("hide ") + name.CStr());
+}
+
+void GameTrace::OnScreenRemoved(KestUI::Component* screen)
+{
+    if (screen == nullptr)
+        return;
+    const AsciiString name = screen->GetName();
+    // Loaded enabled and switched off again at once: never on screen.
+    if (ForgetBriefScreen(name))
+        return;
+    if (pending.count(name) != 0)
+        WriteShow(name, screen);
+    if (shown.erase(name) != 0)
+        Write(std::string("remove ") + name.CStr());
+}
+
+void GameTrace::OnCommand(const char* name, const std::vector<AsciiString>* arguments)
+{
+    if (name == nullptr || gameCommands.count(name) == 0)
+        return;
+    std::string line = std::string("command ") + name;
+    if (arguments != nullptr)
+        for (const AsciiString& argument : *arguments)
+            line += " " + Word(argument.CStr());
+    Write(line);
+}
+
+void GameTrace::OnSessionTrace(const char* what, int32_t value)
+{
+    if (running)
+    {
+        running->OnSessionEvent(what, value);
+        if (running->previousTrace != nullptr)
+            running->previousTrace(what, value);
+    }
+}
+
+void GameTrace::OnSessionEvent(const char* what, int32_t value)
+{
+    if (what == nullptr)
+        return;
+    // A miss that ends the game comes before its end.
+    PollMisses();
+    if (std::strcmp(what, "cut") == 0)
+        Write("cut " + FruitName(value));
+    else if (std::strcmp(what, "end-game") == 0)
+        Write("gameover " + std::to_string(value) + " " + std::to_string(GetGameAppServices().GetScore(0)));
+    else if (std::strcmp(what, "controller-added") == 0 || std::strcmp(what, "controller-ended") == 0)
+        Write(std::string(what) + " " + ModeName(value));
+}
+
+void GameTrace::WriteShow(const AsciiString& name, KestUI::Component* screen)
+{
+    bool atRest = false;
+    std::string line = std::string("show ") + name.CStr();
+    for (const std::string& word : DescribeButtons(screen, atRest))
+        line += " " + word;
+    pending.erase(name);
+    shown.insert(name);
+    Write(line);
+}
+
+void GameTrace::PollGame()
+{
+    // A game is played from the end of its start (the game-over flag
+    // cleared, no start transition) until the game-over flag comes back.
+    const bool nowPlaying =
+        GetTaskDispatcher().taskActive != 0 && game_work.gameOver == 0 && game_work.startTransition == 0;
+    if (nowPlaying && !playing)
+    {
+        Write("start " + ModeName(game_work.gameMode));
+        // A game starts from the misses it has (a restored game's).
+        for (int32_t p = 0; p < 3; ++p)
+            misses[p] = game_work.misses[p];
+    }
+    playing = nowPlaying;
+    PollMisses();
+}
+
+void GameTrace::PollMisses()
+{
+    for (int32_t p = 0; p < 3; ++p)
+    {
+        const uint8_t now = game_work.misses[p];
+        // Two fruit that fall out in one frame are two lines.
+        for (int32_t count = misses[p] + 1; count <= now; ++count)
+            Write("miss " + std::to_string(p) + " " + std::to_string(count));
+        misses[p] = now;
+    }
+}
+
+void GameTrace::PollScreens()
+{
+    KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
+    std::vector<AsciiString> names;
+    for (const auto& entry : pending)
+        names.push_back(entry.first);
+    for (const AsciiString& name : names)
+    {
+        KestUI::Component* screen = ui.FindScreen(name.CStr());
+        PendingScreen& p = pending[name];
+        if (screen == nullptr)
+        {
+            pending.erase(name);
+            continue;
+        }
+        bool atRest = false;
+        std::vector<std::string> buttons = DescribeButtons(screen, atRest);
+        p.framesStill = atRest && buttons == p.buttons ? p.framesStill + 1 : 0;
+        p.buttons = std::move(buttons);
+        ++p.framesWaited;
+        if (p.framesStill >= kRestFrames || p.framesWaited >= kLongestWait)
+            WriteShow(name, screen);
+    }
+}

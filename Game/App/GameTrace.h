@@ -1,0 +1,130 @@
+// The game trace: a text file, named by the setting "game_trace", that
+// receives one line for each thing a whole game's run goes through, each
+// line starting with the frame it happened in (counted from 1 as the shell
+// counts them, so a screenshot of frame N shows what the lines of frame N
+// left on screen):
+//
+//   FRAME show SCREEN [KIND:NAME=LEFT,TOP,RIGHT,BOTTOM ...]
+//   FRAME hide SCREEN
+//   FRAME remove SCREEN
+//   FRAME command NAME [ARGUMENT ...]
+//   FRAME start MODE
+//   FRAME cut FRUIT [crit]
+//   FRAME miss PLAYER COUNT
+//   FRAME gameover REASON SCORE
+//   FRAME controller-added MODE
+//   FRAME controller-ended MODE
+//
+// A screen's "show" line is written once the screen is enabled and what
+// it shows of note has come to rest: KIND "fruit" for a menu fruit button,
+// "button" for a plain button and "cross" for a HUD's miss cross, each
+// enabled and visible, in tree order, named by its dotted path below the
+// screen ("classicMode.menuButton"), with its rectangle in UI units
+// rounded to whole ones. At rest means no animation runs on any of them or
+// above them and their rectangles held for a few frames; a screen that
+// never rests is written after four seconds, and one hidden or removed
+// before it rested is written then, unless that happened in the frame it
+// was enabled in (a screen loaded and switched off at once is never drawn
+// and never written). "hide" and "remove" follow only a screen that was
+// shown.
+//
+// Commands are the game's own (the 47 names the game registers), run from
+// any script or code through the UI manager; an argument that is empty or
+// holds a space or a quote is quoted. "start" is the first frame of play
+// of a game (a new game or a retry), MODE the mode's key name ("CLASSIC");
+// FRUIT is the fruit's name; SCORE is player 0's score as the game ended.
+// The end-of-game controllers tell of themselves through the session's
+// trace ("controller-added" and "controller-ended" with the mode).
+//
+// Each line is flushed as it is written, so a driver can follow the file
+// while the game runs. Main thread only.
+#pragma once
+
+#include "Core/AsciiString.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace KestUI
+{
+class Component;
+}
+
+class GameTrace
+{
+public:
+    // The setting that names the file.
+    static constexpr const char* kSetting = "game_trace";
+    // Frames a screen's buttons must hold still to count as at rest, and
+    // the frames after which a screen that never rests is written anyway.
+    static constexpr int32_t kRestFrames = 10;
+    static constexpr int32_t kLongestWait = 240;
+
+    // Opens the file the setting names (nothing when it is unset; an error
+    // is logged when it cannot be written) and hooks into the UI manager's
+    // screen and command events and the session's trace. Call before the
+    // game's start-up so its screens are seen.
+    static void Start();
+    // The end of a frame, after it was drawn: the polled events of the
+    // frame, the screens that came to rest, then the next frame's number.
+    static void EndFrame();
+    // Unhooks and closes the file.
+    static void Stop();
+    // The running trace, or null.
+    static GameTrace* Get();
+
+    explicit GameTrace(std::FILE* file);
+    ~GameTrace();
+    GameTrace(const GameTrace&) = delete;
+    GameTrace& operator=(const GameTrace&) = delete;
+
+    int32_t GetFrame() const { return frame; }
+    // Writes "FRAME text" and flushes.
+    void Write(const std::string& text);
+
+    // The rounded rectangles of the screen's enabled, visible buttons in
+    // tree order, as "KIND:NAME=L,T,R,B" words; at rest when no animation plays
+    // on any of them or above them.
+    static std::vector<std::string> DescribeButtons(KestUI::Component* screen, bool& atRest);
+
+private:
+    struct PendingScreen
+    {
+        // The frame it was enabled in.
+        int32_t since = 0;
+        int32_t framesWaited = 0;
+        int32_t framesStill = 0;
+        std::vector<std::string> buttons;
+    };
+
+    void Hook();
+    void Unhook();
+    void OnScreenEnabled(KestUI::Component* screen);
+    void OnScreenDisabled(KestUI::Component* screen);
+    void OnScreenRemoved(KestUI::Component* screen);
+    void OnCommand(const char* name, const std::vector<Pelvane::AsciiString>* arguments);
+    static void OnSessionTrace(const char* what, int32_t value);
+    void OnSessionEvent(const char* what, int32_t value);
+    // Forgets a screen enabled in this very frame (a screen loaded enabled
+    // and switched off at once, never drawn); false for any other.
+    bool ForgetBriefScreen(const Pelvane::AsciiString& name);
+    // Writes the show line of a pending screen and forgets it.
+    void WriteShow(const Pelvane::AsciiString& name, KestUI::Component* screen);
+    void PollGame();
+    // A line for each miss counted since the last look.
+    void PollMisses();
+    void PollScreens();
+
+    std::FILE* file = nullptr;
+    int32_t frame = 1;
+    std::map<Pelvane::AsciiString, PendingScreen> pending;
+    std::set<Pelvane::AsciiString> shown;
+    std::set<std::string> gameCommands;
+    void (*previousTrace)(const char*, int32_t) = nullptr;
+    bool playing = false;
+    uint8_t misses[3] = {};
+};

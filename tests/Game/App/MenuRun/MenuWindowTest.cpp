@@ -1,0 +1,444 @@
+// The menu run in the game's real window on a virtual X server (Xvfb,
+// started here on a display number it picks itself), driven like a person
+// with the mouse through xdotool. The driver follows the game trace as the
+// program writes it and sends each drag only after the line it waits for:
+// through the classic menu fruit once the title menu is at rest (again and
+// again until the classic game starts), down the middle of the playfield
+// once the game runs (until the falling watermelon is cut), then nothing
+// while three fruit fall, and through the results' fruit that leaves the
+// game. Each stage's picture is taken from the X server (the window's
+// image) and checked as in the headless run, and the save must hold the
+// game's score as the classic best. Every wait is for a line of the trace,
+// a window or a picture, with a generous deadline: a sanitizer build in a
+// window on a busy machine is slow.
+#include "MenuRunSupport.h"
+#include "support/ChildProcess.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace MenuRun;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+
+constexpr auto kDeadline = 240s;
+// The window's size: the UI's units are its pixels.
+constexpr int kWidth = 480;
+constexpr int kHeight = 320;
+
+bool OnPath(const char* program)
+{
+    return std::system((std::string("command -v ") + program + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The game trace as the program writes it: whole lines only, in order.
+class TraceFollower
+{
+public:
+    explicit TraceFollower(std::string file) : path(std::move(file)) {}
+
+    // Reads what was added since the last call; false when nothing was.
+    bool ReadNew()
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return false;
+        in.seekg(static_cast<std::streamoff>(offset));
+        std::string added((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t lastBreak = added.rfind('\n');
+        if (lastBreak == std::string::npos)
+            return false;
+        offset += lastBreak + 1;
+        size_t from = 0;
+        for (size_t at = added.find('\n'); at != std::string::npos && at <= lastBreak; at = added.find('\n', from))
+        {
+            seen.push_back(ParseLine(added.substr(from, at - from)));
+            from = at + 1;
+        }
+        return true;
+    }
+
+    const std::vector<TraceLine>& Lines() const { return seen; }
+    std::string Text() const
+    {
+        std::string text;
+        for (const TraceLine& line : seen)
+            text += line.text + "\n";
+        return text;
+    }
+
+private:
+    std::string path;
+    size_t offset = 0;
+    std::vector<TraceLine> seen;
+};
+
+class MenuWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!OnPath("Xvfb") || !OnPath("xdotool"))
+            GTEST_SKIP() << "needs Xvfb and xdotool (apt-get install xvfb xdotool)";
+        folder = std::filesystem::temp_directory_path() / ("kivastorel-menu-window-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        MakeDataFolder(folder / "data");
+        ASSERT_TRUE(StartServer());
+    }
+
+    void TearDown() override
+    {
+        if (game)
+        {
+            game->Signal(SIGTERM);
+            game->Wait(30s);
+        }
+        game.reset();
+        if (display != nullptr)
+            XCloseDisplay(display);
+        if (server)
+        {
+            server->Signal(SIGTERM);
+            server->Wait(30s);
+        }
+        if (!HasFailure())
+            std::filesystem::remove_all(folder);
+        else if (!folder.empty())
+            std::printf("the run's files are kept in %s\n", folder.c_str());
+    }
+
+    // Xvfb on a free display: it writes the number it took on its
+    // standard output once it is ready for clients.
+    bool StartServer()
+    {
+        server = std::make_unique<PelvaneTest::ChildProcess>();
+        const std::vector<std::string> command{"/bin/sh", "-c", "exec Xvfb \"$@\"", "Xvfb", "-displayfd", "1",
+                                               "-screen", "0", "800x600x24", "-nolisten", "tcp"};
+        if (!server->Start(command, (folder / "xvfb-errors").string()))
+            return false;
+        std::string number;
+        if (!server->ReadLine(number, kDeadline) || number.empty())
+        {
+            ADD_FAILURE() << "Xvfb gave no display number:\n" << ReadAll(folder / "xvfb-errors");
+            return false;
+        }
+        displayName = ":" + number;
+        ::setenv("DISPLAY", displayName.c_str(), 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        display = XOpenDisplay(displayName.c_str());
+        if (display == nullptr)
+            ADD_FAILURE() << "cannot open the display " << displayName;
+        return display != nullptr;
+    }
+
+    void StartGame()
+    {
+        ::setenv("ALSOFT_DRIVERS", "null", 0);
+        ::setenv("XDG_DATA_HOME", (folder / "data-home").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (folder / "cache-home").c_str(), 1);
+        ::setenv("KIVASTOREL_GAME_TRACE", (folder / "run.trace").c_str(), 1);
+        ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
+        game = std::make_unique<PelvaneTest::ChildProcess>();
+        // Its output goes to a file, so that a full pipe never holds it up.
+        const std::vector<std::string> command{"/bin/sh",
+                                               "-c",
+                                               "out=\"$0\"; exec \"$@\" > \"$out\" 2>&1",
+                                               (folder / "game.log").string(),
+                                               KIVASTOREL_PROGRAM,
+                                               "--fixed-step",
+                                               "--size",
+                                               std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                               "--data",
+                                               (folder / "data").string(),
+                                               "--save",
+                                               (folder / "save").string()};
+        ASSERT_TRUE(game->Start(command, (folder / "sh-errors").string()));
+        ::unsetenv("KIVASTOREL_GAME_TRACE");
+        ::unsetenv("KIVASTOREL_RANDOM_SEED");
+        trace = std::make_unique<TraceFollower>((folder / "run.trace").string());
+    }
+
+    // Waits for the game's window by its name, while the game runs.
+    void FindWindow()
+    {
+        const Clock::time_point deadline = Clock::now() + kDeadline;
+        std::string text;
+        while (text.empty())
+        {
+            ASSERT_FALSE(GameEnded()) << "the game ended before its window showed:\n" << Log();
+            ASSERT_LT(Clock::now(), deadline) << "no window named Kivastorel:\n" << Log();
+            std::FILE* found = ::popen("xdotool search --name Kivastorel 2>/dev/null | head -n 1", "r");
+            ASSERT_NE(found, nullptr);
+            char line[64] = {};
+            if (std::fgets(line, sizeof line, found) != nullptr)
+                text = line;
+            ::pclose(found);
+            if (text.empty())
+                std::this_thread::sleep_for(50ms);
+        }
+        window = static_cast<Window>(std::strtoul(text.c_str(), nullptr, 10));
+        XWindowAttributes attributes{};
+        ASSERT_NE(XGetWindowAttributes(display, window, &attributes), 0);
+        EXPECT_EQ(attributes.width, kWidth);
+        EXPECT_EQ(attributes.height, kHeight);
+    }
+
+    std::string Log() const { return ReadAll(folder / "game.log"); }
+
+    bool GameEnded()
+    {
+        const int status = game->Wait(0ms);
+        if (status != -1)
+            ended = status;
+        return status != -1;
+    }
+
+    // Waits for the first line from index from on (past lines included)
+    // that matches; between looks, act runs (a drag) when given. The index
+    // of the line, or the number of lines when the deadline passed or the
+    // program ended first (the failure is added).
+    size_t WaitFor(const std::string& kind, const std::vector<std::string>& words, size_t from,
+                   const std::function<void()>& act = nullptr)
+    {
+        const Clock::time_point deadline = Clock::now() + kDeadline;
+        for (;;)
+        {
+            trace->ReadNew();
+            const size_t at = Find(trace->Lines(), kind, words, from);
+            if (at < trace->Lines().size())
+                return at;
+            if (Clock::now() > deadline || GameEnded())
+            {
+                std::string wanted = kind;
+                for (const std::string& w : words)
+                    wanted += " " + w;
+                ADD_FAILURE() << "gave up waiting for \"" << wanted << "\"; the trace:\n"
+                              << trace->Text() << "the program said:\n"
+                              << Log();
+                return trace->Lines().size();
+            }
+            if (act)
+                act();
+            else
+                std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    // One drag of the left button along the points (window pixels), each
+    // step waiting until the pointer got there.
+    void Drag(const std::vector<std::pair<int, int>>& points)
+    {
+        std::string command = "xdotool";
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            command += " mousemove --window " + std::to_string(window) + " --sync " +
+                       std::to_string(points[i].first) + " " + std::to_string(points[i].second);
+            if (i == 0)
+                command += " mousedown 1";
+            // Each move its own command, so that the game sees the steps
+            // in several frames.
+            if (i + 1 < points.size())
+            {
+                ASSERT_EQ(std::system(command.c_str()), 0) << command;
+                command = "xdotool";
+            }
+        }
+        command += " mouseup 1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    // Across the rectangle, left to right through its middle.
+    void DragThrough(const Rect& r)
+    {
+        std::vector<std::pair<int, int>> points;
+        const int y = static_cast<int>(r.CentreY());
+        for (int step = 0; step <= 10; ++step)
+            points.emplace_back(r.left - 20 + (r.Width() + 40) * step / 10, y);
+        Drag(points);
+    }
+
+    // Down the middle of the window, where the watermelons fall.
+    void DragDownTheMiddle()
+    {
+        std::vector<std::pair<int, int>> points;
+        for (int step = 3; step <= 19; ++step)
+            points.emplace_back(kWidth / 2, kHeight * step / 20);
+        Drag(points);
+    }
+
+    // The window's picture from the X server, kept as stage.png too.
+    Picture TakePicture(const std::string& stage)
+    {
+        Picture picture = ReadWindow();
+        KeepPicture(picture, folder, stage);
+        return picture;
+    }
+
+    Picture ReadWindow()
+    {
+        Picture picture;
+        XImage* image = XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return picture;
+        picture.width = kWidth;
+        picture.height = kHeight;
+        picture.pixels.resize(static_cast<size_t>(kWidth) * kHeight * 4);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                uint8_t* out = &picture.pixels[(static_cast<size_t>(y) * kWidth + x) * 4];
+                out[0] = static_cast<uint8_t>((pixel & image->red_mask) >> 16);
+                out[1] = static_cast<uint8_t>((pixel & image->green_mask) >> 8);
+                out[2] = static_cast<uint8_t>(pixel & image->blue_mask);
+                out[3] = 255;
+            }
+        XDestroyImage(image);
+        return picture;
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<PelvaneTest::ChildProcess> server;
+    std::unique_ptr<PelvaneTest::ChildProcess> game;
+    std::unique_ptr<TraceFollower> trace;
+    std::string displayName;
+    Display* display = nullptr;
+    Window window = 0;
+    int ended = -1;
+};
+
+// The cross rectangles of a HUD's show line turned red in a picture,
+// against the HUD as it came in.
+bool CrossesLit(const Picture& now, const Picture& hud, const std::vector<Shown>& crosses)
+{
+    for (const Shown& c : crosses)
+    {
+        const Mean before = MeanColour(hud, c.rect);
+        const Mean after = MeanColour(now, c.rect);
+        if ((after.r - 0.5f * (after.g + after.b)) - (before.r - 0.5f * (before.g + before.b)) <= 20.0f)
+            return false;
+    }
+    return !crosses.empty();
+}
+
+TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
+{
+    StartGame();
+    ASSERT_NO_FATAL_FAILURE(FindWindow());
+    const std::vector<TraceLine>& t = trace->Lines();
+
+    // The title menu at rest: its fruit show; a drag through the classic
+    // fruit, again until the game starts.
+    const size_t menu = WaitFor("show", {"mainscreen"}, 0);
+    ASSERT_LT(menu, t.size());
+    const Picture menuShot = TakePicture("title menu");
+    const std::vector<Shown> fruit = Buttons(t[menu], "fruit");
+    ASSERT_GE(fruit.size(), 3u) << t[menu].text;
+    for (const Shown& b : fruit)
+        ExpectFruitShown(menuShot, "title menu", b.name, b.rect);
+    const Shown* classic = nullptr;
+    for (const Shown& b : fruit)
+        if (b.name == kClassicFruit)
+            classic = &b;
+    ASSERT_NE(classic, nullptr) << "no fruit " << kClassicFruit << " on the title menu: " << t[menu].text;
+    const Rect classicRect = classic->rect;
+    const size_t started =
+        WaitFor("command", {"StartGame", "CLASSIC"}, menu, [&] { DragThrough(classicRect); });
+    ASSERT_LT(started, t.size());
+
+    // The classic HUD; drags down the middle until a watermelon is cut.
+    const size_t hud = WaitFor("show", {"ingameHudClassicScreen"}, started);
+    ASSERT_LT(hud, t.size());
+    const Picture hudShot = TakePicture("classic HUD");
+    const std::vector<Shown> crosses = Buttons(t[hud], "cross");
+    EXPECT_EQ(crosses.size(), 3u) << t[hud].text;
+    for (const Shown& c : crosses)
+        EXPECT_GT(ChangedShare(hudShot, menuShot, c.rect, 60), 0.1f) << "the HUD shows no " << c.name;
+    const size_t start = WaitFor("start", {"CLASSIC"}, started);
+    ASSERT_LT(start, t.size());
+    const size_t cut = WaitFor("cut", {"watermelon"}, start, [&] { DragDownTheMiddle(); });
+    ASSERT_LT(cut, t.size());
+
+    // Hands off: three fruit fall, three crosses light, the game ends.
+    const size_t third = WaitFor("miss", {"0", "3"}, cut);
+    ASSERT_LT(third, t.size());
+    const size_t over = WaitFor("gameover", {"-1"}, cut);
+    ASSERT_LT(over, t.size());
+    EXPECT_EQ(Find(t, "cut", {}, cut + 1), Find(t, "cut", {}, over)) << "a second fruit was cut:\n" << trace->Text();
+    Picture crossShot = ReadWindow();
+    for (const Clock::time_point deadline = Clock::now() + kDeadline;
+         !CrossesLit(crossShot, hudShot, crosses) && Clock::now() < deadline;)
+    {
+        // Until the crosses are lit, or the results cover them.
+        trace->ReadNew();
+        if (Find(t, "show", {"resultsScreen"}, over) < t.size())
+            break;
+        crossShot = ReadWindow();
+    }
+    KeepPicture(crossShot, folder, "three crosses");
+    EXPECT_TRUE(CrossesLit(crossShot, hudShot, crosses)) << "the three crosses were never seen lit";
+
+    // The results; a drag through the fruit that leaves, until it does.
+    const size_t results = WaitFor("show", {"resultsScreen"}, over);
+    ASSERT_LT(results, t.size());
+    const Picture resultsShot = TakePicture("results");
+    const Shown* quit = nullptr;
+    const std::vector<Shown> resultFruit = Buttons(t[results], "fruit");
+    for (const Shown& b : resultFruit)
+    {
+        ExpectFruitShown(resultsShot, "results", b.name, b.rect);
+        if (b.name == kQuitFruit)
+            quit = &b;
+    }
+    ASSERT_NE(quit, nullptr) << "no fruit " << kQuitFruit << " on the results: " << t[results].text;
+    const Rect quitRect = quit->rect;
+    const size_t left = WaitFor("command", {"StartGame", "QUIT"}, results, [&] { DragThrough(quitRect); });
+    ASSERT_LT(left, t.size());
+
+    // The title menu again, with its fruit.
+    const size_t back = WaitFor("show", {"mainscreen"}, left);
+    ASSERT_LT(back, t.size());
+    const Picture backShot = TakePicture("title menu again");
+    for (const Shown& b : Buttons(t[back], "fruit"))
+        ExpectFruitShown(backShot, "title menu again", b.name, b.rect);
+
+    // SIGTERM ends the program through the game's shutdown; the save holds
+    // the game's score as the classic best.
+    ASSERT_TRUE(game->Signal(SIGTERM));
+    const int status = game->Wait(kDeadline);
+    game.reset();
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the program ended with wait status " << status << ":\n"
+        << Log();
+    ASSERT_GE(t[over].words.size(), 2u) << t[over].text;
+    const int score = std::stoi(t[over].words[1]);
+    EXPECT_GT(score, 0);
+    EXPECT_EQ(SavedClassicBest(folder / "save"), std::optional<int32_t>(score)) << Log();
+}
+
+} // namespace
