@@ -8,6 +8,7 @@
 #include "Game/Session/SaveDocument.h"
 #include "IO/ContainerFileSystem.h"
 #include "Picture/PngFile.h"
+#include "support/DataOverlay.h"
 
 #include <gtest/gtest.h>
 
@@ -35,29 +36,9 @@ inline constexpr const char* kSeed = "20261215";
 inline const std::string kClassicFruit = "classicMode.menuButton";
 inline const std::string kQuitFruit = "quit.menuButton";
 
-// The build's data folder with the fixture's files laid over it: every
-// entry a link to the build's, except the folders the fixture has files in,
-// which are made anew the same way one level down.
-inline void Overlay(const std::filesystem::path& base, const std::filesystem::path& over,
-                    const std::filesystem::path& out)
-{
-    std::filesystem::create_directories(out);
-    for (const auto& entry : std::filesystem::directory_iterator(base))
-    {
-        const std::filesystem::path name = entry.path().filename();
-        if (!std::filesystem::exists(over / name))
-            std::filesystem::create_symlink(entry.path(), out / name);
-        else if (entry.is_directory())
-            Overlay(entry.path(), over / name, out / name);
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(over))
-        if (!std::filesystem::exists(out / entry.path().filename()))
-            std::filesystem::create_symlink(entry.path(), out / entry.path().filename());
-}
-
 inline void MakeDataFolder(const std::filesystem::path& out)
 {
-    Overlay(KIVASTOREL_DATA_DIR, kFixtures + "/menu-run-data", out);
+    OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/menu-run-data", out);
 }
 
 // One line of the game trace.

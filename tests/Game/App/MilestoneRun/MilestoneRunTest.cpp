@@ -32,6 +32,7 @@
 #include "Platform/ApplicationShellSDL.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 #include "Render/RenderTransforms.h"
+#include "support/DataOverlay.h"
 #include "support/GameSessionReset.h"
 #include "support/PlayfieldPicture.h"
 
@@ -295,25 +296,6 @@ private:
     }
 };
 
-// The build's data folder with the fixture's files laid over it: every
-// entry a link to the build's, except the folders the fixture has files in,
-// which are made anew the same way one level down.
-void Overlay(const std::filesystem::path& base, const std::filesystem::path& over, const std::filesystem::path& out)
-{
-    std::filesystem::create_directories(out);
-    for (const auto& entry : std::filesystem::directory_iterator(base))
-    {
-        const std::filesystem::path name = entry.path().filename();
-        if (!std::filesystem::exists(over / name))
-            std::filesystem::create_symlink(entry.path(), out / name);
-        else if (entry.is_directory())
-            Overlay(entry.path(), over / name, out / name);
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(over))
-        if (!std::filesystem::exists(out / entry.path().filename()))
-            std::filesystem::create_symlink(entry.path(), out / entry.path().filename());
-}
-
 class MilestoneRun : public ::testing::Test
 {
 protected:
@@ -322,7 +304,7 @@ protected:
         ::setenv("ALSOFT_DRIVERS", "null", 0);
         folder = std::filesystem::temp_directory_path() / ("kivastorel-milestone-" + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
-        Overlay(KIVASTOREL_DATA_DIR, kFixtures + "/milestone-data", folder / "data");
+        OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/milestone-data", folder / "data");
         ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
         ResetGameSession();
         Record() = RunRecord();
@@ -653,7 +635,7 @@ TEST(MilestoneWindow, AMouseDragAcrossAFallingFruitCutsIt)
 
     const auto folder = std::filesystem::temp_directory_path() / ("milestone-window-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
-    Overlay(KIVASTOREL_DATA_DIR, kFixtures + "/milestone-data", folder / "data");
+    OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/milestone-data", folder / "data");
     const std::string output = (folder / "output.txt").string();
     const std::string script = (folder / "drag.sh").string();
     std::ofstream(script)
