@@ -16,7 +16,6 @@
 #include "UI/UIManager.h"
 
 #include <string>
-#include <typeinfo>
 
 using Pelvane::FontManager;
 
@@ -220,13 +219,12 @@ void ResetLaterUICreatorsRegistered()
 
 bool InstallGameUI()
 {
-    // The defaults are objects of the base classes themselves: anything
-    // else was installed by someone (a test) and stays. A session UI of
-    // someone else's drives the frames without the game's screens: then the
-    // UI is not started either.
-    if (typeid(GetGameUI()) != typeid(GameUI))
+    // Anything but the defaults was installed by someone (a test) and
+    // stays. A session UI of someone else's drives the frames without the
+    // game's screens: then the UI is not started either.
+    if (HasGameUI())
         return false;
-    if (typeid(GetStartupGameUI()) == typeid(StartupGameUI))
+    if (!HasStartupGameUI())
     {
         SetStartupGameUI(&startupGameUI);
         startupUIInstalled = true;

@@ -194,6 +194,7 @@ void LaterSessionParts::RegisterDeepLinkHandler() { Record("Later.RegisterDeepLi
 // --- Access and installation
 
 StartupGameUI& GetStartupGameUI() { return *gameUI; }
+bool HasStartupGameUI() { return gameUI != &defaultGameUI; }
 LoginBackup& GetLoginBackup() { return *loginBackup; }
 SocialNetworks& GetSocialNetworks() { return *social; }
 ServiceManagerSetup& GetServiceManagerSetup() { return *services; }

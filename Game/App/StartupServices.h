@@ -193,6 +193,8 @@ public:
 };
 
 StartupGameUI& GetStartupGameUI();
+// Whether a game UI set-up other than the default is installed.
+bool HasStartupGameUI();
 LoginBackup& GetLoginBackup();
 SocialNetworks& GetSocialNetworks();
 ServiceManagerSetup& GetServiceManagerSetup();

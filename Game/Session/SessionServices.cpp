@@ -80,6 +80,11 @@ bool HasGameAppServices()
     return app != &defaultApp;
 }
 
+bool HasGameUI()
+{
+    return ui != &defaultUI;
+}
+
 bool HasWaveService()
 {
     return waves != &defaultWaves;

@@ -255,5 +255,7 @@ void SetMenuServices(MenuServices* service);
 bool HasGameAppServices();
 // Whether a wave service other than the default is installed.
 bool HasWaveService();
+// Whether a UI other than the default is installed.
+bool HasGameUI();
 // Every interface back to its default.
 void ResetSessionServices();
