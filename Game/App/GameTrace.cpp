@@ -240,19 +240,15 @@ bool GameTrace::ForgetBriefScreen(const AsciiString& name)
 
 void GameTrace::OnScreenDisabled(KestUI::Component* screen)
 {
-    if (screen == nullptr)
-        return;
-    const AsciiString name = screen->GetName();
-    // Loaded enabled and switched off again at once: never on screen.
-    if (ForgetBriefScreen(name))
-        return;
-    if (pending.count(name) != 0)
-        WriteShow(name, screen);
-    if (shown.erase(name) != 0)
-        Write(std::string("hide ") + name.CStr());
+    OnScreenGone(screen, "hide");
 }
 
 void GameTrace::OnScreenRemoved(KestUI::Component* screen)
+{
+    OnScreenGone(screen, "remove");
+}
+
+void GameTrace::OnScreenGone(KestUI::Component* screen, const char* word)
 {
     if (screen == nullptr)
         return;
@@ -263,7 +259,7 @@ void GameTrace::OnScreenRemoved(KestUI::Component* screen)
     if (pending.count(name) != 0)
         WriteShow(name, screen);
     if (shown.erase(name) != 0)
-        Write(std::string("remove ") + name.CStr());
+        Write(std::string(word) + " " + name.CStr());
 }
 
 void GameTrace::OnCommand(const char* name, const std::vector<AsciiString>* arguments)

@@ -106,6 +106,9 @@ private:
     void OnScreenEnabled(KestUI::Component* screen);
     void OnScreenDisabled(KestUI::Component* screen);
     void OnScreenRemoved(KestUI::Component* screen);
+    // A screen switched off or removed: its pending show line first, then
+    // "<word> <name>" when it was shown.
+    void OnScreenGone(KestUI::Component* screen, const char* word);
     void OnCommand(const char* name, const std::vector<Pelvane::AsciiString>* arguments);
     static void OnSessionTrace(const char* what, int32_t value);
     void OnSessionEvent(const char* what, int32_t value);
