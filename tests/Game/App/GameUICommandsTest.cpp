@@ -33,6 +33,8 @@
 #include "UI/UIScreenFile.h"
 #include "UI/UIValue.h"
 
+#include "support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
@@ -100,15 +102,7 @@ protected:
         ResetGameScriptFunctionState();
         GetGameCallRecord().Clear();
 
-        static int counter = 0;
-        folder = std::filesystem::temp_directory_path() /
-                 ("kivastorel-uicommands-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(folder);
-        Pelvane::FileSystemRegistry& registry = Pelvane::FileSystemRegistry::GetInstance();
-        registry.UnmountAll();
-        auto* scratch = new Pelvane::NativeFileSystem;
-        scratch->SetRoot(folder.c_str(), false);
-        registry.Mount(scratch, 0, 0);
+        folder = MountOnlyScratchFolder("kivastorel-uicommands");
 
         savedData = game_work.saveData;
         game_work.saveData = &save;

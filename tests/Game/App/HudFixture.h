@@ -23,6 +23,8 @@
 #include "UI/Components/ComponentText.h"
 #include "UI/Components/RegisterComponentCreators.h"
 
+#include "support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
@@ -83,15 +85,7 @@ protected:
         manager.Init(config, "~iPad");
         ASSERT_NE(manager.GetRoot(), nullptr);
 
-        static int counter = 0;
-        folder = std::filesystem::temp_directory_path() /
-                 ("kivastorel-hud-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(folder);
-        Pelvane::FileSystemRegistry& registry = Pelvane::FileSystemRegistry::GetInstance();
-        registry.UnmountAll();
-        auto* scratch = new Pelvane::NativeFileSystem;
-        scratch->SetRoot(folder.c_str(), false);
-        registry.Mount(scratch, 0, 0);
+        folder = MountOnlyScratchFolder("kivastorel-hud");
 
         game_work.Reset();
         game_work.saveData = &save;
