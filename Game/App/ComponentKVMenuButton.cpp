@@ -271,15 +271,22 @@ void ComponentKVMenuButton::FollowButton()
     menuObject->position = position;
     menuObject->scale = Vector3{size, size, size};
 
+    // The object is cut where it is drawn: its collider takes the
+    // placement's size at once, while the button's animations grow it.
     if (menuObjectIsBomb)
     {
-        if (static_cast<Bomb*>(menuObject)->hit != 0)
+        auto* menuBomb = static_cast<Bomb*>(menuObject);
+        if (menuBomb->hit != 0)
             sliced = true;
+        else
+            menuBomb->FitCollider();
         return;
     }
     auto* fruit = static_cast<Fruit*>(menuObject);
     // The halves stay together until the cut.
     fruit->half1Position = position;
+    if (fruit->sliced == 0)
+        fruit->FitCollider();
     if (fruit->sliced == 0)
         return;
 

@@ -496,18 +496,23 @@ void BladeTrail::UpdateTrail(float dt, Pelvane::CollisionSegment* segment)
     }
 
     rotation = trailAngle;
-    if (vertexCount >= 4 && touchState != 0 && tailMark >= 0 && headMark >= 0)
+    // The whole step between the two newest samples: the strokes of
+    // consecutive updates join end to end, so that nothing the finger passed
+    // over slips between them however fast it moves. The first step of a
+    // stroke counts too, though the thinning may already have taken the
+    // point of the first sample off the trail (the tail mark is then below
+    // 0): the history still holds that sample.
+    if (vertexCount >= 4 && touchState != 0 && headMark >= 0)
     {
         const Vector3 older = Project(history[1]);
         const Vector3 newer = Project(history[0]);
-        const Vector3 start{(older.x + newer.x) * 0.5f, (older.y + newer.y) * 0.5f, (older.z + newer.z) * 0.5f};
         if (segment != nullptr)
         {
-            segment->position = start;
+            segment->position = older;
             segment->second = newer;
         }
-        const float dx = newer.x - start.x;
-        const float dy = newer.y - start.y;
+        const float dx = newer.x - older.x;
+        const float dy = newer.y - older.y;
         hitLengthSq = dx * dx + dy * dy;
     }
     else

@@ -15,6 +15,7 @@
 #include "Game/Session/GameTask.h"
 #include "Game/Session/GameTexture.h"
 #include "Game/Session/GameWork.h"
+#include "Game/Session/ModelReach.h"
 #include "Game/Session/HudPopups.h"
 #include "Game/Session/MissControl.h"
 #include "Game/Session/ObjectManager.h"
@@ -82,6 +83,12 @@ constexpr float kFuseReach = 0.9f * 100.0f;
 constexpr float kFuseLift = 5.0f;
 // The menu bomb.
 constexpr float kMenuBombDepth = 150.0f;
+
+// The bomb's scale at size factor 1: the fruit list's size / 100.
+float BombSize()
+{
+    return (game_work.bombSize > 0.0f ? game_work.bombSize : kDefaultSize) * 0.01f;
+}
 
 const char* const kModelPaths[] = {"models/Fruit/Bomb.mmd", "models/Fruit/Bomb_blue.mmd", "models/Fruit/Bomb_red.mmd",
                                    "models/Fruit/Bomb_purple.mmd"};
@@ -262,10 +269,6 @@ void Bomb::Init(uint32_t, int32_t, const Vector3* v)
     BombShared& shared = Shared();
     if (collider == nullptr)
         collider = &sphere;
-    const float collision = game_work.bombCollision > 0.0f ? game_work.bombCollision : kDefaultCollision;
-    if (collider->GetType() == Pelvane::CollisionShape::TypeSphere)
-        static_cast<Pelvane::CollisionSphere*>(collider)->radius = s * collision * 0.5f;
-    collider->position = Vector3{position.x, position.y, 0.0f};
     collidable = 1;
     if (!shared.blastTextureLoaded)
     {
@@ -292,9 +295,10 @@ void Bomb::Init(uint32_t, int32_t, const Vector3* v)
     }
     ParticleManager::GetInstance().KillEffect(fuseEffect);
     fuseEffect = nullptr;
-    const float size = (game_work.bombSize > 0.0f ? game_work.bombSize : kDefaultSize) * 0.01f * s;
+    const float size = BombSize() * s;
     scale = Vector3{size, size, size};
     baseScale = scale;
+    FitCollider();
     launchDelay = 0.0f;
     acceleration = Vector3{0.0f, -12.0f, 0.0f};
     depth = NextBombDepth();
@@ -335,10 +339,31 @@ void Bomb::MakeMenuBomb()
 
 void Bomb::MakeSideBomb()
 {
-    if (collider != nullptr && collider->GetType() == Pelvane::CollisionShape::TypeSphere)
+    if (collider != nullptr && collider != &sphere && collider->GetType() == Pelvane::CollisionShape::TypeSphere)
         static_cast<Pelvane::CollisionSphere*>(collider)->radius *= kSideScale;
     scale = Vector3{scale.x * kSideScale, scale.y * kSideScale, scale.z * kSideScale};
     baseScale = scale;
+    FitCollider();
+}
+
+float Bomb::CollisionRadius() const
+{
+    const float collision = game_work.bombCollision > 0.0f ? game_work.bombCollision : kDefaultCollision;
+    // The list's collision belongs to the list's bomb size; a bomb drawn
+    // larger or smaller (a menu bomb, a side bomb) scales it alike.
+    const float largest = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    const float listed = collision * 0.5f * largest / BombSize();
+    const float drawn = DrawnRadius(ModelBodyReach(Shared().models[ModelSlot(kind)].Get()), scale.x, scale.y, scale.z);
+    return std::max(listed, drawn);
+}
+
+void Bomb::FitCollider()
+{
+    if (collider == nullptr)
+        return;
+    collider->position = Vector3{position.x, position.y, 0.0f};
+    if (collider == &sphere)
+        sphere.radius = CollisionRadius();
 }
 
 void Bomb::LaunchPlayerBomb(bool silent)
@@ -346,8 +371,9 @@ void Bomb::LaunchPlayerBomb(bool silent)
     timeScale = kPlayerBombTimeScale;
     scale = Vector3{scale.x * kPlayerBombGrowth, scale.y * kPlayerBombGrowth, scale.z * kPlayerBombGrowth};
     baseScale = scale;
-    if (collider != nullptr && collider->GetType() == Pelvane::CollisionShape::TypeSphere)
+    if (collider != nullptr && collider != &sphere && collider->GetType() == Pelvane::CollisionShape::TypeSphere)
         static_cast<Pelvane::CollisionSphere*>(collider)->radius *= kPlayerBombGrowth;
+    FitCollider();
     if (silent)
         return;
     kind += 2;
@@ -514,8 +540,8 @@ void Bomb::Update(float dt)
         spinAngle[0] = static_cast<uint16_t>(spinAngle[0] + spinSpeed[0]);
         spinAngle[1] = static_cast<uint16_t>(spinAngle[1] + spinSpeed[1]);
     }
-    if (collider != nullptr)
-        collider->position = Vector3{position.x, position.y, 0.0f};
+    // The collider follows the bomb and the size it is drawn at.
+    FitCollider();
 
     // 6. Leaving the field.
     if (IsOffscreen())

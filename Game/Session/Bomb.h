@@ -70,6 +70,14 @@ public:
     void MakeMenuBomb();
     // Makes the bomb of a two-player side smaller.
     void MakeSideBomb();
+    // The collider's radius at the bomb's current scale: the fruit list's
+    // bomb collision (grown with the bomb's size) or the reach of the body
+    // of the model the bomb is drawn with, whichever is larger.
+    float CollisionRadius() const;
+    // Puts the bomb's own collider at the bomb with that radius (a collider
+    // set from outside keeps its radius); whoever moves or rescales a
+    // standing bomb calls it (the update does too).
+    void FitCollider();
     // Pushes the bomb away along direction (the bomb-deflect power-up).
     void Deflect(const Pelvane::Vector3* direction);
     // Removes the bomb after this update pass; a deflected bomb bursts first.

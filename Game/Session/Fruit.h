@@ -94,7 +94,18 @@ public:
     // Null when typeIndex is out of range.
     FruitInfo* GetInfo() const;
     void SetOwner(int32_t newOwner);
+    // On: the collider (when the type has one) at the fruit, sized as
+    // CollisionRadius gives; off: none.
     void SetCollidable(bool on);
+    // The collider's radius at the fruit's current scale: the type's own
+    // radius (its scale x 0.52 plus "collision", grown with the fruit's
+    // size) or the reach of the model the fruit is drawn with, whichever is
+    // larger, so that a stroke across anything drawn of a whole fruit cuts
+    // it at any size. 0 for a type without a collider.
+    float CollisionRadius() const;
+    // Puts an existing collider at the fruit with that radius; whoever
+    // moves or rescales a standing fruit calls it (the update does too).
+    void FitCollider();
     // A negative delay becomes 0.125 s.
     void SetLaunchDelay(float delay);
     // Starts the effect into trail slot 0; false (nothing changed) when the
@@ -170,6 +181,9 @@ public:
     float splitTimer = -1.0f;
     float depth = 0.0f;
     Pelvane::Vector3 launchScale{};
+    // The share of its radius the collider keeps (smaller for the
+    // opponent's fruit online).
+    float colliderFactor = 1.0f;
     Pelvane::Vector3 half1Position{};
     Pelvane::Vector3 half1Velocity{};
     Pelvane::Quaternion baseOrientation[2] = {Pelvane::Quaternion::Identity(), Pelvane::Quaternion::Identity()};

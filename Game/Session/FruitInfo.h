@@ -123,6 +123,9 @@ struct FruitModelSet
 
     Pelvane::ParameterTableEntry* diffuseMap[Count] = {};
     Pelvane::SmartPtr<Pelvane::Model> models[Count];
+    // How far the whole model reaches from its origin (model units), 0
+    // without one: the fruit's collider covers at least that times its scale.
+    float wholeReach = 0.0f;
 };
 
 // The textures and models every fruit shares.

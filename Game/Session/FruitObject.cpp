@@ -23,6 +23,7 @@
 #include "Game/Session/GameWork.h"
 #include "Game/Session/HudPopups.h"
 #include "Game/Session/MissControl.h"
+#include "Game/Session/ModelReach.h"
 #include "Game/Session/NetworkObjectRegistry.h"
 #include "Game/Session/ObjectManager.h"
 #include "Game/Session/ParticleManager.h"
@@ -49,6 +50,14 @@ FruitEffects g_defaultEffects;
 FruitEffects* g_effects = &g_defaultEffects;
 
 constexpr float kFrame = 1.0f / 60.0f;
+// The collider of the opponent's fruit online keeps this share.
+constexpr float kOpponentColliderFactor = 0.66f;
+
+// The type's collider radius at its own size; not above 0: no collider.
+float TypeRadius(const FruitInfo& info)
+{
+    return info.scale * 0.52f + info.collision;
+}
 
 bool IsZero(const Vector3& v)
 {
@@ -192,6 +201,7 @@ void Fruit::Init(uint32_t, int32_t type, const Vector3* v)
     released = 0;
     launched = 0;
     leftOut = 0;
+    colliderFactor = 1.0f;
 
     const int32_t count = GetInfoCount();
     typeIndex = static_cast<uint8_t>(type >= 0 && type < count ? type : std::max(PickRandomType(1), 0));
@@ -294,24 +304,17 @@ void Fruit::SetType(int32_t type, float sizeFactor)
     const float size = info->scale * 0.01f * sizeFactor;
     scale = Vector3{size, size, size};
     launchScale = scale;
-    const float radius = info->scale * 0.52f + info->collision;
-    if (radius > 0.0f)
-    {
-        SetCollidable(true);
-        if (collider != nullptr)
-            sphere.radius = radius * sizeFactor;
-    }
-    else
-    {
-        SetCollidable(false);
-    }
+    SetCollidable(TypeRadius(*info) > 0.0f);
 }
 
 void Fruit::SetOwner(int32_t newOwner)
 {
     owner = newOwner;
     if (IsOnlineVersusMode() && newOwner == 2 && collider != nullptr)
-        sphere.radius *= 0.66f;
+    {
+        colliderFactor = kOpponentColliderFactor;
+        FitCollider();
+    }
 }
 
 void Fruit::SetCollidable(bool on)
@@ -322,18 +325,39 @@ void Fruit::SetCollidable(bool on)
         return;
     }
     const FruitInfo* info = GetInfo();
-    if (info == nullptr)
-        return;
-    const float radius = scale.x * 0.52f + info->collision;
-    if (radius <= 0.0f)
+    if (info == nullptr || !(TypeRadius(*info) > 0.0f))
         return;
     if (collider == nullptr)
     {
         sphere = Pelvane::CollisionSphere{};
-        sphere.radius = radius;
         collider = &sphere;
     }
+    FitCollider();
+}
+
+float Fruit::CollisionRadius() const
+{
+    const FruitInfo* info = GetInfo();
+    if (info == nullptr)
+        return 0.0f;
+    const float typeRadius = TypeRadius(*info);
+    if (!(typeRadius > 0.0f))
+        return 0.0f;
+    // The type's radius belongs to its own size; a fruit drawn larger or
+    // smaller (a menu fruit, a size factor) scales it alike.
+    const float typeSize = info->scale * 0.01f;
+    const float sizeFactor = typeSize > 0.0f ? std::fabs(scale.x) / typeSize : 1.0f;
+    const FruitModelSet* set = GetModelSet(typeIndex);
+    const float drawn = set != nullptr ? DrawnRadius(set->wholeReach, scale.x, scale.y, scale.z) : 0.0f;
+    return std::max(typeRadius * sizeFactor, drawn) * colliderFactor;
+}
+
+void Fruit::FitCollider()
+{
+    if (collider == nullptr)
+        return;
     collider->position = Vector3{position.x, position.y, 0.0f};
+    sphere.radius = CollisionRadius();
 }
 
 void Fruit::SetLaunchDelay(float delay)
@@ -450,8 +474,8 @@ void Fruit::Update(float dt)
     {
         Remove(true);
     }
-    if (collider != nullptr)
-        collider->position = Vector3{position.x, position.y, 0.0f};
+    // The collider follows the fruit and the size it is drawn at.
+    FitCollider();
 
     if (sliced == 0 && splitTimer < 0.0f && info != nullptr && !info->flySound.IsEmpty() &&
         game_work.soundPool != nullptr && !game_work.soundPool->IsPlaying(info->flySound.CStr()))

@@ -17,6 +17,7 @@
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameTexture.h"
 #include "Game/Session/GameWork.h"
+#include "Game/Session/ModelReach.h"
 #include "Game/Session/ProfileTimer.h"
 #include "Game/Session/SessionServices.h"
 #include "IO/FileSystemRegistry.h"
@@ -512,6 +513,7 @@ void LoadTypeModels(const FruitInfo& info, FruitModelSet& set)
     }
     LoadTypeModel(set, FruitModelSet::Whole, info.modelName, "_single", true, true);
     LoadTypeModel(set, FruitModelSet::Outline, info.modelName, "_outline", false, true);
+    set.wholeReach = ModelReach(set.models[FruitModelSet::Whole].Get());
 }
 
 SmartPtr<Pelvane::Texture> TextureOf(Pelvane::ParameterTableEntry* entry)

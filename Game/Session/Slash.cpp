@@ -432,62 +432,34 @@ bool Slash::HitTest(GameObject* target)
     if (collider == nullptr || !(trail.hitLengthSq > 0.0f) || target == nullptr || target->collider == nullptr ||
         game_work.startTransition != 0 || game_work.paused != 0)
         return false;
-    const bool sphereTarget = target->collider->GetType() == Pelvane::CollisionShape::TypeSphere;
-    const Vector3& s = collider->position;
-    float startDistanceSq = 0.0f;
-    if (sphereTarget)
+    if (target->collider->GetType() != Pelvane::CollisionShape::TypeSphere ||
+        collider->GetType() != Pelvane::CollisionShape::TypeSegment)
     {
-        // Every point the length rule below accepts lies within the reach of
-        // the start and within two radii of the centre, so a sphere farther
-        // than both together is a miss without the line test (a margin
-        // covers the rounding; a NaN goes on to the full test).
-        const auto* sphere = static_cast<const Pelvane::CollisionSphere*>(target->collider);
-        const float r = sphere->radius;
-        const float sx = s.x - sphere->position.x;
-        const float sy = s.y - sphere->position.y;
-        const float sz = s.z - sphere->position.z;
-        startDistanceSq = sx * sx + sy * sy + sz * sz;
-        // (2r + reach)^2 <= 8 r^2 + 2 reach^2.
-        if (r >= 0.0f && startDistanceSq > 1.01f * (8.0f * r * r + 2.0f * trail.hitLengthSq) + 1.0f)
-            return false;
+        Vector3 v{};
+        return collider->Collide(target->collider, &v);
     }
-    Vector3 v{};
-    if (!collider->Collide(target->collider, &v))
-        return false;
-    if (!sphereTarget)
-        return true;
 
-    // The test above reaches along the whole line: keep the hits within the
-    // segment's length of its start.
+    // The segment (in the screen plane) passes through the sphere when its
+    // nearest point to the centre lies inside it; the shapes' own test
+    // reaches along the whole line, so it decides only with this bound.
+    const auto* segment = static_cast<const Pelvane::CollisionSegment*>(collider);
     const auto* sphere = static_cast<const Pelvane::CollisionSphere*>(target->collider);
+    const Vector3& a = segment->position;
+    const Vector3& b = segment->second;
     const Vector3& c = sphere->position;
     const float r = sphere->radius;
-    const float r2 = r * r;
-    if (startDistanceSq < r2)
-        return true;
-    Vector3 w{};
-    const float v2 = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (v2 < r2)
-    {
-        // V x (0, 0, 1) = (v.y, -v.x, 0).
-        Vector3 n{v.y, -v.x, 0.0f};
-        const float len = std::sqrt(n.x * n.x + n.y * n.y);
-        if (len > 0.0f)
-        {
-            const float k = (r - std::sqrt(r2 - v2)) / len;
-            w = Vector3{n.x * k, n.y * k, 0.0f};
-        }
-    }
-    const float limit = trail.hitLengthSq;
-    for (float sign : {1.0f, -1.0f})
-    {
-        const float px = c.x + v.x + sign * w.x - s.x;
-        const float py = c.y + v.y + sign * w.y - s.y;
-        const float pz = c.z + v.z + sign * w.z - s.z;
-        if (px * px + py * py + pz * pz < limit)
-            return true;
-    }
-    return false;
+    const float ex = b.x - a.x;
+    const float ey = b.y - a.y;
+    const float lengthSq = ex * ex + ey * ey;
+    float t = lengthSq > 0.0f ? ((c.x - a.x) * ex + (c.y - a.y) * ey) / lengthSq : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float dx = a.x + t * ex - c.x;
+    const float dy = a.y + t * ey - c.y;
+    const float distanceSq = dx * dx + dy * dy + c.z * c.z;
+    if (!(distanceSq < r * r))
+        return false;
+    Vector3 v{};
+    return collider->Collide(target->collider, &v);
 }
 
 bool Slash::CutObject(Fruit* fruit, float, const Vector3* step, bool forced)

@@ -3,10 +3,13 @@
 // coordinates at 480 x 320 and at 16:9, the object kept or renewed by the
 // animate-in animations, the cut with and without a bomb explosion running,
 // the menu bomb, the back button, the tutorial hand, the ring, and the
-// definition file against the constructor.
+// definition file against the constructor. Strokes of a real blade across
+// what is drawn, at 480 x 320, 960 x 640 and 1920 x 1080 and at several
+// speeds, cut the menu fruit and bombs and the fruit and bombs in play.
 #include "Game/App/ComponentKVMenuButton.h"
 
 #include "Core/RandomGenerator.h"
+#include "Core/StringHash.h"
 #include "Game/Session/Blast.h"
 #include "Game/Session/Bomb.h"
 #include "Game/Session/Fruit.h"
@@ -22,6 +25,8 @@
 #include "Game/Session/SaveData.h"
 #include "Game/Session/ScreenLayout.h"
 #include "Game/Session/SessionServices.h"
+#include "Game/Session/BladeStyle.h"
+#include "Game/Session/Slash.h"
 #include "Game/Session/Task.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
@@ -39,7 +44,13 @@
 
 #include <gtest/gtest.h>
 
+#include <tinyxml.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 using Pelvane::AsciiString;
@@ -69,6 +80,59 @@ void AddMarker(KestUI::Component* component, const char* name)
     track.AddKeyframe(0, 0, 0.0f);
     track.AddKeyframe(1000, 0, 1.0f);
     animation->ExtendDuration(1000);
+}
+
+// How far each authored model reaches from its centre, in model units, as
+// Data/models/models.xml describes it (the largest radius times the
+// folder's unit): what a fruit or bomb drawn at scale s covers is s times
+// this, turned any way.
+const std::map<std::string, float>& AuthoredReach()
+{
+    static const std::map<std::string, float> reach = [] {
+        std::map<std::string, float> out;
+        TiXmlDocument document(PELVANE_SOURCE_DIR "/Data/models/models.xml");
+        if (!document.LoadFile())
+            return out;
+        for (const TiXmlElement* folder = document.RootElement()->FirstChildElement("folder"); folder != nullptr;
+             folder = folder->NextSiblingElement("folder"))
+        {
+            double unit = 1.0;
+            folder->QueryDoubleAttribute("unit", &unit);
+            for (const TiXmlElement* item = folder->FirstChildElement(); item != nullptr;
+                 item = item->NextSiblingElement())
+            {
+                const char* name = item->Attribute("name");
+                const char* radius = item->Attribute("radius");
+                if (name == nullptr || radius == nullptr)
+                    continue;
+                float r[3] = {0.0f, 0.0f, 0.0f};
+                const int read = std::sscanf(radius, "%f %f %f", &r[0], &r[1], &r[2]);
+                float largest = r[0];
+                for (int i = 1; i < read; ++i)
+                    largest = std::max(largest, r[i]);
+                out[name] = largest * static_cast<float>(unit);
+            }
+        }
+        return out;
+    }();
+    return reach;
+}
+
+float DrawnReach(const GameObject& object)
+{
+    std::string name = "bomb";
+    if (object.type == kObjectFruit)
+        name = static_cast<const Fruit&>(object).GetInfo()->modelName.CStr();
+    const auto found = AuthoredReach().find(name);
+    return found != AuthoredReach().end() ? found->second : 0.0f;
+}
+
+bool IsCut(const GameObject& object)
+{
+    if (object.type == kObjectBomb)
+        return static_cast<const Bomb&>(object).hit != 0;
+    const auto& fruit = static_cast<const Fruit&>(object);
+    return fruit.sliced != 0 || fruit.splitTimer > -1.0f;
 }
 
 bool Playing(const KestUI::Component* component, const char* name)
@@ -253,6 +317,102 @@ protected:
         object->OnSlice(&blade, 0, 0, &bladeVelocity);
         Frames(4);
     }
+
+    // The fruit and bombs with the models they are drawn with: the build's
+    // data as the game's content, the lists read again.
+    void LoadModels()
+    {
+        auto* fs = new Pelvane::NativeFileSystem;
+        fs->SetRoot(PELVANE_BINARY_DIR "/data", false);
+        Pelvane::FileSystemRegistry::GetInstance().Mount(fs, Pelvane::HashString("content", 7), 1);
+        mounts.push_back(fs);
+        Fruit::UnloadInfo();
+        ASSERT_TRUE(Fruit::LoadInfo());
+        Bomb::LoadAssets();
+    }
+
+    // Takes every fruit and bomb off the field (a cut menu bomb throws the
+    // others off, and they would fly on into the next strokes).
+    void ClearField()
+    {
+        ObjectManager::Cursor at;
+        for (GameObject* o = objects.GetFirstObject(kObjectFruit, at); o != nullptr;
+             o = objects.GetNextObject(kObjectFruit, at))
+            static_cast<Fruit*>(o)->Remove(false);
+        for (GameObject* o = objects.GetFirstObject(kObjectBomb, at); o != nullptr;
+             o = objects.GetNextObject(kObjectBomb, at))
+            static_cast<Bomb*>(o)->Defuse();
+        Frame();
+    }
+
+    // A real blade, driven as a finger drives it.
+    Slash* MakeSlash()
+    {
+        InstallSlash();
+        BladeStyle::ResetToDefaults();
+        Slash::ResetShared();
+        Slash::GetShared().samplingEnabled = 1;
+        auto* slash = static_cast<Slash*>(objects.CreateObject(kObjectSlash));
+        EXPECT_NE(slash, nullptr);
+        const Vector3 unit{1.0f, 1.0f, 1.0f};
+        if (slash != nullptr)
+            slash->Init(0, 0, &unit);
+        return slash;
+    }
+
+    // One frame in the game's order with the finger at touch (or lifted):
+    // the blades' shared update, the touch, the objects and the UI, then the
+    // trail's drawing, which ends a stroke once the finger is gone.
+    void BladeFrame(Slash& slash, const Vector3* touch)
+    {
+        Slash::UpdateShared(kFrame);
+        if (touch != nullptr)
+        {
+            slash.position = *touch;
+            slash.OnTouchButton(Pelvane::InputEvent{});
+        }
+        Frame();
+        slash.DrawTrail();
+    }
+
+    // A straight stroke past centre at offset beside it, across (or, when
+    // vertical, down) from well outside reach to well outside on the other
+    // side, step virtual units a frame; then the finger is lifted for long
+    // enough that the block after a menu cut has ended.
+    void StrokeAcross(Slash& slash, const Vector3& centre, float reach, float offset, float step, bool vertical)
+    {
+        const float half = 1.8f * reach + 10.0f;
+        // The samples do not line up with the centre.
+        for (float along = -half - 0.37f * step; along <= half + step; along += step)
+        {
+            const Vector3 at = vertical ? Vector3{centre.x + offset, centre.y - along, 0.0f}
+                                        : Vector3{centre.x + along, centre.y + offset, 0.0f};
+            BladeFrame(slash, &at);
+        }
+        for (int i = 0; i < kIdleFrames; ++i)
+            BladeFrame(slash, nullptr);
+    }
+
+    // Offsets beside the centre, as shares of the drawn reach, and whether a
+    // stroke there cuts: through the drawn object it does, well beside it
+    // it does not. Speeds in virtual units a frame (the virtual screen is
+    // 320 high), from a slow drag to a flick that crosses the object
+    // between two samples.
+    struct Offset
+    {
+        float share;
+        bool cuts;
+    };
+    static constexpr Offset kOffsets[] = {{0.0f, true}, {0.5f, true}, {-0.5f, true}, {0.9f, true},
+                                          {-0.9f, true}, {1.6f, false}};
+    static constexpr float kSpeeds[] = {5.0f, 40.0f, 200.0f};
+    static constexpr int kIdleFrames = 8;
+    struct Viewport
+    {
+        int32_t width;
+        int32_t height;
+    };
+    static constexpr Viewport kViewports[] = {{480, 320}, {960, 640}, {1920, 1080}};
 
     void CountSliced(ComponentKVMenuButton*) { ++slicedCount; }
 
@@ -598,6 +758,127 @@ TEST_F(MenuFruitButtonTest, DefinitionFileMatchesTheConstructor)
     EXPECT_FALSE(button.GetFacingUpwards());
     EXPECT_FALSE(button.GetBackButtonEnabled());
     EXPECT_NE(button.FindEvent(AsciiString("OnSliced")), nullptr);
+}
+
+TEST_F(MenuFruitButtonTest, StrokesAcrossWhatIsDrawnCutMenuObjectsAtEverySizeAndSpeed)
+{
+    LoadModels();
+    Slash* slash = MakeSlash();
+    ASSERT_NE(slash, nullptr);
+    // The title's fruit (watermelon, banana, peach), the results' (the
+    // watermelon again and the orange) and a menu bomb; at the title's and
+    // the results' button sizes.
+    const int32_t types[] = {3, 1, 4, 6, ComponentKVMenuButton::kBombFruitType};
+    const float buttonScales[] = {0.5f, 0.28f};
+    int strokes = 0;
+    for (const Viewport& viewport : kViewports)
+    {
+        SetViewport(viewport.width, viewport.height);
+        for (const float buttonScale : buttonScales)
+        {
+            for (const int32_t type : types)
+            {
+                ComponentKVMenuButton* button = AddButton({240.0f, 160.0f, 0.0f}, 60.0f, 60.0f, {30.0f, 30.0f, 0.0f}, type);
+                ASSERT_NE(button, nullptr);
+                button->SetScale(Vector3{buttonScale, buttonScale, 1.0f});
+                button->SetInputEnabled(false);
+                button->SetInputEnabled(true);
+                Frame();
+                for (const Offset& offset : kOffsets)
+                {
+                    for (const float speed : kSpeeds)
+                    {
+                        GameObject* object = button->GetMenuObject();
+                        ASSERT_NE(object, nullptr);
+                        const float reach = object->scale.x * DrawnReach(*object);
+                        ASSERT_GT(reach, 1.0f);
+                        const bool vertical = (strokes++ % 2) == 1;
+                        SCOPED_TRACE(testing::Message()
+                                     << viewport.width << "x" << viewport.height << ", button scale " << buttonScale
+                                     << ", type " << type << ", drawn reach " << reach << ", offset "
+                                     << offset.share << ", " << speed << " a frame"
+                                     << (vertical ? ", downwards" : ", across"));
+                        StrokeAcross(*slash, object->position, reach, offset.share * reach, speed, vertical);
+                        EXPECT_EQ(IsCut(*object), offset.cuts);
+                        EXPECT_EQ(button->IsSliced(), offset.cuts);
+                        if (!button->IsSliced())
+                            continue;
+                        // A fresh object, shown at the button's size (its
+                        // animate-in would grow the button from nothing),
+                        // cuttable once the input is on again.
+                        button->PlayAnimation(AsciiString("animateInQuick"), true);
+                        button->SetScale(Vector3{buttonScale, buttonScale, 1.0f});
+                        button->SetInputEnabled(false);
+                        button->SetInputEnabled(true);
+                        Frame();
+                    }
+                }
+                manager.RemoveScreen("menuTest");
+                ClearField();
+            }
+        }
+    }
+}
+
+TEST_F(MenuFruitButtonTest, StrokesAcrossWhatIsDrawnCutFruitAndBombsInPlayAtEverySizeAndSpeed)
+{
+    LoadModels();
+    Slash* slash = MakeSlash();
+    ASSERT_NE(slash, nullptr);
+    // Arcade: a cut bomb costs points and the game goes on.
+    game_work.gameMode = 2;
+    const char* const types[] = {"watermelon", "orange", "banana", "pineapple", "strawberry", "bomb"};
+    int strokes = 0;
+    for (const Viewport& viewport : kViewports)
+    {
+        SetViewport(viewport.width, viewport.height);
+        for (const char* type : types)
+        {
+            for (const Offset& offset : kOffsets)
+            {
+                for (const float speed : kSpeeds)
+                {
+                    // Standing still in the playfield, away from the centre.
+                    const Vector3 at{30.0f, -20.0f, 0.0f};
+                    GameObject* object = nullptr;
+                    if (std::string(type) == "bomb")
+                    {
+                        auto* bomb = static_cast<Bomb*>(objects.CreateObject(kObjectBomb));
+                        ASSERT_NE(bomb, nullptr);
+                        bomb->position = at;
+                        bomb->Init(0, 0, nullptr);
+                        bomb->accelerating = 0;
+                        object = bomb;
+                    }
+                    else
+                    {
+                        auto* fruit = static_cast<Fruit*>(objects.CreateObject(kObjectFruit));
+                        ASSERT_NE(fruit, nullptr);
+                        fruit->position = at;
+                        fruit->Init(0, Fruit::FindInfoIndex(type, 0), nullptr);
+                        fruit->gravity = Vector3{0.0f, 0.0f, 0.0f};
+                        object = fruit;
+                    }
+                    object->velocity = Vector3{0.0f, 0.0f, 0.0f};
+                    Frame();
+                    const float reach = object->scale.x * DrawnReach(*object);
+                    ASSERT_GT(reach, 1.0f);
+                    const bool vertical = (strokes++ % 2) == 1;
+                    SCOPED_TRACE(testing::Message() << viewport.width << "x" << viewport.height << ", " << type
+                                                    << ", drawn reach " << reach << ", offset " << offset.share
+                                                    << ", " << speed << " a frame"
+                                                    << (vertical ? ", downwards" : ", across"));
+                    StrokeAcross(*slash, object->position, reach, offset.share * reach, speed, vertical);
+                    EXPECT_EQ(IsCut(*object), offset.cuts);
+                    // The next object starts on a quiet field.
+                    game_work.explosionTimer = 0.0f;
+                    objects.ClearAll();
+                    slash = MakeSlash();
+                    ASSERT_NE(slash, nullptr);
+                }
+            }
+        }
+    }
 }
 
 } // namespace

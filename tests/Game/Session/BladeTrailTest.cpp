@@ -240,14 +240,16 @@ TEST_F(BladeTrailTest, BombFreezeTurnsOnlyTheStrikingBladeRed)
     }
 }
 
-TEST_F(BladeTrailTest, HitSegmentRunsFromHalfwayAlongTheLastStepToTheNewestSampleWhileStroking)
+TEST_F(BladeTrailTest, HitSegmentSpansTheLastStepBetweenSamplesWhileStroking)
 {
     Pelvane::CollisionSegment segment;
     Stroke(0.0f, 20.0f, 5); // samples at 0 .. 80; the trail ends at 60
     trail.UpdateTrail(kDt, &segment);
-    EXPECT_FLOAT_EQ(segment.position.x, 70.0f);
+    // From the sample before to the newest: consecutive segments join, so
+    // a fast stroke leaves no gap between them.
+    EXPECT_FLOAT_EQ(segment.position.x, 60.0f);
     EXPECT_FLOAT_EQ(segment.second.x, 80.0f);
-    EXPECT_FLOAT_EQ(trail.hitLengthSq, 100.0f);
+    EXPECT_FLOAT_EQ(trail.hitLengthSq, 400.0f);
 
     trail.touchState = 0;
     trail.UpdateTrail(kDt, &segment);

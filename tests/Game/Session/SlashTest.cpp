@@ -629,12 +629,12 @@ TEST_F(SlashTest, CutFruitLeaveStreakySplatsAlongTheStroke)
     EXPECT_EQ(blade->pendingSplats, -1);
 }
 
-TEST_F(SlashTest, TheHitTestKeepsToTheSegmentsReach)
+TEST_F(SlashTest, TheHitTestCutsWhatTheSegmentPassesThrough)
 {
-    // The segment from S = (30, 40) along u = (12, 5) / 13 with a reach of
-    // 13; n is the line's normal. A sphere hits when S lies inside it, or
-    // when the point its push-out leads to (near the line) is within reach
-    // of S; the line test alone would also take spheres far along the line.
+    // The segment from S = (30, 40) along u = (12, 5) / 13 to E, 13 further;
+    // n is the line's normal. A sphere is hit when the segment passes
+    // through it, wherever along the segment; the line beyond either end
+    // does not count.
     const Vector3 s{30.0f, 40.0f, 0.0f};
     const Vector3 u{12.0f / 13.0f, 5.0f / 13.0f, 0.0f};
     const Vector3 n{-5.0f / 13.0f, 12.0f / 13.0f, 0.0f};
@@ -651,7 +651,14 @@ TEST_F(SlashTest, TheHitTestKeepsToTheSegmentsReach)
     const Case cases[] = {
         {"the start inside the sphere, behind the segment", at(-10.0f, 0.0f), 14.0f, true},
         {"beside the segment, within reach", at(10.0f, 3.0f), 5.0f, true},
+        {"the centre on the segment", at(6.5f, 0.0f), 0.5f, true},
+        {"the centre on the segment's start", at(0.0f, 0.0f), 0.5f, true},
+        {"a small sphere beside the middle", at(6.5f, 0.9f), 1.0f, true},
+        {"the segment inside a large sphere", at(6.5f, 2.0f), 40.0f, true},
+        {"the end inside the sphere, the centre ahead", at(16.0f, 0.0f), 4.0f, true},
         {"beside the line past the segment's end", at(20.0f, 3.0f), 5.0f, false},
+        {"beside the line before the segment's start", at(-6.0f, 1.0f), 5.0f, false},
+        {"just beside: the nearest point a little outside", at(6.5f, 5.05f), 5.0f, false},
         {"on the line far ahead", at(60.0f, 0.0f), 14.0f, false},
         {"off the line", at(6.0f, 20.0f), 14.0f, false},
         {"far away", Vector3{-200.0f, -100.0f, 0.0f}, 14.0f, false},
