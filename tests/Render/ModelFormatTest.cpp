@@ -498,7 +498,17 @@ TEST_F(ModelFormatTest, NodeTreeRoundTripsThroughItsWriter)
 // model: dropped unless the log's threshold is lowered to debug.
 TEST_F(ModelFormatTest, NodeTreeMaterialDumpsAreDebugLines)
 {
-    const std::vector<uint8_t> bytes = WriteNodeTreeModel(TriangleModel());
+    NodeTreeModel description = TriangleModel();
+    NodeTreeParameter colour;
+    colour.count = 3;
+    colour.name = "Diffuse";
+    colour.floats = {0.25f, 0.5f, 0.75f};
+    NodeTreeParameter texture;
+    texture.type = 8;
+    texture.name = "DiffuseMap";
+    texture.text = "textures/skin.tex";
+    description.meshes[0].materials[0].parameters = {colour, texture};
+    const std::vector<uint8_t> bytes = WriteNodeTreeModel(description);
     {
         PelvaneTest::LogCapture log;
         ASSERT_TRUE(ReadTree(bytes));
