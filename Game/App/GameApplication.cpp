@@ -13,6 +13,7 @@
 #include "Game/App/GameText.h"
 #include "Game/App/GameTrace.h"
 #include "Game/App/GameUISetup.h"
+#include "Game/App/MenuActions.h"
 #include "Game/App/MenusGlue.h"
 #include "Game/App/OnlineLogin.h"
 #include "Game/App/StartupServices.h"
@@ -22,6 +23,7 @@
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameTask.h"
+#include "Game/Session/GameTouchInput.h"
 #include "Game/Session/GameTexture.h"
 #include "Game/Session/GameWork.h"
 #include "Game/Session/ProfileTimer.h"
@@ -441,6 +443,8 @@ void GameApplication::FrameUpdate(float dt, bool active)
     RefreshVirtualScreen();
     RenderDeviceGLES::GetInstance().SetClearColour(Colour{0, 0, 0, 255});
     RunTaskFrame(dt, active);
+    if (active)
+        ActOnMenuActions(TakeMenuActions());
     if (FrameClock::GetRunMode() == FrameClock::RunModeQuitRequested)
         FrameClock::Stop();
 }
@@ -503,6 +507,10 @@ void GameApplication::PressHudPauseButton()
     KestUI::Component* hud = ui.GetIngameHudScreen();
     KestUI::Component* panel = hud != nullptr ? hud->FindDescendant(AsciiString(panelName)) : nullptr;
     KestUI::Component* child = panel != nullptr ? panel->FindChild(AsciiString("pauseButton")) : nullptr;
+    // Our HUD screens keep the button on the screen itself, beside the
+    // panels.
+    if (child == nullptr && hud != nullptr)
+        child = hud->FindChild(AsciiString("pauseButton"));
     auto* button = dynamic_cast<KestUI::ComponentButton*>(child);
     if (button == nullptr)
         return;

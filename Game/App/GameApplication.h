@@ -146,6 +146,10 @@ public:
     // installed or before start-up.
     GameAppStandIn* GetStandIn() const { return standInInstalled ? standIn.get() : nullptr; }
 
+    // Presses the in-game HUD's pause button when a game is being played
+    // (as Pause does, and the pause key).
+    static void PressHudPauseButton();
+
 private:
     // Mounts "save2.bin" of folder as "saveBin"; a rejected container is
     // kept beside it and the game goes on with an empty one.
@@ -154,8 +158,6 @@ private:
     void UnsubscribeEvents();
     // The frame update, active or in the background.
     void FrameUpdate(float dt, bool active);
-    // Presses the in-game HUD's pause button when a game is being played.
-    static void PressHudPauseButton();
     // The settings "random_seed" and "wave_trace".
     void ApplyRandomSeed();
     // The score stand-in with the game's UI (InstallGameUI) and the wave

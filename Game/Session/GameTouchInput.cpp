@@ -233,17 +233,33 @@ bool OnTouchReleased(const InputEvent&)
     return false;
 }
 
+namespace
+{
+uint32_t g_menuActions = 0;
+}
+
 bool OnShowPauseMenu()
 {
     if (game_work.introTimer == 0.0f && game_work.paused == 0)
+    {
         game_work.backPressed = 1;
+        g_menuActions |= kMenuActionPause;
+    }
     return true;
 }
 
 bool OnRegressMenu()
 {
     game_work.backPressed = 1;
+    g_menuActions |= kMenuActionBack;
     return true;
+}
+
+uint32_t TakeMenuActions()
+{
+    const uint32_t taken = g_menuActions;
+    g_menuActions = 0;
+    return taken;
 }
 
 // --- The session hooks

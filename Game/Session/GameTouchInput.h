@@ -64,6 +64,15 @@ bool OnTouchReleased(const Pelvane::InputEvent& event);
 bool OnShowPauseMenu();
 bool OnRegressMenu();
 
+// The menu actions the two handlers above took since the last call, as
+// bits: kMenuActionPause when "ShowPauseMenu" set `backPressed` (a game in
+// play, not paused), kMenuActionBack for every "RegressMenu". Taking them
+// clears them; the game application acts on them once the frame's input has
+// been dispatched (the session leaves what they mean on screen to it).
+constexpr uint32_t kMenuActionPause = 0x1;
+constexpr uint32_t kMenuActionBack = 0x2;
+uint32_t TakeMenuActions();
+
 // The binding names of touch i (0 to 15): "TouchMove_X<i>", its y twin
 // "TouchMove_Y<i>", "TouchDown_<i>" and "TouchReleased_<i>".
 struct TouchBindingNames

@@ -9,11 +9,13 @@ namespace Pelvane
 namespace
 {
 std::atomic<LogSink> currentSink{nullptr};
+std::atomic<LogLevel> currentThreshold{LogLevel::Info};
 
 const char* LevelName(LogLevel level)
 {
     switch (level)
     {
+    case LogLevel::Debug: return "debug";
     case LogLevel::Info: return "info";
     case LogLevel::Warning: return "warning";
     case LogLevel::Error: return "error";
@@ -24,6 +26,8 @@ const char* LevelName(LogLevel level)
 
 void LogV(LogLevel level, const char* format, va_list arguments)
 {
+    if (level < currentThreshold.load())
+        return;
     char line[1024];
     vsnprintf(line, sizeof line, format, arguments);
     if (LogSink sink = currentSink.load())
@@ -38,6 +42,11 @@ void Log(LogLevel level, const char* format, ...)
     va_start(arguments, format);
     LogV(level, format, arguments);
     va_end(arguments);
+}
+
+LogLevel SetLogThreshold(LogLevel level)
+{
+    return currentThreshold.exchange(level);
 }
 
 LogSink SetLogSink(LogSink sink)

@@ -508,8 +508,9 @@ bool ApplicationShellSDL::DrawFrame()
         interactive = true;
         PELVANE_LOG_INFO("first interactive frame %lld", static_cast<long long>(frameCount));
     }
-    if (frameCount == options.screenshotFrame && !TakeScreenshot())
-        failed = true;
+    for (const ShellOptions::Screenshot& shot : options.screenshots)
+        if (shot.frame == frameCount && !TakeScreenshot(shot.file))
+            failed = true;
 
     if (!wasRendered || !game->DeferPresent())
         view.PresentFramebuffer();
@@ -546,7 +547,7 @@ void ApplicationShellSDL::PlayScriptEvent(const TouchScriptEvent& e)
     HandleEvent(event);
 }
 
-bool ApplicationShellSDL::TakeScreenshot()
+bool ApplicationShellSDL::TakeScreenshot(const std::string& file)
 {
     int w = 0;
     int h = 0;
@@ -555,12 +556,12 @@ bool ApplicationShellSDL::TakeScreenshot()
                                                               static_cast<uint32_t>(view.GetFramebufferHeight()), &w,
                                                               &h, false);
     renderer->Unlock();
-    const bool written = pixels != nullptr && PngFile::WriteRGBA8(options.screenshotFile.c_str(), pixels,
-                                                                  static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+    const bool written = pixels != nullptr &&
+                         PngFile::WriteRGBA8(file.c_str(), pixels, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
     free(pixels);
     if (!written)
         PELVANE_LOG_ERROR("The screenshot of frame %lld could not be written to \"%s\"",
-                          static_cast<long long>(frameCount), options.screenshotFile.c_str());
+                          static_cast<long long>(frameCount), file.c_str());
     return written;
 }
 
@@ -618,11 +619,13 @@ int ApplicationShellSDL::Run()
         if (!quit && !failed)
             WaitForNextFrame();
     }
-    if (!failed && frameCount < options.screenshotFrame)
+    for (const ShellOptions::Screenshot& shot : options.screenshots)
     {
+        if (failed || frameCount >= shot.frame)
+            continue;
         // A run asked for a picture must not look successful without it.
-        PELVANE_LOG_ERROR("The run ended after %lld frames; the screenshot of frame %lld was not taken",
-                          static_cast<long long>(frameCount), static_cast<long long>(options.screenshotFrame));
+        PELVANE_LOG_ERROR("The run ended after %lld frames; the screenshot of frame %lld (\"%s\") was not taken",
+                          static_cast<long long>(frameCount), static_cast<long long>(shot.frame), shot.file.c_str());
         failed = true;
     }
     Terminate();

@@ -115,7 +115,7 @@ private:
     void InitialiseGame();
     void DestroyGame();
     void Present();
-    bool TakeScreenshot();
+    bool TakeScreenshot(const std::string& file);
     void PlayScriptEvent(const TouchScriptEvent& event);
     void WaitForNextFrame();
 

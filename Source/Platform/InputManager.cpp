@@ -144,17 +144,20 @@ void InputManager::ForwardToDevices(void* argument)
 
 void InputManager::CreateDevices(uint32_t)
 {
+    // The keyboard and the mouse's other buttons first: they send nothing
+    // while idle, so a frame without keys reads as it did without this
+    // device; and a key goes to the UI before the frame's touches, whose
+    // hover test over a screen that keeps touches from the game would count
+    // every later event of the frame as taken by the UI, keys included.
+    KeyboardDevice* keyboard = new KeyboardDevice();
+    KeyboardDevice::SetInstance(keyboard);
+    AddDevice(keyboard);
     ThreadSafeTouchDevice* touch = new ThreadSafeTouchDevice();
     TouchDevice::SetInstance(touch);
     AddDevice(touch);
     // After the touch device, so that it reads what the touch device latched
     // in the same frame.
     AddDevice(new MouseEmulationDevice(touch));
-    // The keyboard and the mouse's other buttons: they send nothing while
-    // idle, so a frame without keys reads as it did without this device.
-    KeyboardDevice* keyboard = new KeyboardDevice();
-    KeyboardDevice::SetInstance(keyboard);
-    AddDevice(keyboard);
 }
 
 void InputManager::AddDevice(InputDevice* device)

@@ -38,9 +38,9 @@ public:
     // Passes its argument to InputDevice::Receive of every device.
     virtual void ForwardToDevices(void* argument);
 
-    // Creates the thread-safe touch device (made the current touch device),
-    // the mouse emulation that follows it and the keyboard device (made the
-    // current keyboard), in that order. The argument is not used.
+    // Creates the keyboard device (made the current keyboard), the
+    // thread-safe touch device (made the current touch device) and the mouse
+    // emulation that follows it, in that order. The argument is not used.
     void CreateDevices(uint32_t unused);
     // Initialises device and appends it; the manager owns it from then on.
     void AddDevice(InputDevice* device);

@@ -51,6 +51,7 @@ const char* ShellOptions::Usage()
            "                           frames follow each other without waiting)\n"
            "  --touch-script FILE      play the touches of FILE (see docs/touch-script.md)\n"
            "  --screenshot FRAME:FILE  write frame FRAME (from 1) to the PNG file FILE\n"
+           "                           (may be given several times: each is taken)\n"
            "  --size WxH               the window's size in pixels (default 480x320)\n"
            "  --data DIR               read the game's data from DIR\n"
            "  --save DIR               keep saved data in DIR (and the caches in DIR/cache)\n"
@@ -120,13 +121,15 @@ bool ShellOptions::Parse(int argc, const char* const* argv, ShellOptions& out, s
         {
             const std::string value = argv[++i];
             const size_t colon = value.find(':');
-            if (colon == std::string::npos || !ParseCount(value.substr(0, colon), out.screenshotFrame) ||
+            Screenshot shot;
+            if (colon == std::string::npos || !ParseCount(value.substr(0, colon), shot.frame) ||
                 colon + 1 >= value.size())
             {
                 error = "--screenshot needs FRAME:FILE.png, not \"" + value + "\"";
                 return false;
             }
-            out.screenshotFile = value.substr(colon + 1);
+            shot.file = value.substr(colon + 1);
+            out.screenshots.push_back(std::move(shot));
         }
         else if (option == "--size")
         {

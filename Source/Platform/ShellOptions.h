@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Pelvane
 {
@@ -14,8 +15,14 @@ struct ShellOptions
     int64_t frames = 0;        // --frames N: stop after N frames (0: run on)
     bool fixedStep = false;    // --fixed-step: every frame is 1/60 s
     std::string touchScript;   // --touch-script FILE
-    int64_t screenshotFrame = 0; // --screenshot FRAME:FILE.png (frames count from 1)
-    std::string screenshotFile;
+    // --screenshot FRAME:FILE.png (frames count from 1), as often as given:
+    // each is taken, in the order given.
+    struct Screenshot
+    {
+        int64_t frame = 0;
+        std::string file;
+    };
+    std::vector<Screenshot> screenshots;
     std::string dataDir;       // --data DIR
     std::string saveDir;       // --save DIR
     bool help = false;         // --help

@@ -74,7 +74,7 @@ bool ApplyParameter(DataNode& list, Mesh& mesh, const AsciiString& materialName,
             else
                 line.AppendUnsigned(raw);
         }
-        PELVANE_LOG_INFO("%s", line.CStr());
+        PELVANE_LOG_DEBUG("%s", line.CStr());
         int32_t declared = type == 10 ? ParameterFloat : ParameterScalar;
         if (count == 2)
             declared = ParameterVector2;
@@ -92,7 +92,7 @@ bool ApplyParameter(DataNode& list, Mesh& mesh, const AsciiString& materialName,
         AsciiString value;
         if (!ReadString16(list, value))
             return false;
-        PELVANE_LOG_INFO("%s : %s", name.CStr(), value.CStr());
+        PELVANE_LOG_DEBUG("%s : %s", name.CStr(), value.CStr());
         const AsciiString path = NormalisePath(value).ToLower();
         const int dot = path.FindLast('.');
         const AsciiString extension = dot >= 0 ? path.Substring(static_cast<unsigned>(dot + 1)) : AsciiString();

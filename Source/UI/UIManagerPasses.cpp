@@ -547,6 +547,12 @@ bool UIManager::HandleInput(const Pelvane::InputEvent& event)
         return true;
 
     const Pelvane::Vector2 point{touchPosition[0], touchPosition[1]};
+    // Only the first mouse button is the pointer's touch. The others (a
+    // desktop mouse's right and middle buttons) are buttons of their own for
+    // the game's bindings: they press nothing where the pointer is.
+    const bool otherMouseButton = (event.eventType & Pelvane::InputEvent::BUTTON) != 0 &&
+                                  code > Pelvane::InputControl::MouseButton1 &&
+                                  code <= Pelvane::InputControl::MouseButton8;
 
     // The candidate walks work on the list collected first: handlers may
     // change the tree and the focus meanwhile.
@@ -574,7 +580,7 @@ bool UIManager::HandleInput(const Pelvane::InputEvent& event)
             consumedNow = 1;
     }
 
-    if (info.pressedIn126To136 != 0 && root != nullptr)
+    if (info.pressedIn126To136 != 0 && !otherMouseButton && root != nullptr)
     {
         touchHeld = 1;
         if (focusedComponent != nullptr && !focusedComponent->ContainsPoint(point) &&
@@ -614,7 +620,7 @@ bool UIManager::HandleInput(const Pelvane::InputEvent& event)
     }
     ReleaseCandidates();
 
-    if (info.releasedIn126To136 != 0)
+    if (info.releasedIn126To136 != 0 && !otherMouseButton)
     {
         touchHeld = 0;
         if (focusedComponent != nullptr && focusedComponent->DispatchTouchUp(point))
@@ -626,7 +632,7 @@ bool UIManager::HandleInput(const Pelvane::InputEvent& event)
     if (consumedNow == 1)
         return true;
 
-    if (IsHoverCandidate(info) && root != nullptr)
+    if (IsHoverCandidate(info) && !otherMouseButton && root != nullptr)
     {
         const bool samePlace = touchPosition[0] == lastHoverPosition[0] && touchPosition[1] == lastHoverPosition[1];
         if (!(samePlace && hoverTestDone == 1))

@@ -412,11 +412,13 @@ TEST_F(InputManagerTest, ShippedBindingsBindEveryGameAction)
 {
     Manager().CreateDevices(14);
     ASSERT_EQ(Manager().GetDevices().size(), 3u);
-    EXPECT_EQ(Manager().GetDevices()[0]->GetKind(), 13u);
-    EXPECT_EQ(Manager().GetDevices()[1]->GetKind(), 8u);
-    EXPECT_EQ(Manager().GetDevices()[2]->GetKind(), KeyboardDevice::Kind);
-    EXPECT_EQ(TouchDevice::GetInstance(), Manager().GetDevices()[0]);
-    EXPECT_EQ(KeyboardDevice::GetInstance(), Manager().GetDevices()[2]);
+    // Keys first: they reach the UI before the frame's touches can have it
+    // take every later event of the frame.
+    EXPECT_EQ(Manager().GetDevices()[0]->GetKind(), KeyboardDevice::Kind);
+    EXPECT_EQ(Manager().GetDevices()[1]->GetKind(), 13u);
+    EXPECT_EQ(Manager().GetDevices()[2]->GetKind(), 8u);
+    EXPECT_EQ(KeyboardDevice::GetInstance(), Manager().GetDevices()[0]);
+    EXPECT_EQ(TouchDevice::GetInstance(), Manager().GetDevices()[1]);
 
     std::FILE* f = std::fopen(PELVANE_SOURCE_DIR "/Data/Config/Input.txt", "rb");
     ASSERT_NE(f, nullptr);

@@ -293,13 +293,19 @@ TEST_F(ShellHeadless, AnUnwritableScreenshotFailsTheRun)
     EXPECT_EQ(Run({"--frames", "2", "--screenshot", "1:" + (folder / "missing" / "shot.png").string()}), 1);
 }
 
-TEST_F(ShellHeadless, AScreenshotOfAFrameNeverDrawnFailsTheRun)
+TEST_F(ShellHeadless, SeveralScreenshotsAreEachTakenAndOneNeverDrawnFailsTheRun)
 {
-    const std::filesystem::path shot = folder / "late.png";
+    const std::filesystem::path first = folder / "first.png";
+    const std::filesystem::path second = folder / "second.png";
+    const std::filesystem::path late = folder / "late.png";
     PelvaneTest::LogCapture capture;
-    EXPECT_EQ(Run({"--frames", "2", "--screenshot", "5:" + shot.string()}), 1);
-    EXPECT_FALSE(std::filesystem::exists(shot));
-    EXPECT_TRUE(capture.Contains("screenshot"));
+    EXPECT_EQ(Run({"--frames", "2", "--screenshot", "2:" + second.string(), "--screenshot", "1:" + first.string(),
+                   "--screenshot", "5:" + late.string()}),
+              1);
+    EXPECT_TRUE(std::filesystem::exists(first));
+    EXPECT_TRUE(std::filesystem::exists(second));
+    EXPECT_FALSE(std::filesystem::exists(late));
+    EXPECT_TRUE(capture.Contains("late.png"));
 }
 
 TEST_F(ShellHeadless, TouchScriptReachesTheSinkAndTheHubWithFingerIdentities)
@@ -663,16 +669,20 @@ TEST(ShellCommandLine, ReadsEveryOption)
 {
     const char* argv[] = {"k", "--headless", "--frames", "12", "--fixed-step", "--touch-script", "t.txt",
                           "--screenshot", "7:out.png", "--data", "d", "kivastorel://shop", "--save", "s",
-                          "--size", "1024x768"};
+                          "--size", "1024x768", "--screenshot", "3:early.png"};
     ShellOptions o;
     std::string error;
-    ASSERT_TRUE(ShellOptions::Parse(16, argv, o, error)) << error;
+    ASSERT_TRUE(ShellOptions::Parse(18, argv, o, error)) << error;
     EXPECT_EQ(o.url, "kivastorel://shop");
     EXPECT_TRUE(o.headless && o.fixedStep);
     EXPECT_EQ(o.frames, 12);
     EXPECT_EQ(o.touchScript, "t.txt");
-    EXPECT_EQ(o.screenshotFrame, 7);
-    EXPECT_EQ(o.screenshotFile, "out.png");
+    // Every screenshot is kept, in the order given.
+    ASSERT_EQ(o.screenshots.size(), 2u);
+    EXPECT_EQ(o.screenshots[0].frame, 7);
+    EXPECT_EQ(o.screenshots[0].file, "out.png");
+    EXPECT_EQ(o.screenshots[1].frame, 3);
+    EXPECT_EQ(o.screenshots[1].file, "early.png");
     EXPECT_EQ(o.dataDir, "d");
     EXPECT_EQ(o.saveDir, "s");
     EXPECT_EQ(o.width, 1024);

@@ -1,6 +1,7 @@
 // The two model formats through their writers and readers: what a file
 // gives, how Model::Load picks the reader, and damaged files.
 #include "RenderTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/TestTexture.h"
 
 #include "IO/FileSystemRegistry.h"
@@ -491,6 +492,35 @@ TEST_F(ModelFormatTest, NodeTreeRoundTripsThroughItsWriter)
     const float* converted = reinterpret_cast<const float*>(buffer->GetConverted());
     EXPECT_EQ(std::vector<float>(converted, converted + 6), (std::vector<float>{0.5f, 0.5f, 200, 100, 50, 255}));
     EXPECT_EQ(drawer->GetBinding()->GetEffectSet().Get(), GetUnlitEffectSet().Get());
+}
+
+// The reader's dump of each material parameter is for a developer chasing a
+// model: dropped unless the log's threshold is lowered to debug.
+TEST_F(ModelFormatTest, NodeTreeMaterialDumpsAreDebugLines)
+{
+    NodeTreeModel description = TriangleModel();
+    NodeTreeParameter colour;
+    colour.count = 3;
+    colour.name = "Diffuse";
+    colour.floats = {0.25f, 0.5f, 0.75f};
+    NodeTreeParameter texture;
+    texture.type = 8;
+    texture.name = "DiffuseMap";
+    texture.text = "textures/skin.tex";
+    description.meshes[0].materials[0].parameters = {colour, texture};
+    const std::vector<uint8_t> bytes = WriteNodeTreeModel(description);
+    {
+        PelvaneTest::LogCapture log;
+        ASSERT_TRUE(ReadTree(bytes));
+        EXPECT_EQ(log.GetLines(), std::vector<std::string>{});
+    }
+    PelvaneTest::LogCapture log;
+    const Pelvane::LogLevel previous = Pelvane::SetLogThreshold(Pelvane::LogLevel::Debug);
+    ASSERT_TRUE(ReadTree(bytes));
+    Pelvane::SetLogThreshold(previous);
+    EXPECT_TRUE(log.Contains("Diffuse :", Pelvane::LogLevel::Debug));
+    EXPECT_TRUE(log.Contains("DiffuseMap : textures/skin.tex", Pelvane::LogLevel::Debug));
+    EXPECT_EQ(log.Count(Pelvane::LogLevel::Info), 0);
 }
 
 TEST_F(ModelFormatTest, NodeContainerLayout)

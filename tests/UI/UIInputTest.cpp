@@ -281,6 +281,32 @@ TEST_F(UIInputTest, AScreenThatBlocksInputFromTheGameTakesTouchesOnItsEmptyParts
     }
 }
 
+// A desktop mouse's right and middle buttons are the game's (its bindings go
+// back and pause): over a screen that keeps touches from the game they press
+// nothing there and are not taken, while the first button still is a touch.
+TEST_F(UIInputTest, OnlyTheFirstMouseButtonTouchesTheScreen)
+{
+    KestUI::ComponentScreen* screen = ScreenTest::AddScreen("Blocking");
+    screen->SetEnabled(true);
+    screen->SetInputEnabled(true);
+    ScreenTest::SetValue(*screen, "blocksinputfromgame", true);
+    DownLog log;
+    log.Attach(Box(screen, "Panel", UIRect{0, 0, 100, 100}));
+    manager->Update(0.0f);
+    manager->Update(0.0f);
+    for (const uint32_t button : {Control::MouseButton1 + 1, Control::MouseButton1 + 2, Control::MouseButton1})
+    {
+        const bool touch = button == Control::MouseButton1;
+        log.lines.clear();
+        manager->BeginInputFrame();
+        manager->SetTouchPosition(50.0f, 50.0f);
+        EXPECT_EQ(manager->HandleInputEvent(Button(button, InputEvent::PRESSED)), touch) << button;
+        EXPECT_EQ(manager->HandleInputEvent(Button(button, InputEvent::RELEASED)), touch) << button;
+        manager->EndInputFrame();
+        EXPECT_EQ(log.lines, touch ? Strings{"down:Panel"} : Strings{}) << button;
+    }
+}
+
 // The touch device sends a finger's axes just before its press, and the mouse
 // axes that follow the finger only after it: the press is judged where the
 // finger is, not where the previous touch was.

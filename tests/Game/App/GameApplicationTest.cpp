@@ -268,6 +268,26 @@ TEST_F(GameApplicationPause, PressesTheHudPauseButtonOnlyWhileAGameIsPlayedOnThe
     }
 }
 
+// The game's HUD screens keep the button beside their panels, on the screen.
+TEST_F(GameApplicationPause, PressesAPauseButtonThatSitsOnTheHudScreenItself)
+{
+    hud.screen = std::make_unique<KestUI::Component>();
+    hud.screen->SetName(AsciiString("hudScreen"));
+    auto* button = new KestUI::ComponentButton();
+    button->SetName(AsciiString("pauseButton"));
+    hud.screen->AddChild(button);
+    button->onButtonPressedEvent.Register({&hud, &TestHud::OnPressed});
+    game_work.isGamePlaying.Set(true);
+    game_work.pauseAllowed = 1;
+    for (const int32_t mode : {0, 5})
+    {
+        hud.presses.clear();
+        game_work.gameMode = mode;
+        GameApplication::PressHudPauseButton();
+        EXPECT_EQ(hud.presses, std::vector<std::string>{"hudScreen"}) << "mode " << mode;
+    }
+}
+
 TEST_F(GameApplicationPause, ResumeAsksTheUnpauseOnlyBeforeAGameHasStarted)
 {
     GameApplication app;

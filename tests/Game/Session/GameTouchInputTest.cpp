@@ -173,8 +173,12 @@ TEST_F(GameTouchInputTest, BindingNamesOfATouch)
 
 TEST_F(GameTouchInputTest, MenuActionsAskForBack)
 {
+    TakeMenuActions();
+    game_work.paused = 1;
     EXPECT_TRUE(OnRegressMenu());
     EXPECT_EQ(game_work.backPressed, 1);
+    EXPECT_EQ(TakeMenuActions(), kMenuActionBack) << "back is asked for while paused too";
+    EXPECT_EQ(TakeMenuActions(), 0u) << "taking them clears them";
 
     struct Case
     {
@@ -189,6 +193,7 @@ TEST_F(GameTouchInputTest, MenuActionsAskForBack)
         game_work.paused = c.paused;
         EXPECT_TRUE(OnShowPauseMenu());
         EXPECT_EQ(game_work.backPressed, c.back) << c.introTimer << " " << int(c.paused);
+        EXPECT_EQ(TakeMenuActions(), c.back != 0 ? kMenuActionPause : 0u) << c.introTimer << " " << int(c.paused);
     }
     EXPECT_FALSE(OnTouchReleased(Button(Pelvane::InputControl::Touch1)));
 }

@@ -6,11 +6,14 @@
 // again until the classic game starts), down the middle of the playfield
 // once the game runs (until the falling watermelon is cut), then nothing
 // while three fruit fall, and through the results' fruit that leaves the
-// game. Each stage's picture is taken from the X server (the window's
-// image) and checked as in the headless run, and the save must hold the
-// game's score as the classic best. Every wait is for a line of the trace,
-// a window or a picture, with a generous deadline: a sanitizer build in a
-// window on a busy machine is slow.
+// game. On the way it presses Escape and P on the title menu (nothing
+// happens), and in the game P (pause) then Escape (resume), and the middle
+// (pause) then the right (resume) mouse button. Each stage's picture is
+// taken from the X server (the window's image) and checked as in the
+// headless run, and the save must hold the game's score as the classic
+// best. Every wait is for a line of the trace, a window or a picture, with
+// a generous deadline: a sanitizer build in a window on a busy machine is
+// slow.
 #include "MenuRunSupport.h"
 #include "support/ChildProcess.h"
 
@@ -272,6 +275,17 @@ protected:
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
+    // Keys and mouse clicks the way a person gives them: the pointer over
+    // the window's top edge (the window takes the keys where the pointer
+    // is; no button is down, so no finger touches), then xdotool's own
+    // words ("key Escape", "click 3").
+    void Press(const std::string& what)
+    {
+        const std::string command = "xdotool mousemove --window " + std::to_string(window) + " --sync " +
+                                    std::to_string(kWidth / 2) + " 2 " + what;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
     // Across the rectangle, left to right through its middle.
     void DragThrough(const Rect& r)
     {
@@ -367,9 +381,13 @@ TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
             classic = &b;
     ASSERT_NE(classic, nullptr) << "no fruit " << kClassicFruit << " on the title menu: " << t[menu].text;
     const Rect classicRect = classic->rect;
+    // Escape and P on the title menu leave it as it is (the game goes on
+    // and the next swipe still starts a game there).
+    ASSERT_NO_FATAL_FAILURE(Press("key Escape key p"));
     const size_t started =
         WaitFor("command", {"StartGame", "CLASSIC"}, menu, [&] { DragThrough(classicRect); });
     ASSERT_LT(started, t.size());
+    EXPECT_EQ(Find(t, "command", {}, menu), started) << "a key on the title menu ran a command:\n" << trace->Text();
 
     // The classic HUD; drags down the middle until a watermelon is cut.
     const size_t hud = WaitFor("show", {"ingameHudClassicScreen"}, started);
@@ -381,6 +399,26 @@ TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
         EXPECT_GT(ChangedShare(hudShot, menuShot, c.rect, 60), 0.1f) << "the HUD shows no " << c.name;
     const size_t start = WaitFor("start", {"CLASSIC"}, started);
     ASSERT_LT(start, t.size());
+
+    // P pauses: the pause screen comes and shades the playfield beside its
+    // panel; Escape resumes. Then the middle button pauses and the right
+    // one resumes.
+    ASSERT_NO_FATAL_FAILURE(Press("key p"));
+    const size_t paused = WaitFor("command", {"PauseGame", "true"}, hud);
+    const size_t pauseShown = WaitFor("show", {"pauseScreen"}, paused);
+    ASSERT_LT(pauseShown, t.size());
+    const Picture pauseShot = TakePicture("paused");
+    const Rect besidePanel{0, 80, 90, 260};
+    const Mean lit = MeanColour(hudShot, besidePanel);
+    const Mean shaded = MeanColour(pauseShot, besidePanel);
+    EXPECT_LT(shaded.r + shaded.g + shaded.b, 0.7f * (lit.r + lit.g + lit.b)) << "no shade beside the pause panel";
+    ASSERT_NO_FATAL_FAILURE(Press("key Escape"));
+    const size_t resumed = WaitFor("command", {"PauseGame", "false"}, pauseShown);
+    ASSERT_LT(WaitFor("hide", {"pauseScreen"}, resumed), t.size());
+    ASSERT_NO_FATAL_FAILURE(Press("click 2"));
+    const size_t pausedAgain = WaitFor("show", {"pauseScreen"}, resumed);
+    ASSERT_NO_FATAL_FAILURE(Press("click 3"));
+    ASSERT_LT(WaitFor("hide", {"pauseScreen"}, pausedAgain), t.size());
     const size_t cut = WaitFor("cut", {"watermelon"}, start, [&] { DragDownTheMiddle(); });
     ASSERT_LT(cut, t.size());
 

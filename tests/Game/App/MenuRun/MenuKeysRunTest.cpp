@@ -1,0 +1,279 @@
+// The keys and mouse buttons a desktop player tries, headless at the fixed
+// step: `kivastorel --headless --fixed-step --touch-script
+// tests/fixtures/app/menu-keys.touch` on the menu run's data (one slow
+// watermelon at a time). On the title menu Escape, P and the right and
+// middle buttons do nothing; a swipe starts a classic game, in which P, the
+// middle button and Pause each pause it and Escape, the right button and
+// Backspace each resume it (P while paused changes nothing); three fruit
+// fall; on the results P does nothing and Escape leaves for the title menu,
+// where the keys again do nothing. One run, followed through its game
+// trace, with pictures of several of its frames (--screenshot given once
+// for each).
+#include "MenuRunSupport.h"
+#include "Picture/PngFile.h"
+#include "support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace MenuRun;
+
+namespace
+{
+
+const std::string kKeysScript = kFixtures + "/menu-keys.touch";
+// The title menu comes back at rest near frame 1048; the last keys are
+// pressed at 1062.
+constexpr int kFrames = 1080;
+constexpr auto kDeadline = 280s;
+
+// The frames the pictures are taken of: the game in play just before the
+// first pause, paused (the pause screen at rest), and in play again after
+// the first resume (the pause screen gone).
+constexpr int kPlayingFrame = 128;
+constexpr int kPausedFrame = 168;
+constexpr int kResumedFrame = 210;
+
+// Beside the pause panel (which spans 100 to 380 across): playfield that
+// the pause screen's shade darkens.
+constexpr Rect kBesidePanel{0, 80, 90, 260};
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+float Brightness(const Picture& p, const Rect& r)
+{
+    const Mean m = MeanColour(p, r);
+    return (m.r + m.g + m.b) / 3.0f;
+}
+
+class MenuKeysRun : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = std::filesystem::temp_directory_path() / ("kivastorel-menu-keys-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        MakeDataFolder(folder / "data");
+        const std::string trace = (folder / "run.trace").string();
+        ::setenv("ALSOFT_DRIVERS", "null", 0);
+        ::setenv("XDG_DATA_HOME", (folder / "data-home").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (folder / "cache-home").c_str(), 1);
+        ::setenv("KIVASTOREL_GAME_TRACE", trace.c_str(), 1);
+        ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
+        std::vector<std::string> command{"/bin/sh",
+                                         "-c",
+                                         "exec \"$0\" \"$@\" 2>&1",
+                                         KIVASTOREL_PROGRAM,
+                                         "--headless",
+                                         "--fixed-step",
+                                         "--frames",
+                                         std::to_string(kFrames),
+                                         "--touch-script",
+                                         kKeysScript,
+                                         "--data",
+                                         (folder / "data").string(),
+                                         "--save",
+                                         (folder / "save").string()};
+        for (const int frame : {kPlayingFrame, kPausedFrame, kResumedFrame})
+        {
+            command.push_back("--screenshot");
+            command.push_back(std::to_string(frame) + ":" + Shot(frame));
+        }
+        PelvaneTest::ChildProcess program;
+        if (program.Start(command, (folder / "sh-errors").string()))
+        {
+            std::string line;
+            while (program.ReadLine(line, kDeadline))
+                output.push_back(line);
+            status = program.Wait(kDeadline);
+        }
+        ::unsetenv("KIVASTOREL_GAME_TRACE");
+        ::unsetenv("KIVASTOREL_RANDOM_SEED");
+        lines = ReadLines(trace);
+        parsed = ParseAll(lines);
+    }
+    static void TearDownTestSuite()
+    {
+        if (!::testing::UnitTest::GetInstance()->Failed())
+            std::filesystem::remove_all(folder);
+        else
+            std::printf("the run's files are kept in %s\n", folder.c_str());
+    }
+
+    static std::string Shot(int frame) { return (folder / ("frame-" + std::to_string(frame) + ".png")).string(); }
+
+    static Picture ReadShot(int frame)
+    {
+        Picture p;
+        uint32_t w = 0;
+        uint32_t h = 0;
+        if (Pelvane::PngFile::ReadRGBA8(Shot(frame).c_str(), p.pixels, w, h))
+        {
+            p.frame = frame;
+            p.width = static_cast<int>(w);
+            p.height = static_cast<int>(h);
+        }
+        return p;
+    }
+
+    void ExpectRanToTheEnd()
+    {
+        ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the run ended with wait status " << status << ":\n"
+            << Joined(output);
+        ASSERT_FALSE(lines.empty()) << "the run wrote no game trace:\n" << Joined(output);
+    }
+
+    // The lines of the frames from first to last (both included).
+    static std::vector<std::string> Between(int first, int last)
+    {
+        std::vector<std::string> found;
+        for (const TraceLine& line : parsed)
+            if (line.frame >= first && line.frame <= last)
+                found.push_back(line.text);
+        return found;
+    }
+
+    // The stages of the run, each checked on its own.
+    void KeysOnTheTitleMenuDoNothing();
+    void KeysAndButtonsPauseAndResumeTheGame();
+    void EscapeOnTheResultsGoesBackToTheTitleMenu();
+    void ThePictureDarkensWhilePausedAndClearsOnResume();
+
+    static int status;
+    static std::filesystem::path folder;
+    static std::vector<std::string> output;
+    static std::vector<std::string> lines;
+    static std::vector<TraceLine> parsed;
+};
+
+int MenuKeysRun::status = -1;
+std::filesystem::path MenuKeysRun::folder;
+std::vector<std::string> MenuKeysRun::output;
+std::vector<std::string> MenuKeysRun::lines;
+std::vector<TraceLine> MenuKeysRun::parsed;
+
+// The title menu rests before the keys and stays: nothing happens from the
+// keys to the swipe's cut, nor after the title menu came back.
+void MenuKeysRun::KeysOnTheTitleMenuDoNothing()
+{
+    const size_t menu = Find(parsed, "show", {"mainscreen"});
+    ASSERT_LT(menu, parsed.size()) << Joined(lines);
+    ASSERT_LT(parsed[menu].frame, 58) << "the title menu must be at rest before the script's first key";
+    const size_t cut = Find(parsed, "cut", {}, menu);
+    ASSERT_LT(cut, parsed.size()) << Joined(lines);
+    EXPECT_EQ(cut, menu + 1) << "something happened on the title menu before the swipe:\n" << Joined(lines);
+
+    const size_t again = Find(parsed, "show", {"mainscreen"}, cut);
+    ASSERT_LT(again, parsed.size()) << "the title menu did not come back:\n" << Joined(lines);
+    ASSERT_LT(parsed[again].frame, 1060) << "the title menu must be at rest before the script's last keys";
+    EXPECT_EQ(again + 1, parsed.size()) << "something happened on the title menu after the game:\n" << Joined(lines);
+}
+
+// Each key and button of the script's game pauses or resumes at its own
+// frame, through the HUD's pause button and the pause screen's resume
+// button; P while paused changes nothing.
+void MenuKeysRun::KeysAndButtonsPauseAndResumeTheGame()
+{
+    const size_t hud = Find(parsed, "show", {"ingameHudClassicScreen"});
+    ASSERT_LT(hud, parsed.size()) << Joined(lines);
+    ASSERT_LT(parsed[hud].frame, 130) << "the game must run before the script's first P";
+
+    struct Step
+    {
+        const char* key;
+        int frame;
+        bool pauses;
+    };
+    const Step steps[] = {{"P", 130, true},          {"Escape", 180, false},   {"middle button", 220, true},
+                          {"right button", 260, false}, {"Pause", 300, true}, {"Backspace", 340, false}};
+    for (const Step& s : steps)
+    {
+        std::vector<std::string> expected{std::to_string(s.frame) + " command PauseGame " +
+                                          (s.pauses ? "true" : "false")};
+        if (s.pauses)
+            expected.push_back(std::to_string(s.frame) + " command ShowScreen pauseScreen true animateIn");
+        std::vector<std::string> commands;
+        for (const std::string& line : Between(s.frame, s.frame))
+            if (ParseLine(line).kind == "command")
+                commands.push_back(line);
+        EXPECT_EQ(commands, expected) << s.key << "; the trace:\n" << Joined(lines);
+        // The pause screen shows before the next key, and hides after a
+        // resume.
+        const char* kind = s.pauses ? "show" : "hide";
+        bool followed = false;
+        for (const TraceLine& line : parsed)
+            followed = followed || (line.kind == kind && line.frame > s.frame && line.frame < s.frame + 40 &&
+                                    !line.words.empty() && line.words[0] == "pauseScreen");
+        EXPECT_TRUE(followed) << s.key << ": no \"" << kind << " pauseScreen\" before the next key:\n"
+                              << Joined(lines);
+    }
+    // Six, one a step: neither P while paused nor any key off the game did
+    // anything.
+    size_t pauses = 0;
+    for (const TraceLine& line : parsed)
+        pauses += line.kind == "command" && !line.words.empty() && line.words[0] == "PauseGame" ? 1u : 0u;
+    EXPECT_EQ(pauses, 6u) << Joined(lines);
+}
+
+// On the results P does nothing and Escape cuts the fruit that leaves: the
+// title menu comes back.
+void MenuKeysRun::EscapeOnTheResultsGoesBackToTheTitleMenu()
+{
+    const size_t results = Find(parsed, "show", {"resultsScreen"});
+    ASSERT_LT(results, parsed.size()) << Joined(lines);
+    ASSERT_LT(parsed[results].frame, 960) << "the results must be at rest before the script's P";
+    EXPECT_EQ(Between(960, 972), std::vector<std::string>{}) << "P on the results did something";
+    const size_t quit = Find(parsed, "command", {"StartGame", "QUIT"}, results);
+    ASSERT_LT(quit, parsed.size()) << "Escape did not leave the results:\n" << Joined(lines);
+    EXPECT_LT(parsed[quit].frame, 990) << "the fruit's cut takes a few frames, not more";
+    EXPECT_LT(Find(parsed, "remove", {"resultsScreen"}, quit), parsed.size());
+    EXPECT_LT(Find(parsed, "show", {"mainscreen"}, quit), parsed.size());
+}
+
+// The pictures of one run: the pause screen's shade darkens the playfield
+// beside its panel, and the playfield is as bright again once resumed.
+void MenuKeysRun::ThePictureDarkensWhilePausedAndClearsOnResume()
+{
+    const Picture playing = ReadShot(kPlayingFrame);
+    const Picture paused = ReadShot(kPausedFrame);
+    const Picture resumed = ReadShot(kResumedFrame);
+    ASSERT_FALSE(playing.Empty() || paused.Empty() || resumed.Empty()) << "a screenshot is missing";
+    const float before = Brightness(playing, kBesidePanel);
+    EXPECT_LT(Brightness(paused, kBesidePanel), before * 0.7f) << "no shade beside the pause panel";
+    EXPECT_NEAR(Brightness(resumed, kBesidePanel), before, before * 0.1f) << "the shade stayed after the resume";
+    // The panel itself, light paper, covers the middle while paused.
+    const Rect middle{200, 100, 280, 120};
+    EXPECT_GT(Brightness(paused, middle), Brightness(playing, middle) + 60.0f) << "no pause panel";
+}
+
+// One run of the program for every stage (a run is the costly part).
+TEST_F(MenuKeysRun, KeysAndButtonsActOnEachScreenOfARun)
+{
+    ExpectRanToTheEnd();
+    if (HasFatalFailure())
+        return;
+    for (void (MenuKeysRun::*stage)() :
+         {&MenuKeysRun::KeysOnTheTitleMenuDoNothing, &MenuKeysRun::KeysAndButtonsPauseAndResumeTheGame,
+          &MenuKeysRun::EscapeOnTheResultsGoesBackToTheTitleMenu,
+          &MenuKeysRun::ThePictureDarkensWhilePausedAndClearsOnResume})
+        (this->*stage)();
+}
+
+} // namespace
