@@ -45,6 +45,8 @@ namespace
 // A sanitizer build on a busy machine is slow: the deadline is for a run
 // that hangs.
 constexpr auto kDeadline = 240s;
+constexpr const char* kWindowSize = "240x160";
+constexpr float kWindowScale = 0.5f;
 
 // Taps in UI units (480 x 320, y down), as the screens place the switches:
 // the title menu's sound and music switches, the classic HUD's pause button
@@ -137,6 +139,15 @@ double LoudestWindow(const std::vector<int16_t>& samples)
     return loudest;
 }
 
+// The seconds of exact silence at the end of the recording.
+double TrailingSilence(const std::vector<int16_t>& samples)
+{
+    size_t end = samples.size();
+    while (end > 0 && samples[end - 1] == 0)
+        --end;
+    return static_cast<double>(samples.size() - end) / (2.0 * 44100.0);
+}
+
 int PeakOf(const std::vector<int16_t>& samples)
 {
     int peak = 0;
@@ -211,7 +222,7 @@ protected:
                                                "exec \"$0\" \"$@\" 2>&1",
                                                KIVASTOREL_PROGRAM,
                                                "--headless",   "--fixed-step",
-                                               "--size",       "240x160",
+                                               "--size",       kWindowSize,
                                                "--frames",     std::to_string(frames),
                                                "--touch-script", script.string(),
                                                "--data",       (folder / "data").string(),
@@ -262,21 +273,29 @@ std::map<std::string, std::string> Kinds(const std::map<std::string, Shown>& sho
     return kinds;
 }
 
-// Whether a tap lands on the switch as shown.
+// Whether a tap lands on the switch as shown (the show lines give the
+// window's pixels: the runs' window is half the UI's 480 x 320).
 bool Hits(Point p, const std::map<std::string, Shown>& shown, const std::string& name)
 {
     const auto found = shown.find(name);
     if (found == shown.end())
         return false;
     const Rect& r = found->second.rect;
-    return p.x > static_cast<float>(r.left) && p.x < static_cast<float>(r.right) && p.y > static_cast<float>(r.top) &&
-           p.y < static_cast<float>(r.bottom);
+    const float x = p.x * kWindowScale;
+    const float y = p.y * kWindowScale;
+    return x > static_cast<float>(r.left) && x < static_cast<float>(r.right) && y > static_cast<float>(r.top) &&
+           y < static_cast<float>(r.bottom);
 }
 
-size_t Count(const std::vector<TraceLine>& trace, const std::string& kind, const std::vector<std::string>& words)
+// The lines of that kind and leading words after the screen's first show
+// line: what the taps did, leaving out what the screens' loading did (a
+// switch set from the saved setting runs its change script too).
+size_t CountAfterShow(const std::vector<TraceLine>& trace, const std::string& screen, const std::string& kind,
+                      const std::vector<std::string>& words)
 {
     size_t count = 0;
-    for (size_t i = Find(trace, kind, words); i < trace.size(); i = Find(trace, kind, words, i + 1))
+    for (size_t i = Find(trace, kind, words, Find(trace, "show", {screen})); i < trace.size();
+         i = Find(trace, kind, words, i + 1))
         ++count;
     return count;
 }
@@ -296,22 +315,25 @@ TEST_F(SoundRun, SwitchesShowTheSavedSettingsAndTheMusicObeysThem)
     const std::string pauseMusic = "music_soundButtons.musicButton";
 
     // 1. A new save: on, music heard; a tap on each switch turns it off.
-    const LaunchResult first = Launch("first", 150, Tap(80, kTitleSound) + Tap(90, kTitleMusic));
+    const LaunchResult first = Launch("first", 180, Tap(80, kTitleSound) + Tap(90, kTitleMusic));
     const auto title1 = SwitchesShown(first.trace, "mainscreen");
     EXPECT_EQ(Kinds(title1), (KindMap{{sound, "switch-on"}, {music, "switch-on"}}));
     EXPECT_TRUE(Hits(kTitleSound, title1, sound) && Hits(kTitleMusic, title1, music)) << "the taps miss the switches";
     EXPECT_LT(Find(first.trace, "command", {"Music", "menu"}), first.trace.size());
-    EXPECT_EQ(Count(first.trace, "command", {"GameOption", "ToggleSound"}), 1u);
-    EXPECT_EQ(Count(first.trace, "command", {"GameOption", "ToggleMusic"}), 1u);
+    EXPECT_EQ(CountAfterShow(first.trace, "mainscreen", "command", {"GameOption", "ToggleSound"}), 1u);
+    EXPECT_EQ(CountAfterShow(first.trace, "mainscreen", "command", {"GameOption", "ToggleMusic"}), 1u);
     EXPECT_GT(LoudestWindow(first.wave), kAudible) << "no music on the title menu";
+    // Switched off, the music fades within a fifth of a second of play and
+    // the 80 frames after it are silent.
+    EXPECT_GT(TrailingSilence(first.wave), 0.2) << "the music played on after it was switched off";
     EXPECT_EQ(SavedCounter(folder / "save", "soundOff"), 1);
     EXPECT_EQ(SavedCounter(folder / "save", "musicOff"), 1);
 
     // 2. Saved off: shown off, and nothing heard while the menu music runs.
-    const LaunchResult second = Launch("second", 120, "");
+    const LaunchResult second = Launch("second", 80, "");
     EXPECT_EQ(Kinds(SwitchesShown(second.trace, "mainscreen")), (KindMap{{sound, "switch-off"}, {music, "switch-off"}}));
     EXPECT_LT(Find(second.trace, "command", {"Music", "menu"}), second.trace.size());
-    EXPECT_EQ(Count(second.trace, "command", {"GameOption"}), 0u) << "the switches changed by themselves";
+    EXPECT_EQ(CountAfterShow(second.trace, "mainscreen", "command", {"GameOption"}), 0u) << "the switches changed by themselves";
     EXPECT_FALSE(second.wave.empty());
     EXPECT_EQ(PeakOf(second.wave), 0) << "heard with music and sound off";
 
@@ -321,12 +343,12 @@ TEST_F(SoundRun, SwitchesShowTheSavedSettingsAndTheMusicObeysThem)
     const LaunchResult third =
         Launch("third", 240, Tap(60, kTitleMusic) + SwipeClassic(70) + Tap(140, kPauseButton) + Tap(200, kPauseSound));
     EXPECT_EQ(Kinds(SwitchesShown(third.trace, "mainscreen")), (KindMap{{sound, "switch-off"}, {music, "switch-off"}}));
-    EXPECT_EQ(Count(third.trace, "command", {"GameOption", "ToggleMusic"}), 1u);
+    EXPECT_EQ(CountAfterShow(third.trace, "mainscreen", "command", {"GameOption", "ToggleMusic"}), 1u);
     EXPECT_LT(Find(third.trace, "command", {"Music", "background"}), third.trace.size());
     const auto paused = SwitchesShown(third.trace, "pauseScreen");
     EXPECT_EQ(Kinds(paused), (KindMap{{pauseSound, "switch-off"}, {pauseMusic, "switch-on"}}));
     EXPECT_TRUE(Hits(kPauseSound, paused, pauseSound)) << "the tap misses the pause screen's sound switch";
-    EXPECT_EQ(Count(third.trace, "command", {"GameOption", "ToggleSound"}), 1u);
+    EXPECT_EQ(CountAfterShow(third.trace, "pauseScreen", "command", {"GameOption", "ToggleSound"}), 1u);
     EXPECT_GT(LoudestWindow(third.wave), kAudible) << "the music did not come back";
     EXPECT_EQ(SavedCounter(folder / "save", "soundOff"), 0);
     EXPECT_EQ(SavedCounter(folder / "save", "musicOff"), 0);
