@@ -8,6 +8,7 @@
 #include "Game/Session/DrumRollTask.h"
 #include "Game/Session/GameVariableTasks.h"
 #include "Game/Session/GameWork.h"
+#include "Game/Session/MusicTask.h"
 #include "Game/Session/PreloadTasks.h"
 #include "Game/Session/Task.h"
 #include "Game/Waves/PowerUpManager.h"
@@ -47,6 +48,7 @@ bool GameAppStandIn::CreateSessionTasks(TaskList& list)
     AddKept<MultiplierBoardTask>(list, game_work.multiplierBoard);
     AddKept<DrumRollTask>(list, game_work.drumRollTask);
     AddKept<ToyStoreBasketTask>(list, game_work.toyStoreBasket);
+    AddKept<MusicTask>(list, game_work.musicTask);
     if (!preloadsMade)
     {
         // Each leaves the list after its first update.
@@ -70,7 +72,8 @@ void GameAppStandIn::DestroySessionTasks()
     PowerUpManager::GetInstance().countdownReset = nullptr;
     delete game_work.timerTask;
     game_work.timerTask = nullptr;
-    for (Task** slot : {&game_work.multiplierBoard, &game_work.drumRollTask, &game_work.toyStoreBasket})
+    for (Task** slot : {&game_work.multiplierBoard, &game_work.drumRollTask, &game_work.toyStoreBasket,
+                        &game_work.musicTask})
     {
         delete *slot;
         *slot = nullptr;

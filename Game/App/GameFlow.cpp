@@ -355,7 +355,10 @@ UICommandResult PauseGameCommand(const Arguments& arguments)
 }
 
 // The owner's "checked" goes to the variable, and to the "checked" of each
-// of the two toggle buttons that is a menu fruit button.
+// of the two switches (the pause screen's and the title menu's) that is a
+// menu fruit button or a toggle, so that each shows what the other set. A
+// switch set this way runs its own change script with the same value, which
+// finds everything in step already and changes nothing more.
 bool ToggleOption(Component* owner, Pelvane::RegisteredVarHandle<bool>& variable, const char* pauseButton,
                   const char* menuToggle, bool& value)
 {
@@ -370,7 +373,8 @@ bool ToggleOption(Component* owner, Pelvane::RegisteredVarHandle<bool>& variable
     for (const char* path : {pauseButton, menuToggle})
     {
         Component* button = UI().FindComponent(path);
-        if (button == nullptr || !button->IsOfType(&KestUI::ComponentTypes::ComponentKVMenuButton))
+        if (button == nullptr || (!button->IsOfType(&KestUI::ComponentTypes::ComponentKVMenuButton) &&
+                                  !button->IsOfType(&KestUI::ComponentTypes::ComponentButtonToggle)))
             continue;
         if (auto* property = button->GetPropertyList(KestUI::UIPT_bool).GetOrAdd<bool>("checked", value))
             property->SetValue(value);

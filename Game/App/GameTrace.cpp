@@ -13,6 +13,7 @@
 #include "UI/Component.h"
 #include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
+#include "UI/Components/ComponentButtonToggle.h"
 #include "UI/UIManager.h"
 #include "UI/UIRect.h"
 
@@ -31,14 +32,16 @@ std::unique_ptr<GameTrace> running;
 std::FILE* runningFile = nullptr;
 
 // The kind of a component the show line gives: a menu fruit button, a
-// plain button, or one of a HUD's miss crosses ("crosses.crossN"); null for
-// any other.
+// plain button, a switch with the state it shows, or one of a HUD's miss
+// crosses ("crosses.crossN"); null for any other.
 const char* TracedKind(KestUI::Component* component)
 {
     if (dynamic_cast<ComponentKVMenuButton*>(component) != nullptr)
         return "fruit";
     if (component->IsOfType(&KestUI::ComponentTypes::ComponentButton))
         return "button";
+    if (component->IsOfType(&KestUI::ComponentTypes::ComponentButtonToggle))
+        return static_cast<KestUI::ComponentButtonToggle*>(component)->IsChecked() ? "switch-on" : "switch-off";
     const KestUI::Component* parent = component->GetParent();
     if (parent != nullptr && parent->GetName() == "crosses" &&
         std::strncmp(component->GetName().CStr(), "cross", 5) == 0)

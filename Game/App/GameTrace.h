@@ -17,7 +17,9 @@
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
-// "button" for a plain button and "cross" for a HUD's miss cross, each
+// "button" for a plain button, "switch-on" or "switch-off" for a switch (a
+// toggle: the sound and music switches) by the state it shows, and "cross"
+// for a HUD's miss cross, each
 // enabled and visible, in tree order, named by its dotted path below the
 // screen ("classicMode.menuButton"), with its rectangle in UI units
 // rounded to whole ones. At rest means no animation runs on any of them or

@@ -2,6 +2,7 @@
 
 #include "Game/App/ComponentKVMenuButton.h"
 #include "Game/App/GameScreens.h"
+#include "Game/Session/MusicTask.h"
 #include "UI/Component.h"
 
 using Pelvane::AsciiString;
@@ -55,11 +56,15 @@ GameCommandHandler* installedHandler = nullptr;
 void GameUICommandServices::PlayMusicTrack(const AsciiString& name)
 {
     Record("PlayMusicTrack", {name});
+    if (MusicTask* music = GetMusicTask())
+        music->PlayTrack(name.CStr());
 }
 
 void GameUICommandServices::StopMenuMusic()
 {
     Record("StopMenuMusic", {});
+    if (MusicTask* music = GetMusicTask())
+        music->Stop();
 }
 
 void GameUICommandServices::CreateDataSource(const AsciiString& name, const AsciiString& listPath,

@@ -7,7 +7,8 @@
 // controllers.
 //
 // The defaults record each call (GetGameCallRecord) and otherwise do
-// nothing, except the two screen helpers, which are the UI set-up's
+// nothing, except the music (game_work's music task, when there is one),
+// the two screen helpers, which are the UI set-up's
 // (GameScreens.h), and the tutorial hand, which a menu fruit button shows. The part that provides the real work installs its object
 // with the Set function (null puts the default back); nothing here owns
 // them. Main thread only.

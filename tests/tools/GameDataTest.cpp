@@ -1,5 +1,6 @@
-// gamedata as the build runs it: the generated textures and sounds as the
-// game loads them, reproducible bytes, and refusals of bad recipes.
+// gamedata as the build runs it: the generated textures, sounds and music as
+// the game loads them, reproducible bytes, and refusals of bad recipes.
+#include "Audio/LoadSoundData.h"
 #include "Audio/SoundBank.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
@@ -116,6 +117,42 @@ std::vector<int16_t> LoadSound(const char* name, uint32_t& rate, uint32_t& loopS
     sound->Read(pcm.data(), 0, uint32_t(pcm.size()));
     Pelvane::SoundBank::GetInstance().Unload(name);
     return pcm;
+}
+
+// A music track of the mounted file systems ("music/NAME.ogg"), decoded
+// whole at the mixer's rate.
+std::vector<int16_t> LoadMusic(const std::string& name, uint32_t& loopStart)
+{
+    Pelvane::SmartPtr<Pelvane::ISampleData> track =
+        Pelvane::LoadSoundData(("music/" + name + ".ogg").c_str(), false, false);
+    std::vector<int16_t> pcm;
+    if (!track || track->GetChannels() != 1)
+    {
+        ADD_FAILURE() << "music/" << name << ".ogg does not load as a mono track";
+        return pcm;
+    }
+    loopStart = track->GetLoopStart();
+    pcm.resize(track->GetLength());
+    track->Read(pcm.data(), 0, uint32_t(pcm.size()));
+    return pcm;
+}
+
+// The root mean square of pcm[from, to).
+double Rms(const std::vector<int16_t>& pcm, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += double(pcm[i]) * pcm[i];
+    return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
+}
+
+// The pitch of pcm[from, to) in Hz, from its zero crossings.
+double Pitch(const std::vector<int16_t>& pcm, size_t from, size_t to, uint32_t rate)
+{
+    int crossings = 0;
+    for (size_t k = from + 1; k < to; ++k)
+        crossings += (pcm[k - 1] < 0) != (pcm[k] < 0);
+    return crossings / 2.0 / (double(to - from) / rate);
 }
 
 // Seamless: the step from the last sample to the first is no bigger than
@@ -380,12 +417,71 @@ TEST_F(GameDataTest, LoopRunsOnIntoItsStart)
     ExpectSeamless(pcm);
 }
 
+// The two loops the game plays: whole bars at the length asked for, never
+// silent for a quarter of a second (the music does not drop out), seamless
+// where they wrap, and small.
+TEST_F(GameDataTest, MusicLoopsPlayThroughAndWrapWithoutASeam)
+{
+    const MountedFolder data(DataFolder);
+    for (const auto& [name, seconds] : {std::pair{"menu", 8.0}, {"background", 6.0}})
+    {
+        SCOPED_TRACE(name);
+        uint32_t loopStart = 1;
+        const std::vector<int16_t> pcm = LoadMusic(name, loopStart);
+        ASSERT_FALSE(pcm.empty());
+        EXPECT_EQ(loopStart, 0u);
+        const uint32_t rate = Pelvane::kMixerSampleRate;
+        EXPECT_NEAR(double(pcm.size()), seconds * rate, 2.0);
+        const double whole = Rms(pcm, 0, pcm.size());
+        EXPECT_GT(whole, 1500.0);
+        for (size_t at = 0; at + rate / 4 <= pcm.size(); at += rate / 4)
+            EXPECT_GT(Rms(pcm, at, at + rate / 4), 0.1 * whole) << "quiet at " << double(at) / rate << " s";
+        ExpectSeamless(pcm);
+        EXPECT_LT(fs::file_size(DataFolder / "music" / (std::string(name) + ".ogg")), 120000u);
+    }
+}
+
+// A notes pattern on its grid: a note sounds its own pitch for its step
+// (two for a held one), a rest is silent, and the pattern repeats to the end.
+TEST_F(GameDataTest, NotesPlayTheirPitchesOnTheirSteps)
+{
+    const fs::path recipes = folder / "notes.xml";
+    std::ofstream(recipes) << "<sounds><sound name=\"tune\" seconds=\"0.8\">"
+                              "<notes wave=\"sine\" step=\"0.1\" attack=\"0.005\" release=\"0.005\""
+                              " notes=\"A4 . C5 - \"/></sound></sounds>";
+    ASSERT_EQ(Generate(recipes, folder / "music"), 0);
+    const MountedFolder mounted(folder);
+    uint32_t loopStart = 0;
+    const std::vector<int16_t> pcm = LoadMusic("tune", loopStart);
+    const uint32_t rate = Pelvane::kMixerSampleRate;
+    ASSERT_NEAR(double(pcm.size()), 0.8 * rate, 2.0);
+    const size_t step = rate / 10;
+    // Steps with a margin of a hundredth of a second at either end.
+    auto inside = [&](size_t k) { return std::pair{k * step + rate / 100, (k + 1) * step - rate / 100}; };
+    for (size_t cycle = 0; cycle < 2; ++cycle)
+    {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        const size_t k = cycle * 4;
+        auto [a0, a1] = inside(k);
+        EXPECT_NEAR(Pitch(pcm, a0, a1, rate), 440.0, 15.0);
+        auto [r0, r1] = inside(k + 1);
+        EXPECT_LT(Rms(pcm, r0, r1), 0.01 * Rms(pcm, a0, a1)) << "the rest sounds";
+        for (size_t held : {k + 2, k + 3})
+        {
+            auto [c0, c1] = inside(held);
+            EXPECT_NEAR(Pitch(pcm, c0, c1, rate), 523.25, 15.0) << "step " << held;
+            EXPECT_GT(Rms(pcm, c0, c1), 0.5 * Rms(pcm, a0, a1)) << "step " << held;
+        }
+    }
+}
+
 TEST_F(GameDataTest, SameRecipesGiveTheSameBytes)
 {
     ASSERT_EQ(Generate(RecipeFolder / "textures.xml", folder / "textures"), 0);
     ASSERT_EQ(Generate(RecipeFolder / "sounds.xml", folder / "sound"), 0);
+    ASSERT_EQ(Generate(RecipeFolder / "music.xml", folder / "music"), 0);
     int compared = 0;
-    for (const char* kind : {"textures", "sound"})
+    for (const char* kind : {"textures", "sound", "music"})
     {
         for (const fs::directory_entry& entry : fs::directory_iterator(folder / kind))
         {
@@ -396,7 +492,7 @@ TEST_F(GameDataTest, SameRecipesGiveTheSameBytes)
     }
     // Every recipe made its file: one for each texture and sound element.
     int recipes = 0;
-    for (const char* file : {"textures.xml", "sounds.xml"})
+    for (const char* file : {"textures.xml", "sounds.xml", "music.xml"})
     {
         TiXmlDocument document;
         ASSERT_TRUE(document.LoadFile((RecipeFolder / file).string().c_str()));
@@ -457,6 +553,13 @@ TEST_F(GameDataTest, BadRecipesAreRefusedAndWriteNothing)
         {snd + "<tone pitch=\"440\" gain=\"0\"/>" + sndEnd, "make no sound"},
         {"<sounds><sound name=\"a\" seconds=\"0.1\" rate=\"8000\"><tone pitch=\"440\"/></sound></sounds>",
          "not one of 44100, 22050"},
+        {snd + "<notes notes=\"A4\"/>" + sndEnd, ":3: <notes>: a notes voice needs its step"},
+        {snd + "<notes step=\"0.1\"/>" + sndEnd, "needs notes"},
+        {snd + "<notes step=\"0.1\" notes=\"A4 H4\"/>" + sndEnd, "step 2: \"H4\" is not a note"},
+        {snd + "<notes step=\"0.1\" notes=\"C4+E\"/>" + sndEnd, "step 1: \"E\" is not a note"},
+        {snd + "<notes step=\"0.1\" notes=\". - A4\"/>" + sndEnd, "step 2: \"-\" holds no note"},
+        {snd + "<notes wave=\"noise\" step=\"0.1\" notes=\"x A4\"/>" + sndEnd, "\"A4\" is not x"},
+        {snd + "<notes step=\"0\" notes=\"A4\"/>" + sndEnd, "out of range"},
     };
     const fs::path out = folder / "out";
     fs::create_directories(out);

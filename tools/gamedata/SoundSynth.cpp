@@ -52,6 +52,8 @@ double WaveAt(SoundVoice::Wave wave, double phase)
         return phase < 0.5 ? 1.0 : -1.0;
     case SoundVoice::Saw:
         return 2.0 * phase - 1.0;
+    case SoundVoice::NoiseHit:
+        break;
     }
     return 0.0;
 }
@@ -60,6 +62,54 @@ double WaveAt(SoundVoice::Wave wave, double phase)
 double Uniform(Pelvane::RandomGenerator& random)
 {
     return double(random.Next()) / 2147483647.5 - 1.0;
+}
+
+// The envelope of a stretch of frames at frame i of it: attack, decay and
+// release as the voice gives them.
+double Envelope(const SoundVoice& voice, size_t i, size_t frames, uint32_t rate)
+{
+    const double t = double(i) / rate;
+    double envelope = voice.attack > 0.0 ? std::min(1.0, t / voice.attack) : 1.0;
+    if (voice.decay > 0.0)
+        envelope *= std::exp(-std::max(0.0, t - voice.attack) / voice.decay);
+    if (voice.release > 0.0)
+        envelope *= std::min(1.0, double(frames - 1 - i) / (voice.release * rate));
+    return envelope;
+}
+
+// The notes of the pattern, repeated from the voice's start to its end,
+// each under its own envelope; a note that would run past the end stops
+// there.
+std::vector<double> PlayNotes(const SoundVoice& voice, uint32_t rate, size_t frames, Pelvane::RandomGenerator& random)
+{
+    std::vector<double> out(frames, 0.0);
+    const double cycle = voice.patternSeconds * rate;
+    for (double offset = 0.0; offset < double(frames); offset += cycle)
+    {
+        for (const SoundVoice::Note& note : voice.notes)
+        {
+            const size_t begin = size_t(std::lround(offset + note.start * rate));
+            const size_t length = std::max<size_t>(1, size_t(std::lround(note.seconds * rate)));
+            const double bendFrames =
+                voice.sweepSeconds > 0.0 ? voice.sweepSeconds * rate : double(length);
+            double phase = 0.0;
+            for (size_t i = 0; i < length && begin + i < frames; ++i)
+            {
+                double value = 0.0;
+                if (voice.wave == SoundVoice::NoiseHit)
+                    value = Uniform(random);
+                else
+                {
+                    value = WaveAt(voice.wave, phase);
+                    const double x = std::min(1.0, double(i) / std::max(1.0, bendFrames));
+                    phase += note.hz * std::pow(voice.bend, x) / rate;
+                    phase -= std::floor(phase);
+                }
+                out[begin + i] += Envelope(voice, i, length, rate) * value;
+            }
+        }
+    }
+    return out;
 }
 
 // Adds one voice into mix, which runs from frame 0 of the sound.
@@ -77,12 +127,19 @@ void MixVoice(const SoundVoice& voice, uint32_t rate, uint32_t seed, std::vector
     double phase = 0.0, brown = 0.0, click = 0.0;
     const double clickFall = voice.click > 0.0 ? std::exp(-1.0 / (voice.click * rate)) : 0.0;
     const uint32_t clickChance = uint32_t(std::min(1.0, voice.density / rate) * 4294967295.0);
+    std::vector<double> notes;
+    if (voice.kind == SoundVoice::Notes)
+        notes = PlayNotes(voice, rate, frames, random);
     for (size_t i = 0; i < frames; ++i)
     {
-        const double x = std::min(1.0, double(i) / std::max(1.0, sweepFrames));
+        // The sweep of a notes voice bends each note; its filters stay put.
+        const double x = voice.kind == SoundVoice::Notes ? 0.0 : std::min(1.0, double(i) / std::max(1.0, sweepFrames));
         double value = 0.0;
         switch (voice.kind)
         {
+        case SoundVoice::Notes:
+            value = notes[i];
+            break;
         case SoundVoice::Tone:
             value = WaveAt(voice.wave, phase);
             phase += voice.pitch.At(x) / rate;
@@ -109,12 +166,7 @@ void MixVoice(const SoundVoice& voice, uint32_t rate, uint32_t seed, std::vector
         if (voice.highpass.from > 0.0)
             value = high.HighPass(value, TwoPoleFilter::Coefficient(voice.highpass.At(x), rate));
 
-        const double t = double(i) / rate;
-        double envelope = voice.attack > 0.0 ? std::min(1.0, t / voice.attack) : 1.0;
-        if (voice.decay > 0.0)
-            envelope *= std::exp(-std::max(0.0, t - voice.attack) / voice.decay);
-        if (voice.release > 0.0)
-            envelope *= std::min(1.0, double(frames - 1 - i) / (voice.release * rate));
+        const double envelope = voice.kind == SoundVoice::Notes ? 1.0 : Envelope(voice, i, frames, rate);
         mix[first + i] += voice.gain * envelope * value;
     }
 }
@@ -127,7 +179,96 @@ Sweep ReadSweep(RecipeReader& reader, const char* name, double min, double max)
     return Sweep{values[0], count == 2 ? values[1] : values[0]};
 }
 
+// The notes attribute: one token a step. "." is a rest, "-" holds what
+// sounded in the step before, and anything else is a note name, or several
+// joined by "+" ("C4+E4+G4"); a noise voice takes "x" for a hit.
+bool ReadPattern(RecipeReader& reader, SoundVoice& voice, double step, double nyquist)
+{
+    const std::string text = reader.Text("notes", "");
+    std::vector<std::string> tokens;
+    size_t at = 0;
+    while (at < text.size())
+    {
+        const size_t begin = text.find_first_not_of(" \t\r\n", at);
+        if (begin == std::string::npos)
+            break;
+        const size_t end = std::min(text.size(), text.find_first_of(" \t\r\n", begin));
+        tokens.push_back(text.substr(begin, end - begin));
+        at = end;
+    }
+    if (tokens.empty())
+    {
+        reader.Fail("a notes voice needs notes");
+        return false;
+    }
+    // The notes that sounded in the step before: a hold lengthens them.
+    std::vector<size_t> sounding;
+    for (size_t k = 0; k < tokens.size(); ++k)
+    {
+        const std::string& token = tokens[k];
+        if (token == ".")
+        {
+            sounding.clear();
+            continue;
+        }
+        if (token == "-")
+        {
+            if (sounding.empty())
+            {
+                reader.Fail("step " + std::to_string(k + 1) + ": \"-\" holds no note");
+                return false;
+            }
+            for (size_t n : sounding)
+                voice.notes[n].seconds += step;
+            continue;
+        }
+        sounding.clear();
+        size_t from = 0;
+        while (from <= token.size())
+        {
+            const size_t plus = std::min(token.size(), token.find('+', from));
+            const std::string name = token.substr(from, plus - from);
+            const bool noise = voice.wave == SoundVoice::NoiseHit;
+            const SoundVoice::Note note{double(k) * step, step, noise ? 0.0 : NoteFrequency(name)};
+            if (noise ? name != "x" : note.hz == 0.0)
+            {
+                reader.Fail("step " + std::to_string(k + 1) + ": \"" + name + "\" is not " +
+                            (noise ? "x" : "a note"));
+                return false;
+            }
+            if (note.hz * voice.bend >= nyquist || note.hz >= nyquist)
+            {
+                reader.Fail("step " + std::to_string(k + 1) + ": \"" + name + "\" is above half the rate");
+                return false;
+            }
+            sounding.push_back(voice.notes.size());
+            voice.notes.push_back(note);
+            from = plus + 1;
+        }
+    }
+    voice.patternSeconds = double(tokens.size()) * step;
+    return true;
+}
+
 } // namespace
+
+double NoteFrequency(const std::string& name)
+{
+    static const int semitones[7] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G from C
+    if (name.size() < 2 || name.size() > 3 || name[0] < 'A' || name[0] > 'G')
+        return 0.0;
+    int semitone = semitones[name[0] - 'A'];
+    size_t at = 1;
+    if (name[at] == '#' || name[at] == 'b')
+    {
+        semitone += name[at] == '#' ? 1 : -1;
+        ++at;
+    }
+    if (at + 1 != name.size() || name[at] < '0' || name[at] > '8')
+        return 0.0;
+    const int midi = 12 * (name[at] - '0' + 1) + semitone;
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
 
 double Sweep::At(double x) const
 {
@@ -177,9 +318,20 @@ bool ReadSoundRecipe(const TiXmlElement& element, RecipeLog& log, SoundRecipe& o
             voice.density = voiceReader.Number("density", 30.0, 0.0, out.rate);
             voice.click = voiceReader.Number("click", 0.004, 0.0001, 1.0);
         }
+        else if (kind == "notes")
+        {
+            voice.kind = SoundVoice::Notes;
+            voice.wave =
+                SoundVoice::Wave(voiceReader.Choice("wave", {"sine", "triangle", "square", "saw", "noise"}, 0));
+            if (!voiceReader.Has("step"))
+                voiceReader.Fail("a notes voice needs its step");
+            const double step = voiceReader.Number("step", 0.25, 0.01, 4.0);
+            voice.bend = voiceReader.Number("bend", 1.0, 0.01, 100.0);
+            ReadPattern(voiceReader, voice, step, nyquist);
+        }
         else
         {
-            voiceReader.Fail("unknown voice \"" + kind + "\" (known: tone, noise, crackle)");
+            voiceReader.Fail("unknown voice \"" + kind + "\" (known: tone, noise, crackle, notes)");
             continue;
         }
         voice.lowpass = ReadSweep(voiceReader, "lowpass", 1.0, nyquist);

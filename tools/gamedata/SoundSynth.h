@@ -4,9 +4,12 @@
 // attributes are documented in Data/generated/sounds.xml):
 //   tone     an oscillator (sine, triangle, square, saw) whose pitch sweeps;
 //   noise    white or brown noise;
-//   crackle  short random clicks of noise.
+//   crackle  short random clicks of noise;
+//   notes    a pattern of notes (or noise hits) on a grid of steps,
+//            repeated to the voice's end: the bars of a musical loop.
 // Each voice has its own start, length, gain, envelope (attack, exponential
-// decay, release) and low-pass and high-pass filters whose cut-offs sweep.
+// decay, release; a notes voice gives every note this envelope) and
+// low-pass and high-pass filters whose cut-offs sweep.
 // A looping sound is made a little longer and its tail is cross-faded into
 // its head, so that its end runs on into its start without a seam.
 #pragma once
@@ -40,6 +43,7 @@ struct SoundVoice
         Tone,
         Noise,
         Crackle,
+        Notes,
     };
     enum Wave
     {
@@ -47,6 +51,15 @@ struct SoundVoice
         Triangle,
         Square,
         Saw,
+        NoiseHit, // notes only: each note a burst of white noise
+    };
+    // One note of a notes voice's pattern, in seconds from the pattern's
+    // start; several notes may sound at once.
+    struct Note
+    {
+        double start = 0.0;
+        double seconds = 0.0;
+        double hz = 0.0; // 0 for a noise hit
     };
     Kind kind = Tone;
     Wave wave = Sine;
@@ -63,7 +76,14 @@ struct SoundVoice
     double release = 0.0;
     double density = 0.0; // clicks a second
     double click = 0.0;   // seconds for a click to fall to 1/e
+    std::vector<Note> notes;
+    double patternSeconds = 0.0; // steps x step: the pattern repeats after it
+    double bend = 1.0;           // a note's pitch ends at bend x its own
 };
+
+// A note name ("A4", "C#3", "Bb2"; octaves 0 to 8) in Hz; 0 when it is not
+// one.
+double NoteFrequency(const std::string& name);
 
 struct SoundRecipe
 {

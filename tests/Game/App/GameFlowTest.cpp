@@ -30,6 +30,7 @@
 #include "UI/Component.h"
 #include "UI/ComponentProperty.h"
 #include "UI/ComponentScreen.h"
+#include "UI/Components/ComponentButtonToggle.h"
 #include "UI/UIAnimation.h"
 #include "UI/UIManager.h"
 #include "UI/UIProjectConfig.h"
@@ -465,9 +466,13 @@ TEST_F(GameFlowTest, ToggleSoundFollowsTheButtonsCheckedAndSetsTheToggles)
     Component* mainscreen = Add("mainscreen");
     Component* buttons = Add("buttons", mainscreen);
     auto* toggle = Add<ComponentKVMenuButton>("soundToggle", buttons);
+    Component* plain = Add("musicToggle", buttons);
     Component* pause = Add("pauseScreen");
     Component* pauseButtons = Add("music_soundButtons", pause);
-    Component* plain = Add("soundButton", pauseButtons);
+    auto* pauseSwitch = Add<KestUI::ComponentButtonToggle>("soundButton", pauseButtons);
+    auto* pauseMusic = Add<KestUI::ComponentButtonToggle>("musicButton", pauseButtons);
+    pauseSwitch->SetChecked(true);
+    pauseMusic->SetChecked(true);
 
     // A button without "checked" changes nothing.
     Component* unchecked = Add("unchecked");
@@ -485,13 +490,15 @@ TEST_F(GameFlowTest, ToggleSoundFollowsTheButtonsCheckedAndSetsTheToggles)
         static_cast<KestUI::TypedComponentProperty<bool>*>(toggle->FindProperty(AsciiString("checked")));
     ASSERT_NE(toggleChecked, nullptr);
     EXPECT_FALSE(toggleChecked->GetValue());
-    EXPECT_EQ(plain->FindProperty(AsciiString("checked")), nullptr) << "not a menu fruit button: left alone";
+    EXPECT_FALSE(pauseSwitch->IsChecked()) << "the other screen's switch shows what was set";
+    EXPECT_TRUE(pauseMusic->IsChecked());
 
     checked->SetValue(true);
     Run("GameOption", {"ToggleSound"}, owner);
     EXPECT_TRUE(game_work.soundEnabled.Get());
     EXPECT_EQ(sound.GetSoundVolume(), 0.5f);
     EXPECT_TRUE(toggleChecked->GetValue());
+    EXPECT_TRUE(pauseSwitch->IsChecked());
 
     // Music: the variable only, the volume stays.
     game_work.musicEnabled.Set(true);
@@ -500,6 +507,9 @@ TEST_F(GameFlowTest, ToggleSoundFollowsTheButtonsCheckedAndSetsTheToggles)
     Run("GameOption", {"ToggleMusic"}, owner);
     EXPECT_FALSE(game_work.musicEnabled.Get());
     EXPECT_EQ(sound.GetMusicVolume(), 0.7f);
+    EXPECT_FALSE(pauseMusic->IsChecked());
+    EXPECT_TRUE(pauseSwitch->IsChecked()) << "the sound switch is not the music's";
+    EXPECT_EQ(plain->FindProperty(AsciiString("checked")), nullptr) << "no switch: left alone";
 }
 
 TEST_F(GameFlowTest, SimpleOptionsAndSettings)

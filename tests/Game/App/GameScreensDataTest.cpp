@@ -9,6 +9,7 @@
 #include "Game/App/GameUICommandServices.h"
 #include "Game/App/GameUICommands.h"
 
+#include "Core/RegisteredVarHandle.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "UI/CommandScript.h"
@@ -489,6 +490,67 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
     EXPECT_EQ(EventCalls("mainscreen.buttons.musicToggle", "OnCheckChangedEvent"), Strings{"GameOption(ToggleMusic)"});
     EXPECT_EQ(EventCalls("pauseScreen.music_soundButtons.soundButton", "OnCheckChangedEvent"),
               Strings{"GameOption(ToggleSound)"});
+}
+
+// Each sound and music switch shows the setting's variable as its screen
+// loads (the saved setting, read at start-up), whatever its markup's own
+// "checked" says; a switch shown checked the other way round would need two
+// taps to change anything.
+TEST_F(GameScreensDataTest, SwitchesShowTheSettingsWhenTheirScreensLoad)
+{
+    for (const bool soundOn : {false, true})
+    {
+        SCOPED_TRACE(soundOn ? "sound on, music off" : "sound off, music on");
+        const Pelvane::RegisteredVarHandle<bool> sound("soundEnabled", soundOn);
+        const Pelvane::RegisteredVarHandle<bool> music("musicEnabled", !soundOn);
+        Load("mainscreen");
+        Load("pauseScreen");
+        const struct
+        {
+            const char* path;
+            bool on;
+        } switches[] = {
+            {"mainscreen.buttons.soundToggle", soundOn},
+            {"mainscreen.buttons.musicToggle", !soundOn},
+            {"pauseScreen.music_soundButtons.soundButton", soundOn},
+            {"pauseScreen.music_soundButtons.musicButton", !soundOn},
+        };
+        for (const auto& s : switches)
+        {
+            Component* toggle = Find(s.path);
+            ASSERT_NE(toggle, nullptr) << s.path;
+            EXPECT_EQ(BoolProperty(toggle, "checked"), s.on) << s.path;
+            Component* on = Find(std::string(s.path) + ".enabledTexture");
+            Component* off = Find(std::string(s.path) + ".disabledTexture");
+            ASSERT_TRUE(on != nullptr && off != nullptr) << s.path;
+            EXPECT_EQ(on->GetEnabledValue(), s.on) << s.path << ": the picture shown";
+            EXPECT_EQ(off->GetEnabledValue(), !s.on) << s.path << ": the picture shown";
+        }
+        manager.RemoveScreen("mainscreen");
+        manager.RemoveScreen("pauseScreen");
+        Frames(kFrame);
+    }
+}
+
+// The music: the title menu and the results start the menu loop as they
+// come in, every game's HUD the game loop.
+TEST_F(GameScreensDataTest, ScreensStartTheirMusicAsTheyComeIn)
+{
+    std::vector<std::pair<std::string, std::string>> screens = {{"mainscreen", "Music(menu)"},
+                                                                {"resultsScreen", "Music(menu)"}};
+    for (const char* hud : kHuds)
+        screens.emplace_back(hud, "Music(background)");
+    for (const auto& [name, call] : screens)
+    {
+        Load(name.c_str());
+        const KestUI::UIAnimation* in = Find(name)->FindAnimation(AsciiString("animateIn"));
+        ASSERT_NE(in, nullptr) << name;
+        Strings calls;
+        for (uint32_t i = 0; i < in->GetEventKeyframeCount(); ++i)
+            if (in->GetEventKeyframe(i).time == 0)
+                calls = CallsOf(in->GetEventKeyframe(i).script);
+        EXPECT_TRUE(Contains(calls, call)) << name << ": " << Join(calls);
+    }
 }
 
 // The title menu's "animateIn", played on the screen alone as the game's
