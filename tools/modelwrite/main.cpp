@@ -314,7 +314,7 @@ ModelOut Bomb(const TiXmlElement& element, const std::string& name)
     if (banded)
     {
         // A stripe of the kind's colour round the middle, across the fuse.
-        Shape stripe = MakeCylinder(radius * 1.025f, -radius * 0.16f, radius * 0.16f, band, region);
+        Shape stripe = MakeCylinder(radius * 1.025f, -radius * 0.06f, radius * 0.06f, band, region);
         stripe.TurnUpToFront();
         model.parts.push_back({"band", stripe});
     }
