@@ -11,29 +11,45 @@
 // the juice (the results' panels hold no juice, the title's labels show
 // every pixel they showed before any juice), and the bomb reads as a bomb
 // beside the fruit (a dark, grey body, unlike each fruit, and a burning
-// fuse above it).
+// fuse at it: the fuse turns with the bomb's spin, so its tip may be on
+// any side).
+//
+// A second, short run starts the real program in arcade mode with the
+// arcade list of the same folder and takes its screenshot of the arcade
+// bomb falling beside a plum: the bomb is dark, the plum is not, and the
+// fuse burns.
 #include "../MenuRun/MenuRunSupport.h"
 #include "Game/App/GameApplication.h"
 #include "Render/RenderDeviceFrameRenderer.h"
+#include "support/ChildProcess.h"
 #include "support/GameSessionReset.h"
 #include "support/PlayfieldPicture.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 using namespace MenuRun;
+using namespace std::chrono_literals;
 
 namespace
 {
 
 const std::string kDrawTouch = kFixtures + "/draw-run.touch";
+const std::string kArcadeTouch = kFixtures + "/draw-run-arcade.touch";
+// The arcade screenshot's frame: the bomb and the plum side by side.
+constexpr int kArcadeFrame = 160;
+// A sanitizer build on a busy machine is slow: the deadline is for a run
+// that hangs.
+constexpr auto kDeadline = 120s;
 
 // The frames looked at: the title menu before any game, the bomb beside the
 // fruit, the results at rest and the title menu again once it has come.
@@ -225,7 +241,7 @@ TEST(DrawRun, ScreensLieOverTheJuiceAndTheBombReadsAsABomb)
 
     // The bomb (x -30 of the play field) beside the fruit of the wave: its
     // body dark and grey, each fruit brighter or plainly coloured, and its
-    // fuse burning above it.
+    // fuse burning at it.
     const Picture& field = At(kBombFrame);
     const Look bomb = MeanDisc(field, 210, 125);
     EXPECT_LT(bomb.Brightness(), 50.0f);
@@ -242,13 +258,84 @@ TEST(DrawRun, ScreensLieOverTheJuiceAndTheBombReadsAsABomb)
         EXPECT_TRUE(look.Brightness() > bomb.Brightness() + 20.0f || look.Chroma() > bomb.Chroma() + 30.0f)
             << fruit.name << " looks like the bomb: " << look.r << "," << look.g << "," << look.b;
     }
-    EXPECT_GE(Count(field, Box{180, 85, 240, 125}, Burning), 4) << "no burning fuse above the bomb";
+    EXPECT_GE(Count(field, Box{170, 85, 250, 165}, Burning), 4) << "no burning fuse at the bomb";
     EXPECT_EQ(Count(field, Box{250, 130, 470, 250}, Burning), 0) << "burning light away from the bomb";
 
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(folder);
     else
         std::printf("the run's files and pictures are kept in %s\n", folder.c_str());
+}
+
+TEST(DrawRun, TheArcadeBombFallsBesideAPlumAndReadsAsABomb)
+{
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("kivastorel-draw-arcade-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/draw-run-data", folder / "data");
+    const std::string trace = (folder / "run.trace").string();
+    ::setenv("ALSOFT_DRIVERS", "null", 0);
+    ::setenv("XDG_DATA_HOME", (folder / "data-home").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (folder / "cache-home").c_str(), 1);
+    ::setenv("KIVASTOREL_GAME_TRACE", trace.c_str(), 1);
+    ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
+    const std::string shot = (folder / "shot.png").string();
+    const std::vector<std::string> command{"/bin/sh",
+                                           "-c",
+                                           "exec \"$0\" \"$@\" 2>&1",
+                                           KIVASTOREL_PROGRAM,
+                                           "--headless",
+                                           "--fixed-step",
+                                           "--frames",
+                                           std::to_string(kArcadeFrame + 2),
+                                           "--touch-script",
+                                           kArcadeTouch,
+                                           "--screenshot",
+                                           std::to_string(kArcadeFrame) + ":" + shot,
+                                           "--data",
+                                           (folder / "data").string(),
+                                           "--save",
+                                           (folder / "save").string()};
+    std::string output;
+    int status = -1;
+    PelvaneTest::ChildProcess program;
+    if (program.Start(command, (folder / "sh-errors").string()))
+    {
+        std::string line;
+        while (program.ReadLine(line, kDeadline))
+            output += line + "\n";
+        status = program.Wait(kDeadline);
+    }
+    ::unsetenv("KIVASTOREL_GAME_TRACE");
+    ::unsetenv("KIVASTOREL_RANDOM_SEED");
+    ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+
+    // The run is an arcade game and the bomb thrown is the arcade kind.
+    const std::vector<TraceLine> t = ParseAll(ReadLines(trace));
+    ASSERT_LT(Find(t, "start", {"ARCADE"}), t.size()) << "no arcade game started";
+
+    Picture field;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    ASSERT_TRUE(Pelvane::PngFile::ReadRGBA8(shot.c_str(), field.pixels, width, height));
+    ASSERT_EQ(width, 480u);
+    ASSERT_EQ(height, 320u);
+    field.width = 480;
+    field.height = 320;
+
+    // The bomb (x -30 of the play field) and the plum (x 30).
+    const Look bomb = MeanDisc(field, 210, 66);
+    const Look plum = MeanDisc(field, 270, 100);
+    EXPECT_LT(bomb.Brightness(), 50.0f) << bomb.r << "," << bomb.g << "," << bomb.b;
+    EXPECT_GT(plum.Brightness(), bomb.Brightness() + 30.0f)
+        << "the plum looks like the bomb: " << plum.r << "," << plum.g << "," << plum.b;
+    EXPECT_GE(Count(field, Box{170, 26, 250, 106}, Burning), 4) << "no burning fuse at the bomb";
+    EXPECT_EQ(Count(field, Box{240, 60, 470, 300}, Burning), 0) << "burning light away from the bomb";
+
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);
+    else
+        std::printf("the run's files are kept in %s\n", folder.c_str());
 }
 
 } // namespace
