@@ -14,8 +14,12 @@
 #include "Render/RenderDeviceGLES.h"
 #include "Render/RenderTransforms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Pelvane;
 
@@ -253,9 +257,102 @@ TEST_F(ModelEndToEndTest, EveryGeneratedModelLoads)
     {
         SmartPtr<Model> bomb = Load(name);
         ASSERT_TRUE(bomb) << name;
-        ASSERT_EQ(bomb->GetPartCount(), 2u);
+        ASSERT_GE(bomb->GetPartCount(), 3u);
         EXPECT_EQ(bomb->GetPart(0)->GetName(), "sphere");
         EXPECT_EQ(bomb->GetPart(1)->GetName(), "fuse");
+        EXPECT_EQ(bomb->GetPart(2)->GetName(), "spark");
+    }
+}
+
+// The mean colour of the drawn pixels within radius of the window's centre
+// (leaving out the middle rows, where a bomb wears its kind's stripe), and
+// the number of bright, warm pixels above that disc.
+struct BodyLook
+{
+    double r = 0, g = 0, b = 0;
+    int burning = 0;
+    double Brightness() const { return 0.3 * r + 0.59 * g + 0.11 * b; }
+    double Chroma() const { return std::max({r, g, b}) - std::min({r, g, b}); }
+};
+
+BodyLook LookAt(const std::vector<uint8_t>& pixels, int radius)
+{
+    BodyLook look;
+    int count = 0;
+    for (int y = 0; y < 64; ++y)
+    {
+        for (int x = 0; x < 64; ++x)
+        {
+            const uint8_t* p = &pixels[static_cast<size_t>(y * 64 + x) * 4];
+            if (p[3] == 0)
+                continue;
+            const int dx = x - 32, dy = y - 32;
+            if (dx * dx + dy * dy <= radius * radius)
+            {
+                if (dy >= -2 && dy <= 2)
+                    continue;
+                look.r += p[0];
+                look.g += p[1];
+                look.b += p[2];
+                ++count;
+            }
+            // Rows run upwards here: above the body is y > 32 + radius.
+            else if (dy > radius && p[0] > 200 && p[1] > 110 && p[2] < 140)
+                ++look.burning;
+        }
+    }
+    if (count > 0)
+    {
+        look.r /= count;
+        look.g /= count;
+        look.b /= count;
+    }
+    return look;
+}
+
+// Every bomb kind drawn as the game turns it (its fuse to the screen's up)
+// beside every fruit, each on the same white texture: a bomb's body is dark
+// and nearly grey, each fruit plainly brighter or more coloured, and the
+// fuse burns above the body.
+TEST_F(ModelEndToEndTest, EveryBombReadsAsABombBesideEveryFruit)
+{
+    // Three fifths of the described size, so a fuse of 1.73 fits the view.
+    constexpr float kShown = 0.6f;
+    constexpr int kBodyPixels = 10;
+    Matrix4 upright = Matrix4::Identity();
+    Matrix4::ScaleXYZ(upright, kShown, kShown, kShown);
+    Matrix4::RotateX(upright, -1.0f, 0.0f);
+    Matrix4 fruitPose = Matrix4::Identity();
+    Matrix4::ScaleXYZ(fruitPose, kShown, kShown, kShown);
+
+    std::vector<std::pair<std::string, BodyLook>> fruit;
+    const std::filesystem::path folder = PELVANE_BINARY_DIR "/data/models/fruit";
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        const std::string file = entry.path().filename().string();
+        const std::string suffix = "_single.mmd";
+        if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        SmartPtr<Model> model = Load(("models/fruit/" + file).c_str());
+        ASSERT_TRUE(model) << file;
+        Draw(*model, fruitPose);
+        fruit.emplace_back(file, LookAt(gl->ReadPixels(0, 0, 64, 64), kBodyPixels));
+    }
+    ASSERT_GE(fruit.size(), 16u);
+
+    for (const char* name : {"models/Fruit/Bomb.mmd", "models/Fruit/Bomb_blue.mmd", "models/Fruit/Bomb_red.mmd",
+                             "models/Fruit/Bomb_purple.mmd"})
+    {
+        SmartPtr<Model> bomb = Load(name);
+        ASSERT_TRUE(bomb) << name;
+        Draw(*bomb, upright);
+        const BodyLook look = LookAt(gl->ReadPixels(0, 0, 64, 64), kBodyPixels);
+        EXPECT_LT(look.Brightness(), 60.0) << name << ": " << look.r << "," << look.g << "," << look.b;
+        EXPECT_GE(look.burning, 4) << name << " has no burning fuse above its body";
+        for (const auto& [file, other] : fruit)
+            EXPECT_TRUE(other.Brightness() > look.Brightness() + 25.0 || other.Chroma() > look.Chroma() + 40.0)
+                << name << " looks like " << file << ": " << look.r << "," << look.g << "," << look.b << " and "
+                << other.r << "," << other.g << "," << other.b;
     }
 }
 

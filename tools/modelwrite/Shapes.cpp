@@ -100,6 +100,19 @@ void Shape::Scale(float factor)
     }
 }
 
+void Shape::TurnUpToFront()
+{
+    for (ShapeVertex& v : vertices)
+    {
+        for (float* axis : {v.position, v.normal})
+        {
+            const float y = axis[1];
+            axis[1] = -axis[2];
+            axis[2] = y;
+        }
+    }
+}
+
 void Shape::Translate(float x, float y, float z)
 {
     for (ShapeVertex& v : vertices)

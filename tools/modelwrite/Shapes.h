@@ -25,6 +25,8 @@ struct Shape
     void Translate(float x, float y, float z);
     // Every position times factor (a positive factor keeps the normals).
     void Scale(float factor);
+    // A quarter turn about x that takes +y to +z (positions and normals).
+    void TurnUpToFront();
 };
 
 // u0, v0, u1, v1 of a texture region.

@@ -11,8 +11,10 @@
 //   <fruit name radius skin flesh outline region fleshRegion [pieces="8"]
 //          [jiblet="1"]>: <name>_single, <name>_<c>_piece_1 .. 2 (or 8),
 //          <name>_outline, and <name>_jiblet when asked;
-//   <bomb name radius body fuse region>: one model with parts "sphere"
-//          and "fuse";
+//   <bomb name radius body fuse region [cap] [spark] [band] [tip]>: one
+//          model with parts "sphere", "fuse" (cap and cord along +z out to
+//          tip, in units), "spark" (the unlit burning tip) and, when band is
+//          given, "band" (a stripe round the middle);
 //   <quad name size="w h" colour region>: a flat quad.
 // Exits with 1 and a message on any failure.
 #include "Render/BinModelWriter.h"
@@ -282,14 +284,41 @@ std::vector<ModelOut> Fruit(const TiXmlElement& element, const std::string& name
 
 ModelOut Bomb(const TiXmlElement& element, const std::string& name)
 {
-    float radius = 1.0f, body[3] = {40, 40, 45}, fuse[3] = {150, 120, 80};
+    float radius = 1.0f, tip = 1.7f, body[3] = {40, 40, 45}, fuse[3] = {150, 120, 80}, cap[3] = {110, 110, 118},
+          spark[3] = {255, 190, 60}, band[3] = {0, 0, 0};
     element.QueryFloatAttribute("radius", &radius);
+    element.QueryFloatAttribute("tip", &tip);
     Colour(element, "body", body);
     Colour(element, "fuse", fuse);
+    Colour(element, "cap", cap);
+    Colour(element, "spark", spark);
+    const bool banded = element.Attribute("band") != nullptr;
+    Colour(element, "band", band);
     const Region region = ReadRegion(element, "region");
     const float r[3] = {radius, radius, radius};
-    return {name, {{"sphere", MakeEllipsoid(r, body, region)},
-                   {"fuse", MakeCylinder(radius * 0.12f, radius * 0.85f, radius * 1.35f, fuse, region)}}};
+
+    // The fuse stands along +z, which the game turns to the screen's up:
+    // a metal cap on the body, a cord out to the tip, and the burning tip
+    // itself, lit by nothing but its own colour so it glows at any angle.
+    Shape cord = MakeCylinder(radius * 0.3f, radius * 0.86f, radius * 1.08f, cap, region);
+    cord.Append(MakeCylinder(radius * 0.08f, radius * 1.04f, tip - radius * 0.1f, fuse, region));
+    cord.TurnUpToFront();
+    const float glow[3] = {radius * 0.2f, radius * 0.2f, radius * 0.2f};
+    Shape burning = MakeEllipsoid(glow, spark, region);
+    burning.Translate(0.0f, 0.0f, tip);
+
+    ModelOut model{name, {{"sphere", MakeEllipsoid(r, body, region)}, {"fuse", cord}}};
+    Part lit{"spark", burning};
+    lit.emissive = true;
+    model.parts.push_back(lit);
+    if (banded)
+    {
+        // A stripe of the kind's colour round the middle, across the fuse.
+        Shape stripe = MakeCylinder(radius * 1.025f, -radius * 0.06f, radius * 0.06f, band, region);
+        stripe.TurnUpToFront();
+        model.parts.push_back({"band", stripe});
+    }
+    return model;
 }
 
 ModelOut Quad(const TiXmlElement& element, const std::string& name)
