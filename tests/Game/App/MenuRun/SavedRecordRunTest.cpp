@@ -45,9 +45,10 @@ namespace
 const std::string kScript = kFixtures + "/saved-record.touch";
 // The run ends a second after the combo; the exit saves.
 constexpr int kFrames = 260;
-// While the hand's swipe would still loop (it started at the tap, frame 60,
-// and loops twice in 2.8 s), with the game under way.
-constexpr int kHandFrame = 150;
+// With the game under way and the title gone, while the hand, had it
+// stayed, would be a second into its swipe (started by the tap at frame 60)
+// and fully shown.
+constexpr int kHandFrame = 120;
 constexpr auto kDeadline = 200s;
 constexpr int32_t kSavedOdds = 40;
 constexpr int32_t kSavedGames = 9;
