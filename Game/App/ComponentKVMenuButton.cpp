@@ -297,6 +297,7 @@ void ComponentKVMenuButton::FollowButton()
     KestUI::ComponentVisual::PlayAnimation(AsciiString("FruitButtonSliced"), true);
     if (parent != nullptr)
         parent->PlayAnimation(AsciiString("animateOut"), true);
+    PutAwayHand();
 
     const Vector3 a = fruit->velocity;
     const Vector3 b = fruit->half1Velocity;
@@ -305,14 +306,7 @@ void ComponentKVMenuButton::FollowButton()
     const float dz = a.z - b.z;
     const bool parted = dx * dx + dy * dy + dz * dz > kPartedVelocity;
     if (parted && !(game_work.explosionTimer > 0.0f))
-    {
         RaiseSliced();
-        if (Component* shownHand = hand.Get())
-        {
-            shownHand->PlayAnimation(AsciiString("Stop"), true);
-            hand.Set(nullptr);
-        }
-    }
 }
 
 bool ComponentKVMenuButton::IsAnimateIn(const AsciiString& name)
@@ -412,6 +406,22 @@ void ComponentKVMenuButton::OnTouchDownHandler(Component*, const Pelvane::Vector
     found->PlayAnimation(AsciiString("moveHand"), true);
 }
 
+// The one hand of the effects screen, whichever button last moved it: its
+// animations would otherwise bring it back over the game (the swipe loops,
+// and the wait ends in a swipe).
+void ComponentKVMenuButton::PutAwayHand()
+{
+    hand.Set(nullptr);
+    Component* shown = KestUI::UIManager::GetInstance().FindComponent(kHandPath);
+    if (shown == nullptr)
+        return;
+    const auto* colour = FindTyped<Pelvane::Colour>(shown, KestUI::UIPT_colour, "colour");
+    const bool showing = colour != nullptr && colour->GetValue().a != 0;
+    shown->StopAllAnimations(true);
+    if (showing)
+        shown->PlayAnimation(AsciiString("Stop"), true);
+}
+
 void ComponentKVMenuButton::ShowHand()
 {
     bool scratch = false;
@@ -487,5 +497,6 @@ void ComponentKVMenuButton::OnBombSliced(Bomb* bomb)
         return;
     sliced = true;
     KestUI::ComponentVisual::PlayAnimation(AsciiString("BombButtonSliced"), true);
+    PutAwayHand();
     RaiseSliced();
 }

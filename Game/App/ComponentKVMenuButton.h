@@ -19,7 +19,9 @@
 // turns at 10 degrees a second, in a direction and from an angle drawn at
 // construction. A touch on a whole object moves the tutorial hand of the
 // effects screen ("effectsScreen.tuteHand") onto the button; every touch on
-// the button is taken, so none reaches the game behind it.
+// the button is taken, so none reaches the game behind it. Once an object
+// is cut the hand goes with the menu that animates out: whatever it was
+// playing stops, and a hand still showing fades ("Stop").
 //
 // Screens place the component by its type name ("ComponentKVMenuButton",
 // type id 1054); RegisterMenuButtonCreator hands its creator to the UI
@@ -110,6 +112,8 @@ private:
     void UnbindMenuObject();
     // Starts the action: the script of "OnSliced", then its delegates.
     void RaiseSliced();
+    // The hand stops; one still showing fades out ("Stop").
+    void PutAwayHand();
     // True when the name is one of the animate-in animations.
     static bool IsAnimateIn(const Pelvane::AsciiString& name);
     void RenewForAnimateIn(const Pelvane::AsciiString& name);

@@ -11,6 +11,7 @@
 #include "Core/StringUtils.h"
 #include "Core/WeakPtr.h"
 #include "Game/App/GameUICommandServices.h"
+#include "Game/Session/DrumRollTask.h"
 #include "Game/Session/Expression.h"
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameWork.h"
@@ -175,6 +176,23 @@ UICommandResult ShowScreenScriptFunction::Execute(Component*, const std::vector<
     {
         screen->PlayAnimation(arguments[2], true);
     }
+    return KestUI::UICommandResultContinue;
+}
+
+// ---- "DrumRoll"
+
+DrumRollScriptFunction::DrumRollScriptFunction() : GameScriptFunction("DrumRoll", 1, 1) {}
+
+const AsciiString* DrumRollScriptFunction::GetParameterTypes(uint32_t& count) const
+{
+    static const AsciiString kinds[] = {Kind::String};
+    return KindList(kinds, count);
+}
+
+// A word that is no command, or a drum roll not made yet, does nothing.
+UICommandResult DrumRollScriptFunction::Execute(Component*, const std::vector<AsciiString>& arguments)
+{
+    RunDrumRollCommand(arguments[0].CStr());
     return KestUI::UICommandResultContinue;
 }
 

@@ -93,6 +93,16 @@ public:
                                     const std::vector<Pelvane::AsciiString>& arguments) override;
 };
 
+// "DrumRoll": "Start", "RampUp" or "Stop" the session's drum roll.
+class DrumRollScriptFunction final : public GameScriptFunction
+{
+public:
+    DrumRollScriptFunction();
+    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
+    KestUI::UICommandResult Execute(KestUI::Component* owner,
+                                    const std::vector<Pelvane::AsciiString>& arguments) override;
+};
+
 // "Music": plays a menu music track, or stops the music.
 class MusicScriptFunction final : public GameScriptFunction
 {
@@ -319,13 +329,6 @@ class FinishScoreMultiplierBoardScriptFunction final : public HandledScriptFunct
 {
 public:
     FinishScoreMultiplierBoardScriptFunction();
-};
-
-class DrumRollScriptFunction final : public HandledScriptFunction
-{
-public:
-    DrumRollScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
 };
 
 class WaveManagerScriptFunction final : public HandledScriptFunction

@@ -108,14 +108,6 @@ FinishScoreMultiplierBoardScriptFunction::FinishScoreMultiplierBoardScriptFuncti
 {
 }
 
-DrumRollScriptFunction::DrumRollScriptFunction() : HandledScriptFunction("DrumRoll", 1, 1) {}
-
-const AsciiString* DrumRollScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::String};
-    return KindList(kinds, count);
-}
-
 WaveManagerScriptFunction::WaveManagerScriptFunction() : HandledScriptFunction("WaveManager", 1, 1) {}
 
 const AsciiString* WaveManagerScriptFunction::GetParameterTypes(uint32_t& count) const

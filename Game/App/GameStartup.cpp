@@ -77,6 +77,7 @@ constexpr int32_t kGameCenterProvider = 2;
 constexpr uint8_t kArabicLanguage = 20;
 constexpr int32_t kVersionBuild = 1405;
 constexpr float kMusicVolume = 0.4f;
+constexpr uint8_t kSessionTask = 2;
 
 // The step names of this unit's own steps in the start-up call log.
 void Step(const char* name)
@@ -250,9 +251,7 @@ void GameInitialise(const char* launchText)
     PlaySetup& play = GetPlaySetup();
     play.SetNetworkPreferenceCallback();
     play.RegisterVersusPacketHandler();
-    // The save keeps no network opt-out yet: the preference is on.
-    const bool networkOptOut = false;
-    play.OnNetworkPreferenceChanged(!networkOptOut);
+    play.OnNetworkPreferenceChanged(!game_work.saveData->GetNetworkOptOut());
     play.CheckNetworkPreference(true);
 
     CreateCamera();
@@ -273,9 +272,12 @@ void StartSession()
     Step("StartSession");
     SaveData& save = *game_work.saveData;
     save.AddValue("sessions", HashString("sessions", 8), 1, true, false);
-    // The game task is the only task: the requested task stays the one the
-    // frame step starts with. The critical-hit odds start from the slicing
-    // code's own start value, as the recorded runs of the game expect.
+    // The session's start values: every task id runs the game task, and the
+    // session asks for the last; the critical-hit odds and the count of
+    // games played go on from where the saved record left them.
+    game_work.currentTask = kSessionTask;
+    game_work.criticalOdds = save.criticalChance;
+    game_work.gamesPlayed = save.GetValue("analytic_games_played");
     const int32_t unlock = save.GetValue("kobbletonVsUnlock");
     game_work.kobbletonUnlockState.Set(unlock);
     if (unlock == 3)

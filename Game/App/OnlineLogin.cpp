@@ -66,6 +66,7 @@ struct LoginState
     bool newsAvailable = false;
     bool newsButtonShown = false;
     bool preferencePending = false;
+    // The opt-out while there is no save data to keep it.
     bool networkOptOut = false;
     PendingMerge merge;
 };
@@ -74,6 +75,19 @@ LoginState& State()
 {
     static LoginState state;
     return state;
+}
+
+// The network opt-out lives in the save data, which keeps it between runs.
+bool OptedOut()
+{
+    return game_work.saveData != nullptr ? game_work.saveData->GetNetworkOptOut() : State().networkOptOut;
+}
+
+void StoreOptOut(bool optOut)
+{
+    State().networkOptOut = optOut;
+    if (game_work.saveData != nullptr)
+        game_work.saveData->SetNetworkOptOut(optOut);
 }
 
 uint32_t SaveFileSystemId()
@@ -696,7 +710,7 @@ void OnSocialProviderChanged(int32_t, int32_t providerId, int32_t state)
     if (providerId == kGameCenterProviderId)
     {
         State().preferencePending = false;
-        State().networkOptOut = state == 0;
+        StoreOptOut(state == 0);
     }
 }
 
@@ -722,10 +736,10 @@ void OnSocialPost(int32_t flag)
 void OnNetworkPreferenceSet(int32_t, int32_t preference)
 {
     LoginState& state = State();
-    if (IsSocialNetworkAvailable() && !(state.networkOptOut && preference != 0) && game_work.saveData != nullptr)
+    if (IsSocialNetworkAvailable() && !(OptedOut() && preference != 0) && game_work.saveData != nullptr)
         game_work.saveData->ResubmitUnlockedAchievements();
-    state.networkOptOut = preference != 0;
-    GetPlaySetup().OnNetworkPreferenceChanged(!state.networkOptOut);
+    StoreOptOut(preference != 0);
+    GetPlaySetup().OnNetworkPreferenceChanged(preference == 0);
     state.preferencePending = false;
 }
 
@@ -733,7 +747,7 @@ void CheckNetworkPreference(bool silent)
 {
     LoginState& state = State();
     state.preferencePending = true;
-    if (!IsSocialNetworkAvailable() || state.networkOptOut)
+    if (!IsSocialNetworkAvailable() || OptedOut())
         OnNetworkPreferenceSet(0, 1);
     else if (!silent)
         GetOnlineAccount().ConnectGameCenter();
@@ -746,12 +760,12 @@ bool IsNetworkPreferencePending()
 
 bool GetNetworkOptOut()
 {
-    return State().networkOptOut;
+    return OptedOut();
 }
 
 void SetNetworkOptOut(bool optOut)
 {
-    State().networkOptOut = optOut;
+    StoreOptOut(optOut);
 }
 
 bool IsSocialNetworkAvailable()

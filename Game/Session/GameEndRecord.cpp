@@ -99,20 +99,11 @@ void PayGameEndCoins()
         game_work.coinValue->AddStarfruitCurrency(earned);
 }
 
+// The arcade bonus lines are chosen once a game, by the arcade results
+// controller that shows them; every game's end counts the bonus progress.
 void AwardGameEndBonuses()
 {
-    BonusAwards& awards = BonusAwards::GetInstance();
-    if (IsArcadeMode())
-    {
-        BonusAwardListener* listener = GetMenuServices().GetBonusLineListener();
-        if (listener == nullptr)
-        {
-            GetRecordedBonusLines().lines.clear();
-            listener = &GetRecordedBonusLines();
-        }
-        awards.AwardArcadeBonuses(listener);
-    }
-    awards.UpdateArcadeBonusProgress();
+    BonusAwards::GetInstance().UpdateArcadeBonusProgress();
 }
 
 void AwardComboBonus(int32_t count)
@@ -121,19 +112,6 @@ void AwardComboBonus(int32_t count)
 }
 
 } // namespace
-
-void RecordedBonusLines::OnBonusAwarded(const Pelvane::Colour& colour,
-                                        const Pelvane::SmartPtr<Pelvane::Texture>& texture, const char* text,
-                                        int32_t points)
-{
-    lines.push_back(Line{colour, texture, Pelvane::AsciiString(text), points});
-}
-
-RecordedBonusLines& GetRecordedBonusLines()
-{
-    static RecordedBonusLines recorded;
-    return recorded;
-}
 
 void InstallGameEndRecord()
 {
@@ -154,5 +132,4 @@ void ReleaseCoinObjects()
     game_work.coinValue = nullptr;
     delete game_work.coinCalculator;
     game_work.coinCalculator = nullptr;
-    GetRecordedBonusLines().lines.clear();
 }

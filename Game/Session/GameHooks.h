@@ -82,8 +82,9 @@ struct GameHooks
     // coin calculator's result, 400), to the results screen, the statistics
     // and the wallet; the per-game use counters back to 0 and the
     // achievements told of every counter; while the game's statistics still
-    // stand, the arcade bonus lines (arcade mode) and the bonus progress
-    // (every game); then the wave counts age and the game's counters go.
+    // stand, the bonus progress (the arcade bonus lines were chosen by the
+    // arcade results controller before); then the wave counts age and the
+    // game's counters go.
     void (*payGameEndCoins)();
     void (*resetGameEndCounters)();
     void (*awardGameEndBonuses)();

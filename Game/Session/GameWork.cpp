@@ -114,6 +114,8 @@ void GameWork::Reset()
     tiltTimer = 0.0f;
     waveStarted = 0;
     gameTime = 0.0f;
+    startProtection = 0;
+    pauseTimer = 0.0f;
     backPressed = 0;
     startupByte = 0;
     startupWord = 0;

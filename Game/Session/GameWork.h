@@ -101,6 +101,11 @@ struct GameWork
     float tiltTimer = 0.0f;
     uint8_t waveStarted = 0;
     float gameTime = 0.0f;
+    // Set at each game start (the waves' reset); cleared once the game time
+    // passes 5 s while time runs and the pause timer does not.
+    uint8_t startProtection = 0;
+    // Seconds of the pause's clock still to run; running while above 0.
+    float pauseTimer = 0.0f;
     uint8_t backPressed = 0;
     uint8_t startupByte = 0;
     uint32_t startupWord = 0;

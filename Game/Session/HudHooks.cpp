@@ -2,6 +2,7 @@
 
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameWork.h"
+#include "Game/Session/HudControlBase.h"
 #include "Game/Session/HudControlList.h"
 #include "Game/Session/HudPopups.h"
 
@@ -16,6 +17,29 @@ void CreateHudControls()
     }
     game_work.hudControls->DestroyAll();
     HudPopups::Create(HudPopups::kGameCount, game_work.hudControls);
+}
+
+// The swipe tutorial's HUD control: it only stands in the list under its
+// name and draws nothing.
+class SwipeTutorialControl final : public HudControlBase
+{
+};
+
+void ForgetTutorialControl(HudControlBase* control)
+{
+    if (game_work.tutorialControl == control)
+        game_work.tutorialControl = nullptr;
+}
+
+void CreateTutorialControl()
+{
+    if (game_work.hudControls == nullptr)
+        return;
+    auto* control = new SwipeTutorialControl();
+    control->Start();
+    control->onClosed = HudClosedDelegate(&ForgetTutorialControl);
+    game_work.tutorialControl = control;
+    game_work.hudControls->AddControl(control, 0, "GameTask.game_work.tutorialControl");
 }
 
 void UpdateHudControls(float dt)
@@ -87,6 +111,7 @@ void InstallHudHooks()
 {
     GameHooks& hooks = GetGameHooks();
     hooks.createHudControls = CreateHudControls;
+    hooks.createTutorialControl = CreateTutorialControl;
     hooks.updateHudControls = UpdateHudControls;
     hooks.hudPreRender = HudPreRender;
     hooks.drawHudPass = DrawHudPass;

@@ -3,6 +3,7 @@
 #include "Core/Log.h"
 #include "Core/StringHash.h"
 #include "Game/Session/AchievementService.h"
+#include "Game/Session/Expression.h"
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameWork.h"
 #include "Game/Session/Leaderboards.h"
@@ -303,6 +304,19 @@ void SaveData::ResetBestCombo()
         type = -1;
 }
 
+bool SaveData::GetNetworkOptOut() const
+{
+    return GetValue("preferredNetwork") != 0;
+}
+
+void SaveData::SetNetworkOptOut(bool optOut)
+{
+    if (optOut)
+        SetValue("preferredNetwork", 1, true, false);
+    else
+        RemoveValue(HashName("preferredNetwork"));
+}
+
 void SaveData::ResetBrokenDayStreaks(int32_t today)
 {
     for (int32_t mode = 0; mode < kGameModeCount; ++mode)
@@ -494,6 +508,28 @@ void RecordNormalEndHook(int32_t gameMode, int32_t hour, int32_t day)
         game_work.saveData->RecordNormalEnd(gameMode, hour, day);
 }
 
+int32_t ReadCounterHook(const char* name)
+{
+    return game_work.saveData != nullptr ? game_work.saveData->GetValue(name) : 0;
+}
+
+// The words of the UI scripts' expressions that name no variable: the
+// counters of whichever save data the game holds at the time.
+class SaveDataCounters final : public IExpressionCounters
+{
+public:
+    bool FindCounter(const Pelvane::AsciiString& name, int32_t& value) const override
+    {
+        const SaveData* data = game_work.saveData;
+        if (data == nullptr || !data->HasValue(name.CStr()))
+            return false;
+        value = data->GetValue(name.CStr());
+        return true;
+    }
+};
+
+const SaveDataCounters saveDataCounters;
+
 } // namespace
 
 void InstallSaveDataHooks()
@@ -507,4 +543,6 @@ void InstallSaveDataHooks()
     hooks.addCounter = AddCounterHook;
     hooks.resetResultWords = ResetResultWordsHook;
     hooks.recordNormalEnd = RecordNormalEndHook;
+    hooks.readCounter = ReadCounterHook;
+    SetExpressionCounters(&saveDataCounters);
 }

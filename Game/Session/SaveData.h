@@ -179,6 +179,11 @@ public:
     // Every wave count of 0 or more goes down by 1.
     void DecrementWaveCounts();
     void ResetBestCombo();
+    // The player's network opt-out, kept as the lifetime counter
+    // "preferredNetwork" (1 opted out; no counter otherwise), so that the
+    // save document carries it between runs.
+    bool GetNetworkOptOut() const;
+    void SetNetworkOptOut(bool optOut);
     // Drops the "%s_days" streak of every mode whose last game was neither
     // on today nor on the day before (today is a running day count).
     void ResetBrokenDayStreaks(int32_t today);
@@ -276,6 +281,7 @@ private:
 // to 7 (GetGameModeName); the empty text for any other mode.
 Pelvane::AsciiString FormatModeKey(const char* format, int32_t mode);
 
-// Makes the save data's entries of the game task's hooks table work on
-// game_work.saveData (each does nothing while there is none).
+// Makes the save data's entries of the game task's hooks table, and the
+// counters the UI scripts' expressions read, work on game_work.saveData
+// (each does nothing, or finds nothing, while there is none).
 void InstallSaveDataHooks();

@@ -14,7 +14,6 @@
 
 #include <cstdint>
 
-class BonusAwardListener;
 class SaveData;
 class Bomb;
 class GameObject;
@@ -235,9 +234,6 @@ public:
     virtual void SetSwipeLoopVolume(float) {}
     // The results screen's starfruit counter: the coins a game earned.
     virtual void AddStarfruit(int32_t) {}
-    // The results screen's receiver of an arcade end's bonus lines; null
-    // until there is a results screen (the session's stand-in records them).
-    virtual BonusAwardListener* GetBonusLineListener() { return nullptr; }
 };
 
 WaveService& GetWaveService();

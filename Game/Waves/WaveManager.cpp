@@ -181,8 +181,8 @@ void WaveManager::Update(float dt)
     game_work.gameTime += scaled;
     if (game_work.gameTime > 10.5f && before <= 10.5f && game_work.saveData != nullptr)
         game_work.saveData->RemoveValue(Hash("retries_in_a_row"));
-    if (session.startProtection != 0 && game_work.gameTime > 5.0f && scaled > 0.0f && session.pauseTimer <= 0.0f)
-        session.startProtection = 0;
+    if (game_work.startProtection != 0 && game_work.gameTime > 5.0f && scaled > 0.0f && game_work.pauseTimer <= 0.0f)
+        game_work.startProtection = 0;
 
     stepAccumulator += scaled;
     while (static_cast<double>(stepAccumulator) > kStepExact)
@@ -361,7 +361,7 @@ void WaveManager::ResetForNewGame(int32_t countGame)
     for (int32_t player = 0; player < kWavePlayerCount; ++player)
         ResetPlayer(player);
 
-    session.startProtection = 1;
+    game_work.startProtection = 1;
     game_work.gameTime = 0.0f;
 
     if (game_work.camera != nullptr)
@@ -429,10 +429,13 @@ void WaveManager::CountGamePlayed()
     ResetSpeedScale(1.0f);
     PowerUpManager::GetInstance().Reset(1);
     GetWaveHooks().consumablesGameStart();
-    ++game_work.gamesPlayed;
     fruitThrown = 0;
+    // The player's games over every run: the saved count of started games.
     if (game_work.saveData != nullptr)
-        game_work.saveData->AddValue("analytic_games_played", Hash("analytic_games_played"), 1, true, false);
+        game_work.gamesPlayed =
+            game_work.saveData->AddValue("analytic_games_played", Hash("analytic_games_played"), 1, true, false);
+    else
+        ++game_work.gamesPlayed;
 }
 
 // ---------------------------------------------------------------------------

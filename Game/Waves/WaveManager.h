@@ -300,10 +300,6 @@ private:
 // yet: cleared at each game start.
 struct WaveSessionState
 {
-    // Set at each game start; cleared once 5 s of play have passed.
-    uint8_t startProtection = 0;
-    // Seconds of pause still running (the pause control's clock).
-    float pauseTimer = 0.0f;
     // A one-shot request for a power fruit (the session's tutorial or tests).
     uint8_t powerFruitRequest = 0;
     // The online match is on.

@@ -372,6 +372,48 @@ TEST(GameStartupData, SetsModeSwitchesAndSessionFromTheSave)
     ResetGameSession();
 }
 
+// What a session starts from: the saved critical-hit odds and games
+// played, or the record's own start values without a save.
+TEST(GameStartupData, StartsTheSessionFromTheSavedOddsAndGames)
+{
+    struct Case
+    {
+        const char* what;
+        bool saved;
+        int32_t odds;
+        int32_t games;
+    };
+    const Case cases[] = {
+        {"a saved player", true, 23, 6},
+        {"odds at their lowest", true, 2, 1},
+        {"no save yet", false, 70, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ResetGameSession();
+        ResetStartupServices();
+        SavedGame folder;
+        if (c.saved)
+        {
+            SaveData saved;
+            saved.criticalChance = c.odds;
+            saved.SetValue("analytic_games_played", c.games, true, false);
+            folder.Write(saved);
+        }
+        game_work.criticalOdds = 0;
+        game_work.gamesPlayed = 0;
+        game_work.currentTask = 0;
+
+        InitlialiseData(false);
+        ASSERT_NE(game_work.saveData, nullptr) << c.what;
+        EXPECT_EQ(game_work.criticalOdds, c.odds) << c.what;
+        EXPECT_EQ(game_work.gamesPlayed, c.games) << c.what;
+        EXPECT_EQ(game_work.currentTask, 2) << c.what;
+        ReleaseData();
+    }
+    ResetGameSession();
+}
+
 TEST(GameStartupData, WritesTheSavedModeUnderItsKeyNameAndReadsItBack)
 {
     // Mode 4's key name is the other versus mode's parse name.

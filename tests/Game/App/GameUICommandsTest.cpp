@@ -14,6 +14,7 @@
 #include "Core/StringHash.h"
 #include "Core/Vector2.h"
 #include "Core/Vector3.h"
+#include "Game/Session/DrumRollTask.h"
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameWork.h"
 #include "Game/Session/SaveData.h"
@@ -340,6 +341,27 @@ TEST_F(GameUICommandsTest, SimpleCommandsDoTheirWorkOrNothing)
         EXPECT_EQ(Run(c.command, c.arguments, c.fromButton ? button : nullptr), c.result);
         EXPECT_EQ(Calls(), c.calls);
     }
+}
+
+TEST_F(GameUICommandsTest, DrumRollDrivesTheSessionsDrumRoll)
+{
+    // Before the session made its drum roll the command does nothing.
+    game_work.drumRollTask = nullptr;
+    EXPECT_EQ(Run("DrumRoll", {"Start"}), 0);
+
+    // Without a sound pool no loop plays, but the roll takes each word.
+    DrumRollTask drumRoll;
+    game_work.drumRollTask = &drumRoll;
+    GetGameCallRecord().Clear();
+    EXPECT_EQ(Run("DrumRoll", {"Start"}), 0);
+    EXPECT_FLOAT_EQ(drumRoll.volume, 0.5f);
+    EXPECT_EQ(Run("DrumRoll", {"rampup"}), 0);
+    EXPECT_EQ(drumRoll.rising, 0u) << "the words are compared exactly";
+    EXPECT_EQ(Run("DrumRoll", {"RampUp"}), 0);
+    EXPECT_EQ(drumRoll.rising, 1u);
+    EXPECT_EQ(Run("DrumRoll", {"Stop"}), 0);
+    EXPECT_TRUE(Calls().empty()) << "the drum roll is not left to the game's command handler";
+    game_work.drumRollTask = nullptr;
 }
 
 TEST_F(GameUICommandsTest, SetUpdateMaskClearMenuItemsAndLoadReachTheUIAndTheGame)

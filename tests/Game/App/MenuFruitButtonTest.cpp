@@ -686,6 +686,44 @@ TEST_F(MenuFruitButtonTest, TouchMovesTheHandOnlyOntoAWholeFruit)
     EXPECT_FALSE(Playing(hand, "moveHand"));
 }
 
+// The hand's swipe loops and its wait ends in a swipe: left running, either
+// would bring it back over the game that the cut starts.
+TEST_F(MenuFruitButtonTest, TheHandGoesWithTheMenuWhicheverFruitIsCut)
+{
+    KestUI::Component* hand = AddHand();
+    ASSERT_NE(hand, nullptr);
+    for (const char* name : {"wait10Seconds", "Stop"})
+        AddMarker(hand, name);
+    auto* colour = static_cast<KestUI::TypedComponentProperty<Pelvane::Colour>*>(
+        hand->GetPropertyList(KestUI::UIPT_colour).Find("colour"));
+    ASSERT_NE(colour, nullptr);
+    ComponentKVMenuButton* touched = AddButton({120.0f, 120.0f, 0.0f}, 80.0f, 80.0f, {40.0f, 40.0f, 0.0f});
+    ComponentKVMenuButton* cut = AddButton({360.0f, 120.0f, 0.0f}, 80.0f, 80.0f, {40.0f, 40.0f, 0.0f});
+    ASSERT_TRUE(touched != nullptr && cut != nullptr);
+
+    // Swiping over one fruit, then cutting the other: the hand fades.
+    bool handled = false;
+    touched->OnTouchDown(Pelvane::Vector2{5.0f, 5.0f}, handled);
+    ASSERT_TRUE(Playing(hand, "moveHand"));
+    colour->SetValue(Pelvane::Colour{255, 255, 255, 255});
+    CutWithBlade(cut);
+    ASSERT_TRUE(cut->IsSliced());
+    EXPECT_FALSE(Playing(hand, "moveHand"));
+    EXPECT_TRUE(Playing(hand, "Stop"));
+    EXPECT_EQ(touched->GetHand(), nullptr);
+
+    // Waiting unseen to swipe again: it stops and stays unseen.
+    touched->ShowHand();
+    ASSERT_TRUE(Playing(hand, "wait10Seconds"));
+    colour->SetValue(Pelvane::Colour{255, 255, 255, 0});
+    hand->StopAnimation(AsciiString("Stop"), false);
+    CutWithBlade(touched);
+    ASSERT_TRUE(touched->IsSliced());
+    EXPECT_FALSE(Playing(hand, "wait10Seconds"));
+    EXPECT_FALSE(Playing(hand, "Stop")) << "an unseen hand does not flash up to fade";
+    EXPECT_EQ(touched->GetHand(), nullptr);
+}
+
 TEST_F(MenuFruitButtonTest, HandAtSixteenByNineMapsIntoTheReferenceSpace)
 {
     SetViewport(1280, 720);

@@ -9,6 +9,7 @@
 #include "support/LogCapture.h"
 
 #include "Core/NamedValueStore.h"
+#include "Core/RandomGenerator.h"
 #include "Game/Session/BonusAwards.h"
 #include "Game/Session/CoinValue.h"
 #include "Game/Session/GameEndRecord.h"
@@ -192,8 +193,22 @@ public:
     std::vector<std::pair<std::string, int64_t>> posted;
 };
 
-// The end of a game as the results controller records it.
-TEST_F(CoinCalculatorTest, AnArcadeEndPaysAtMost400AndReportsAtMostThreeBonusLines)
+// The bonus lines an arcade results controller is told of.
+class BonusLines : public BonusAwardListener
+{
+public:
+    void OnBonusAwarded(const Pelvane::Colour& colour, const Pelvane::SmartPtr<Pelvane::Texture>&, const char*,
+                        int32_t points) override
+    {
+        lines.push_back({colour, points});
+    }
+    std::vector<std::pair<Pelvane::Colour, int32_t>> lines;
+};
+
+// The end of a game as the results controller records it: in arcade the
+// controller has chosen the bonus lines just before, and the bookkeeping
+// does not choose them again.
+TEST_F(CoinCalculatorTest, AnArcadeEndPaysAtMost400AndChoosesItsBonusLinesOnce)
 {
     WriteWeights("<ArcadeValues><Value name=\"score\" percent=\"0.5\"/></ArcadeValues>");
     WriteText("Config/bonusAwards.xml",
@@ -230,19 +245,24 @@ TEST_F(CoinCalculatorTest, AnArcadeEndPaysAtMost400AndReportsAtMostThreeBonusLin
         scores.score = c.score;
         for (const char* stat : {"crit", "total_fruit", "bombs_hit", "dropped"})
             SetStat(stat, 1);
+        BonusLines board;
+        BonusAwards::GetInstance().AwardArcadeBonuses(&board);
+        save.SetValue("last_arcade_bonus", 0, true, false);
+        const Pelvane::RandomGenerator drawsBefore = Pelvane::RandomGenerator::Global();
         GameTask::RecordGameEnd();
+        EXPECT_EQ(Pelvane::RandomGenerator::Global().Next(), Pelvane::RandomGenerator(drawsBefore).Next())
+            << "no second choice of the bonus lines";
         wallet += c.paid;
         ++games;
         EXPECT_EQ(results.starfruit.back(), c.paid);
         EXPECT_EQ(game_work.coinValue->GetStarfruitCurrency(), wallet);
 
-        const std::vector<RecordedBonusLines::Line>& lines = GetRecordedBonusLines().lines;
-        ASSERT_EQ(lines.size(), 3u);
-        for (size_t k = 0; k < lines.size(); ++k)
-            EXPECT_EQ(std::memcmp(&lines[k].colour, &BonusAwards::kLineColours[k], 4), 0) << k;
-        EXPECT_EQ(lines[0].points, 20);
-        EXPECT_EQ(lines[2].points, 40);
-        EXPECT_EQ(save.GetValue("last_arcade_bonus"), 90);
+        ASSERT_EQ(board.lines.size(), 3u);
+        for (size_t k = 0; k < board.lines.size(); ++k)
+            EXPECT_EQ(std::memcmp(&board.lines[k].first, &BonusAwards::kLineColours[k], 4), 0) << k;
+        EXPECT_EQ(board.lines[0].second, 20);
+        EXPECT_EQ(board.lines[2].second, 40);
+        EXPECT_EQ(save.GetValue("last_arcade_bonus"), 0) << "the bookkeeping awards nothing again";
         EXPECT_EQ(save.GetValue("arcade_bonus"), 3);
 
         // The rest of the bookkeeping around them.
@@ -256,12 +276,10 @@ TEST_F(CoinCalculatorTest, AnArcadeEndPaysAtMost400AndReportsAtMostThreeBonusLin
     }
     EXPECT_EQ(save.GetValue("totalscore"), 2001);
 
-    // A classic end pays too but reports no bonus lines.
-    GetRecordedBonusLines().lines.clear();
+    // A classic end pays too.
     game_work.gameMode = 0;
     GameTask::RecordGameEnd();
     EXPECT_EQ(results.starfruit.back(), 0);
-    EXPECT_TRUE(GetRecordedBonusLines().lines.empty());
 }
 
 TEST_F(CoinCalculatorTest, AnArcadeComboClosedByABladeCountsItsBonus)

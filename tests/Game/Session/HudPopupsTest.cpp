@@ -467,6 +467,20 @@ TEST_F(HudPopupsTest, HooksMakeDrawAndDestroyTheHud)
     EXPECT_EQ(made->GetCount(), 12u);
     EXPECT_EQ(HudPopups::GetCount(), 12);
 
+    // The swipe tutorial's control stands in the list, drawing nothing,
+    // and is forgotten when the list lets it go.
+    hooks.createTutorialControl();
+    auto* tutorial = static_cast<HudControlBase*>(game_work.tutorialControl);
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_TRUE(made->Contains(tutorial));
+    EXPECT_EQ(tutorial->name, Pelvane::AsciiString("GameTask.game_work.tutorialControl"));
+    EXPECT_EQ(made->GetCount(), 13u);
+    made->RemoveControl(tutorial);
+    EXPECT_EQ(game_work.tutorialControl, nullptr);
+    delete tutorial;
+    hooks.createTutorialControl();
+    ASSERT_NE(game_work.tutorialControl, nullptr);
+
     const float dim[3] = {0.25f, 0.5f, 0.75f};
     hooks.setHudTint(dim);
     float tint[3] = {};
@@ -485,6 +499,7 @@ TEST_F(HudPopupsTest, HooksMakeDrawAndDestroyTheHud)
 
     hooks.destroyHudControls();
     EXPECT_EQ(game_work.hudControls, nullptr);
+    EXPECT_EQ(game_work.tutorialControl, nullptr) << "the list deleted it";
     EXPECT_EQ(HudPopups::GetCount(), 0);
     ResetGameHooks();
 }

@@ -3,9 +3,11 @@
 #include "Core/Log.h"
 #include "Core/StringHash.h"
 #include "Game/Session/AchievementService.h"
+#include "Game/Session/Expression.h"
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameWork.h"
 #include "Game/Session/Leaderboards.h"
+#include "Game/Session/SaveDocument.h"
 #include "Game/Session/SessionServices.h"
 
 #include <gtest/gtest.h>
@@ -646,9 +648,21 @@ TEST_F(SaveDataTest, HooksWorkOnTheRecordOfGameWork)
     hooks.resetResultWords();
     hooks.recordNormalEnd(0, 3, kJan1);
     EXPECT_EQ(hooks.bestComboFruitTypes(), 0);
+    EXPECT_EQ(hooks.readCounter("signUpForEmail"), 0);
+    EXPECT_EQ(EvaluateExpression(Pelvane::AsciiString("games + 1")), 1);
 
     SaveData d;
     game_work.saveData = &d;
+    // What the game and its scripts read back: the saved counters, a game
+    // counter before a lifetime one of the same name.
+    d.SetValue("signUpForEmail", 2, true, false);
+    d.AddValue("crit", Hash("crit"), 7, true, false);
+    d.AddValue("crit", Hash("crit"), 3, false, false);
+    EXPECT_EQ(hooks.readCounter("signUpForEmail"), 2);
+    EXPECT_EQ(hooks.readCounter("crit"), 3);
+    EXPECT_EQ(hooks.readCounter("absent"), 0);
+    EXPECT_EQ(EvaluateExpression(Pelvane::AsciiString("absent == 0 && crit * 10 >= 30")), 1);
+    EXPECT_EQ(EvaluateExpression(Pelvane::AsciiString("absent + 4")), 4);
     d.bestComboCount = 4;
     d.goState = 5;
     d.goShowHighScore = 1;
@@ -679,6 +693,30 @@ TEST_F(SaveDataTest, HooksWorkOnTheRecordOfGameWork)
     EXPECT_EQ(d.goShowHighScore, 0);
     hooks.setSaveFrameFlag(false);
     EXPECT_EQ(d.frameFlag, 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SaveDataTest, TheNetworkOptOutGoesThroughTheSaveDocument)
+{
+    for (const bool optOut : {true, false})
+    {
+        SCOPED_TRACE(optOut);
+        SaveData written;
+        written.SetNetworkOptOut(true);
+        written.SetNetworkOptOut(optOut);
+        const std::string text = PrintSaveDocument(written);
+        EXPECT_EQ(text.find("preferredNetwork") != std::string::npos, optOut);
+
+        SaveData read;
+        ASSERT_EQ(ReadSaveDocument(reinterpret_cast<const uint8_t*>(text.data()),
+                                   static_cast<uint32_t>(text.size()), read),
+                  0);
+        EXPECT_EQ(read.GetNetworkOptOut(), optOut);
+    }
 }
 
 } // namespace

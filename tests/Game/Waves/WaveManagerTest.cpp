@@ -223,16 +223,16 @@ TEST_F(WaveManagerTest, GameClockClearsRetriesAndStartProtection)
 {
     const uint32_t retries = Hash("retries_in_a_row");
     save.SetValue("retries_in_a_row", 3, true, false);
-    GetWaveSessionState().startProtection = 1;
+    game_work.startProtection = 1;
 
     Run(5.0f, 0.5f);
-    EXPECT_EQ(GetWaveSessionState().startProtection, 1);
-    GetWaveSessionState().pauseTimer = 1.0f;
+    EXPECT_EQ(game_work.startProtection, 1);
+    game_work.pauseTimer = 1.0f;
     waves.Update(0.5f);
-    EXPECT_EQ(GetWaveSessionState().startProtection, 1);
-    GetWaveSessionState().pauseTimer = 0.0f;
+    EXPECT_EQ(game_work.startProtection, 1);
+    game_work.pauseTimer = 0.0f;
     waves.Update(0.5f);
-    EXPECT_EQ(GetWaveSessionState().startProtection, 0);
+    EXPECT_EQ(game_work.startProtection, 0);
 
     // Up to 10.5 s the counter stays; passing it removes it, once.
     Run(4.5f, 0.5f);
@@ -342,7 +342,9 @@ TEST_F(WaveManagerTest, ResetStartsAFreshGame)
     ASSERT_TRUE(waiting != nullptr && flying != nullptr);
     waves.SpawnBombs(1, nullptr, 0);
 
-    const int32_t games = game_work.gamesPlayed;
+    // Games played are the player's over every run: the saved count goes on.
+    save.SetValue("analytic_games_played", 5, true, false);
+    game_work.gamesPlayed = 0;
     waves.ResetForNewGame(1);
 
     EXPECT_EQ(waves.halt, 0);
@@ -352,7 +354,7 @@ TEST_F(WaveManagerTest, ResetStartsAFreshGame)
     EXPECT_EQ(waves.timeScale, 1.0f);
     EXPECT_EQ(game_work.gameOver, 0);
     EXPECT_EQ(game_work.gameTime, 0.0f);
-    EXPECT_EQ(GetWaveSessionState().startProtection, 1);
+    EXPECT_EQ(game_work.startProtection, 1);
     EXPECT_GE(waves.powerFruitTime, 10.0f);
     EXPECT_LT(waves.powerFruitTime, 20.0f);
     for (int32_t p = 0; p < kWavePlayerCount; ++p)
@@ -374,9 +376,9 @@ TEST_F(WaveManagerTest, ResetStartsAFreshGame)
     ASSERT_FALSE(waves.modes[0].overrides[1][0].resolvedTypes.empty());
     EXPECT_EQ(waves.modes[0].overrides[1][0].resolvedTypes[0], TypeOf("kiwi"));
     EXPECT_EQ(g_gameStarts, 1);
-    EXPECT_EQ(game_work.gamesPlayed, games + 1);
+    EXPECT_EQ(game_work.gamesPlayed, 6);
     EXPECT_EQ(waves.fruitThrown, 0);
-    EXPECT_EQ(save.GetValue("analytic_games_played"), 1);
+    EXPECT_EQ(save.GetValue("analytic_games_played"), 6);
 
     EXPECT_EQ(LiveFruit(), std::vector<Fruit*>{flying});
     EXPECT_EQ(flying->leftOut, 1);
@@ -392,7 +394,7 @@ TEST_F(WaveManagerTest, ResetStartsAFreshGame)
     // list's start value.
     waves.ResetForNewGame(0);
     EXPECT_EQ(waves.globalSpeed, 1.25f);
-    EXPECT_EQ(game_work.gamesPlayed, games + 1);
+    EXPECT_EQ(game_work.gamesPlayed, 6);
     EXPECT_EQ(g_gameStarts, 1);
 }
 

@@ -1,0 +1,206 @@
+// A returning player's record carried through a run of the real program:
+// `kivastorel --headless --fixed-step --touch-script
+// tests/fixtures/app/saved-record.touch` on the build's data with the wave
+// list of tests/fixtures/app/saved-record-data laid over it (two
+// watermelons at a time, side by side), on a save folder whose document
+// the test writes first: nine games played, critical-hit odds of 40, and
+// no network opt-out.
+//
+// The script taps the title menu's classic fruit (the tutorial hand comes
+// onto it), swipes through it (the game starts), and cuts the first two
+// watermelons with one swipe (a combo of two, which lowers the odds by 2).
+// The program then ends, saving. Checked:
+// - the tutorial hand left with the title: no pixel of its skin colour on
+//   the playfield while the game runs (its swipe would still be looping);
+// - the document afterwards: the odds went on from the saved 40 (38, not
+//   the 2 of odds that started afresh); the tenth game played earned the
+//   "ten games" achievement (games played count over every run); the
+//   network opt-out the start-up settled on was kept.
+#include "MenuRunSupport.h"
+#include "support/ChildProcess.h"
+
+#include "Core/StringHash.h"
+#include "Game/Session/SaveData.h"
+#include "Game/Session/SaveDocument.h"
+#include "IO/ContainerFileSystem.h"
+#include "IO/FileSystem.h"
+#include "Picture/PngFile.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace MenuRun;
+
+namespace
+{
+
+const std::string kScript = kFixtures + "/saved-record.touch";
+// The run ends a second after the combo; the exit saves.
+constexpr int kFrames = 260;
+// With the game under way and the title gone, while the hand, had it
+// stayed, would be a second into its swipe (started by the tap at frame 60)
+// and fully shown.
+constexpr int kHandFrame = 120;
+constexpr auto kDeadline = 200s;
+constexpr int32_t kSavedOdds = 40;
+constexpr int32_t kSavedGames = 9;
+// The achievement of ten games played (Data/Config/achievementList.xml).
+constexpr const char* kTenGames = "1001";
+
+// The save container as the program keeps it, holding a document written
+// from the record.
+bool WriteSavedRecord(const std::filesystem::path& folder, SaveData& record)
+{
+    std::filesystem::create_directories(folder);
+    Pelvane::ContainerFileSystem container;
+    container.OpenImage(folder.c_str(), "save2.bin", 102400);
+    Pelvane::IFileStream* stream = container.Open(kSaveFileName, Pelvane::FileModeWriteNew);
+    if (stream == nullptr)
+        return false;
+    const std::string text = PrintSaveDocument(record);
+    const bool written = stream->Write(text.data(), static_cast<uint32_t>(text.size()));
+    const bool closed = stream->Close();
+    delete stream;
+    return written && closed && container.Save();
+}
+
+// The document the run left; false when it cannot be read.
+bool ReadSavedRecord(const std::filesystem::path& folder, SaveData& record)
+{
+    Pelvane::ContainerFileSystem container;
+    if (!container.OpenImage(folder.c_str(), "save2.bin", 102400))
+        return false;
+    uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    bool owns = false;
+    if (!container.LoadFile(kSaveFileName, bytes, size, owns))
+        return false;
+    const int32_t read = ReadSaveDocument(bytes, size, record);
+    if (owns)
+        delete[] bytes;
+    return read == 0;
+}
+
+// The hand's skin (Data/art/tute_hand.svg fills it with #f7d7b5): nothing
+// else on the playfield, the watermelons or their juice comes near it.
+bool IsHandSkin(const uint8_t* px)
+{
+    return std::abs(px[0] - 0xf7) < 14 && std::abs(px[1] - 0xd7) < 14 && std::abs(px[2] - 0xb5) < 14;
+}
+
+class SavedRecordRun : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = std::filesystem::temp_directory_path() / ("kivastorel-saved-record-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/saved-record-data", folder / "data");
+        SaveData record;
+        record.criticalChance = kSavedOdds;
+        record.SetValue("analytic_games_played", kSavedGames, true, false);
+        ASSERT_TRUE(WriteSavedRecord(folder / "save", record));
+
+        ::setenv("ALSOFT_DRIVERS", "null", 0);
+        ::setenv("XDG_DATA_HOME", (folder / "data-home").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (folder / "cache-home").c_str(), 1);
+        ::setenv("KIVASTOREL_GAME_TRACE", (folder / "run.trace").c_str(), 1);
+        ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
+        const std::vector<std::string> command{"/bin/sh",
+                                               "-c",
+                                               "exec \"$0\" \"$@\" 2>&1",
+                                               KIVASTOREL_PROGRAM,
+                                               "--headless",
+                                               "--fixed-step",
+                                               "--frames",
+                                               std::to_string(kFrames),
+                                               "--touch-script",
+                                               kScript,
+                                               "--screenshot",
+                                               std::to_string(kHandFrame) + ":" + (folder / "hand.png").string(),
+                                               "--data",
+                                               (folder / "data").string(),
+                                               "--save",
+                                               (folder / "save").string()};
+        PelvaneTest::ChildProcess program;
+        if (program.Start(command, (folder / "sh-errors").string()))
+        {
+            std::string line;
+            while (program.ReadLine(line, kDeadline))
+                output.push_back(line);
+            status = program.Wait(kDeadline);
+        }
+        ::unsetenv("KIVASTOREL_GAME_TRACE");
+        ::unsetenv("KIVASTOREL_RANDOM_SEED");
+        trace = ParseAll(ReadLines((folder / "run.trace").string()));
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (!::testing::Test::HasFailure())
+            std::filesystem::remove_all(folder);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(status, 0) << "the program failed; its output:\n" << Joined();
+        // The story the checks rely on: the game started and the combo cut.
+        const size_t start = Find(trace, "start", {"CLASSIC"});
+        ASSERT_LT(start, trace.size()) << "no game started";
+        const size_t first = Find(trace, "cut", {"watermelon"}, start + 1);
+        ASSERT_LT(first + 1, trace.size()) << "the combo's watermelons were not cut";
+        ASSERT_EQ(trace[first + 1].kind, "cut");
+        ASSERT_LE(trace[first + 1].frame - trace[first].frame, 4) << "the two cuts are no combo";
+        ASSERT_LT(trace[first].frame, kFrames);
+    }
+
+    static std::string Joined()
+    {
+        std::string text;
+        for (const std::string& line : output)
+            text += line + "\n";
+        return text;
+    }
+
+    static inline std::filesystem::path folder;
+    static inline std::vector<std::string> output;
+    static inline int status = -1;
+    static inline std::vector<TraceLine> trace;
+};
+
+TEST_F(SavedRecordRun, TheTutorialHandLeavesWithTheTitle)
+{
+    ASSERT_LT(Find(trace, "remove", {"mainscreen"}), trace.size());
+    ASSERT_LT(trace[Find(trace, "remove", {"mainscreen"})].frame, kHandFrame);
+    std::vector<uint8_t> pixels;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    ASSERT_TRUE(Pelvane::PngFile::ReadRGBA8((folder / "hand.png").c_str(), pixels, width, height));
+    int skin = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        skin += IsHandSkin(&pixels[i]) ? 1 : 0;
+    EXPECT_LT(skin, 20) << "the tutorial hand is still over the playfield at frame " << kHandFrame << " (" << skin
+                        << " pixels of its skin)";
+}
+
+TEST_F(SavedRecordRun, TheSavedRecordGoesOnFromWhereItWas)
+{
+    SaveData saved;
+    ASSERT_TRUE(ReadSavedRecord(folder / "save", saved));
+    EXPECT_EQ(saved.criticalChance, kSavedOdds - 2) << "the combo of two lowered the saved odds";
+    EXPECT_EQ(saved.GetValue("analytic_games_played"), kSavedGames + 1);
+    const uint32_t tenGames = Pelvane::HashString(kTenGames, 4);
+    EXPECT_NE(saved.GetAchievementState(tenGames), 0) << "the tenth game of the player's life earns its achievement";
+    // No social network here: the start-up opts out, and the save keeps it.
+    EXPECT_TRUE(saved.GetNetworkOptOut());
+}
+
+} // namespace
