@@ -26,6 +26,7 @@
 #include "Game/Session/GameTouchInput.h"
 #include "Game/Session/GameTexture.h"
 #include "Game/Session/GameWork.h"
+#include "Game/Session/HudControlList.h"
 #include "Game/Session/ProfileTimer.h"
 #include "Game/Session/SaveData.h"
 #include "Game/Session/SaveDocument.h"
@@ -40,6 +41,7 @@
 #include "IO/ZipFileSystem.h"
 #include "Image/TextureManager.h"
 #include "Platform/InputManager.h"
+#include "Text/FontManager.h"
 #include "Render/Model.h"
 #include "Render/RenderDeviceGLES.h"
 #include "UI/Component.h"
@@ -327,6 +329,8 @@ void GameApplication::SystemInit(int32_t, int32_t)
     Step("SetLanguage " + std::to_string(game_work.language));
 
     Step("LoadGameText");
+    // Texts of a right-to-left language are shaped as their tables load.
+    Pelvane::FontManager::InstallRightToLeftShaper();
     GameText::Load(game_work.language);
 
     Step("InitialiseRenderDevice");
@@ -475,6 +479,14 @@ void GameApplication::Shutdown()
     GameTrace::Stop();
     GameShutdown();
     RemoveServices();
+}
+
+void GameApplication::CancelGame()
+{
+    if (game_work.hudControls == nullptr)
+        return;
+    game_work.hudControls->CloseControls(0);
+    WaveManager::GetInstance().ResetForNewGame(1);
 }
 
 void GameApplication::Pause()

@@ -95,6 +95,9 @@ public:
     int32_t GetOrientation() override { return kInitialOrientation; }
 
     void CreateFileSystems(const char* bundlePath, const char* documentsPath, const char* cachesPath) override;
+    // While a game's HUD controls exist: closes them and makes the wave
+    // manager ready for a new game. No results, no save.
+    void CancelGame() override;
     void SystemInit(int32_t a, int32_t b) override;
     // The shell passes no launch arguments: (0, 0).
     void GameInit(int32_t argc, int32_t argv) override;

@@ -51,6 +51,7 @@
 #include "Render/Model.h"
 #include "Render/RenderDeviceGLES.h"
 #include "Text/BitmapFont.h"
+#include "Text/FontFace.h"
 #include "Text/FontManager.h"
 
 #include <cstdio>
@@ -469,7 +470,11 @@ void PreloadFontsTTF()
     ScopedProfileTimer timer("PreloadFontsTTF");
     const char* file = GetFallbackFontFile(game_work.language);
     RecordStartupCall(std::string("Game.PreloadFontsTTF ") + file);
-    game_work.fallbackFont = FontManager::GetInstance().GetFont(file);
+    FontManager& fonts = FontManager::GetInstance();
+    game_work.fallbackFont = fonts.GetFont(file);
+    // Every face draws what it lacks from the language's fallback.
+    if (game_work.fallbackFont->IsLoaded())
+        fonts.SetFallbackFace(game_work.fallbackFont);
 }
 
 // --- GameShutdown

@@ -247,7 +247,7 @@ void ScoreTask::GiveExtraLife(int32_t player)
     const uint8_t misses = --game_work.misses[player];
     Module().crosses->SetMissCross(game_work.gameMode, player, 1, misses);
     if (game_work.soundPool != nullptr)
-        game_work.soundPool->Play("extra-life", 1.0f, 1.0f, SoundFinishedDelegate(), 1.0f);
+        game_work.soundPool->Play("extra-life", 1.0f, 1.0f);
 }
 
 void ScoreTask::SetScore(int32_t value, int32_t player)

@@ -2,11 +2,13 @@
 
 #include "Core/SmartPtr.h"
 #include "Core/StringHash.h"
+#include "Game/Session/Fruit.h"
 #include "Game/Session/GameCamera.h"
 #include "Game/Session/GameSoundPool.h"
 #include "Game/Session/GameWork.h"
 #include "Game/Session/ParticleManager.h"
 #include "Game/Session/Task.h"
+#include "Game/Waves/WaveManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +195,15 @@ bool MenuNeighbours::IsArcadeEndReady()
 int32_t MenuNeighbours::ThrowArcadeFinale()
 {
     RecordMenuCall("ThrowArcadeFinale");
+    if (finaleAnswer != 1)
+        return finaleAnswer;
+    // Two fruit of random types, thrown at once as the last of the game.
+    WaveManager& waves = WaveManager::GetInstance();
+    for (int i = 0; i < kFinaleFruit; ++i)
+    {
+        if (Fruit* fruit = waves.SpawnFruit(1, -1, nullptr, 0))
+            fruit->SetLaunchDelay(kFinaleLaunchDelay);
+    }
     return finaleAnswer;
 }
 
@@ -289,7 +300,7 @@ void MenuNeighbours::PlaySound(const char* name, float volume)
 {
     RecordMenuCall("Sound " + Text(name));
     if (game_work.soundPool != nullptr && name != nullptr)
-        game_work.soundPool->Play(name, 1.0f, volume, SoundFinishedDelegate(), 1.0f);
+        game_work.soundPool->Play(name, 1.0f, volume);
 }
 
 void MenuNeighbours::ShakeCamera(float directionX, float directionY, float strength, float duration)

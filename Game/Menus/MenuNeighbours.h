@@ -81,7 +81,11 @@ public:
     // --- The arcade finale
     // No live fruit carries a power-up and no power-up runs.
     virtual bool IsArcadeEndReady();
-    // Two random fruit and the super pomegranate; 1 when thrown.
+    // The finale's fruit and their launch delay in seconds.
+    static constexpr int kFinaleFruit = 2;
+    static constexpr float kFinaleLaunchDelay = 0.01f;
+    // Throws the finale's fruit of random types through the wave manager
+    // when the answer (finaleAnswer) is 1, which it returns.
     virtual int32_t ThrowArcadeFinale();
 
     // --- Versus

@@ -210,11 +210,15 @@ private:
     void Launch();
     void ThrowExtraFruit();
     void UpdateHalves(float d, float frames);
+    // Nudges thrown bombs that fly with this whole fruit apart from it.
+    void SeparateBombs(float d);
     void Turn(float frames, const FruitInfo* info);
     void PlaceTrailEffects();
     void CountMiss(const FruitInfo& info);
     bool RollCritical(int32_t ownerScore, const FruitInfo& info, GameObject* cutter);
     void StartCutEffects(const FruitInfo& info, float strength);
+    // Starts a particle effect at the fruit, turned to the cut or upright.
+    void StartEffectAtFruit(uint32_t hash, bool turnedToCut);
     int32_t ScoreCut(const FruitInfo& info, GameObject* cutter);
     void KeepStatistics(const FruitInfo& info);
     void ThrowSplats(const FruitInfo& info, float strength, int32_t count);

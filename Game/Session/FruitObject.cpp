@@ -16,6 +16,7 @@
 #include "Core/Matrix3.h"
 #include "Core/RandomGenerator.h"
 #include "Core/StringHash.h"
+#include "Game/Session/Bomb.h"
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameObjectFactory.h"
 #include "Game/Session/GameSoundPool.h"
@@ -463,6 +464,8 @@ void Fruit::Update(float dt)
         if (splitTimer <= 0.0f)
             Split();
     }
+    if (sliced == 0)
+        SeparateBombs(d);
 
     if (sliced != 0)
         UpdateHalves(d, frames);
@@ -574,6 +577,42 @@ void Fruit::UpdateHalves(float d, float frames)
         half1Position = position;
         half1Velocity = velocity;
         splitTimer = -1.0f;
+    }
+}
+
+void Fruit::SeparateBombs(float d)
+{
+    ObjectManager& objects = ObjectManager::GetInstance();
+    if (!objects.IsSetUp())
+        return;
+    // Without an owner the push is across the screen; a player's fruit lies
+    // on its side of a shared screen, where the push runs along y, scaled
+    // to the half screen.
+    const bool sideways = owner != 0;
+    const float k = sideways ? 0.5f * GetVirtualScreenWidth() / GetVirtualScreenHeight() : 1.0f;
+    const float nearDistance = 4900.0f * k;
+    const float nearSpeed = 56.25f * k;
+    ObjectManager::Cursor cursor;
+    for (GameObject* obj = objects.GetFirstObject(kObjectBomb, cursor); obj != nullptr;
+         obj = objects.GetNextObject(kObjectBomb, cursor))
+    {
+        auto& bomb = *static_cast<Bomb*>(obj);
+        if ((bomb.flags & kFlagRemove) != 0 || bomb.launchDelay > 0.0f || bomb.collider == nullptr || bomb.hit != 0)
+            continue;
+        // A bomb belongs to a player only as that player's own (kinds 1, 2).
+        const int32_t bombOwner = bomb.kind == 1 || bomb.kind == 2 ? bomb.kind : 0;
+        if (sideways && bombOwner != owner)
+            continue;
+        const float dx = bomb.position.x - position.x;
+        const float dy = bomb.position.y - position.y;
+        const float dvx = bomb.velocity.x - velocity.x;
+        const float dvy = bomb.velocity.y - velocity.y;
+        if (dx * dx + dy * dy >= nearDistance || dvx * dvx + dvy * dvy >= nearSpeed)
+            continue;
+        if (sideways)
+            bomb.velocity.y += (dy >= 0.0f ? 1.0f : -1.0f) * d * 12.0f * k;
+        else
+            bomb.velocity.x += (dx >= 0.0f ? 1.0f : -1.0f) * d * 12.0f;
     }
 }
 

@@ -54,13 +54,24 @@ float StrengthOf(float m, float least)
     return m <= least ? least : std::min(m, 8.0f);
 }
 
-void Popup(const Vector3& at, int32_t player, const Pelvane::SmartPtr<Pelvane::Texture>* texture)
+// The colour of the popups that mark the opponent's cuts in online versus.
+constexpr Pelvane::Colour kOpponentTint{10, 10, 255, 120};
+
+MissControl* Popup(const Vector3& at, int32_t player, const Pelvane::SmartPtr<Pelvane::Texture>* texture)
 {
-    if (MissControl* popup = HudPopups::AcquireSlot())
+    MissControl* popup = HudPopups::AcquireSlot();
+    if (popup != nullptr)
     {
         const float pos[3] = {at.x, at.y, at.z};
         popup->ShowTexture(pos, player, texture);
     }
+    return popup;
+}
+
+void TintedPopup(const Vector3& at, int32_t player, const Pelvane::SmartPtr<Pelvane::Texture>* texture)
+{
+    if (MissControl* popup = Popup(at, player, texture))
+        popup->colour = kOpponentTint;
 }
 
 } // namespace
@@ -230,6 +241,21 @@ void Fruit::StartCutEffects(const FruitInfo& info, float strength)
     }
 }
 
+void Fruit::StartEffectAtFruit(uint32_t hash, bool turnedToCut)
+{
+    ParticleEffectInstance* effect = SpawnEffect(hash, nullptr, false);
+    if (effect == nullptr)
+        return;
+    effect->position[0] = position.x;
+    effect->position[1] = position.y;
+    effect->position[2] = position.z + depth;
+    if (turnedToCut)
+    {
+        effect->sine = Pelvane::AngleSin(cutAngle);
+        effect->cosine = Pelvane::AngleCos(cutAngle);
+    }
+}
+
 int32_t Fruit::ScoreCut(const FruitInfo& info, GameObject* cutter)
 {
     Shared& shared = GetShared();
@@ -280,7 +306,7 @@ int32_t Fruit::ScoreCut(const FruitInfo& info, GameObject* cutter)
             {
                 StartFlash(position, Pelvane::Colour{0, 0, 255, 100});
                 Popup(position, 0, &art.plus3Blue);
-                SpawnEffect(Hash("plus_3"), nullptr, false);
+                StartEffectAtFruit(Hash("plus_3"), true);
                 points = 3;
                 player = 1;
             }
@@ -304,14 +330,14 @@ int32_t Fruit::ScoreCut(const FruitInfo& info, GameObject* cutter)
             sliceKind = 2;
             if (owner == 3)
             {
-                Popup(position, 0, &art.plus3Red);
-                SpawnEffect(Hash("plus_3_red"), nullptr, false);
+                TintedPopup(position, 0, &art.plus3Red);
+                StartEffectAtFruit(Hash("plus_3_red"), false);
                 points = 0;
             }
             else if (owner == 1)
             {
                 StartFlash(position, Pelvane::Colour{255, 0, 0, 100});
-                Popup(position, 0, &art.minus3Red);
+                TintedPopup(position, 0, &art.minus3Red);
             }
             player = 2;
         }

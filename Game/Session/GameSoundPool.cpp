@@ -4,7 +4,6 @@
 #include "Audio/SoundManager.h"
 #include "Core/StringHash.h"
 
-#include <cmath>
 #include <cstring>
 
 using Pelvane::SoundChannel;
@@ -58,9 +57,8 @@ SoundChannel* GameSoundPool::Play(const char* name, float weight, float volume,
         {
             continue;
         }
-        // The channel's pitch is set in octaves.
-        const float octaves = pitch > 0.0f ? std::log2(pitch) : 0.0f;
-        SoundManager::GetInstance().PlaySound(name, voice.channel, octaves);
+        // The pitch is a power-of-two exponent, as the channel takes it.
+        SoundManager::GetInstance().PlaySound(name, voice.channel, pitch);
         voice.free = 0;
         voice.nameHash = NameHash(name);
         voice.pausedByPool = 0;

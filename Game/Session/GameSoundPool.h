@@ -50,7 +50,8 @@ public:
 
     // Plays name on the first free voice and answers its channel, or null
     // when every voice is busy (the sound is then not heard). pitch is a
-    // frequency ratio (2 an octave up); 0 and 1 both keep the normal pitch.
+    // power-of-two exponent: 0 keeps the normal pitch, 1/12 is a semitone
+    // up, 1 an octave up, -1 an octave down.
     Pelvane::SoundChannel* Play(const char* name, float weight, float volume,
                                 const SoundFinishedDelegate& onFinished = SoundFinishedDelegate(),
                                 float pitch = 0.0f);

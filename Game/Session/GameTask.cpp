@@ -52,7 +52,7 @@ GameTaskState& State()
 void PlayGameSound(const char* name)
 {
     if (game_work.soundPool != nullptr)
-        game_work.soundPool->Play(name, 1.0f, 1.0f, SoundFinishedDelegate(FreeVoiceOnFinish), 1.0f);
+        game_work.soundPool->Play(name, 1.0f, 1.0f, SoundFinishedDelegate(FreeVoiceOnFinish));
 }
 
 // The fuse loop's voice ended on its own: forget it and free the voice.

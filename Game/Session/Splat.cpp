@@ -134,7 +134,7 @@ void PlayGameSound(const char* name)
 {
     TraceSession(name, 0);
     if (game_work.soundPool != nullptr)
-        game_work.soundPool->Play(name, 1.0f, 1.0f, SoundFinishedDelegate(FreeVoiceOnFinish), 1.0f);
+        game_work.soundPool->Play(name, 1.0f, 1.0f, SoundFinishedDelegate(FreeVoiceOnFinish));
 }
 
 int32_t IndexOf(const Splat* splat)

@@ -59,6 +59,8 @@ public:
     virtual void OnICloudChanged() {}
     virtual double GetTargetFrameRate(const char* model, const char* systemVersion);
     virtual void CreateFileSystems(const char* bundlePath, const char* documentsPath, const char* cachesPath);
+    // Abandons a game under way; nothing here.
+    virtual void CancelGame() {}
     virtual void Update(float dt);
     virtual void UpdateInBackground(float dt);
     virtual void Render(float dt);

@@ -476,4 +476,9 @@ void GlyphEffect::SetBevel(float value, float bevelDepth, float bevelAngle, floa
     elevation = WrapAngle(bevelElevation);
 }
 
+bool FontFace::HasFallback(const FontFace* face) const
+{
+    return std::find(fallbacks.begin(), fallbacks.end(), face) != fallbacks.end();
+}
+
 } // namespace Pelvane

@@ -44,6 +44,7 @@ public:
     FontFace& operator=(const FontFace&) = delete;
 
     void AddFallback(FontFace* face) { fallbacks.push_back(face); }
+    bool HasFallback(const FontFace* face) const;
 
     // A new glyph placed in the atlas; null when the manager is not
     // initialised, this face did not load, or no candidate fits the atlas.

@@ -3,6 +3,8 @@
 #include "Core/Log.h"
 #include "IO/File.h"
 #include "IO/PathUtils.h"
+#include "IO/StringTable.h"
+#include "Text/BidiShaper.h"
 #include "Text/FontFace.h"
 #include "Text/TextBlock.h"
 
@@ -75,6 +77,7 @@ void FontManager::Shutdown()
         delete entry.second;
     }
     faces.clear();
+    fallbackFace = nullptr;
     if (!initialised)
     {
         return;
@@ -101,7 +104,33 @@ FontFace* FontManager::GetFont(const char* fileName)
     const AsciiString path = NormalisePath(AsciiString(name).Replace('\\', '/'));
     FontFace* face = new FontFace(path.CStr(), this);
     faces.emplace(key, face);
+    if (fallbackFace != nullptr && face->IsLoaded())
+        face->AddFallback(fallbackFace);
     return face;
+}
+
+bool FontManager::SetFallbackFace(FontFace* face)
+{
+    if (face != nullptr && !face->IsLoaded())
+    {
+        PELVANE_LOG_WARNING("Font face %s did not load: it is no fallback", face->GetFileName());
+        return false;
+    }
+    fallbackFace = face;
+    if (face == nullptr)
+        return true;
+    for (auto& entry : faces)
+    {
+        FontFace* other = entry.second;
+        if (other != face && other->IsLoaded() && !other->HasFallback(face))
+            other->AddFallback(face);
+    }
+    return true;
+}
+
+void FontManager::InstallRightToLeftShaper()
+{
+    StringTable::SetTextShaper([](const char* text, char** out) { BidiShaper::GetInstance().Shape(text, out); });
 }
 
 bool FontManager::CanLoadFont(const char* fileName)

@@ -53,6 +53,17 @@ public:
     FontFace* GetFont(const char* fileName);
     bool CanLoadFont(const char* fileName);
 
+    // The face that every other face, loaded now or later, falls back to
+    // after its own fallbacks, for the code points it lacks. A face that did
+    // not load is refused (false); null only stops adding it to new faces.
+    bool SetFallbackFace(FontFace* face);
+    FontFace* GetFallbackFace() const { return fallbackFace; }
+
+    // Right-to-left texts: the string tables shape the texts of a
+    // right-to-left language through the bidirectional shaper when they
+    // load. Installed once, before the first such table loads.
+    static void InstallRightToLeftShaper();
+
     void SetTextScale(float scale);
     float GetTextScale() const { return textScale; }
     void SetLanguageLetterSpacing(int32_t pixels) { languageLetterSpacing = pixels; }
@@ -102,6 +113,7 @@ private:
     Mutex managerLock;
     Mutex freeTypeLock;
     std::map<AsciiString, FontFace*> faces;
+    FontFace* fallbackFace = nullptr;
 };
 
 } // namespace Pelvane

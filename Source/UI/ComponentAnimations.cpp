@@ -91,8 +91,10 @@ UIAnimation* Component::GetOrCreateAnimation(const Pelvane::AsciiString& name)
         return animation;
     if (description != nullptr)
     {
-        const SkuRecord* sku = UIManager::GetInstance().GetRootSku();
-        description->AddAnimation(name, sku != nullptr ? sku->name : Pelvane::AsciiString("~default"));
+        // Kept under the primary SKU, as the screen readers keep the
+        // animations they read.
+        const SkuRecord* sku = UIManager::GetInstance().GetPrimarySku();
+        description->AddAnimation(name, sku != nullptr ? sku->name : Pelvane::AsciiString());
     }
     return AddAnimation(name, 0, Pelvane::AsciiString());
 }

@@ -10,6 +10,7 @@
 #include "UI/ComponentDefinition.h"
 #include "UI/ComponentDescription.h"
 #include "UI/ComponentProperty.h"
+#include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/UIManager.h"
 #include "UI/UIValue.h"
@@ -204,7 +205,7 @@ Component* UIManager::BuildFromDescription(Component* parent, ComponentDescripti
     }
 
     // A screen under the root.
-    ApplyScreenVersion(component, GetScreenVersion(*node));
+    static_cast<ComponentScreen*>(component)->SetVersion(GetScreenVersion(*node));
 
     const int32_t priority = GetScreenPriority(*component);
     uint32_t index = 0;

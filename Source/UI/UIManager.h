@@ -389,9 +389,6 @@ public:
     virtual void OnAfterBuildRename(Component*) {}
     // At the start of the update walk; nothing here.
     virtual void OnUpdate(float) {}
-    // A screen built under the root receives its version (the description's,
-    // else the default screen version); nothing here until screens carry one.
-    virtual void ApplyScreenVersion(Component*, const Pelvane::VersionNumber&) {}
     // Drawing layer 1337; nothing here.
     virtual void OnDrawAll() {}
     // Before an input event is handled; true consumes it. Never here.

@@ -1,10 +1,13 @@
 #include "TextFixture.h"
 
+#include "IO/StringTable.h"
+#include "IO/StringTableWriter.h"
 #include "Picture/AtlasNode.h"
 #include "Picture/AtlasPage.h"
 #include "Text/LineBreak.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -135,6 +138,56 @@ TEST_F(TextTest, IdeographMissingFromTheFaceComesFromTheFallbackUnderItsId)
     GlyphPtr measured(latin->GetGlyphMetrics(0x4E2D, 20.0f));
     ASSERT_TRUE(measured);
     EXPECT_NEAR(measured->width, glyph->width, 0.01f);
+}
+
+TEST_F(TextTest, TheManagersFallbackServesFacesLoadedBeforeAndAfterIt)
+{
+    FontFace* fallback = manager.GetFont(TextTestFonts::Fallback);
+    ASSERT_TRUE(fallback->IsLoaded());
+    // A face that did not load is refused and changes nothing.
+    EXPECT_FALSE(manager.SetFallbackFace(manager.GetFont("Fonts/missing.ttf")));
+    EXPECT_EQ(manager.GetFallbackFace(), nullptr);
+
+    ASSERT_TRUE(manager.SetFallbackFace(fallback));
+    ASSERT_TRUE(manager.SetFallbackFace(fallback)); // once is enough
+    FontFace* arabic = manager.GetFont(TextTestFonts::Arabic);
+    ASSERT_TRUE(arabic->IsLoaded());
+    for (FontFace* face : {latin, arabic})
+    {
+        SCOPED_TRACE(face->GetFileName());
+        ASSERT_FALSE(face->HasCodePoint(0x4E2D));
+        EXPECT_TRUE(face->HasFallback(fallback));
+        GlyphPtr glyph(face->GetGlyph(0x4E2D, 20.0f, nullptr));
+        ASSERT_TRUE(glyph);
+        EXPECT_GT(glyph->width, 5.0f);
+        EXPECT_EQ(Bits(glyph->node->key, 21, 8), fallback->GetId()) << "drawn by the fallback";
+    }
+    EXPECT_FALSE(fallback->HasFallback(fallback));
+
+    manager.Shutdown();
+    EXPECT_EQ(manager.GetFallbackFace(), nullptr) << "shut down with the faces";
+    ASSERT_TRUE(manager.Init(2.0f, 1.0f, 1));
+}
+
+TEST_F(TextTest, RightToLeftTablesAreShapedOnceTheShaperIsInstalled)
+{
+    StringTableWriter source;
+    // Lam then alef: one ligature once shaped.
+    const char* text = "key\tarabic\nGREETING\t\xD9\x84\xD8\xA7\n";
+    ASSERT_TRUE(source.ParseSource(text, std::strlen(text)));
+    ASSERT_TRUE(source.Save("shaped"));
+    FontManager::InstallRightToLeftShaper();
+    StringTable table;
+    table.SetShapeTexts(true);
+    ASSERT_TRUE(table.Load("shaped", "arabic"));
+    StringTable::SetTextShaper(nullptr);
+
+    const char* shaped = nullptr;
+    uint32_t characters = 0;
+    uint32_t bytes = 0;
+    ASSERT_TRUE(table.GetText(table.FindKey("GREETING")->textIndex, shaped, characters, bytes));
+    EXPECT_STREQ(shaped, "\xEF\xBB\xBB"); // U+FEFB
+    EXPECT_EQ(characters, 1u);
 }
 
 TEST_F(TextTest, TextScaleChangeDropsTheAtlasButKeepsLayoutWidths)

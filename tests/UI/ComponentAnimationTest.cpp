@@ -348,4 +348,21 @@ TEST_F(AnimationFromDescriptionTest, DefinitionsBecomeRunningAnimations)
                     3.0f);
 }
 
+TEST_F(AnimationFromDescriptionTest, AnAnimationAddedAtRunTimeIsKeptUnderThePrimarySku)
+{
+    // The current SKU is "~iPad", the primary "~base", the root "~default".
+    auto* node = new KestUI::ComponentDescription();
+    node->SetTypeName("Widget");
+    Component component;
+    component.SetDescription(node);
+    component.AddAnimationEvent(AsciiString("Pop"), 0.5f, {});
+
+    EXPECT_NE(node->FindAnimation(AsciiString("Pop"), AsciiString("~base")), nullptr);
+    EXPECT_EQ(node->FindAnimation(AsciiString("Pop"), AsciiString("~default")), nullptr);
+    EXPECT_EQ(node->FindAnimation(AsciiString("Pop"), AsciiString("~iPad")), nullptr);
+    // So the current SKU finds it through its fallback.
+    EXPECT_NE(node->FindAnimationForCurrentSku(AsciiString("Pop")), nullptr);
+    ASSERT_NE(component.FindAnimation(AsciiString("Pop")), nullptr);
+}
+
 } // namespace

@@ -5,11 +5,13 @@
 #include "UI/ComponentDefinition.h"
 #include "UI/ComponentDescription.h"
 #include "UI/ComponentProperty.h"
+#include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/UIValue.h"
 
 #include <array>
 #include <memory>
+#include <string>
 
 using namespace KestUI;
 using Pelvane::AsciiString;
@@ -345,7 +347,7 @@ TEST_F(ComponentFactoryTest, ScreensUnderTheRootAreOrderedByPriority)
     EXPECT_EQ(RootChildNames(), (std::vector<std::string>{"loose", "one", "fiveFirst", "fiveSecond"}));
 }
 
-TEST_F(ComponentFactoryTest, AScreenVersionThatDoesNotReadIsTheDefault)
+TEST_F(ComponentFactoryTest, AScreenBuiltUnderTheRootTakesItsVersionOrTheDefault)
 {
     const struct
     {
@@ -357,11 +359,14 @@ TEST_F(ComponentFactoryTest, AScreenVersionThatDoesNotReadIsTheDefault)
         {"3.1", {3, 1, 0, 0}},
         {"banana", {1, 1, 1, 1}},
     };
+    int n = 0;
     for (const auto& c : cases)
     {
-        ComponentDescription node;
-        node.SetVersion(c.text);
-        const Pelvane::VersionNumber v = manager->GetScreenVersion(node);
+        auto node = Node("TestScreen1", ("versioned" + std::to_string(n++)).c_str());
+        node->SetVersion(c.text);
+        auto* screen = static_cast<KestUI::ComponentScreen*>(manager->CreateComponentTree(manager->GetRoot(), node.get()));
+        ASSERT_NE(screen, nullptr) << "\"" << c.text << "\"";
+        const Pelvane::VersionNumber v = screen->GetVersion();
         EXPECT_EQ((std::array<int32_t, 4>{v.major, v.minor, v.build, v.revision}),
             (std::array<int32_t, 4>{c.version.major, c.version.minor, c.version.build, c.version.revision}))
             << "\"" << c.text << "\"";

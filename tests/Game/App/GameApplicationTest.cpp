@@ -11,6 +11,8 @@
 #include "Core/RegisteredVarRef.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/GameTask.h"
+#include "Game/Session/HudControl.h"
+#include "Game/Session/HudControlList.h"
 #include "Game/Session/GameWork.h"
 #include "IO/FileSystemRegistry.h"
 #include "Image/TextureManager.h"
@@ -312,6 +314,32 @@ TEST_F(GameApplicationPause, TheForegroundClearsThePauseAndThePlayedGameMarks)
     EXPECT_FALSE(app.IsPaused());
     for (uint8_t played : game_work.playedGame)
         EXPECT_EQ(played, 0);
+}
+
+TEST_F(GameApplicationPause, CancelGameClosesTheHudAndReadiesTheWavesOnlyWhileAGameHasAHud)
+{
+    GameApplication app;
+    for (const bool withHud : {false, true})
+    {
+        SCOPED_TRACE(withHud ? "with a HUD" : "without a HUD");
+        HudControlList list;
+        auto* closing = new HudControl();
+        auto* staying = new HudControl();
+        staying->persistent = 1;
+        list.AddControl(closing, HudControlList::kFront, "closing");
+        list.AddControl(staying, HudControlList::kFront, "staying");
+        game_work.hudControls = withHud ? &list : nullptr;
+        game_work.gameOver = 1;
+        game_work.gameTime = 12.0f;
+
+        app.CancelGame();
+
+        EXPECT_EQ(list.Contains(closing), !withHud);
+        EXPECT_TRUE(list.Contains(staying));
+        EXPECT_EQ(game_work.gameOver, withHud ? 0 : 1);
+        EXPECT_EQ(game_work.gameTime, withHud ? 0.0f : 12.0f);
+        game_work.hudControls = nullptr;
+    }
 }
 
 // Stand-ins with work pending.

@@ -7,11 +7,16 @@
 
 #include "Core/BinaryAngle.h"
 #include "Core/RandomGenerator.h"
+#include "Game/Session/Bomb.h"
 #include "Game/Session/FruitThrower.h"
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameObjectFactory.h"
 #include "Game/Session/GameTask.h"
 #include "Game/Session/GameWork.h"
+#include "Game/Session/HudControlList.h"
+#include "Game/Session/HudPopups.h"
+#include "Game/Session/MissControl.h"
+#include "Game/Session/ParticleManager.h"
 #include "Game/Session/ObjectHeap.h"
 #include "Game/Session/ObjectManager.h"
 #include "Game/Session/SaveData.h"
@@ -20,6 +25,7 @@
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "IO/TempFolder.h"
+#include "Render/CollisionSphere.h"
 #include "support/LogCapture.h"
 #include "support/SessionStandIns.h"
 
@@ -144,6 +150,7 @@ protected:
         ASSERT_TRUE(objects.Setup(kObjectTypeCount, ObjectManager::kDefaultArenaSize));
         objects.SetCreator(&GameObjectFactory);
         InstallFruit();
+        InstallBomb();
     }
 
     void TearDown() override
@@ -839,6 +846,148 @@ TEST_F(FruitTest, OnlineVersusCutsScoreForTheirPlayer)
         }
         objects.ClearAll();
     }
+}
+
+TEST_F(FruitTest, WholeFruitNudgesCloseBombsApart)
+{
+    // The fruit starts at the origin flying up at 5 per 1/60 s; one update
+    // of kStep moves it less than 5 units before the bombs are looked at.
+    const float k = 0.5f * GetVirtualScreenWidth() / GetVirtualScreenHeight();
+    const float push = kStep * 12.0f;
+    struct Case
+    {
+        const char* what;
+        int32_t fruitOwner;
+        int32_t bombKind;
+        Vector3 at;
+        Vector3 v;
+        float delay;
+        bool hit;
+        bool collider;
+        bool sliced;
+        float dvx;
+        float dvy;
+    };
+    const Case cases[] = {
+        {"right of the fruit", 0, 0, {30.0f, 0.0f, 0.0f}, {0.5f, 5.0f, 0.0f}, 0.0f, false, true, false, push, 0.0f},
+        {"left of the fruit", 0, 0, {-30.0f, 0.0f, 0.0f}, {0.5f, 5.0f, 0.0f}, 0.0f, false, true, false, -push, 0.0f},
+        {"level with it", 0, 0, {0.0f, 40.0f, 0.0f}, {0.0f, 5.0f, 0.0f}, 0.0f, false, true, false, push, 0.0f},
+        {"a player's bomb, fruit without owner", 0, 1, {30.0f, 0.0f, 0.0f}, {0.0f, 5.0f, 0.0f}, 0.0f, false, true,
+         false, push, 0.0f},
+        {"too far", 0, 0, {75.0f, 0.0f, 0.0f}, {0.0f, 5.0f, 0.0f}, 0.0f, false, true, false, 0.0f, 0.0f},
+        {"flying apart too fast", 0, 0, {30.0f, 0.0f, 0.0f}, {8.0f, 5.0f, 0.0f}, 0.0f, false, true, false, 0.0f, 0.0f},
+        {"still waiting", 0, 0, {30.0f, 0.0f, 0.0f}, {0.0f, 5.0f, 0.0f}, 0.5f, false, true, false, 0.0f, 0.0f},
+        {"gone off", 0, 0, {30.0f, 0.0f, 0.0f}, {0.0f, 5.0f, 0.0f}, 0.0f, true, true, false, 0.0f, 0.0f},
+        {"no collider", 0, 0, {30.0f, 0.0f, 0.0f}, {0.0f, 5.0f, 0.0f}, 0.0f, false, false, false, 0.0f, 0.0f},
+        {"the fruit is cut", 0, 0, {30.0f, 0.0f, 0.0f}, {0.0f, 5.0f, 0.0f}, 0.0f, false, true, true, 0.0f, 0.0f},
+        {"same owner, above", 1, 1, {0.0f, 30.0f, 0.0f}, {0.0f, 5.0f, 0.0f}, 0.0f, false, true, false, 0.0f,
+         push * k},
+        {"same owner, below", 2, 2, {10.0f, -30.0f, 0.0f}, {0.0f, 5.0f, 0.0f}, 0.0f, false, true, false, 0.0f,
+         -push * k},
+        {"the other player's bomb", 1, 2, {0.0f, 30.0f, 0.0f}, {0.0f, 5.0f, 0.0f}, 0.0f, false, true, false, 0.0f,
+         0.0f},
+        {"an ordinary bomb, owned fruit", 1, 0, {0.0f, 30.0f, 0.0f}, {0.0f, 5.0f, 0.0f}, 0.0f, false, true, false,
+         0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Fruit* fruit = Throw("apple", Vector3{0.0f, 0.0f, 0.0f}, Vector3{0.0f, 5.0f, 0.0f}, 0.0f, c.fruitOwner);
+        ASSERT_NE(fruit, nullptr);
+        if (c.sliced)
+            fruit->sliced = 1;
+        auto* bomb = static_cast<Bomb*>(objects.CreateObject(kObjectBomb));
+        ASSERT_NE(bomb, nullptr);
+        bomb->kind = c.bombKind;
+        bomb->position = c.at;
+        bomb->velocity = c.v;
+        bomb->launchDelay = c.delay;
+        bomb->hit = c.hit ? 1 : 0;
+        bomb->collider = c.collider ? new Pelvane::CollisionSphere() : nullptr;
+        fruit->Update(kStep);
+        EXPECT_NEAR(bomb->velocity.x - c.v.x, c.dvx, 1e-5f);
+        EXPECT_NEAR(bomb->velocity.y - c.v.y, c.dvy, 1e-5f);
+        objects.ClearAll();
+    }
+}
+
+TEST_F(FruitTest, BonusFruitMarksSitAtTheFruitAndTheOpponentsAreRed)
+{
+    WriteText("particles/particles.xml", R"(<particle_file><body>
+        <particleTemplate name="dot"><life>600</life></particleTemplate>
+        <emitter name="plus_3"><life>2</life><particleSet name="dot"><particleNumber init="1"/></particleSet></emitter>
+        <emitter name="plus_3_red"><life>2</life><particleSet name="dot"><particleNumber init="1"/></particleSet></emitter>
+        </body></particle_file>)");
+    ParticleManager& particles = ParticleManager::GetInstance();
+    ASSERT_TRUE(particles.Load("particles", "particles/particles.xml"));
+    HudControlList hud;
+    HudPopups::Create(HudPopups::kGameCount, &hud);
+    game_work.gameMode = 6;
+
+    const Pelvane::Colour red{10, 10, 255, 120};
+    struct Case
+    {
+        const char* what;
+        int32_t owner;
+        bool received;
+        const char* effect; // null: none
+        bool turned;
+        Pelvane::Colour popup;
+    };
+    const Case cases[] = {
+        {"our cut of the bonus fruit", 3, false, "plus_3", true, Pelvane::Colour::White},
+        {"the opponent's cut of the bonus fruit", 3, true, "plus_3_red", false, red},
+        {"the opponent's cut of our fruit", 1, true, nullptr, false, red},
+        {"our cut of the opponent's fruit", 2, false, nullptr, false, Pelvane::Colour::White},
+    };
+    const Vector3 at{40.0f, -25.0f, 0.0f};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Fruit* fruit = Throw("apple", at, Vector3{0.0f, 5.0f, 0.0f}, 0.0f, c.owner);
+        ASSERT_NE(fruit, nullptr);
+        const Vector3 v{20.0f, 20.0f, 0.0f};
+        ASSERT_EQ(fruit->OnSlice(c.received ? static_cast<GameObject*>(fruit) : &blade, 0, 0, &v), 0);
+
+        const ParticleEffectInstance* effect = nullptr;
+        int effects = 0;
+        for (const ParticleEffectInstance* e = particles.GetLiveInstances(); e != nullptr; e = e->next, ++effects)
+            effect = e;
+        if (c.effect == nullptr)
+        {
+            EXPECT_EQ(effects, 0);
+        }
+        else
+        {
+            ASSERT_EQ(effects, 1);
+            EXPECT_STREQ(effect->def->name, c.effect);
+            EXPECT_FLOAT_EQ(effect->position[0], at.x);
+            EXPECT_FLOAT_EQ(effect->position[1], at.y);
+            EXPECT_FLOAT_EQ(effect->position[2], at.z + fruit->depth);
+            EXPECT_FLOAT_EQ(effect->sine, c.turned ? Pelvane::AngleSin(fruit->cutAngle) : 0.0f);
+            EXPECT_FLOAT_EQ(effect->cosine, c.turned ? Pelvane::AngleCos(fruit->cutAngle) : 1.0f);
+        }
+
+        const MissControl* popup = nullptr;
+        for (int i = 0; i < HudPopups::GetCount(); ++i)
+        {
+            if (HudPopups::GetEntry(i)->active != 0)
+            {
+                EXPECT_EQ(popup, nullptr) << "one popup";
+                popup = HudPopups::GetEntry(i);
+            }
+        }
+        ASSERT_NE(popup, nullptr);
+        EXPECT_FLOAT_EQ(popup->offset[0], at.x);
+        EXPECT_FLOAT_EQ(popup->offset[1], at.y);
+        EXPECT_EQ(popup->colour.GetPacked(), c.popup.GetPacked());
+
+        objects.ClearAll();
+        particles.ReturnAllEffects();
+        hud.ResetAll();
+    }
+    HudPopups::Destroy();
+    particles.Release();
 }
 
 TEST_F(FruitTest, SideWallsPushFruitBack)

@@ -189,6 +189,29 @@ TEST_F(GameSoundPoolTest, MasterVolumeAppliesByWeight)
     EXPECT_TRUE(PlaysAtGain(channel, 0.2f));
 }
 
+TEST_F(GameSoundPoolTest, PitchIsAPowerOfTwoExponent)
+{
+    // The voice plays at 2^pitch times its rate: 0 the sound as recorded,
+    // 1/12 a semitone up, 1 an octave up, -1 an octave down.
+    struct Case
+    {
+        float pitch;
+        float rate;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f}, {1.0f / 12.0f, 1.0594631f}, {8.0f / 12.0f, 1.5874011f}, {1.0f, 2.0f}, {-1.0f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pitch);
+        SoundChannel* channel = pool->Play("long", 1.0f, 1.0f, SoundFinishedDelegate(), c.pitch);
+        ASSERT_NE(channel, nullptr);
+        EXPECT_TRUE(WaitFor([&] { return std::abs(channel->GetVoice()->GetPitch() - c.rate) < 1e-4f; }))
+            << "plays at " << channel->GetVoice()->GetPitch();
+        pool->Stop(channel, "long");
+    }
+}
+
 TEST_F(GameSoundPoolTest, EndedSoundsFreeTheirVoicesUnlessTheDelegateKeepsThem)
 {
     keepCalls = 0;
