@@ -10,6 +10,7 @@
 
 #include "Core/RandomGenerator.h"
 #include "Core/StringHash.h"
+#include "Game/Session/BladeStyle.h"
 #include "Game/Session/Blast.h"
 #include "Game/Session/Bomb.h"
 #include "Game/Session/Fruit.h"
@@ -25,7 +26,6 @@
 #include "Game/Session/SaveData.h"
 #include "Game/Session/ScreenLayout.h"
 #include "Game/Session/SessionServices.h"
-#include "Game/Session/BladeStyle.h"
 #include "Game/Session/Slash.h"
 #include "Game/Session/Task.h"
 #include "IO/FileSystemRegistry.h"
@@ -816,7 +816,8 @@ TEST_F(MenuFruitButtonTest, StrokesAcrossWhatIsDrawnCutMenuObjectsAtEverySizeAnd
         {
             for (const int32_t type : types)
             {
-                ComponentKVMenuButton* button = AddButton({240.0f, 160.0f, 0.0f}, 60.0f, 60.0f, {30.0f, 30.0f, 0.0f}, type);
+                ComponentKVMenuButton* button =
+                    AddButton({240.0f, 160.0f, 0.0f}, 60.0f, 60.0f, {30.0f, 30.0f, 0.0f}, type);
                 ASSERT_NE(button, nullptr);
                 button->SetScale(Vector3{buttonScale, buttonScale, 1.0f});
                 button->SetInputEnabled(false);
