@@ -150,6 +150,7 @@ protected:
         return found;
     }
 
+public:
     // The stages of the run, each checked on its own.
     void KeysOnTheTitleMenuDoNothing();
     void KeysAndButtonsPauseAndResumeTheGame();

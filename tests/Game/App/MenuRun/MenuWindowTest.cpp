@@ -7,8 +7,8 @@
 // once the game runs (until the falling watermelon is cut), then nothing
 // while three fruit fall, and through the results' fruit that leaves the
 // game. On the way it presses Escape and P on the title menu (nothing
-// happens), and in the game P (pause) then Escape (resume), and the middle
-// (pause) then the right (resume) mouse button. Each stage's picture is
+// happens), and in the game, after the cut, P (pause) then Escape (resume),
+// and the middle (pause) then the right (resume) mouse button. Each stage's picture is
 // taken from the X server (the window's image) and checked as in the
 // headless run, and the save must hold the game's score as the classic
 // best. Every wait is for a line of the trace, a window or a picture, with
@@ -281,7 +281,9 @@ protected:
     // words ("key Escape", "click 3").
     void Press(const std::string& what)
     {
-        const std::string command = "xdotool mousemove --window " + std::to_string(window) + " --sync " +
+        // No --sync: it would wait for a move that never comes when the
+        // pointer is there already. The server keeps the move before the key.
+        const std::string command = "xdotool mousemove --window " + std::to_string(window) + " " +
                                     std::to_string(kWidth / 2) + " 2 " + what;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
@@ -400,11 +402,14 @@ TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
     const size_t start = WaitFor("start", {"CLASSIC"}, started);
     ASSERT_LT(start, t.size());
 
-    // P pauses: the pause screen comes and shades the playfield beside its
-    // panel; Escape resumes. Then the middle button pauses and the right
-    // one resumes.
+    const size_t cut = WaitFor("cut", {"watermelon"}, start, [&] { DragDownTheMiddle(); });
+    ASSERT_LT(cut, t.size());
+
+    // Once a fruit is cut (no finger is needed any more), P pauses: the
+    // pause screen comes and shades the playfield beside its panel; Escape
+    // resumes. Then the middle button pauses and the right one resumes.
     ASSERT_NO_FATAL_FAILURE(Press("key p"));
-    const size_t paused = WaitFor("command", {"PauseGame", "true"}, hud);
+    const size_t paused = WaitFor("command", {"PauseGame", "true"}, cut);
     const size_t pauseShown = WaitFor("show", {"pauseScreen"}, paused);
     ASSERT_LT(pauseShown, t.size());
     const Picture pauseShot = TakePicture("paused");
@@ -414,13 +419,14 @@ TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
     EXPECT_LT(shaded.r + shaded.g + shaded.b, 0.7f * (lit.r + lit.g + lit.b)) << "no shade beside the pause panel";
     ASSERT_NO_FATAL_FAILURE(Press("key Escape"));
     const size_t resumed = WaitFor("command", {"PauseGame", "false"}, pauseShown);
-    ASSERT_LT(WaitFor("hide", {"pauseScreen"}, resumed), t.size());
+    const size_t pauseHidden = WaitFor("hide", {"pauseScreen"}, resumed);
+    ASSERT_LT(pauseHidden, t.size());
     ASSERT_NO_FATAL_FAILURE(Press("click 2"));
-    const size_t pausedAgain = WaitFor("show", {"pauseScreen"}, resumed);
+    const size_t pausedAgain = WaitFor("show", {"pauseScreen"}, pauseHidden);
+    ASSERT_LT(pausedAgain, t.size());
     ASSERT_NO_FATAL_FAILURE(Press("click 3"));
-    ASSERT_LT(WaitFor("hide", {"pauseScreen"}, pausedAgain), t.size());
-    const size_t cut = WaitFor("cut", {"watermelon"}, start, [&] { DragDownTheMiddle(); });
-    ASSERT_LT(cut, t.size());
+    const size_t hiddenAgain = WaitFor("hide", {"pauseScreen"}, pausedAgain);
+    ASSERT_LT(hiddenAgain, t.size());
 
     // Hands off: three fruit fall, three crosses light, the game ends.
     const size_t third = WaitFor("miss", {"0", "3"}, cut);
