@@ -13,6 +13,7 @@ ComponentButtonToggle::ComponentButtonToggle()
     SetComponentType(&ComponentTypes::ComponentButtonToggle);
     checkedProperty = GetPropertyList(UIPT_bool).GetOrAdd<bool>("checked", false);
     look.Create(*this);
+    GetPropertyList(UIPT_string).GetOrAdd<Pelvane::AsciiString>("initStateVar", Pelvane::AsciiString());
 
     AddEvent(Pelvane::AsciiString("OnCheckChangedEvent"), &onCheckChangedEvent);
     AddEvent(Pelvane::AsciiString("OnCheckChangedEventEx"), &onCheckChangedEventEx);
@@ -119,7 +120,7 @@ void ComponentButtonToggle::UpdateStateChildren()
 void ComponentButtonToggle::ReadInitialState()
 {
     const ComponentProperty* name = GetPropertyList(UIPT_string).Find("initStateVar");
-    if (name == nullptr)
+    if (name == nullptr || static_cast<const StringProperty*>(name)->GetValue().IsEmpty())
         return;
     Pelvane::RegisteredVarRef variable(static_cast<const StringProperty*>(name)->GetValue());
     if (variable.Resolve())

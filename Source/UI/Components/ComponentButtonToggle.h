@@ -15,9 +15,10 @@
 // what delegates write during that second change is not followed, so a
 // delegate that always restores the previous state ends after one round.
 //
-// A string property "initStateVar", when the component's data defines one,
-// names a registered variable read into "checked" at loading and each time
-// "enabled" becomes true; the toggle never writes the variable.
+// The string property "initStateVar" (empty at construction) names a
+// registered variable read into "checked" at loading and each time
+// "enabled" becomes true; empty, or naming no variable, it changes nothing.
+// The toggle never writes the variable.
 #pragma once
 
 #include "Core/Colour.h"

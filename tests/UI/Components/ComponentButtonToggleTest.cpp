@@ -176,7 +176,7 @@ TEST_F(ComponentButtonToggleTest, TheRegisteredVariableSetsTheStateAtLoadingAndW
 {
     Pelvane::RegisteredVarHandle<bool> sound(AsciiString("test.soundOn"), true);
     auto* toggle = static_cast<ComponentButtonToggle*>(manager->CreateByType("ComponentButtonToggle"));
-    toggle->GetPropertyList(UIPT_string).GetOrAdd<AsciiString>("initStateVar", AsciiString("test.soundOn"));
+    toggle->GetPropertyList(UIPT_string).Find("initStateVar")->FromString("test.soundOn");
     screen->AddChild(toggle);
     toggle->FinishLoading();
     EXPECT_TRUE(toggle->IsChecked());
