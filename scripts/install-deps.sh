@@ -38,7 +38,7 @@ packages=(
   # text: font rasterising, Unicode conversion and Arabic shaping
   libfreetype-dev libicu-dev
   # the game's fonts (copied into the data folder by the build)
-  fonts-dejavu-core fonts-noto-core fonts-droid-fallback
+  fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-nanum
   # the vertex-array reference of the 2-D batcher benchmark ('make bench')
   libsfml-dev
   # the model-loading reference of the model benchmark ('make bench')

@@ -14,6 +14,7 @@
 #include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentButtonToggle.h"
+#include "UI/Components/ComponentText.h"
 #include "UI/UIManager.h"
 #include "UI/UIRect.h"
 
@@ -72,27 +73,6 @@ std::string PathBelow(const KestUI::Component* screen, const KestUI::Component* 
     return path;
 }
 
-void CollectButtons(KestUI::Component* screen, KestUI::Component* component, std::vector<std::string>& out,
-                    bool& atRest)
-{
-    for (KestUI::Component* child : component->GetChildren())
-    {
-        if (!child->GetEnabledValue() || !child->GetVisibleValue())
-            continue;
-        if (const char* kind = TracedKind(child))
-        {
-            KestUI::UIRect r{};
-            child->GetAbsoluteBounds(r);
-            out.push_back(std::string(kind) + ":" + PathBelow(screen, child) + "=" + std::to_string(std::lround(r.left)) +
-                          "," + std::to_string(std::lround(r.top)) + "," + std::to_string(std::lround(r.right)) + "," +
-                          std::to_string(std::lround(r.bottom)));
-            if (IsMoving(child, screen))
-                atRest = false;
-        }
-        CollectButtons(screen, child, out, atRest);
-    }
-}
-
 // An argument as one word: quoted when it is empty or holds a space.
 std::string Word(const char* text)
 {
@@ -107,6 +87,56 @@ std::string Word(const char* text)
         quoted += c;
     }
     return quoted + "\"";
+}
+
+// "KIND:PATH=LEFT,TOP,RIGHT,BOTTOM" of a component below the screen.
+std::string Entry(const char* kind, KestUI::Component* screen, KestUI::Component* component)
+{
+    KestUI::UIRect r{};
+    component->GetAbsoluteBounds(r);
+    return std::string(kind) + ":" + PathBelow(screen, component) + "=" + std::to_string(std::lround(r.left)) + "," +
+           std::to_string(std::lround(r.top)) + "," + std::to_string(std::lround(r.right)) + "," +
+           std::to_string(std::lround(r.bottom));
+}
+
+// A label in view: a text component that shows the string table's text of
+// its key, some of it inside the UI's workspace (a banner waiting above
+// the top edge is not in view).
+KestUI::ComponentText* AsLabelInView(KestUI::Component* component)
+{
+    if (!component->IsOfType(&KestUI::ComponentTypes::ComponentText))
+        return nullptr;
+    auto* text = static_cast<KestUI::ComponentText*>(component);
+    if (!text->GetLocaliseText())
+        return nullptr;
+    float width = 0.0f;
+    float height = 0.0f;
+    KestUI::UIManager::GetInstance().GetWorkspaceSize(width, height);
+    KestUI::UIRect r{};
+    text->GetAbsoluteBounds(r);
+    const bool inView = r.right > 0.0f && r.bottom > 0.0f && r.left < width && r.top < height;
+    return inView ? text : nullptr;
+}
+
+void CollectButtons(KestUI::Component* screen, KestUI::Component* component, std::vector<std::string>& out,
+                    bool& atRest)
+{
+    for (KestUI::Component* child : component->GetChildren())
+    {
+        if (!child->GetEnabledValue() || !child->GetVisibleValue())
+            continue;
+        if (const char* kind = TracedKind(child))
+        {
+            out.push_back(Entry(kind, screen, child));
+            if (IsMoving(child, screen))
+                atRest = false;
+        }
+        else if (KestUI::ComponentText* label = AsLabelInView(child))
+        {
+            out.push_back(Entry("text", screen, label) + ":" + Word(label->GetDisplayText().c_str()));
+        }
+        CollectButtons(screen, child, out, atRest);
+    }
 }
 
 std::string FruitName(int32_t juice)
@@ -357,6 +387,8 @@ void GameTrace::PollScreens()
         }
         bool atRest = false;
         std::vector<std::string> buttons = DescribeButtons(screen, atRest);
+        // Whether a screen rests is a matter of its buttons alone.
+        std::erase_if(buttons, [](const std::string& word) { return word.starts_with("text:"); });
         p.framesStill = atRest && buttons == p.buttons ? p.framesStill + 1 : 0;
         p.buttons = std::move(buttons);
         ++p.framesWaited;

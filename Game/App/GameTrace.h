@@ -4,7 +4,7 @@
 // counts them, so a screenshot of frame N shows what the lines of frame N
 // left on screen):
 //
-//   FRAME show SCREEN [KIND:NAME=LEFT,TOP,RIGHT,BOTTOM ...]
+//   FRAME show SCREEN [KIND:NAME=LEFT,TOP,RIGHT,BOTTOM[:TEXT] ...]
 //   FRAME hide SCREEN
 //   FRAME remove SCREEN
 //   FRAME command NAME [ARGUMENT ...]
@@ -22,7 +22,9 @@
 // for a HUD's miss cross, each
 // enabled and visible, in tree order, named by its dotted path below the
 // screen ("classicMode.menuButton"), with its rectangle in UI units
-// rounded to whole ones. At rest means no animation runs on any of them or
+// rounded to whole ones; and KIND "text" for a label (a text component
+// that shows the string table's text of its key), followed by ":" and the
+// text it shows, quoted when it holds a space or a quote. At rest means no animation runs on any of them or
 // above them and their rectangles held for a few frames; a screen that
 // never rests is written after four seconds, and one hidden or removed
 // before it rested is written then, unless that happened in the frame it
@@ -88,9 +90,9 @@ public:
     // Writes "FRAME text" and flushes.
     void Write(const std::string& text);
 
-    // The rounded rectangles of the screen's enabled, visible buttons in
-    // tree order, as "KIND:NAME=L,T,R,B" words; at rest when no animation plays
-    // on any of them or above them.
+    // The rounded rectangles of the screen's enabled, visible buttons and
+    // labels in tree order, as "KIND:NAME=L,T,R,B" words (a label's with
+    // ":TEXT"); at rest when no animation plays on any button or above it.
     static std::vector<std::string> DescribeButtons(KestUI::Component* screen, bool& atRest);
 
 private:

@@ -180,6 +180,10 @@ bool InitialiseGameUI(const char* layoutFile)
     Pelvane::FontFace* text = fonts.GetFont(kGameTextFontFile);
     if (fallback->IsLoaded() && text->IsLoaded())
         text->AddFallback(fallback);
+    // The Chinese face has no Hangul: Korean comes from a face of its own.
+    Pelvane::FontFace* hangul = fonts.GetFont(kGameHangulFontFile);
+    if (hangul->IsLoaded() && text->IsLoaded())
+        text->AddFallback(hangul);
 
     RegisterGameUICommands(ui);
     if (!laterCreatorsRegistered)

@@ -13,10 +13,11 @@
 // The UI project the game starts from, and the device variant of its
 // layouts.
 inline constexpr const char* kGameUILayoutFile = "UserInterface/Kivastorel_SkuLayout.xml";
-// The project's text face, and the face that supplies the characters it
-// lacks (the Chinese, Japanese and Korean ones).
+// The project's text face, and the faces that supply the characters it
+// lacks, asked in this order: the Chinese and Japanese ones, then Hangul.
 inline constexpr const char* kGameTextFontFile = "Fonts/Sansation_Bold.ttf";
 inline constexpr const char* kGameFallbackFontFile = "UserInterface/Fonts/gangofchinese.ttf";
+inline constexpr const char* kGameHangulFontFile = "UserInterface/Fonts/korean.ttf";
 // The font the UI debugger's components default to.
 inline constexpr const char* kDebuggerFontFile = "UserInterface/Fonts/gangofchinese.ttf";
 

@@ -28,6 +28,13 @@ namespace
 constexpr const char* kBoardScreen = "arcadeBoardScreen";
 constexpr const char* kIconPaths[ArcadeBoardVariables::kRows] = {
     "BoardScreen.Icon_Area.Icon_Top", "BoardScreen.Icon_Area.Icon_Middle", "BoardScreen.Icon_Area.Icon_Bottom"};
+// Each row's parts: its icon, its text and its points.
+constexpr const char* kRowPaths[ArcadeBoardVariables::kRows][3] = {
+    {"BoardScreen.Icon_Area.Icon_Top", "BoardScreen.Text_Area.Text_Top", "BoardScreen.Score_Area.Score_Top"},
+    {"BoardScreen.Icon_Area.Icon_Middle", "BoardScreen.Text_Area.Text_Middle", "BoardScreen.Score_Area.Score_Middle"},
+    {"BoardScreen.Icon_Area.Icon_Bottom", "BoardScreen.Text_Area.Text_Bottom", "BoardScreen.Score_Area.Score_Bottom"},
+};
+constexpr const char* kNoBonusPath = "BoardScreen.noBonus";
 constexpr uint32_t kStarAngleRange = 0xFF3A;
 
 KestUI::Component* FindUI(const char* path)
@@ -184,6 +191,23 @@ void ArcadeResultsTask::Award()
         if (icon != nullptr && icon->IsOfType(&KestUI::ComponentTypes::ComponentTexture))
             static_cast<KestUI::ComponentTexture*>(icon)->SetTexture(variables.rowIcon[i]);
     }
+    ShowAwardedRows(board, rowCounter);
+}
+
+void ArcadeResultsTask::ShowAwardedRows(KestUI::Component* board, int32_t rows)
+{
+    // A row no bonus of this game filled (or one an earlier game left) is
+    // not shown; without any, the board says so.
+    for (int32_t i = 0; i < ArcadeBoardVariables::kRows; ++i)
+    {
+        for (const char* path : kRowPaths[i])
+        {
+            if (KestUI::Component* part = board->FindComponent(AsciiString(path)))
+                part->SetEnabled(i < rows);
+        }
+    }
+    if (KestUI::Component* none = board->FindComponent(AsciiString(kNoBonusPath)))
+        none->SetEnabled(rows == 0);
 }
 
 void ArcadeResultsTask::LaunchStars()

@@ -81,6 +81,9 @@ public:
 
 private:
     void Award();
+    // The board's first `rows` bonus rows on, the others off; its "no bonus"
+    // line on exactly when rows is 0.
+    static void ShowAwardedRows(KestUI::Component* board, int32_t rows);
     void LaunchStars();
     void Fireworks(int32_t newCounter);
     void Finish();

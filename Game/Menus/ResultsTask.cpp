@@ -7,7 +7,6 @@
 #include "Game/Menus/OnlineVersusResultsTask.h"
 #include "Game/Menus/ResultsHost.h"
 #include "Game/Session/Fruit.h"
-#include "Game/Session/FruitInfo.h"
 #include "Game/Session/GameHooks.h"
 #include "Game/Session/GameTask.h"
 #include "Game/Session/GameTexture.h"
@@ -20,7 +19,6 @@
 #include "UI/UIManager.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 
 using Pelvane::AsciiString;
@@ -48,27 +46,32 @@ void RecordResults()
     GetMenuNeighbours().OnConsumablesGameEnd();
 }
 
-// The picture and header of the fruit fact, by mode.
-struct FactPaths
-{
-    const char* picture;
-    const char* header;
-};
+// The fruit fact's panel: its picture and header, and the header of the
+// mode's own page. The results screen shows the fact on that one panel in
+// every mode that has one (classic, arcade and zen).
+constexpr const char* kFactPicture = "resultsScreen.infoBox.classicFruitFact.fruit";
+constexpr const char* kFactHeader = "resultsScreen.infoBox.classicFruitFact.fruitFactHeader";
 
-FactPaths GetFactPaths(int32_t mode)
+const char* GetModeFactHeader(int32_t mode)
 {
     switch (mode)
     {
     case 0:
-        return {"resultsScreen.infoBox.classicFruitFact.fruit",
-                "resultsScreen.infoBox.classicFruitFact.fruitFactHeader"};
+        return kFactHeader;
     case 2:
-        return {nullptr, "resultsScreen.infoBox.arcadeResults.fruitFactHeader"};
+        return "resultsScreen.infoBox.arcadeResults.fruitFactHeader";
     case 3:
-        return {nullptr, "resultsScreen.infoBox.zenFruitPoker.fruitFactHeader"};
+        return "resultsScreen.infoBox.zenFruitPoker.fruitFactHeader";
     default:
-        return {nullptr, nullptr};
+        return nullptr;
     }
+}
+
+void SetHeaderColour(const char* path, const Pelvane::Colour& colour)
+{
+    KestUI::Component* found = FindUI(path);
+    if (found != nullptr && found->IsOfType(&KestUI::ComponentTypes::ComponentVisual))
+        static_cast<KestUI::ComponentVisual*>(found)->SetColour(colour);
 }
 
 } // namespace
@@ -133,26 +136,17 @@ void ShowFruitFact()
 
     const Pelvane::Colour colour = Fruit::GetFactColour(chosenFruit);
     Pelvane::SmartPtr<Pelvane::Texture> picture;
-    if (const FruitInfo* info = Fruit::GetInfoByIndex(chosenFruit))
-    {
-        char file[128];
-        std::snprintf(file, sizeof(file), "%s.tex", info->name.CStr());
-        LoadGameTexture(picture, file);
-    }
+    LoadFruitFactPicture(picture, chosenFruit);
 
-    const FactPaths paths = GetFactPaths(mode);
-    if (paths.picture != nullptr)
-    {
-        KestUI::Component* found = FindUI(paths.picture);
-        if (found != nullptr && found->IsOfType(&KestUI::ComponentTypes::ComponentTexture))
-            static_cast<KestUI::ComponentTexture*>(found)->SetTexture(picture);
-    }
-    if (paths.header != nullptr)
-    {
-        KestUI::Component* found = FindUI(paths.header);
-        if (found != nullptr && found->IsOfType(&KestUI::ComponentTypes::ComponentVisual))
-            static_cast<KestUI::ComponentVisual*>(found)->SetColour(colour);
-    }
+    const char* header = GetModeFactHeader(mode);
+    if (header == nullptr)
+        return;
+    KestUI::Component* found = FindUI(kFactPicture);
+    if (found != nullptr && found->IsOfType(&KestUI::ComponentTypes::ComponentTexture))
+        static_cast<KestUI::ComponentTexture*>(found)->SetTexture(picture);
+    SetHeaderColour(kFactHeader, colour);
+    if (header != kFactHeader)
+        SetHeaderColour(header, colour);
 }
 
 void ShowNewBestMark()

@@ -37,7 +37,8 @@ const char* GetPlayedGameLabel(int32_t mode);
 Task* CreateResultsTask(int32_t mode);
 
 // Sets the results screen's fruit fact for the current mode: the fact text
-// in "CurrentFruitFact", the fruit's picture and the header's colour.
+// in "CurrentFruitFact"; in classic, arcade and zen also the fact panel's
+// picture (the fact's own fruit) and the headers' colour.
 void ShowFruitFact();
 
 // "resultsScreen.scoreSide.score.newBest" enabled exactly when the score

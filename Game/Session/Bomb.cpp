@@ -662,6 +662,8 @@ void Bomb::ExplodeInArcade()
     {
         const float at[3] = {position.x, position.y, position.z};
         popup->ShowTexture(at, 0, &Shared().minus10);
+        // A bomb cut at the edge would leave half the penalty off screen.
+        popup->KeepOnScreen();
         popup->drawMask = kPenaltyPopupMask;
     }
 }

@@ -17,6 +17,8 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -33,65 +35,28 @@ SaveData* Save()
 
 // --- Texts
 
-// Appends length bytes to a text field, cutting what does not fit (never
-// inside a UTF-8 sequence). Returns false when something was cut.
-bool AppendBounded(char (&out)[BonusAward::kTextSize], size_t& used, const char* bytes, size_t length)
-{
-    const size_t room = BonusAward::kTextSize - 1 - used;
-    bool whole = true;
-    if (length > room)
-    {
-        whole = false;
-        length = room;
-        // Back off continuation bytes so that no character is split.
-        while (length > 0 && (static_cast<unsigned char>(bytes[length]) & 0xC0u) == 0x80u)
-            --length;
-    }
-    std::memcpy(out + used, bytes, length);
-    used += length;
-    out[used] = '\0';
-    return whole;
-}
-
-// out = text with every occurrence of marker replaced by the decimal
-// number; only the first when firstOnly. False when the result was cut.
-bool ReplaceNumber(char (&out)[BonusAward::kTextSize], const char* text, const char* marker, int32_t number,
-                   bool firstOnly)
+// Text with every occurrence of marker replaced by the decimal number;
+// only the first when firstOnly.
+std::string ReplaceNumber(const std::string& text, const char* marker, int32_t number, bool firstOnly)
 {
     char digits[16];
     const std::to_chars_result printed = std::to_chars(digits, digits + sizeof digits, number);
-    const size_t digitCount = static_cast<size_t>(printed.ptr - digits);
-    const size_t markerLength = std::strlen(marker);
+    const std::string_view value(digits, static_cast<size_t>(printed.ptr - digits));
+    const std::string_view find(marker);
 
-    char result[BonusAward::kTextSize];
-    size_t used = 0;
-    result[0] = '\0';
-    bool whole = true;
-    bool replaced = false;
-    const char* p = text;
-    while (*p != '\0')
+    std::string result;
+    result.reserve(text.size() + value.size());
+    size_t from = 0;
+    for (size_t at = text.find(find); at != std::string::npos; at = text.find(find, from))
     {
-        const char* found = (firstOnly && replaced) ? nullptr : std::strstr(p, marker);
-        if (found == nullptr)
-        {
-            whole = AppendBounded(result, used, p, std::strlen(p)) && whole;
+        result.append(text, from, at - from);
+        result.append(value);
+        from = at + find.size();
+        if (firstOnly)
             break;
-        }
-        whole = AppendBounded(result, used, p, static_cast<size_t>(found - p)) && whole;
-        whole = AppendBounded(result, used, digits, digitCount) && whole;
-        replaced = true;
-        p = found + markerLength;
     }
-    std::memcpy(out, result, used + 1);
-    return whole;
-}
-
-void CopyText(char (&out)[BonusAward::kTextSize], const char* text)
-{
-    size_t used = 0;
-    out[0] = '\0';
-    if (!AppendBounded(out, used, text, std::strlen(text)))
-        PELVANE_LOG_WARNING("Bonus text \"%s\" is longer than %u bytes: it is cut", text, BonusAward::kTextSize - 1);
+    result.append(text, from, std::string::npos);
+    return result;
 }
 
 // --- Reading the file
@@ -157,7 +122,10 @@ BonusAward ReadBonus(const TiXmlElement& element, const BonusType& type,
 
     const char* key = element.GetText();
     if (key != nullptr)
-        CopyText(bonus.text, GetGameAppServices().GetText(key, 0));
+    {
+        const char* text = GetGameAppServices().GetText(key, 0);
+        bonus.text = text != nullptr ? text : "";
+    }
 
     if (textureName != nullptr)
         LoadTextureByBaseName(bonus.texture, textureName);
@@ -250,19 +218,15 @@ int32_t BonusAward::Check(int32_t total, const BonusStatistics& statistics)
         AchievementManager::GetInstance().CheckBonusAchieved(achievementHash);
     // The text is shown as written but for its one "%d": a stray "%" in a
     // translation is never read as a format.
-    ReplaceNumber(shownText, text, "%d", total, true);
+    shownText = ReplaceNumber(text, "%d", total, true);
     return points;
 }
 
 const char* BonusAward::GetShownText()
 {
-    if (!value.IsEmpty() && std::strstr(shownText, "{0}") != nullptr)
-    {
-        char replaced[kTextSize];
-        ReplaceNumber(replaced, shownText, "{0}", ReadBonusStatistic(Hash(value.CStr())), false);
-        std::memcpy(shownText, replaced, kTextSize);
-    }
-    return shownText;
+    if (!value.IsEmpty() && shownText.find("{0}") != std::string::npos)
+        shownText = ReplaceNumber(shownText, "{0}", ReadBonusStatistic(Hash(value.CStr())), false);
+    return shownText.c_str();
 }
 
 // --- A type's bonuses

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 // The statistics of a type: name hash -> current value.
@@ -23,8 +24,6 @@ using BonusStatistics = std::map<uint32_t, int32_t>;
 // One "bonus" of a type.
 struct BonusAward
 {
-    // Bytes of the text fields, the terminating NUL included.
-    static constexpr uint32_t kTextSize = 64;
     static constexpr int32_t kDefaultMax = 10000000;
     static constexpr int32_t kDefaultPerMax = 1000000;
     static constexpr int32_t kDefaultPoints = 5;
@@ -40,9 +39,10 @@ struct BonusAward
     int32_t multiple = 0;
     // -1 for an achievement bonus that pays nothing.
     int32_t points = kDefaultPoints;
-    // The translated text; "%d" in it stands for the total.
-    char text[kTextSize] = {};
-    char shownText[kTextSize] = {};
+    // The translated text, whole however long; "%d" in it stands for the
+    // total.
+    std::string text;
+    std::string shownText;
     // Statistics of the type that must all hold the same value, 1 or more.
     std::vector<uint32_t> valuesEqual;
     uint32_t achievementHash = 0;

@@ -1,7 +1,11 @@
 #include "Game/Session/GameTexture.h"
 
 #include "Core/AsciiString.h"
+#include "Game/Session/Fruit.h"
+#include "Game/Session/FruitInfo.h"
 #include "Image/TextureManager.h"
+
+#include <cstdio>
 
 void LoadGameTexture(Pelvane::SmartPtr<Pelvane::Texture>& out, const char* name)
 {
@@ -13,4 +17,21 @@ void LoadGameTexture(Pelvane::SmartPtr<Pelvane::Texture>& out, const char* name)
     Pelvane::AsciiString path("textures/");
     path.Append(name);
     out = Pelvane::TextureManager::GetInstance().GetTexture(path.CStr());
+}
+
+void LoadFruitFactPicture(Pelvane::SmartPtr<Pelvane::Texture>& out, int32_t fruit)
+{
+    out = nullptr;
+    const FruitInfo* info = Fruit::GetInfoByIndex(fruit);
+    if (info == nullptr)
+        return;
+    // The fruit's own fact picture; a fruit without one goes by its name.
+    if (!info->factTexture.IsEmpty())
+    {
+        LoadGameTexture(out, info->factTexture.CStr());
+        return;
+    }
+    char file[128];
+    std::snprintf(file, sizeof(file), "%s.tex", info->name.CStr());
+    LoadGameTexture(out, file);
 }

@@ -74,6 +74,8 @@ public:
     bool ShowStarfruitBonus(const float pos[3], int amount);
     // Local versus only: turns and scales the popup to the player's half.
     void ApplyPlayerOrientation(int player);
+    // Moves the popup so that the whole of its image is on screen.
+    void KeepOnScreen() { ClampOnScreen(); }
 
     // The shared miss cross (null while no entry exists or the file is
     // missing).

@@ -12,6 +12,7 @@
 #include "Core/RegisteredVarHandle.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
+#include "IO/StringTable.h"
 #include "UI/CommandScript.h"
 #include "UI/ComponentDefinition.h"
 #include "UI/Component.h"
@@ -24,12 +25,14 @@
 #include "UI/UIManager.h"
 #include "UI/UIProjectConfig.h"
 #include "UI/UIProjectReader.h"
+#include "UI/Components/ComponentText.h"
 #include "UI/Components/RegisterComponentCreators.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -261,6 +264,82 @@ TEST_F(GameScreensDataTest, EveryPropertyIsOneTheTypeDefines)
         walk(document.RootElement(), entry.path().filename().string());
     }
     EXPECT_GT(checked, 100);
+}
+
+// Every label a screen shows comes from the game's string table: a text
+// component with "localiseText" names a key the table holds with an English
+// text, and shows that text through the UI manager; a text component
+// without it shows no words of its own (numbers, "{0}" templates and the
+// like only).
+TEST_F(GameScreensDataTest, EveryLabelIsAKeyOfTheTableWithAnEnglishText)
+{
+    Pelvane::StringTable table;
+    ASSERT_TRUE(table.Load("KivastorelMobile", "english_us"));
+    manager.SetDefaultStringTable(&table);
+    struct Label
+    {
+        std::string path;
+        std::string key;
+    };
+    std::vector<Label> labels;
+    std::function<void(const TiXmlElement*, const std::string&)> walk = [&](const TiXmlElement* element,
+                                                                           const std::string& path) {
+        const char* type = element->Attribute("type");
+        const bool isText = type != nullptr && std::string(type).starts_with("ComponentText") &&
+                            std::string(type) != "ComponentTexture";
+        std::string text;
+        bool localised = false;
+        for (const TiXmlElement* p = element->FirstChildElement("property"); p != nullptr;
+             p = p->NextSiblingElement("property"))
+        {
+            const std::string name = p->Attribute("name") != nullptr ? p->Attribute("name") : "";
+            const char* value = p->Attribute("value") != nullptr ? p->Attribute("value") : "";
+            if (name == "text")
+                text = value;
+            else if (name == "localiseText")
+                localised = std::string(value) == "True";
+        }
+        const auto isLetter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+        if (isText && localised)
+        {
+            labels.push_back({path, text});
+        }
+        else if (isText)
+        {
+            EXPECT_TRUE(std::none_of(text.begin(), text.end(), isLetter))
+                << path << " shows \"" << text << "\" that is not from the table";
+        }
+        for (const TiXmlElement* child = element->FirstChildElement("component"); child != nullptr;
+             child = child->NextSiblingElement("component"))
+            walk(child, path + "." + (child->Attribute("Id") != nullptr ? child->Attribute("Id") : "?"));
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(PELVANE_SOURCE_DIR "/Data/screens"))
+    {
+        if (entry.path().extension() != ".xml")
+            continue;
+        TiXmlDocument document(entry.path().c_str());
+        ASSERT_TRUE(document.LoadFile()) << entry.path();
+        walk(document.RootElement(), entry.path().stem().string());
+    }
+    // The title, the HUDs, the pause, the results, the bonus board, the
+    // versus end and the unlock banner.
+    EXPECT_GE(labels.size(), 30u);
+
+    for (const Label& label : labels)
+    {
+        SCOPED_TRACE(label.path);
+        const Pelvane::StringTableKey* entry = table.FindKey(label.key.c_str());
+        ASSERT_NE(entry, nullptr) << label.key << " is not in the table";
+        const char* english = table.GetText(entry->textIndex);
+        ASSERT_NE(english, nullptr);
+        EXPECT_STRNE(english, "");
+        Load(label.path.substr(0, label.path.find('.')).c_str());
+        Component* component = Find(label.path);
+        ASSERT_NE(component, nullptr);
+        ASSERT_TRUE(KestUI::IsOfType(component->GetComponentType(), KestUI::ComponentTypes::ComponentText.GetId()));
+        EXPECT_EQ(static_cast<KestUI::ComponentText*>(component)->GetDisplayText(), english);
+    }
+    manager.SetDefaultStringTable(nullptr);
 }
 
 // The components the game's code reaches by path, with the kind it needs of

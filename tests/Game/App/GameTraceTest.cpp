@@ -10,6 +10,7 @@
 #include "Render/RenderDeviceGLES.h"
 #include "UI/ComponentScreen.h"
 #include "UI/Components/ComponentButton.h"
+#include "UI/Components/ComponentText.h"
 #include "UI/Components/ComponentVisual.h"
 #include "UI/UIManager.h"
 #include "UI/UIProjectConfig.h"
@@ -146,6 +147,40 @@ TEST_F(GameTraceTest, AScreenIsShownOnceItsButtonsRestWithTheirRectangles)
     EXPECT_EQ(after[2], std::to_string(shownAgainAt) +
                             " show menuScreen button:play=140,50,180,70 cross:crosses.cross1=300,10,316,26");
     EXPECT_EQ(after[3], std::to_string(shownAgainAt + 1) + " remove menuScreen");
+}
+
+TEST_F(GameTraceTest, AShowLineCarriesTheLabelsInViewWithTheirTextsAndTheirMovesHoldNothingBack)
+{
+    KestUI::ComponentScreen* screen = manager.DisplayOrCreateScreen("menuScreen");
+    ASSERT_NE(screen, nullptr);
+    AddButton(screen, "play", Vector3{100.0f, 50.0f, 0.0f});
+    // No string table is loaded: a label shows its key.
+    auto label = [&](const char* name, const char* key, const Vector3& at, bool localised) {
+        auto* text = new KestUI::ComponentText();
+        text->SetName(AsciiString(name));
+        text->SetPosition(at);
+        text->SetSize(60.0f, 20.0f);
+        text->SetText(AsciiString(key));
+        text->GetLocaliseTextProperty()->SetValue(localised);
+        screen->AddChild(text);
+        return text;
+    };
+    KestUI::ComponentText* title = label("title", "SLICE \"IT\"", Vector3{10.0f, 100.0f, 0.0f}, true);
+    label("plain", "not from the table", Vector3{10.0f, 130.0f, 0.0f}, false);
+    label("waiting", "ABOVE", Vector3{10.0f, -40.0f, 0.0f}, true);
+
+    // The label slides the whole time; the button rests from the start.
+    for (int i = 0; i < GameTrace::kRestFrames + 2; ++i)
+    {
+        title->SetPosition(Vector3{10.0f + static_cast<float>(i), 100.0f, 0.0f});
+        Frame();
+    }
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    // The button is first seen in frame 1 and still from frame 2 on; the
+    // label is where frame kRestFrames + 1 put it.
+    EXPECT_EQ(lines[0], std::to_string(GameTrace::kRestFrames + 1) +
+                            " show menuScreen button:play=100,50,140,70 text:title=20,100,80,120:\"SLICE \\\"IT\\\"\"");
 }
 
 TEST_F(GameTraceTest, AScreenThatNeverRestsIsShownAfterTheLongestWaitAndOneRemovedEarlyAtOnceUnlessNeverDrawn)

@@ -7,6 +7,9 @@
 #include "MenusTestSupport.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -221,6 +224,39 @@ TEST_F(ArcadeResultsTaskTest, AMissingBoardDoesNotHoldTheStarsBack)
     EXPECT_FALSE(Alive());
     EXPECT_EQ(host.added, (std::vector<int32_t>{3}));
     EXPECT_EQ(game_work.pauseAllowed, 1);
+}
+
+TEST_F(ArcadeResultsTaskTest, TheBoardShowsOnlyTheRowsThisGameFilledOrSaysThereWasNoBonus)
+{
+    const char* rows[3][3] = {
+        {"Icon_Area.Icon_Top", "Text_Area.Text_Top", "Score_Area.Score_Top"},
+        {"Icon_Area.Icon_Middle", "Text_Area.Text_Middle", "Score_Area.Score_Middle"},
+        {"Icon_Area.Icon_Bottom", "Text_Area.Text_Bottom", "Score_Area.Score_Bottom"},
+    };
+    std::vector<std::pair<int32_t, KestUI::Component*>> parts;
+    for (int32_t row = 0; row < 3; ++row)
+        for (const char* part : rows[row])
+            parts.emplace_back(row, Add(("arcadeBoardScreen.BoardScreen." + std::string(part)).c_str()));
+    KestUI::Component* none = Add("arcadeBoardScreen.BoardScreen.noBonus");
+
+    // Two bonuses, after a game whose three rows are still in the
+    // variables; then a game with none.
+    for (int32_t awarded : {2, 0})
+    {
+        SCOPED_TRACE(awarded);
+        for (const auto& [row, part] : parts)
+            part->SetEnabled(true);
+        none->SetEnabled(awarded != 0);
+        ArcadeResultsTask* task = Start();
+        for (int32_t i = 0; i < awarded; ++i)
+            task->OnBonusAwarded(Pelvane::Colour::White, {}, "Bonus", 5);
+        ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kLaunchingStars));
+        for (const auto& [row, part] : parts)
+            EXPECT_EQ(part->GetEnabledValue(), row < awarded) << part->GetName().CStr() << " of row " << row;
+        EXPECT_EQ(none->GetEnabledValue(), awarded == 0);
+        TaskList::GetInstance().DeleteAll();
+        game_work.resultsController = nullptr;
+    }
 }
 
 } // namespace

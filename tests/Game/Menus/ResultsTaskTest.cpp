@@ -173,10 +173,11 @@ TEST_F(ResultsTaskTest, ABroadcastDeletesTheControllersItTakesOutAndGameWorkForg
     game_work.versusBombLauncher = nullptr;
 }
 
-TEST_F(ResultsTaskTest, TheFruitFactColoursTheHeaderOfTheModesPanel)
+TEST_F(ResultsTaskTest, TheFruitFactColoursTheFactPanelsHeaderAndTheModesOwn)
 {
     // Without fruit types the fact is empty and its colour black: enough to
-    // see which header each mode colours.
+    // see which header each mode colours. The fact panel (the classic page)
+    // is the one the results show in every mode with a fact.
     const char* headers[] = {
         "resultsScreen.infoBox.classicFruitFact.fruitFactHeader",
         "resultsScreen.infoBox.arcadeResults.fruitFactHeader",
@@ -193,8 +194,9 @@ TEST_F(ResultsTaskTest, TheFruitFactColoursTheHeaderOfTheModesPanel)
     const struct
     {
         int32_t mode;
-        int32_t coloured;
-    } cases[] = {{0, 0}, {1, -1}, {2, 1}, {3, 2}, {5, -1}};
+        // The headers coloured, as bits.
+        uint32_t coloured;
+    } cases[] = {{0, 0x1}, {1, 0}, {2, 0x3}, {3, 0x5}, {5, 0}};
     for (const auto& c : cases)
     {
         for (KestUI::ComponentVisual* each : header)
@@ -205,7 +207,8 @@ TEST_F(ResultsTaskTest, TheFruitFactColoursTheHeaderOfTheModesPanel)
         EXPECT_STREQ(game_work.currentFruitFact.Get().CStr(), "") << c.mode;
         for (int32_t i = 0; i < 3; ++i)
         {
-            const Pelvane::Colour expected = i == c.coloured ? Pelvane::Colour::Black : Pelvane::Colour::White;
+            const bool coloured = (c.coloured >> i & 1u) != 0;
+            const Pelvane::Colour expected = coloured ? Pelvane::Colour::Black : Pelvane::Colour::White;
             EXPECT_EQ(header[i]->GetColour().r, expected.r) << c.mode << " " << headers[i];
         }
     }

@@ -294,6 +294,33 @@ TEST_F(BombTest, AnArcadeCutCostsTenPointsAndPlayGoesOn)
     EXPECT_EQ(popup->player, 0);
 }
 
+TEST_F(BombTest, TheArcadePenaltyOfABombCutAtTheEdgeStaysWholeOnScreen)
+{
+    Pelvane::SmartPtr<Pelvane::Texture> minus10;
+    LoadGameTexture(minus10, "minus_10.tex");
+    ASSERT_TRUE(minus10);
+    game_work.gameMode = 2;
+    const float halfW = GetVirtualScreenWidth() / 2.0f;
+    const float halfH = GetVirtualScreenHeight() / 2.0f;
+    // The top edge, the top right corner, the bottom left corner.
+    const Vector3 cuts[] = {{30.0f, halfH - 2.0f, 0.0f}, {halfW - 1.0f, halfH, 0.0f}, {-halfW, -halfH + 3.0f, 0.0f}};
+    for (const Vector3& at : cuts)
+    {
+        SCOPED_TRACE(testing::Message() << at.x << "," << at.y);
+        Bomb* bomb = Throw(at);
+        ASSERT_NE(bomb, nullptr);
+        bomb->OnSlice(&blade, 0, 0, nullptr);
+        MissControl* popup = PopupShowing(minus10.Get());
+        ASSERT_NE(popup, nullptr);
+        EXPECT_LE(popup->offset[1] + popup->size[1] / 2.0f, halfH + 0.01f);
+        EXPECT_GE(popup->offset[1] - popup->size[1] / 2.0f, -halfH - 0.01f);
+        EXPECT_LE(popup->offset[0] + popup->size[0] / 2.0f, halfW + 0.01f);
+        EXPECT_GE(popup->offset[0] - popup->size[0] / 2.0f, -halfW - 0.01f);
+        popup->active = 0;
+        objects.ClearAll();
+    }
+}
+
 TEST_F(BombTest, AClassicCutStartsTheGamesExplosion)
 {
     Bomb* bomb = Throw(Vector3{-30.0f, 40.0f, 0.0f});

@@ -199,22 +199,24 @@ TEST_F(BonusAwardsTest, TheShownTextReplacesOnlyItsMarkers)
     }
 }
 
-TEST_F(BonusAwardsTest, ALongTextIsCutToItsFieldWithoutSplittingACharacter)
+TEST_F(BonusAwardsTest, ALongTranslationIsShownWhole)
 {
-    std::string longText = "%d ";
-    while (longText.size() < 61)
-        longText += "x";
-    longText += "\xC3\xA9\xC3\xA9 tail";
+    // Well past the 63 bytes texts were once cut to, in a script of
+    // two-byte letters, with the marker near the end.
+    const std::string longText = "\xD0\x9E\xD1\x81\xD1\x82\xD1\x80\xD1\x8B\xD0\xB9 \xD0\xB3\xD0\xBB\xD0\xB0\xD0\xB7: "
+                                 "\xD0\xBA\xD1\x80\xD0\xB8\xD1\x82\xD0\xB8\xD1\x87\xD0\xB5\xD1\x81\xD0\xBA\xD0\xB8\xD1\x85 "
+                                 "\xD1\x83\xD0\xB4\xD0\xB0\xD1\x80\xD0\xBE\xD0\xB2 \xD0\xB7\xD0\xB0 \xD0\xB8\xD0\xB3\xD1\x80\xD1\x83: %d, {0}";
+    ASSERT_GT(longText.size(), 80u);
     text.texts["KEY"] = longText;
     SetStat("crit", 123456);
-    BonusAwards& awards = Load("<bonusType total=\"crit\"><bonus>KEY</bonus></bonusType>");
+    BonusAwards& awards = Load("<bonusType total=\"crit\"><bonus value=\"crit\">KEY</bonus></bonusType>");
     BonusAward* best = awards.types[0].FindBestBonus();
     ASSERT_NE(best, nullptr);
-    const std::string shown = best->GetShownText();
-    EXPECT_LE(shown.size(), BonusAward::kTextSize - 1);
-    EXPECT_EQ(shown.rfind("123456 xxx", 0), 0u);
-    EXPECT_NE(static_cast<unsigned char>(shown.back()), 0xC3u) << "a character is cut in half";
-    EXPECT_TRUE(log->Contains("is cut", Pelvane::LogLevel::Warning));
+    std::string expected = longText;
+    expected.replace(expected.find("%d"), 2, "123456");
+    expected.replace(expected.find("{0}"), 3, "123456");
+    EXPECT_EQ(best->GetShownText(), expected);
+    EXPECT_FALSE(log->Contains("cut", Pelvane::LogLevel::Warning));
 }
 
 TEST_F(BonusAwardsTest, AnArcadeEndReportsTheThreeBestLinesLowestFirstAndMarksThem)

@@ -90,9 +90,9 @@ TEST_F(BonusDataTest, ShippedBonusListLoadsWithTextsIconsAndCountedStatistics)
         for (const BonusAward& bonus : type.bonuses)
         {
             SCOPED_TRACE(bonus.bonusIndex);
-            EXPECT_NE(bonus.text[0], '\0');
-            EXPECT_STRNE(bonus.text, PelvaneTest::kTextNotFound);
-            const char* first = std::strstr(bonus.text, "%d");
+            EXPECT_FALSE(bonus.text.empty());
+            EXPECT_NE(bonus.text, PelvaneTest::kTextNotFound);
+            const char* first = std::strstr(bonus.text.c_str(), "%d");
             EXPECT_TRUE(first == nullptr || std::strstr(first + 2, "%d") == nullptr);
             EXPECT_TRUE(bonus.texture);
             for (const auto* bounds : {&bonus.minPer, &bonus.maxPer})
@@ -104,7 +104,7 @@ TEST_F(BonusDataTest, ShippedBonusListLoadsWithTextsIconsAndCountedStatistics)
             {
                 anyValue = true;
                 EXPECT_TRUE(counted.count(Hash(bonus.value.CStr())));
-                EXPECT_NE(std::strstr(bonus.text, "{0}"), nullptr);
+                EXPECT_NE(bonus.text.find("{0}"), std::string::npos);
             }
             anyAchievement = anyAchievement || bonus.achievementHash != 0;
         }

@@ -3,6 +3,7 @@
 // list holds what the rest of the game looks up (the plain fruit names, an
 // ultra-rare type worth 50, the super fruit last).
 #include "Game/Session/Fruit.h"
+#include "Game/Session/GameTexture.h"
 
 #include "support/GameDataTest.h"
 
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 using namespace Pelvane;
@@ -150,6 +152,29 @@ TEST_F(FruitDataTest, ShippedListLoadsWithEveryModelAndTexture)
     EXPECT_NE(shared.sliceFlashTextures[1].Get(), shared.sliceFlashTextures[0].Get()) << "the critical flash";
 
     EXPECT_EQ(log->Count(), 0) << "loading the shipped data logs no error";
+}
+
+TEST_F(FruitDataTest, EachFruitWithFactsShowsItsOwnPictureBesideThem)
+{
+    ASSERT_TRUE(Fruit::LoadInfo());
+    std::set<const Texture*> pictures;
+    int32_t withFacts = 0;
+    for (int32_t i = 0; i < Fruit::GetInfoCount(); ++i)
+    {
+        const FruitInfo& info = *Fruit::GetInfoByIndex(i);
+        if (info.GetFactCount() == 0)
+            continue;
+        SCOPED_TRACE(info.name.CStr());
+        ++withFacts;
+        SmartPtr<Texture> picture;
+        LoadFruitFactPicture(picture, i);
+        ASSERT_TRUE(picture) << "no picture for the fact";
+        EXPECT_TRUE(pictures.insert(picture.Get()).second) << "another fruit's picture";
+    }
+    EXPECT_GE(withFacts, 8);
+    SmartPtr<Texture> none;
+    LoadFruitFactPicture(none, Fruit::GetInfoCount());
+    EXPECT_FALSE(none);
 }
 
 } // namespace
