@@ -167,9 +167,9 @@ Measure MeasurePicture(const Picture& p)
     }
 
     // The clear colour (black) anywhere but inside the menu's rings, where
-    // the buttons draw black of their own.
+    // the buttons and the rings' shadows draw black of their own.
     const float ringCentres[3][2] = {{100.0f, 200.0f}, {kClassicX, kClassicY}, {380.0f, 200.0f}};
-    const float inside = 0.5f * kRingDiameter * m.scale;
+    const float inside = 0.6f * kRingDiameter * m.scale;
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
         {
