@@ -319,7 +319,12 @@ protected:
         return display != nullptr;
     }
 
-    std::string Log() const { return ReadAll(folder / "game.log"); }
+    // The end of the program's output, where a failure shows.
+    std::string Log() const
+    {
+        const std::string text = ReadAll(folder / "game.log");
+        return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+    }
 
     bool GameRuns() { return game->Wait(0ms) == -1; }
 
