@@ -372,7 +372,6 @@ void DrawBackground()
     {
         return;
     }
-    RenderDevice& device = RenderDevice::GetInstance();
     const float width = GetVirtualScreenWidth();
     const float height = GetVirtualScreenHeight();
 
@@ -390,8 +389,9 @@ void DrawBackground()
     }
     transforms.Apply(false);
 
-    // Binding makes the texture resident, so its size is known. A picture
-    // smaller than the viewport is shown pixel for pixel along that axis.
+    // Binding makes the texture resident, so its size is known. The picture
+    // covers the screen at one scale whatever the window's shape: the part
+    // of it that sticks out of the screen along one axis is cut away.
     state.backgroundTexture->Bind();
     float u = 1.0f;
     float v = 1.0f;
@@ -399,14 +399,7 @@ void DrawBackground()
     uint32_t textureHeight = 0;
     if (state.backgroundTexture->GetPixelSize(textureWidth, textureHeight))
     {
-        if (device.GetViewWidth() > static_cast<int32_t>(textureWidth))
-        {
-            u = device.GetHorizontalFit(textureWidth);
-        }
-        if (device.GetViewHeight() > static_cast<int32_t>(textureHeight))
-        {
-            v = device.GetVerticalFit(textureHeight);
-        }
+        GetCoverSpan(width, height, static_cast<float>(textureWidth), static_cast<float>(textureHeight), u, v);
     }
 
     float tint[3] = {1.0f, 1.0f, 1.0f};

@@ -93,6 +93,20 @@ void ViewportToVirtual(Pelvane::Vector3* out, const Pelvane::Vector3* in)
     out->z = pixels.z;
 }
 
+void GetCoverSpan(float screenWidth, float screenHeight, float pictureWidth, float pictureHeight, float& u, float& v)
+{
+    u = 1.0f;
+    v = 1.0f;
+    if (!(screenWidth > 0.0f && screenHeight > 0.0f && pictureWidth > 0.0f && pictureHeight > 0.0f))
+        return;
+    const float screenAspect = screenWidth / screenHeight;
+    const float pictureAspect = pictureWidth / pictureHeight;
+    if (screenAspect > pictureAspect)
+        v = pictureAspect / screenAspect;
+    else
+        u = screenAspect / pictureAspect;
+}
+
 // --- Device constants of the layout
 
 float GetTextureScale()

@@ -33,6 +33,12 @@ float GetViewportHeight();
 // which the viewport is empty gives 0. out may be in.
 void ViewportToVirtual(Pelvane::Vector3* out, const Pelvane::Vector3* in);
 
+// The span of texture coordinates, centred on a picture of the given pixel
+// size, that covers a screen of the given size at one scale in x and y: u
+// across and v down, each 1 along the axis that fits exactly and less along
+// the one where the picture is cut. A size that is not positive gives 1, 1.
+void GetCoverSpan(float screenWidth, float screenHeight, float pictureWidth, float pictureHeight, float& u, float& v);
+
 // --- Device constants of the layout
 
 // Texture pixels to virtual units, for the blades and the HUD controls.

@@ -427,29 +427,38 @@ TEST_F(GameSceneTest, BackgroundBeyondTheScreenIsMirroredOrContinuedAsFarAsTheBo
     }
 }
 
-TEST_F(GameSceneTest, BackgroundSmallerThanTheViewportShowsPixelForPixel)
+TEST_F(GameSceneTest, BackgroundCoversTheWholeViewAtOneScaleWhateverItsSize)
 {
-    // A 2 x 2 checker: across the 64-pixel view it either changes colour
-    // once (stretched over the screen) or every pixel (one texel a pixel).
+    // A 2 x 2 checker, however many pixels it reports, on views wider and
+    // taller than it: the picture is scaled up to cover the view and cut
+    // along the other axis, so the middle row and column change colour
+    // exactly once (at the centre) and no corner is left black. A picture
+    // shown pixel for pixel, or clamped at its edges, changes every pixel
+    // or leaves bars.
     struct Case
     {
         uint32_t reportedSide;
-        int minChanges;
-        int maxChanges;
+        int32_t width;
+        int32_t height;
     };
-    const Case cases[] = {{2, 60, 64}, {128, 1, 1}};
+    const Case cases[] = {{2, 64, 32}, {2, 32, 64}, {128, 64, 40}, {128, 40, 64}, {2048, 64, 64}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.reportedSide);
+        SCOPED_TRACE(testing::Message() << c.reportedSide << " on " << c.width << " x " << c.height);
+        UseView(c.width, c.height);
         GetGameTaskState().backgroundTexture =
-            SmartPtr<Texture>(new SizedTexture(Colour::White, Colour::Black, c.reportedSide));
+            SmartPtr<Texture>(new SizedTexture(Colour::White, Colour::Red, c.reportedSide));
         Frame();
-        int changes = 0;
-        const int y = view.height / 2;
+        int across = 0;
         for (int x = 1; x < view.width; ++x)
-            changes += At(x, y) != At(x - 1, y) ? 1 : 0;
-        EXPECT_GE(changes, c.minChanges);
-        EXPECT_LE(changes, c.maxChanges);
+            across += At(x, view.height / 2) != At(x - 1, view.height / 2) ? 1 : 0;
+        int down = 0;
+        for (int y = 1; y < view.height; ++y)
+            down += At(view.width / 2, y) != At(view.width / 2, y - 1) ? 1 : 0;
+        EXPECT_EQ(across, 1);
+        EXPECT_EQ(down, 1);
+        for (auto [x, y] : {std::pair{0, 0}, {view.width - 1, 0}, {0, view.height - 1}, {view.width - 1, view.height - 1}})
+            EXPECT_NE(At(x, y), Rgb(0, 0, 0)) << x << ", " << y;
     }
 }
 

@@ -66,6 +66,48 @@ TEST_F(ScreenLayoutTest, ViewportPixelsScaleToVirtualUnitsOfTheCurrentViewport)
     EXPECT_EQ(point.z, 1.0f);
 }
 
+TEST(ScreenLayout, CoverSpanCutsThePictureAlongOneAxisOnlyAndKeepsItsShape)
+{
+    // Screens of the virtual sizes of the usual windows over square and
+    // wide pictures: the shown part of the picture (u x width by v x
+    // height pixels) has the screen's shape, and one side is whole.
+    struct Case
+    {
+        float screenWidth;
+        float screenHeight;
+        float pictureWidth;
+        float pictureHeight;
+        float u;
+        float v;
+    };
+    const Case cases[] = {
+        {480.0f, 320.0f, 512.0f, 512.0f, 1.0f, 0.6667f},
+        {568.89f, 320.0f, 512.0f, 512.0f, 1.0f, 0.5625f},
+        {480.0f, 360.0f, 512.0f, 512.0f, 1.0f, 0.75f},
+        {480.0f, 320.0f, 2048.0f, 1024.0f, 0.75f, 1.0f},
+        {568.89f, 320.0f, 1024.0f, 576.0f, 1.0f, 1.0f},
+        {320.0f, 480.0f, 512.0f, 512.0f, 0.6667f, 1.0f},
+        // Nothing to measure: the whole picture.
+        {0.0f, 320.0f, 512.0f, 512.0f, 1.0f, 1.0f},
+        {480.0f, 320.0f, 0.0f, 512.0f, 1.0f, 1.0f},
+        {480.0f, -1.0f, 512.0f, 512.0f, 1.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.screenWidth << " x " << c.screenHeight << " over " << c.pictureWidth
+                                        << " x " << c.pictureHeight);
+        float u = 0.0f;
+        float v = 0.0f;
+        GetCoverSpan(c.screenWidth, c.screenHeight, c.pictureWidth, c.pictureHeight, u, v);
+        EXPECT_NEAR(u, c.u, 0.001f);
+        EXPECT_NEAR(v, c.v, 0.001f);
+        if (c.screenWidth > 0.0f && c.screenHeight > 0.0f && c.pictureWidth > 0.0f && c.pictureHeight > 0.0f)
+        {
+            EXPECT_NEAR((u * c.pictureWidth) / (v * c.pictureHeight), c.screenWidth / c.screenHeight, 0.001f);
+        }
+    }
+}
+
 TEST(ScreenLayout, DeviceConstants)
 {
     EXPECT_EQ(GetBaseVirtualWidth(), 480.0f);

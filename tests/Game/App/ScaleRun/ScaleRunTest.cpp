@@ -1,0 +1,440 @@
+// The game at the usual window sizes. Headless, one run at each size takes a
+// screenshot of the title menu at rest; in a real window on a virtual X
+// server the window is resized while the game runs and its picture is read
+// from the X server. In every picture:
+// - the classic mode's ring is round (its width over its height within 2 %),
+//   sits where the layout puts it (its workspace position carried by the
+//   screen's scale) and keeps its size in the game's units (the window's
+//   pixels over the smaller of its two scales);
+// - the playfield's picture reaches every edge of the window: no pixel
+//   keeps the clear colour, and near the edges the rows and columns show
+//   the picture's grain, not one texel smeared into a bar.
+//
+// Every wait is for an event (the program's end, a window, a picture that
+// settled) with a generous deadline: a sanitizer build on a busy machine is
+// slow.
+#include "Picture/PngFile.h"
+#include "support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+// After the test framework: the X headers define names such as None.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+
+constexpr auto kDeadline = 240s;
+// The UI's workspace and where the classic ring's centre sits in it.
+constexpr float kWorkspaceWidth = 480.0f;
+constexpr float kWorkspaceHeight = 320.0f;
+constexpr float kClassicX = 240.0f;
+constexpr float kClassicY = 186.0f;
+// The ring's outer size in game units (its 112-unit texture, the band's
+// outer edge at 0.96 of it): about 108.
+constexpr float kRingDiameter = 108.0f;
+
+struct Picture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+
+    const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The ring's light wooden band; the fruit, the labels, the title and the
+// playfield are other colours.
+bool IsRingBand(const uint8_t* p)
+{
+    return p[0] > 150 && p[1] > 100 && p[1] < 190 && p[2] < 120 && p[0] - p[2] > 80;
+}
+
+// Distinct colours along n pixels from (x, y) in steps of (dx, dy).
+int DistinctColours(const Picture& p, int x, int y, int dx, int dy, int n)
+{
+    std::set<uint32_t> seen;
+    for (int i = 0; i < n; ++i, x += dx, y += dy)
+    {
+        const uint8_t* px = p.At(x, y);
+        seen.insert(static_cast<uint32_t>(px[0]) << 16 | static_cast<uint32_t>(px[1]) << 8 | px[2]);
+    }
+    return static_cast<int>(seen.size());
+}
+
+// What one picture shows; Problems() names what is wrong, empty when all
+// is well.
+struct Measure
+{
+    int width = 0;
+    int height = 0;
+    int ringPixels = 0;
+    float ringWidth = 0.0f;
+    float ringHeight = 0.0f;
+    float ringX = 0.0f;
+    float ringY = 0.0f;
+    float scale = 1.0f; // pixels per game unit
+    float expectedX = 0.0f;
+    float expectedY = 0.0f;
+    int clearPixels = 0;
+    std::vector<std::string> bars;
+
+    std::string Problems() const
+    {
+        std::ostringstream out;
+        if (ringPixels < 100)
+            out << "no ring near (" << expectedX << ", " << expectedY << "); ";
+        else
+        {
+            const float ratio = ringWidth / ringHeight;
+            if (std::fabs(ratio - 1.0f) > 0.02f)
+                out << "the ring is " << ringWidth << " x " << ringHeight << " pixels (ratio " << ratio << "); ";
+            const float units = std::max(ringWidth, ringHeight) / scale;
+            if (std::fabs(units - kRingDiameter) > kRingDiameter * 0.08f)
+                out << "the ring is " << units << " game units across; ";
+            if (std::fabs(ringX - expectedX) > 4.0f * scale || std::fabs(ringY - expectedY) > 4.0f * scale)
+                out << "the ring's centre is (" << ringX << ", " << ringY << "), not (" << expectedX << ", "
+                    << expectedY << "); ";
+        }
+        if (clearPixels != 0)
+            out << clearPixels << " pixels of the clear colour; ";
+        for (const std::string& bar : bars)
+            out << "a bar at the " << bar << "; ";
+        return out.str();
+    }
+};
+
+Measure MeasurePicture(const Picture& p)
+{
+    Measure m;
+    m.width = p.width;
+    m.height = p.height;
+    const float sx = static_cast<float>(p.width) / kWorkspaceWidth;
+    const float sy = static_cast<float>(p.height) / kWorkspaceHeight;
+    m.scale = std::min(sx, sy);
+    m.expectedX = kClassicX * sx;
+    m.expectedY = kClassicY * sy;
+
+    const float reach = 80.0f * m.scale;
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    for (int y = std::max(0, static_cast<int>(m.expectedY - reach));
+         y < std::min(p.height, static_cast<int>(m.expectedY + reach)); ++y)
+        for (int x = std::max(0, static_cast<int>(m.expectedX - reach));
+             x < std::min(p.width, static_cast<int>(m.expectedX + reach)); ++x)
+            if (IsRingBand(p.At(x, y)))
+            {
+                ++m.ringPixels;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (m.ringPixels > 0)
+    {
+        m.ringWidth = static_cast<float>(right - left + 1);
+        m.ringHeight = static_cast<float>(bottom - top + 1);
+        m.ringX = (static_cast<float>(left) + static_cast<float>(right) + 1.0f) * 0.5f;
+        m.ringY = (static_cast<float>(top) + static_cast<float>(bottom) + 1.0f) * 0.5f;
+    }
+
+    // The clear colour (black) anywhere but inside the menu's rings, where
+    // the buttons and the rings' shadows draw black of their own.
+    const float ringCentres[3][2] = {{100.0f, 200.0f}, {kClassicX, kClassicY}, {380.0f, 200.0f}};
+    const float inside = 0.6f * kRingDiameter * m.scale;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+        {
+            const uint8_t* px = p.At(x, y);
+            if (px[0] != 0 || px[1] != 0 || px[2] != 0)
+                continue;
+            bool inRing = false;
+            for (const auto& c : ringCentres)
+                inRing = inRing || std::hypot(static_cast<float>(x) - c[0] * sx, static_cast<float>(y) - c[1] * sy) < inside;
+            m.clearPixels += inRing ? 0 : 1;
+        }
+
+    // Strips along the edges that the title menu leaves bare: a texel
+    // smeared over a strip gives one colour along it.
+    const int across = std::max(8, p.width / 12);
+    const int down = std::max(8, p.height / 12);
+    for (float f : {0.45f, 0.5f, 0.55f})
+    {
+        const int y = static_cast<int>(static_cast<float>(p.height) * f);
+        if (DistinctColours(p, 0, y, 1, 0, across) < 4)
+            m.bars.push_back("left edge, row " + std::to_string(y));
+        if (DistinctColours(p, p.width - across, y, 1, 0, across) < 4)
+            m.bars.push_back("right edge, row " + std::to_string(y));
+    }
+    const int leftColumn = p.width / 10;
+    const int rightColumn = p.width - 1 - p.width / 10;
+    if (DistinctColours(p, leftColumn, 0, 0, 1, down) < 4)
+        m.bars.push_back("top edge, column " + std::to_string(leftColumn));
+    if (DistinctColours(p, rightColumn, p.height - down, 0, 1, down) < 4)
+        m.bars.push_back("bottom edge, column " + std::to_string(rightColumn));
+    return m;
+}
+
+class ScaleRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() / ("kivastorel-scale-run-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        ::setenv("ALSOFT_DRIVERS", "null", 0);
+        ::setenv("XDG_DATA_HOME", (folder / "data-home").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (folder / "cache-home").c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (!HasFailure())
+            std::filesystem::remove_all(folder);
+        else
+            std::printf("the run's files are kept in %s\n", folder.c_str());
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(ScaleRun, AtEveryUsualSizeTheRingsAreRoundAndThePlayfieldFillsTheWindow)
+{
+    const std::pair<int, int> sizes[] = {{480, 320}, {960, 640}, {1024, 768}, {1280, 720}, {1920, 1080}};
+    for (auto [width, height] : sizes)
+    {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        SCOPED_TRACE(size);
+        const std::filesystem::path shot = folder / (size + ".png");
+        const std::filesystem::path log = folder / (size + ".log");
+        // The title menu is at rest from about frame 100 on.
+        const std::string command = std::string(KIVASTOREL_PROGRAM) + " --headless --fixed-step --frames 125 --size " +
+                                    size + " --screenshot 120:" + shot.string() + " --save " +
+                                    (folder / ("save-" + size)).string() + " > " + log.string() + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(log);
+        Picture picture;
+        uint32_t w = 0;
+        uint32_t h = 0;
+        ASSERT_TRUE(Pelvane::PngFile::ReadRGBA8(shot.c_str(), picture.rgba, w, h)) << ReadAll(log);
+        picture.width = static_cast<int>(w);
+        picture.height = static_cast<int>(h);
+        ASSERT_EQ(picture.width, width);
+        ASSERT_EQ(picture.height, height);
+        const Measure m = MeasurePicture(picture);
+        EXPECT_EQ(m.Problems(), "");
+    }
+}
+
+// A window read while it is being resized may not match its new size for
+// a moment; the read fails and is tried again instead of ending the test.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+bool OnPath(const char* program)
+{
+    return std::system((std::string("command -v ") + program + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+class ScaleWindow : public ScaleRun
+{
+protected:
+    void SetUp() override
+    {
+        if (!OnPath("Xvfb") || !OnPath("xdotool"))
+            GTEST_SKIP() << "needs Xvfb and xdotool (apt-get install xvfb xdotool)";
+        ScaleRun::SetUp();
+        ASSERT_TRUE(StartServer());
+    }
+
+    void TearDown() override
+    {
+        if (game)
+        {
+            game->Signal(SIGTERM);
+            game->Wait(30s);
+        }
+        game.reset();
+        if (display != nullptr)
+            XCloseDisplay(display);
+        if (server)
+        {
+            server->Signal(SIGTERM);
+            server->Wait(30s);
+        }
+        ScaleRun::TearDown();
+    }
+
+    // Xvfb on a free display: it writes the number it took on its
+    // standard output once it is ready for clients.
+    bool StartServer()
+    {
+        server = std::make_unique<PelvaneTest::ChildProcess>();
+        const std::vector<std::string> command{"/bin/sh", "-c", "exec Xvfb \"$@\"", "Xvfb", "-displayfd", "1",
+                                               "-screen", "0", "2000x1200x24", "-nolisten", "tcp"};
+        if (!server->Start(command, (folder / "xvfb-errors").string()))
+            return false;
+        std::string number;
+        if (!server->ReadLine(number, kDeadline) || number.empty())
+        {
+            ADD_FAILURE() << "Xvfb gave no display number:\n" << ReadAll(folder / "xvfb-errors");
+            return false;
+        }
+        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        display = XOpenDisplay((":" + number).c_str());
+        XSetErrorHandler(IgnoreXError);
+        if (display == nullptr)
+            ADD_FAILURE() << "cannot open the display :" << number;
+        return display != nullptr;
+    }
+
+    // The end of the program's output, where a failure shows.
+    std::string Log() const
+    {
+        const std::string text = ReadAll(folder / "game.log");
+        return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+    }
+
+    bool GameRuns() { return game->Wait(0ms) == -1; }
+
+    // The game's window, found by its name while the game runs.
+    Window FindWindow()
+    {
+        const Clock::time_point deadline = Clock::now() + kDeadline;
+        while (Clock::now() < deadline && GameRuns())
+        {
+            std::FILE* found = ::popen("xdotool search --name Kivastorel 2>/dev/null | head -n 1", "r");
+            char line[64] = {};
+            const bool got = found != nullptr && std::fgets(line, sizeof line, found) != nullptr;
+            if (found != nullptr)
+                ::pclose(found);
+            if (got && line[0] != '\0')
+                return static_cast<Window>(std::strtoul(line, nullptr, 10));
+            std::this_thread::sleep_for(50ms);
+        }
+        return 0;
+    }
+
+    Picture ReadWindow(Window window)
+    {
+        Picture picture;
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) == 0)
+            return picture;
+        XImage* image =
+            XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return picture;
+        picture.width = attributes.width;
+        picture.height = attributes.height;
+        picture.rgba.resize(static_cast<size_t>(picture.width) * picture.height * 4);
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+            {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                uint8_t* out = &picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4];
+                out[0] = static_cast<uint8_t>((pixel & image->red_mask) >> 16);
+                out[1] = static_cast<uint8_t>((pixel & image->green_mask) >> 8);
+                out[2] = static_cast<uint8_t>(pixel & image->blue_mask);
+                out[3] = 255;
+            }
+        XDestroyImage(image);
+        return picture;
+    }
+
+    // Waits until the window is width x height and its picture measures
+    // well (the menu at rest, the new size drawn); the last measure's
+    // problems when the deadline passes or the game ends first.
+    std::string WaitForGoodPicture(Window window, int width, int height, const std::string& stage)
+    {
+        const Clock::time_point deadline = Clock::now() + kDeadline;
+        std::string problems = "no picture";
+        Picture last;
+        while (Clock::now() < deadline && GameRuns())
+        {
+            Picture picture = ReadWindow(window);
+            if (picture.width == width && picture.height == height)
+            {
+                problems = MeasurePicture(picture).Problems();
+                last = std::move(picture);
+                if (problems.empty())
+                    return problems;
+            }
+            else
+                problems = "the window is " + std::to_string(picture.width) + " x " + std::to_string(picture.height);
+            std::this_thread::sleep_for(100ms);
+        }
+        if (!last.rgba.empty())
+            Pelvane::PngFile::WriteRGBA8((folder / (stage + ".png")).c_str(), last.rgba.data(),
+                                         static_cast<uint32_t>(last.width), static_cast<uint32_t>(last.height));
+        return problems + (GameRuns() ? "" : "(the game ended) ") + "\nthe program said:\n" + Log();
+    }
+
+    std::unique_ptr<PelvaneTest::ChildProcess> server;
+    std::unique_ptr<PelvaneTest::ChildProcess> game;
+    Display* display = nullptr;
+};
+
+TEST_F(ScaleWindow, AResizedWindowKeepsTheRingsRoundAndThePlayfieldFillingIt)
+{
+    game = std::make_unique<PelvaneTest::ChildProcess>();
+    const std::vector<std::string> command{"/bin/sh",
+                                           "-c",
+                                           "out=\"$0\"; exec \"$@\" > \"$out\" 2>&1",
+                                           (folder / "game.log").string(),
+                                           KIVASTOREL_PROGRAM,
+                                           "--fixed-step",
+                                           "--size",
+                                           "480x320",
+                                           "--save",
+                                           (folder / "save").string()};
+    ASSERT_TRUE(game->Start(command, (folder / "sh-errors").string()));
+    const Window window = FindWindow();
+    ASSERT_NE(window, 0u) << "no window named Kivastorel:\n" << Log();
+    EXPECT_EQ(WaitForGoodPicture(window, 480, 320, "before"), "");
+
+    // From 3:2 to 16:9 and then to 4:3: the layout follows each new shape.
+    for (auto [width, height] : {std::pair{1280, 720}, {1024, 768}})
+    {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        SCOPED_TRACE(size);
+        const std::string resize = "xdotool windowsize --sync " + std::to_string(window) + " " +
+                                   std::to_string(width) + " " + std::to_string(height);
+        ASSERT_EQ(std::system(resize.c_str()), 0) << resize;
+        EXPECT_EQ(WaitForGoodPicture(window, width, height, size), "");
+    }
+}
+
+} // namespace
