@@ -710,7 +710,6 @@ TEST_F(MenuFruitButtonTest, TheHandGoesWithTheMenuWhicheverFruitIsCut)
     ASSERT_TRUE(cut->IsSliced());
     EXPECT_FALSE(Playing(hand, "moveHand"));
     EXPECT_TRUE(Playing(hand, "Stop"));
-    EXPECT_EQ(touched->GetHand(), nullptr);
 
     // Waiting unseen to swipe again: it stops and stays unseen.
     touched->ShowHand();

@@ -3,7 +3,7 @@
 // tests/fixtures/app/saved-record.touch` on the build's data with the wave
 // list of tests/fixtures/app/saved-record-data laid over it (two
 // watermelons at a time, side by side), on a save folder whose document
-// the test writes first: nine games played, critical-hit odds of 40, and
+// the test writes first: ten games played, critical-hit odds of 40, and
 // no network opt-out.
 //
 // The script taps the title menu's classic fruit (the tutorial hand comes
@@ -13,9 +13,10 @@
 // - the tutorial hand left with the title: no pixel of its skin colour on
 //   the playfield while the game runs (its swipe would still be looping);
 // - the document afterwards: the odds went on from the saved 40 (38, not
-//   the 2 of odds that started afresh); the tenth game played earned the
-//   "ten games" achievement (games played count over every run); the
-//   network opt-out the start-up settled on was kept.
+//   the 2 of odds that started afresh); the games played went on from the
+//   saved ten, so the first wave's check earned the "ten games" achievement
+//   (a count of this run's games alone stands at 0 there); the network
+//   opt-out the start-up settled on was kept.
 #include "MenuRunSupport.h"
 #include "support/ChildProcess.h"
 
@@ -51,7 +52,7 @@ constexpr int kFrames = 260;
 constexpr int kHandFrame = 120;
 constexpr auto kDeadline = 200s;
 constexpr int32_t kSavedOdds = 40;
-constexpr int32_t kSavedGames = 9;
+constexpr int32_t kSavedGames = 10;
 // The achievement of ten games played (Data/Config/achievementList.xml).
 constexpr const char* kTenGames = "1001";
 
@@ -184,9 +185,14 @@ TEST_F(SavedRecordRun, TheTutorialHandLeavesWithTheTitle)
     uint32_t width = 0;
     uint32_t height = 0;
     ASSERT_TRUE(Pelvane::PngFile::ReadRGBA8((folder / "hand.png").c_str(), pixels, width, height));
+    ASSERT_EQ(width, 480u);
+    ASSERT_EQ(height, 320u);
+    // Where the hand sweeps over the classic fruit (centre 240,186): the
+    // banner of the achievement the run earns shows elsewhere.
     int skin = 0;
-    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
-        skin += IsHandSkin(&pixels[i]) ? 1 : 0;
+    for (uint32_t y = 120; y < 280; ++y)
+        for (uint32_t x = 150; x < 330; ++x)
+            skin += IsHandSkin(&pixels[(static_cast<size_t>(y) * width + x) * 4]) ? 1 : 0;
     EXPECT_LT(skin, 20) << "the tutorial hand is still over the playfield at frame " << kHandFrame << " (" << skin
                         << " pixels of its skin)";
 }
@@ -198,7 +204,7 @@ TEST_F(SavedRecordRun, TheSavedRecordGoesOnFromWhereItWas)
     EXPECT_EQ(saved.criticalChance, kSavedOdds - 2) << "the combo of two lowered the saved odds";
     EXPECT_EQ(saved.GetValue("analytic_games_played"), kSavedGames + 1);
     const uint32_t tenGames = Pelvane::HashString(kTenGames, 4);
-    EXPECT_NE(saved.GetAchievementState(tenGames), 0) << "the tenth game of the player's life earns its achievement";
+    EXPECT_NE(saved.GetAchievementState(tenGames), 0) << "ten games over the player's runs earn their achievement";
     // No social network here: the start-up opts out, and the save keeps it.
     EXPECT_TRUE(saved.GetNetworkOptOut());
 }
