@@ -140,15 +140,13 @@ public:
     int created = 0;
 };
 
-// A screen: the screen's type record, a "screenPriority" and a "stringtable".
-class TestScreen : public Component
+// A screen with its "screenPriority" set.
+class TestScreen : public KestUI::ComponentScreen
 {
 public:
     explicit TestScreen(int32_t priority = 0)
     {
-        SetComponentType(&ComponentTypes::ComponentScreen);
-        GetPropertyList(UIPT_int).GetOrAdd<int32_t>("screenPriority", priority);
-        GetPropertyList(UIPT_string).GetOrAdd<AsciiString>("stringtable", AsciiString());
+        static_cast<TypedComponentProperty<int32_t>*>(FindProperty(AsciiString("screenPriority")))->SetValue(priority);
     }
 };
 

@@ -30,6 +30,7 @@
 #include "support/SessionStandIns.h"
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -920,8 +921,8 @@ TEST_F(FruitTest, BonusFruitMarksSitAtTheFruitAndTheOpponentsAreRed)
         </body></particle_file>)");
     ParticleManager& particles = ParticleManager::GetInstance();
     ASSERT_TRUE(particles.Load("particles", "particles/particles.xml"));
-    HudControlList hud;
-    HudPopups::Create(HudPopups::kGameCount, &hud);
+    auto hud = std::make_unique<HudControlList>();
+    HudPopups::Create(HudPopups::kGameCount, hud.get());
     game_work.gameMode = 6;
 
     const Pelvane::Colour red{10, 10, 255, 120};
@@ -984,8 +985,10 @@ TEST_F(FruitTest, BonusFruitMarksSitAtTheFruitAndTheOpponentsAreRed)
 
         objects.ClearAll();
         particles.ReturnAllEffects();
-        hud.ResetAll();
+        hud->ResetAll();
     }
+    // The list goes before the popups it holds.
+    hud.reset();
     HudPopups::Destroy();
     particles.Release();
 }

@@ -8,7 +8,7 @@
 // strokes up and down across the whole playfield, so that its blade cuts
 // whatever flies there. The game trace (the setting "game_trace") must tell
 // of the game's end, of the finale's two fruit cut after it, and of the
-// controller that goes on to the bonus board.
+// controller that goes on to call for the bonus board.
 #include "support/ChildProcess.h"
 #include "support/DataOverlay.h"
 
@@ -34,12 +34,12 @@ namespace
 const std::string kFixtures = KIVASTOREL_FIXTURES_DIR;
 const std::string kTouchScript = kFixtures + "/finale-run.touch";
 constexpr const char* kSeed = "20261215";
-// The minute of play, its finale and the bonus board's arrival, with room
-// to spare.
-constexpr int kFrames = 4300;
+// The minute of play, its finale and the call for the bonus board, with
+// room to spare.
+constexpr int kFrames = 4250;
 // A sanitizer build on a busy machine is slow: the deadline is for a run
 // that hangs.
-constexpr auto kDeadline = 600s;
+constexpr auto kDeadline = 280s;
 
 struct TraceLine
 {
@@ -159,8 +159,10 @@ TEST_F(FinaleRun, TheArcadeGameEndsWithItsTwoFinaleFruitCutBeforeTheBonusBoard)
     EXPECT_EQ(Find("cut", nullptr, start), Find("cut", nullptr, over)) << all;
     const size_t controller = Find("controller-added", "ARCADE", over);
     ASSERT_LT(controller, lines.size()) << all;
-    const size_t board = Find("show", "arcadeBoardScreen", controller);
+    const size_t board = Find("command", "ShowScreen", controller);
     ASSERT_LT(board, lines.size()) << "the controller never reached its bonus board:\n" << all;
+    ASSERT_GE(lines[board].words.size(), 2u) << lines[board].text;
+    EXPECT_EQ(lines[board].words[1], "arcadeBoardScreen");
 
     // Between the end and the board: the finale's fruit, and nothing else.
     std::vector<std::string> cut;
