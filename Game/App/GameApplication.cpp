@@ -388,9 +388,6 @@ void GameApplication::GameInit(int32_t argc, int32_t)
     game_work.supportButtonPosition = Vector2{GetVirtualScreenWidth() * 0.5f - kSupportButtonMargin,
                                               -GetVirtualScreenHeight() * 0.5f + kSupportButtonMargin};
     GetSocialNetworks().ConfigureSupportButton();
-
-    // The game task starts with the first frame step.
-    game_work.currentTask = 0;
 }
 
 void GameApplication::InstallServices()

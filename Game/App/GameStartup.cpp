@@ -78,6 +78,7 @@ constexpr int32_t kGameCenterProvider = 2;
 constexpr uint8_t kArabicLanguage = 20;
 constexpr int32_t kVersionBuild = 1405;
 constexpr float kMusicVolume = 0.4f;
+constexpr uint8_t kSessionTask = 2;
 
 // The step names of this unit's own steps in the start-up call log.
 void Step(const char* name)
@@ -272,10 +273,11 @@ void StartSession()
     Step("StartSession");
     SaveData& save = *game_work.saveData;
     save.AddValue("sessions", HashString("sessions", 8), 1, true, false);
-    // The session's start values: the critical-hit odds and the count of
-    // games played go on from where the saved record left them. Without a
-    // saved record the odds start where the slicing starts them.
-    game_work.criticalOdds = game_work.noSaveFile != 0 ? 0 : save.criticalChance;
+    // The session's start values: every task id runs the game task, and the
+    // session asks for the last; the critical-hit odds and the count of
+    // games played go on from where the saved record left them.
+    game_work.currentTask = kSessionTask;
+    game_work.criticalOdds = save.criticalChance;
     game_work.gamesPlayed = save.GetValue("analytic_games_played");
     const int32_t unlock = save.GetValue("kobbletonVsUnlock");
     game_work.kobbletonUnlockState.Set(unlock);

@@ -373,7 +373,7 @@ TEST(GameStartupData, SetsModeSwitchesAndSessionFromTheSave)
 }
 
 // What a session starts from: the saved critical-hit odds and games
-// played, or the slicing's own start without a save.
+// played, or the record's own start values without a save.
 TEST(GameStartupData, StartsTheSessionFromTheSavedOddsAndGames)
 {
     struct Case
@@ -386,7 +386,7 @@ TEST(GameStartupData, StartsTheSessionFromTheSavedOddsAndGames)
     const Case cases[] = {
         {"a saved player", true, 23, 6},
         {"odds at their lowest", true, 2, 1},
-        {"no save yet", false, 0, 0},
+        {"no save yet", false, 70, 0},
     };
     for (const Case& c : cases)
     {
@@ -402,11 +402,13 @@ TEST(GameStartupData, StartsTheSessionFromTheSavedOddsAndGames)
         }
         game_work.criticalOdds = 0;
         game_work.gamesPlayed = 0;
+        game_work.currentTask = 0;
 
         InitlialiseData(false);
         ASSERT_NE(game_work.saveData, nullptr) << c.what;
         EXPECT_EQ(game_work.criticalOdds, c.odds) << c.what;
         EXPECT_EQ(game_work.gamesPlayed, c.games) << c.what;
+        EXPECT_EQ(game_work.currentTask, 2) << c.what;
         ReleaseData();
     }
     ResetGameSession();
