@@ -216,7 +216,9 @@ TEST(ComponentCreatorsTest, FactoryMakesTheVisualClasses)
 
 TEST(ComponentDefinitionFileTest, VisualDefinitionMatchesItsConstructor)
 {
-    PelvaneTest::ExpectDefinitionMatchesConstructor("ComponentVisual");
+    // The screens keep their components' shapes unless a component asks to be
+    // stretched; a visual made in code stretches with its parent.
+    PelvaneTest::ExpectDefinitionMatchesConstructor("ComponentVisual", {"allowStretchX", "allowStretchY"});
 }
 
 TEST_F(VisualTree, AChildThatMayNotStretchKeepsItsOwnProportions)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <set>
@@ -89,7 +90,7 @@ bool ReadDefinitionFile(const std::string& typeName, std::vector<DeclaredPropert
 
 } // namespace
 
-void ExpectDefinitionMatchesConstructor(const char* typeName)
+void ExpectDefinitionMatchesConstructor(const char* typeName, std::initializer_list<const char*> chosenByData)
 {
     ASSERT_NE(typeName, nullptr);
     KestUI::UIManager& manager = KestUI::UIManager::GetInstance();
@@ -128,6 +129,14 @@ void ExpectDefinitionMatchesConstructor(const char* typeName)
             probe->FromString(declared.defaultText.c_str());
         Pelvane::AsciiString declaredText;
         probe->ToString(declaredText);
+        const bool dataChoice = std::any_of(chosenByData.begin(), chosenByData.end(), [&](const char* name) {
+            return Lower(name) == Lower(declared.name.c_str());
+        });
+        if (dataChoice)
+        {
+            EXPECT_TRUE(declared.hasDefault) << path << ": \"" << declared.name << "\" declares no default of its own";
+            continue;
+        }
         EXPECT_STREQ(constructed.CStr(), declaredText.CStr())
             << path << ": the default of \"" << declared.name << "\" differs from the constructor's";
     }

@@ -17,9 +17,14 @@
 // first (RegisterComponentCreators), so the manager need not be running.
 #pragma once
 
+#include <initializer_list>
+
 namespace PelvaneTest
 {
 
-void ExpectDefinitionMatchesConstructor(const char* typeName);
+// Names in chosenByData are properties whose default the definition file
+// sets for the screens on purpose, apart from what a component made in code
+// starts with: their declared default must still read as the property's type.
+void ExpectDefinitionMatchesConstructor(const char* typeName, std::initializer_list<const char*> chosenByData = {});
 
 } // namespace PelvaneTest
