@@ -124,9 +124,9 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
     GameAppStandIn app;
     TaskList list;
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 7u);
+    EXPECT_EQ(list.GetCount(), 8u);
     for (Task* kept : {static_cast<Task*>(game_work.scoreBoard), game_work.timerTask, game_work.multiplierBoard,
-                       game_work.drumRollTask, game_work.toyStoreBasket})
+                       game_work.drumRollTask, game_work.toyStoreBasket, game_work.musicTask})
         EXPECT_TRUE(list.Contains(kept));
     EXPECT_TRUE(RunDrumRollCommand("Stop"));
     Pelvane::RegisteredVarRef board("multiplierBoardTotal");
@@ -136,11 +136,11 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
 
     // The preloads leave after one update; a later start makes nothing new.
     list.Update(1.0f / 60.0f);
-    EXPECT_EQ(list.GetCount(), 5u);
+    EXPECT_EQ(list.GetCount(), 6u);
     Task* drumRoll = game_work.drumRollTask;
     ScoreTask* scoreBoard = game_work.scoreBoard;
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 5u);
+    EXPECT_EQ(list.GetCount(), 6u);
     EXPECT_EQ(game_work.drumRollTask, drumRoll);
     EXPECT_EQ(game_work.scoreBoard, scoreBoard);
 
@@ -151,13 +151,14 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
     EXPECT_EQ(game_work.multiplierBoard, nullptr);
     EXPECT_EQ(game_work.drumRollTask, nullptr);
     EXPECT_EQ(game_work.toyStoreBasket, nullptr);
+    EXPECT_EQ(game_work.musicTask, nullptr);
     EXPECT_FALSE(board.Resolve());
     EXPECT_FALSE(basket.Resolve());
     EXPECT_EQ(TexturePreloadTask::GetPinnedCount(), 0u);
 
     // Taken down, the next start makes them all afresh.
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 7u);
+    EXPECT_EQ(list.GetCount(), 8u);
     app.DestroySessionTasks();
     list.DeleteAll();
     game_work.Reset();

@@ -449,25 +449,27 @@ TEST_F(MenuFruitButtonTest, ObjectStandsOnTheButtonInVirtualUnits)
         Vector3 expected; // virtual units, y up
         float expectedScale;
     };
-    // 16:9 at 1280 x 720: the UI stretches its 480 x 320 workspace over the
-    // viewport (8/3 pixels a unit across, 9/4 down); the virtual screen is
-    // 568.9 x 320, 4/9 of a unit a pixel both ways.
+    // 16:9 at 1280 x 720: the UI spreads its 480 x 320 workspace over the
+    // viewport (8/3 pixels a unit across, 9/4 down) but a button keeps its
+    // shape at the smaller of the two, 9/4; the virtual screen is
+    // 568.9 x 320, 4/9 of a unit a pixel both ways, so the fruit stands at
+    // the button's own scale.
     const float k = 320.0f / 720.0f;
-    const float across = 1280.0f / 480.0f;
+    const float down = 720.0f / 320.0f;
     const Case cases[] = {
         {480, 320, {240.0f, 160.0f, 0.0f}, 100.0f, 100.0f, {50.0f, 50.0f, 0.0f}, 1.0f, {0.0f, 0.0f, 0.0f}, 1.0f},
         {480, 320, {60.0f, 40.0f, 0.0f}, 80.0f, 40.0f, {0.0f, 0.0f, 0.0f}, 1.0f, {-140.0f, 100.0f, 0.0f}, 1.0f},
         // Centre at (960, 180) pixels.
         {1280, 720, {360.0f, 80.0f, 0.0f}, 60.0f, 60.0f, {30.0f, 30.0f, 0.0f}, 1.0f, {320.0f * k, 180.0f * k, 0.0f},
-         k * across},
+         k * down},
         // Scaled about its centre, at (320, 540) pixels: the place stays,
         // the object doubles.
         {1280, 720, {120.0f, 240.0f, 0.0f}, 60.0f, 60.0f, {30.0f, 30.0f, 0.0f}, 2.0f,
-         {-320.0f * k, -180.0f * k, 0.0f}, 2.0f * k * across},
+         {-320.0f * k, -180.0f * k, 0.0f}, 2.0f * k * down},
         // The origin in a corner: the centre lies half the size from it, at
-        // (266.7, 112.5) pixels.
+        // (225, 112.5) pixels.
         {1280, 720, {0.0f, 0.0f, 0.0f}, 200.0f, 100.0f, {0.0f, 0.0f, 0.0f}, 1.0f,
-         {(100.0f * across - 640.0f) * k, 247.5f * k, 0.0f}, k * across},
+         {(100.0f * down - 640.0f) * k, 247.5f * k, 0.0f}, k * down},
     };
     for (const Case& c : cases)
     {

@@ -58,6 +58,7 @@ namespace
 
 constexpr int kGameStartFrame = 60;
 constexpr const char* kSeed = "20261214";
+constexpr int32_t kLowestCriticalOdds = 2;
 constexpr int kRowSize = 12;
 // The frames read back: the render of the sixth cut's frame; a third of a
 // second after the last cut (every splat thrown and landed); twelve seconds
@@ -218,6 +219,9 @@ public:
         SetGameAppServices(&Score());
         GameApplication::GameInit(a, b);
         GetGameHooks().trace = TraceEvent;
+        // A player at the lowest odds, every other cut of the row critical:
+        // the row shows both kinds of juice.
+        game_work.criticalOdds = kLowestCriticalOdds;
     }
 
     void Update(float dt) override
@@ -561,10 +565,12 @@ TEST_F(MilestoneRun, DuringTheStrokeTheRibbonLiesOnThePathAndTheHalvesShow)
 }
 
 // Splats are drawn under the falling halves and thrown from the finger,
-// which runs on by up to 12 units a frame while the blade's splats go, so a
-// splat of each cut is looked for within 16 pixels (the playfield is drawn
-// one pixel a virtual unit) of the fruit's centre in the frame it was cut.
-constexpr int kSplatReach = 16;
+// which runs on by up to 12 units a frame while the blade's splats go; the
+// blade cuts in the first step that reaches a fruit, so the finger may also
+// stand a whole step past its edge at the cut. A splat of each cut is looked
+// for within 28 pixels (the playfield is drawn one pixel a virtual unit) of
+// the fruit's centre in the frame it was cut.
+constexpr int kSplatReach = 28;
 // A landed splat at full opacity shows its colour through the texture's
 // solid middle: within 24 of the juice colour (channel differences summed;
 // blending and the texture's soft edge account for the rest), while the
