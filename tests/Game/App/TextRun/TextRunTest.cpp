@@ -10,8 +10,9 @@
 // results must be the string table's texts of their keys in the run's
 // language (read from Data/strings/GameText.tsv, not copied here), never the
 // English text where the language's differs; and the picture of the results
-// must show drawn text in each label's traced rectangle, so a language whose
-// letters no font face holds fails.
+// must show drawn text in each label's traced rectangle, and so must the
+// picture of the unlock banner that cutting the bomb brings, so a language
+// whose letters no font face holds fails.
 #include "MenuRunSupport.h"
 #include "support/ChildProcess.h"
 
@@ -41,6 +42,14 @@ const std::string kTextTouch = kFixtures + "/text-run.touch";
 // The results rest from about frame 450; their picture is taken just after.
 constexpr int kResultsFrame = 455;
 constexpr int kFrames = kResultsFrame + 1;
+// Cutting the bomb unlocks an achievement: its banner drops in (half a
+// second) and stays from about frame 255 to 390; its picture is taken then.
+constexpr int kBannerFrame = 300;
+// The banner's two lines (topBar.xml: the banner rests at 240,40, its lines
+// 210 x 18 centred 10 right of it and 9 above and below). The trace lists
+// the top bar once, before the banner is in view, so these are the screen
+// file's own.
+const Rect kBannerLines[] = {Rect{145, 22, 355, 40}, Rect{145, 40, 355, 58}};
 constexpr auto kDeadline = 280s;
 
 // The string table's key of each label the three screens show, by its path
@@ -206,6 +215,18 @@ float EdgeShare(const Picture& p, const Rect& r)
     return all > 0 ? static_cast<float>(edges) / static_cast<float>(all) : 0.0f;
 }
 
+Picture ReadPicture(const std::string& path, int frame)
+{
+    Picture p;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    EXPECT_TRUE(Pelvane::PngFile::ReadRGBA8(path.c_str(), p.pixels, width, height)) << "no picture " << path;
+    p.width = static_cast<int>(width);
+    p.height = static_cast<int>(height);
+    p.frame = frame;
+    return p;
+}
+
 std::string Joined(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -242,6 +263,7 @@ TEST_P(TextRun, TheScreensShowTheTablesTextsAndDrawThem)
     OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/text-run-data", folder / "data");
     const std::string trace = (folder / "run.trace").string();
     const std::string shot = (folder / "results.png").string();
+    const std::string bannerShot = (folder / "banner.png").string();
     const std::vector<std::string> command{"/usr/bin/env",
                                            "ALSOFT_DRIVERS=null",
                                            "XDG_DATA_HOME=" + (folder / "data-home").string(),
@@ -263,6 +285,8 @@ TEST_P(TextRun, TheScreensShowTheTablesTextsAndDrawThem)
                                            kTextTouch,
                                            "--screenshot",
                                            std::to_string(kResultsFrame) + ":" + shot,
+                                           "--screenshot",
+                                           std::to_string(kBannerFrame) + ":" + bannerShot,
                                            "--data",
                                            (folder / "data").string(),
                                            "--save",
@@ -321,13 +345,7 @@ TEST_P(TextRun, TheScreensShowTheTablesTextsAndDrawThem)
     EXPECT_GE(translated, 4) << "too few labels differ from the English texts to tell the language";
 
     // The results' picture shows drawn text inside each label's rectangle.
-    Picture p;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    ASSERT_TRUE(Pelvane::PngFile::ReadRGBA8(shot.c_str(), p.pixels, width, height)) << "no picture " << shot;
-    p.width = static_cast<int>(width);
-    p.height = static_cast<int>(height);
-    p.frame = kResultsFrame;
+    const Picture p = ReadPicture(shot, kResultsFrame);
     ASSERT_EQ(p.width, 480);
     ASSERT_EQ(p.height, 320);
     for (const Label& l : Labels(lines[results]))
@@ -336,6 +354,18 @@ TEST_P(TextRun, TheScreensShowTheTablesTextsAndDrawThem)
         EXPECT_GE(share, 0.06f) << "no text drawn for " << l.path << " (\"" << l.text << "\") at " << l.rect.left
                                 << "," << l.rect.top << "," << l.rect.right << "," << l.rect.bottom;
     }
+
+    // The unlock banner, in view at its picture's frame, draws both its
+    // lines: the unlocked title and the achievement's name.
+    const size_t unlock = Find(t, "command", {"SetTexture", "topBar.unlockBanner.icon"}, over);
+    ASSERT_LT(unlock, t.size()) << "cutting the bomb unlocked nothing:\n" << all;
+    EXPECT_GE(kBannerFrame, t[unlock].frame + 35) << "the banner is still dropping in at its picture";
+    EXPECT_LE(kBannerFrame, t[unlock].frame + 165) << "the banner has gone at its picture";
+    const Picture banner = ReadPicture(bannerShot, kBannerFrame);
+    ASSERT_EQ(banner.width, 480);
+    for (const Rect& r : kBannerLines)
+        EXPECT_GE(EdgeShare(banner, r), 0.06f) << "no text drawn on the banner at " << r.left << "," << r.top << ","
+                                               << r.right << "," << r.bottom;
 
     if (!HasFailure())
         std::filesystem::remove_all(folder);
