@@ -544,9 +544,10 @@ void TextBlock::ClipToPolygon(const TextClipPolygon* polygon, const float offset
             }
             mesh->activeClipBuffer = 0;
         }
-        // Triangles wholly off the polygon's box go first.
+        // Triangles wholly off the polygon's box go first, compacted in place
+        // so that a relaid line reuses its buffers.
         std::vector<MeshVertex>& start = mesh->clipBuffers[mesh->activeClipBuffer];
-        std::vector<MeshVertex> kept;
+        size_t keptCount = 0;
         for (size_t i = 0; i + 2 < start.size(); i += 3)
         {
             float tx0 = start[i].position[0], tx1 = tx0, ty0 = start[i].position[1], ty1 = ty0;
@@ -561,10 +562,14 @@ void TextBlock::ClipToPolygon(const TextClipPolygon* polygon, const float offset
             {
                 continue;
             }
-            kept.insert(kept.end(), start.begin() + static_cast<ptrdiff_t>(i),
-                        start.begin() + static_cast<ptrdiff_t>(i + 3));
+            if (keptCount != i)
+            {
+                std::copy_n(start.begin() + static_cast<ptrdiff_t>(i), 3,
+                            start.begin() + static_cast<ptrdiff_t>(keptCount));
+            }
+            keptCount += 3;
         }
-        start.swap(kept);
+        start.resize(keptCount);
         for (uint32_t e = 0; e < edges && !mesh->clipBuffers[mesh->activeClipBuffer].empty(); ++e)
         {
             std::vector<MeshVertex>& from = mesh->clipBuffers[mesh->activeClipBuffer];

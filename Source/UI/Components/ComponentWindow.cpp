@@ -216,7 +216,7 @@ void ComponentWindow::RebuildPieces()
         UIPolygon::SetRectWithUVRect(destination[piece], uv, scratchPolygon);
         UIPolygon& piecePolygon = piecePolygons[Slot(piece)];
         UITransform::TransformPolygon(absolute, scratchPolygon, piecePolygon);
-        UIPolygon::Intersect(clip, piecePolygon, scratchPolygon);
+        UIPolygon::Intersect(clip, piecePolygon, scratchPolygon, clipScratch);
         std::vector<Pelvane::MeshVertex>& out = pieceVertices[Slot(piece)];
         out.clear();
         if (!scratchPolygon.IsValid())

@@ -108,6 +108,7 @@ private:
     TriangleBatchList batchList;
     UIPolygon piecePolygons[PieceCount];
     UIPolygon scratchPolygon{4};
+    UIPolygon clipScratch{4}; // kept so that clipping a piece allocates nothing
     bool rebuildPieces = true;
     uint32_t pieceBuildCount = 0;
 };
