@@ -446,6 +446,11 @@ void UIAnimation::FireEvents(const AnimationTime& from, const AnimationTime& to)
     const uint32_t toMs = to.GetMilliseconds();
     if (!wasZero && toMs <= fromMs)
         return;
+    // An update that leaves the clock at zero (a frame of dt 0) moves
+    // nothing: the events at zero wait for the update that moves it, so they
+    // fire once a run. An empty animation ends on that update and fires them.
+    if (wasZero && to.IsZero() && duration > 0)
+        return;
     UIManager& manager = UIManager::GetInstance();
     for (const auto& event : events)
     {

@@ -327,6 +327,8 @@ TEST_F(UIAnimationTest, LoopsFireEventsAcrossTheEndAndAtZeroAgain)
     EXPECT_EQ(animation->GetDurationMilliseconds(), 1000u);
 
     animation->Play(0);
+    animation->Update(0.0f); // a still frame: the clock has not moved yet
+    EXPECT_EQ(RunQueued(), (std::vector<std::string>{}));
     animation->Update(0.9f);
     EXPECT_EQ(RunQueued(), (std::vector<std::string>{"Go(zero)"}));
     animation->Update(0.2f); // 900 -> 1100 with one loop left
