@@ -75,9 +75,11 @@ bool GLViewSDL::Create(const GLViewSDLConfig& config)
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // A dense display gives a drawable larger than the window.
+    // A dense display gives a drawable larger than the window. A desktop
+    // window can be resized: the framebuffer follows it.
     window = SDL_CreateWindow(config.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
-                              config.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+                              config.height,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
     if (window == nullptr)
     {
         snprintf(error, sizeof(error), "Failed to open the window: %s", SDL_GetError());

@@ -17,9 +17,9 @@
 #include "MenuRunSupport.h"
 #include "support/ChildProcess.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <gtest/gtest.h>
+// After the test framework: the X headers define names such as None.
+#include "support/VirtualDisplay.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -47,11 +47,6 @@ constexpr auto kDeadline = 240s;
 // The window's size: the UI's units are its pixels.
 constexpr int kWidth = 480;
 constexpr int kHeight = 320;
-
-bool OnPath(const char* program)
-{
-    return std::system((std::string("command -v ") + program + " > /dev/null 2>&1").c_str()) == 0;
-}
 
 std::string ReadAll(const std::filesystem::path& path)
 {
@@ -106,12 +101,14 @@ class MenuWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!OnPath("Xvfb") || !OnPath("xdotool"))
+        if (!PelvaneTest::VirtualDisplay::ToolsPresent())
             GTEST_SKIP() << "needs Xvfb and xdotool (apt-get install xvfb xdotool)";
         folder = std::filesystem::temp_directory_path() / ("kivastorel-menu-window-" + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
         MakeDataFolder(folder / "data");
-        ASSERT_TRUE(StartServer());
+        ASSERT_TRUE(x.Start((folder / "xvfb-errors").string(), kDeadline))
+            << x.Error() << ":\n"
+            << ReadAll(folder / "xvfb-errors");
     }
 
     void TearDown() override
@@ -122,41 +119,10 @@ protected:
             game->Wait(30s);
         }
         game.reset();
-        if (display != nullptr)
-            XCloseDisplay(display);
-        if (server)
-        {
-            server->Signal(SIGTERM);
-            server->Wait(30s);
-        }
         if (!HasFailure())
             std::filesystem::remove_all(folder);
         else if (!folder.empty())
             std::printf("the run's files are kept in %s\n", folder.c_str());
-    }
-
-    // Xvfb on a free display: it writes the number it took on its
-    // standard output once it is ready for clients.
-    bool StartServer()
-    {
-        server = std::make_unique<PelvaneTest::ChildProcess>();
-        const std::vector<std::string> command{"/bin/sh", "-c", "exec Xvfb \"$@\"", "Xvfb", "-displayfd", "1",
-                                               "-screen", "0", "800x600x24", "-nolisten", "tcp"};
-        if (!server->Start(command, (folder / "xvfb-errors").string()))
-            return false;
-        std::string number;
-        if (!server->ReadLine(number, kDeadline) || number.empty())
-        {
-            ADD_FAILURE() << "Xvfb gave no display number:\n" << ReadAll(folder / "xvfb-errors");
-            return false;
-        }
-        displayName = ":" + number;
-        ::setenv("DISPLAY", displayName.c_str(), 1);
-        ::unsetenv("WAYLAND_DISPLAY");
-        display = XOpenDisplay(displayName.c_str());
-        if (display == nullptr)
-            ADD_FAILURE() << "cannot open the display " << displayName;
-        return display != nullptr;
     }
 
     void StartGame()
@@ -190,25 +156,17 @@ protected:
     void FindWindow()
     {
         const Clock::time_point deadline = Clock::now() + kDeadline;
-        std::string text;
-        while (text.empty())
+        while ((window = x.FindWindow("Kivastorel")) == 0)
         {
             ASSERT_FALSE(GameEnded()) << "the game ended before its window showed:\n" << Log();
             ASSERT_LT(Clock::now(), deadline) << "no window named Kivastorel:\n" << Log();
-            std::FILE* found = ::popen("xdotool search --name Kivastorel 2>/dev/null | head -n 1", "r");
-            ASSERT_NE(found, nullptr);
-            char line[64] = {};
-            if (std::fgets(line, sizeof line, found) != nullptr)
-                text = line;
-            ::pclose(found);
-            if (text.empty())
-                std::this_thread::sleep_for(50ms);
+            std::this_thread::sleep_for(50ms);
         }
-        window = static_cast<Window>(std::strtoul(text.c_str(), nullptr, 10));
-        XWindowAttributes attributes{};
-        ASSERT_NE(XGetWindowAttributes(display, window, &attributes), 0);
-        EXPECT_EQ(attributes.width, kWidth);
-        EXPECT_EQ(attributes.height, kHeight);
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(x.GetSize(window, width, height));
+        EXPECT_EQ(width, kWidth);
+        EXPECT_EQ(height, kHeight);
     }
 
     std::string Log() const { return ReadAll(folder / "game.log"); }
@@ -318,32 +276,18 @@ protected:
     Picture ReadWindow()
     {
         Picture picture;
-        XImage* image = XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return picture;
-        picture.width = kWidth;
-        picture.height = kHeight;
-        picture.pixels.resize(static_cast<size_t>(kWidth) * kHeight * 4);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-            {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                uint8_t* out = &picture.pixels[(static_cast<size_t>(y) * kWidth + x) * 4];
-                out[0] = static_cast<uint8_t>((pixel & image->red_mask) >> 16);
-                out[1] = static_cast<uint8_t>((pixel & image->green_mask) >> 8);
-                out[2] = static_cast<uint8_t>(pixel & image->blue_mask);
-                out[3] = 255;
-            }
-        XDestroyImage(image);
+        if (x.ReadWindow(window, kWidth, kHeight, picture.pixels))
+        {
+            picture.width = kWidth;
+            picture.height = kHeight;
+        }
         return picture;
     }
 
     std::filesystem::path folder;
-    std::unique_ptr<PelvaneTest::ChildProcess> server;
+    PelvaneTest::VirtualDisplay x;
     std::unique_ptr<PelvaneTest::ChildProcess> game;
     std::unique_ptr<TraceFollower> trace;
-    std::string displayName;
-    Display* display = nullptr;
     Window window = 0;
     int ended = -1;
 };

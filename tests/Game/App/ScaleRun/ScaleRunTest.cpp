@@ -8,15 +8,23 @@
 //   keeps the clear colour, and near the edges the rows and columns show
 //   the picture's grain, not one texel smeared into a bar.
 //
+// A second run in a real window on a virtual X server starts at 480 x 320
+// and is resized twice, to 16:9 and to 4:3, the way a person drags the
+// window's corner: after each resize the window's picture must measure the
+// same way.
+//
 // Every wait is for an event (the program's end, a window, a picture that
-// settled) with a generous deadline: a sanitizer build on a busy machine is
-// slow.
+// measures right) with a generous deadline: a sanitizer build on a busy
+// machine is slow.
 #include "Picture/PngFile.h"
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 // After the test framework: the X headers define names such as None.
+#include "support/VirtualDisplay.h"
+
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -247,6 +255,79 @@ TEST_F(ScaleRun, AtEveryUsualSizeTheRingsAreRoundAndThePlayfieldFillsTheWindow)
         const Measure m = MeasurePicture(picture);
         EXPECT_EQ(m.Problems(), "");
     }
+}
+
+// The title menu in a real window, resized while it runs: each size's
+// picture is taken from the X server until it measures right (the menu's
+// fruit turn, so pictures never stop changing) or the deadline passes.
+TEST_F(ScaleRun, AResizedWindowKeepsTheRingsRoundAndThePlayfieldFillsIt)
+{
+    if (!PelvaneTest::VirtualDisplay::ToolsPresent())
+        GTEST_SKIP() << "needs Xvfb and xdotool (apt-get install xvfb xdotool)";
+    PelvaneTest::VirtualDisplay x;
+    ASSERT_TRUE(x.Start((folder / "xvfb-errors").string(), kDeadline, 1600, 1000)) << x.Error();
+
+    const std::filesystem::path log = folder / "window.log";
+    PelvaneTest::ChildProcess game;
+    const std::vector<std::string> command{"/bin/sh",
+                                           "-c",
+                                           "out=\"$0\"; exec \"$@\" > \"$out\" 2>&1",
+                                           log.string(),
+                                           KIVASTOREL_PROGRAM,
+                                           "--fixed-step",
+                                           "--size",
+                                           "480x320",
+                                           "--save",
+                                           (folder / "save-window").string()};
+    ASSERT_TRUE(game.Start(command, (folder / "sh-errors").string()));
+    const auto running = [&] { return game.Wait(0ms) == -1; };
+
+    Window window = 0;
+    for (const Clock::time_point deadline = Clock::now() + kDeadline; (window = x.FindWindow("Kivastorel")) == 0;)
+    {
+        ASSERT_TRUE(running()) << "the game ended before its window showed:\n" << ReadAll(log);
+        ASSERT_LT(Clock::now(), deadline) << "no window named Kivastorel:\n" << ReadAll(log);
+        std::this_thread::sleep_for(50ms);
+    }
+
+    const std::pair<int, int> sizes[] = {{480, 320}, {1280, 720}, {1024, 768}};
+    for (auto [width, height] : sizes)
+    {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        SCOPED_TRACE(size);
+        // At the screen's corner, so that the whole window is on the screen.
+        const std::string resize = "xdotool windowmove --sync " + std::to_string(window) + " 0 0 windowsize --sync " +
+                                   std::to_string(window) + " " + std::to_string(width) + " " + std::to_string(height);
+        ASSERT_EQ(std::system(resize.c_str()), 0) << resize;
+        int shownWidth = 0;
+        int shownHeight = 0;
+        ASSERT_TRUE(x.GetSize(window, shownWidth, shownHeight));
+        ASSERT_EQ(shownWidth, width);
+        ASSERT_EQ(shownHeight, height);
+
+        Picture picture;
+        picture.width = width;
+        picture.height = height;
+        std::string problems = "no picture";
+        for (const Clock::time_point deadline = Clock::now() + kDeadline; !problems.empty() && Clock::now() < deadline;)
+        {
+            ASSERT_TRUE(running()) << "the game ended:\n" << ReadAll(log);
+            if (x.ReadWindow(window, width, height, picture.rgba))
+                problems = MeasurePicture(picture).Problems();
+            if (!problems.empty())
+                std::this_thread::sleep_for(100ms);
+        }
+        if (!picture.rgba.empty())
+            Pelvane::PngFile::WriteRGBA8((folder / ("window-" + size + ".png")).c_str(), picture.rgba.data(),
+                                         static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        EXPECT_EQ(problems, "") << ReadAll(log);
+    }
+
+    ASSERT_TRUE(game.Signal(SIGTERM));
+    const int status = game.Wait(kDeadline);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the program ended with wait status " << status << ":\n"
+        << ReadAll(log);
 }
 
 } // namespace

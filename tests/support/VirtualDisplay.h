@@ -1,0 +1,143 @@
+// A virtual X server for runs of the game in a real window: Xvfb on a
+// display number it picks itself, this process's DISPLAY pointing at it, a
+// connection to read windows' pictures back and xdotool to find them. The
+// server is ended with the object. Every wait has a deadline.
+#pragma once
+
+#include "support/ChildProcess.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PelvaneTest
+{
+
+class VirtualDisplay
+{
+public:
+    VirtualDisplay() = default;
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    ~VirtualDisplay()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+        if (server)
+        {
+            server->Signal(SIGTERM);
+            server->Wait(std::chrono::seconds(30));
+        }
+    }
+
+    static bool ToolsPresent() { return OnPath("Xvfb") && OnPath("xdotool"); }
+
+    // Starts the server with one screen of the given size; its complaints
+    // go to errorPath. False with a reason in Error() when it did not come.
+    bool Start(const std::string& errorPath, std::chrono::milliseconds deadline, int width = 800, int height = 600)
+    {
+        server = std::make_unique<ChildProcess>();
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        const std::vector<std::string> command{"/bin/sh", "-c", "exec Xvfb \"$@\"", "Xvfb",      "-displayfd", "1",
+                                               "-screen", "0",  screen,             "-nolisten", "tcp"};
+        if (!server->Start(command, errorPath))
+        {
+            error = "Xvfb could not be started";
+            return false;
+        }
+        std::string number;
+        if (!server->ReadLine(number, deadline) || number.empty())
+        {
+            error = "Xvfb gave no display number";
+            return false;
+        }
+        name = ":" + number;
+        ::setenv("DISPLAY", name.c_str(), 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        display = XOpenDisplay(name.c_str());
+        if (display == nullptr)
+            error = "cannot open the display " + name;
+        return display != nullptr;
+    }
+
+    const std::string& Error() const { return error; }
+
+    // The first window whose name matches, 0 while there is none.
+    Window FindWindow(const std::string& windowName) const
+    {
+        const std::string command = "xdotool search --name '" + windowName + "' 2>/dev/null | head -n 1";
+        std::FILE* found = ::popen(command.c_str(), "r");
+        if (found == nullptr)
+            return 0;
+        char line[64] = {};
+        const bool read = std::fgets(line, sizeof line, found) != nullptr;
+        ::pclose(found);
+        return read ? static_cast<Window>(std::strtoul(line, nullptr, 10)) : 0;
+    }
+
+    // The window's size as the server has it; false when it is unknown.
+    bool GetSize(Window window, int& width, int& height) const
+    {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) == 0)
+            return false;
+        width = attributes.width;
+        height = attributes.height;
+        return true;
+    }
+
+    // The window's picture, RGBA rows top first (alpha 255), of the given
+    // size from its top left corner; false when the server gave none.
+    bool ReadWindow(Window window, int width, int height, std::vector<uint8_t>& rgba) const
+    {
+        // A window not mapped yet, or reaching past the screen, has no
+        // picture to give: the server answers with an error, which the
+        // default handler would make the end of this process.
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+            return false;
+        const XErrorHandler previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  AllPlanes, ZPixmap);
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        if (image == nullptr)
+            return false;
+        rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                uint8_t* out = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+                out[0] = static_cast<uint8_t>((pixel & image->red_mask) >> 16);
+                out[1] = static_cast<uint8_t>((pixel & image->green_mask) >> 8);
+                out[2] = static_cast<uint8_t>(pixel & image->blue_mask);
+                out[3] = 255;
+            }
+        XDestroyImage(image);
+        return true;
+    }
+
+private:
+    static bool OnPath(const char* program)
+    {
+        return std::system((std::string("command -v ") + program + " > /dev/null 2>&1").c_str()) == 0;
+    }
+
+    std::unique_ptr<ChildProcess> server;
+    ::Display* display = nullptr;
+    std::string name;
+    std::string error;
+};
+
+} // namespace PelvaneTest
