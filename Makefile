@@ -65,7 +65,7 @@ FUZZ_RUNS ?= 100000
 FUZZ_SECONDS ?= 10
 fuzz: deps
 	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPELVANE_FUZZ=ON -DPELVANE_TESTS=OFF -DPELVANE_WERROR=ON
-	cmake --build build/fuzz -j $(JOBS)
+	cmake --build build/fuzz -j $(JOBS) --target fuzzers
 	@for f in build/fuzz/fuzz/*Fuzz; do \
 		n=$$(basename $$f); mkdir -p build/fuzz/corpus/$$n; \
 		echo "== $$n"; \
