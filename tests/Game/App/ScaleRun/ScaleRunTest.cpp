@@ -230,32 +230,41 @@ protected:
     std::filesystem::path folder;
 };
 
-TEST_F(ScaleRun, AtEveryUsualSizeTheRingsAreRoundAndThePlayfieldFillsTheWindow)
+// One size a test, so that each is a run of its own (in parallel, each
+// within its own time).
+class ScaleRunSizes : public ScaleRun, public ::testing::WithParamInterface<std::pair<int, int>>
 {
-    const std::pair<int, int> sizes[] = {{480, 320}, {960, 640}, {1024, 768}, {1280, 720}, {1920, 1080}};
-    for (auto [width, height] : sizes)
-    {
-        const std::string size = std::to_string(width) + "x" + std::to_string(height);
-        SCOPED_TRACE(size);
-        const std::filesystem::path shot = folder / (size + ".png");
-        const std::filesystem::path log = folder / (size + ".log");
-        // The title menu is at rest from about frame 100 on.
-        const std::string command = std::string(KIVASTOREL_PROGRAM) + " --headless --fixed-step --frames 125 --size " +
-                                    size + " --screenshot 120:" + shot.string() + " --save " +
-                                    (folder / ("save-" + size)).string() + " > " + log.string() + " 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(log);
-        Picture picture;
-        uint32_t w = 0;
-        uint32_t h = 0;
-        ASSERT_TRUE(Pelvane::PngFile::ReadRGBA8(shot.c_str(), picture.rgba, w, h)) << ReadAll(log);
-        picture.width = static_cast<int>(w);
-        picture.height = static_cast<int>(h);
-        ASSERT_EQ(picture.width, width);
-        ASSERT_EQ(picture.height, height);
-        const Measure m = MeasurePicture(picture);
-        EXPECT_EQ(m.Problems(), "");
-    }
+};
+
+TEST_P(ScaleRunSizes, TheRingsAreRoundAndThePlayfieldFillsTheWindow)
+{
+    const auto [width, height] = GetParam();
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::filesystem::path shot = folder / (size + ".png");
+    const std::filesystem::path log = folder / (size + ".log");
+    // The title menu is at rest from about frame 100 on.
+    const std::string command = std::string(KIVASTOREL_PROGRAM) + " --headless --fixed-step --frames 125 --size " +
+                                size + " --screenshot 120:" + shot.string() + " --save " +
+                                (folder / ("save-" + size)).string() + " > " + log.string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(log);
+    Picture picture;
+    uint32_t w = 0;
+    uint32_t h = 0;
+    ASSERT_TRUE(Pelvane::PngFile::ReadRGBA8(shot.c_str(), picture.rgba, w, h)) << ReadAll(log);
+    picture.width = static_cast<int>(w);
+    picture.height = static_cast<int>(h);
+    ASSERT_EQ(picture.width, width);
+    ASSERT_EQ(picture.height, height);
+    const Measure m = MeasurePicture(picture);
+    EXPECT_EQ(m.Problems(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(UsualSizes, ScaleRunSizes,
+                         ::testing::Values(std::pair{480, 320}, std::pair{960, 640}, std::pair{1024, 768},
+                                           std::pair{1280, 720}, std::pair{1920, 1080}),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 // The title menu in a real window, resized while it runs: each size's
 // picture is taken from the X server until it measures right (the menu's
