@@ -638,8 +638,8 @@ TEST_F(Simple2DMergeTest, AMergedRunPastTheIndexLimitTakesASecondCallAndKeepsIts
     batcher.AddDraw(nullptr, large.data(), static_cast<uint32_t>(large.size()), 3, 0);
     batcher.Flush(0, kRange);
     EXPECT_EQ(device.GetDrawCallCount() - before, 3u);
-    EXPECT_TRUE(Near(gl->ReadPixel(0, 0), 10, 200, 30));
-    EXPECT_TRUE(Near(gl->ReadPixel(63, 63), 10, 200, 30));
+    EXPECT_TRUE(Near(gl->ReadPixel(0, 0), cover.r, cover.g, cover.b));
+    EXPECT_TRUE(Near(gl->ReadPixel(63, 63), cover.r, cover.g, cover.b));
     device.EndScene();
     device.EndFrame();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
