@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <optional>
 
 namespace Pelvane
 {
@@ -53,22 +56,21 @@ public:
     }
     void OnResourceRestored() override {}
 
-    // Binds the next buffer to GL_ARRAY_BUFFER and fills it with vertices.
-    void Upload(const std::vector<MeshVertex>& vertices)
+    // Binds the next buffer to target and fills it with bytes.
+    void Upload(GLenum target, const void* data, size_t bytes)
     {
         Buffer& buffer = buffers[cursor];
         cursor = (cursor + 1) % Count;
         if (buffer.name == 0)
             glGenBuffers(1, &buffer.name);
-        glBindBuffer(GL_ARRAY_BUFFER, buffer.name);
-        const size_t bytes = vertices.size() * sizeof(MeshVertex);
+        glBindBuffer(target, buffer.name);
         if (bytes > buffer.capacity)
         {
             buffer.capacity = std::max(bytes, buffer.capacity * 2);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffer.capacity), nullptr, GL_STREAM_DRAW);
+            glBufferData(target, static_cast<GLsizeiptr>(buffer.capacity), nullptr, GL_STREAM_DRAW);
         }
         if (bytes > 0)
-            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices.data());
+            glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
     }
 
 private:
@@ -91,6 +93,17 @@ StreamBuffers& Stream()
 {
     static StreamBuffers buffers;
     return buffers;
+}
+
+StreamBuffers& IndexStream()
+{
+    static StreamBuffers buffers;
+    return buffers;
+}
+
+bool SameVertex(const MeshVertex& a, const MeshVertex& b)
+{
+    return std::memcmp(&a, &b, sizeof(MeshVertex)) == 0;
 }
 
 } // namespace
@@ -145,10 +158,8 @@ void Simple2D::Shutdown()
     vertexArena.shrink_to_fit();
     batches.clear();
     batches.shrink_to_fit();
-    stream.clear();
-    stream.shrink_to_fit();
-    scratch.clear();
-    scratch.shrink_to_fit();
+    stream.Release();
+    indices.Release();
     for (auto& pair : layerSpacePrograms)
         pair[0] = pair[1] = ProgramNotLoaded;
     currentTexture = nullptr;
@@ -323,9 +334,8 @@ void Simple2D::DrawLayer(Simple2DLayer& layer, float a, float b)
     }
 
     batches.clear();
-    stream.clear();
-    if (mergeDraws)
-        stream.reserve(vertexArena.size());
+    stream.size = 0;
+    indices.size = 0;
     const float total = static_cast<float>(layer.blendedCount + layer.opaqueCount);
     uint32_t blendedAt = 0;
     uint32_t opaqueAt = 0;
@@ -440,41 +450,64 @@ void Simple2D::DrawRecord(const Simple2DDrawRecord& record)
 void Simple2D::AddToBatches(const Simple2DDrawRecord& record, uint32_t depthFunc, uint32_t src, uint32_t dst)
 {
     const Simple2DTransformRecord& transform = transforms[record.transform];
-    SmartPtr<Texture> texture = ResolveTexture(record);
+    // The record holds its texture; only a page's needs holding here (and a
+    // SmartPtr costs an atomic exchange even when empty).
+    Texture* texture = record.texture.Get();
+    std::optional<SmartPtr<Texture>> paged;
+    if (transform.atlasPage != nullptr)
+    {
+        paged.emplace(transform.atlasPage->GetTexture());
+        if (*paged)
+            texture = paged->Get();
+    }
     uint32_t mode = 0;
     const bool draws = DrawHelpers::PrimitiveMode(transform.type, mode);
     const Matrix4& world = transform.world;
+    const uint32_t count = transform.count;
     // A world whose last column is (0, 0, 0, 1) leaves w at 1: the CPU can
     // apply it and the GPU's identity world then changes nothing.
     const bool affine = world.m[3] == 0.0f && world.m[7] == 0.0f && world.m[11] == 0.0f && world.m[15] == 1.0f;
-    if (draws && affine && (mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN))
-        mode = GL_TRIANGLES; // written out as a list below
-    const bool mergeable = draws && affine && (mode == GL_TRIANGLES || mode == GL_LINES);
+    // Triangles, strips and fans become indexed triangle lists, unless the
+    // record alone has more vertices than an indexed draw can reach: then it
+    // keeps its own mode and call.
+    const bool indexed = draws && affine && count <= Batch::MaxIndexedVertices &&
+                         (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN);
+    if (indexed)
+        mode = GL_TRIANGLES;
+    const bool mergeable = indexed || (draws && affine && mode == GL_LINES);
+    const bool blended = record.blended != 0;
 
     Batch* batch = batches.empty() ? nullptr : &batches.back();
-    if (batch == nullptr || !mergeable || !batch->mergeable || batch->mode != mode ||
-        batch->texture.Get() != texture.Get() || batch->blended != (record.blended != 0) ||
-        batch->depthFunc != depthFunc || batch->blendSrc != src || batch->blendDst != dst)
+    if (batch == nullptr || !mergeable || !batch->mergeable || batch->mode != mode || batch->indexed != indexed ||
+        (indexed && batch->count + count > Batch::MaxIndexedVertices) || batch->texture.Get() != texture ||
+        batch->blended != blended || batch->depthFunc != depthFunc || batch->blendSrc != src || batch->blendDst != dst)
     {
         batch = &batches.emplace_back();
-        batch->texture = std::move(texture);
+        batch->texture = texture;
         batch->depthFunc = depthFunc;
         batch->blendSrc = src;
         batch->blendDst = dst;
         batch->mode = draws ? mode : 0;
-        batch->blended = record.blended != 0;
+        batch->blended = blended;
         batch->mergeable = mergeable;
+        batch->indexed = indexed;
         batch->ownWorld = draws && !affine ? record.transform : Batch::NoTransform;
-        batch->first = static_cast<uint32_t>(stream.size());
+        batch->first = static_cast<uint32_t>(stream.size);
+        batch->firstIndex = static_cast<uint32_t>(indices.size);
     }
     if (!draws)
         return;
 
     const MeshVertex* in = GetVertices(transform);
-    const uint32_t count = transform.count;
     if (!affine)
     {
-        stream.insert(stream.end(), in, in + count);
+        StreamVertex* out = stream.Extend(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            std::memcpy(out[i].position, in[i].position, sizeof(out[i].position));
+            std::memcpy(out[i].colour, in[i].colour, sizeof(out[i].colour));
+            std::memcpy(out[i].uv, in[i].uv, sizeof(out[i].uv));
+        }
         batch->count += count;
         return;
     }
@@ -482,56 +515,88 @@ void Simple2D::AddToBatches(const Simple2DDrawRecord& record, uint32_t depthFunc
     // Each vertex as the GPU would place it: the row vector (x, y, z, 1)
     // times the world, depth included.
     const float* m = world.m;
-    auto place = [m](const MeshVertex& from) {
+    auto place = [m](const MeshVertex& from, StreamVertex& to) {
         const float x = from.position[0], y = from.position[1], z = from.position[2];
-        MeshVertex to = from;
         to.position[0] = x * m[0] + y * m[4] + z * m[8] + m[12];
         to.position[1] = x * m[1] + y * m[5] + z * m[9] + m[13];
         to.position[2] = x * m[2] + y * m[6] + z * m[10] + m[14];
-        return to;
+        std::memcpy(to.colour, from.colour, sizeof(to.colour));
+        std::memcpy(to.uv, from.uv, sizeof(to.uv));
     };
 
-    const size_t start = stream.size();
-    switch (transform.type)
+    if (!indexed)
     {
-    case 1: // lines and triangles: whole primitives only, so that a partial
-    case 3: // one cannot pair with the next record's vertices
-    {
-        const uint32_t whole = count - count % (transform.type == 1 ? 2 : 3);
-        for (uint32_t i = 0; i < whole; ++i)
-            stream.push_back(place(in[i]));
-        break;
+        // Lines (whole ones only, so that a partial one cannot pair with the
+        // next record's vertices), line strips, and the largest records.
+        const uint32_t n = mode == GL_LINES ? count - count % 2 : count;
+        StreamVertex* out = stream.Extend(n);
+        for (uint32_t i = 0; i < n; ++i)
+            place(in[i], out[i]);
+        batch->count += n;
+        return;
     }
-    case 4: // strips and fans as lists of the triangles GL would draw, with
-    case 5: // each triangle's vertices in GL's order
+
+    // The triangles GL would draw, each one's corners in GL's order, as
+    // indices counted from the batch's first vertex.
+    const uint32_t base = batch->count;
+    const size_t indicesBefore = indices.size;
+    StreamVertex* out = stream.Extend(count);
+    uint32_t written = 0;
+    if (transform.type == 3)
     {
-        if (count < 3)
-            break;
-        scratch.clear();
+        // Whole triangles only. A corner equal to one of the triangle
+        // before's is written once (quads come as two triangles sharing two).
+        const uint32_t triangles = count / 3;
+        uint16_t* index = indices.Extend(static_cast<size_t>(triangles) * 3);
+        for (uint32_t t = 0; t < triangles; ++t, index += 3)
+        {
+            const MeshVertex* corners = in + 3 * t;
+            for (int k = 0; k < 3; ++k)
+            {
+                const MeshVertex& corner = corners[k];
+                if (t > 0 && SameVertex(corner, corners[-3]))
+                    index[k] = index[-3];
+                else if (t > 0 && SameVertex(corner, corners[-2]))
+                    index[k] = index[-2];
+                else if (t > 0 && SameVertex(corner, corners[-1]))
+                    index[k] = index[-1];
+                else
+                {
+                    place(corner, out[written]);
+                    index[k] = static_cast<uint16_t>(base + written++);
+                }
+            }
+        }
+    }
+    else if (count >= 3)
+    {
         for (uint32_t i = 0; i < count; ++i)
-            scratch.push_back(place(in[i]));
+            place(in[i], out[i]);
+        written = count;
+        uint16_t* index = indices.Extend(static_cast<size_t>(count - 2) * 3);
+        const bool fan = transform.type == 5;
         for (uint32_t i = 0; i + 2 < count; ++i)
         {
-            if (transform.type == 5)
-            {
-                stream.push_back(scratch[0]);
-                stream.push_back(scratch[i + 1]);
-            }
-            else
-            {
-                stream.push_back(scratch[i + (i & 1)]);
-                stream.push_back(scratch[i + 1 - (i & 1)]);
-            }
-            stream.push_back(scratch[i + 2]);
+            const uint32_t odd = i & 1;
+            *index++ = static_cast<uint16_t>(base + (fan ? 0 : i + odd));
+            *index++ = static_cast<uint16_t>(base + (fan ? i + 1 : i + 1 - odd));
+            *index++ = static_cast<uint16_t>(base + i + 2);
         }
-        break;
     }
-    default: // line strip, drawn as one
-        for (uint32_t i = 0; i < count; ++i)
-            stream.push_back(place(in[i]));
-        break;
-    }
-    batch->count += static_cast<uint32_t>(stream.size() - start);
+    stream.size -= count - written;
+    batch->count += written;
+    batch->indexCount += static_cast<uint32_t>(indices.size - indicesBefore);
+}
+
+template <typename T>
+void Simple2D::Scratch<T>::Grow(size_t needed)
+{
+    const size_t grown = std::max({needed, capacity * 2, size_t{1024}});
+    std::unique_ptr<T[]> larger = std::make_unique_for_overwrite<T[]>(grown);
+    if (size > 0)
+        std::memcpy(larger.get(), data.get(), size * sizeof(T));
+    data = std::move(larger);
+    capacity = grown;
 }
 
 void Simple2D::PreparePrograms()
@@ -573,7 +638,9 @@ int32_t Simple2D::LayerSpaceProgram(bool textured, bool alphaTest)
 
 void Simple2D::DrawBatches(LayerState& state)
 {
-    Stream().Upload(stream);
+    Stream().Upload(GL_ARRAY_BUFFER, stream.data.get(), stream.size * sizeof(StreamVertex));
+    if (indices.size > 0)
+        IndexStream().Upload(GL_ELEMENT_ARRAY_BUFFER, indices.data.get(), indices.size * sizeof(uint16_t));
 
     RenderDevice& device = RenderDevice::GetInstance();
     RenderTransforms& renderTransforms = RenderTransforms::GetInstance();
@@ -607,11 +674,36 @@ void Simple2D::DrawBatches(LayerState& state)
         const ShaderProgram* program = shaders.GetCurrentProgram();
         if (program == nullptr || batch.count == 0)
             continue;
-        DrawHelpers::PointAttributes(*program, nullptr);
-        glDrawArrays(batch.mode, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+        // An indexed batch counts its vertices from its first one.
+        const uintptr_t base = batch.indexed ? static_cast<uintptr_t>(batch.first) * sizeof(StreamVertex) : 0;
+        auto offset = [base](size_t field) { return reinterpret_cast<const void*>(base + field); };
+        const GLsizei stride = sizeof(StreamVertex);
+        const int32_t position = program->locations[LocationPosition];
+        const int32_t uv = program->locations[LocationUV];
+        const int32_t colour = program->locations[LocationVertexColour];
+        if (position != -1)
+            glVertexAttribPointer(static_cast<GLuint>(position), 3, GL_FLOAT, GL_FALSE, stride,
+                                  offset(offsetof(StreamVertex, position)));
+        if (uv != -1)
+            glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(StreamVertex, uv)));
+        if (colour != -1)
+            glVertexAttribPointer(static_cast<GLuint>(colour), 4, GL_FLOAT, GL_FALSE, stride,
+                                  offset(offsetof(StreamVertex, colour)));
+        if (batch.indexed)
+        {
+            const uintptr_t firstIndex = static_cast<uintptr_t>(batch.firstIndex) * sizeof(uint16_t);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(firstIndex));
+        }
+        else
+        {
+            glDrawArrays(batch.mode, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+        }
         device.CountDrawCall();
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (indices.size > 0)
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     // The batches' references go with the layer.
     batches.clear();
 }

@@ -25,6 +25,7 @@
 #include "Render/Texture.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Pelvane
@@ -140,11 +141,49 @@ public:
     bool GetMergeDraws() const { return mergeDraws; }
 
 private:
+    // A vertex of the merged stream: what the 2-D and unlit programs read of
+    // a MeshVertex, without its normal.
+    struct StreamVertex
+    {
+        float position[3];
+        float colour[4];
+        float uv[2];
+    };
+    // Plain values in storage the flush keeps from frame to frame, extended
+    // without being cleared first.
+    template <typename T>
+    struct Scratch
+    {
+        std::unique_ptr<T[]> data;
+        size_t size = 0;
+        size_t capacity = 0;
+
+        // n more elements at the end, to be written by the caller; the
+        // storage grows when it must.
+        T* Extend(size_t n)
+        {
+            if (size + n > capacity)
+                Grow(size + n);
+            T* at = data.get() + size;
+            size += n;
+            return at;
+        }
+        void Grow(size_t needed);
+        void Release()
+        {
+            data.reset();
+            size = capacity = 0;
+        }
+    };
     // Records of a layer that the flush draws with one call: their vertices,
-    // already in layer space, are [first, first + count) of the stream.
+    // already in layer space, are [first, first + count) of the stream and,
+    // when indexed, their triangles [firstIndex, firstIndex + indexCount) of
+    // the indices, counted from first.
     struct Batch
     {
         static constexpr uint32_t NoTransform = UINT32_MAX;
+        // The most vertices an indexed batch can number.
+        static constexpr uint32_t MaxIndexedVertices = 65536;
 
         SmartPtr<Texture> texture;
         uint32_t depthFunc = 0;
@@ -155,12 +194,17 @@ private:
         bool blended = false;
         // False for line strips and for a record drawn with its own world.
         bool mergeable = false;
+        // Triangles drawn through the indices, each vertex they share
+        // written once.
+        bool indexed = false;
         // A record whose world cannot be applied on the CPU (it has a
         // projective part): its vertices are untransformed and this is the
         // transform record whose world the GPU applies.
         uint32_t ownWorld = NoTransform;
         uint32_t first = 0;
         uint32_t count = 0;
+        uint32_t firstIndex = 0;
+        uint32_t indexCount = 0;
     };
     // The depth function and blend factors of a layer: its defaults and the
     // values last set.
@@ -199,8 +243,8 @@ private:
     std::vector<MeshVertex> vertexArena;
     bool mergeDraws = true;
     std::vector<Batch> batches;
-    std::vector<MeshVertex> stream;
-    std::vector<MeshVertex> scratch;
+    Scratch<StreamVertex> stream;
+    Scratch<uint16_t> indices;
     static constexpr int32_t ProgramNotLoaded = -2;
     static constexpr int32_t ProgramUnavailable = -1;
     // By [textured][alpha test on].

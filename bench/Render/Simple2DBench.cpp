@@ -103,9 +103,7 @@ void BM_SpritesThroughTheBatcher(benchmark::State& state)
     RenderDevice& device = RenderDevice::GetInstance();
     batcher.SetMergeDraws(state.range(0) != 0);
     const float range[2] = {0.4f, 0.3f};
-    const uint64_t callsBefore = device.GetDrawCallCount();
-    for (auto _ : state)
-    {
+    auto frame = [&] {
         batcher.Begin();
         for (int layer = 0; layer < kLayers; ++layer)
         {
@@ -116,7 +114,13 @@ void BM_SpritesThroughTheBatcher(benchmark::State& state)
         }
         batcher.Flush(0, range);
         glFinish();
-    }
+    };
+    // The first frame has the driver compile its shader variants: on a busy
+    // machine that alone can outlast the minimum time and be the figure.
+    frame();
+    const uint64_t callsBefore = device.GetDrawCallCount();
+    for (auto _ : state)
+        frame();
     batcher.SetMergeDraws(true);
     state.SetItemsProcessed(state.iterations() * kQuads);
     state.counters["calls_per_frame"] =

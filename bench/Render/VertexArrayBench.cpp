@@ -69,8 +69,7 @@ void BM_SpritesThroughVertexArrays(benchmark::State& state)
         layer.setPrimitiveType(sf::Quads);
     // The textures are opaque, and the batcher draws them as opaque draws.
     sf::RenderStates states(sf::BlendNone);
-    for (auto _ : state)
-    {
+    auto frame = [&] {
         for (int layer = 0; layer < kLayers; ++layer)
         {
             sf::VertexArray& quads = layers[layer];
@@ -87,7 +86,12 @@ void BM_SpritesThroughVertexArrays(benchmark::State& state)
             target.draw(quads, states);
         }
         glFinish();
-    }
+    };
+    // Untimed, as in the batcher's benchmark: the driver compiles its shader
+    // variants in the first frame.
+    frame();
+    for (auto _ : state)
+        frame();
     state.SetItemsProcessed(state.iterations() * kQuads);
     // A figure for a frame that drew nothing would be worthless: the corner
     // pixel is covered only by layer 0's quads, with their first texel.

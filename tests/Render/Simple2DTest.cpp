@@ -588,3 +588,59 @@ TEST_F(Simple2DMergeTest, RecordsThatShareTextureBlendingAndTypeShareADrawCall)
     EXPECT_EQ(device.GetDrawCallCount() - before, 4u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+TEST_F(Simple2DMergeTest, AMergedRunPastTheIndexLimitTakesASecondCallAndKeepsItsOrder)
+{
+    // 16,400 one-pixel quads, quad i on pixel i % 4096 and coloured by i:
+    // 65,600 vertices, more than one indexed call reaches. Each pixel shows
+    // the last quad drawn on it only if every quad was drawn, in order.
+    constexpr int kQuads = 16400;
+    constexpr int kPixels = GLTestContext::DefaultWidth * GLTestContext::DefaultHeight;
+    const uint32_t capacities[2] = {kQuads, 10};
+    batcher.Initialise(2, capacities);
+    auto colourOf = [](int i) { return Colour{uint8_t(i & 255), uint8_t(i >> 8), 77, 255}; };
+    RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
+    device.SetClearColour(Colour::Black);
+    device.BeginFrame();
+    batcher.Begin();
+    batcher.GetLayer(0)->matrix = PixelProjection();
+    for (int i = 0; i < kQuads; ++i)
+    {
+        const float x = static_cast<float>(i % GLTestContext::DefaultWidth);
+        const float y = static_cast<float>(i % kPixels / GLTestContext::DefaultWidth);
+        const auto pixel = MakeRect(x, y, x + 1, y + 1, colourOf(i));
+        batcher.AddDraw(nullptr, pixel.data(), 6, 3, 0);
+    }
+    const uint64_t before = device.GetDrawCallCount();
+    batcher.Flush(0, kRange);
+    EXPECT_EQ(device.GetDrawCallCount() - before, 2u);
+
+    const std::vector<uint8_t> pixels =
+        gl->ReadPixels(0, 0, GLTestContext::DefaultWidth, GLTestContext::DefaultHeight);
+    int wrong = 0;
+    for (int p = 0; p < kPixels; ++p)
+    {
+        const Colour expected = colourOf(p + kPixels * ((kQuads - 1 - p) / kPixels));
+        const uint8_t* got = &pixels[static_cast<size_t>(p) * 4];
+        wrong += got[0] != expected.r || got[1] != expected.g || got[2] != expected.b ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // One record alone past the limit keeps a call of its own: degenerate
+    // triangles, then one over the whole target.
+    std::vector<MeshVertex> large(65538, Vertex(0, 0, Colour::Black));
+    const Colour cover{10, 200, 30, 255};
+    large[65535] = Vertex(0, 0, cover);
+    large[65536] = Vertex(128, 0, cover);
+    large[65537] = Vertex(0, 128, cover);
+    batcher.Begin();
+    batcher.GetLayer(0)->matrix = PixelProjection();
+    batcher.AddDraw(nullptr, large.data(), static_cast<uint32_t>(large.size()), 3, 0);
+    batcher.Flush(0, kRange);
+    EXPECT_EQ(device.GetDrawCallCount() - before, 3u);
+    EXPECT_TRUE(Near(gl->ReadPixel(0, 0), cover.r, cover.g, cover.b));
+    EXPECT_TRUE(Near(gl->ReadPixel(63, 63), cover.r, cover.g, cover.b));
+    device.EndScene();
+    device.EndFrame();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
