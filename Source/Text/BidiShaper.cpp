@@ -1,10 +1,12 @@
 #include "Text/BidiShaper.h"
 
+#include <unicode/ubidi.h>
 #include <unicode/ushape.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace Pelvane
@@ -13,20 +15,15 @@ namespace Pelvane
 namespace
 {
 
-bool IsRightToLeftLetter(UChar32 c)
-{
-    if ((c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9))
-    {
-        return false;
-    }
-    return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0x08A0 && c <= 0x08FF);
-}
+// The shaped texts are those of a right-to-left language: every paragraph is
+// laid out right to left whatever its first letter, which the text layout's
+// right-to-left mode (lines stacked in reverse) relies on.
+constexpr UBiDiLevel ParagraphLevel = UBIDI_RTL;
 
-bool IsNeutral(UChar32 c)
+struct BidiCloser
 {
-    return c == 0x20 || c == '!' || c == ':' || c == '=' || c == '_' || c == 0x0A || c == 0x0D || c == '(' ||
-           c == ')';
-}
+    void operator()(UBiDi* bidi) const { ubidi_close(bidi); }
+};
 
 } // namespace
 
@@ -42,7 +39,7 @@ bool BidiShaper::Shape(const char* text, char** out)
     {
         return false;
     }
-    // UTF-8 to UTF-16 (malformed sequences become U+FFFD), then code points.
+    // UTF-8 to UTF-16 (malformed sequences become U+FFFD).
     UErrorCode status = U_ZERO_ERROR;
     const int32_t byteLength = static_cast<int32_t>(std::strlen(text));
     int32_t utf16Length = 0;
@@ -62,53 +59,27 @@ bool BidiShaper::Shape(const char* text, char** out)
     {
         return false;
     }
-    std::vector<UChar32> source;
-    source.reserve(static_cast<size_t>(utf16Length));
-    for (int32_t i = 0; i < utf16Length;)
-    {
-        UChar32 c;
-        U16_NEXT(utf16.data(), i, utf16Length, c);
-        source.push_back(c);
-    }
 
-    // Reordering: right-to-left letters and neutrals stay (brackets turned),
-    // each left-to-right run is reversed in place, then the whole is reversed.
-    const size_t n = source.size();
-    std::vector<UChar32> reordered(n);
-    for (size_t i = 0; i < n;)
+    // Display order by the Unicode bidirectional algorithm (explicit marks,
+    // paired brackets, numbers), mirrored characters turned to face the
+    // right way.
+    std::unique_ptr<UBiDi, BidiCloser> bidi(ubidi_openSized(utf16Length, 0, &status));
+    if (U_FAILURE(status) || bidi == nullptr)
     {
-        const UChar32 c = source[i];
-        if (IsRightToLeftLetter(c) || IsNeutral(c))
-        {
-            const UChar32 turned = c == '(' ? ')' : (c == ')' ? '(' : c);
-            source[i] = turned;
-            reordered[i] = turned;
-            ++i;
-            continue;
-        }
-        size_t end = i;
-        while (end < n && !IsRightToLeftLetter(source[end]))
-        {
-            ++end;
-        }
-        std::reverse_copy(source.begin() + static_cast<ptrdiff_t>(i), source.begin() + static_cast<ptrdiff_t>(end),
-                          reordered.begin() + static_cast<ptrdiff_t>(i));
-        i = end;
+        return false;
     }
-    std::reverse_copy(reordered.begin(), reordered.end(), source.begin());
+    ubidi_setPara(bidi.get(), utf16.data(), utf16Length, ParagraphLevel, nullptr, &status);
+    std::vector<UChar> visual(static_cast<size_t>(utf16Length) + 1);
+    const int32_t visualLength = ubidi_writeReordered(bidi.get(), visual.data(), static_cast<int32_t>(visual.size()),
+                                                      UBIDI_DO_MIRRORING, &status);
+    if (U_FAILURE(status) || visualLength <= 0 || visualLength > utf16Length)
+    {
+        return false;
+    }
+    visual.resize(static_cast<size_t>(visualLength));
 
-    // Back to UTF-16 for shaping, in visual order.
-    std::vector<UChar> visual;
-    visual.reserve(n * 2);
-    for (UChar32 c : source)
-    {
-        UChar units[2];
-        int32_t length = 0;
-        UBool error = false;
-        U16_APPEND(units, length, 2, c, error);
-        visual.insert(visual.end(), units, units + length);
-        (void)error;
-    }
+    // Arabic letters take their contextual forms, the text already being in
+    // visual order.
     std::vector<UChar> shaped(visual.size() * 2 + 1);
     status = U_ZERO_ERROR;
     const int32_t shapedLength =

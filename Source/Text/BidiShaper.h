@@ -1,7 +1,10 @@
 // Prepares right-to-left text for the left-to-right glyph pipeline: reorders
-// a UTF-8 text into display order (runs of Latin text and numbers keep their
-// own order, brackets face the right way) and replaces Arabic letters by
-// their contextual presentation forms. Stateless.
+// a UTF-8 text into display order with the Unicode bidirectional algorithm
+// for a right-to-left paragraph (Latin words and numbers keep their own
+// order, brackets pair up and face the right way, the directional marks are
+// obeyed and kept) and replaces Arabic letters by their contextual
+// presentation forms. Several lines come out in reverse order, as the text
+// layout's right-to-left mode expects. Stateless.
 #pragma once
 
 namespace Pelvane

@@ -210,3 +210,56 @@ TEST_F(TextGLTest, ShapedArabicLineDrawsRightAlignedInPresentationForms)
     const float blockLeft = 240.0f - static_cast<float>(block.GetRight() - block.GetLeft());
     EXPECT_GE(static_cast<float>(right), blockLeft + last.x - 1.0f);
 }
+
+TEST_F(TextGLTest, MixedArabicLineDrawsTheLatinWordApartBetweenTheArabicWords)
+{
+    // As the game sets it up: the Arabic face is the fallback of the UI face.
+    FontFace* arabic = manager.GetFont(TextTestFonts::Arabic);
+    ASSERT_TRUE(arabic->IsLoaded());
+    latin->AddFallback(arabic);
+    char* shaped = nullptr;
+    // اضغط OK للمتابعة
+    ASSERT_TRUE(BidiShaper::GetInstance().Shape("\xD8\xA7\xD8\xB6\xD8\xBA\xD8\xB7 OK "
+                                                "\xD9\x84\xD9\x84\xD9\x85\xD8\xAA\xD8\xA7\xD8\xA8\xD8\xB9\xD8\xA9",
+                                                &shaped));
+    std::unique_ptr<char[]> owned(shaped);
+    TextBlock block(latin, shaped, 18.0f, Colour::White, 0);
+    const std::vector<Glyph*>& glyphs = block.GetGlyphs();
+    ASSERT_EQ(glyphs.size(), 16u);
+    ASSERT_EQ(glyphs[9]->codePoint, static_cast<uint32_t>('O'));
+    ASSERT_EQ(glyphs[10]->codePoint, static_cast<uint32_t>('K'));
+    const float originX = 8.0f;
+    DrawFrame([&] {
+        const float position[3] = {originX, 60.0f, 0.0f}, scale[2] = {1.0f, 1.0f};
+        EXPECT_TRUE(block.Draw(position, scale, 0.0f, AlignLeft, nullptr));
+    });
+    auto inkInColumns = [&](float from, float to) {
+        int ink = 0;
+        for (int x = static_cast<int>(originX + from); x < static_cast<int>(originX + to); ++x)
+        {
+            for (int y = 0; y < Height; ++y)
+            {
+                ink += IsBackground(x, y) ? 0 : 1;
+            }
+        }
+        return ink;
+    };
+    // Every letter draws, the Arabic ones from the fallback.
+    for (size_t i = 0; i < glyphs.size(); ++i)
+    {
+        const Glyph& g = *glyphs[i];
+        if (g.codePoint != ' ')
+        {
+            EXPECT_GT(inkInColumns(g.x, g.x + g.width), 0) << "no ink for glyph " << i;
+        }
+    }
+    // Blank columns part the Latin word from the Arabic words on each side.
+    const Glyph& o = *glyphs[9];
+    const Glyph& k = *glyphs[10];
+    const Glyph& before = *glyphs[7];
+    const Glyph& after = *glyphs[12];
+    EXPECT_EQ(inkInColumns(before.x + before.width, o.x), 0);
+    EXPECT_EQ(inkInColumns(k.x + k.width, after.x), 0);
+    EXPECT_LT(before.x + before.width + 2.0f, o.x);
+    EXPECT_LT(k.x + k.width + 2.0f, after.x);
+}
