@@ -192,15 +192,21 @@ TEST(UITransformTest, InvertClosedFormsAgreeWithTheElimination)
         const bool generalResult = UITransform::InvertByElimination(general, c.transform);
         EXPECT_EQ(fastResult, generalResult);
         if (c.expect != AsElimination)
+        {
             EXPECT_EQ(fastResult, c.expect == Inverted);
+        }
         EXPECT_EQ(fast.kind, UITransformKind::General);
         for (int i = 0; i < 16; ++i)
         {
             const float a = fast.matrix.m[i], b = general.matrix.m[i];
             if (c.expect == Inverted)
+            {
                 EXPECT_NEAR(a, b, 1e-6f * std::max(1.0f, std::fabs(b))) << i;
+            }
             else
+            {
                 EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << i << ": " << a << " and " << b;
+            }
         }
     }
     // The closed form gives a translation back exactly.
