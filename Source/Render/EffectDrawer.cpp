@@ -124,6 +124,21 @@ EffectDrawer::EffectDrawer(const SmartPtr<EffectBinding>& effectBinding, const S
     const std::vector<EffectParameterDef>& defs =
         binding && binding->GetEffectSet() ? binding->GetEffectSet()->parameterDefs : none;
     parameters->Build(defs, parentScope);
+    // The table is laid out once: its entries, and those of its parents,
+    // stay where they are, so each name is looked up here and not per draw.
+    for (int i = 0; i < 3; ++i)
+        sceneMatrices[i] = parameters->Find(kSceneMatrices[i]);
+    if (binding && binding->GetEffectSet())
+    {
+        resolvedVersion = binding->version;
+        for (const SmartPtr<Effect>& effect : binding->GetEffectSet()->effects)
+        {
+            std::vector<ParameterTableEntry*> found;
+            for (const EffectParameterDef& def : effect->parameterDefs)
+                found.push_back(parameters->Find(def.GetName()));
+            effectEntries.push_back(std::move(found));
+        }
+    }
 }
 
 bool EffectDrawer::SelectEffect(uint32_t index)
@@ -142,11 +157,11 @@ ParameterTableEntry* EffectDrawer::FindParameter(const char* name) const
 bool EffectDrawer::CanDraw(const EffectBinding::CacheEntry& entry)
 {
     const char* missing = nullptr;
-    for (const char* name : kSceneMatrices)
+    for (int i = 0; i < 3; ++i)
     {
-        const ParameterTableEntry* matrix = parameters->Find(name);
+        const ParameterTableEntry* matrix = sceneMatrices[i];
         if (matrix == nullptr || matrix->def.type != ParameterMatrix)
-            missing = name;
+            missing = kSceneMatrices[i];
     }
     for (const PartStreams& part : entry.parts)
     {
@@ -185,10 +200,18 @@ void EffectDrawer::Draw()
     if (program == nullptr || program->number != entry.effect->programNumber)
         return;
 
+    // The entries found at construction while the binding keeps that
+    // effect set; looked up by name after it changed.
+    const std::vector<ParameterTableEntry*>* known =
+        binding->version == resolvedVersion && selected < effectEntries.size() &&
+                effectEntries[selected].size() == entry.effect->parameterDefs.size()
+            ? &effectEntries[selected]
+            : nullptr;
     int32_t unit = 0;
-    for (const EffectParameterDef& def : entry.effect->parameterDefs)
+    for (size_t d = 0; d < entry.effect->parameterDefs.size(); ++d)
     {
-        ParameterTableEntry* found = parameters->Find(def.GetName());
+        ParameterTableEntry* found =
+            known != nullptr ? (*known)[d] : parameters->Find(entry.effect->parameterDefs[d].GetName());
         if (found == nullptr)
             continue;
         const int32_t location = LocationFor(*found, *program);
@@ -250,18 +273,14 @@ void EffectDrawer::Draw()
         }
     }
 
-    if (unit > 0)
-    {
-        for (int32_t i = 0; i < unit; ++i)
-        {
-            glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
-            glBindTexture(GL_TEXTURE_2D, 0);
-        }
+    // The textures stay bound, as every drawer leaves its texture, and the
+    // program stays bound in GL: the next geometry, most often drawn with the
+    // same program and textures, then changes no GL state for them.
+    if (unit > 1)
         glActiveTexture(GL_TEXTURE0);
-    }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    shaders.UnbindProgram();
+    shaders.UnbindProgramKeepBound();
 }
 
 uint32_t EffectDrawer::SetupStreams(const PartStreams& part)
@@ -269,7 +288,7 @@ uint32_t EffectDrawer::SetupStreams(const PartStreams& part)
     ShaderManager& shaders = ShaderManager::GetInstance();
     for (int i = 0; i < 3; ++i)
     {
-        const ParameterTableEntry* entry = parameters->Find(kSceneMatrices[i]);
+        const ParameterTableEntry* entry = sceneMatrices[i];
         if (entry == nullptr || entry->def.type != ParameterMatrix)
             continue;
         const Matrix4& matrix = entry->block->GetMatrix(entry->index);

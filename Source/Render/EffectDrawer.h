@@ -99,6 +99,13 @@ private:
     SmartPtr<EffectBinding> binding;
     SmartPtr<ParameterTable> parameters;
     bool reported = false;
+    // The entries of "SceneCamera.Projection", "SceneCamera.View" and
+    // "World", and per effect of the set the binding held at construction
+    // (its version then) the entry of each parameter definition; null where
+    // the table has none.
+    ParameterTableEntry* sceneMatrices[3] = {};
+    std::vector<std::vector<ParameterTableEntry*>> effectEntries;
+    uint32_t resolvedVersion = 0;
 };
 
 } // namespace Pelvane

@@ -95,7 +95,7 @@ ShaderProgram* ShaderManager::GetProgram(const char* name, int32_t number, const
     if (!program->Load())
         return nullptr;
     ShaderProgram* result = program.get();
-    if (current != nullptr && current->number == number)
+    if ((current != nullptr && current->number == number) || (keptBound != nullptr && keptBound->number == number))
     {
         // The program in use is being replaced: release it first so that no
         // pointer to it is left behind.
@@ -163,9 +163,16 @@ bool ShaderManager::UseProgram(int32_t number)
     }
     if (current != nullptr)
         Release(current);
+    if (keptBound != nullptr && keptBound != program)
+        Release(keptBound);
+    const bool bound = keptBound == program;
+    keptBound = nullptr;
     currentNumber = number;
     current = program;
-    Bind(program);
+    if (bound)
+        program->inUse = true;
+    else
+        Bind(program);
     UploadState(program, true);
     return true;
 }
@@ -174,6 +181,19 @@ void ShaderManager::UnbindProgram()
 {
     if (current != nullptr)
         Release(current);
+    if (keptBound != nullptr)
+        Release(keptBound);
+    keptBound = nullptr;
+    currentNumber = -1;
+    current = nullptr;
+}
+
+void ShaderManager::UnbindProgramKeepBound()
+{
+    if (current == nullptr)
+        return;
+    current->inUse = false;
+    keptBound = current;
     currentNumber = -1;
     current = nullptr;
 }

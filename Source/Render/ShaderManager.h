@@ -49,6 +49,12 @@ public:
     // false) and the current program stays.
     bool UseProgram(int32_t number);
     void UnbindProgram();
+    // Ends the use of the current program as UnbindProgram does, but leaves
+    // it bound in GL, its vertex arrays enabled, until another program is
+    // made current or UnbindProgram runs: drawers that each take and release
+    // the same program then skip the switch in GL. Making it current again
+    // still uploads everything.
+    void UnbindProgramKeepBound();
     // Sends the device colour, the alpha test and the matrices to program
     // (the current one): everything when full, else only what changed since
     // it was last sent.
@@ -75,6 +81,8 @@ private:
     int32_t nextAutomatic = AutomaticNumber;
     int32_t currentNumber = -1;
     ShaderProgram* current = nullptr;
+    // Released by UnbindProgramKeepBound, still bound in GL.
+    ShaderProgram* keptBound = nullptr;
     Matrix4 world = Matrix4::Identity();
     float worldRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     Matrix4 view = Matrix4::Identity();

@@ -53,6 +53,41 @@ bool HasScalePart(UITransformKind kind)
     return kind == UITransformKind::Scale || kind == UITransformKind::General;
 }
 
+// The inverse of a transform that stays in its plane: the fourth column is
+// (0, 0, 0, 1) and z neither feeds nor takes x and y, so only the 2 x 2
+// block, the z scale and the offset are inverted. Translations, scales and
+// 2-D rotations with their offsets are all of this shape. False, out
+// untouched, for any other matrix and whenever a value or the result is not
+// finite or the block is singular: the elimination decides those.
+bool InvertPlanar(Matrix4& out, const Matrix4& in)
+{
+    const float* m = in.m;
+    if (m[2] != 0.0f || m[3] != 0.0f || m[6] != 0.0f || m[7] != 0.0f || m[8] != 0.0f || m[9] != 0.0f ||
+        m[11] != 0.0f || m[15] != 1.0f)
+        return false;
+    const float determinant = m[0] * m[5] - m[1] * m[4];
+    if (determinant == 0.0f || m[10] == 0.0f)
+        return false;
+    const float r = 1.0f / determinant;
+    Matrix4 inverse = Matrix4::Identity();
+    float* o = inverse.m;
+    o[0] = m[5] * r;
+    o[1] = -m[1] * r;
+    o[4] = -m[4] * r;
+    o[5] = m[0] * r;
+    o[10] = 1.0f / m[10];
+    o[12] = -(m[12] * o[0] + m[13] * o[4]);
+    o[13] = -(m[12] * o[1] + m[13] * o[5]);
+    o[14] = -m[14] * o[10];
+    for (const float value : {o[0], o[1], o[4], o[5], o[10], o[12], o[13], o[14]})
+    {
+        if (!std::isfinite(value))
+            return false;
+    }
+    out = inverse;
+    return true;
+}
+
 UITransform::CallCounts callCounts;
 
 } // namespace
@@ -178,6 +213,30 @@ bool UITransform::Invert(UITransform& out, const UITransform& in)
         out = in;
         return true;
     }
+    if (in.kind == UITransformKind::Translation)
+    {
+        // The offset taken back; 0 - t keeps a zero offset a positive zero.
+        const float x = 0.0f - in.matrix.m[12], y = 0.0f - in.matrix.m[13], z = 0.0f - in.matrix.m[14];
+        if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z))
+        {
+            out.matrix = Matrix4::Identity();
+            out.matrix.m[12] = x;
+            out.matrix.m[13] = y;
+            out.matrix.m[14] = z;
+            out.kind = UITransformKind::General;
+            return true;
+        }
+    }
+    else if (InvertPlanar(out.matrix, in.matrix))
+    {
+        out.kind = UITransformKind::General;
+        return true;
+    }
+    return InvertByElimination(out, in);
+}
+
+bool UITransform::InvertByElimination(UITransform& out, const UITransform& in)
+{
     Matrix4 t = in.matrix;
     Matrix4 result = Matrix4::Identity();
     bool invertible = true;

@@ -62,8 +62,14 @@ struct UITransform
     // A writable row (4 floats); the kind becomes General.
     static float* GetRow(UITransform& transform, int row);
     static Pelvane::Matrix4 GetMatrix(const UITransform& transform) { return transform.matrix; }
-    // Gauss-Jordan inversion; false when the matrix is singular. out may be in.
+    // The inverse; false when the matrix is singular. out may be in. A
+    // translation, and any transform that stays in its plane (2 x 2 block,
+    // z scale, offset), takes a closed form; the rest, and whatever the
+    // closed form refuses (singular or not finite), InvertByElimination.
     static bool Invert(UITransform& out, const UITransform& in);
+    // Gauss-Jordan elimination with partial pivoting, whatever the kind
+    // (not counted); a singular matrix leaves out as far as it got.
+    static bool InvertByElimination(UITransform& out, const UITransform& in);
     static float GetRotationDegrees(const UITransform& transform);
     static Pelvane::Vector3 GetScale(const UITransform& transform);
     // Replaces the scale part; the translation stays.

@@ -264,6 +264,69 @@ TEST_F(ShaderManagerTest, UploadsOnlyWhatChangedOnTheSameProgram)
     EXPECT_EQ(Uniform(program, "viewmatrix", 16)[0], 1.0f);
 }
 
+// A program released but kept bound is taken up again without a switch in
+// GL, still receiving everything; any other program, or a plain release,
+// unbinds it for good.
+TEST_F(ShaderManagerTest, AProgramKeptBoundIsTakenUpAgainOrReleasedByTheNext)
+{
+    Write("shaders/gles2/plain.vs", kPlainVertex);
+    Write("shaders/gles2/plain.fs", kPlainFragment);
+    ShaderManager shaders;
+    ShaderProgram* plain = shaders.GetProgram("plain", 9, nullptr);
+    ShaderProgram* other = shaders.GetProgram("gles1_vertex_unlit", 10, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto bound = [] {
+        GLint name = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &name);
+        return static_cast<uint32_t>(name);
+    };
+    auto arrayEnabled = [](GLint location) {
+        GLint enabled = 0;
+        glGetVertexAttribiv(GLuint(location), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        return enabled == GL_TRUE;
+    };
+    const GLint position = plain->locations[LocationPosition];
+    ASSERT_NE(position, -1);
+
+    ASSERT_TRUE(shaders.UseProgram(9));
+    shaders.UnbindProgramKeepBound();
+    EXPECT_EQ(shaders.GetCurrentProgram(), nullptr);
+    EXPECT_EQ(shaders.GetCurrentNumber(), -1);
+    EXPECT_FALSE(plain->inUse);
+    EXPECT_EQ(bound(), plain->program);
+    EXPECT_TRUE(arrayEnabled(position));
+
+    // Taken up again: a change of program for the caller, so everything is
+    // sent, even what was sent last.
+    const float zero[16] = {};
+    glUniformMatrix4fv(plain->locations[LocationWorldMatrix], 1, GL_FALSE, zero);
+    EXPECT_TRUE(shaders.UseProgram(9));
+    EXPECT_EQ(shaders.GetCurrentProgram(), plain);
+    EXPECT_TRUE(plain->inUse);
+    EXPECT_EQ(Uniform(plain, "worldmatrix", 16)[0], 1.0f);
+
+    // Another program releases it.
+    shaders.UnbindProgramKeepBound();
+    EXPECT_TRUE(shaders.UseProgram(10));
+    EXPECT_EQ(bound(), other->program);
+    EXPECT_FALSE(plain->inUse);
+
+    // A plain release leaves nothing bound and no array enabled.
+    shaders.UnbindProgramKeepBound();
+    shaders.UnbindProgram();
+    EXPECT_EQ(bound(), 0u);
+    EXPECT_FALSE(arrayEnabled(other->locations[LocationPosition]));
+    EXPECT_FALSE(other->inUse);
+
+    // Nor does a reload keep it.
+    ASSERT_TRUE(shaders.UseProgram(9));
+    shaders.UnbindProgramKeepBound();
+    shaders.ReloadAll();
+    EXPECT_EQ(bound(), 0u);
+    EXPECT_FALSE(arrayEnabled(position));
+}
+
 TEST_F(ShaderManagerTest, WorldRotationIsTheNormalisedUpperBlock)
 {
     ShaderManager shaders;

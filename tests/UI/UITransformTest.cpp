@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 using KestUI::UIPolygon;
 using KestUI::UIRect;
 using KestUI::UITransform;
@@ -131,6 +135,86 @@ TEST(UITransformTest, InvertUndoesATransformAndRefusesASingularOne)
     EXPECT_EQ(identityCopy.kind, UITransformKind::Identity);
 
     EXPECT_FALSE(UITransform::Invert(inverse, Built({0, 0, 0}, 0, {0, 1, 1}))); // zero column
+}
+
+// Translations and transforms that stay in their plane take a closed form:
+// it must agree with the elimination to rounding, and leave to it, with the
+// same outcome, whatever is singular, not finite or not planar.
+TEST(UITransformTest, InvertClosedFormsAgreeWithTheElimination)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    auto offset = [](float x, float y, float z) {
+        UITransform t = Built({x, y, z}, 0, {1, 1, 1});
+        EXPECT_EQ(t.kind, UITransformKind::Translation);
+        return t;
+    };
+    auto changed = [](UITransform t, int element, float value) {
+        t.matrix.m[element] = value;
+        t.kind = UITransformKind::General;
+        return t;
+    };
+    enum Expect
+    {
+        Inverted,      // true, equal to rounding
+        Singular,      // false, and the same partial result
+        AsElimination, // the same outcome and result, whatever it is
+    };
+    const struct
+    {
+        const char* name;
+        UITransform transform;
+        Expect expect;
+    } cases[] = {
+        {"small offset", offset(0.5f, -0.25f, 0), Inverted},
+        {"screen offset", offset(640, -360.5f, 0), Inverted},
+        {"offset with depth", offset(-1234.75f, 0.001f, 17), Inverted},
+        {"scale", Built({0, 0, 0}, 0, {2, 0.5f, 3}), Inverted},
+        {"mirror", Built({0, 0, 0}, 0, {-1, 1, 1}), Inverted},
+        {"scale and offset", Built({512, 384, 0}, 0, {1.5f, 1.5f, 1}), Inverted},
+        {"rotation", Built({0, 0, 0}, 90, {1, 1, 1}), Inverted},
+        {"everything", Built({10, -20, 3}, -30, {2, 0.5f, 1}), Inverted},
+        {"tiny rotation", Built({100, 50, 0}, 0.0002f, {1, 1, 1}), Inverted},
+        {"shear", changed(offset(-7, 2, 0), 4, 0.5f), Inverted},
+        {"x feeds z", changed(Built({3, 4, 0}, 20, {1, 1, 1}), 2, 0.25f), Inverted},
+        {"projective", changed(offset(3, 4, 0), 3, 0.01f), Inverted},
+        {"zero x scale", Built({0, 0, 0}, 0, {0, 1, 1}), Singular},
+        {"zero z scale", Built({5, 5, 0}, 0, {1, 1, 0}), Singular},
+        {"zero scale with rotation", Built({5, 5, 0}, 30, {0, 0, 1}), Singular},
+        {"infinite translation", offset(inf, 0, 0), AsElimination},
+        {"not a number in the offset", changed(offset(1, 2, 0), 13, std::nanf("")), AsElimination},
+        {"infinite scale", changed(Built({0, 0, 0}, 0, {2, 2, 1}), 5, inf), AsElimination},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UITransform fast, general;
+        const bool fastResult = UITransform::Invert(fast, c.transform);
+        const bool generalResult = UITransform::InvertByElimination(general, c.transform);
+        EXPECT_EQ(fastResult, generalResult);
+        if (c.expect != AsElimination)
+        {
+            EXPECT_EQ(fastResult, c.expect == Inverted);
+        }
+        EXPECT_EQ(fast.kind, UITransformKind::General);
+        for (int i = 0; i < 16; ++i)
+        {
+            const float a = fast.matrix.m[i], b = general.matrix.m[i];
+            if (c.expect == Inverted)
+            {
+                EXPECT_NEAR(a, b, 1e-6f * std::max(1.0f, std::fabs(b))) << i;
+            }
+            else
+            {
+                EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << i << ": " << a << " and " << b;
+            }
+        }
+    }
+    // The closed form gives a translation back exactly.
+    UITransform back;
+    ASSERT_TRUE(UITransform::Invert(back, offset(640, -360.5f, 0)));
+    EXPECT_EQ(back.matrix.m[12], -640.0f);
+    EXPECT_EQ(back.matrix.m[13], 360.5f);
+    EXPECT_FALSE(std::signbit(back.matrix.m[14])) << "a zero offset stays a positive zero";
 }
 
 TEST(UITransformTest, RotationAndScaleReadBack)
