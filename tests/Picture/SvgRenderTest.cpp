@@ -222,7 +222,7 @@ TEST(SvgRender, SizesOutsideTheCapGiveNoImage)
 TEST(SvgRender, DegenerateBoundsGiveATransparentImage)
 {
     for (const char* text : {R"svg(<svg viewBox="0 0 0 10"><rect width="5" height="5"/></svg>)svg",
-                             R"svg(<svg><line x1="5" y1="0" x2="5" y2="10"/></svg>)svg", "<svg/>"})
+                             R"svg(<svg width="10" height="0"><rect width="5" height="5"/></svg>)svg", "<svg/>"})
     {
         auto picture = Render(text, 8, 8);
         ASSERT_NE(picture->image, nullptr);
