@@ -1,5 +1,7 @@
 // The shared handle of one vector image and its rendering into a 32-bit
-// picture (bytes B, G, R, A, not premultiplied, rows top first).
+// picture (bytes B, G, R, A, rows top first). The blend starts from
+// transparent black and moves colour towards the paint by its alpha, which
+// leaves colour multiplied by alpha: a 50 % white gives (126, 126, 126, 127).
 //
 // Rules: held through SmartPtr; every image from Render goes back through
 // ReleaseImage. Rendering does not change the tree, and the same document
@@ -17,7 +19,8 @@ namespace Pelvane
 {
 
 // The render request. The placement is an affine matrix in normalised image
-// units: the identity stretches the document bounds over the whole image.
+// units: the identity stretches the document's viewport (see
+// SvgRootElement::GetViewport) over the whole image.
 struct SvgRenderOptions
 {
     int32_t width = 0;
@@ -50,11 +53,12 @@ public:
     SvgDocument() = default;
     ~SvgDocument() override;
 
-    // A rect replaces the document element's bounds when rendering; null
-    // goes back to them.
+    // A rect replaces the document's viewport when rendering; null goes back
+    // to it.
     virtual void SetBoundsOverride(const SvgBox* bounds);
     // A new image; null (and a log line) when a side is outside 1 to
-    // SvgMaxImageSide. Bounds of zero width or height give a transparent image.
+    // SvgMaxImageSide. A viewport of zero width or height gives a transparent
+    // image.
     virtual SvgImage* Render(const SvgRenderOptions& options);
     virtual void ReleaseImage(ImageData* image);
 

@@ -118,16 +118,38 @@ SvgRootElement::~SvgRootElement()
     gradients.clear();
 }
 
-void SvgRootElement::GetBounds(SvgBox& out) const
+SvgBox SvgRootElement::GetViewport(float pictureWidth, float pictureHeight) const
 {
-    if (!viewBox.IsEmpty())
+    const float viewBoxWidth = viewBox.x1 - viewBox.x0;
+    const float viewBoxHeight = viewBox.y1 - viewBox.y0;
+    auto resolve = [this](const SvgLength& length, float picture, float fromViewBox) {
+        if (!length.given || length.percent)
+            return hasViewBox ? fromViewBox : picture * length.value / 100.0f;
+        return length.value;
+    };
+    const float w = resolve(width, pictureWidth, viewBoxWidth);
+    const float h = resolve(height, pictureHeight, viewBoxHeight);
+    if (!(w > 0.0f && h > 0.0f))
+        return {};
+    if (!hasViewBox)
+        return {0.0f, 0.0f, w, h};
+    if (!(viewBoxWidth > 0.0f && viewBoxHeight > 0.0f))
+        return {};
+
+    // The viewBox maps to the viewport by a scale and a translation; the
+    // viewport seen from inside is that mapping undone.
+    double sx = double(w) / viewBoxWidth;
+    double sy = double(h) / viewBoxHeight;
+    double tx = -double(viewBox.x0) * sx;
+    double ty = -double(viewBox.y0) * sy;
+    if (!aspectRatio.none)
     {
-        out = viewBox;
-        return;
+        const double s = aspectRatio.slice ? std::max(sx, sy) : std::min(sx, sy);
+        sx = sy = s;
+        tx = -double(viewBox.x0) * s + (w - viewBoxWidth * s) * aspectRatio.alignX / 2.0;
+        ty = -double(viewBox.y0) * s + (h - viewBoxHeight * s) * aspectRatio.alignY / 2.0;
     }
-    SvgGroup::GetBounds(out);
-    out.x0 = std::max(out.x0, 0.0f);
-    out.y0 = std::max(out.y0, 0.0f);
+    return {float(-tx / sx), float(-ty / sy), float((w - tx) / sx), float((h - ty) / sy)};
 }
 
 void SvgRootElement::RegisterElementId(const AsciiString& id, SvgElement* element)

@@ -105,6 +105,25 @@ struct SvgGradient
     float geometry[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}; // x1 y1 x2 y2 | cx cy r fx fy
 };
 
+// A length of the document element: pixels, or a percentage of the picture.
+struct SvgLength
+{
+    float value = 100.0f;
+    bool percent = true;
+    bool given = false;
+};
+
+// How a viewBox is fitted into the viewport: the alignment on each axis (0 at
+// the minimum, 1 in the middle, 2 at the maximum), `none` to stretch, and
+// `slice` to cover the viewport instead of meeting its nearer sides.
+struct SvgAspectRatio
+{
+    int alignX = 1;
+    int alignY = 1;
+    bool none = false;
+    bool slice = false;
+};
+
 enum SvgElementKind : int
 {
     SvgKindRoot = 0,
@@ -196,7 +215,6 @@ public:
     SvgRootElement();
     ~SvgRootElement() override;
 
-    void GetBounds(SvgBox& out) const override;
     bool IsKind(int kind) const override { return kind == SvgKindRoot || kind == SvgKindGroup; }
 
     // The first element registered under an id keeps it.
@@ -207,10 +225,22 @@ public:
     // Called by the element constructor.
     void AddElement(SvgElement* element) { elements.push_back(element); }
 
+    // The rectangle of user space that a picture of the given size shows,
+    // stretched over it: the viewport is `width` x `height` (lengths in
+    // pixels, or percentages of the picture; without them the viewBox's size,
+    // else the whole picture), and the viewBox is fitted into it as
+    // `preserveAspectRatio` says. An empty viewBox or viewport gives a box of
+    // no area.
+    SvgBox GetViewport(float pictureWidth, float pictureHeight) const;
+
     std::map<AsciiString, std::unique_ptr<SvgGradient>> gradients;
     std::map<AsciiString, std::unique_ptr<SvgElementLink>> elementIds;
     std::list<SvgElement*> elements;
     SvgBox viewBox;
+    bool hasViewBox = false;
+    SvgLength width;
+    SvgLength height;
+    SvgAspectRatio aspectRatio;
 };
 
 class SvgEllipse : public SvgElement

@@ -499,9 +499,23 @@ SvgRootElement* ReadSvgDocument(const TiXmlElement& xml)
     ReadChildren(xml, *root);
     ReadSvgPresentationAttributes(xml, *root);
     ReadSvgStyleAttribute(xml, *root);
+    // A negative size is an error that leaves the attribute out; a size of
+    // zero draws nothing.
     float box[4];
-    if (const char* viewBox = xml.Attribute("viewBox"); viewBox && ParseSvgViewBox(viewBox, box))
+    if (const char* viewBox = xml.Attribute("viewBox");
+        viewBox && ParseSvgViewBox(viewBox, box) && box[2] >= 0.0f && box[3] >= 0.0f)
+    {
         root->viewBox = {box[0], box[1], box[0] + box[2], box[1] + box[3]};
+        root->hasViewBox = true;
+    }
+    for (auto [name, length] : {std::pair{"width", &root->width}, {"height", &root->height}})
+    {
+        SvgLength value;
+        if (const char* text = xml.Attribute(name); text && ParseSvgLength(text, value) && value.value >= 0.0f)
+            *length = value;
+    }
+    if (const char* text = xml.Attribute("preserveAspectRatio"))
+        ParseSvgAspectRatio(text, root->aspectRatio);
 
     // Bind paints breadth first over what is drawn; each group is walked
     // once, so a `use` that leads back to an ancestor ends the walk.

@@ -80,7 +80,7 @@ SvgImage* SvgDocument::Render(const SvgRenderOptions& options)
     if (hasBoundsOverride)
         bounds = boundsOverride;
     else
-        root->GetBounds(bounds);
+        bounds = root->GetViewport(float(w), float(h));
     const float spanX = bounds.x1 - bounds.x0;
     const float spanY = bounds.y1 - bounds.y0;
     if (spanX == 0.0f || spanY == 0.0f || !std::isfinite(spanX) || !std::isfinite(spanY))
@@ -149,6 +149,25 @@ public:
 private:
     Source& source;
 };
+
+// Pixels a unit of the shape's coordinates spans at most: curves are
+// flattened to a tolerance in pixels, whatever the document's units.
+double DeviceScale(const SvgMatrix& transform)
+{
+    const float* m = transform.m;
+    const double x = std::hypot(double(m[0]), double(m[1]));
+    const double y = std::hypot(double(m[2]), double(m[3]));
+    const double scale = std::max(x, y);
+    return std::isfinite(scale) ? scale : 0.0;
+}
+
+// The approximation scale for a shape of the given extent: the device scale,
+// but no finer than a shape of SvgFlattenLimit pixels takes, and never zero.
+double ApproximationScale(const SvgMatrix& transform, double extent)
+{
+    const double scale = std::min(DeviceScale(transform), SvgFlattenLimit / std::max(extent, 1e-30));
+    return scale > 0.0 ? scale : 1e-30;
+}
 
 // The shape's vertices into the rasteriser (which was reset for it).
 template <typename Source>
@@ -228,9 +247,9 @@ void SvgRenderTarget::FillThenStroke(VertexSource& shape)
     {
         rasteriser.reset();
         rasteriser.filling_rule(rule);
-        auto style = [this](auto& stroke, double width) {
+        auto style = [](auto& stroke, double width, double scale) {
             stroke.width(width);
-            stroke.approximation_scale(approximationScale);
+            stroke.approximation_scale(scale);
             stroke.line_cap(agg::round_cap);
             stroke.line_join(agg::round_join);
             stroke.inner_join(agg::inner_round);
@@ -240,7 +259,7 @@ void SvgRenderTarget::FillThenStroke(VertexSource& shape)
         {
             // The stroke scales with the transform.
             agg::conv_stroke<VertexSource> stroke(shape);
-            style(stroke, state.strokeWidth);
+            style(stroke, state.strokeWidth, approximationScale);
             agg::conv_transform<decltype(stroke)> placed(stroke, transform);
             AddShape(rasteriser, placed);
         }
@@ -249,7 +268,7 @@ void SvgRenderTarget::FillThenStroke(VertexSource& shape)
             // A hairline of 0.6 pixels whatever the transform.
             agg::conv_transform<VertexSource> placed(shape, transform);
             agg::conv_stroke<decltype(placed)> stroke(placed);
-            style(stroke, 0.6);
+            style(stroke, 0.6, 1.0); // already in pixels
             AddShape(rasteriser, stroke);
         }
         FillSvgPaint(*this, state.stroke, 1.0f);
@@ -277,7 +296,7 @@ void SvgRenderTarget::Finish()
         high = std::max({high, x, y});
     }
     agg::conv_curve<agg::path_storage> curves(path);
-    approximationScale = std::min(1.0, SvgFlattenLimit / std::max({high - low, double(state.strokeWidth), 1.0}));
+    approximationScale = ApproximationScale(state.transform, std::max(high - low, double(state.strokeWidth)));
     curves.approximation_scale(approximationScale);
     FillThenStroke(curves);
 }
@@ -287,12 +306,14 @@ void SvgRenderTarget::DrawEllipse(const SvgRenderState& s, const Vector2& centre
     BeginShape(s, centre.x - rx, centre.y - ry, centre.x + rx, centre.y + ry);
     if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(rx) || !std::isfinite(ry))
         return;
-    // Radii beyond any picture's size take the steps of the largest size.
-    const double ra = std::min((std::fabs(double(rx)) + std::fabs(double(ry))) / 2.0, SvgFlattenLimit);
-    const double da = 2.0 * std::acos(ra / (ra + 0.125));
+    // The steps keep the chords within 1/8 pixel of the curve; radii beyond
+    // any picture's size take the steps of the largest size.
+    const double ra = std::min((std::fabs(double(rx)) + std::fabs(double(ry))) / 2.0 * DeviceScale(state.transform),
+                               SvgFlattenLimit);
+    const double da = ra > 0.0 ? 2.0 * std::acos(ra / (ra + 0.125)) : 3.14159265358979323846;
     const double steps = std::round(2.0 * 3.14159265358979323846 / da);
     agg::ellipse ellipse(centre.x, centre.y, rx, ry, std::max(4u, unsigned(steps)));
-    approximationScale = std::min(1.0, SvgFlattenLimit / std::max(double(state.strokeWidth), 1.0));
+    approximationScale = ApproximationScale(state.transform, double(state.strokeWidth));
     FillThenStroke(ellipse);
 }
 

@@ -1,6 +1,6 @@
 // The drawing side of vector images: the state an element inherits while
 // drawing, the AGG-backed target that elements draw into, its pixel format
-// (our own integer blend over non-premultiplied B, G, R, A bytes) and the
+// (our own integer blend over B, G, R, A bytes, colour multiplied by alpha) and the
 // paints that cover what the rasteriser holds.
 #pragma once
 
@@ -62,9 +62,9 @@ private:
     agg::rendering_buffer* buffer;
 };
 
-// The largest extent, in document units, flattened at full precision; a
-// larger shape or stroke is flattened with the same number of segments as
-// one of this size.
+// Curves are flattened to a tolerance in pixels. The largest extent, in
+// pixels, flattened at full precision; a larger shape or stroke is flattened
+// with the same number of segments as one of this size.
 constexpr double SvgFlattenLimit = 100000.0;
 
 using SvgRasteriser = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>;
@@ -105,7 +105,8 @@ private:
     template <typename VertexSource>
     void FillThenStroke(VertexSource& shape);
 
-    // Below 1 for shapes and strokes larger than SvgFlattenLimit.
+    // Pixels a unit of the shape's coordinates spans, less for shapes and
+    // strokes larger than SvgFlattenLimit pixels.
     double approximationScale = 1.0;
 };
 

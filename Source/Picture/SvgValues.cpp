@@ -132,6 +132,82 @@ bool ParseSvgViewBox(const char* text, float out[4])
     return true;
 }
 
+bool ParseSvgLength(const char* text, SvgLength& out)
+{
+    const char* p = SkipSvgBlanks(text);
+    const char* end = nullptr;
+    const double number = ParseSvgDouble(p, &end);
+    if (end == p || !std::isfinite(number) || (*p != '-' && *p != '+' && *p != '.' && !IsDigit(*p)))
+        return false;
+    const struct
+    {
+        const char* unit;
+        double pixels;
+    } units[] = {{"", 1.0},  {"px", 1.0},  {"in", 96.0}, {"cm", 96.0 / 2.54}, {"mm", 96.0 / 25.4},
+                 {"pt", 96.0 / 72.0}, {"pc", 16.0}, {"em", 12.0}, {"ex", 6.0}, {"%", 1.0}};
+    const char* unitEnd = end;
+    while (*unitEnd && !IsSvgBlank(*unitEnd))
+        ++unitEnd;
+    if (*SkipSvgBlanks(unitEnd) != 0)
+        return false;
+    const size_t length = size_t(unitEnd - end);
+    for (const auto& u : units)
+    {
+        if (std::strlen(u.unit) == length && std::strncmp(u.unit, end, length) == 0)
+        {
+            out.value = float(number * u.pixels);
+            out.percent = u.unit[0] == '%';
+            out.given = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseSvgAspectRatio(const char* text, SvgAspectRatio& out)
+{
+    const char* p = SkipSvgBlanks(text);
+    auto word = [&p](const char* expected) {
+        const size_t n = std::strlen(expected);
+        if (std::strncmp(p, expected, n) != 0 || (p[n] != 0 && !IsSvgBlank(p[n])))
+            return false;
+        p = SkipSvgBlanks(p + n);
+        return true;
+    };
+    word("defer");
+    SvgAspectRatio result;
+    if (word("none"))
+    {
+        result.none = true;
+    }
+    else
+    {
+        // x(Min|Mid|Max)Y(Min|Mid|Max)
+        static const char* const places[] = {"Min", "Mid", "Max"};
+        if (std::strlen(p) < 8 || p[0] != 'x' || p[4] != 'Y')
+            return false;
+        result.alignX = result.alignY = -1;
+        for (int i = 0; i < 3; ++i)
+        {
+            if (std::strncmp(p + 1, places[i], 3) == 0)
+                result.alignX = i;
+            if (std::strncmp(p + 5, places[i], 3) == 0)
+                result.alignY = i;
+        }
+        if (result.alignX < 0 || result.alignY < 0 || (p[8] != 0 && !IsSvgBlank(p[8])))
+            return false;
+        p = SkipSvgBlanks(p + 8);
+    }
+    if (word("slice"))
+        result.slice = true;
+    else
+        word("meet");
+    if (*p != 0)
+        return false;
+    out = result;
+    return true;
+}
+
 void ReadSvgPoints(const char* text, std::vector<Vector2>& points)
 {
     const char* p = SkipSvgBlanks(text);
@@ -474,139 +550,281 @@ bool ParseSvgTransform(const char* text, SvgMatrix& out)
 namespace
 {
 
-bool IsPathSeparator(char c)
+bool IsPathBlank(char c)
 {
-    return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-bool IsPathCommand(char c)
+// Reads path data by its grammar: numbers, flags and the optional comma
+// between arguments.
+class PathScanner
 {
-    return c != 0 && std::strchr("+-MmZzLlHhVvCcSsQqTtAaFfPp", c) != nullptr;
+public:
+    explicit PathScanner(const char* text) : p(text) {}
+
+    void SkipBlanks()
+    {
+        while (IsPathBlank(*p))
+            ++p;
+    }
+    // Blanks, then at most one comma and the blanks after it.
+    void SkipSeparator()
+    {
+        SkipBlanks();
+        if (*p == ',')
+        {
+            ++p;
+            SkipBlanks();
+        }
+    }
+    char Peek() const { return *p; }
+    void Advance() { ++p; }
+    bool AtEnd() const { return *p == 0; }
+
+    // True when a number starts here (after blanks).
+    bool NumberAhead()
+    {
+        SkipBlanks();
+        const char* q = p;
+        if (*q == '+' || *q == '-')
+            ++q;
+        return IsDigit(*q) || (*q == '.' && IsDigit(q[1]));
+    }
+
+    // sign? (digits ("." digits?)? | "." digits) (("e"|"E") sign? digits)?
+    // A second point or sign ends the number: ".5.5" is two, "1-2" is two.
+    bool Number(double& value)
+    {
+        SkipBlanks();
+        const char* start = p;
+        const char* q = p;
+        if (*q == '+' || *q == '-')
+            ++q;
+        const char* digits = q;
+        while (IsDigit(*q))
+            ++q;
+        bool any = q != digits;
+        if (*q == '.')
+        {
+            const char* fraction = ++q;
+            while (IsDigit(*q))
+                ++q;
+            any = any || q != fraction;
+        }
+        if (!any)
+            return false;
+        if (*q == 'e' || *q == 'E')
+        {
+            const char* e = q + 1;
+            if (*e == '+' || *e == '-')
+                ++e;
+            if (IsDigit(*e))
+            {
+                while (IsDigit(*e))
+                    ++e;
+                q = e;
+            }
+        }
+        const char* from = *start == '+' ? start + 1 : start;
+        const auto result = std::from_chars(from, q, value, std::chars_format::general);
+        if (result.ec == std::errc::result_out_of_range)
+            value = OutOfRange(from, q, false) * (*from == '-' ? -1.0 : 1.0);
+        else if (result.ec != std::errc() || result.ptr != q)
+            return false;
+        p = q;
+        SkipSeparator();
+        return true;
+    }
+
+    // A flag is one character, "0" or "1", so "0012 0" is two flags and 12.
+    bool Flag(bool& value)
+    {
+        SkipBlanks();
+        if (*p != '0' && *p != '1')
+            return false;
+        value = *p++ == '1';
+        SkipSeparator();
+        return true;
+    }
+
+private:
+    const char* p;
+};
+
+// The number of arguments one segment of the command takes.
+int ArgumentCount(char command)
+{
+    switch (command | 0x20)
+    {
+    case 'm':
+    case 'l':
+    case 't':
+        return 2;
+    case 'h':
+    case 'v':
+        return 1;
+    case 'c':
+        return 6;
+    case 's':
+    case 'q':
+        return 4;
+    case 'a':
+        return 7;
+    default:
+        return 0;
+    }
 }
 
-bool IsPathNumeric(char c)
+struct PathPoint
 {
-    return c != 0 && std::strchr(".Ee0123456789", c) != nullptr;
+    double x = 0.0;
+    double y = 0.0;
+};
+
+Vector2 ToVector(PathPoint p)
+{
+    return {float(p.x), float(p.y)};
 }
 
 } // namespace
 
-void SvgPathTokenizer::ReadNumber()
-{
-    char buffer[256];
-    size_t n = 0;
-    while ((*position == '+' || *position == '-') && n < 255)
-        buffer[n++] = *position++;
-    while (IsPathNumeric(*position) && n < 255)
-        buffer[n++] = *position++;
-    buffer[n] = 0;
-    // Signs past the first read as no number, as the C library takes them.
-    number = ParseSvgDouble(buffer, nullptr);
-}
-
-bool SvgPathTokenizer::Next()
-{
-    while (IsPathSeparator(*position))
-        ++position;
-    const char c = *position;
-    if (IsPathCommand(c))
-    {
-        if (c != '+' && c != '-')
-        {
-            command = c;
-            ++position;
-            while (IsPathSeparator(*position))
-                ++position;
-            if (*position == 0)
-                return true;
-        }
-        ReadNumber();
-        return true;
-    }
-    if (IsPathNumeric(c))
-    {
-        ReadNumber();
-        return true;
-    }
-    return false;
-}
-
-double SvgPathTokenizer::NextFor(char expected)
-{
-    if (!Next() || command != expected)
-        return 0.0;
-    return number;
-}
-
 void ReadSvgPathData(const char* text, SvgPathReceiver& sink)
 {
-    SvgPathTokenizer tokens(text);
-    float cx = 0.0f;
-    float cy = 0.0f;
-    while (tokens.Next())
+    PathScanner scan(text);
+    PathPoint current;
+    PathPoint start;          // where the subpath began; "z" returns there
+    PathPoint control;        // the last curve's final control point
+    char previous = 0;        // the last segment's command, upper case
+    bool closed = false;      // "z" ended the subpath and no move followed
+    char command = 0;
+    scan.SkipBlanks();
+    while (true)
     {
-        const char command = tokens.GetCommand();
-        const bool relative = command >= 'a' && command <= 'z';
-        const float ox = relative ? cx : 0.0f;
-        const float oy = relative ? cy : 0.0f;
-        auto next = [&] { return float(tokens.NextFor(command)); };
-        const float first = float(tokens.GetNumber());
-        switch (command | 0x20)
+        scan.SkipBlanks();
+        if (scan.AtEnd())
+            return;
+        const char c = scan.Peek();
+        if (IsLetter(c))
         {
-        case 'm':
-        case 'l': {
-            const float x = first + ox;
-            const float y = next() + oy;
-            if ((command | 0x20) == 'm')
-                sink.MoveTo({x, y});
-            else
-                sink.LineTo({x, y});
-            cx = x;
-            cy = y;
-            break;
+            if (ArgumentCount(c) == 0 && (c | 0x20) != 'z')
+                return; // a letter that is no command ends the data
+            command = c;
+            scan.Advance();
         }
-        case 'h':
-            cx = first + ox;
-            sink.LineTo({cx, cy});
-            break;
-        case 'v':
-            cy = first + oy;
-            sink.LineTo({cx, cy});
-            break;
-        case 'c': {
-            const float x1 = first + ox, y1 = next() + oy;
-            const float x2 = next() + ox, y2 = next() + oy;
-            const float x = next() + ox, y = next() + oy;
-            sink.CubicTo({x1, y1}, {x2, y2}, {x, y});
-            cx = x;
-            cy = y;
-            break;
+        else if (command == 0 || (command | 0x20) == 'z' || !scan.NumberAhead())
+        {
+            return; // numbers need a command before them, and "z" takes none
         }
-        case 'q': {
-            const float x1 = first + ox, y1 = next() + oy;
-            const float x = next() + ox, y = next() + oy;
-            sink.QuadTo({x1, y1}, {x, y});
-            cx = x;
-            cy = y;
-            break;
-        }
-        case 'a': {
-            const float rx = first, ry = next();
-            const float angle = next();
-            const float large = next();
-            const float sweep = next();
-            const float x = next() + ox, y = next() + oy;
-            sink.ArcTo({rx, ry}, (angle * 3.14159265f) / 180.0f, large != 0.0f, sweep != 0.0f, {x, y});
-            cx = x;
-            cy = y;
-            break;
-        }
-        case 'z':
+        if (previous == 0 && (command | 0x20) != 'm')
+            return; // the data must begin with a move
+
+        const char upper = char(command & ~0x20);
+        const bool relative = command != upper;
+        if (upper == 'Z')
+        {
             sink.Close();
-            break;
-        default:
-            break; // unsupported commands and their numbers are skipped
+            current = start;
+            previous = 'Z';
+            closed = true;
+            continue;
         }
+
+        double v[7] = {};
+        bool large = false;
+        bool sweep = false;
+        for (int i = 0; i < ArgumentCount(command); ++i)
+        {
+            const bool ok = upper == 'A' && (i == 3 || i == 4) ? scan.Flag(i == 3 ? large : sweep) : scan.Number(v[i]);
+            if (!ok)
+                return; // an incomplete segment: what came before stays
+        }
+        const double ox = relative ? current.x : 0.0;
+        const double oy = relative ? current.y : 0.0;
+        if (closed && upper != 'M')
+        {
+            // A drawing command right after "z" starts its subpath where the
+            // closed one began.
+            sink.MoveTo(ToVector(start));
+        }
+        closed = false;
+
+        switch (upper)
+        {
+        case 'M':
+            current = {v[0] + ox, v[1] + oy};
+            start = current;
+            sink.MoveTo(ToVector(current));
+            // Pairs after a move are lines, relative after "m".
+            command = relative ? 'l' : 'L';
+            break;
+        case 'L':
+            current = {v[0] + ox, v[1] + oy};
+            sink.LineTo(ToVector(current));
+            break;
+        case 'H':
+            current.x = v[0] + ox;
+            sink.LineTo(ToVector(current));
+            break;
+        case 'V':
+            current.y = v[0] + oy;
+            sink.LineTo(ToVector(current));
+            break;
+        case 'C':
+        case 'S': {
+            PathPoint first;
+            int k = 0;
+            if (upper == 'C')
+            {
+                first = {v[0] + ox, v[1] + oy};
+                k = 2;
+            }
+            else
+            {
+                // The reflection of the last cubic's second control point.
+                const bool follows = previous == 'C' || previous == 'S';
+                first = follows ? PathPoint{2 * current.x - control.x, 2 * current.y - control.y} : current;
+            }
+            const PathPoint second{v[k] + ox, v[k + 1] + oy};
+            const PathPoint end{v[k + 2] + ox, v[k + 3] + oy};
+            sink.CubicTo(ToVector(first), ToVector(second), ToVector(end));
+            control = second;
+            current = end;
+            break;
+        }
+        case 'Q':
+        case 'T': {
+            PathPoint middle;
+            int k = 0;
+            if (upper == 'Q')
+            {
+                middle = {v[0] + ox, v[1] + oy};
+                k = 2;
+            }
+            else
+            {
+                const bool follows = previous == 'Q' || previous == 'T';
+                middle = follows ? PathPoint{2 * current.x - control.x, 2 * current.y - control.y} : current;
+            }
+            const PathPoint end{v[k] + ox, v[k + 1] + oy};
+            sink.QuadTo(ToVector(middle), ToVector(end));
+            control = middle;
+            current = end;
+            break;
+        }
+        case 'A': {
+            const PathPoint end{v[5] + ox, v[6] + oy};
+            const Vector2 radii{float(std::fabs(v[0])), float(std::fabs(v[1]))};
+            if (radii.x == 0.0f || radii.y == 0.0f)
+                sink.LineTo(ToVector(end)); // an arc without a radius is a line
+            else
+                sink.ArcTo(radii, float(v[2] * 3.14159265358979323846 / 180.0), large, sweep, ToVector(end));
+            current = end;
+            break;
+        }
+        default:
+            return;
+        }
+        previous = upper;
     }
 }
 

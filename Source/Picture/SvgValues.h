@@ -29,12 +29,22 @@ double ParseSvgDouble(const char* text, const char** end);
 
 bool ReadSvgNumberPercent(const char* text, float& value);
 bool ParseSvgViewBox(const char* text, float out[4]);
+// A length of the document element: a number with an optional unit (px, in,
+// cm, mm, pt, pc, em, ex at 96 pixels an inch and 12 pixels an em) or a
+// percentage. False, leaving `out` as it was, for anything else.
+bool ParseSvgLength(const char* text, SvgLength& out);
+// "[defer] <align> [meet | slice]"; false, leaving `out`, when not valid.
+bool ParseSvgAspectRatio(const char* text, SvgAspectRatio& out);
 void ReadSvgPoints(const char* text, std::vector<Vector2>& points);
 // Changes the colour only when the text is one.
 void ParseSvgColour(const char* text, uint8_t colour[4]);
 bool ParseSvgPaint(const char* text, SvgPaint& paint);
 // The output starts as the identity; false when the list is not valid.
 bool ParseSvgTransform(const char* text, SvgMatrix& out);
+// Path data to absolute commands: relative coordinates resolved, "h" and "v"
+// as lines, "s" and "t" as curves with the reflected control point. Reading
+// stops at the first error; the segments before it are kept (a path that does
+// not begin with a move gives nothing).
 void ReadSvgPathData(const char* text, SvgPathReceiver& sink);
 
 struct SvgColourKeyword
@@ -44,26 +54,5 @@ struct SvgColourKeyword
 };
 // The 147 colour keywords, sorted by name; matched with case ignored.
 const SvgColourKeyword* FindSvgColourKeyword(const char* name);
-
-// Splits path data into commands and numbers.
-class SvgPathTokenizer
-{
-public:
-    explicit SvgPathTokenizer(const char* text) : position(text) {}
-
-    // False at the end of the data or at a character of no set.
-    bool Next();
-    // Next, then the number when the command is still `command`; else 0.
-    double NextFor(char command);
-    char GetCommand() const { return command; }
-    double GetNumber() const { return number; }
-
-private:
-    void ReadNumber();
-
-    const char* position;
-    char command = 0;
-    double number = 0.0;
-};
 
 } // namespace Pelvane

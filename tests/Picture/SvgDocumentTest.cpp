@@ -20,13 +20,6 @@ void ExpectBox(const SvgBox& box, float x0, float y0, float x1, float y1, float 
     EXPECT_NEAR(box.y1, y1, tolerance);
 }
 
-SvgBox Bounds(const SvgRootElement& root)
-{
-    SvgBox box;
-    root.GetBounds(box);
-    return box;
-}
-
 template <typename T>
 T* Child(const SvgGroup& group, size_t index)
 {
@@ -82,17 +75,62 @@ TEST(SvgDocument, SegmentBounds)
     ExpectBox(other, -0.8346f, 0, 14.1421f, 14.9768f, 1e-3f);
 }
 
-TEST(SvgDocument, DocumentBounds)
+TEST(SvgDocument, ContentBounds)
 {
-    auto viewBox = SvgTest::Read(R"svg(<svg viewBox="10 20 100 50"><rect width="500" height="500"/></svg>)svg");
-    ExpectBox(Bounds(*viewBox), 10, 20, 110, 70);
-
     auto content = SvgTest::Read(R"svg(<svg><rect x="-10" y="5" width="20" height="5"/>
         <g transform="translate(40,50)"><circle r="10"/></g></svg>)svg");
-    ExpectBox(Bounds(*content), 0, 5, 50, 60);
+    SvgBox box;
+    content->GetBounds(box);
+    ExpectBox(box, -10, 5, 50, 60);
 
     auto empty = SvgTest::Read(R"svg(<svg><g/><g><g/></g></svg>)svg");
-    EXPECT_TRUE(Bounds(*empty).IsEmpty());
+    empty->GetBounds(box);
+    EXPECT_TRUE(box.IsEmpty());
+}
+
+// The user-space rectangle stretched over a picture of 8 x 6: the viewport
+// from `width` and `height` (else the viewBox's size, else the picture), the
+// viewBox fitted into it by `preserveAspectRatio`.
+TEST(SvgDocument, Viewports)
+{
+    const struct
+    {
+        const char* attributes;
+        SvgBox expected;
+    } cases[] = {
+        {R"(viewBox="10 20 100 50")", {10, 20, 110, 70}},
+        {R"(viewBox="10,20,100,50" width="100%" height="50%")", {10, 20, 110, 70}},
+        {R"(width="20" height="10")", {0, 0, 20, 10}},
+        {R"(width="20px" height=" 10 ")", {0, 0, 20, 10}},
+        {R"(width="1in" height="2.54cm")", {0, 0, 96, 96}},
+        {R"(width="3pt" height="1pc")", {0, 0, 4, 16}},
+        {R"(width="2em" height="2ex")", {0, 0, 24, 12}},
+        {"", {0, 0, 8, 6}},
+        {R"(width="50%")", {0, 0, 4, 6}},
+        {R"(width="-5" height="10 px")", {0, 0, 8, 6}}, // errors: left out
+        {R"(width="bogus" height="5furlongs")", {0, 0, 8, 6}},
+        // A square viewBox in a 20 x 10 viewport.
+        {R"(viewBox="0 0 10 10" width="20" height="10")", {-5, 0, 15, 10}},
+        {R"(viewBox="0 0 10 10" width="20" height="10" preserveAspectRatio="xMinYMid")", {0, 0, 20, 10}},
+        {R"(viewBox="0 0 10 10" width="20" height="10" preserveAspectRatio="xMaxYMax meet")", {-10, 0, 10, 10}},
+        {R"(viewBox="0 0 10 10" width="20" height="10" preserveAspectRatio="defer xMidYMid slice")", {0, 2.5f, 10, 7.5f}},
+        {R"(viewBox="0 0 10 10" width="20" height="10" preserveAspectRatio="xMidYMin slice")", {0, 0, 10, 5}},
+        {R"(viewBox="0 0 10 10" width="20" height="10" preserveAspectRatio="none")", {0, 0, 10, 10}},
+        {R"(viewBox="0 0 10 10" width="20" height="10" preserveAspectRatio="xMidYMid bogus")", {-5, 0, 15, 10}},
+        {R"(viewBox="0 0 10 10" width="20" height="10" preserveAspectRatio="xMaxYMa")", {-5, 0, 15, 10}},
+        // Nothing to show: an empty viewBox or viewport.
+        {R"(viewBox="0 0 0 10")", {0, 0, 0, 0}},
+        {R"(width="0" height="10")", {0, 0, 0, 0}},
+        {R"(viewBox="0 0 -10 10" width="20" height="10")", {0, 0, 20, 10}}, // a negative size is an error
+    };
+    for (const auto& c : cases)
+    {
+        auto root = SvgTest::Read((std::string("<svg ") + c.attributes + "/>").c_str());
+        ASSERT_TRUE(root);
+        SCOPED_TRACE(c.attributes);
+        const SvgBox box = root->GetViewport(8, 6);
+        ExpectBox(box, c.expected.x0, c.expected.y0, c.expected.x1, c.expected.y1);
+    }
 }
 
 TEST(SvgDocument, ShapesAndDegenerateShapes)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -36,6 +37,31 @@ TEST(SvgRender, PlacementMapsBoundsOntoTheImage)
     auto mirrored = Render(doc.c_str(), 200, 100, {-1, 0, 0, 1, 0, 0});
     EXPECT_EQ(mirrored->At(50, 50)[3], 0);
     EXPECT_EQ(mirrored->At(150, 50), (Pixel{0, 0, 255, 255}));
+}
+
+// A 16-unit icon drawn at 256 pixels keeps its curves round: circles from a
+// path's arcs and cubics, and from `circle`, stay within about a pixel of the
+// true circle everywhere.
+TEST(SvgRender, CurvesAreFlattenedInPixels)
+{
+    for (const char* shape : {R"svg(<path d="M1 8A7 7 0 0 1 15 8A7 7 0 0 1 1 8Z"/>)svg",
+                              R"svg(<path d="M1 8C1 4.134 4.134 1 8 1S15 4.134 15 8 11.866 15 8 15 1 11.866 1 8Z"/>)svg",
+                              R"svg(<circle cx="8" cy="8" r="7"/>)svg"})
+    {
+        auto picture = Render(Svg("0 0 16 16", shape).c_str(), 256, 256);
+        int wrong = 0;
+        for (int y = 0; y < 256; ++y)
+        {
+            for (int x = 0; x < 256; ++x)
+            {
+                const double distance = std::hypot(x + 0.5 - 128.0, y + 0.5 - 128.0);
+                const int alpha = picture->At(x, y)[3];
+                if ((distance < 112.0 - 1.5 && alpha != 255) || (distance > 112.0 + 1.5 && alpha != 0))
+                    ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << shape;
+    }
 }
 
 TEST(SvgRender, RoundedRectCorners)
@@ -222,7 +248,7 @@ TEST(SvgRender, SizesOutsideTheCapGiveNoImage)
 TEST(SvgRender, DegenerateBoundsGiveATransparentImage)
 {
     for (const char* text : {R"svg(<svg viewBox="0 0 0 10"><rect width="5" height="5"/></svg>)svg",
-                             R"svg(<svg><line x1="5" y1="0" x2="5" y2="10"/></svg>)svg", "<svg/>"})
+                             R"svg(<svg width="10" height="0"><rect width="5" height="5"/></svg>)svg", "<svg/>"})
     {
         auto picture = Render(text, 8, 8);
         ASSERT_NE(picture->image, nullptr);

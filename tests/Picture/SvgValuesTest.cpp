@@ -177,17 +177,61 @@ TEST(SvgValues, TransformLists)
     EXPECT_FLOAT_EQ(m.m[4], 3.0f);
 }
 
+// Path data to absolute commands, as the reader hands them on.
 TEST(SvgValues, PathData)
 {
-    EXPECT_EQ(Path("M 10 10 20 20"), "M10,10 M20,20 ");
-    EXPECT_EQ(Path("M10,10L20,20z"), "M10,10 L20,20 Z");
-    EXPECT_EQ(Path("m 1 1 l 2 0 h 3"), "M1,1 L3,1 L6,1 ");
-    EXPECT_EQ(Path("M 0 0 S 1 1 2 2 L 5 5"), "M0,0 L5,5 ");
-    EXPECT_EQ(Path("M0 0 Q 5 10 10 0 c 1 1 2 2 3 3 v 5"), "M0,0 Q5,10 10,0 C11,1 12,2 13,3 L13,8 ");
-    EXPECT_EQ(Path("M0 0 a 5 5 90 1 0 10 0"), "M0,0 A5,5 1.5707 1 0 10,0 ");
-    EXPECT_EQ(Path("M 1e2 1e-5"), "M100,1 M-5,0 "); // an exponent sign starts a new number
-    EXPECT_EQ(Path("M 1 2 L 3 % L 9 9"), "M1,2 L3,0 ");   // stops at a character of no set
-    EXPECT_EQ(Path("M 5"), "M5,0 ");                     // a missing argument reads 0
+    const struct
+    {
+        const char* data;
+        const char* commands;
+    } cases[] = {
+        // Pairs after a move are lines, relative after "m".
+        {"M 10 10 20 20", "M10,10 L20,20 "},
+        {"m 1 1 2 0 3 4", "M1,1 L3,1 L6,5 "},
+        {"M10,10L20,20z", "M10,10 L20,20 Z"},
+        {"m 1 1 l 2 0 h 3 v -1 H 0 V 9", "M1,1 L3,1 L6,1 L6,0 L0,0 L0,9 "},
+        // After "z" the current point is the subpath's start.
+        {"m 10 10 h 5 z m 1 1 h 2", "M10,10 L15,10 ZM11,11 L13,11 "},
+        {"M 10 10 h 5 z l 0 5", "M10,10 L15,10 ZM10,10 L10,15 "},
+        {"M 1 1 Z Z", "M1,1 ZZ"},
+        // Smooth curves reflect the last control point, or take the current
+        // point after a segment of another kind.
+        {"M 0 0 C 0 10 10 10 10 0 S 20 -10 20 0", "M0,0 C0,10 10,10 10,0 C10,-10 20,-10 20,0 "},
+        {"M 0 0 c 0 10 10 10 10 0 s 10 -10 10 0", "M0,0 C0,10 10,10 10,0 C10,-10 20,-10 20,0 "},
+        {"M 0 0 L 5 5 S 10 10 20 5", "M0,0 L5,5 C5,5 10,10 20,5 "},
+        {"M 0 0 Q 5 10 10 0 T 20 0 t 10 0", "M0,0 Q5,10 10,0 Q15,-10 20,0 Q25,10 30,0 "},
+        {"M 0 0 T 10 0", "M0,0 Q0,0 10,0 "},
+        {"M 0 0 C 0 10 10 10 10 0 T 20 0", "M0,0 C0,10 10,10 10,0 Q10,0 20,0 "},
+        {"M0 0 Q 5 10 10 0 c 1 1 2 2 3 3 v 5", "M0,0 Q5,10 10,0 C11,1 12,2 13,3 L13,8 "},
+        // Arc flags are single characters.
+        {"M0 0 a 5 5 90 1 0 10 0", "M0,0 A5,5 1.5707 1 0 10,0 "},
+        {"M 0 0 a6 6 0 0012 0", "M0,0 A6,6 0.0000 0 0 12,0 "},
+        {"M 0 0 a6,6,0,1,1,12,0 6 6 0 10-12 0", "M0,0 A6,6 0.0000 1 1 12,0 A6,6 0.0000 1 0 0,0 "},
+        {"M 0 0 A -5 5 0 0 1 10 0", "M0,0 A5,5 0.0000 0 1 10,0 "},
+        {"M 0 0 A 0 5 0 0 1 10 0", "M0,0 L10,0 "}, // no radius: a line
+        {"M 0 0 a 5 5 0 2 1 10 0", "M0,0 "},       // a flag is 0 or 1
+        // Numbers end where the grammar says.
+        {"M.5.5", "M0.5,0.5 "},
+        {"M1.5.5", "M1.5,0.5 "},
+        {"M-1-2", "M-1,-2 "},
+        {"M 1e-2 2.5e+2", "M0.01,250 "},
+        {"M 1E2-.5", "M100,-0.5 "},
+        {"M 1e 2", ""}, // "e" without digits ends the number: no second one
+        {"M 5 5 L 1. 2.", "M5,5 L1,2 "},
+        {"M +3 -4", "M3,-4 "},
+        // Errors keep what came before them.
+        {"M 1 2 L 3 % L 9 9", "M1,2 "},
+        {"M 5", ""},
+        {"M 1 2 L 3", "M1,2 "},
+        {"L 1 2 M 3 4", ""}, // the data must begin with a move
+        {"M 1 2 Z 3 4", "M1,2 Z"},
+        {"M 1 2 , , L 3 4", "M1,2 "},
+        {"M 1 2 X 3 4", "M1,2 "},
+        {"M 0x10 0", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Path(c.data), c.commands) << c.data;
 }
 
 // Numbers read the same whatever LC_NUMERIC says: a decimal-comma locale is

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +95,39 @@ TEST_F(SvgRasterTest, WritesPngAndTex)
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(tex)), std::istreambuf_iterator<char>());
     EXPECT_GT(bytes.size(), 20u * 8u * 4u);
     EXPECT_FALSE(fs::exists(folder / "out.tex.partial"));
+}
+
+// PNG holds straight colour; the ".tex" keeps the renderer's pixels, colour
+// multiplied by alpha, as the game uploads them.
+TEST_F(SvgRasterTest, PngAlphaIsStraight)
+{
+    const fs::path in = Write("half.svg", R"svg(<svg viewBox="0 0 4 4"><rect width="4" height="4" fill="white"
+        fill-opacity="0.5"/><rect width="2" height="2" fill="#4080c0" fill-opacity="0.25"/></svg>)svg");
+    ASSERT_EQ(Raster(in, folder / "out.png", "4x4"), 0);
+    const Rgba png = ReadPng(folder / "out.png");
+    auto near = [](const uint8_t* p, std::vector<int> expected) {
+        for (int c = 0; c < 4; ++c)
+            if (std::abs(int(p[c]) - expected[size_t(c)]) > 2)
+                return false;
+        return true;
+    };
+    const uint8_t* white = &png.pixels[(3 * 4 + 3) * 4];
+    EXPECT_TRUE(near(white, {255, 255, 255, 128})) << int(white[0]) << " " << int(white[3]);
+    // A quarter of the blue over the half white: (0.25 blue + 0.375 white) / 0.625.
+    const uint8_t* mixed = png.pixels.data();
+    EXPECT_TRUE(near(mixed, {179, 204, 230, 160})) << int(mixed[0]) << " " << int(mixed[1]) << " " << int(mixed[2])
+                                                   << " " << int(mixed[3]);
+
+    ASSERT_EQ(Raster(in, folder / "out.tex", "4x4"), 0);
+    std::ifstream file(folder / "out.tex", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::unique_ptr<Pelvane::ImageData> tex(Pelvane::ReadTexContainer(bytes.data(), uint32_t(bytes.size())));
+    ASSERT_TRUE(tex);
+    uint32_t size = 0;
+    const uint8_t* pixels = tex->GetLevel(0, 0, size);
+    ASSERT_GE(size, 64u);
+    const uint8_t* texWhite = pixels + (3 * 4 + 3) * 4; // B, G, R, A
+    EXPECT_EQ(std::vector<int>(texWhite, texWhite + 4), (std::vector<int>{126, 126, 126, 127}));
 }
 
 TEST_F(SvgRasterTest, RefusalsNameTheFileAndWriteNothing)
@@ -217,5 +251,5 @@ TEST_F(SvgRasterTest, CorpusMatchesThePeer)
             ++compared;
         }
     }
-    EXPECT_EQ(compared, 2 * 9);
+    EXPECT_EQ(compared, 2 * 19);
 }

@@ -1,6 +1,7 @@
 // svgraster IN.svg OUT.png|OUT.tex WIDTHxHEIGHT
-// Renders a vector image with the identity placement (its bounds stretched
-// over the whole picture) and writes it as PNG or as a ".tex" container.
+// Renders a vector image with the identity placement (its viewport stretched
+// over the whole picture) and writes it as PNG (straight alpha) or as a ".tex"
+// container (the renderer's pixels as they are, as the game uploads them).
 // On any failure it names the file and the cause, exits non-zero and leaves
 // no output file behind.
 #include "Core/SmartPtr.h"
@@ -11,6 +12,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -100,14 +102,20 @@ int main(int argc, char** argv)
     bool written = false;
     if (png)
     {
+        // The renderer's blend leaves colour multiplied by alpha; PNG holds
+        // it straight.
         std::vector<uint8_t> rgba(image->GetByteSize());
         const uint8_t* bgra = image->GetPixels();
         for (size_t i = 0; i < rgba.size(); i += 4)
         {
-            rgba[i] = bgra[i + 2];
-            rgba[i + 1] = bgra[i + 1];
-            rgba[i + 2] = bgra[i];
-            rgba[i + 3] = bgra[i + 3];
+            const unsigned alpha = bgra[i + 3];
+            auto straight = [alpha](unsigned c) {
+                return alpha == 0 ? uint8_t(0) : uint8_t(std::min(255u, (c * 255u + alpha / 2) / alpha));
+            };
+            rgba[i] = straight(bgra[i + 2]);
+            rgba[i + 1] = straight(bgra[i + 1]);
+            rgba[i + 2] = straight(bgra[i]);
+            rgba[i + 3] = uint8_t(alpha);
         }
         written = Pelvane::PngFile::WriteRGBA8(partial.c_str(), rgba.data(), uint32_t(width), uint32_t(height));
     }
