@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +95,25 @@ TEST_F(SvgRasterTest, WritesPngAndTex)
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(tex)), std::istreambuf_iterator<char>());
     EXPECT_GT(bytes.size(), 20u * 8u * 4u);
     EXPECT_FALSE(fs::exists(folder / "out.tex.partial"));
+}
+
+// The ".tex" holds its pixels in the layout the texture upload takes, bytes
+// R, G, B, A: loading it converts nothing.
+TEST_F(SvgRasterTest, TexHoldsTheUploadLayout)
+{
+    const fs::path in =
+        Write("orange.svg", R"svg(<svg viewBox="0 0 10 10"><rect width="5" height="10" fill="#ff8000"/></svg>)svg");
+    ASSERT_EQ(Raster(in, folder / "out.tex", "20x8"), 0);
+    std::ifstream tex(folder / "out.tex", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(tex)), std::istreambuf_iterator<char>());
+    std::unique_ptr<Pelvane::ImageData> image(Pelvane::ReadTexContainer(bytes.data(), uint32_t(bytes.size())));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->format, Pelvane::PixelFormatRGBA8);
+    uint32_t size = 0;
+    const uint8_t* pixels = image->GetLevel(0, 0, size);
+    ASSERT_EQ(size, 20u * 8u * 4u);
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 4), (std::vector<uint8_t>{255, 128, 0, 255}));
+    EXPECT_EQ(pixels[(4 * 20 + 15) * 4 + 3], 0); // the right half is empty
 }
 
 TEST_F(SvgRasterTest, RefusalsNameTheFileAndWriteNothing)
