@@ -1,5 +1,6 @@
 #include "Audio/SoundBank.h"
 
+#include "Audio/DecodedSound.h"
 #include "Audio/LoadSoundData.h"
 #include "Audio/MemorySample.h"
 #include "Core/Log.h"
@@ -7,6 +8,7 @@
 #include "IO/File.h"
 #include "IO/FileSystemRegistry.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +39,22 @@ std::string LowerName(const char* name)
     return lower;
 }
 
+constexpr size_t kNoHolder = SIZE_MAX;
+
+// The place in the search order of the first file system that holds path.
+size_t FirstHolder(const char* path)
+{
+    const std::vector<IFileSystem*>& mounted = FileSystemRegistry::GetInstance().GetMounted();
+    for (size_t i = 0; i < mounted.size(); ++i)
+    {
+        if (mounted[i]->Exists(path))
+        {
+            return i;
+        }
+    }
+    return kNoHolder;
+}
+
 } // namespace
 
 SoundBank& SoundBank::GetInstance()
@@ -64,7 +82,18 @@ SmartPtr<ISampleData> SoundBank::GetSound(const char* name, bool streamed)
     SmartPtr<ISampleData> loaded;
     const std::string file = LowerName(name);
     const std::string oggPath = "sound/" + file + ".ogg";
-    if (FileSystemRegistry::GetInstance().Exists(oggPath.c_str()))
+    // A sound kept whole in memory comes decoded when the file system that
+    // serves its Ogg file (or one asked before it) holds it decoded.
+    if (!streamed)
+    {
+        const std::string decodedPath = "sound/" + file + DecodedSoundSuffix;
+        const size_t decodedAt = FirstHolder(decodedPath.c_str());
+        if (decodedAt != kNoHolder && decodedAt <= FirstHolder(oggPath.c_str()))
+        {
+            loaded = LoadDecodedSound(decodedPath.c_str());
+        }
+    }
+    if (!loaded && FileSystemRegistry::GetInstance().Exists(oggPath.c_str()))
     {
         loaded = LoadSoundData(oggPath.c_str(), streamed, false);
     }

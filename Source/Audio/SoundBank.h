@@ -20,9 +20,11 @@ class SoundBank
 public:
     static SoundBank& GetInstance();
 
-    // The cached sound, else "sound/<name>.ogg" or, failing that, the raw
-    // PCM "sfx/<name>.wav.pcm", the name lower-cased (A-Z only) in both
-    // paths: names match whatever their case. Null when neither loads.
+    // The cached sound, else (kept in memory, not streamed) the decoded
+    // "sound/<name>.samples" when it is served from where the Ogg file is or
+    // before it, else "sound/<name>.ogg" or, failing that, the raw PCM
+    // "sfx/<name>.wav.pcm", the name lower-cased (A-Z only) in every path:
+    // names match whatever their case. Null when none loads.
     SmartPtr<ISampleData> GetSound(const char* name, bool streamed);
     // Drops the cached sound; voices still playing it keep it alive.
     void Unload(const char* name);

@@ -244,10 +244,12 @@ bool Texture2D::Upload()
     }
     else
     {
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(entry->glFormat), upload->width, upload->height, 0,
-                     entry->glFormat, entry->glType, bytes);
+        // The filters first: a texture that is known to have no mipmaps when
+        // its pixels arrive is given storage for one level only.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(entry->glFormat), upload->width, upload->height, 0,
+                     entry->glFormat, entry->glType, bytes);
     }
     const GLenum error = glGetError();
     ClearGLErrors();

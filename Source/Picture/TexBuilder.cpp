@@ -67,4 +67,20 @@ bool BuildTexFromRGBA8(const uint8_t* rgba, uint32_t width, uint32_t height, std
     return WriteTexContainer(image, out);
 }
 
+bool BuildTexInUploadLayout(ImageData& picture, std::vector<uint8_t>& out)
+{
+    if (picture.format == PixelFormatRGBA8)
+    {
+        return WriteTexContainer(picture, out);
+    }
+    // The converter the upload would run: the pixels reach the GPU the same.
+    std::unique_ptr<ImageData> converted(ConvertPixelFormat(picture, PixelFormatRGBA8));
+    if (!converted)
+    {
+        PELVANE_LOG_ERROR("tex: cannot convert the picture to RGBA8");
+        return false;
+    }
+    return WriteTexContainer(*converted, out);
+}
+
 } // namespace Pelvane

@@ -2,11 +2,13 @@
 
 #include "Core/Log.h"
 #include "IO/File.h"
+#include "IO/FileSystem.h"
 #include "Picture/AtlasKeyBuilder.h"
 #include "Text/FontManager.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYSTEM_H
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,30 @@
 
 namespace Pelvane
 {
+
+// The font file as a FreeType stream: the file stays open while the face
+// lives, and every read (under the FreeType lock) seeks and reads from it,
+// so that a large face costs only the tables and glyphs that are used.
+struct FontFileSource
+{
+    explicit FontFileSource(const char* name) : file(name) {}
+
+    static unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count)
+    {
+        auto* self = static_cast<FontFileSource*>(stream->descriptor.pointer);
+        IFileStream* open = self->file.GetStream();
+        const unsigned long size = stream->size;
+        if (offset > size || !open->Seek(SeekFromStart, static_cast<int32_t>(offset)))
+            return count == 0 ? 1 : 0; // a failed seek (count 0) answers non-zero
+        if (count == 0)
+            return 0;
+        const unsigned long n = std::min(count, size - offset);
+        return n != 0 && open->Read(buffer, static_cast<uint32_t>(n)) ? n : 0;
+    }
+
+    File file;
+    FT_StreamRec stream{};
+};
 
 FontFace::FontFace(const char* name, FontManager* owner) : manager(owner)
 {
@@ -32,20 +58,25 @@ FontFace::FontFace(const char* name, FontManager* owner) : manager(owner)
     }
     ScopedLock guard(manager->GetFreeTypeLock());
     std::snprintf(fileName, sizeof(fileName), "%s", name);
-    File file(fileName);
-    if (!file.Load() || file.GetSize() == 0)
+    source = std::make_unique<FontFileSource>(fileName);
+    // Offsets are handed to the stream's 32-bit seek.
+    if (!source->file.Open() || source->file.GetSize() == 0 || source->file.GetSize() > 0x7FFFFFFFu)
     {
         PELVANE_LOG_WARNING("Font file %s could not be read", fileName);
+        source.reset();
         return;
     }
-    fileBytes.assign(file.GetData(), file.GetData() + file.GetSize());
-    file.Unload();
-    if (FT_New_Memory_Face(manager->GetLibrary(), fileBytes.data(), static_cast<FT_Long>(fileBytes.size()), 0,
-                           &face) != 0)
+    source->stream.size = source->file.GetSize();
+    source->stream.descriptor.pointer = source.get();
+    source->stream.read = &FontFileSource::Read;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &source->stream;
+    if (FT_Open_Face(manager->GetLibrary(), &args, 0, &face) != 0)
     {
         PELVANE_LOG_WARNING("Font file %s is not a font FreeType reads", fileName);
         face = nullptr;
-        fileBytes = std::vector<uint8_t>();
+        source.reset();
         return;
     }
     FT_CharMap chosen = face->num_charmaps > 0 ? face->charmaps[0] : nullptr;

@@ -1,4 +1,5 @@
-// One TrueType font file, read whole into memory and opened with FreeType.
+// One TrueType font file, opened with FreeType, which reads from the open
+// file only the tables and glyphs it needs.
 // Hands out glyphs for (code point, size, effect) from the shared glyph atlas
 // of the font manager, rendering and filtering them on a miss; chains to
 // fallback faces for code points it lacks; measures glyphs without rendering
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 typedef struct FT_FaceRec_* FT_Face;
@@ -22,6 +24,7 @@ namespace Pelvane
 {
 
 class FontManager;
+struct FontFileSource;
 struct AtlasNode;
 struct AtlasKeyBuilder;
 
@@ -93,7 +96,8 @@ private:
     char fileName[256] = {};
     FontManager* manager;
     std::vector<FontFace*> fallbacks;
-    std::vector<uint8_t> fileBytes;
+    // The open file FreeType reads from; it outlives the face.
+    std::unique_ptr<FontFileSource> source;
     FT_Face face = nullptr;
     float cachedSize = -100.0f;
     int32_t cachedResolution = -100;

@@ -126,8 +126,27 @@ TEST_F(SvgRasterTest, PngAlphaIsStraight)
     uint32_t size = 0;
     const uint8_t* pixels = tex->GetLevel(0, 0, size);
     ASSERT_GE(size, 64u);
-    const uint8_t* texWhite = pixels + (3 * 4 + 3) * 4; // B, G, R, A
+    const uint8_t* texWhite = pixels + (3 * 4 + 3) * 4; // R, G, B, A
     EXPECT_EQ(std::vector<int>(texWhite, texWhite + 4), (std::vector<int>{126, 126, 126, 127}));
+}
+
+// The ".tex" holds its pixels in the layout the texture upload takes, bytes
+// R, G, B, A: loading it converts nothing.
+TEST_F(SvgRasterTest, TexHoldsTheUploadLayout)
+{
+    const fs::path in =
+        Write("orange.svg", R"svg(<svg viewBox="0 0 10 10"><rect width="5" height="10" fill="#ff8000"/></svg>)svg");
+    ASSERT_EQ(Raster(in, folder / "out.tex", "20x8"), 0);
+    std::ifstream tex(folder / "out.tex", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(tex)), std::istreambuf_iterator<char>());
+    std::unique_ptr<Pelvane::ImageData> image(Pelvane::ReadTexContainer(bytes.data(), uint32_t(bytes.size())));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->format, Pelvane::PixelFormatRGBA8);
+    uint32_t size = 0;
+    const uint8_t* pixels = image->GetLevel(0, 0, size);
+    ASSERT_EQ(size, 20u * 8u * 4u);
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 4), (std::vector<uint8_t>{255, 128, 0, 255}));
+    EXPECT_EQ(pixels[(4 * 20 + 15) * 4 + 3], 0); // the right half is empty
 }
 
 TEST_F(SvgRasterTest, RefusalsNameTheFileAndWriteNothing)

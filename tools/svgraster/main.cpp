@@ -8,7 +8,7 @@
 #include "Picture/PngFile.h"
 #include "Picture/SvgDocument.h"
 #include "Picture/SvgReader.h"
-#include "Picture/TexContainer.h"
+#include "Picture/TexBuilder.h"
 
 #include <tinyxml.h>
 
@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     else
     {
         std::vector<uint8_t> tex;
-        if (Pelvane::WriteTexContainer(*image, tex))
+        if (Pelvane::BuildTexInUploadLayout(*image, tex))
         {
             std::ofstream out(partial, std::ios::binary);
             out.write(reinterpret_cast<const char*>(tex.data()), std::streamsize(tex.size()));

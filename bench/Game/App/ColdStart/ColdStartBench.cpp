@@ -7,8 +7,8 @@
 //
 // The game's runs share one save folder, as a player's starts do: one run
 // before the timed ones makes the save and the caches (its time is the
-// counter fresh_ms). At the end the ratio of the means and one run's
-// PROFILE lines are printed.
+// counter fresh_ms). At the end each side's median over every repetition's
+// mean, their ratio, and one run's PROFILE lines are printed.
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -115,9 +116,25 @@ std::vector<std::string> GameCommand()
     return {KIVASTOREL_PROGRAM, "--headless", "--fixed-step", "--save", (WorkFolder() / "save").string()};
 }
 
-double gameMean = 0.0;
-double floorMean = 0.0;
+// Each repetition's mean, of the game and of the floor.
+std::vector<double> gameMeans;
+std::vector<double> floorMeans;
 std::vector<std::string> profileLines;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+double Mean(const std::vector<double>& values)
+{
+    double total = 0.0;
+    for (double value : values)
+        total += value;
+    return total / static_cast<double>(values.size());
+}
 
 void BM_ColdStartToFirstInteractiveFrame(benchmark::State& state)
 {
@@ -141,7 +158,7 @@ void BM_ColdStartToFirstInteractiveFrame(benchmark::State& state)
         state.SetIterationTime(last.seconds);
         total += last.seconds;
     }
-    gameMean = total / static_cast<double>(state.iterations());
+    gameMeans.push_back(total / static_cast<double>(state.iterations()));
     state.counters["fresh_ms"] = fresh.seconds * 1000.0;
     profileLines.clear();
     for (const std::string& line : last.lines)
@@ -165,7 +182,7 @@ void BM_FloorOneClearedFrame(benchmark::State& state)
         state.SetIterationTime(floor.seconds);
         total += floor.seconds;
     }
-    floorMean = total / static_cast<double>(state.iterations());
+    floorMeans.push_back(total / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_FloorOneClearedFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -180,11 +197,15 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (gameMean > 0.0 && floorMean > 0.0)
+    if (!gameMeans.empty() && !floorMeans.empty())
     {
-        std::printf("cold start to the first interactive frame: %.1f ms; the floor (one cleared frame): %.1f ms; "
-                    "ratio %.1f (goal: the game within 300 ms)\n",
-                    gameMean * 1000.0, floorMean * 1000.0, gameMean / floorMean);
+        const double gameTime = Median(gameMeans);
+        const double floorTime = Median(floorMeans);
+        std::printf("over %zu and %zu repetitions, the median (mean) of the repetitions' means: cold start to the "
+                    "first interactive frame %.1f ms (%.1f ms); the floor (one cleared frame) %.1f ms (%.1f ms); "
+                    "ratio of the medians %.1f (goal: the game within 250 ms)\n",
+                    gameMeans.size(), floorMeans.size(), gameTime * 1000.0, Mean(gameMeans) * 1000.0, floorTime * 1000.0,
+                    Mean(floorMeans) * 1000.0, gameTime / floorTime);
         std::printf("one run's start-up:\n");
         for (const std::string& line : profileLines)
             std::printf("  %s\n", line.c_str());
