@@ -135,7 +135,9 @@ TEST_F(SliceFlashTest, AFlashWhoseFruitIsGoneLetsGoWithoutTouchingIt)
     {
         Fruit gone;
         Spawn(3, &gone);
-        Frame();
+        for (int frame = 0; frame < 5; ++frame)
+            Frame();
+        ASSERT_EQ(Active().at(0)->age, SliceFlashes::kHoldAge);
     }
     Fruit next;
     Frame();
