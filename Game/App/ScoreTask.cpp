@@ -10,6 +10,7 @@
 #include "Game/Waves/PowerUpManager.h"
 #include "UI/Component.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -88,6 +89,13 @@ struct ScoreModule
 
 int DefaultScoreFilter(int points);
 
+// Scores stop at the ends of the 32-bit range rather than wrap: a product of
+// |points| and two multipliers below 2^31 each fits in 64 bits.
+int32_t Saturate(int64_t value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 ScoreModule& Module()
 {
     static ScoreModule module{ScoreTask::ScoreFilter(&DefaultScoreFilter)};
@@ -100,7 +108,7 @@ int DefaultScoreFilter(int points)
         return points;
     const PowerUpManager& powers = PowerUpManager::GetInstance();
     const int32_t* factors = points > 0 ? powers.gainMultipliers : powers.lossMultipliers;
-    return points * factors[0] * factors[1];
+    return Saturate(static_cast<int64_t>(points) * factors[0] * factors[1]);
 }
 
 uint8_t MissesOf(int32_t player)
@@ -202,13 +210,14 @@ void ScoreTask::AddScore(int32_t points, int32_t player, bool countStatistics, b
     {
         // Trailing players catch up; a score may go below 0 and gives no
         // life back.
-        const int32_t asked = points >= 1 ? points * GetVersusClassicMultiplier(player) : points;
-        now = old + filter.Call(asked);
+        const int32_t asked =
+            points >= 1 ? Saturate(static_cast<int64_t>(points) * GetVersusClassicMultiplier(player)) : points;
+        now = Saturate(static_cast<int64_t>(old) + filter.Call(asked));
         players[player].score = now;
     }
     else
     {
-        now = old + filter.Call(points);
+        now = Saturate(static_cast<int64_t>(old) + filter.Call(points));
         if (now < 0 && mode != kOnlineVersus)
             now = 0;
         players[player].score = now;
@@ -223,7 +232,7 @@ void ScoreTask::AddScore(int32_t points, int32_t player, bool countStatistics, b
 
     // What follows counts the points as asked, before any multiplier.
     if (bonus)
-        bonusPoints += points;
+        bonusPoints = Saturate(static_cast<int64_t>(bonusPoints) + points);
     if (points >= 1 && countStatistics && player <= 1 && game_work.saveData != nullptr)
     {
         SaveData& save = *game_work.saveData;

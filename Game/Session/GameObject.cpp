@@ -3,9 +3,89 @@
 #include "Game/Session/ObjectHeap.h"
 #include "Render/CollisionShape.h"
 
-GameObject::GameObject() = default;
+#include <vector>
 
-GameObject::~GameObject() = default;
+namespace
+{
+
+// One entry per living object: the object and the serial of its current
+// life. A slot freed by a deleted object is reused by the next one made,
+// under a new serial. The table grows with the most objects alive at once
+// and never shrinks, so play does not allocate for it.
+struct HandleTable
+{
+    struct Slot
+    {
+        GameObject* object = nullptr;
+        uint32_t serial = 0;
+    };
+
+    std::vector<Slot> slots;
+    std::vector<uint32_t> freeSlots;
+    uint32_t lastSerial = 0;
+
+    uint32_t NewSerial()
+    {
+        if (++lastSerial == 0)
+            lastSerial = 1;
+        return lastSerial;
+    }
+};
+
+HandleTable& Handles()
+{
+    static HandleTable table;
+    return table;
+}
+
+} // namespace
+
+GameObject::GameObject()
+{
+    HandleTable& table = Handles();
+    if (table.freeSlots.empty())
+    {
+        handleSlot = static_cast<uint32_t>(table.slots.size());
+        table.slots.emplace_back();
+    }
+    else
+    {
+        handleSlot = table.freeSlots.back();
+        table.freeSlots.pop_back();
+    }
+    table.slots[handleSlot] = {this, table.NewSerial()};
+}
+
+GameObject::~GameObject()
+{
+    HandleTable& table = Handles();
+    table.slots[handleSlot] = {};
+    table.freeSlots.push_back(handleSlot);
+}
+
+void GameObject::RetireHandles()
+{
+    HandleTable& table = Handles();
+    table.slots[handleSlot].serial = table.NewSerial();
+}
+
+GameObjectHandle::GameObjectHandle(const GameObject* object)
+{
+    if (object == nullptr)
+        return;
+    slot = object->handleSlot;
+    serial = Handles().slots[slot].serial;
+}
+
+GameObject* GameObjectHandle::Get() const
+{
+    if (serial == 0)
+        return nullptr;
+    const HandleTable& table = Handles();
+    if (slot >= table.slots.size() || table.slots[slot].serial != serial)
+        return nullptr;
+    return table.slots[slot].object;
+}
 
 void GameObject::operator delete(void* p)
 {

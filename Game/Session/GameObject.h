@@ -4,7 +4,8 @@
 // Objects live in blocks of the object heap (ObjectHeap): the factory
 // constructs each kind in place, and deleting an object hands its block
 // back. The object manager owns them while they are listed and keeps
-// released ones for reuse.
+// released ones for reuse. Whatever holds on to an object beyond the frame
+// it was handed out in keeps a GameObjectHandle, not a pointer.
 #pragma once
 
 #include "Core/Vector3.h"
@@ -59,6 +60,11 @@ public:
     virtual void HandleMessage(uint32_t unused, const uint32_t* message);
     virtual void Reserved12();
 
+    // The handles taken so far no longer find this object: the object
+    // manager calls it when it takes the object back into its pool, where
+    // it waits to be made again as another one.
+    void RetireHandles();
+
     uint16_t networkHandle = 0; // handle in the network registry; 0 = none
     uint32_t flags = 0;
     Pelvane::Vector3 position{0.0f, 0.0f, 0.0f};
@@ -68,4 +74,33 @@ public:
     uint8_t type = 0;      // object type id, set by the object manager
     uint16_t rotation = 0; // binary angle, for the kinds that turn
     Pelvane::CollisionShape* collider = nullptr; // owned
+
+private:
+    friend class GameObjectHandle;
+    // The object's entry in the handle table, kept for its life.
+    uint32_t handleSlot = 0;
+};
+
+// A weak reference to a game object: Get answers the object while it lives
+// and has not been retired since the handle was taken (RetireHandles), and
+// null afterwards, whether the object was deleted (the game task's exit
+// deletes every object) or went back to the pool. Handles are plain values;
+// the table behind them belongs to the main thread.
+class GameObjectHandle
+{
+public:
+    GameObjectHandle() = default;
+    GameObjectHandle(std::nullptr_t) {}
+    // Empty for null.
+    GameObjectHandle(const GameObject* object);
+
+    GameObject* Get() const;
+    bool IsEmpty() const { return serial == 0; }
+    void Clear() { serial = 0; }
+
+private:
+    uint32_t slot = 0;
+    // 0: empty. Each object gets a new serial when it is made and when it
+    // is retired, so a serial finds one object's one life only.
+    uint32_t serial = 0;
 };

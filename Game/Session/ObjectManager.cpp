@@ -168,6 +168,8 @@ void ObjectManager::DeleteObject(GameObject* obj)
 
 void ObjectManager::AddToPool(GameObject* obj)
 {
+    // Whatever held on to it lets go: it comes back as another object.
+    obj->RetireHandles();
     if (poolCount < kPoolCapacity)
     {
         pool[poolCount++] = obj;

@@ -134,14 +134,14 @@ void Fruit::SpawnSliceFlash(const Vector3& position, float angle, float size, in
         for (int32_t i = 0; i < g_pool.activeCount; ++i)
         {
             SliceFlash& flash = *g_pool.active[i];
-            if (flash.attachedFruit != attachTo)
+            if (flash.attachedFruit.Get() != attachTo)
                 continue;
             if (first)
             {
                 first = false;
                 continue;
             }
-            flash.attachedFruit = nullptr;
+            flash.attachedFruit.Clear();
             flash.age = SliceFlashes::kEndAge;
         }
     }
@@ -155,7 +155,7 @@ void Fruit::SpawnSliceFlash(const Vector3& position, float angle, float size, in
 void Fruit::DetachSliceFlashes()
 {
     for (int32_t i = 0; i < g_pool.activeCount; ++i)
-        g_pool.active[i]->attachedFruit = nullptr;
+        g_pool.active[i]->attachedFruit.Clear();
 }
 
 // --- Fruit::UpdateAndDrawSliceFlashes
@@ -171,14 +171,17 @@ void Fruit::UpdateAndDrawSliceFlashes(float t, int32_t pass)
     {
         SliceFlash& flash = *g_pool.active[i];
         flash.age += flash.speed * t * kAgeRate * (flash.kind == 0 ? 1.0f : kOtherKindsRate);
-        if (flash.attachedFruit != nullptr)
+        // A fruit that is gone lets its flash go as a cut does; the flash
+        // carries on alone.
+        const Fruit* fruit = static_cast<const Fruit*>(flash.attachedFruit.Get());
+        if (fruit == nullptr || fruit->sliced != 0)
+            flash.attachedFruit.Clear();
+        if (fruit != nullptr)
         {
-            if (flash.attachedFruit->sliced != 0)
-                flash.attachedFruit = nullptr;
             if (flash.age > SliceFlashes::kHoldAge)
                 flash.age = SliceFlashes::kHoldAge;
         }
-        const bool attached = flash.attachedFruit != nullptr;
+        const bool attached = !flash.attachedFruit.IsEmpty();
 
         if (flash.age >= SliceFlashes::kEndAge)
         {

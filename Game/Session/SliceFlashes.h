@@ -9,10 +9,9 @@
 #pragma once
 
 #include "Core/Vector3.h"
+#include "Game/Session/GameObject.h"
 
 #include <cstdint>
-
-class Fruit;
 
 struct SliceFlash
 {
@@ -25,8 +24,10 @@ struct SliceFlash
     Pelvane::Vector3 position{};
     // 0-3: the model and the draw pass (pass 1 draws kind 3 only).
     int32_t kind = 0;
-    // While set and the fruit is whole the flash holds at age 3.
-    Fruit* attachedFruit = nullptr;
+    // While set and the fruit is whole the flash holds at age 3. A handle,
+    // not a pointer: a flash outlives its fruit when the fruit is deleted
+    // (the game task's exit) or pooled, and then it lets go.
+    GameObjectHandle attachedFruit;
     // Factor on the ageing rate.
     float speed = 1.0f;
 };

@@ -187,14 +187,35 @@ bool GlobalProbabilityTimed::TrySpawn(const GlobalProbabilityContext& context, i
     if (counter < 0 || !(context.gameTime > static_cast<float>(counter)) || !CanSpawn(context))
         return false;
     type = PickFruit();
-    game_work.saveData->AddValue(name.CStr(), nameHash, -2 * maxWait, false, false);
+    game_work.saveData->AddValue(name.CStr(), nameHash, -SpentShift(), false, false);
     return true;
 }
 
 void GlobalProbabilityTimed::OnSpawned()
 {
     if (game_work.saveData != nullptr)
-        game_work.saveData->AddValue(name.CStr(), nameHash, 2 * maxWait, false, false);
+        game_work.saveData->AddValue(name.CStr(), nameHash, SpentShift(), false, false);
+}
+
+void GlobalProbabilityTimed::ReadExtra(const TiXmlElement& element)
+{
+    // The spent shift is twice maxWait: both waits are held to a range
+    // where it fits in 32 bits (about 34 years of game time).
+    for (int32_t* wait : {&minWait, &maxWait})
+    {
+        const int32_t held = std::clamp(*wait, -kMaxWait, kMaxWait);
+        if (held != *wait)
+        {
+            PELVANE_LOG_ERROR("Global probabilities, line %d: rule \"%s\" waits %d s, held to %d s", element.Row(),
+                              name.CStr(), static_cast<int>(*wait), static_cast<int>(held));
+            *wait = held;
+        }
+    }
+}
+
+int32_t GlobalProbabilityTimed::SpentShift() const
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(2 * static_cast<int64_t>(maxWait), -INT32_MAX, INT32_MAX));
 }
 
 void GlobalProbabilityTimed::Reset()

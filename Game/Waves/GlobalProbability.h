@@ -76,9 +76,19 @@ public:
 class GlobalProbabilityTimed : public GlobalProbability
 {
 public:
+    // The largest minWait or maxWait a file may give (seconds); further out
+    // they are held to it, with a log line.
+    static constexpr int32_t kMaxWait = 0x3FFFFFFF;
+
+    void ReadExtra(const TiXmlElement& element) override;
     bool TrySpawn(const GlobalProbabilityContext& context, int32_t& type) override;
     void OnSpawned() override;
     void Reset() override;
+
+private:
+    // What the counter drops by when the rule fires, and rises by again
+    // when its fruit was not thrown: 2 x maxWait.
+    int32_t SpentShift() const;
 };
 
 class GlobalProbabilityPointBased : public GlobalProbability

@@ -65,6 +65,16 @@ bool AnyBombWaiting()
     return false;
 }
 
+// Players are 0, 1 and 2; any other number is refused with a log line.
+bool ValidPlayer(int32_t player, const char* what)
+{
+    if (player >= 0 && player < kWavePlayerCount)
+        return true;
+    PELVANE_LOG_ERROR("WaveManager::%s: no player %d (players are 0 to %d)", what, static_cast<int>(player),
+                      static_cast<int>(kWavePlayerCount - 1));
+    return false;
+}
+
 bool AllBombs(const std::vector<int32_t>& types)
 {
     return std::all_of(types.begin(), types.end(), [](int32_t type) { return type == kTypeBomb; });
@@ -80,6 +90,8 @@ bool IsAnyFruitName(const Pelvane::AsciiString& name)
 
 int32_t WaveManager::StartNextWave(int32_t player)
 {
+    if (!ValidPlayer(player, "StartNextWave"))
+        return -1;
     const int32_t mode = CurrentMode();
     WaveHooks& hooks = GetWaveHooks();
 
@@ -112,7 +124,7 @@ int32_t WaveManager::StartNextWave(int32_t player)
     const int32_t count = waveCount[player];
     WaveInfo* chosen = &list.front();
     waveCandidates.clear();
-    uint32_t sum = 0;
+    uint64_t sum = 0;
     for (WaveInfo& wave : list)
     {
         if (wave.regrowthInUse > 0.0f)
@@ -132,7 +144,7 @@ int32_t WaveManager::StartNextWave(int32_t player)
         if (eligible && !TagList::Intersects(wave.excludeTags.get(), excluded))
         {
             waveCandidates.push_back(&wave);
-            sum += static_cast<uint32_t>(std::max(wave.currentChance, 0));
+            sum += static_cast<uint64_t>(std::max(wave.currentChance, 0));
         }
     }
 
@@ -164,12 +176,13 @@ int32_t WaveManager::StartNextWave(int32_t player)
     if (waveCandidates.size() >= 2)
     {
         // A zero sum keeps the raw draw: no running total exceeds it and the
-        // first candidate stays.
-        const uint32_t r = WaveRandom::RawBelow(*generatorInUse, 10u * sum);
-        uint32_t running = 0;
+        // first candidate stays. Totals past 32 bits (chances near the i32
+        // limit) are drawn over the whole total rather than wrapped.
+        const uint64_t r = WaveRandom::WideBelow(*generatorInUse, 10u * sum);
+        uint64_t running = 0;
         for (WaveInfo* candidate : waveCandidates)
         {
-            running += 10u * static_cast<uint32_t>(std::max(candidate->currentChance, 0));
+            running += 10u * static_cast<uint64_t>(std::max(candidate->currentChance, 0));
             if (running > r)
             {
                 chosen = candidate;
@@ -184,7 +197,11 @@ int32_t WaveManager::StartNextWave(int32_t player)
         int32_t games = wave.gamesMin;
         // A maximum below the minimum draws below a negative number: 0.
         if (wave.gamesMax != wave.gamesMin)
-            games += static_cast<int32_t>(WaveRandom::Below(*generatorInUse, wave.gamesMax - wave.gamesMin));
+        {
+            const int64_t spread = static_cast<int64_t>(wave.gamesMax) - wave.gamesMin;
+            games += static_cast<int32_t>(
+                WaveRandom::Below(*generatorInUse, static_cast<int32_t>(std::max<int64_t>(spread, 0))));
+        }
         if (game_work.saveData != nullptr)
             game_work.saveData->waveCounts[mode][wave.index] = games;
         wave.regrowthInUse = 0.0f;
@@ -347,7 +364,7 @@ int32_t WaveManager::ApplyOverrides(int32_t type, int32_t player, float launchCu
 void WaveManager::UpdateSpawning(float dt, int32_t player)
 {
     bool held = false;
-    if (halt != 0)
+    if (halt != 0 || !ValidPlayer(player, "UpdateSpawning"))
         return;
 
     UpdateBlitzMeter(dt);
@@ -444,7 +461,7 @@ void WaveManager::UpdateSpawning(float dt, int32_t player)
 
 bool WaveManager::IsWaitingForObjects(int32_t player)
 {
-    if (waitingForObjects[player] == 0)
+    if (!ValidPlayer(player, "IsWaitingForObjects") || waitingForObjects[player] == 0)
         return false;
     ObjectManager& objects = ObjectManager::GetInstance();
     bool waiting = false;
@@ -488,9 +505,11 @@ void WaveManager::PrepareGameCounts(bool countDown)
         }
         else
         {
-            const int32_t s = wave.gamesMin + wave.gamesMax;
-            const int32_t q = s / 4;
-            int32_t games = s / 8;
+            // Both are at most the i32 limit: their sum needs 64 bits, its
+            // quarter and eighth fit in 32.
+            const int64_t s = static_cast<int64_t>(wave.gamesMin) + wave.gamesMax;
+            const int32_t q = static_cast<int32_t>(s / 4);
+            int32_t games = static_cast<int32_t>(s / 8);
             const int32_t a = static_cast<int32_t>(WaveRandom::Below(*generatorInUse, q));
             if (a != 0)
             {

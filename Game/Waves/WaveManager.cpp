@@ -46,6 +46,15 @@ uint32_t WaveRandom::RawBelow(Pelvane::RandomGenerator& random, uint32_t n)
     return random.Below(n);
 }
 
+uint64_t WaveRandom::WideBelow(Pelvane::RandomGenerator& random, uint64_t n)
+{
+    if (n <= 0xFFFFFFFFu)
+        return random.Below(static_cast<uint32_t>(n));
+    const uint64_t h = random.Next();
+    // h x n = h x high x 2^32 + h x low; the result is below n.
+    return h * (n >> 32) + ((h * (n & 0xFFFFFFFFu)) >> 32);
+}
+
 uint32_t WaveRandom::Percentage(Pelvane::RandomGenerator& random)
 {
     return static_cast<uint32_t>((static_cast<uint64_t>(random.Next()) * 100u) >> 32);

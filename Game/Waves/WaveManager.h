@@ -41,6 +41,9 @@ struct WaveRandom
     static uint32_t Below(Pelvane::RandomGenerator& random, int32_t n);
     // The generator's own rule: n = 0 and n = 0xFFFFFFFF give h itself.
     static uint32_t RawBelow(Pelvane::RandomGenerator& random, uint32_t n);
+    // RawBelow for n up to 0xFFFFFFFF; above, one step's h scaled to n:
+    // (h x n) >> 32 over 96 bits.
+    static uint64_t WideBelow(Pelvane::RandomGenerator& random, uint64_t n);
     // (h x 100) >> 32.
     static uint32_t Percentage(Pelvane::RandomGenerator& random);
     // ((h x 0x7FFFF) >> 32) / 524287.0, in [0, 1).

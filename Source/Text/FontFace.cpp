@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace Pelvane
 {
@@ -41,6 +42,23 @@ struct FontFileSource
     File file;
     FT_StreamRec stream{};
 };
+
+namespace
+{
+
+bool IsFontSize(float size)
+{
+    return std::isfinite(size) && size > 0.0f && size < FontFace::MaxFontSize;
+}
+
+// A key field in steps of a unit: 0 at or below 0 (and for not a number),
+// else min(value / unit, 1) x steps, rounded.
+uint32_t Quantise(float value, float unit, float steps)
+{
+    return value > 0.0f ? static_cast<uint32_t>(std::min(value / unit, 1.0f) * steps + 0.5f) : 0;
+}
+
+} // namespace
 
 FontFace::FontFace(const char* name, FontManager* owner) : manager(owner)
 {
@@ -110,16 +128,19 @@ FontFace::~FontFace()
 
 void FontFace::SetScale(float value)
 {
-    if (value > 0.0f)
+    if (!(value > 0.0f && value < MaxScale))
     {
-        // FreeType's size follows the scale: set it again on the next use.
-        if (value != scale)
-        {
-            InvalidateSize();
-        }
-        scale = value;
-        inverseScale = 1.0f / value;
+        PELVANE_LOG_ERROR("Font face %s: scale %g refused; the face keeps %g", fileName, static_cast<double>(value),
+                          static_cast<double>(scale));
+        return;
     }
+    // FreeType's size follows the scale: set it again on the next use.
+    if (value != scale)
+    {
+        InvalidateSize();
+    }
+    scale = value;
+    inverseScale = 1.0f / value;
 }
 
 void FontFace::InvalidateSize()
@@ -152,29 +173,28 @@ void FontFace::BuildKey(uint32_t codePoint, float size, const GlyphEffect* effec
     builder.AppendBits(&codePoint, 21);
     const uint32_t faceId = id & 0xFF;
     builder.AppendBits(&faceId, 8);
-    const int32_t size64 = static_cast<int32_t>(size * 64.0f);
+    // Sizes out of range are never rendered (CheckRequest); their keys only
+    // have to be computed without overflow.
+    const int32_t size64 = IsFontSize(size) ? static_cast<int32_t>(size * 64.0f) : 0;
     builder.AppendBits(&size64, 16);
     const uint32_t type = effect != nullptr ? effect->type : GlyphEffect::None;
     builder.AppendBits(&type, 3);
     if (type >= GlyphEffect::Outline && type <= GlyphEffect::InnerGlow)
     {
-        const uint32_t effectSize = static_cast<uint32_t>(std::max(0.0f, effect->size * scale));
+        const float scaled = effect->size * scale;
+        const uint32_t effectSize = scaled > 0.0f ? static_cast<uint32_t>(std::min(scaled, 4294967040.0f)) : 0;
         builder.AppendBits(&effectSize, 32);
     }
     else if (type == GlyphEffect::Bevel)
     {
         const float scaled = effect->size * scale;
-        const uint32_t bevelSize = scaled < 1.0f ? 0 : static_cast<uint32_t>(std::min(63, static_cast<int32_t>(scaled)));
+        const uint32_t bevelSize = scaled >= 1.0f ? static_cast<uint32_t>(std::min(63.0f, scaled)) : 0;
         builder.AppendBits(&bevelSize, 6);
-        const uint32_t depth =
-            effect->depth <= 0.0f ? 0 : static_cast<uint32_t>(std::min(effect->depth / 10.0f, 1.0f) * 63.0f + 0.5f);
+        const uint32_t depth = Quantise(effect->depth, 10.0f, 63.0f);
         builder.AppendBits(&depth, 6);
-        const uint32_t angle =
-            effect->angle <= 0.0f ? 0 : static_cast<uint32_t>(std::min(effect->angle / 6.28318f, 1.0f) * 15.0f + 0.5f);
+        const uint32_t angle = Quantise(effect->angle, 6.28318f, 15.0f);
         builder.AppendBits(&angle, 4);
-        const uint32_t elevation = effect->elevation <= 0.0f
-                                       ? 0
-                                       : static_cast<uint32_t>(std::min(effect->elevation / 1.570795f, 1.0f) * 3.0f + 0.5f);
+        const uint32_t elevation = Quantise(effect->elevation, 1.570795f, 3.0f);
         builder.AppendBits(&elevation, 2);
     }
     const int32_t scale64 = static_cast<int32_t>(scale * 64.0f);
@@ -205,6 +225,49 @@ Glyph* FontFace::WrapNode(AtlasNode* node, uint32_t codePoint, float size) const
     return glyph;
 }
 
+bool FontFace::CheckRequest(float size, const GlyphEffect* effect)
+{
+    ScopedLock guard(manager->GetFreeTypeLock());
+    if (!IsFontSize(size))
+    {
+        LogRefusal("font size", size);
+        return false;
+    }
+    if (effect == nullptr || effect->type == GlyphEffect::None)
+    {
+        return true;
+    }
+    const bool bevel = effect->type == GlyphEffect::Bevel;
+    // A bevel's size is held to 63 by its key; the radii of the others are
+    // used as they are.
+    if (!std::isfinite(effect->size) || effect->size < 0.0f ||
+        (!bevel && effect->size > static_cast<float>(MaxEffectSize)))
+    {
+        LogRefusal("effect size", effect->size);
+        return false;
+    }
+    if (bevel && (std::isnan(effect->depth) || std::isnan(effect->angle) || std::isnan(effect->elevation)))
+    {
+        LogRefusal("bevel depth, angle or elevation", std::numeric_limits<float>::quiet_NaN());
+        return false;
+    }
+    return true;
+}
+
+void FontFace::LogRefusal(const char* what, float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (what == lastRefusal && bits == lastRefusedBits)
+    {
+        return;
+    }
+    lastRefusal = what;
+    lastRefusedBits = bits;
+    PELVANE_LOG_ERROR("Font face %s: %s %g refused; no glyph is drawn with it", fileName, what,
+                      static_cast<double>(value));
+}
+
 Glyph* FontFace::GetGlyph(uint32_t codePoint, float size, const GlyphEffect* effect)
 {
     if (!manager->IsInitialised() || !loaded)
@@ -213,7 +276,7 @@ Glyph* FontFace::GetGlyph(uint32_t codePoint, float size, const GlyphEffect* eff
     }
     ScopedLock guard(manager->GetFreeTypeLock());
     TextureAtlas* atlas = manager->GetGlyphAtlas();
-    if (atlas == nullptr)
+    if (atlas == nullptr || !CheckRequest(size, effect))
     {
         return nullptr;
     }
@@ -251,6 +314,10 @@ Glyph* FontFace::GetGlyph(uint32_t codePoint, float size, const GlyphEffect* eff
 Glyph* FontFace::GetGlyphMetrics(uint32_t codePoint, float size)
 {
     if (!manager->IsInitialised() || !loaded)
+    {
+        return nullptr;
+    }
+    if (!CheckRequest(size, nullptr))
     {
         return nullptr;
     }
@@ -406,7 +473,7 @@ AtlasNode* FontFace::RasteriseGlyph(uint32_t codePoint, float size, const GlyphE
 
 float FontFace::GetKerning(uint32_t left, uint32_t right, float size)
 {
-    if (!manager->IsInitialised() || !loaded)
+    if (!manager->IsInitialised() || !loaded || !CheckRequest(size, nullptr))
     {
         return 0.0f;
     }

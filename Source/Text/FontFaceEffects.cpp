@@ -57,8 +57,13 @@ void FontFace::CollectEdgePixels(const uint16_t* image, int32_t w, int32_t h)
     }
 }
 
-void FontFace::ApplyOutline(uint16_t* image, int32_t w, int32_t h, uint32_t radius)
+bool FontFace::ApplyOutline(uint16_t* image, int32_t w, int32_t h, uint32_t radius)
 {
+    if (radius > static_cast<uint32_t>(MaxEffectSize))
+    {
+        LogRefusal("outline radius", static_cast<float>(radius));
+        return false;
+    }
     ScopedLock guard(filterLock);
     CollectEdgePixels(image, w, h);
     const int32_t r = static_cast<int32_t>(radius) + 1;
@@ -118,6 +123,7 @@ void FontFace::ApplyOutline(uint16_t* image, int32_t w, int32_t h, uint32_t radi
             }
         }
     }
+    return true;
 }
 
 const std::vector<float>& FontFace::GetBlurKernel(int32_t radius)
@@ -149,12 +155,17 @@ const std::vector<float>& FontFace::GetBlurKernel(int32_t radius)
     return blurKernels.emplace(radius, std::move(table)).first->second;
 }
 
-void FontFace::ApplyBlur(uint16_t* image, int32_t w, int32_t h, int32_t radius)
+bool FontFace::ApplyBlur(uint16_t* image, int32_t w, int32_t h, int32_t radius)
 {
+    if (radius > MaxEffectSize)
+    {
+        LogRefusal("blur radius", static_cast<float>(radius));
+        return false;
+    }
     // A radius below 1 has no kernel: the image stays as it is.
     if (radius < 1 || w < 1 || h < 1)
     {
-        return;
+        return true;
     }
     const std::vector<float>& table = GetBlurKernel(radius);
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
@@ -188,13 +199,19 @@ void FontFace::ApplyBlur(uint16_t* image, int32_t w, int32_t h, int32_t radius)
             image[y * w + x] = WithAlpha(static_cast<int32_t>(sum));
         }
     }
+    return true;
 }
 
-void FontFace::ApplyInnerGlow(uint16_t* image, int32_t w, int32_t h, int32_t radius)
+bool FontFace::ApplyInnerGlow(uint16_t* image, int32_t w, int32_t h, int32_t radius)
 {
+    if (radius > MaxEffectSize)
+    {
+        LogRefusal("inner glow radius", static_cast<float>(radius));
+        return false;
+    }
     if (radius < 1 || w < 1 || h < 1)
     {
-        return;
+        return true;
     }
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     std::vector<uint16_t> copy(image, image + count);
@@ -208,13 +225,14 @@ void FontFace::ApplyInnerGlow(uint16_t* image, int32_t w, int32_t h, int32_t rad
         const float a = static_cast<float>(AlphaOf(copy[i])) / 255.0f * static_cast<float>(AlphaOf(image[i])) / 255.0f;
         image[i] = static_cast<uint16_t>(std::clamp(static_cast<int32_t>(a * 255.0f), 0, 255) << 8 | (copy[i] & 0xFF));
     }
+    return true;
 }
 
 void FontFace::ApplyBevel(uint16_t* image, int32_t w, int32_t h, const GlyphEffect& effect)
 {
     // The same size the glyph key records, so that one key is one bitmap.
     const float scaled = effect.size * scale;
-    const int32_t s = scaled < 1.0f ? 0 : std::min(63, static_cast<int32_t>(scaled));
+    const int32_t s = scaled >= 1.0f ? static_cast<int32_t>(std::min(63.0f, scaled)) : 0;
     if (s < 1 || w < 1 || h < 1)
     {
         for (int32_t i = 0; i < w * h; ++i)
@@ -273,19 +291,21 @@ void FontFace::ApplyBevel(uint16_t* image, int32_t w, int32_t h, const GlyphEffe
 
     constexpr float twoPi = 6.28318f;
     constexpr float halfPi = 1.570795f;
+    // Not a number counts as 0, as in the glyph key.
     const float theta =
-        effect.angle <= 0.0f ? 0.0f
-                             : static_cast<float>(static_cast<int32_t>(std::min(effect.angle / twoPi, 1.0f) * 15.0f + 0.5f)) /
-                                   15.0f * twoPi;
+        !(effect.angle > 0.0f) ? 0.0f
+                               : static_cast<float>(static_cast<int32_t>(std::min(effect.angle / twoPi, 1.0f) * 15.0f + 0.5f)) /
+                                     15.0f * twoPi;
     const float phi =
-        effect.elevation <= 0.0f
+        !(effect.elevation > 0.0f)
             ? 0.0f
             : static_cast<float>(static_cast<int32_t>(std::min(effect.elevation / halfPi, 1.0f) * 3.0f + 0.5f)) / 3.0f *
                   halfPi;
     const float depthFactor =
-        effect.depth <= 0.0f ? 0.0f
-                             : static_cast<float>(static_cast<int32_t>(std::min(effect.depth / 10.0f, 1.0f) * 63.0f + 0.5f)) /
-                                   63.0f * 10.0f;
+        !(effect.depth > 0.0f)
+            ? 0.0f
+            : static_cast<float>(static_cast<int32_t>(std::min(effect.depth / 10.0f, 1.0f) * 63.0f + 0.5f)) / 63.0f *
+                  10.0f;
     const float sinT = std::sin(theta), cosT = std::cos(theta);
     const float sinP = std::sin(phi), cosP = std::cos(phi);
     const float fs = static_cast<float>(s);

@@ -165,6 +165,22 @@ void StyledTextLine::InvalidateMeshes()
     }
 }
 
+bool StyledTextLine::BuildLayers()
+{
+    uint32_t builds = 0;
+    for (TextBlock* block : {shadow, stroke, fill, innerGlow, bevelLight, bevelShade})
+    {
+        if (block != nullptr)
+        {
+            block->EnsureBuilt();
+            builds += block->GetMeshBuilds();
+        }
+    }
+    const bool rebuilt = builds != seenMeshBuilds;
+    seenMeshBuilds = builds;
+    return rebuilt;
+}
+
 void StyledTextLine::ClipToPlanes(const float* planes, uint32_t count)
 {
     for (TextBlock* block : {shadow, stroke, fill, innerGlow, bevelLight, bevelShade})

@@ -59,6 +59,10 @@ public:
     void SetAlpha(uint8_t alpha);
     void SetVertexModifier(const VertexModifier& modifier);
     void InvalidateMeshes();
+    // Builds every layer whose meshes are not built (a font refresh drops
+    // them). True when any layer's meshes were built since the last call:
+    // the clips applied before are gone from them.
+    bool BuildLayers();
     void ClipToPlanes(const float* planes, uint32_t count);
     void ClipToPolygon(const TextClipPolygon* polygon);
     void ClipShadowToPolygon(const TextClipPolygon* polygon);
@@ -91,6 +95,8 @@ private:
     Colour strokeColour = Colour::Black;
     ColourMarkup* markup;
     uint32_t firstCharacterIndex;
+    // The layers' mesh builds the last BuildLayers saw.
+    uint32_t seenMeshBuilds = 0;
 };
 
 } // namespace Pelvane

@@ -183,6 +183,7 @@ void TextBlock::BuildMeshes()
     }
     FreeMeshes();
     meshesBuilt = true;
+    ++meshBuilds;
     for (Glyph* glyph : glyphs)
     {
         GlyphMesh* target = nullptr;

@@ -137,6 +137,9 @@ public:
     FontFace* GetFace() const { return face; }
     bool IsCurved() const { return curved; }
     const char* GetText() const { return text; }
+    // How many times the meshes were built: a clip or colour edit made
+    // before a later build is gone from the vertices.
+    uint32_t GetMeshBuilds() const { return meshBuilds; }
 
 private:
     void FreeGlyphs();
@@ -169,6 +172,7 @@ private:
     bool glyphsBuilt = false;
     bool meshesBuilt = false;
     bool curved = false;
+    uint32_t meshBuilds = 0;
     float width = 0.0f;
     ColourMarkup* markup;
     uint32_t firstCharacterIndex;

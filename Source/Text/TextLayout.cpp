@@ -410,7 +410,18 @@ void TextLayout::ClipLineToRect(StyledTextLine& line, float rx, float ry, float 
 
 void TextLayout::Update()
 {
-    if (!positionDirty)
+    // The clips edit built vertices: a layer rebuilt since they were applied
+    // (every block after a font refresh) has lost them, so they are applied
+    // again, to the layers as they are built now.
+    bool rebuilt = false;
+    if (clipToBox || clipToRect || clipToPolygon)
+    {
+        for (StyledTextLine* line : lines)
+        {
+            rebuilt = line->BuildLayers() || rebuilt;
+        }
+    }
+    if (!positionDirty && !rebuilt)
     {
         return;
     }

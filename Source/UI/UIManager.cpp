@@ -685,20 +685,28 @@ void UIManager::QueueDestroy(Component* component)
     destroyQueue.push_back(component);
 }
 
-void UIManager::DestroyComponent(Component*& component)
+bool UIManager::DestroyComponent(Component*& component)
 {
     if (component == nullptr)
-        return;
+        return false;
     // During a walk the tree keeps its shape: the component goes after it.
+    // One the queue refuses stays, and so does the caller's pointer to it.
     if (walking != 0)
     {
+        if (!component->IsDestroyed() && !component->IsDeletable())
+        {
+            PELVANE_LOG_WARNING("UIManager: \"%s\" is not deletable and is not destroyed during a pass",
+                component->GetName().CStr());
+            return false;
+        }
         QueueDestroy(component);
         component = nullptr;
-        return;
+        return true;
     }
     component->RemoveFromParent();
     delete component;
     component = nullptr;
+    return true;
 }
 
 void UIManager::QueueScript(CommandScript* script)

@@ -249,8 +249,10 @@ public:
     // destroyed.
     virtual void QueueDestroy(Component* component);
     // Detaches and deletes the component now, or queues it for destruction
-    // (QueueDestroy) while the tree is being walked; the pointer becomes null.
-    virtual void DestroyComponent(Component*& component);
+    // (QueueDestroy) while the tree is being walked; the pointer becomes
+    // null. During a walk a component that is not deletable is refused
+    // (logged): it stays, the pointer keeps it, and the answer is false.
+    virtual bool DestroyComponent(Component*& component);
     void QueueScript(CommandScript* script);
     // Withdraws a script queued with QueueScript that is about to be freed
     // (an animation's event script, when the animation goes).

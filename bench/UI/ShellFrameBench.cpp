@@ -8,7 +8,13 @@
 // the median and the 95th percentile of the frames after the zoom; "loop_ms"
 // is the shell's whole frame (events, update, draw, present), from one
 // frame's start to the next's, over the same frames.
+//
+// The benchmarks before this one leave the UI manager up without a batcher;
+// the test game starts it again from the project, batcher included, and a
+// run whose frames had no batcher to draw with is reported as an error.
 #include "support/UIShellGame.h"
+
+#include "Render/Simple2D.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +46,10 @@ void BM_HeadlessFrameOfTheEndToEndScreen(benchmark::State& state)
         UITestSupport::UIShellRun run;
         run.screen = "tapmenu";
         run.frames = kFrames;
+        bool batcher = true;
+        run.afterUpdate = [&batcher](int64_t) {
+            batcher = batcher && Pelvane::Simple2D::GetInstance().GetLayerCount() > 0;
+        };
         const auto start = std::chrono::steady_clock::now();
         const int status = UITestSupport::RunUIShell(run);
         const double total =
@@ -48,6 +58,11 @@ void BM_HeadlessFrameOfTheEndToEndScreen(benchmark::State& state)
             run.result.frameStarts.size() <= kSettledFrom + 1)
         {
             state.SkipWithError("the shell run failed");
+            return;
+        }
+        if (!batcher)
+        {
+            state.SkipWithError("the UI had no batcher: its draws were dropped");
             return;
         }
         const std::vector<double> settled(run.result.frameMilliseconds.begin() + kSettledFrom,

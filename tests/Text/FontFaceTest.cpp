@@ -5,11 +5,13 @@
 #include "Picture/AtlasNode.h"
 #include "Picture/AtlasPage.h"
 #include "Text/LineBreak.h"
+#include "support/LogCapture.h"
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -228,6 +230,76 @@ TEST_F(TextTest, FaceIdsBeyondEightBitsAreRefused)
     EXPECT_EQ(late->GetGlyph('A', 10.0f, nullptr), nullptr);
     GlyphPtr first(latin->GetGlyph('A', 10.0f, nullptr));
     EXPECT_TRUE(first);
+}
+
+TEST_F(TextTest, SizesAndEffectsOutOfRangeAreRefusedWithALogLine)
+{
+    PelvaneTest::LogCapture log;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        float size;
+        uint32_t type;
+        float effectSize;
+        float depth;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"size not a number", nan, GlyphEffect::None, 0.0f, 0.0f, "font size nan"},
+        {"size infinite", inf, GlyphEffect::None, 0.0f, 0.0f, "font size inf"},
+        {"size negative", -12.0f, GlyphEffect::None, 0.0f, 0.0f, "font size -12"},
+        {"size 0", 0.0f, GlyphEffect::None, 0.0f, 0.0f, "font size 0"},
+        {"size past the key's 16 bits", 1024.0f, GlyphEffect::None, 0.0f, 0.0f, "font size 1024"},
+        {"size huge", 1e30f, GlyphEffect::None, 0.0f, 0.0f, "font size 1e+30"},
+        {"inner glow of 100000", 24.0f, GlyphEffect::InnerGlow, 100000.0f, 0.0f, "effect size 100000"},
+        {"inner glow of 2^30", 24.0f, GlyphEffect::InnerGlow, 1073741824.0f, 0.0f, "effect size 1.07374e+09"},
+        {"inner glow just too wide", 24.0f, GlyphEffect::InnerGlow, 128.0f, 0.0f, "effect size 128"},
+        {"outline infinite", 24.0f, GlyphEffect::Outline, inf, 0.0f, "effect size inf"},
+        {"blur not a number", 24.0f, GlyphEffect::Blur, nan, 0.0f, "effect size nan"},
+        {"blur negative", 24.0f, GlyphEffect::Blur, -2.0f, 0.0f, "effect size -2"},
+        {"bevel infinite", 24.0f, GlyphEffect::Bevel, inf, 5.0f, "effect size inf"},
+        {"bevel depth not a number", 24.0f, GlyphEffect::Bevel, 3.0f, nan, "bevel depth, angle or elevation nan"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GlyphEffect effect;
+        effect.type = c.type;
+        effect.size = c.effectSize;
+        effect.depth = c.depth;
+        const int before = log.Count();
+        EXPECT_FALSE(GlyphPtr(latin->GetGlyph('O', c.size, &effect)));
+        EXPECT_FALSE(GlyphPtr(latin->GetGlyph('P', c.size, &effect)));
+        EXPECT_EQ(log.Count(), before + 1) << "one line for the same value in a row";
+        EXPECT_TRUE(log.Contains(std::string("DejaVuSans-Bold.ttf: ") + c.logged + " refused")) << c.logged;
+        if (c.type == GlyphEffect::None)
+        {
+            EXPECT_FALSE(GlyphPtr(latin->GetGlyphMetrics('O', c.size)));
+            EXPECT_EQ(latin->GetKerning('A', 'V', c.size), 0.0f);
+        }
+    }
+
+    // The largest ones allowed still give glyphs; a bevel past 63 is held
+    // to 63 as its key says.
+    GlyphEffect widest;
+    widest.SetInnerGlow(static_cast<float>(FontFace::MaxEffectSize));
+    GlyphEffect bevel;
+    bevel.SetBevel(1000.0f, 5.0f, 1.0f, 0.5f);
+    const int before = log.Count();
+    EXPECT_TRUE(GlyphPtr(latin->GetGlyph('O', 24.0f, &widest)));
+    EXPECT_TRUE(GlyphPtr(latin->GetGlyph('O', 24.0f, &bevel)));
+    EXPECT_TRUE(GlyphPtr(latin->GetGlyphMetrics('O', 1023.0f)));
+    EXPECT_EQ(log.Count(), before);
+
+    // A scale out of range is refused; the face keeps its own.
+    for (float scale : {inf, nan, 0.0f, -1.0f, 1024.0f})
+    {
+        latin->SetScale(scale);
+        EXPECT_EQ(latin->GetScale(), 2.0f) << scale;
+    }
+    EXPECT_TRUE(log.Contains("scale inf refused"));
 }
 
 TEST_F(TextTest, KerningAppliesWithinOneFaceAndSize)

@@ -1,5 +1,7 @@
 #include "TextFixture.h"
 
+#include "support/LogCapture.h"
+
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -91,6 +93,26 @@ TEST_F(TextTest, BlurAndInnerGlowBelowOneLeaveTheImage)
     EXPECT_EQ(image.pixels, before);
     latin->ApplyBlur(image.pixels.data(), image.w, image.h, -3);
     EXPECT_EQ(image.pixels, before);
+}
+
+TEST_F(TextTest, FilterRadiiPastTheLimitAreRefusedAndLeaveTheImage)
+{
+    PelvaneTest::LogCapture log;
+    Image image(9, 9);
+    image.FillRect(2, 2, 7, 7);
+    const std::vector<uint16_t> before = image.pixels;
+    // 100000 would ask for a 204 MB kernel table; 2^30 overflows its taps.
+    EXPECT_FALSE(latin->ApplyInnerGlow(image.pixels.data(), image.w, image.h, 100000));
+    EXPECT_FALSE(latin->ApplyInnerGlow(image.pixels.data(), image.w, image.h, 1 << 30));
+    EXPECT_FALSE(latin->ApplyBlur(image.pixels.data(), image.w, image.h, INT32_MAX));
+    EXPECT_FALSE(latin->ApplyOutline(image.pixels.data(), image.w, image.h, FontFace::MaxEffectSize + 1));
+    EXPECT_EQ(image.pixels, before);
+    EXPECT_EQ(log.Count(), 4);
+    EXPECT_TRUE(log.Contains("inner glow radius 100000 refused"));
+    EXPECT_TRUE(log.Contains("outline radius 128 refused"));
+
+    EXPECT_TRUE(latin->ApplyInnerGlow(image.pixels.data(), image.w, image.h, FontFace::MaxEffectSize));
+    EXPECT_NE(image.pixels, before);
 }
 
 TEST_F(TextTest, InnerGlowLeavesTheCentreClearAndARimInside)

@@ -3,6 +3,7 @@
 #include "Text/ColourMarkup.h"
 #include "Text/TextLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Pelvane;
@@ -209,11 +210,25 @@ TEST_F(TextTest, BoundsFollowTheYDirectionAndTheBoxClipsItsLines)
     layout.clipToBox = true;
     layout.Update();
     const StyledTextLine& line = *layout.GetLines()[0];
-    const std::vector<MeshVertex>& drawn = line.GetFill()->GetMeshes()[0]->GetDrawnVertices();
-    ASSERT_FALSE(drawn.empty());
-    for (const MeshVertex& v : drawn)
-    {
-        EXPECT_LE(v.position[0] + line.x, 60.01f);
-        EXPECT_GE(v.position[0] + line.x, -0.01f);
-    }
+    auto expectInsideTheBox = [&line] {
+        ASSERT_FALSE(line.GetFill()->GetMeshes().empty());
+        const std::vector<MeshVertex>& drawn = line.GetFill()->GetMeshes()[0]->GetDrawnVertices();
+        ASSERT_FALSE(drawn.empty());
+        float widest = 0.0f;
+        for (const MeshVertex& v : drawn)
+        {
+            EXPECT_LE(v.position[0] + line.x, 60.01f);
+            EXPECT_GE(v.position[0] + line.x, -0.01f);
+            widest = std::max(widest, v.position[0] + line.x);
+        }
+        EXPECT_GT(widest, 55.0f) << "clipped at the box's edge, not emptied";
+    };
+    expectInsideTheBox();
+
+    // A font refresh drops every block's glyphs and meshes; the next update
+    // (a draw's, before the draw builds them) clips the rebuilt ones again.
+    manager.Refresh();
+    layout.Update();
+    line.GetFill()->EnsureBuilt();
+    expectInsideTheBox();
 }

@@ -525,6 +525,18 @@ TEST_F(UIManagerTest, QueueingForDestructionRenamesOnceAndCountsTheQueue)
     EXPECT_EQ(screen->GetChildCount(), 4u);
     EXPECT_TRUE(late->IsDestroyed());
     EXPECT_EQ(manager.GetDestroyQueue().back(), late);
+
+    // One the queue refuses (not deletable) is not destroyed: the caller's
+    // pointer still holds it, and it outlives the end of the pass.
+    Component* held = keep;
+    manager.SetWalking(true);
+    EXPECT_FALSE(manager.DestroyComponent(held));
+    manager.SetWalking(false);
+    EXPECT_EQ(held, keep);
+    EXPECT_FALSE(keep->IsDestroyed());
+    EXPECT_EQ(manager.GetDestroyQueue().back(), late);
+    manager.Update(0.0f);
+    EXPECT_EQ(manager.FindComponent("screen.keep"), keep);
 }
 
 TEST_F(UIManagerTest, AForgottenComponentLeavesEveryQueueAndItsScripts)

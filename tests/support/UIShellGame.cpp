@@ -153,6 +153,12 @@ void UIShellGame::SystemInit(int32_t, int32_t)
     if (!Pelvane::FontManager::GetInstance().Init(1.0f, 1.0f, 1))
         PELVANE_LOG_ERROR("The test game's fonts did not start: no text is drawn");
     UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
+    // The game owns the UI for its run and shuts it down at its end. A UI
+    // that other code of the process left up (the UI benchmarks start theirs
+    // without a batcher) goes first: brought up from the project, it has
+    // the batcher and textures the project asks for, and every draw lands.
+    if (UIManager::GetInstance().IsInitialised())
+        UIManager::GetInstance().Shutdown();
     if (UIManager::GetInstance().StartUp(run.project.c_str(), run.sku.c_str()) != 0)
         PELVANE_LOG_ERROR("The test game's UI did not start with \"%s\"", run.project.c_str());
     started = true;

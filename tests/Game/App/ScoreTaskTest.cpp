@@ -337,6 +337,34 @@ TEST_F(ScoreTaskTest, FilterIsInstalledAndAnEmptyOnePutsTheDefaultBack)
     EXPECT_EQ(board->GetScore(0), 49);
 }
 
+TEST_F(ScoreTaskTest, HugeMultipliersHoldTheScoreAtTheEndsOfItsRange)
+{
+    game_work.gameMode = 2;
+    PowerUpManager& powers = PowerUpManager::GetInstance();
+    powers.gainMultipliers[0] = 100000;
+    powers.gainMultipliers[1] = 100000;
+    powers.lossMultipliers[0] = 100000;
+    powers.lossMultipliers[1] = 100000;
+    EXPECT_EQ(ScoreTask::GetScoreFilter().Call(1000), INT32_MAX);
+    EXPECT_EQ(ScoreTask::GetScoreFilter().Call(-1000), INT32_MIN);
+    Listener listener;
+    board->AddScore(1000, 0, false, false, true);
+    board->AddScore(1000, 0, false, false, true);
+    EXPECT_EQ(board->GetScore(0), INT32_MAX);
+    board->AddScore(-1000, 0, false, false, false);
+    EXPECT_EQ(board->GetScore(0), 0);
+    EXPECT_EQ(listener.heard,
+              (std::vector<Heard>{{0, INT32_MAX, 0}, {INT32_MAX, INT32_MAX, 0}, {INT32_MAX, 0, 0}}));
+
+    // The two-player classic multiplier and the bonus sum hold too.
+    game_work.gameMode = 5;
+    board->players[2].score = INT32_MAX;
+    board->bonusPoints = INT32_MAX - 1;
+    board->AddScore(INT32_MAX / 2, 1, false, false, true);
+    EXPECT_EQ(board->GetScore(1), INT32_MAX);
+    EXPECT_EQ(board->GetBonusPoints(), INT32_MAX);
+}
+
 TEST_F(ScoreTaskTest, EveryListenerPresentAtTheFiringHearsOnce)
 {
     Listener first;

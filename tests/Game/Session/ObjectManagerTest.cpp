@@ -134,6 +134,40 @@ TEST_F(ObjectManagerTest, ReleasedObjectsComeBackWithoutTheFactoryNewestFirst)
     EXPECT_EQ(manager.CreateObject(1), bomb);
 }
 
+TEST_F(ObjectManagerTest, HandlesFindAnObjectOnlyInTheLifeTheyWereTakenIn)
+{
+    TestObject* pooled = Make(0, 1);
+    TestObject* destroyed = Make(0, 2);
+    TestObject* cleared = Make(1, 3);
+    ASSERT_TRUE(pooled && destroyed && cleared);
+    const GameObjectHandle toPooled(pooled);
+    const GameObjectHandle toDestroyed(destroyed);
+    const GameObjectHandle toCleared(cleared);
+    EXPECT_EQ(toPooled.Get(), pooled);
+    EXPECT_EQ(GameObjectHandle(nullptr).Get(), nullptr);
+
+    // Pooled, then made again as a new fruit: the old handle finds nothing,
+    // a new one finds the new life.
+    manager.RemoveObject(pooled);
+    EXPECT_EQ(toPooled.Get(), nullptr);
+    ASSERT_EQ(manager.CreateObject(0), pooled);
+    EXPECT_EQ(toPooled.Get(), nullptr);
+    EXPECT_EQ(GameObjectHandle(pooled).Get(), pooled);
+
+    // Deleted, and its storage and table slot taken by the next object made.
+    manager.DestroyObject(destroyed);
+    EXPECT_EQ(toDestroyed.Get(), nullptr);
+    TestObject* next = Make(0, 4);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(toDestroyed.Get(), nullptr);
+    EXPECT_EQ(GameObjectHandle(next).Get(), next);
+
+    // Every object deleted at the session's end.
+    EXPECT_EQ(toCleared.Get(), cleared);
+    manager.ClearAll();
+    EXPECT_EQ(toCleared.Get(), nullptr);
+}
+
 TEST_F(ObjectManagerTest, CreateFailsWithoutAKind)
 {
     EXPECT_EQ(manager.CreateObject(kObjectCoin), nullptr);

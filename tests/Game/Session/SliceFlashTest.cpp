@@ -104,14 +104,14 @@ TEST_F(SliceFlashTest, AnAttachedFlashHoldsWhileItsFruitIsWhole)
     std::vector<const SliceFlash*> active = Active();
     ASSERT_EQ(active.size(), 1u);
     EXPECT_EQ(active[0]->age, SliceFlashes::kHoldAge);
-    EXPECT_EQ(active[0]->attachedFruit, &fruit);
+    EXPECT_EQ(active[0]->attachedFruit.Get(), &fruit);
 
     // Cut, the fruit lets it go; it carries on from its brightest.
     fruit.sliced = 1;
     Frame();
     active = Active();
     ASSERT_EQ(active.size(), 1u);
-    EXPECT_EQ(active[0]->attachedFruit, nullptr);
+    EXPECT_EQ(active[0]->attachedFruit.Get(), nullptr);
     EXPECT_GT(active[0]->age, SliceFlashes::kHoldAge);
     for (int frame = 0; frame < 20 && !Active().empty(); ++frame)
         Frame();
@@ -128,6 +128,36 @@ TEST_F(SliceFlashTest, AnAttachedFlashHoldsWhileItsFruitIsWhole)
     EXPECT_TRUE(Active().empty());
 }
 
+TEST_F(SliceFlashTest, AFlashWhoseFruitIsGoneLetsGoWithoutTouchingIt)
+{
+    // The fruit is deleted while its flash holds (the game task's exit
+    // deletes every object); the next fruit made takes its place.
+    {
+        Fruit gone;
+        Spawn(3, &gone);
+        for (int frame = 0; frame < 5; ++frame)
+            Frame();
+        ASSERT_EQ(Active().at(0)->age, SliceFlashes::kHoldAge);
+    }
+    Fruit next;
+    Frame();
+    std::vector<const SliceFlash*> active = Active();
+    ASSERT_EQ(active.size(), 1u);
+    EXPECT_EQ(active[0]->attachedFruit.Get(), nullptr);
+    EXPECT_GT(active[0]->age, SliceFlashes::kHoldAge) << "no longer held by the fruit made after it";
+    for (int frame = 0; frame < 20 && !Active().empty(); ++frame)
+        Frame();
+    EXPECT_TRUE(Active().empty());
+
+    // Pooled by the object manager: the same.
+    Spawn(3, &next);
+    Frame();
+    next.RetireHandles();
+    for (int frame = 0; frame < 20 && !Active().empty(); ++frame)
+        Frame();
+    EXPECT_TRUE(Active().empty());
+}
+
 TEST_F(SliceFlashTest, ANewFlashOnAFruitEndsAllButTheFirstAttachedOne)
 {
     Fruit fruit;
@@ -138,18 +168,18 @@ TEST_F(SliceFlashTest, ANewFlashOnAFruitEndsAllButTheFirstAttachedOne)
     Spawn(3, &fruit);
     std::vector<const SliceFlash*> active = Active();
     ASSERT_EQ(active.size(), 4u);
-    EXPECT_EQ(active[0]->attachedFruit, &fruit) << "the first stays";
+    EXPECT_EQ(active[0]->attachedFruit.Get(), &fruit) << "the first stays";
     EXPECT_EQ(active[0]->age, 0.0f);
-    EXPECT_EQ(active[1]->attachedFruit, &elsewhere) << "another fruit's flash is not touched";
-    EXPECT_EQ(active[2]->attachedFruit, nullptr) << "the second ends";
+    EXPECT_EQ(active[1]->attachedFruit.Get(), &elsewhere) << "another fruit's flash is not touched";
+    EXPECT_EQ(active[2]->attachedFruit.Get(), nullptr) << "the second ends";
     EXPECT_EQ(active[2]->age, SliceFlashes::kEndAge);
-    EXPECT_EQ(active[3]->attachedFruit, &fruit) << "the new one holds";
+    EXPECT_EQ(active[3]->attachedFruit.Get(), &fruit) << "the new one holds";
 
     Frame();
     active = Active();
     ASSERT_EQ(active.size(), 3u) << "the ended one leaves at the next update";
-    EXPECT_EQ(active[0]->attachedFruit, &fruit);
-    EXPECT_EQ(active[2]->attachedFruit, &fruit);
+    EXPECT_EQ(active[0]->attachedFruit.Get(), &fruit);
+    EXPECT_EQ(active[2]->attachedFruit.Get(), &fruit);
 }
 
 TEST_F(SliceFlashTest, AFullPoolDropsTheNewFlash)
@@ -233,7 +263,7 @@ TEST_F(SliceFlashTest, TheCutStartsFlashesAndTheSplatsStillArrive)
         EXPECT_EQ(active[0]->size, 1.2f);
         EXPECT_EQ(active[0]->angle, 45.0f);
         EXPECT_EQ(active[0]->position.x, 5.0f);
-        EXPECT_EQ(active[0]->attachedFruit, nullptr);
+        EXPECT_EQ(active[0]->attachedFruit.Get(), nullptr);
         SetFruitEffects(nullptr);
         Splat::DestroyPool();
     }

@@ -320,6 +320,30 @@ TEST_F(GlobalProbabilityTest, TimedRuleFiresOnceAGameAfter15To24SecondsAndNeverW
     EXPECT_GE(firstSeconds.size(), 3u);
 }
 
+TEST_F(GlobalProbabilityTest, TimedWaitsNearTheIntegerLimitAreHeldAndStillFireOnce)
+{
+    log.emplace();
+    GlobalProbability& rule = LoadOne(R"(<globalProbabilityTimed name="far" minWait="2147483600"
+                                           maxWait="99999999999"/>)");
+    EXPECT_EQ(rule.minWait, GlobalProbabilityTimed::kMaxWait);
+    EXPECT_EQ(rule.maxWait, GlobalProbabilityTimed::kMaxWait);
+    EXPECT_TRUE(log->Contains("\"far\" waits 2147483647 s, held to 1073741823 s"));
+    NewGame();
+    GlobalProbabilityContext context = Playing(kArcade);
+    context.gameTime = 2.0e9f;
+    ASSERT_EQ(FruitUntilFire(rule, context), 0);
+    EXPECT_EQ(FruitUntilFire(rule, context, 5), -1) << "once a game";
+    rule.OnSpawned();
+    EXPECT_EQ(FruitUntilFire(rule, context), 0) << "its fruit not thrown, it comes back";
+
+    // Far below 0: held, and never fires.
+    GlobalProbability& low = LoadOne(R"(<globalProbabilityTimed name="low" minWait="-2147483648"
+                                          maxWait="-2147483648"/>)");
+    EXPECT_EQ(low.maxWait, -GlobalProbabilityTimed::kMaxWait);
+    NewGame();
+    EXPECT_EQ(FruitUntilFire(low, context, 5), -1);
+}
+
 TEST_F(GlobalProbabilityTest, PointBasedRuleFiresAtItsStartThenEveryStepOfPoints)
 {
     GlobalProbability& rule = LoadOne(R"(<globalProbabilityPointBased name="points" mode="CLASSIC" from="100" every="200">

@@ -316,6 +316,60 @@ TEST_F(WaveChoiceTest, GamesRuleEntriesStayInRange)
     }
 }
 
+TEST_F(WaveChoiceTest, HostileNumbersOfAListAreDrawnWithoutWrapping)
+{
+    // Two chances at the i32 limit: ten times their sum needs 36 bits. The
+    // choice still weighs them evenly.
+    Load(R"(<defaults waveChanceRegrowth="0"/>
+            <WaveInfo waveNo="0" chance="2147483647"/><WaveInfo waveNo="0" chance="2147483647"/>)");
+    int32_t second = 0;
+    for (uint64_t seed = 1; seed <= 200; ++seed)
+    {
+        waves.waveCount[0] = -1;
+        waves.PrepareGameCounts();
+        waves.generator.Seed(seed);
+        second += waves.StartNextWave(0) == 1 ? 1 : 0;
+    }
+    EXPECT_GT(second, 60);
+    EXPECT_LT(second, 140);
+
+    // Games at the i32 limit: a new entry is s / 8 plus less than s / 4 of
+    // s = 2^32 - 2; a chosen wave stores gamesMin.
+    ResetWaves();
+    Load(R"(<WaveInfo games="2147483647" gamesMax="2147483647"/>)");
+    for (uint64_t seed = 1; seed <= 20; ++seed)
+    {
+        save.waveCounts[kClassic].clear();
+        waves.generator.Seed(seed);
+        waves.PrepareGameCounts();
+        const int32_t entry = save.waveCounts[kClassic].at(0);
+        EXPECT_GE(entry, 536870911);
+        EXPECT_LT(entry, 536870911 + 1073741823);
+        waves.waveCount[0] = -1;
+        waves.StartNextWave(0);
+        EXPECT_EQ(save.waveCounts[kClassic].at(0), INT32_MAX);
+    }
+}
+
+TEST_F(WaveChoiceTest, PlayersOutsideZeroToTwoAreRefused)
+{
+    Load(R"(<WaveInfo waveNo="0"><Spawn type="apple" min="1" max="1"/></WaveInfo>)");
+    log.emplace();
+    const int32_t counts[] = {waves.GetWaveCount(0), waves.GetWaveCount(1), waves.GetWaveCount(2)};
+    for (int32_t player : {-1, 3, INT32_MAX, INT32_MIN})
+    {
+        SCOPED_TRACE(player);
+        EXPECT_EQ(waves.StartNextWave(player), -1);
+        waves.UpdateSpawning(kStep, player);
+        EXPECT_FALSE(waves.IsWaitingForObjects(player));
+    }
+    for (int32_t p = 0; p < kWavePlayerCount; ++p)
+        EXPECT_EQ(waves.GetWaveCount(p), counts[p]);
+    EXPECT_EQ(objects.CountObjects(0), 0u);
+    EXPECT_TRUE(log->Contains("no player 3"));
+    EXPECT_EQ(log->Count(), 12);
+}
+
 TEST_F(WaveChoiceTest, DelaysAndWaitsOfANewWave)
 {
     struct Case

@@ -4,6 +4,11 @@
 // first frame's step is 0, so frame n has seen (n - 1) / 60 s.
 #include "ShellRunCheck.h"
 
+#include "Render/Simple2D.h"
+#include "UI/UIManager.h"
+#include "UI/UIProjectConfig.h"
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 using namespace UITestSupport;
@@ -70,4 +75,32 @@ TEST(TapMenuRun, ZoomsInAndATapTurnsTheButtonGreenUnheardByTheGame)
     // finger and as mouse button, and nothing of the tap on the button.
     EXPECT_EQ(run.result.gameInput,
               (Strings{"touch press 36", "mouse press 36", "touch release 38", "mouse release 38"}));
+}
+
+TEST(TapMenuRun, AUIThatOtherCodeLeftUpWithoutABatcherIsStartedFromTheProject)
+{
+    // As the UI benchmarks leave it: up, with no batcher.
+    KestUI::UIProjectConfig config;
+    config.createsSimple2D = false;
+    config.loadsDefaultTextures = false;
+    KestUI::UIManager::GetInstance().Init(config, "~default");
+    ASSERT_EQ(Pelvane::Simple2D::GetInstance().GetLayerCount(), 0);
+
+    PelvaneTest::LogCapture log;
+    UIShellRun run;
+    run.screen = "tapmenu";
+    run.frames = kZoomed;
+    run.pictureFrames = {kZoomed};
+    int32_t batcherLayers = 0;
+    run.afterUpdate = [&batcherLayers](int64_t) {
+        batcherLayers = Pelvane::Simple2D::GetInstance().GetLayerCount();
+    };
+    ASSERT_EQ(RunUIShell(run), 0);
+    ASSERT_TRUE(run.result.screenShown);
+    EXPECT_GT(batcherLayers, 0);
+    EXPECT_FALSE(log.Contains("was dropped"));
+    const UIShellPicture* zoomed = run.result.Picture(kZoomed);
+    ASSERT_NE(zoomed, nullptr);
+    EXPECT_EQ(zoomed->At(2, 2), kBlue);
+    EXPECT_EQ(zoomed->At(402, 302), kRed);
 }
