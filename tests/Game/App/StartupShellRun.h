@@ -30,6 +30,7 @@
 #include "Platform/InputManager.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 #include "Render/RenderDeviceGLES.h"
+#include "support/GameRun.h"
 #include "support/GameSessionReset.h"
 
 #include <unistd.h>
@@ -146,19 +147,15 @@ inline const StartupShellRun& RunStartupShellOnce()
     if (ran)
         return run;
     ran = true;
-    ::setenv("ALSOFT_DRIVERS", "null", 0);
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("kivastorel-startup-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = PelvaneTest::FreshRunFolder("startup");
     ResetGameSession();
     ResetStartupServices();
     const ScopedProfileTimer::Sink previous = ScopedProfileTimer::SetSink(&startup_run::CaptureProfile);
-    const std::string save = (folder / "save").string();
-    const char* argv[] = {"kivastorel", "--headless", "--fixed-step", "--frames", "3",
-                          "--data",     KIVASTOREL_DATA_DIR, "--save", save.c_str()};
-    run.status = Pelvane::RunApplicationShellWithRenderDevice(static_cast<int>(std::size(argv)), argv,
-                                                              &startup_run::StartupRunGame::Create);
+    const PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless("kivastorel", 3)
+                                                 .Add("--data", KIVASTOREL_DATA_DIR)
+                                                 .Add("--save", (folder / "save").string());
+    run.status = PelvaneTest::RunInThisProcess(command, &Pelvane::RunApplicationShellWithRenderDevice,
+                                               &startup_run::StartupRunGame::Create);
     ScopedProfileTimer::SetSink(previous);
     ResetStartupServices();
     ResetGameSession();

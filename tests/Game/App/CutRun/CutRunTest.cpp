@@ -15,7 +15,7 @@
 // and the second run's picture just before that stroke must show the fruit
 // where the first one did, so the stroke went where it was meant to.
 #include "../MenuRun/MenuRunSupport.h"
-#include "support/ChildProcess.h"
+#include "support/GameRun.h"
 
 #include <gtest/gtest.h>
 
@@ -63,61 +63,28 @@ std::string Name(const Size& size)
 }
 
 // What a run leaves: its wait status, output, trace and picture.
-struct ProgramRun
+struct ProgramRun : PelvaneTest::GameRun
 {
-    int status = -1;
-    std::vector<std::string> output;
     std::vector<TraceLine> trace;
     Picture picture;
 };
 
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 ProgramRun RunProgram(const std::filesystem::path& folder, const Size& size, int frames, int pictureFrame,
-               const std::string& touchScript)
+                      const std::string& touchScript)
 {
     std::filesystem::create_directories(folder);
     const std::string trace = (folder / "run.trace").string();
     const std::string png = (folder / "picture.png").string();
-    std::vector<std::string> command{"/usr/bin/env",
-                                     "ALSOFT_DRIVERS=null",
-                                     "XDG_DATA_HOME=" + (folder / "data-home").string(),
-                                     "XDG_CACHE_HOME=" + (folder / "cache-home").string(),
-                                     "KIVASTOREL_GAME_TRACE=" + trace,
-                                     std::string("KIVASTOREL_RANDOM_SEED=") + kSeed,
-                                     KIVASTOREL_PROGRAM,
-                                     "--headless",
-                                     "--fixed-step",
-                                     "--frames",
-                                     std::to_string(frames),
-                                     "--size",
-                                     Name(size),
-                                     "--data",
-                                     KIVASTOREL_DATA_DIR,
-                                     "--save",
-                                     (folder / "save").string(),
-                                     "--screenshot",
-                                     std::to_string(pictureFrame) + ":" + png};
+    PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, frames)
+                                           .Set("ALSOFT_DRIVERS", "null")
+                                           .Add("--size", Name(size))
+                                           .Add("--data", KIVASTOREL_DATA_DIR)
+                                           .Inside(folder)
+                                           .Screenshot(pictureFrame, png)
+                                           .Traced(trace, kSeed);
     if (!touchScript.empty())
-    {
-        command.push_back("--touch-script");
-        command.push_back(touchScript);
-    }
-    ProgramRun run;
-    PelvaneTest::ChildProcess program;
-    if (program.Start(command, (folder / "errors.txt").string()))
-    {
-        std::string line;
-        while (program.ReadLine(line, kDeadline))
-            run.output.push_back(line);
-        run.status = program.Wait(kDeadline);
-    }
+        command.Add("--touch-script", touchScript);
+    ProgramRun run{PelvaneTest::RunGame(command, folder / "errors.txt", kDeadline), {}, {}};
     run.trace = ParseAll(ReadLines(trace));
     uint32_t width = 0;
     uint32_t height = 0;
@@ -128,11 +95,6 @@ ProgramRun RunProgram(const std::filesystem::path& folder, const Size& size, int
         run.picture.height = static_cast<int>(height);
     }
     return run;
-}
-
-bool RanToTheEnd(const ProgramRun& run)
-{
-    return run.status != -1 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
 }
 
 // The drawn fruit: its centre and half extents in pixels.
@@ -250,17 +212,9 @@ class CutRun : public ::testing::TestWithParam<Size>
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() /
-                 ("kivastorel-cut-run-" + Name(GetParam()) + "-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
+        folder = PelvaneTest::FreshRunFolder("cut-run-" + Name(GetParam()));
     }
-    void TearDown() override
-    {
-        if (!HasFailure())
-            std::filesystem::remove_all(folder);
-        else
-            std::printf("the runs' files are kept in %s\n", folder.c_str());
-    }
+    void TearDown() override { PelvaneTest::RemoveUnlessFailed(folder, HasFailure(), "the runs' files"); }
 
     std::filesystem::path folder;
 };
@@ -273,8 +227,8 @@ TEST_P(CutRun, StrokesAcrossTheDrawnTitleFruitCutIt)
     // by frame 64; its picture is taken once its animations have settled.
     const int lookFrame = 64 + kSettleFrames;
     const ProgramRun look = RunProgram(folder / "look", size, lookFrame + 1, lookFrame, "");
-    ASSERT_TRUE(RanToTheEnd(look)) << "the first run ended with wait status " << look.status << ":\n"
-                                   << Joined(look.output);
+    ASSERT_TRUE(look.RanToTheEnd()) << "the first run ended with wait status " << look.status << ":\n"
+                                   << PelvaneTest::Joined(look.output);
     int showFrame = -1;
     Rect button;
     for (const TraceLine& line : look.trace)
@@ -316,8 +270,8 @@ TEST_P(CutRun, StrokesAcrossTheDrawnTitleFruitCutIt)
 
     const int pictureFrame = throughFrame - 1;
     const ProgramRun cut = RunProgram(folder / "cut", size, through.LastFrame() + 12, pictureFrame, script);
-    ASSERT_TRUE(RanToTheEnd(cut)) << "the second run ended with wait status " << cut.status << ":\n"
-                                  << Joined(cut.output);
+    ASSERT_TRUE(cut.RanToTheEnd()) << "the second run ended with wait status " << cut.status << ":\n"
+                                  << PelvaneTest::Joined(cut.output);
     KeepPicture(cut.picture, folder, "before-the-cut");
 
     // The fruit was where the first picture had it when the stroke began

@@ -21,7 +21,7 @@
 #include "../MenuRun/MenuRunSupport.h"
 #include "Game/App/GameApplication.h"
 #include "Render/RenderDeviceFrameRenderer.h"
-#include "support/ChildProcess.h"
+#include "support/GameRun.h"
 #include "support/GameSessionReset.h"
 #include "support/PlayfieldPicture.h"
 
@@ -180,24 +180,17 @@ TEST(DrawRun, ScreensLieOverTheJuiceAndTheBombReadsAsABomb)
 {
     Shots() = {{kTitleFrame, {}}, {kBombFrame, {}}, {kResultsFrame, {}}, {kTitleAgainFrame, {}}};
     FrameNumber() = 1;
-    const auto folder = std::filesystem::temp_directory_path() / ("kivastorel-draw-run-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
+    const std::filesystem::path folder = PelvaneTest::FreshRunFolder("draw-run");
     OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/draw-run-data", folder / "data");
     const std::string trace = (folder / "run.trace").string();
-    ::setenv("ALSOFT_DRIVERS", "null", 0);
-    ::setenv("KIVASTOREL_GAME_TRACE", trace.c_str(), 1);
-    ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
     ResetGameSession();
-    const std::string frames = std::to_string(kTitleAgainFrame + 2);
-    const std::string save = (folder / "save").string();
-    const std::string data = (folder / "data").string();
-    const char* argv[] = {"kivastorel", "--headless", "--fixed-step",   "--frames",          frames.c_str(),
-                          "--data",     data.c_str(), "--save",         save.c_str(),        "--touch-script",
-                          kDrawTouch.c_str()};
-    const int status =
-        RunApplicationShellWithRenderDevice(static_cast<int>(std::size(argv)), argv, &ShotApplication::Create);
-    ::unsetenv("KIVASTOREL_GAME_TRACE");
-    ::unsetenv("KIVASTOREL_RANDOM_SEED");
+    const PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless("kivastorel", kTitleAgainFrame + 2)
+                                                 .Add("--data", (folder / "data").string())
+                                                 .Add("--save", (folder / "save").string())
+                                                 .Add("--touch-script", kDrawTouch)
+                                                 .Traced(trace, kSeed);
+    const int status = PelvaneTest::RunInThisProcess(command, &Pelvane::RunApplicationShellWithRenderDevice,
+                                                     &ShotApplication::Create);
     ResetGameSession();
     ASSERT_EQ(status, 0);
     for (const Shot& shot : Shots())
@@ -267,54 +260,23 @@ TEST(DrawRun, ScreensLieOverTheJuiceAndTheBombReadsAsABomb)
     EXPECT_GE(Count(field, Box{170, 85, 250, 165}, Burning), 4) << "no burning fuse at the bomb";
     EXPECT_EQ(Count(field, Box{250, 130, 470, 250}, Burning), 0) << "burning light away from the bomb";
 
-    if (!::testing::Test::HasFailure())
-        std::filesystem::remove_all(folder);
-    else
-        std::printf("the run's files and pictures are kept in %s\n", folder.c_str());
+    PelvaneTest::RemoveUnlessFailed(folder, ::testing::Test::HasFailure(), "the run's files and pictures");
 }
 
 TEST(DrawRun, TheArcadeBombFallsBesideAPlumAndReadsAsABomb)
 {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("kivastorel-draw-arcade-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
+    const std::filesystem::path folder = PelvaneTest::FreshRunFolder("draw-arcade");
     OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/draw-run-data", folder / "data");
     const std::string trace = (folder / "run.trace").string();
-    ::setenv("ALSOFT_DRIVERS", "null", 0);
-    ::setenv("XDG_DATA_HOME", (folder / "data-home").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (folder / "cache-home").c_str(), 1);
-    ::setenv("KIVASTOREL_GAME_TRACE", trace.c_str(), 1);
-    ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
     const std::string shot = (folder / "shot.png").string();
-    const std::vector<std::string> command{"/bin/sh",
-                                           "-c",
-                                           "exec \"$0\" \"$@\" 2>&1",
-                                           KIVASTOREL_PROGRAM,
-                                           "--headless",
-                                           "--fixed-step",
-                                           "--frames",
-                                           std::to_string(kArcadeFrame + 2),
-                                           "--touch-script",
-                                           kArcadeTouch,
-                                           "--screenshot",
-                                           std::to_string(kArcadeFrame) + ":" + shot,
-                                           "--data",
-                                           (folder / "data").string(),
-                                           "--save",
-                                           (folder / "save").string()};
-    std::string output;
-    int status = -1;
-    PelvaneTest::ChildProcess program;
-    if (program.Start(command, (folder / "sh-errors").string()))
-    {
-        std::string line;
-        while (program.ReadLine(line, kDeadline))
-            output += line + "\n";
-        status = program.Wait(kDeadline);
-    }
-    ::unsetenv("KIVASTOREL_GAME_TRACE");
-    ::unsetenv("KIVASTOREL_RANDOM_SEED");
-    ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    const PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, kArcadeFrame + 2)
+                                                 .Add("--touch-script", kArcadeTouch)
+                                                 .Screenshot(kArcadeFrame, shot)
+                                                 .Add("--data", (folder / "data").string())
+                                                 .Inside(folder)
+                                                 .Traced(trace, kSeed);
+    const PelvaneTest::GameRun run = PelvaneTest::RunGame(command, folder / "sh-errors", kDeadline);
+    ASSERT_TRUE(run.RanToTheEnd()) << PelvaneTest::Joined(run.output);
 
     // The run is an arcade game and the bomb thrown is the arcade kind.
     const std::vector<TraceLine> t = ParseAll(ReadLines(trace));
@@ -338,10 +300,7 @@ TEST(DrawRun, TheArcadeBombFallsBesideAPlumAndReadsAsABomb)
     EXPECT_GE(Count(field, Box{170, 26, 250, 106}, Burning), 4) << "no burning fuse at the bomb";
     EXPECT_EQ(Count(field, Box{240, 60, 470, 300}, Burning), 0) << "burning light away from the bomb";
 
-    if (!::testing::Test::HasFailure())
-        std::filesystem::remove_all(folder);
-    else
-        std::printf("the run's files are kept in %s\n", folder.c_str());
+    PelvaneTest::RemoveUnlessFailed(folder, ::testing::Test::HasFailure());
 }
 
 } // namespace

@@ -9,24 +9,20 @@
 // whatever flies there. The game trace (the setting "game_trace") must tell
 // of the game's end, of the finale's two fruit cut after it, and of the
 // controller that goes on to call for the bonus board.
-#include "support/ChildProcess.h"
 #include "support/DataOverlay.h"
+#include "support/GameRun.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace std::chrono_literals;
+using PelvaneTest::TraceLine;
 
 namespace
 {
@@ -41,116 +37,53 @@ constexpr int kFrames = 4250;
 // that hangs.
 constexpr auto kDeadline = 280s;
 
-struct TraceLine
-{
-    int frame = -1;
-    std::string kind;
-    std::vector<std::string> words;
-    std::string text;
-};
-
-std::vector<TraceLine> ReadTrace(const std::string& path)
-{
-    std::vector<TraceLine> lines;
-    std::ifstream in(path);
-    for (std::string text; std::getline(in, text);)
-    {
-        TraceLine line;
-        line.text = text;
-        std::istringstream words(text);
-        words >> line.frame >> line.kind;
-        for (std::string word; words >> word;)
-            line.words.push_back(word);
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::string Joined(const std::vector<TraceLine>& lines)
-{
-    std::string text;
-    for (const TraceLine& line : lines)
-        text += line.text + "\n";
-    return text;
-}
-
 class FinaleRun : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        folder = std::filesystem::temp_directory_path() / ("kivastorel-finale-run-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
+        folder = PelvaneTest::FreshRunFolder("finale-run");
         OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/finale-run-data", folder / "data");
         const std::string trace = (folder / "run.trace").string();
-        ::setenv("ALSOFT_DRIVERS", "null", 0);
-        ::setenv("XDG_DATA_HOME", (folder / "data-home").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (folder / "cache-home").c_str(), 1);
-        ::setenv("KIVASTOREL_GAME_TRACE", trace.c_str(), 1);
-        ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
-        const std::vector<std::string> command{"/bin/sh",
-                                               "-c",
-                                               "exec \"$0\" \"$@\" 2>&1",
-                                               KIVASTOREL_PROGRAM,
-                                               "--headless",
-                                               "--fixed-step",
-                                               "--frames",
-                                               std::to_string(kFrames),
-                                               "--size",
-                                               "240x160",
-                                               "--touch-script",
-                                               kTouchScript,
-                                               "--data",
-                                               (folder / "data").string(),
-                                               "--save",
-                                               (folder / "save").string()};
-        PelvaneTest::ChildProcess program;
-        if (program.Start(command, (folder / "sh-errors").string()))
-        {
-            std::string line;
-            while (program.ReadLine(line, kDeadline))
-                output += line + "\n";
-            status = program.Wait(kDeadline);
-        }
-        ::unsetenv("KIVASTOREL_GAME_TRACE");
-        ::unsetenv("KIVASTOREL_RANDOM_SEED");
-        lines = ReadTrace(trace);
+        const PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, kFrames)
+                                                     .Add("--size", "240x160")
+                                                     .Add("--touch-script", kTouchScript)
+                                                     .Add("--data", (folder / "data").string())
+                                                     .Inside(folder)
+                                                     .Traced(trace, kSeed);
+        run = PelvaneTest::RunGame(command, folder / "sh-errors", kDeadline);
+        written = PelvaneTest::ReadLines(trace);
+        lines = PelvaneTest::ParseAll(written);
     }
     static void TearDownTestSuite()
     {
-        if (!::testing::UnitTest::GetInstance()->Failed())
-            std::filesystem::remove_all(folder);
-        else
-            std::printf("the run's files are kept in %s\n", folder.c_str());
+        PelvaneTest::RemoveUnlessFailed(folder, ::testing::UnitTest::GetInstance()->Failed());
     }
 
     // The index of the first line of the kind (with the first word, when
     // given) at or after from; the line count when there is none.
     static size_t Find(const std::string& kind, const char* first = nullptr, size_t from = 0)
     {
-        for (size_t i = from; i < lines.size(); ++i)
-            if (lines[i].kind == kind && (first == nullptr || (!lines[i].words.empty() && lines[i].words[0] == first)))
-                return i;
-        return lines.size();
+        return PelvaneTest::Find(lines, kind, first != nullptr ? std::vector<std::string>{first}
+                                                               : std::vector<std::string>{}, from);
     }
 
-    static int status;
+    static PelvaneTest::GameRun run;
     static std::filesystem::path folder;
-    static std::string output;
+    static std::vector<std::string> written;
     static std::vector<TraceLine> lines;
 };
 
-int FinaleRun::status = -1;
+PelvaneTest::GameRun FinaleRun::run;
 std::filesystem::path FinaleRun::folder;
-std::string FinaleRun::output;
+std::vector<std::string> FinaleRun::written;
 std::vector<TraceLine> FinaleRun::lines;
 
 TEST_F(FinaleRun, TheArcadeGameEndsWithItsTwoFinaleFruitCutBeforeTheBonusBoard)
 {
-    ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the run ended with wait status " << status << ":\n"
-        << output;
-    const std::string all = Joined(lines);
+    ASSERT_TRUE(run.RanToTheEnd()) << "the run ended with wait status " << run.status << ":\n"
+                                   << PelvaneTest::Joined(run.output);
+    const std::string all = PelvaneTest::Joined(written);
     const size_t start = Find("start", "ARCADE");
     ASSERT_LT(start, lines.size()) << "the arcade fruit of the title menu started no arcade game:\n" << all;
     const size_t over = Find("gameover", nullptr, start);

@@ -25,6 +25,7 @@
 #include "Render/GLES2.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 #include "Render/RenderTransforms.h"
+#include "support/GameRun.h"
 #include "support/GameSessionReset.h"
 #include "support/PlayfieldPicture.h"
 
@@ -337,22 +338,18 @@ class FruitRun : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        ::setenv("ALSOFT_DRIVERS", "null", 0);
-        folder = std::filesystem::temp_directory_path() / ("kivastorel-fruit-run-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = PelvaneTest::FreshRunFolder("fruit-run");
         ResetGameSession();
         Record() = RunRecord();
         static ScriptedMenus menus;
         SetGameUI(&menus);
 
-        const std::string save = (folder / "save").string();
-        const std::string frames = std::to_string(kFrames);
-        const std::string shot = std::to_string(kScreenshotFrame) + ":" + (folder / "shot.png").string();
-        const char* argv[] = {"kivastorel", "--headless", "--fixed-step", "--frames", frames.c_str(), "--data",
-                              KIVASTOREL_DATA_DIR, "--save", save.c_str(), "--screenshot", shot.c_str()};
-        status = RunApplicationShellWithRenderDevice(static_cast<int>(std::size(argv)), argv,
-                                                     &FruitRunApplication::Create);
+        const PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless("kivastorel", kFrames)
+                                                     .Add("--data", KIVASTOREL_DATA_DIR)
+                                                     .Add("--save", (folder / "save").string())
+                                                     .Screenshot(kScreenshotFrame, folder / "shot.png");
+        status = PelvaneTest::RunInThisProcess(command, &Pelvane::RunApplicationShellWithRenderDevice,
+                                               &FruitRunApplication::Create);
         ResetGameSession();
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(folder); }

@@ -11,7 +11,7 @@
 // for each).
 #include "MenuRunSupport.h"
 #include "Picture/PngFile.h"
-#include "support/ChildProcess.h"
+#include "support/GameRun.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,7 @@
 
 using namespace std::chrono_literals;
 using namespace MenuRun;
+using PelvaneTest::Joined;
 
 namespace
 {
@@ -48,14 +49,6 @@ constexpr int kResumedFrame = 210;
 // the pause screen's shade darkens.
 constexpr Rect kBesidePanel{0, 80, 90, 260};
 
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 float Brightness(const Picture& p, const Rect& r)
 {
     const Mean m = MeanColour(p, r);
@@ -67,53 +60,23 @@ class MenuKeysRun : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        folder = std::filesystem::temp_directory_path() / ("kivastorel-menu-keys-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
+        folder = PelvaneTest::FreshRunFolder("menu-keys");
         MakeDataFolder(folder / "data");
         const std::string trace = (folder / "run.trace").string();
-        ::setenv("ALSOFT_DRIVERS", "null", 0);
-        ::setenv("XDG_DATA_HOME", (folder / "data-home").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (folder / "cache-home").c_str(), 1);
-        ::setenv("KIVASTOREL_GAME_TRACE", trace.c_str(), 1);
-        ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
-        std::vector<std::string> command{"/bin/sh",
-                                         "-c",
-                                         "exec \"$0\" \"$@\" 2>&1",
-                                         KIVASTOREL_PROGRAM,
-                                         "--headless",
-                                         "--fixed-step",
-                                         "--frames",
-                                         std::to_string(kFrames),
-                                         "--touch-script",
-                                         kKeysScript,
-                                         "--data",
-                                         (folder / "data").string(),
-                                         "--save",
-                                         (folder / "save").string()};
+        PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, kFrames)
+                                               .Add("--touch-script", kKeysScript)
+                                               .Add("--data", (folder / "data").string())
+                                               .Inside(folder)
+                                               .Traced(trace, kSeed);
         for (const int frame : {kPlayingFrame, kPausedFrame, kResumedFrame})
-        {
-            command.push_back("--screenshot");
-            command.push_back(std::to_string(frame) + ":" + Shot(frame));
-        }
-        PelvaneTest::ChildProcess program;
-        if (program.Start(command, (folder / "sh-errors").string()))
-        {
-            std::string line;
-            while (program.ReadLine(line, kDeadline))
-                output.push_back(line);
-            status = program.Wait(kDeadline);
-        }
-        ::unsetenv("KIVASTOREL_GAME_TRACE");
-        ::unsetenv("KIVASTOREL_RANDOM_SEED");
+            command.Screenshot(frame, Shot(frame));
+        run = PelvaneTest::RunGame(command, folder / "sh-errors", kDeadline);
         lines = ReadLines(trace);
         parsed = ParseAll(lines);
     }
     static void TearDownTestSuite()
     {
-        if (!::testing::UnitTest::GetInstance()->Failed())
-            std::filesystem::remove_all(folder);
-        else
-            std::printf("the run's files are kept in %s\n", folder.c_str());
+        PelvaneTest::RemoveUnlessFailed(folder, ::testing::UnitTest::GetInstance()->Failed());
     }
 
     static std::string Shot(int frame) { return (folder / ("frame-" + std::to_string(frame) + ".png")).string(); }
@@ -130,14 +93,6 @@ protected:
             p.height = static_cast<int>(h);
         }
         return p;
-    }
-
-    void ExpectRanToTheEnd()
-    {
-        ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "the run ended with wait status " << status << ":\n"
-            << Joined(output);
-        ASSERT_FALSE(lines.empty()) << "the run wrote no game trace:\n" << Joined(output);
     }
 
     // The lines of the frames from first to last (both included).
@@ -157,16 +112,14 @@ public:
     void EscapeOnTheResultsGoesBackToTheTitleMenu();
     void ThePictureDarkensWhilePausedAndClearsOnResume();
 
-    static int status;
+    static PelvaneTest::GameRun run;
     static std::filesystem::path folder;
-    static std::vector<std::string> output;
     static std::vector<std::string> lines;
     static std::vector<TraceLine> parsed;
 };
 
-int MenuKeysRun::status = -1;
+PelvaneTest::GameRun MenuKeysRun::run;
 std::filesystem::path MenuKeysRun::folder;
-std::vector<std::string> MenuKeysRun::output;
 std::vector<std::string> MenuKeysRun::lines;
 std::vector<TraceLine> MenuKeysRun::parsed;
 
@@ -267,7 +220,7 @@ void MenuKeysRun::ThePictureDarkensWhilePausedAndClearsOnResume()
 // One run of the program for every stage (a run is the costly part).
 TEST_F(MenuKeysRun, KeysAndButtonsActOnEachScreenOfARun)
 {
-    ExpectRanToTheEnd();
+    ExpectRanToTheEnd(run, lines);
     if (HasFatalFailure())
         return;
     for (void (MenuKeysRun::*stage)() :

@@ -1,7 +1,8 @@
 // What the menu runs share: the data folder with the test wave list laid
-// over it, the game trace read as lines, the buttons' rectangles of a
-// "show" line, the saved classic best, and the checks of each stage's
-// picture, which the headless run and the run in a window both make.
+// over it, the game trace read as lines (from support/GameRun.h), the
+// buttons' rectangles of a "show" line, the saved classic best, and the
+// checks of each stage's picture, which the headless run and the run in a
+// window both make.
 #pragma once
 
 #include "Game/Session/SaveData.h"
@@ -9,6 +10,7 @@
 #include "IO/ContainerFileSystem.h"
 #include "Picture/PngFile.h"
 #include "support/DataOverlay.h"
+#include "support/GameRun.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +19,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,63 +41,18 @@ inline void MakeDataFolder(const std::filesystem::path& out)
     OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/menu-run-data", out);
 }
 
-// One line of the game trace.
-struct TraceLine
-{
-    int frame = -1;
-    std::string kind;
-    std::vector<std::string> words;
-    std::string text;
-};
+using PelvaneTest::Find;
+using PelvaneTest::ParseAll;
+using PelvaneTest::ParseLine;
+using PelvaneTest::ReadLines;
+using PelvaneTest::TraceLine;
 
-inline TraceLine ParseLine(const std::string& text)
+// The run ended with status 0 and wrote its game trace.
+inline void ExpectRanToTheEnd(const PelvaneTest::GameRun& run, const std::vector<std::string>& lines)
 {
-    TraceLine line;
-    line.text = text;
-    std::istringstream in(text);
-    in >> line.frame >> line.kind;
-    if (in.fail())
-        line.frame = -1;
-    for (std::string word; in >> word;)
-        line.words.push_back(word);
-    return line;
-}
-
-// The lines of a trace or golden table (comments and blank lines left out).
-inline std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#')
-            lines.push_back(line);
-    return lines;
-}
-
-inline std::vector<TraceLine> ParseAll(const std::vector<std::string>& lines)
-{
-    std::vector<TraceLine> parsed;
-    for (const std::string& line : lines)
-        parsed.push_back(ParseLine(line));
-    return parsed;
-}
-
-// The first line at or after index from whose kind and leading words match
-// (an empty word matches any); lines.size() when there is none.
-inline size_t Find(const std::vector<TraceLine>& lines, const std::string& kind,
-                   const std::vector<std::string>& words = {}, size_t from = 0)
-{
-    for (size_t i = from; i < lines.size(); ++i)
-    {
-        if (lines[i].kind != kind || lines[i].words.size() < words.size())
-            continue;
-        bool same = true;
-        for (size_t w = 0; w < words.size(); ++w)
-            same = same && (words[w].empty() || lines[i].words[w] == words[w]);
-        if (same)
-            return i;
-    }
-    return lines.size();
+    ASSERT_TRUE(run.RanToTheEnd()) << "the run ended with wait status " << run.status << ":\n"
+                                   << PelvaneTest::Joined(run.output);
+    ASSERT_FALSE(lines.empty()) << "the run wrote no game trace:\n" << PelvaneTest::Joined(run.output);
 }
 
 // A button's rectangle in UI units (the window's pixels at 480 x 320).

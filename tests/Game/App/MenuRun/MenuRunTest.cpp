@@ -22,7 +22,7 @@
 #include "Game/App/GameApplication.h"
 #include "MenuRunSupport.h"
 #include "Render/RenderDeviceFrameRenderer.h"
-#include "support/ChildProcess.h"
+#include "support/GameRun.h"
 #include "support/GameSessionReset.h"
 #include "support/PlayfieldPicture.h"
 
@@ -44,6 +44,7 @@
 
 using namespace std::chrono_literals;
 using namespace MenuRun;
+using PelvaneTest::Joined;
 
 namespace
 {
@@ -57,14 +58,6 @@ constexpr auto kDeadline = 280s;
 // How long after the third miss its cross is looked at: its "cross"
 // animation is over by then.
 constexpr int kCrossSettleFrames = 30;
-
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
 
 void WriteGolden(const std::vector<std::string>& lines)
 {
@@ -82,75 +75,37 @@ class MenuRun : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        folder = std::filesystem::temp_directory_path() / ("kivastorel-menu-run-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
+        folder = PelvaneTest::FreshRunFolder("menu-run");
         MakeDataFolder(folder / "data");
         const std::string trace = (folder / "run.trace").string();
-        ::setenv("ALSOFT_DRIVERS", "null", 0);
-        ::setenv("XDG_DATA_HOME", (folder / "data-home").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (folder / "cache-home").c_str(), 1);
-        ::setenv("KIVASTOREL_GAME_TRACE", trace.c_str(), 1);
-        ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
-
-        const std::vector<std::string> command{"/bin/sh",
-                                               "-c",
-                                               "exec \"$0\" \"$@\" 2>&1",
-                                               KIVASTOREL_PROGRAM,
-                                               "--headless",
-                                               "--fixed-step",
-                                               "--frames",
-                                               std::to_string(kFrames),
-                                               "--touch-script",
-                                               kTouchScript,
-                                               "--data",
-                                               (folder / "data").string(),
-                                               "--save",
-                                               (folder / "save").string()};
-        PelvaneTest::ChildProcess program;
-        if (program.Start(command, (folder / "sh-errors").string()))
-        {
-            std::string line;
-            while (program.ReadLine(line, kDeadline))
-                output.push_back(line);
-            status = program.Wait(kDeadline);
-        }
-        ::unsetenv("KIVASTOREL_GAME_TRACE");
-        ::unsetenv("KIVASTOREL_RANDOM_SEED");
+        const PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, kFrames)
+                                                     .Add("--touch-script", kTouchScript)
+                                                     .Add("--data", (folder / "data").string())
+                                                     .Inside(folder)
+                                                     .Traced(trace, kSeed);
+        run = PelvaneTest::RunGame(command, folder / "sh-errors", kDeadline);
         lines = ReadLines(trace);
         parsed = ParseAll(lines);
     }
     static void TearDownTestSuite()
     {
-        if (!::testing::UnitTest::GetInstance()->Failed())
-            std::filesystem::remove_all(folder);
-        else
-            std::printf("the run's files are kept in %s\n", folder.c_str());
+        PelvaneTest::RemoveUnlessFailed(folder, ::testing::UnitTest::GetInstance()->Failed());
     }
 
-    void ExpectRanToTheEnd()
-    {
-        ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "the run ended with wait status " << status << ":\n"
-            << Joined(output);
-        ASSERT_FALSE(lines.empty()) << "the run wrote no game trace:\n" << Joined(output);
-    }
-
-    static int status;
+    static PelvaneTest::GameRun run;
     static std::filesystem::path folder;
-    static std::vector<std::string> output;
     static std::vector<std::string> lines;
     static std::vector<TraceLine> parsed;
 };
 
-int MenuRun::status = -1;
+PelvaneTest::GameRun MenuRun::run;
 std::filesystem::path MenuRun::folder;
-std::vector<std::string> MenuRun::output;
 std::vector<std::string> MenuRun::lines;
 std::vector<TraceLine> MenuRun::parsed;
 
 TEST_F(MenuRun, TheTraceEqualsTheGoldenTable)
 {
-    ExpectRanToTheEnd();
+    ExpectRanToTheEnd(run, lines);
     if (HasFatalFailure())
         return;
     if (const char* write = std::getenv("KIVASTOREL_WRITE_GOLDEN"); write != nullptr && write[0] == '1')
@@ -212,7 +167,7 @@ bool Crosses(const Stroke& stroke, const Rect& r)
 // saying which stroke of tests/fixtures/app/menu-run.touch to move.
 TEST_F(MenuRun, TheTouchScriptsSwipesMeetTheTracedFruit)
 {
-    ExpectRanToTheEnd();
+    ExpectRanToTheEnd(run, lines);
     if (HasFatalFailure())
         return;
     const std::vector<Stroke> strokes = ReadStrokes();
@@ -252,7 +207,7 @@ TEST_F(MenuRun, TheTouchScriptsSwipesMeetTheTracedFruit)
 // the results, the fruit that leaves, the title menu again.
 TEST_F(MenuRun, TheTraceTellsTheWholeGameAndTheSaveHoldsItsScoreAsTheClassicBest)
 {
-    ExpectRanToTheEnd();
+    ExpectRanToTheEnd(run, lines);
     if (HasFatalFailure())
         return;
     const std::string all = Joined(lines);
@@ -381,25 +336,17 @@ TEST(MenuRunPictures, ASecondRunShowsEachStageAtItsTracedFrame)
                       {"results", golden[results].frame, {}},
                       {"title menu again", golden[back].frame, {}}};
 
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("kivastorel-menu-pictures-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
+    const std::filesystem::path folder = PelvaneTest::FreshRunFolder("menu-pictures");
     MakeDataFolder(folder / "data");
     const std::string trace = (folder / "run.trace").string();
-    ::setenv("ALSOFT_DRIVERS", "null", 0);
-    ::setenv("KIVASTOREL_GAME_TRACE", trace.c_str(), 1);
-    ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
     ResetGameSession();
-    const std::string frames = std::to_string(golden[back].frame + 2);
-    const std::string save = (folder / "save").string();
-    const std::string data = (folder / "data").string();
-    const char* argv[] = {"kivastorel", "--headless", "--fixed-step",   "--frames",          frames.c_str(),
-                          "--data",     data.c_str(), "--save",         save.c_str(),        "--touch-script",
-                          kTouchScript.c_str()};
+    const PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless("kivastorel", golden[back].frame + 2)
+                                                 .Add("--data", (folder / "data").string())
+                                                 .Add("--save", (folder / "save").string())
+                                                 .Add("--touch-script", kTouchScript)
+                                                 .Traced(trace, kSeed);
     const int status =
-        RunApplicationShellWithRenderDevice(static_cast<int>(std::size(argv)), argv, &ShotApplication::Create);
-    ::unsetenv("KIVASTOREL_GAME_TRACE");
-    ::unsetenv("KIVASTOREL_RANDOM_SEED");
+        PelvaneTest::RunInThisProcess(command, &Pelvane::RunApplicationShellWithRenderDevice, &ShotApplication::Create);
     ResetGameSession();
     ASSERT_EQ(status, 0);
 
@@ -449,10 +396,7 @@ TEST(MenuRunPictures, ASecondRunShowsEachStageAtItsTracedFrame)
     for (const Shown& b : Buttons(golden[results], "fruit"))
         ExpectFruitShown(StageNamed("results").picture, "results", b.name, b.rect);
 
-    if (!::testing::Test::HasFailure())
-        std::filesystem::remove_all(folder);
-    else
-        std::printf("the run's files and pictures are kept in %s\n", folder.c_str());
+    PelvaneTest::RemoveUnlessFailed(folder, ::testing::Test::HasFailure(), "the run's files and pictures");
 }
 
 } // namespace

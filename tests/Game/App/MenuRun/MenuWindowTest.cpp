@@ -15,7 +15,7 @@
 // a generous deadline: a sanitizer build in a window on a busy machine is
 // slow.
 #include "MenuRunSupport.h"
-#include "support/ChildProcess.h"
+#include "support/GameRun.h"
 
 #include <gtest/gtest.h>
 // After the test framework: the X headers define names such as None.
@@ -38,6 +38,7 @@
 
 using namespace std::chrono_literals;
 using namespace MenuRun;
+using PelvaneTest::ReadAll;
 using Clock = std::chrono::steady_clock;
 
 namespace
@@ -47,12 +48,6 @@ constexpr auto kDeadline = 240s;
 // The window's size: the UI's units are its pixels.
 constexpr int kWidth = 480;
 constexpr int kHeight = 320;
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The game trace as the program writes it: whole lines only, in order.
 class TraceFollower
@@ -103,8 +98,7 @@ protected:
     {
         if (!PelvaneTest::VirtualDisplay::ToolsPresent())
             GTEST_SKIP() << "needs Xvfb and xdotool (apt-get install xvfb xdotool)";
-        folder = std::filesystem::temp_directory_path() / ("kivastorel-menu-window-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
+        folder = PelvaneTest::FreshRunFolder("menu-window");
         MakeDataFolder(folder / "data");
         ASSERT_TRUE(x.Start((folder / "xvfb-errors").string(), kDeadline))
             << x.Error() << ":\n"
@@ -119,36 +113,21 @@ protected:
             game->Wait(30s);
         }
         game.reset();
-        if (!HasFailure())
-            std::filesystem::remove_all(folder);
-        else if (!folder.empty())
-            std::printf("the run's files are kept in %s\n", folder.c_str());
+        if (!folder.empty())
+            PelvaneTest::RemoveUnlessFailed(folder, HasFailure());
     }
 
     void StartGame()
     {
-        ::setenv("ALSOFT_DRIVERS", "null", 0);
-        ::setenv("XDG_DATA_HOME", (folder / "data-home").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (folder / "cache-home").c_str(), 1);
-        ::setenv("KIVASTOREL_GAME_TRACE", (folder / "run.trace").c_str(), 1);
-        ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
         game = std::make_unique<PelvaneTest::ChildProcess>();
+        const PelvaneTest::GameCommand command =
+            PelvaneTest::GameCommand::InWindow(KIVASTOREL_PROGRAM)
+                .Add("--size", std::to_string(kWidth) + "x" + std::to_string(kHeight))
+                .Add("--data", (folder / "data").string())
+                .Inside(folder)
+                .Traced(folder / "run.trace", kSeed);
         // Its output goes to a file, so that a full pipe never holds it up.
-        const std::vector<std::string> command{"/bin/sh",
-                                               "-c",
-                                               "out=\"$0\"; exec \"$@\" > \"$out\" 2>&1",
-                                               (folder / "game.log").string(),
-                                               KIVASTOREL_PROGRAM,
-                                               "--fixed-step",
-                                               "--size",
-                                               std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                                               "--data",
-                                               (folder / "data").string(),
-                                               "--save",
-                                               (folder / "save").string()};
-        ASSERT_TRUE(game->Start(command, (folder / "sh-errors").string()));
-        ::unsetenv("KIVASTOREL_GAME_TRACE");
-        ::unsetenv("KIVASTOREL_RANDOM_SEED");
+        ASSERT_TRUE(game->Start(command.LineTo(folder / "game.log"), (folder / "sh-errors").string()));
         trace = std::make_unique<TraceFollower>((folder / "run.trace").string());
     }
 

@@ -18,7 +18,7 @@
 //   (a count of this run's games alone stands at 0 there); the network
 //   opt-out the start-up settled on was kept.
 #include "MenuRunSupport.h"
-#include "support/ChildProcess.h"
+#include "support/GameRun.h"
 
 #include "Core/StringHash.h"
 #include "Game/Session/SaveData.h"
@@ -102,45 +102,21 @@ class SavedRecordRun : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        folder = std::filesystem::temp_directory_path() / ("kivastorel-saved-record-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
+        folder = PelvaneTest::FreshRunFolder("saved-record");
         OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/saved-record-data", folder / "data");
         SaveData record;
         record.criticalChance = kSavedOdds;
         record.SetValue("analytic_games_played", kSavedGames, true, false);
         ASSERT_TRUE(WriteSavedRecord(folder / "save", record));
 
-        ::setenv("ALSOFT_DRIVERS", "null", 0);
-        ::setenv("XDG_DATA_HOME", (folder / "data-home").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (folder / "cache-home").c_str(), 1);
-        ::setenv("KIVASTOREL_GAME_TRACE", (folder / "run.trace").c_str(), 1);
-        ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
-        const std::vector<std::string> command{"/bin/sh",
-                                               "-c",
-                                               "exec \"$0\" \"$@\" 2>&1",
-                                               KIVASTOREL_PROGRAM,
-                                               "--headless",
-                                               "--fixed-step",
-                                               "--frames",
-                                               std::to_string(kFrames),
-                                               "--touch-script",
-                                               kScript,
-                                               "--screenshot",
-                                               std::to_string(kHandFrame) + ":" + (folder / "hand.png").string(),
-                                               "--data",
-                                               (folder / "data").string(),
-                                               "--save",
-                                               (folder / "save").string()};
-        PelvaneTest::ChildProcess program;
-        if (program.Start(command, (folder / "sh-errors").string()))
-        {
-            std::string line;
-            while (program.ReadLine(line, kDeadline))
-                output.push_back(line);
-            status = program.Wait(kDeadline);
-        }
-        ::unsetenv("KIVASTOREL_GAME_TRACE");
-        ::unsetenv("KIVASTOREL_RANDOM_SEED");
+        const PelvaneTest::GameCommand command =
+            PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, kFrames)
+                .Add("--touch-script", kScript)
+                .Screenshot(kHandFrame, folder / "hand.png")
+                .Add("--data", (folder / "data").string())
+                .Inside(folder)
+                .Traced(folder / "run.trace", kSeed);
+        run = PelvaneTest::RunGame(command, folder / "sh-errors", kDeadline);
         trace = ParseAll(ReadLines((folder / "run.trace").string()));
     }
 
@@ -152,7 +128,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(status, 0) << "the program failed; its output:\n" << Joined();
+        ASSERT_EQ(run.status, 0) << "the program failed; its output:\n" << PelvaneTest::Joined(run.output);
         // The story the checks rely on: the game started and the combo cut.
         const size_t start = Find(trace, "start", {"CLASSIC"});
         ASSERT_LT(start, trace.size()) << "no game started";
@@ -163,17 +139,8 @@ protected:
         ASSERT_LT(trace[first].frame, kFrames);
     }
 
-    static std::string Joined()
-    {
-        std::string text;
-        for (const std::string& line : output)
-            text += line + "\n";
-        return text;
-    }
-
     static inline std::filesystem::path folder;
-    static inline std::vector<std::string> output;
-    static inline int status = -1;
+    static inline PelvaneTest::GameRun run;
     static inline std::vector<TraceLine> trace;
 };
 

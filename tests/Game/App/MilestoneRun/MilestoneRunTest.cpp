@@ -33,6 +33,7 @@
 #include "Render/RenderDeviceFrameRenderer.h"
 #include "Render/RenderTransforms.h"
 #include "support/DataOverlay.h"
+#include "support/GameRun.h"
 #include "support/GameSessionReset.h"
 #include "support/PlayfieldPicture.h"
 
@@ -305,26 +306,20 @@ class MilestoneRun : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        ::setenv("ALSOFT_DRIVERS", "null", 0);
-        folder = std::filesystem::temp_directory_path() / ("kivastorel-milestone-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
+        folder = PelvaneTest::FreshRunFolder("milestone");
         OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/milestone-data", folder / "data");
-        ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
         ResetGameSession();
         Record() = RunRecord();
         static ScriptedMenus menus;
         SetGameUI(&menus);
 
-        const std::string save = (folder / "save").string();
-        const std::string data = (folder / "data").string();
-        const std::string script = kFixtures + "/milestone.touch";
-        const std::string frames = std::to_string(kFrames);
-        const char* argv[] = {"kivastorel", "--headless", "--fixed-step", "--frames",       frames.c_str(),
-                              "--data",     data.c_str(), "--save",     save.c_str(), "--touch-script",
-                              script.c_str()};
-        status = RunApplicationShellWithRenderDevice(static_cast<int>(std::size(argv)), argv,
-                                                     &MilestoneApplication::Create);
-        ::unsetenv("KIVASTOREL_RANDOM_SEED");
+        const PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless("kivastorel", kFrames)
+                                                     .Add("--data", (folder / "data").string())
+                                                     .Add("--save", (folder / "save").string())
+                                                     .Add("--touch-script", kFixtures + "/milestone.touch")
+                                                     .Set("KIVASTOREL_RANDOM_SEED", kSeed);
+        status = PelvaneTest::RunInThisProcess(command, &Pelvane::RunApplicationShellWithRenderDevice,
+                                               &MilestoneApplication::Create);
         ResetGameSession();
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
@@ -335,17 +330,6 @@ protected:
 
 int MilestoneRun::status = -1;
 std::filesystem::path MilestoneRun::folder;
-
-std::vector<std::string> ReadTable(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#')
-            lines.push_back(line);
-    return lines;
-}
 
 void WriteTable(const std::string& path, const std::vector<std::string>& events)
 {
@@ -389,7 +373,7 @@ struct Sample
 std::vector<Sample> ReadScript()
 {
     std::vector<Sample> samples;
-    for (const std::string& line : ReadTable(kFixtures + "/milestone.touch"))
+    for (const std::string& line : PelvaneTest::ReadLines(kFixtures + "/milestone.touch"))
     {
         std::istringstream fields(line);
         Sample s;
@@ -435,7 +419,7 @@ TEST_F(MilestoneRun, TheEventsEqualTheGoldenTable)
         WriteTable(path, events);
         std::printf("wrote %zu events to %s\n", events.size(), path.c_str());
     }
-    const std::vector<std::string> golden = ReadTable(path);
+    const std::vector<std::string> golden = PelvaneTest::ReadLines(path);
     for (size_t i = 0; i < std::min(golden.size(), events.size()); ++i)
         ASSERT_EQ(events[i], golden[i]) << "event " << i << " differs from " << path;
     EXPECT_EQ(events.size(), golden.size()) << "the run and " << path << " differ in length";
@@ -622,12 +606,6 @@ bool OnPath(const char* program)
     return std::system((std::string("command -v ") + program + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The same row falls in the game's real window on a virtual X server, at
 // the window's own pace. xdotool drags the mouse down the column of the
 // watermelon at x = -75, top to bottom, again and again until the program
@@ -639,8 +617,7 @@ TEST(MilestoneWindow, AMouseDragAcrossAFallingFruitCutsIt)
     if (!OnPath("xvfb-run") || !OnPath("xdotool"))
         GTEST_SKIP() << "needs xvfb-run and xdotool (apt-get install xvfb xdotool)";
 
-    const auto folder = std::filesystem::temp_directory_path() / ("milestone-window-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
+    const std::filesystem::path folder = PelvaneTest::FreshRunFolder("milestone-window");
     OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/milestone-data", folder / "data");
     const std::string output = (folder / "output.txt").string();
     const std::string script = (folder / "drag.sh").string();
@@ -677,7 +654,7 @@ TEST(MilestoneWindow, AMouseDragAcrossAFallingFruitCutsIt)
     const std::string command = "timeout -s KILL 280 xvfb-run -a -s '-screen 0 800x600x24' sh '" + script + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << command;
-    const std::string said = ReadAll(output);
+    const std::string said = PelvaneTest::ReadAll(output);
     ASSERT_NE(WEXITSTATUS(status), 3) << "no cut was logged; the program said:\n" << said;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the program did not end cleanly on SIGTERM:\n" << said;
     EXPECT_NE(said.find("A blade cut a fruit: watermelon"), std::string::npos)

@@ -12,7 +12,7 @@
 #include "Core/StringHash.h"
 #include "IO/ContainerFileSystem.h"
 #include "IO/FileSystem.h"
-#include "support/ChildProcess.h"
+#include "support/GameRun.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,8 @@
 
 using namespace std::chrono_literals;
 using PelvaneTest::ChildProcess;
+using PelvaneTest::Joined;
+using PelvaneTest::ReadAll;
 
 namespace
 {
@@ -127,14 +129,6 @@ Record ReadRecord(const std::filesystem::path& path, const std::string& side)
     return record;
 }
 
-std::string Contents(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> LinesWith(const std::string& text, const std::string& part)
 {
     std::vector<std::string> found;
@@ -146,14 +140,6 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& p
     return found;
 }
 
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 class SaveRun : public ::testing::Test
 {
 protected:
@@ -161,19 +147,14 @@ protected:
     {
         ::setenv("ALSOFT_DRIVERS", "null", 0);
         ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
-        folder = std::filesystem::temp_directory_path() /
-                 ("kivastorel-save-run-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
+        folder = PelvaneTest::FreshRunFolder(std::string("save-run-") +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder / "save");
     }
     void TearDown() override
     {
         ::unsetenv("KIVASTOREL_RANDOM_SEED");
-        if (!HasFailure())
-            std::filesystem::remove_all(folder);
-        else
-            std::printf("the runs' dumps and logs are kept in %s\n", folder.c_str());
+        PelvaneTest::RemoveUnlessFailed(folder, HasFailure(), "the runs' dumps and logs");
     }
 
     std::vector<std::string> GameArgs(const std::string& run, std::vector<std::string> extra) const
@@ -203,7 +184,7 @@ protected:
     {
         EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << run << " ended with wait status " << status << "; its log:\n"
-            << Contents(LogOf(run));
+            << ReadAll(LogOf(run));
     }
 
     // The second run's start-up read what the first run's exit saved.
@@ -299,7 +280,7 @@ TEST_F(SaveRun, AGameEndedBySigtermIsReadBackByTheNextRun)
         bool read = false;
         while ((read = game.ReadLine(line, kRunDeadline)) && line.rfind("PROFILE: ", 0) == 0)
             continue;
-        ASSERT_TRUE(read) << "the game never had a bomb in flight with fruit; its log:\n" << Contents(LogOf("first"));
+        ASSERT_TRUE(read) << "the game never had a bomb in flight with fruit; its log:\n" << ReadAll(LogOf("first"));
         EXPECT_EQ(line.rfind("in flight", 0), 0u) << line;
         ASSERT_TRUE(game.Signal(SIGTERM));
         while (game.ReadLine(line, kRunDeadline))
@@ -315,11 +296,11 @@ TEST_F(SaveRun, ADamagedContainerOrALoneOlderDocumentGivesOneLogLineAndAGameThat
     const std::string damaged(5000, '\x5a');
     std::ofstream((folder / "save" / "save2.bin"), std::ios::binary) << damaged;
     ExpectCleanEnd(Run("damaged", {"--frames", "30"}), "damaged");
-    const std::string damagedLog = Contents(LogOf("damaged"));
+    const std::string damagedLog = ReadAll(LogOf("damaged"));
     const std::vector<std::string> errors = LinesWith(damagedLog, "[pelvane error]");
     EXPECT_EQ(errors.size(), 1u) << Joined(errors);
     EXPECT_EQ(LinesWith(damagedLog, "save2.bin").size(), 1u) << damagedLog;
-    EXPECT_EQ(Contents(folder / "save" / "save2.bin.bad"), damaged) << "the damaged container was not kept aside";
+    EXPECT_EQ(ReadAll(folder / "save" / "save2.bin.bad"), damaged) << "the damaged container was not kept aside";
     EXPECT_EQ(ReadRecord(folder / "damaged.dump", "loaded").highScore, 0);
 
     // Only the older name: it is read, with one line to say so (classic
@@ -331,7 +312,7 @@ TEST_F(SaveRun, ADamagedContainerOrALoneOlderDocumentGivesOneLogLineAndAGameThat
                    "    <total u=\"true\" type=\"games\" score=\"12\" />\n"
                    "</save_file>\n");
     ExpectCleanEnd(Run("older", {"--frames", "30"}), "older");
-    const std::string olderLog = Contents(LogOf("older"));
+    const std::string olderLog = ReadAll(LogOf("older"));
     EXPECT_EQ(LinesWith(olderLog, "[pelvane error]").size(), 0u) << olderLog;
     EXPECT_EQ(LinesWith(olderLog, "DuvozeSave.gfz").size(), 1u) << olderLog;
     const Record older = ReadRecord(folder / "older.dump", "loaded");

@@ -17,7 +17,7 @@
 // measures right) with a generous deadline: a sanitizer build on a busy
 // machine is slow.
 #include "Picture/PngFile.h"
-#include "support/ChildProcess.h"
+#include "support/GameRun.h"
 
 #include <gtest/gtest.h>
 // After the test framework: the X headers define names such as None.
@@ -46,6 +46,7 @@
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using PelvaneTest::ReadAll;
 
 namespace
 {
@@ -68,12 +69,6 @@ struct Picture
 
     const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
 };
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The ring's light wooden band; the fruit, the labels, the title and the
 // playfield are other colours.
@@ -211,21 +206,10 @@ class ScaleRun : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() / ("kivastorel-scale-run-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        ::setenv("ALSOFT_DRIVERS", "null", 0);
-        ::setenv("XDG_DATA_HOME", (folder / "data-home").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (folder / "cache-home").c_str(), 1);
+        folder = PelvaneTest::FreshRunFolder("scale-run");
     }
 
-    void TearDown() override
-    {
-        if (!HasFailure())
-            std::filesystem::remove_all(folder);
-        else
-            std::printf("the run's files are kept in %s\n", folder.c_str());
-    }
+    void TearDown() override { PelvaneTest::RemoveUnlessFailed(folder, HasFailure()); }
 
     std::filesystem::path folder;
 };
@@ -241,16 +225,17 @@ TEST_P(ScaleRunSizes, TheRingsAreRoundAndThePlayfieldFillsTheWindow)
     const auto [width, height] = GetParam();
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::filesystem::path shot = folder / (size + ".png");
-    const std::filesystem::path log = folder / (size + ".log");
     // The title menu is at rest from about frame 100 on.
-    const std::string command = std::string(KIVASTOREL_PROGRAM) + " --headless --fixed-step --frames 125 --size " +
-                                size + " --screenshot 120:" + shot.string() + " --save " +
-                                (folder / ("save-" + size)).string() + " > " + log.string() + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(log);
+    const PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, 125)
+                                                 .Add("--size", size)
+                                                 .Screenshot(120, shot)
+                                                 .Inside(folder, "save-" + size);
+    const PelvaneTest::GameRun run = PelvaneTest::RunGame(command, folder / (size + ".sh-errors"), kDeadline);
+    ASSERT_TRUE(run.RanToTheEnd()) << PelvaneTest::Joined(run.output);
     Picture picture;
     uint32_t w = 0;
     uint32_t h = 0;
-    ASSERT_TRUE(Pelvane::PngFile::ReadRGBA8(shot.c_str(), picture.rgba, w, h)) << ReadAll(log);
+    ASSERT_TRUE(Pelvane::PngFile::ReadRGBA8(shot.c_str(), picture.rgba, w, h)) << PelvaneTest::Joined(run.output);
     picture.width = static_cast<int>(w);
     picture.height = static_cast<int>(h);
     ASSERT_EQ(picture.width, width);
@@ -278,17 +263,9 @@ TEST_F(ScaleRun, AResizedWindowKeepsTheRingsRoundAndThePlayfieldFillsIt)
 
     const std::filesystem::path log = folder / "window.log";
     PelvaneTest::ChildProcess game;
-    const std::vector<std::string> command{"/bin/sh",
-                                           "-c",
-                                           "out=\"$0\"; exec \"$@\" > \"$out\" 2>&1",
-                                           log.string(),
-                                           KIVASTOREL_PROGRAM,
-                                           "--fixed-step",
-                                           "--size",
-                                           "480x320",
-                                           "--save",
-                                           (folder / "save-window").string()};
-    ASSERT_TRUE(game.Start(command, (folder / "sh-errors").string()));
+    const PelvaneTest::GameCommand command =
+        PelvaneTest::GameCommand::InWindow(KIVASTOREL_PROGRAM).Add("--size", "480x320").Inside(folder, "save-window");
+    ASSERT_TRUE(game.Start(command.LineTo(log), (folder / "sh-errors").string()));
     const auto running = [&] { return game.Wait(0ms) == -1; };
 
     Window window = 0;

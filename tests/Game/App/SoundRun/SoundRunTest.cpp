@@ -18,7 +18,7 @@
 // ("switch-on:buttons.soundToggle=..."); the taps are checked against the
 // rectangles those lines give.
 #include "MenuRunSupport.h"
-#include "support/ChildProcess.h"
+#include "support/GameRun.h"
 
 #include <gtest/gtest.h>
 
@@ -175,10 +175,8 @@ int32_t SavedCounter(const std::filesystem::path& saveFolder, const char* name)
     return read == 0 ? data.GetValue(name) : -1;
 }
 
-struct LaunchResult
+struct LaunchResult : PelvaneTest::GameRun
 {
-    int status = -1;
-    std::vector<std::string> output;
     std::vector<TraceLine> trace;
     std::vector<int16_t> wave;
 };
@@ -188,17 +186,10 @@ class SoundRun : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() / ("kivastorel-sound-run-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
+        folder = PelvaneTest::FreshRunFolder("sound-run");
         MakeDataFolder(folder / "data");
     }
-    void TearDown() override
-    {
-        if (!HasFailure())
-            std::filesystem::remove_all(folder);
-        else
-            std::printf("the runs' files are kept in %s\n", folder.c_str());
-    }
+    void TearDown() override { PelvaneTest::RemoveUnlessFailed(folder, HasFailure(), "the runs' files"); }
 
     // One launch on the shared save folder with the touch script, its mixed
     // audio written to NAME.wav.
@@ -212,40 +203,19 @@ protected:
         const std::filesystem::path script = folder / (name + ".touch");
         std::ofstream(script) << touches;
         const std::filesystem::path trace = folder / (name + ".trace");
-        ::setenv("ALSOFT_DRIVERS", "wave", 1);
-        ::setenv("ALSOFT_CONF", conf.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (folder / "data-home").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (folder / "cache-home").c_str(), 1);
-        ::setenv("KIVASTOREL_GAME_TRACE", trace.c_str(), 1);
-        ::setenv("KIVASTOREL_RANDOM_SEED", kSeed, 1);
-        const std::vector<std::string> command{"/bin/sh",      "-c",
-                                               "exec \"$0\" \"$@\" 2>&1",
-                                               KIVASTOREL_PROGRAM,
-                                               "--headless",   "--fixed-step",
-                                               "--size",       kWindowSize,
-                                               "--frames",     std::to_string(frames),
-                                               "--touch-script", script.string(),
-                                               "--data",       (folder / "data").string(),
-                                               "--save",       (folder / "save").string()};
-        LaunchResult run;
-        PelvaneTest::ChildProcess program;
-        if (program.Start(command, (folder / (name + ".sh-errors")).string()))
-        {
-            std::string line;
-            while (program.ReadLine(line, kDeadline))
-                run.output.push_back(line);
-            run.status = program.Wait(kDeadline);
-        }
-        for (const char* variable : {"ALSOFT_DRIVERS", "ALSOFT_CONF", "KIVASTOREL_GAME_TRACE", "KIVASTOREL_RANDOM_SEED"})
-            ::unsetenv(variable);
+        const PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, frames)
+                                                     .Set("ALSOFT_DRIVERS", "wave")
+                                                     .Set("ALSOFT_CONF", conf.string())
+                                                     .Add("--size", kWindowSize)
+                                                     .Add("--touch-script", script.string())
+                                                     .Add("--data", (folder / "data").string())
+                                                     .Inside(folder)
+                                                     .Traced(trace, kSeed);
+        LaunchResult run{PelvaneTest::RunGame(command, folder / (name + ".sh-errors"), kDeadline), {}, {}};
         run.trace = ParseAll(ReadLines(trace.string()));
         run.wave = ReadWave(wave);
-        std::string all;
-        for (const std::string& line : run.output)
-            all += line + "\n";
-        EXPECT_TRUE(run.status != -1 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
-            << name << " ended with wait status " << run.status << ":\n"
-            << all;
+        EXPECT_TRUE(run.RanToTheEnd()) << name << " ended with wait status " << run.status << ":\n"
+                                       << PelvaneTest::Joined(run.output);
         return run;
     }
 

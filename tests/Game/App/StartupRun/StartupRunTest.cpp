@@ -11,7 +11,7 @@
 // with a generous deadline: a program built with the sanitizers on a busy
 // machine is slow, and the deadlines are for one that hangs.
 #include "IO/ContainerFileSystem.h"
-#include "support/ChildProcess.h"
+#include "support/GameRun.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,10 @@
 
 using namespace std::chrono_literals;
 using PelvaneTest::ChildProcess;
+using PelvaneTest::FreshRunFolder;
+using PelvaneTest::Joined;
+using PelvaneTest::ReadAll;
+using PelvaneTest::RemoveUnlessFailed;
 
 namespace
 {
@@ -61,20 +65,6 @@ const std::map<std::string, std::vector<std::string>> kProfileNesting = {
 // or error fails the run, and so does a line given twice (a missing file is
 // warned of once, however often it is asked for).
 const std::vector<std::string> kWarningsForLaterWork = {};
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
 
 bool OnPath(const char* program)
 {
@@ -167,11 +157,8 @@ protected:
     void SetUp() override
     {
         ::setenv("ALSOFT_DRIVERS", "null", 0);
-        folder = std::filesystem::temp_directory_path() /
-                 ("kivastorel-startup-run-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = FreshRunFolder(std::string("startup-run-") +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         // Nothing of a run goes outside the test's folder, whatever it does
         // with the default folders.
         Keep("XDG_DATA_HOME", (folder / "data-home").string());
@@ -186,10 +173,7 @@ protected:
             else
                 ::unsetenv(it->first.c_str());
         }
-        if (!HasFailure())
-            std::filesystem::remove_all(folder);
-        else
-            std::printf("the runs' files are kept in %s\n", folder.c_str());
+        RemoveUnlessFailed(folder, HasFailure(), "the runs' files");
     }
 
     // Sets (nullopt: removes) a variable of the environment the runs get.
@@ -208,11 +192,10 @@ protected:
     // interactive frame is logged. Reads everything it says until it ends.
     RunResult Run(const std::string& name, const std::vector<std::string>& args, bool stopAtFrame)
     {
-        std::vector<std::string> command{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", KIVASTOREL_PROGRAM};
-        command.insert(command.end(), args.begin(), args.end());
+        const PelvaneTest::GameCommand command{KIVASTOREL_PROGRAM, args, {}};
         RunResult result;
         ChildProcess program;
-        if (!program.Start(command, (folder / (name + ".sh-errors")).string()))
+        if (!program.Start(command.Line(), (folder / (name + ".sh-errors")).string()))
             return result;
         std::string line;
         while (program.ReadLine(line, kDeadline))

@@ -17,6 +17,7 @@
 #include "Platform/ApplicationShellSDL.h"
 #include "Platform/TouchDevice.h"
 #include "Render/RenderDeviceFrameRenderer.h"
+#include "support/GameRun.h"
 #include "support/GameSessionReset.h"
 
 #include <gtest/gtest.h>
@@ -186,21 +187,17 @@ class SwipeRun : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        ::setenv("ALSOFT_DRIVERS", "null", 0);
-        folder = std::filesystem::temp_directory_path() / ("kivastorel-swipe-run-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = PelvaneTest::FreshRunFolder("swipe-run");
         ResetGameSession();
         Record() = RunRecord();
         static ScriptedMenus menus;
         SetGameUI(&menus);
 
-        const std::string save = (folder / "save").string();
-        const std::string frames = std::to_string(kFrames);
-        const char* argv[] = {"kivastorel", "--headless", "--fixed-step", "--frames", frames.c_str(),
-                              "--data",     KIVASTOREL_DATA_DIR, "--save", save.c_str()};
-        status = RunApplicationShellWithRenderDevice(static_cast<int>(std::size(argv)), argv,
-                                                     &SwipeRunApplication::Create);
+        const PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless("kivastorel", kFrames)
+                                                     .Add("--data", KIVASTOREL_DATA_DIR)
+                                                     .Add("--save", (folder / "save").string());
+        status = PelvaneTest::RunInThisProcess(command, &Pelvane::RunApplicationShellWithRenderDevice,
+                                               &SwipeRunApplication::Create);
         ResetGameSession();
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(folder); }

@@ -14,7 +14,7 @@
 // picture of the unlock banner that cutting the bomb brings, so a language
 // whose letters no font face holds fails.
 #include "MenuRunSupport.h"
-#include "support/ChildProcess.h"
+#include "support/GameRun.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@
 
 using namespace std::chrono_literals;
 using namespace MenuRun;
+using PelvaneTest::Joined;
 
 namespace
 {
@@ -227,14 +228,6 @@ Picture ReadPicture(const std::string& path, int frame)
     return p;
 }
 
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 struct Language
 {
     const char* setting;
@@ -257,50 +250,24 @@ TEST_P(TextRun, TheScreensShowTheTablesTextsAndDrawThem)
     const std::map<std::string, std::string> english = Texts("english_us");
     ASSERT_FALSE(texts.empty()) << "no texts read from " << KIVASTOREL_STRINGS;
 
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("kivastorel-text-run-" + std::string(language.setting) + "-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
+    const std::filesystem::path folder = PelvaneTest::FreshRunFolder("text-run-" + std::string(language.setting));
     OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/text-run-data", folder / "data");
     const std::string trace = (folder / "run.trace").string();
     const std::string shot = (folder / "results.png").string();
     const std::string bannerShot = (folder / "banner.png").string();
-    const std::vector<std::string> command{"/usr/bin/env",
-                                           "ALSOFT_DRIVERS=null",
-                                           "XDG_DATA_HOME=" + (folder / "data-home").string(),
-                                           "XDG_CACHE_HOME=" + (folder / "cache-home").string(),
-                                           "KIVASTOREL_GAME_TRACE=" + trace,
-                                           "KIVASTOREL_RANDOM_SEED=" + std::string(kSeed),
-                                           "KIVASTOREL_LANGUAGE=" + std::string(language.setting),
-                                           "/bin/sh",
-                                           "-c",
-                                           "exec \"$0\" \"$@\" 2>&1",
-                                           KIVASTOREL_PROGRAM,
-                                           "--headless",
-                                           "--fixed-step",
-                                           "--size",
-                                           "480x320",
-                                           "--frames",
-                                           std::to_string(kFrames),
-                                           "--touch-script",
-                                           kTextTouch,
-                                           "--screenshot",
-                                           std::to_string(kResultsFrame) + ":" + shot,
-                                           "--screenshot",
-                                           std::to_string(kBannerFrame) + ":" + bannerShot,
-                                           "--data",
-                                           (folder / "data").string(),
-                                           "--save",
-                                           (folder / "save").string()};
-    std::vector<std::string> output;
-    int status = -1;
-    PelvaneTest::ChildProcess program;
-    ASSERT_TRUE(program.Start(command, (folder / "sh-errors").string()));
-    for (std::string line; program.ReadLine(line, kDeadline);)
-        output.push_back(line);
-    status = program.Wait(kDeadline);
-    ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the run ended with wait status " << status << ":\n"
-        << Joined(output);
+    const PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, kFrames)
+                                                 .Set("ALSOFT_DRIVERS", "null")
+                                                 .Set("KIVASTOREL_LANGUAGE", language.setting)
+                                                 .Add("--size", "480x320")
+                                                 .Add("--touch-script", kTextTouch)
+                                                 .Screenshot(kResultsFrame, shot)
+                                                 .Screenshot(kBannerFrame, bannerShot)
+                                                 .Add("--data", (folder / "data").string())
+                                                 .Inside(folder)
+                                                 .Traced(trace, kSeed);
+    const PelvaneTest::GameRun run = PelvaneTest::RunGame(command, folder / "sh-errors", kDeadline);
+    ASSERT_TRUE(run.RanToTheEnd()) << "the run ended with wait status " << run.status << ":\n"
+                                   << Joined(run.output);
 
     const std::vector<std::string> lines = ReadLines(trace);
     const std::vector<TraceLine> t = ParseAll(lines);
@@ -367,10 +334,7 @@ TEST_P(TextRun, TheScreensShowTheTablesTextsAndDrawThem)
         EXPECT_GE(EdgeShare(banner, r), 0.06f) << "no text drawn on the banner at " << r.left << "," << r.top << ","
                                                << r.right << "," << r.bottom;
 
-    if (!HasFailure())
-        std::filesystem::remove_all(folder);
-    else
-        std::printf("the run's files are kept in %s\n", folder.c_str());
+    PelvaneTest::RemoveUnlessFailed(folder, HasFailure());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TextRun,
