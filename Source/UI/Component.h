@@ -19,14 +19,19 @@
 //   building from definitions and descriptions, cloning
 //   fields and state read by the passes
 //
-// Where the bodies live: Component.cpp holds everything except the input
-// handling members, which are in ComponentInput.cpp, and the animation
-// members, which are in ComponentAnimations.cpp (input: TakesHitsOrSubtree,
-// BoundsContain, ContainsPoint, HitTest, FindLastHitChild,
-// CollectTouchTargets, CollectInputTargets, InsertByLayer, IsActiveForInput
-// and the Dispatch* members). The per-component steps of the update walk
-// (PrepareUpdate, RunPendingUpdates, Update) are in Component.cpp; helpers
-// that only the passes need go to ComponentPasses.cpp.
+// Where the bodies live: Component.cpp holds construction, the virtual
+// operations, lifecycle and update and the transforms; ComponentTree.cpp the
+// tree, paths and names; ComponentBinding.cpp the properties, building from
+// definitions and descriptions, the bindings and cloning; ComponentFlags.cpp
+// the enabled / visible / input-enabled flags and the layer;
+// ComponentEvents.cpp events, focus and references; ComponentDump.cpp the
+// text dumps (DebugDump, DumpState, DescribeState); ComponentInput.cpp the
+// input handling members (TakesHitsOrSubtree, BoundsContain, ContainsPoint,
+// HitTest, FindLastHitChild, CollectTouchTargets, CollectInputTargets,
+// InsertByLayer, IsActiveForInput and the Dispatch* members);
+// ComponentAnimations.cpp the animation members. The per-component steps of
+// the update walk (PrepareUpdate, RunPendingUpdates, Update) are in
+// Component.cpp; helpers that only the passes need go to ComponentPasses.cpp.
 //
 // Rules for callers: main thread only. While the UI manager walks the tree in
 // its update or draw pass, the tree is not restructured: RemoveFromParent is
