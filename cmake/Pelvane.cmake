@@ -19,22 +19,45 @@ if(PELVANE_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# pelvane_library(<target> [DEPS <targets...>])
-# One static library made of every .cpp in the calling folder (not below it).
+# pelvane_sources(<variable> <sub-folders> <extensions...>)
+# The sources of the calling folder and of the named sub-folders, each
+# folder's own files only (a sub-folder's sub-folders are programs or
+# libraries of their own).
+function(pelvane_sources out subdirs)
+  set(patterns "")
+  foreach(ext ${ARGN})
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.${ext})
+  endforeach()
+  foreach(dir ${subdirs})
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: no sub-folder ${dir}")
+    endif()
+    foreach(ext ${ARGN})
+      list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.${ext})
+    endforeach()
+  endforeach()
+  file(GLOB found CONFIGURE_DEPENDS ${patterns})
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# pelvane_library(<target> [SUBDIRS <folders...>] [DEPS <targets...>])
+# One static library made of every .cpp in the calling folder and in the
+# sub-folders SUBDIRS names (not below them).
 function(pelvane_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS" ${ARGN})
+  pelvane_sources(sources "${ARG_SUBDIRS}" cpp c)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/Source ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${PELVANE_WARNINGS}>)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# pelvane_test(<target> LIBS <targets...>)
-# One GoogleTest program made of every .cpp in the calling folder, registered with CTest.
+# pelvane_test(<target> [SUBDIRS <folders...>] LIBS <targets...>)
+# One GoogleTest program made of every .cpp in the calling folder and in the
+# sub-folders SUBDIRS names, registered with CTest.
 function(pelvane_test target)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "LIBS;SUBDIRS" ${ARGN})
+  pelvane_sources(sources "${ARG_SUBDIRS}" cpp)
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${PELVANE_WARNINGS})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -61,11 +84,12 @@ function(pelvane_test target)
   endif()
 endfunction()
 
-# pelvane_bench(<target> LIBS <targets...>)
-# One Google Benchmark program made of every .cpp in the calling folder.
+# pelvane_bench(<target> [SUBDIRS <folders...>] LIBS <targets...>)
+# One Google Benchmark program made of every .cpp in the calling folder and
+# in the sub-folders SUBDIRS names.
 function(pelvane_bench target)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "LIBS;SUBDIRS" ${ARGN})
+  pelvane_sources(sources "${ARG_SUBDIRS}" cpp)
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${PELVANE_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)

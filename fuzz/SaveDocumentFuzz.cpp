@@ -2,9 +2,9 @@
 // binary XML) must stay within them and leave a record that the writer
 // turns into a document the reader takes back whole.
 #include "Core/Log.h"
-#include "Game/Session/GameWork.h"
-#include "Game/Session/SaveData.h"
-#include "Game/Session/SaveDocument.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Progress/SaveData.h"
+#include "Game/Session/Progress/SaveDocument.h"
 
 #include <cstddef>
 #include <cstdint>

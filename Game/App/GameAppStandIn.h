@@ -11,7 +11,7 @@
 
 #include "Game/App/GameScreens.h"
 #include "Game/App/ScoreTask.h"
-#include "Game/Session/SessionServices.h"
+#include "Game/Session/Core/SessionServices.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 
 #include "Core/RegisteredVarHandle.h"
 #include "Game/App/StartupServices.h"
-#include "Game/Session/GameTask.h"
-#include "Game/Session/GameWork.h"
-#include "Game/Session/Task.h"
+#include "Game/Session/Core/GameTask.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Core/Task.h"
 #include "Game/Waves/WaveManager.h"
 #include "Text/FontManager.h"
 #include "UI/CommandScript.h"

@@ -2,7 +2,7 @@
 
 #include "Game/App/ComponentKVMenuButton.h"
 #include "Game/App/GameScreens.h"
-#include "Game/Session/MusicTask.h"
+#include "Game/Session/Sound/MusicTask.h"
 #include "UI/Component.h"
 
 using Pelvane::AsciiString;

@@ -1,7 +1,7 @@
 #include "Game/App/HudComponents.h"
 
 #include "Game/App/GameScreens.h"
-#include "Game/Session/GameWork.h"
+#include "Game/Session/Core/GameWork.h"
 #include "UI/Component.h"
 #include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"

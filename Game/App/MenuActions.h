@@ -24,6 +24,6 @@ enum class MenuActionOutcome
     Back,
 };
 
-// Acts on the actions (kMenuAction* bits of Game/Session/GameTouchInput.h)
+// Acts on the actions (kMenuAction* bits of Game/Session/Blades/GameTouchInput.h)
 // and says what it did.
 MenuActionOutcome ActOnMenuActions(uint32_t actions);

@@ -2,7 +2,7 @@
 
 #include "Core/NamedValueStore.h"
 #include "Game/App/StartupServices.h"
-#include "Game/Session/CoinValue.h"
+#include "Game/Session/Progress/CoinValue.h"
 
 
 namespace

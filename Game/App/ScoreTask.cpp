@@ -1,12 +1,12 @@
 #include "Game/App/ScoreTask.h"
 
 #include "Core/StringHash.h"
-#include "Game/Session/Fruit.h"
-#include "Game/Session/GameModes.h"
-#include "Game/Session/GameSoundPool.h"
-#include "Game/Session/GameWork.h"
-#include "Game/Session/SaveData.h"
-#include "Game/Session/SessionServices.h"
+#include "Game/Session/Core/GameModes.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Objects/Fruit.h"
+#include "Game/Session/Progress/SaveData.h"
+#include "Game/Session/Sound/GameSoundPool.h"
 #include "Game/Waves/PowerUpManager.h"
 #include "UI/Component.h"
 

@@ -1,6 +1,6 @@
 #include "Game/App/StartupServices.h"
 
-#include "Game/Session/ScreenLayout.h"
+#include "Game/Session/Core/ScreenLayout.h"
 
 #include <utility>
 

@@ -24,7 +24,7 @@
 
 #include "Core/Colour.h"
 #include "Game/App/HudComponents.h"
-#include "Game/Session/Task.h"
+#include "Game/Session/Core/Task.h"
 
 #include <cstdint>
 

@@ -17,8 +17,8 @@
 #include "Core/RegisteredVarHandle.h"
 #include "Core/SmartPtr.h"
 #include "Game/Menus/MenuNeighbours.h"
-#include "Game/Session/BonusAwards.h"
-#include "Game/Session/Task.h"
+#include "Game/Session/Core/Task.h"
+#include "Game/Session/Progress/BonusAwards.h"
 #include "Render/Texture.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "Game/Menus/ConsumableCounterTask.h"
 
 #include "Game/Menus/MenuNeighbours.h"
-#include "Game/Session/CoinValue.h"
-#include "Game/Session/GameWork.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Progress/CoinValue.h"
 #include "UI/Component.h"
 #include "UI/UIManager.h"
 

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "Core/RegisteredVarHandle.h"
-#include "Game/Session/Task.h"
+#include "Game/Session/Core/Task.h"
 
 #include <cstdint>
 

@@ -2,12 +2,12 @@
 
 #include "Core/SmartPtr.h"
 #include "Core/StringHash.h"
-#include "Game/Session/Fruit.h"
-#include "Game/Session/GameCamera.h"
-#include "Game/Session/GameSoundPool.h"
-#include "Game/Session/GameWork.h"
-#include "Game/Session/ParticleManager.h"
-#include "Game/Session/Task.h"
+#include "Game/Session/Core/GameCamera.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Core/Task.h"
+#include "Game/Session/Effects/ParticleManager.h"
+#include "Game/Session/Objects/Fruit.h"
+#include "Game/Session/Sound/GameSoundPool.h"
 #include "Game/Waves/WaveManager.h"
 
 #include <algorithm>

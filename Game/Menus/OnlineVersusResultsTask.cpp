@@ -6,12 +6,12 @@
 #include "Game/Menus/MenuNeighbours.h"
 #include "Game/Menus/ResultsHost.h"
 #include "Game/Menus/ResultsTask.h"
-#include "Game/Session/GameObjectFactory.h"
-#include "Game/Session/GameTask.h"
-#include "Game/Session/GameWork.h"
-#include "Game/Session/ObjectManager.h"
-#include "Game/Session/SaveData.h"
-#include "Game/Session/SessionServices.h"
+#include "Game/Session/Core/GameTask.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Objects/GameObjectFactory.h"
+#include "Game/Session/Objects/ObjectManager.h"
+#include "Game/Session/Progress/SaveData.h"
 
 #include <cstring>
 

@@ -17,7 +17,7 @@
 // Main thread only.
 #pragma once
 
-#include "Game/Session/Task.h"
+#include "Game/Session/Core/Task.h"
 
 #include <cstdint>
 

@@ -15,7 +15,7 @@
 
 #include "Core/AsciiString.h"
 #include "Core/RegisteredVarHandle.h"
-#include "Game/Session/Task.h"
+#include "Game/Session/Core/Task.h"
 
 #include <cstdint>
 

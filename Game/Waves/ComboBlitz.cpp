@@ -1,11 +1,11 @@
 // The arcade combo blitz: heat from combos, blitz levels with their points,
 // effects and sounds, and the meter that ends the blitz when it runs dry.
 #include "Core/StringHash.h"
-#include "Game/Session/GameSoundPool.h"
-#include "Game/Session/GameWork.h"
-#include "Game/Session/HudControlList.h"
-#include "Game/Session/SaveData.h"
-#include "Game/Session/SessionServices.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Hud/HudControlList.h"
+#include "Game/Session/Progress/SaveData.h"
+#include "Game/Session/Sound/GameSoundPool.h"
 #include "Game/Waves/ComboBlitzControl.h"
 #include "Game/Waves/PowerUpManager.h"
 #include "Game/Waves/WaveManager.h"

@@ -4,7 +4,7 @@
 // nothing.
 #pragma once
 
-#include "Game/Session/HudControlBase.h"
+#include "Game/Session/Hud/HudControlBase.h"
 
 class ComboBlitzControl : public HudControlBase
 {

@@ -1,6 +1,6 @@
 #include "Game/Waves/WaveHooks.h"
 
-#include "Game/Session/AchievementManager.h"
+#include "Game/Session/Progress/AchievementManager.h"
 
 namespace
 {

@@ -10,8 +10,8 @@
 #include "Core/Log.h"
 #include "Core/RandomGenerator.h"
 #include "Core/StringHash.h"
-#include "Game/Session/Fruit.h"
-#include "Game/Session/TextHelpers.h"
+#include "Game/Session/Core/TextHelpers.h"
+#include "Game/Session/Objects/Fruit.h"
 #include "IO/XmlFile.h"
 
 #include <tinyxml.h>

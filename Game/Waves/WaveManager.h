@@ -20,7 +20,7 @@
 #pragma once
 
 #include "Core/RandomGenerator.h"
-#include "Game/Session/SessionServices.h"
+#include "Game/Session/Core/SessionServices.h"
 #include "Game/Waves/GlobalProbability.h"
 #include "Game/Waves/WaveList.h"
 

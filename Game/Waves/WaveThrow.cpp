@@ -12,13 +12,13 @@
 #include "Game/Waves/WaveManager.h"
 
 #include "Core/BinaryAngle.h"
-#include "Game/Session/Bomb.h"
-#include "Game/Session/Fruit.h"
-#include "Game/Session/GameObjectFactory.h"
-#include "Game/Session/GameWork.h"
-#include "Game/Session/NetworkObjectRegistry.h"
-#include "Game/Session/ObjectManager.h"
-#include "Game/Session/ScreenLayout.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Core/ScreenLayout.h"
+#include "Game/Session/Objects/Bomb.h"
+#include "Game/Session/Objects/Fruit.h"
+#include "Game/Session/Objects/GameObjectFactory.h"
+#include "Game/Session/Objects/NetworkObjectRegistry.h"
+#include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Waves/WaveTrace.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Game/Waves/WaveTrace.h"
 
-#include "Game/Session/Fruit.h"
+#include "Game/Session/Objects/Fruit.h"
 
 namespace
 {

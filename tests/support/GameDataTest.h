@@ -8,7 +8,7 @@
 #include "support/LogCapture.h"
 
 #include "Core/StringHash.h"
-#include "Game/Session/SessionServices.h"
+#include "Game/Session/Core/SessionServices.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "IO/StringTable.h"

@@ -4,11 +4,11 @@
 // service back to its default.
 #pragma once
 
-#include "Game/Session/GameHooks.h"
-#include "Game/Session/GameTask.h"
-#include "Game/Session/GameWork.h"
-#include "Game/Session/SessionServices.h"
-#include "Game/Session/Task.h"
+#include "Game/Session/Core/GameHooks.h"
+#include "Game/Session/Core/GameTask.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Core/Task.h"
 
 inline void ResetGameSession()
 {

@@ -7,7 +7,7 @@
 #include "support/GLTestContext.h"
 
 #include "Core/Colour.h"
-#include "Game/Session/GameCamera.h"
+#include "Game/Session/Core/GameCamera.h"
 #include "Render/DrawHelpers.h"
 #include "Render/RenderDeviceGLES.h"
 #include "Render/ShaderManager.h"

@@ -3,9 +3,9 @@
 // the scores the test sets, and a blade (any object of the slash type).
 #pragma once
 
-#include "Game/Session/GameObject.h"
-#include "Game/Session/GameObjectFactory.h"
-#include "Game/Session/SessionServices.h"
+#include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Objects/GameObject.h"
+#include "Game/Session/Objects/GameObjectFactory.h"
 
 #include <cstdint>
 #include <vector>

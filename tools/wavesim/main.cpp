@@ -7,7 +7,7 @@
 // The same mode, seed and length give the same lines, byte for byte.
 // Exit status: 0 done, 1 the data folder lacks what the mode needs, 2 bad
 // arguments.
-#include "Game/Session/ProfileTimer.h"
+#include "Game/Session/Core/ProfileTimer.h"
 #include "Game/Waves/WaveSimulation.h"
 
 #include <charconv>

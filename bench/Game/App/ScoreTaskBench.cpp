@@ -3,8 +3,8 @@
 // statistic counted into the save data.
 #include "Game/App/ScoreTask.h"
 
-#include "Game/Session/GameWork.h"
-#include "Game/Session/SaveData.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Progress/SaveData.h"
 
 #include <benchmark/benchmark.h>
 

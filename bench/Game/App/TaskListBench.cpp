@@ -1,7 +1,7 @@
 // A frame of the task list with 1,000 tasks of which a tenth finish each
 // frame and are replaced, against a std::list of owning pointers doing the
 // same work, in one program so that the ratio can be read.
-#include "Game/Session/Task.h"
+#include "Game/Session/Core/Task.h"
 
 #include <benchmark/benchmark.h>
 

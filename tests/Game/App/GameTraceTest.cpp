@@ -4,9 +4,9 @@
 // (an argument with a space quoted), the session's cuts and game over, the
 // polled starts and misses, and each line's frame.
 #include "Game/App/GameTrace.h"
-#include "Game/Session/GameHooks.h"
-#include "Game/Session/GameWork.h"
-#include "Game/Session/SessionServices.h"
+#include "Game/Session/Core/GameHooks.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Core/SessionServices.h"
 #include "Render/RenderDeviceGLES.h"
 #include "UI/ComponentScreen.h"
 #include "UI/Components/ComponentButton.h"

@@ -7,9 +7,9 @@
 
 #include "Audio/SoundManager.h"
 #include "Core/StringHash.h"
-#include "Game/Session/GameSoundPool.h"
-#include "Game/Session/GameWork.h"
-#include "Game/Session/SaveData.h"
+#include "Game/Session/Sound/GameSoundPool.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Progress/SaveData.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "UI/Component.h"

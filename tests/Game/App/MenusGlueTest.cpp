@@ -10,10 +10,10 @@
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/ResultsHost.h"
 #include "Game/Menus/ResultsTask.h"
-#include "Game/Session/GameWork.h"
-#include "Game/Session/SaveData.h"
-#include "Game/Session/SessionServices.h"
-#include "Game/Session/Task.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Core/Task.h"
+#include "Game/Session/Progress/SaveData.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include "Audio/SoundManager.h"
 #include "Core/RegisteredVarRef.h"
 #include "Core/StringHash.h"
-#include "Game/Session/GameSoundPool.h"
-#include "Game/Session/GameWork.h"
-#include "Game/Session/SaveData.h"
-#include "Game/Session/SessionServices.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Progress/SaveData.h"
+#include "Game/Session/Sound/GameSoundPool.h"
 #include "Game/Waves/PowerUpManager.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The task list: start after linking, deletion of finished tasks in the
 // frame they finish, walks that see tasks added on the way, broadcasts that
 // unlink and delete the tasks answering true.
-#include "Game/Session/Task.h"
+#include "Game/Session/Core/Task.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // nothing at all when the answer says the finale is not thrown.
 #include "Game/Menus/MenuNeighbours.h"
 
-#include "Game/Session/Fruit.h"
-#include "Game/Session/GameObjectFactory.h"
-#include "Game/Session/GameWork.h"
-#include "Game/Session/ObjectHeap.h"
-#include "Game/Session/ObjectManager.h"
-#include "Game/Session/SessionServices.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Objects/Fruit.h"
+#include "Game/Session/Objects/GameObjectFactory.h"
+#include "Game/Session/Objects/ObjectHeap.h"
+#include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Waves/WaveManager.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"

@@ -6,7 +6,7 @@
 
 #include "Game/Menus/MenuNeighbours.h"
 #include "Game/Menus/ResultsHost.h"
-#include "Game/Session/SocialStandIn.h"
+#include "Game/Session/Core/SocialStandIn.h"
 #include "support/GameSessionReset.h"
 #include "UI/Component.h"
 #include "UI/ComponentScreen.h"

@@ -3,7 +3,7 @@
 // the opponent lost after 6 s, which is a disconnection and no win.
 #include "Game/Menus/OnlineVersusResultsTask.h"
 #include "Game/Menus/ResultsTask.h"
-#include "Game/Session/SaveData.h"
+#include "Game/Session/Progress/SaveData.h"
 #include "MenusTestSupport.h"
 
 #include <climits>

@@ -6,7 +6,7 @@
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/OnlineVersusResultsTask.h"
 #include "Game/Menus/ResultsTask.h"
-#include "Game/Session/SaveData.h"
+#include "Game/Session/Progress/SaveData.h"
 #include "MenusTestSupport.h"
 #include "UI/Components/ComponentVisual.h"
 

@@ -4,7 +4,7 @@
 #include "WaveWorldFixture.h"
 
 #include "Core/StringHash.h"
-#include "Game/Session/AchievementManager.h"
+#include "Game/Session/Progress/AchievementManager.h"
 #include "Game/Waves/WaveList.h"
 
 #include <cstring>

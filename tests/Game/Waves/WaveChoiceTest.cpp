@@ -5,7 +5,7 @@
 // fruit rule chose.
 #include "WaveWorldFixture.h"
 
-#include "Game/Session/FruitThrower.h"
+#include "Game/Session/Objects/FruitThrower.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "WaveWorldFixture.h"
 
 #include "Core/StringHash.h"
-#include "Game/Session/GameCamera.h"
+#include "Game/Session/Core/GameCamera.h"
 #include "Game/Waves/ComboBlitzControl.h"
 
 #include <cmath>

@@ -3,8 +3,8 @@
 // folder without the lists is refused with the missing file named.
 #include "Game/Waves/WaveSimulation.h"
 
-#include "Game/Session/GameWork.h"
-#include "Game/Session/ObjectManager.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Objects/ObjectManager.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/TempFolder.h"
 

@@ -18,8 +18,8 @@
 
 #include "Game/App/GameApplication.h"
 #include "Game/App/GameFlow.h"
-#include "Game/Session/GameWork.h"
-#include "Game/Session/SessionServices.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Core/SessionServices.h"
 #include "IO/XmlFile.h"
 #include "Image/TextureManager.h"
 #include "Platform/ApplicationShellSDL.h"

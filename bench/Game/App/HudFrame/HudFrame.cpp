@@ -18,7 +18,7 @@
 #include "HudScene.h"
 
 #include "Game/App/GameApplication.h"
-#include "Game/Session/SessionServices.h"
+#include "Game/Session/Core/SessionServices.h"
 #include "Platform/ShellOptions.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 

@@ -5,8 +5,8 @@
 // window both make.
 #pragma once
 
-#include "Game/Session/SaveData.h"
-#include "Game/Session/SaveDocument.h"
+#include "Game/Session/Progress/SaveData.h"
+#include "Game/Session/Progress/SaveDocument.h"
 #include "IO/ContainerFileSystem.h"
 #include "Picture/PngFile.h"
 #include "support/DataOverlay.h"

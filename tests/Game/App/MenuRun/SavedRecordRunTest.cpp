@@ -21,8 +21,8 @@
 #include "support/GameRun.h"
 
 #include "Core/StringHash.h"
-#include "Game/Session/SaveData.h"
-#include "Game/Session/SaveDocument.h"
+#include "Game/Session/Progress/SaveData.h"
+#include "Game/Session/Progress/SaveDocument.h"
 #include "IO/ContainerFileSystem.h"
 #include "IO/FileSystem.h"
 #include "Picture/PngFile.h"

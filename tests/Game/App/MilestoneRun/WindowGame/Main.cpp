@@ -2,9 +2,9 @@
 // menus that starts a classic game at the 60th frame, as the end-to-end
 // runs do. Options go to the shell as they are.
 #include "Game/App/GameApplication.h"
-#include "Game/Session/GameTask.h"
-#include "Game/Session/GameWork.h"
-#include "Game/Session/SessionServices.h"
+#include "Game/Session/Core/GameTask.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Core/SessionServices.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 
 #include <vector>

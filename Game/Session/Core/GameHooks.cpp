@@ -1,0 +1,117 @@
+#include "Game/Session/Core/GameHooks.h"
+
+namespace
+{
+
+// The defaults: nothing happens, and queries answer the neutral value.
+template <typename... Args>
+void Nothing(Args...)
+{
+}
+
+template <typename R, R Value, typename... Args>
+R Answer(Args...)
+{
+    return Value;
+}
+
+bool Succeed()
+{
+    return true;
+}
+
+float NoFuse()
+{
+    return 0.0f;
+}
+
+void WhiteTint(float rgb[3])
+{
+    rgb[0] = rgb[1] = rgb[2] = 1.0f;
+}
+
+GameHooks MakeDefaults()
+{
+    GameHooks h;
+    h.trace = Nothing<const char*, int32_t>;
+    h.createHudControls = Nothing<>;
+    h.createTutorialControl = Nothing<>;
+    h.setupInput = Succeed;
+    h.createJuiceSplats = Succeed;
+    h.saveHudControls = Nothing<>;
+    h.destroyHudControls = Nothing<>;
+    h.returnAllParticleEffects = Nothing<>;
+    h.createCoinObjects = Nothing<>;
+
+    h.updateCoinValue = Nothing<float>;
+    h.updateTouches = Nothing<float>;
+    h.updateBladeEffects = Nothing<float>;
+    h.updateBlades = Nothing<float>;
+    h.updateJuiceSplats = Nothing<float>;
+    h.versusFruitCheck = Nothing<>;
+    h.updateParticles = Nothing<float, bool>;
+    h.updateHudControls = Nothing<float>;
+    h.hasNewTap = Answer<bool, false>;
+    h.loudestFuse = NoFuse;
+
+    h.addPlayTime = Nothing<float>;
+    h.tickSaveData = Nothing<float>;
+    h.bestComboFruitTypes = Answer<int32_t, 0>;
+    h.setSaveFrameFlag = Nothing<bool>;
+    h.setWinner = Nothing<int32_t>;
+    h.addCounter = Nothing<const char*, int32_t>;
+    h.readCounter = Answer<int32_t, 0, const char*>;
+    h.resetResultWords = Nothing<>;
+    h.recordNormalEnd = Nothing<int32_t, int32_t, int32_t>;
+    h.recordGameEnd = Nothing<>;
+    h.saveGame = Nothing<int32_t>;
+    h.payGameEndCoins = Nothing<>;
+    h.resetGameEndCounters = Nothing<>;
+    h.awardGameEndBonuses = Nothing<>;
+    h.closeGameEndValues = Nothing<>;
+
+    h.clearBladeTrails = Nothing<>;
+    h.clearBombs = Nothing<int32_t>;
+    h.clearFruit = Nothing<int32_t, int32_t, const Pelvane::Vector3&>;
+    h.removeAllSplats = Nothing<>;
+    h.fadeSplats = Nothing<float, float>;
+    h.shrinkForStartTransition = Nothing<float>;
+    h.releaseFruit = Nothing<>;
+    h.releaseBombs = Nothing<>;
+    h.resetSuperFruit = Nothing<>;
+
+    h.hudPreRender = Nothing<float>;
+    h.drawHudPass = Nothing<uint32_t>;
+    h.getHudTint = WhiteTint;
+    h.setHudTint = Nothing<const float*>;
+    h.getBackgroundTint = WhiteTint;
+    h.drawParticles = Nothing<int32_t, float, bool>;
+    h.drawJuiceSplats = Nothing<>;
+    h.drawFruitBatch = Nothing<>;
+    h.drawTrailFlashes = Nothing<>;
+    h.drawBlasts = Nothing<>;
+    h.drawFruitRays = Nothing<>;
+    h.drawSliceFlashes = Nothing<int32_t>;
+    h.drawBladeTrails = Nothing<>;
+    h.shrinkBombs = Nothing<float>;
+    return h;
+}
+
+GameHooks hooks = MakeDefaults();
+
+} // namespace
+
+GameHooks& GetGameHooks()
+{
+    return hooks;
+}
+
+void ResetGameHooks()
+{
+    hooks = MakeDefaults();
+}
+
+void TraceSession(const char* what, int32_t value)
+{
+    hooks.trace(what, value);
+}

@@ -1,0 +1,101 @@
+#include "Game/Session/Core/SessionServices.h"
+
+#include "Game/Session/Core/SocialStandIn.h"
+
+namespace
+{
+
+WaveService defaultWaves;
+GameUI defaultUI;
+GameAppServices defaultApp;
+MenuServices defaultMenus;
+
+WaveService* waves = &defaultWaves;
+GameUI* ui = &defaultUI;
+// Null: no online layer, the social stand-in records what is reported.
+OnlineServices* online = nullptr;
+GameAppServices* app = &defaultApp;
+MenuServices* menus = &defaultMenus;
+
+template <typename T>
+void Install(T*& slot, T* service, T& fallback)
+{
+    slot = service != nullptr ? service : &fallback;
+}
+
+} // namespace
+
+WaveService& GetWaveService()
+{
+    return *waves;
+}
+
+GameUI& GetGameUI()
+{
+    return *ui;
+}
+
+OnlineServices& GetOnlineServices()
+{
+    return online != nullptr ? *online : GetSocialStandIn();
+}
+
+GameAppServices& GetGameAppServices()
+{
+    return *app;
+}
+
+MenuServices& GetMenuServices()
+{
+    return *menus;
+}
+
+void SetWaveService(WaveService* service)
+{
+    Install(waves, service, defaultWaves);
+}
+
+void SetGameUI(GameUI* service)
+{
+    Install(ui, service, defaultUI);
+}
+
+void SetOnlineServices(OnlineServices* service)
+{
+    online = service;
+}
+
+void SetGameAppServices(GameAppServices* service)
+{
+    Install(app, service, defaultApp);
+}
+
+void SetMenuServices(MenuServices* service)
+{
+    Install(menus, service, defaultMenus);
+}
+
+bool HasGameAppServices()
+{
+    return app != &defaultApp;
+}
+
+bool HasGameUI()
+{
+    return ui != &defaultUI;
+}
+
+bool HasWaveService()
+{
+    return waves != &defaultWaves;
+}
+
+void ResetSessionServices()
+{
+    waves = &defaultWaves;
+    ui = &defaultUI;
+    online = nullptr;
+    GetSocialStandIn().Forget();
+    app = &defaultApp;
+    menus = &defaultMenus;
+}
