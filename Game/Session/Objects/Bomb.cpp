@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 using Pelvane::SmartPtr;
 using Pelvane::Texture;
@@ -97,6 +98,8 @@ constexpr int kModelCount = 4;
 struct BombShared
 {
     SmartPtr<Pelvane::Model> models[kModelCount];
+    // Each model's body reach, measured once as it loads.
+    float bodyReach[kModelCount] = {};
     uint32_t smokeHash = 0;
     uint32_t purpleSmokeHash = 0;
     SmartPtr<Texture> minus10;
@@ -208,7 +211,10 @@ void Bomb::LoadAssets()
         return;
     shared.assetsLoaded = true;
     for (int i = 0; i < kModelCount; ++i)
+    {
         Pelvane::Model::Load(shared.models[i], Pelvane::ModelCache::GetInstance(), kModelPaths[i]);
+        shared.bodyReach[i] = ModelBodyReach(shared.models[i].Get());
+    }
     shared.smokeHash = Hash("bomb_smoke");
     shared.purpleSmokeHash = Hash("purple_bomb_smoke");
     LoadGameTexture(shared.minus10, "minus_10.tex");
@@ -219,6 +225,7 @@ void Bomb::ReleaseAssets()
     BombShared& shared = Shared();
     for (SmartPtr<Pelvane::Model>& model : shared.models)
         model = nullptr;
+    std::fill(std::begin(shared.bodyReach), std::end(shared.bodyReach), 0.0f);
     shared.minus10 = nullptr;
     shared.blastTexture = nullptr;
     shared.assetsLoaded = false;
@@ -353,7 +360,7 @@ float Bomb::CollisionRadius() const
     // larger or smaller (a menu bomb, a side bomb) scales it alike.
     const float largest = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
     const float listed = collision * 0.5f * largest / BombSize();
-    const float drawn = DrawnRadius(ModelBodyReach(Shared().models[ModelSlot(kind)].Get()), scale.x, scale.y, scale.z);
+    const float drawn = DrawnRadius(Shared().bodyReach[ModelSlot(kind)], scale.x, scale.y, scale.z);
     return std::max(listed, drawn);
 }
 
