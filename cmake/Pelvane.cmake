@@ -54,7 +54,8 @@ endfunction()
 
 # pelvane_test(<target> [SUBDIRS <folders...>] LIBS <targets...>)
 # One GoogleTest program made of every .cpp in the calling folder and in the
-# sub-folders SUBDIRS names, registered with CTest.
+# sub-folders SUBDIRS names, registered with CTest a suite a test (see
+# PelvaneSuiteTests.cmake).
 function(pelvane_test target)
   cmake_parse_arguments(ARG "" "" "LIBS;SUBDIRS" ${ARGN})
   pelvane_sources(sources "${ARG_SUBDIRS}" cpp)
@@ -65,16 +66,32 @@ function(pelvane_test target)
   target_compile_definitions(${target} PRIVATE
     PELVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PELVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
-  # The thread stress tests once more as a test of their own, so that the
-  # ThreadSanitizer build ('make tsan') can build and run just these: the
+  set(suites "${CMAKE_CURRENT_BINARY_DIR}/${target}-suites.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}> -D NAME=${target} -D OUTPUT=${suites}
+            -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR} -D TIMEOUT=900
+            -P ${PROJECT_SOURCE_DIR}/cmake/PelvaneSuiteTests.cmake
+    BYPRODUCTS ${suites}
+    VERBATIM)
+  # CTest reads the list when it runs; a program not built yet shows as one
+  # failing test rather than as none.
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}-include.cmake")
+  file(WRITE ${include}
+    "if(EXISTS [==[${suites}]==])\n"
+    "  include([==[${suites}]==])\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+  # The thread stress tests as a test of their own in the ThreadSanitizer
+  # build ('make tsan'), so that it can build and run just these: the
   # programs that have any depend on the target concurrency_tests.
   set(stress_tests "")
   foreach(source ${sources})
     file(STRINGS ${source} found REGEX "^TEST(_F|_P)?\\(.*(Concurrent|Stress)")
     list(APPEND stress_tests ${found})
   endforeach()
-  if(stress_tests)
+  if(stress_tests AND PELVANE_TSAN)
     add_test(NAME ${target}Concurrency COMMAND ${target} --gtest_filter=*Concurrent*:*Stress*)
     set_tests_properties(${target}Concurrency PROPERTIES LABELS concurrency TIMEOUT 600)
     if(NOT TARGET concurrency_tests)

@@ -252,6 +252,27 @@ protected:
         return picture;
     }
 
+    // As TakePicture, once every fruit of the buttons shows its colour: the
+    // fruit turn and grow in real time, and a turn can put its shine over the
+    // middle. Gives the last picture at the deadline.
+    Picture TakePictureOfFruit(const std::string& stage, const std::vector<Shown>& buttons)
+    {
+        const auto shown = [&](const Picture& p) {
+            for (const Shown& b : buttons)
+            {
+                const auto skin = FruitSkins().find(b.name);
+                if (skin == FruitSkins().end() || SkinShare(p, Middle(b.rect), skin->second) < kSkinShare)
+                    return false;
+            }
+            return true;
+        };
+        Picture picture = ReadWindow();
+        for (const Clock::time_point deadline = Clock::now() + kDeadline; !shown(picture) && Clock::now() < deadline;)
+            picture = ReadWindow();
+        KeepPicture(picture, folder, stage);
+        return picture;
+    }
+
     Picture ReadWindow()
     {
         Picture picture;
@@ -295,8 +316,8 @@ TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
     // fruit, again until the game starts.
     const size_t menu = WaitFor("show", {"mainscreen"}, 0);
     ASSERT_LT(menu, t.size());
-    const Picture menuShot = TakePicture("title menu");
     const std::vector<Shown> fruit = Buttons(t[menu], "fruit");
+    const Picture menuShot = TakePictureOfFruit("title menu", fruit);
     ASSERT_GE(fruit.size(), 3u) << t[menu].text;
     for (const Shown& b : fruit)
         ExpectFruitShown(menuShot, "title menu", b.name, b.rect);
@@ -373,9 +394,9 @@ TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
     // The results; a drag through the fruit that leaves, until it does.
     const size_t results = WaitFor("show", {"resultsScreen"}, over);
     ASSERT_LT(results, t.size());
-    const Picture resultsShot = TakePicture("results");
-    const Shown* quit = nullptr;
     const std::vector<Shown> resultFruit = Buttons(t[results], "fruit");
+    const Picture resultsShot = TakePictureOfFruit("results", resultFruit);
+    const Shown* quit = nullptr;
     for (const Shown& b : resultFruit)
     {
         ExpectFruitShown(resultsShot, "results", b.name, b.rect);
@@ -390,8 +411,9 @@ TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
     // The title menu again, with its fruit.
     const size_t back = WaitFor("show", {"mainscreen"}, left);
     ASSERT_LT(back, t.size());
-    const Picture backShot = TakePicture("title menu again");
-    for (const Shown& b : Buttons(t[back], "fruit"))
+    const std::vector<Shown> backFruit = Buttons(t[back], "fruit");
+    const Picture backShot = TakePictureOfFruit("title menu again", backFruit);
+    for (const Shown& b : backFruit)
         ExpectFruitShown(backShot, "title menu again", b.name, b.rect);
 
     // SIGTERM ends the program through the game's shutdown; the save holds
