@@ -1,0 +1,39 @@
+// The common base of providers and services: named debug commands and the
+// two switches every provider and service carries.
+//
+// An object starts disabled and online. Being online only counts while the
+// object is enabled (see IsOnline in the derived interfaces).
+#pragma once
+
+#include "Core/AsciiString.h"
+#include "Core/Delegate.h"
+
+#include <map>
+
+namespace Pelvane
+{
+
+class DebugCommandHost
+{
+public:
+    using Command = Delegate0<void>;
+
+    DebugCommandHost() = default;
+    DebugCommandHost(const DebugCommandHost&) = delete;
+    DebugCommandHost& operator=(const DebugCommandHost&) = delete;
+    virtual ~DebugCommandHost() = default;
+
+    // Stores a copy of the command under the name, in place of an earlier
+    // command of that name.
+    void RegisterCommand(const AsciiString& name, const Command& command);
+    // The command of that name, or null.
+    const Command* FindCommand(const AsciiString& name) const;
+    const std::map<AsciiString, Command>& GetCommands() const { return commands; }
+
+protected:
+    std::map<AsciiString, Command> commands;
+    bool enabled = false;
+    bool online = true;
+};
+
+} // namespace Pelvane
