@@ -45,6 +45,8 @@ namespace
 {
 
 constexpr auto kDeadline = 240s;
+// The longest wait for one frame of the game while a drag goes on.
+constexpr auto kFrameWait = 2s;
 // The window's size: the UI's units are its pixels.
 constexpr int kWidth = 480;
 constexpr int kHeight = 320;
@@ -190,26 +192,33 @@ protected:
     }
 
     // One drag of the left button along the points (window pixels), each
-    // step waiting until the pointer got there.
+    // step waiting until the pointer got there and the game drew a frame
+    // after it: the game sees each step in a frame of its own however fast
+    // or slow it draws (a blade seen in fewer than a few frames cuts nothing).
     void Drag(const std::vector<std::pair<int, int>>& points)
     {
-        std::string command = "xdotool";
         for (size_t i = 0; i < points.size(); ++i)
         {
-            command += " mousemove --window " + std::to_string(window) + " --sync " +
-                       std::to_string(points[i].first) + " " + std::to_string(points[i].second);
+            std::string command = "xdotool mousemove --window " + std::to_string(window) + " --sync " +
+                                  std::to_string(points[i].first) + " " + std::to_string(points[i].second);
             if (i == 0)
                 command += " mousedown 1";
-            // Each move its own command, so that the game sees the steps
-            // in several frames.
-            if (i + 1 < points.size())
-            {
-                ASSERT_EQ(std::system(command.c_str()), 0) << command;
-                command = "xdotool";
-            }
+            if (i + 1 == points.size())
+                command += " mouseup 1";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            AwaitNextFrame();
         }
-        command += " mouseup 1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    // Until the window shows another picture than now: the game has drawn a
+    // frame since. Gives up quietly after a while (a still screen).
+    void AwaitNextFrame()
+    {
+        const Picture before = ReadWindow();
+        for (const Clock::time_point deadline = Clock::now() + kFrameWait;
+             ReadWindow().pixels == before.pixels && Clock::now() < deadline;)
+        {
+        }
     }
 
     // Keys and mouse clicks the way a person gives them: the pointer over
