@@ -23,9 +23,18 @@ run: deps
 		--screenshot $(RUN_FRAMES):$(RUN_DIR)/screenshot.png \
 		&& echo "Its last frame is in $(CURDIR)/$(RUN_DIR)/screenshot.png"
 
-# Configured every time: a folder added since the last run has to be found.
+# The test build: sanitized, unoptimised, with line tables only (enough for
+# every report's file and line, and a fifth less to compile than full debug
+# information). Configured every time: a folder added since the last run has
+# to be found.
+TEST_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+	-DPELVANE_SANITIZE=ON -DPELVANE_WERROR=ON -DPELVANE_BENCH=ON
+# The ThreadSanitizer and fuzz builds are optimised lightly: they run for
+# seconds, and are compiled on every CI run.
+LIGHT_OPT := -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+	"-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 build-test: deps
-	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPELVANE_SANITIZE=ON -DPELVANE_WERROR=ON -DPELVANE_BENCH=ON > /dev/null
+	cmake -S . -B build/test $(CMAKE_GEN) $(TEST_CONFIG) > /dev/null
 	cmake --build build/test -j $(JOBS)
 
 test: build-test
@@ -35,12 +44,12 @@ test: build-test
 # Writes the golden wave traces of tests/fixtures/waves afresh with wavesim
 # (after a change to the waves that is meant to change them).
 wave-goldens: deps
-	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPELVANE_SANITIZE=ON -DPELVANE_WERROR=ON -DPELVANE_BENCH=ON > /dev/null
+	cmake -S . -B build/test $(CMAKE_GEN) $(TEST_CONFIG) > /dev/null
 	cmake --build build/test -j $(JOBS) --target wave-goldens
 
 # The concurrency tests again, under ThreadSanitizer.
 tsan: deps
-	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVANE_TSAN=ON -DPELVANE_WERROR=ON
+	cmake -S . -B build/tsan $(CMAKE_GEN) $(LIGHT_OPT) -DPELVANE_TSAN=ON -DPELVANE_WERROR=ON
 	cmake --build build/tsan -j $(JOBS) --target concurrency_tests
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L concurrency
 
@@ -64,7 +73,7 @@ bench: deps
 FUZZ_RUNS ?= 100000
 FUZZ_SECONDS ?= 10
 fuzz: deps
-	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPELVANE_FUZZ=ON -DPELVANE_TESTS=OFF -DPELVANE_WERROR=ON
+	cmake -S . -B build/fuzz $(CMAKE_GEN) $(LIGHT_OPT) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPELVANE_FUZZ=ON -DPELVANE_TESTS=OFF -DPELVANE_WERROR=ON
 	cmake --build build/fuzz -j $(JOBS) --target fuzzers
 	@for f in build/fuzz/fuzz/*Fuzz; do \
 		n=$$(basename $$f); mkdir -p build/fuzz/corpus/$$n; \

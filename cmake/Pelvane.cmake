@@ -63,6 +63,9 @@ function(pelvane_test target)
   target_compile_options(${target} PRIVATE ${PELVANE_WARNINGS})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Every test file includes GoogleTest, whose header costs more to read
+  # than most tests do to compile.
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
   target_compile_definitions(${target} PRIVATE
     PELVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PELVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")

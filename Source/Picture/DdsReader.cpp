@@ -19,14 +19,6 @@ constexpr uint32_t FourCC(char a, char b, char c, char d)
            (uint32_t(uint8_t(d)) << 24);
 }
 
-// The number of bit positions from the lowest to the highest set bit.
-uint8_t MaskWidth(uint32_t mask)
-{
-    if (mask == 0)
-        return 0;
-    return uint8_t(32 - __builtin_clz(mask) - __builtin_ctz(mask));
-}
-
 struct MaskEntry
 {
     uint32_t mask;

@@ -71,11 +71,6 @@ long DLL_CALLCONV TellProc(fi_handle handle)
     return long(stream->position - stream->base);
 }
 
-uint8_t MaskWidth(uint32_t mask)
-{
-    return mask == 0 ? 0 : uint8_t(32 - __builtin_clz(mask) - __builtin_ctz(mask));
-}
-
 // Channel entries of a standard bitmap from the library's masks.
 PixelFormat FormatOfBitmap(FIBITMAP* bitmap)
 {

@@ -98,4 +98,11 @@ extern const PixelFormat PixelFormatRGBA5551; // R5 G5 B5 A1, word 2
 extern const PixelFormat PixelFormatA8;      // A8, word 1
 extern const PixelFormat PixelFormatLA8;     // bytes L, A: A8 L8, word 2
 
+// The number of bit positions from the lowest to the highest set bit of a
+// channel mask: the channel's width.
+inline uint8_t MaskWidth(uint32_t mask)
+{
+    return mask == 0 ? 0 : uint8_t(32 - __builtin_clz(mask) - __builtin_ctz(mask));
+}
+
 } // namespace Pelvane

@@ -13,13 +13,6 @@
 namespace KestUI
 {
 
-namespace
-{
-
-const char kScreenTypeName[] = "ComponentScreen";
-
-} // namespace
-
 ComponentDescription::ComponentDescription() = default;
 
 ComponentDescription::~ComponentDescription()

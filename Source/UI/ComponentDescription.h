@@ -29,6 +29,9 @@ class UIScreenFile;
 template <typename T>
 class TypedPropertyDefinition;
 
+// The type name that makes a description a screen.
+inline constexpr char kScreenTypeName[] = "ComponentScreen";
+
 class ComponentDescription
 {
 public:

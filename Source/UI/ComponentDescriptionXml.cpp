@@ -23,8 +23,6 @@ namespace KestUI
 namespace
 {
 
-const char kScreenTypeName[] = "ComponentScreen";
-
 // The name under which the primary SKU keeps its animations.
 Pelvane::AsciiString PrimarySkuName()
 {
