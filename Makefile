@@ -37,8 +37,10 @@ build-test: deps
 	cmake -S . -B build/test $(CMAKE_GEN) $(TEST_CONFIG) > /dev/null
 	cmake --build build/test -j $(JOBS)
 
+# A quarantine of 64 MB rather than 256: the GL driver allocates and frees
+# buffers for every draw, and a long quarantine makes each of them fresh pages.
 test: build-test
-	cd build/test && ASAN_OPTIONS=detect_leaks=1 ALSOFT_DRIVERS=null ctest --output-on-failure -j $(JOBS)
+	cd build/test && ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64 ALSOFT_DRIVERS=null ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz JOBS=$(JOBS)
 
 # Writes the golden wave traces of tests/fixtures/waves afresh with wavesim
