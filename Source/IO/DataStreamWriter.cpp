@@ -60,7 +60,7 @@ bool DataStreamWriter::Reserve(int64_t n)
     return MoveTo(capacity + uint32_t(n));
 }
 
-bool DataStreamWriter::MakeRoom(uint64_t count, const char* what)
+bool DataStreamWriter::Grow(uint64_t count, const char* what)
 {
     const uint64_t grown = GrownCapacity(capacity, used, count);
     if (grown == 0)

@@ -58,7 +58,12 @@ public:
     static uint64_t GrownCapacity(uint32_t capacity, uint32_t used, uint64_t count);
 
 private:
-    bool MakeRoom(uint64_t count, const char* what);
+    // The common case inline: the bytes fit the room there is.
+    bool MakeRoom(uint64_t count, const char* what)
+    {
+        return count <= uint64_t(capacity) - used || Grow(count, what);
+    }
+    bool Grow(uint64_t count, const char* what);
     bool MoveTo(uint32_t newCapacity);
     void Put(const void* bytes, uint32_t count);
     void PutWord(uint32_t value);
