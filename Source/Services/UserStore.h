@@ -12,7 +12,7 @@
 //
 // The documents hold secrets ("tlauth" and the values of "idMap"): they are
 // stored readable by their owner only and never logged. A "Users" document
-// larger than MaxUsersSize, nested deeper than MaxUsersDepth or with more
+// larger than MaxUsersSize, nested MaxUsersDepth levels deep or with more
 // than MaxUsers users is ignored (one log line) and changes nothing.
 //
 // Main thread only.
@@ -40,8 +40,9 @@ class Value;
 namespace Pelvane
 {
 
-class IService;
+class IAuthenticationServiceAggregate;
 class KeyStore;
+class ServiceManager;
 
 class UserStore
 {
@@ -99,7 +100,7 @@ public:
     void IndexValue(User* user, const char* key, const char* value, bool save);
 
     // The service aggregate "IAuthenticationService", or null.
-    IService* GetAuthenticationService() const;
+    IAuthenticationServiceAggregate* GetAuthenticationService() const;
 
     // Registration of the handler and listeners the store calls.
     void SetSwitchHandler(const SwitchHandler& handler) { switchHandler = handler; }
@@ -110,6 +111,9 @@ public:
     // The store's clock and key store (tests); null restores the defaults.
     void SetClock(Clock clock);
     void SetKeyStore(KeyStore* store) { keyStore = store; }
+    // The manager told of users created and destroyed; by default the
+    // game's (its owner sets itself).
+    void SetServiceManager(ServiceManager* owner) { manager = owner; }
 
     const AsciiString& GetPrefix() const { return prefix; }
     const AsciiString& GetLastUsersText() const { return lastUsersText; }
@@ -122,6 +126,7 @@ public:
 
 private:
     KeyStore& GetKeyStore() const;
+    ServiceManager& GetManager() const;
     int64_t Now() const;
     void Register(User* user);
     std::string BuildUsersText() const;
@@ -147,6 +152,9 @@ private:
     bool loading = false;
     Clock clock = nullptr;
     KeyStore* keyStore = nullptr;
+    ServiceManager* manager = nullptr;
+    // A hostile "Users" text already refused, so that it is logged once.
+    AsciiString refusedUsersText;
 };
 
 } // namespace Pelvane
