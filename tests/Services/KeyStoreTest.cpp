@@ -235,6 +235,22 @@ int OpenPidFd(pid_t pid)
 
 TEST_F(KeyStoreTest, TwoProcessesAppendingConcurrentlyLoseAndTearNothing)
 {
+    // The shared folder goes to memory where the machine has such a folder:
+    // the race is about the lock, not the disk's flushes.
+    std::string memoryFolder = "/dev/shm/pelvane-keystore-XXXXXX";
+    const bool inMemory = std::filesystem::is_directory("/dev/shm") && ::mkdtemp(memoryFolder.data()) != nullptr;
+    const std::string raceFolder = inMemory ? memoryFolder + "/shared" : shared;
+    struct Cleanup
+    {
+        std::string path;
+        ~Cleanup()
+        {
+            std::error_code ignored;
+            if (!path.empty())
+                std::filesystem::remove_all(path, ignored);
+        }
+    } cleanup{inMemory ? memoryFolder : std::string()};
+
     // Each process is an application with a mirror folder of its own.
     const char names[2] = {'A', 'B'};
     uint32_t mirrorIds[2];
@@ -263,7 +279,7 @@ TEST_F(KeyStoreTest, TwoProcessesAppendingConcurrentlyLoseAndTearNothing)
             while (::read(gate[0], &byte, 1) < 0 && errno == EINTR)
             {
             }
-            KeyStore application(shared.c_str(), Group, mirrorIds[p]);
+            KeyStore application(raceFolder.c_str(), Group, mirrorIds[p]);
             ::_exit(AppendEntries(application, names[p]));
         }
     }
@@ -287,7 +303,10 @@ TEST_F(KeyStoreTest, TwoProcessesAppendingConcurrentlyLoseAndTearNothing)
     }
 
     // Every entry of both is there once, each process's in its own order.
-    std::istringstream lines(Item("Log"));
+    KeyStore reader(raceFolder.c_str(), Group, mirrorIds[0]);
+    AsciiString all;
+    ASSERT_TRUE(reader.Read("Log", all));
+    std::istringstream lines(all.CStr());
     std::string line;
     int next[2] = {0, 0};
     while (std::getline(lines, line))
