@@ -204,8 +204,10 @@ bool Differs(const AsciiString& current, const char* expected)
 
 KeyStore& KeyStore::GetInstance()
 {
-    static KeyStore own{SettingsSource{}};
-    return installed != nullptr ? *installed : own;
+    // Never destroyed: the user store may save from other objects'
+    // destructors at exit.
+    static KeyStore* own = new KeyStore(SettingsSource{});
+    return installed != nullptr ? *installed : *own;
 }
 
 void KeyStore::SetInstance(KeyStore* store)
