@@ -72,6 +72,31 @@ public:
     std::vector<User*> confirmed;
 };
 
+// Hears how switch requests end.
+class RecordingAuthentication : public IAuthenticationService
+{
+public:
+    bool Initialise() override { return true; }
+    void Update() override {}
+    const AsciiString& GetLogData() const override { return EmptyText(); }
+    const AsciiString& GetProviderName() const override { return name; }
+    const AsciiString& GetCustomName() const override { return EmptyText(); }
+    const std::vector<IService*>& GetServices() const override { return NoServices(); }
+    void OnUserSwitchResult(User* user, int32_t result, int32_t fromStore) override
+    {
+        results.push_back({user, result, fromStore});
+    }
+
+    struct Result
+    {
+        User* user;
+        int32_t result;
+        int32_t fromStore;
+    };
+    AsciiString name{"Provider_Recording"};
+    std::vector<Result> results;
+};
+
 std::string UsersDocument(const std::string& slots, const std::string& users)
 {
     return "{\"name\":\"quendavor_userstore\",\"slots\":{" + slots + "},\"users\":{" + users + "},\"version\":100}\n";
@@ -272,6 +297,9 @@ TEST_F(UserStoreTest, ARememberedUserInAnotherSlotStartsOneSwitchRequest)
     ASSERT_NE(bob, nullptr);
     SwitchIdentity identity;
     bob->LinkIdentity(&identity);
+    RecordingAuthentication authentication;
+    authentication.SetEnabled(true);
+    manager.GetBackend()->AddService(&authentication);
 
     struct Listener
     {
@@ -317,6 +345,10 @@ TEST_F(UserStoreTest, ARememberedUserInAnotherSlotStartsOneSwitchRequest)
     EXPECT_STREQ(ann->GetValue("tlauth"), "auth-A2");
     EXPECT_EQ(identity.confirmed, std::vector<User*>{ann});
     EXPECT_EQ(listener.results, (std::vector<std::pair<User*, int32_t>>{{bob, SlotSwitchRequest::ResultDone}}));
+    ASSERT_EQ(authentication.results.size(), 1u);
+    EXPECT_EQ(authentication.results[0].user, bob);
+    EXPECT_EQ(authentication.results[0].result, SlotSwitchRequest::ResultDone);
+    EXPECT_EQ(authentication.results[0].fromStore, 1);
 
     // A switch handler takes the confirmed request in place of the default.
     struct Handler
@@ -332,6 +364,7 @@ TEST_F(UserStoreTest, ARememberedUserInAnotherSlotStartsOneSwitchRequest)
     EXPECT_EQ(handler.handled, users.GetPendingSwitch());
     EXPECT_EQ(identity.confirmed.size(), 1u);
     bob->UnlinkIdentity(&identity);
+    manager.GetBackend()->RemoveService(&authentication);
 }
 
 TEST_F(UserStoreTest, HostileSharedDocumentsAreIgnoredAndLoseNothing)
