@@ -1,0 +1,17 @@
+// The outcome a remote configuration request reports, once.
+#pragma once
+
+namespace Pelvane
+{
+
+enum class RemoteConfigResult
+{
+    Unchanged = 0, // the signature is the one applied already; only a new expiry
+    Updated = 1,   // a verified, decrypted new document
+    Failed = 2,
+};
+
+// "unchanged", "updated" or "failed".
+const char* RemoteConfigResultName(RemoteConfigResult result);
+
+} // namespace Pelvane
