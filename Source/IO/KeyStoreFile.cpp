@@ -2,6 +2,7 @@
 
 #include "Core/Log.h"
 #include "IO/File.h"
+#include "IO/FileSystemRegistry.h"
 
 #include <cstring>
 #include <vector>
@@ -9,7 +10,8 @@
 namespace Pelvane
 {
 
-KeyStoreFile::KeyStoreFile(const char* name, uint32_t id) : path("LocalKeyStore."), fileSystemId(id)
+KeyStoreFile::KeyStoreFile(const char* prefix, const char* name, uint32_t id)
+    : path(prefix != nullptr ? prefix : ""), fileSystemId(id)
 {
     path.Append(name != nullptr ? name : "");
     path.Append(".txt");
@@ -70,7 +72,13 @@ bool KeyStoreFile::Write(const char* text, const char* expected) const
         if (std::strcmp(current.CStr(), text) == 0)
             return true;
     }
+    return Replace(text);
+}
 
+bool KeyStoreFile::Replace(const char* text) const
+{
+    if (text == nullptr)
+        return false;
     File file(path.CStr(), FileModeWriteNew | FileModeOwnerOnly, fileSystemId);
     if (!file.Open())
     {
@@ -80,6 +88,16 @@ bool KeyStoreFile::Write(const char* text, const char* expected) const
     // A failed write marks the stream, and its Close then keeps the old file.
     const bool written = file.Write(text, uint32_t(std::strlen(text) + 1));
     return file.Close() && written;
+}
+
+bool KeyStoreFile::Remove() const
+{
+    for (IFileSystem* fs : FileSystemRegistry::GetInstance().GetMounted())
+    {
+        if ((fileSystemId == 0 || fs->GetId() == fileSystemId) && fs->Exists(path.CStr()))
+            return fs->Delete(path.CStr());
+    }
+    return true;
 }
 
 } // namespace Pelvane

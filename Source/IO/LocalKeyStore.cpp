@@ -19,12 +19,12 @@ uint32_t SaveFileSystemId()
 
 bool LocalKeyStore::Read(const char* name, AsciiString& out)
 {
-    return KeyStoreFile(name, SaveFileSystemId()).Read(out);
+    return KeyStoreFile("LocalKeyStore.", name, SaveFileSystemId()).Read(out);
 }
 
 bool LocalKeyStore::Write(const char* name, const char* text, const char* expected)
 {
-    return KeyStoreFile(name, SaveFileSystemId()).Write(text, expected);
+    return KeyStoreFile("LocalKeyStore.", name, SaveFileSystemId()).Write(text, expected);
 }
 
 } // namespace Pelvane
