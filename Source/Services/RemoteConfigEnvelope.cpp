@@ -106,33 +106,6 @@ bool ParseBoundedJson(const char* text, size_t size, Json::Value& out, const cha
     return true;
 }
 
-void MergeJson(Json::Value& destination, const Json::Value& source)
-{
-    if (!destination.isNull() && !destination.isObject())
-    {
-        destination = source;
-        return;
-    }
-    // Only an object has members to merge; anything else leaves the
-    // destination as it is.
-    if (!source.isObject())
-        return;
-    for (auto it = source.begin(); it != source.end(); ++it)
-    {
-        const std::string name = it.name();
-        const Json::Value& value = *it;
-        if (value.isNull() || value.isObject())
-        {
-            Json::Value member = destination.isObject() && destination.isMember(name) ? destination[name]
-                                                                                      : Json::Value();
-            MergeJson(member, value);
-            destination[name] = member;
-        }
-        else
-            destination[name] = value;
-    }
-}
-
 bool RemoteConfigEnvelope::Decode(const char* signatureBase64, const char* dataBase64, const char* what)
 {
     const size_t signatureLength = std::char_traits<char>::length(signatureBase64);

@@ -30,13 +30,6 @@ constexpr int64_t kMaximumLifetime = 3600;
 // JSON; out is then left as it was.
 bool ParseBoundedJson(const char* text, size_t size, Json::Value& out, const char* what);
 
-// Merges source over destination. A destination that is neither null nor an
-// object becomes a copy of source. Otherwise each member of source that is
-// null or an object is merged into destination's member of the same key
-// (null when absent), and every other member replaces it whole (arrays
-// included); a source without members changes nothing.
-void MergeJson(Json::Value& destination, const Json::Value& source);
-
 struct RemoteConfigEnvelope
 {
     std::vector<uint8_t> signature; // exactly 128 bytes once read

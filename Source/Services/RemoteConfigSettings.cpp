@@ -224,9 +224,10 @@ bool RemoteConfigSettings::Load(const Settings& settings)
                           kSignatureSize * 8);
         return false;
     }
-    if (!SignatureCheck::IsUsableKey(*made))
+    if (BigUnsigned::Compare(made->GetExponent(), BigUnsigned(SignatureCheck::kMinimumExponent)) < 0)
     {
-        PELVANE_LOG_ERROR("Remote configuration: off (%s is not usable)", kExponentSetting);
+        PELVANE_LOG_ERROR("Remote configuration: off (%s must be at least %u)", kExponentSetting,
+                          SignatureCheck::kMinimumExponent);
         return false;
     }
     publicKey = std::move(made);
