@@ -20,6 +20,22 @@ const char* RemoteConfigResultName(RemoteConfigResult result)
     return "failed";
 }
 
+namespace
+{
+RemoteConfigResultListener resultListener = nullptr;
+} // namespace
+
+void SetRemoteConfigResultListener(RemoteConfigResultListener listener)
+{
+    resultListener = listener;
+}
+
+void NotifyRemoteConfigResult(RemoteConfigResult result)
+{
+    if (resultListener != nullptr)
+        resultListener(result);
+}
+
 RemoteConfigRequest::RemoteConfigRequest(const RemoteConfigSettings& remoteSettings) : settings(remoteSettings)
 {
 }

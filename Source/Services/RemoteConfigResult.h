@@ -14,4 +14,11 @@ enum class RemoteConfigResult
 // "unchanged", "updated" or "failed".
 const char* RemoteConfigResultName(RemoteConfigResult result);
 
+// Hears the outcome of every request the configuration object finishes
+// (the game traces them): Updated only when the document was applied. One
+// listener for the process; null removes it.
+using RemoteConfigResultListener = void (*)(RemoteConfigResult result);
+void SetRemoteConfigResultListener(RemoteConfigResultListener listener);
+void NotifyRemoteConfigResult(RemoteConfigResult result);
+
 } // namespace Pelvane

@@ -307,7 +307,7 @@ void ServiceManagerConfig::OnRemoteConfigReply(RemoteConfigResult result, const 
                                                const char* jsonText, const uint8_t* signature, const uint8_t* data,
                                                int length, int64_t newExpiry)
 {
-    PELVANE_LOG_INFO("Remote configuration: %s", RemoteConfigResultName(result));
+    RemoteConfigResult outcome = result;
     switch (result)
     {
     case RemoteConfigResult::Updated:
@@ -317,6 +317,7 @@ void ServiceManagerConfig::OnRemoteConfigReply(RemoteConfigResult result, const 
             !ParseBoundedJson(jsonText, std::strlen(jsonText), parsed, "fetched document") || !parsed.isObject())
         {
             PELVANE_LOG_WARNING("Remote configuration: the fetched document is not applied");
+            outcome = RemoteConfigResult::Failed;
             break;
         }
         SaveUpdate(remoteName.CStr(), signature, static_cast<int>(kSignatureSize), data, length);
@@ -335,6 +336,8 @@ void ServiceManagerConfig::OnRemoteConfigReply(RemoteConfigResult result, const 
         break;
     }
     done = true;
+    PELVANE_LOG_INFO("Remote configuration: %s", RemoteConfigResultName(outcome));
+    NotifyRemoteConfigResult(outcome);
 }
 
 bool ServiceManagerConfig::IsNewSignature(const uint8_t* signature) const

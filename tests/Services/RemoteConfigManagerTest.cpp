@@ -19,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace Pelvane;
 using PelvaneTest::ContentServerPeer;
@@ -120,10 +121,15 @@ protected:
     PelvaneTest::LogCapture log;
 };
 
+// What the result listener heard.
+std::vector<RemoteConfigResult> heard;
+
 } // namespace
 
 TEST_F(RemoteConfigManager, AFetchedDocumentIsSavedAppliedAndReloadedAtTheNextStart)
 {
+    heard.clear();
+    SetRemoteConfigResultListener([](RemoteConfigResult result) { heard.push_back(result); });
     MakeConfig();
     EXPECT_FALSE(config->HasRemoteConfig());
     EXPECT_EQ(config->GetRemoteValue("update"), nullptr);
@@ -154,6 +160,8 @@ TEST_F(RemoteConfigManager, AFetchedDocumentIsSavedAppliedAndReloadedAtTheNextSt
     // Expiry 10: the first reachable frame after the first second asks again.
     EXPECT_EQ(Fetch(2), "failed");
     EXPECT_EQ(Value("buildId"), "b1");
+    SetRemoteConfigResultListener(nullptr);
+    EXPECT_EQ(heard, (std::vector<RemoteConfigResult>{RemoteConfigResult::Updated, RemoteConfigResult::Failed}));
 }
 
 TEST_F(RemoteConfigManager, AnUnchangedReplyOnlyMovesTheExpiry)
