@@ -280,7 +280,9 @@ void ServiceManagerConfig::ApplyRemoteConfig()
     if (overrideDocument)
         MergeJson(*overrideDocument, *live);
     liveDocument = std::move(live);
-    const Json::Value* level = remoteDocument->isObject() ? remoteDocument->find("update", "update" + 6) : nullptr;
+    static const char kUpdate[] = "update";
+    const Json::Value* level =
+        remoteDocument->isObject() ? remoteDocument->find(kUpdate, kUpdate + sizeof kUpdate - 1) : nullptr;
     if (level != nullptr && level->isInt())
         updateLevel = level->asInt();
     NotifyRemoteConfigApplied();

@@ -257,6 +257,40 @@ TEST_F(RemoteConfigPieces, AKnownSignatureIsUnchangedWithoutAnyArithmetic)
     EXPECT_TRUE(second.json.empty() && second.data.empty());
 }
 
+namespace
+{
+// A tick source that moves 100 µs each time it is read, so that a 500 µs
+// slice buys only a few steps of the exponentiation.
+uint64_t slowTicks = 0;
+uint64_t SlowTicks()
+{
+    slowTicks += 100000;
+    return slowTicks;
+}
+} // namespace
+
+TEST_F(RemoteConfigPieces, ANewSignatureIsCheckedInSlicesOverSeveralFrames)
+{
+    ContentServerPeer peer(*signer);
+    peer.SetDocument("conf.example", "{\"update\": 1}", 600);
+    UseSettings(peer.BaseUrl() + " " + peer.BaseUrl() + " " + peer.BaseUrl());
+    const auto loaded = Loaded();
+    RemoteConfigHttpRequest request(*loaded);
+    Outcome outcome;
+    const uint64_t before = SignatureCheck::GetArithmeticCount();
+    const TickSource previous = SetTickSource(&SlowTicks);
+    request.Start("conf.example.", RemoteConfigResultDelegate(&outcome, &Outcome::OnResult),
+                  RemoteConfigSignatureTest(&outcome, &Outcome::IsNew));
+    ASSERT_TRUE(PollUntil([&] { request.Update(); }, [&] { return SignatureCheck::GetArithmeticCount() != before; }));
+    int frames = 0;
+    const bool finished = PollUntil([&] { request.Update(); ++frames; }, [&] { return outcome.calls > 0; });
+    SetTickSource(previous);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(outcome.result, RemoteConfigResult::Updated);
+    // 65537 has 17 bits: a few steps a frame need several frames.
+    EXPECT_GE(frames, 3);
+}
+
 TEST_F(RemoteConfigPieces, EveryHostileServerFails)
 {
     ContentServerPeer peer(*signer);
