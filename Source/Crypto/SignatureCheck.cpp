@@ -3,6 +3,7 @@
 #include "Crypto/Base64.h"
 #include "Core/Log.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,8 @@ constexpr uint8_t kSha512DigestInfo[] = {
     0x30, 0x51, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
     0x65, 0x03, 0x04, 0x02, 0x03, 0x05, 0x00, 0x04, 0x40,
 };
+
+std::atomic<uint64_t> arithmeticCount{0};
 
 // Block type 1 needs at least eight bytes of 0xFF padding.
 constexpr size_t kMinimumPadding = 8;
@@ -48,28 +51,62 @@ void SignatureCheck::Reject()
     status = Status::Rejected;
 }
 
-bool SignatureCheck::Begin(const RsaPublicKey& rsaKey, const char* signatureBase64, const void* data, size_t size)
+uint64_t SignatureCheck::GetArithmeticCount()
 {
-    key = &rsaKey;
-    job.reset();
+    return arithmeticCount.load(std::memory_order_relaxed);
+}
+
+bool SignatureCheck::IsUsableKey(const RsaPublicKey& rsaKey)
+{
     const size_t k = rsaKey.GetModulus().GetByteLength();
     if (k < kMinimumModulusSize)
     {
         PELVANE_LOG_ERROR("SignatureCheck: a %zu-byte modulus cannot hold a SHA-512 signature", k);
-        Reject();
         return false;
     }
-
-    // Room for more than k bytes, so a longer signature shows as a wrong size.
-    std::vector<uint8_t> signature(k + 3);
-    const int decoded = Base64Decode(signatureBase64, signature.data(), signature.size());
-    if (decoded < 0 || static_cast<size_t>(decoded) != k)
+    if (BigUnsigned::Compare(rsaKey.GetExponent(), BigUnsigned(kMinimumExponent)) < 0)
     {
-        PELVANE_LOG_ERROR("SignatureCheck: the signature is not base64 of %zu bytes", k);
+        PELVANE_LOG_ERROR("SignatureCheck: the public exponent is below %u", kMinimumExponent);
+        return false;
+    }
+    return true;
+}
+
+bool SignatureCheck::Begin(const RsaPublicKey& rsaKey, const char* signatureBase64, const void* data, size_t size)
+{
+    // Room for more than the modulus size, so a longer signature shows as a
+    // wrong size.
+    std::vector<uint8_t> signature(rsaKey.GetModulus().GetByteLength() + 3);
+    const int decoded = Base64Decode(signatureBase64, signature.data(), signature.size());
+    if (decoded < 0)
+    {
+        key = &rsaKey;
+        job.reset();
+        PELVANE_LOG_ERROR("SignatureCheck: the signature is not base64 of %zu bytes", signature.size() - 3);
         Reject();
         return false;
     }
-    if (BigUnsigned::Compare(BigUnsigned::FromBytes(signature.data(), k), rsaKey.GetModulus()) >= 0)
+    return BeginWithBytes(rsaKey, signature.data(), static_cast<size_t>(decoded), data, size);
+}
+
+bool SignatureCheck::BeginWithBytes(const RsaPublicKey& rsaKey, const uint8_t* signature, size_t signatureSize,
+                                    const void* data, size_t size)
+{
+    key = &rsaKey;
+    job.reset();
+    if (!IsUsableKey(rsaKey))
+    {
+        Reject();
+        return false;
+    }
+    const size_t k = rsaKey.GetModulus().GetByteLength();
+    if (signature == nullptr || signatureSize != k)
+    {
+        PELVANE_LOG_ERROR("SignatureCheck: the signature is not %zu bytes long", k);
+        Reject();
+        return false;
+    }
+    if (BigUnsigned::Compare(BigUnsigned::FromBytes(signature, k), rsaKey.GetModulus()) >= 0)
     {
         PELVANE_LOG_ERROR("SignatureCheck: the signature is not below the modulus");
         Reject();
@@ -81,7 +118,8 @@ bool SignatureCheck::Begin(const RsaPublicKey& rsaKey, const char* signatureBase
         Reject();
         return false;
     }
-    job = rsaKey.BeginApply(signature.data(), k);
+    job = rsaKey.BeginApply(signature, k);
+    arithmeticCount.fetch_add(1, std::memory_order_relaxed);
     status = Status::Pending;
     return true;
 }
@@ -117,6 +155,15 @@ bool SignatureCheck::Verify(const RsaPublicKey& key, const char* signatureBase64
 {
     SignatureCheck check;
     if (!check.Begin(key, signatureBase64, data, size))
+        return false;
+    return check.Finish() == Status::Accepted;
+}
+
+bool SignatureCheck::VerifyBytes(const RsaPublicKey& key, const uint8_t* signature, size_t signatureSize,
+                                 const void* data, size_t size)
+{
+    SignatureCheck check;
+    if (!check.BeginWithBytes(key, signature, signatureSize, data, size))
         return false;
     return check.Finish() == Status::Accepted;
 }

@@ -4,10 +4,11 @@
 //
 // The whole encoded message is compared (block type, padding, the SHA-512
 // algorithm identifier and the digest), so a signature whose digest bytes are
-// right but whose padding is not is refused. The check runs in one call, or
-// in slices across frames: Begin, then Continue once a frame (with 500 µs),
-// then Finish once Continue has answered something other than Pending. The
-// key must outlive the check.
+// right but whose padding is not is refused, and so is every key whose public
+// exponent is below 65537 (small exponents make forgeries far easier). The
+// check runs in one call, or in slices across frames: Begin, then Continue
+// once a frame (with 500 µs), then Finish once Continue has answered
+// something other than Pending. The key must outlive the check.
 #pragma once
 
 #include "Crypto/RsaPublicKey.h"
@@ -33,6 +34,8 @@ public:
 
     // The budget the callers give the check each frame.
     static constexpr uint64_t kFrameBudgetMicroseconds = 500;
+    // The smallest public exponent accepted.
+    static constexpr uint32_t kMinimumExponent = 65537;
 
     SignatureCheck();
     ~SignatureCheck();
@@ -45,6 +48,9 @@ public:
     // the signature is not base64 of exactly the modulus size or is not below
     // the modulus, or when the data cannot be digested.
     bool Begin(const RsaPublicKey& key, const char* signatureBase64, const void* data, size_t size);
+    // The same with the signature's bytes, already decoded.
+    bool BeginWithBytes(const RsaPublicKey& key, const uint8_t* signature, size_t signatureSize, const void* data,
+                        size_t size);
     // One frame's share of the work; answers Pending while steps remain.
     Status Continue(uint64_t budgetMicroseconds);
     // Completes the work without a budget and answers Accepted or Rejected.
@@ -53,6 +59,17 @@ public:
 
     // The whole check in one call.
     static bool Verify(const RsaPublicKey& key, const char* signatureBase64, const void* data, size_t size);
+    static bool VerifyBytes(const RsaPublicKey& key, const uint8_t* signature, size_t signatureSize, const void* data,
+                            size_t size);
+
+    // Whether the key can take part in a check at all: an exponent of at
+    // least kMinimumExponent and a modulus large enough for the message.
+    // Logs why not.
+    static bool IsUsableKey(const RsaPublicKey& key);
+
+    // How many checks of this process have reached the public-key arithmetic
+    // (diagnostics: a caller that skips known signatures can show it did).
+    static uint64_t GetArithmeticCount();
 
 private:
     void Reject();

@@ -60,7 +60,9 @@ void KeyValueFile::Parse(const char* text, uint32_t length)
         const char* contentEnd = lineEnd;
         for (const char* p = line; p + 1 < lineEnd; ++p)
         {
-            if (p[0] == '/' && p[1] == '/')
+            // A comment starts the line or follows a blank, so addresses
+            // ("https://host/") keep their "//".
+            if (p[0] == '/' && p[1] == '/' && (p == line || p[-1] == ' ' || p[-1] == '\t'))
             {
                 contentEnd = p;
                 break;

@@ -1,7 +1,8 @@
 // A settings file of "key = value" lines, read through the file layer.
 //
-// Text after "//" is a comment; lines without '=' are ignored; keys and values
-// are trimmed of spaces, tabs and line-end characters.
+// Text after "//" at the start of a line or after a blank is a comment (so
+// "https://host/" stays whole); lines without '=' are ignored; keys and
+// values are trimmed of spaces, tabs and line-end characters.
 #pragma once
 
 #include "Core/AsciiString.h"

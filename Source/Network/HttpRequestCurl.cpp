@@ -85,7 +85,8 @@ void HttpRequestCurl::Submit()
     made->easy = curl_easy_init();
     if (made->easy == nullptr || !Configure(*made))
     {
-        PELVANE_LOG_ERROR("HTTP: the request for %s could not be set up", url.c_str());
+        // Addresses are settings and may carry tokens: never logged.
+        PELVANE_LOG_ERROR("HTTP: a request could not be set up");
         FinishWithoutConnection();
         return;
     }
@@ -229,15 +230,14 @@ void HttpRequestCurl::Finish()
     const std::shared_ptr<HttpTransfer> ended = std::move(transfer);
     if (ended->oversized || ended->result == CURLE_FILESIZE_EXCEEDED)
     {
-        PELVANE_LOG_ERROR("HTTP: the response from %s is larger than %llu bytes", url.c_str(),
-                          static_cast<unsigned long long>(maxResponseSize));
+        PELVANE_LOG_ERROR("HTTP: a response is larger than %llu bytes", static_cast<unsigned long long>(maxResponseSize));
         response->SetReceived(-static_cast<int>(CURLE_FILESIZE_EXCEEDED), nullptr);
     }
     else if (ended->result != CURLE_OK)
     {
         const int status = StatusForError(ended->result, ended->connected);
         const CURLcode reported = status < 0 ? static_cast<CURLcode>(-status) : ended->result;
-        PELVANE_LOG_WARNING("HTTP: %s failed (status %d): %s", url.c_str(), status, curl_easy_strerror(reported));
+        PELVANE_LOG_WARNING("HTTP: a request failed (status %d): %s", status, curl_easy_strerror(reported));
         response->SetReceived(status, nullptr);
     }
     else

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Core/AsciiString.h"
+#include "Services/RemoteConfigResult.h"
 
 #include <tinyxml.h>
 
@@ -27,16 +28,9 @@ namespace Pelvane
 {
 
 class RemoteConfigRequest;
+class RemoteConfigSettings;
 class ServiceManager;
 struct IncludeChain;
-
-// The outcome a remote configuration request reports.
-enum class RemoteConfigResult
-{
-    Unchanged = 0, // the signature equals the applied one: only a new expiry
-    Updated = 1,   // a verified new document
-    Failed = 2,
-};
 
 class ServiceManagerConfig
 {
@@ -158,6 +152,12 @@ private:
         void operator()(RemoteConfigRequest* request) const;
     };
     std::unique_ptr<RemoteConfigRequest, RequestDeleter> request;
+    // The addresses and keys from the settings; off without them.
+    struct SettingsDeleter
+    {
+        void operator()(RemoteConfigSettings* settings) const;
+    };
+    std::unique_ptr<RemoteConfigSettings, SettingsDeleter> remoteSettings;
     bool pending = false;
     bool done = false;
     int updateLevel = 0;

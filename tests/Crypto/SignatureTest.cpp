@@ -249,6 +249,54 @@ TEST_F(Signature, RejectsSignaturesThatAreNotTheModulusSize)
     }
 }
 
+// A key with a small public exponent signs correctly, and yet the check
+// refuses it, in one call and in slices alike.
+TEST_F(Signature, RefusesKeysWithAnExponentBelow65537)
+{
+    for (unsigned exponent : {3u, 17u, 65535u})
+    {
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+        BIGNUM* e = BN_new();
+        ASSERT_EQ(BN_set_word(e, exponent), 1);
+        EVP_PKEY* small = nullptr;
+        ASSERT_EQ(EVP_PKEY_keygen_init(ctx), 1);
+        ASSERT_EQ(EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, 1024), 1);
+        ASSERT_EQ(EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx, e), 1);
+        ASSERT_EQ(EVP_PKEY_keygen(ctx, &small), 1);
+        BN_free(e);
+        EVP_PKEY_CTX_free(ctx);
+
+        std::swap(small, privateKey);
+        const auto modulus = PublicNumber(OSSL_PKEY_PARAM_RSA_N, 129);
+        const auto exponentBytes = PublicNumber(OSSL_PKEY_PARAM_RSA_E, 3);
+        const auto signature = Sign(message);
+        std::swap(small, privateKey);
+        EVP_PKEY_free(small);
+
+        const RsaPublicKey key(modulus.data(), modulus.size(), exponentBytes.data(), exponentBytes.size());
+        uint8_t raw[128];
+        ASSERT_EQ(key.Apply(signature.data(), signature.size(), raw, sizeof raw), 127u) << "the signature is sound";
+        PelvaneTest::LogCapture log;
+        EXPECT_FALSE(SignatureCheck::VerifyBytes(key, signature.data(), signature.size(), message.data(),
+                                                 message.size()))
+            << exponent;
+        SignatureCheck check;
+        EXPECT_FALSE(check.Begin(key, Base64(signature).c_str(), message.data(), message.size()));
+        EXPECT_EQ(check.Continue(500), SignatureCheck::Status::Rejected);
+        EXPECT_TRUE(log.Contains("exponent"));
+    }
+}
+
+TEST_F(Signature, TheByteFormAcceptsWhatTheTextFormAccepts)
+{
+    const RsaPublicKey key = MakeKey();
+    const auto signature = Sign(message);
+    EXPECT_TRUE(SignatureCheck::VerifyBytes(key, signature.data(), signature.size(), message.data(), message.size()));
+    PelvaneTest::LogCapture log;
+    EXPECT_FALSE(SignatureCheck::VerifyBytes(key, signature.data(), 127, message.data(), message.size()));
+    EXPECT_FALSE(SignatureCheck::VerifyBytes(key, nullptr, 128, message.data(), message.size()));
+}
+
 TEST(RsaPublicKeyNumbers, SmallKeysGiveTheExactPowerInEveryForm)
 {
     struct Case

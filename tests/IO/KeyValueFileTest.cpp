@@ -16,10 +16,12 @@ TEST(KeyValueFile, ParsesLinesCommentsAndLineEnds)
                         "music.update = 1\r\n"
                         "flag=   is true  \n"
                         "zero = 000\n"
+                        "urls = https://a.example/ http://127.0.0.1:8080/x // servers\n"
                         "last=x";
     KeyValueFile file;
     file.Parse(text, sizeof(text) - 1);
-    ASSERT_EQ(file.GetEntries().size(), 6u);
+    ASSERT_EQ(file.GetEntries().size(), 7u);
+    EXPECT_STREQ(file.GetValue("urls").CStr(), "https://a.example/ http://127.0.0.1:8080/x");
     EXPECT_STREQ(file.GetValue("volume").CStr(), "0.5");
     EXPECT_STREQ(file.GetValue("a").CStr(), "b=c");
     EXPECT_STREQ(file.GetValue("last").CStr(), "x");

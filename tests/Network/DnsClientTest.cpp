@@ -1,4 +1,4 @@
-#include "LoopbackDnsResolver.h"
+#include "support/LoopbackDnsResolver.h"
 
 #include "Network/DnsClient.h"
 #include "Network/DnsTxtRecord.h"

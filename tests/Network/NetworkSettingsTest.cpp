@@ -1,4 +1,4 @@
-#include "LoopbackDnsResolver.h"
+#include "support/LoopbackDnsResolver.h"
 
 #include "IO/Settings.h"
 #include "Network/DnsClient.h"

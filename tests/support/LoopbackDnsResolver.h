@@ -1,12 +1,18 @@
 // A DNS-over-TCP resolver on 127.0.0.1 and a free port, for tests. It
-// answers each TXT question with "hello", or misbehaves as its mode says.
+// answers each TXT question with "hello", or misbehaves as its mode says; or,
+// once given a table, answers TXT questions from it: the entry of the asked
+// owner name (case and a final dot aside) as one TXT record with its TTL, and
+// a reply without records for a name the table lacks (a gap).
 #pragma once
 
 #include "Network/DnsMessage.h"
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace Pelvane
 {
@@ -26,8 +32,20 @@ public:
         Silent,        // reads the question and never answers
     };
 
-    explicit LoopbackDnsResolver(Mode mode);
+    struct TxtEntry
+    {
+        std::string owner;
+        std::string text; // at most 255 bytes: one character string
+        uint32_t ttl = 60;
+    };
+
+    explicit LoopbackDnsResolver(Mode mode = Answer);
     ~LoopbackDnsResolver();
+
+    // Answers from the table from now on (Answer mode).
+    void SetTable(const std::vector<TxtEntry>& entries);
+    // Questions read so far.
+    int GetQuestionCount() const { return questionCount.load(); }
 
     uint16_t GetPort() const { return port; }
     // True once a whole question has been read.
@@ -43,6 +61,10 @@ private:
     uint16_t port;
     std::atomic<bool> stopping;
     std::atomic<bool> questionRead;
+    std::atomic<int> questionCount{0};
+    std::mutex tableMutex;
+    bool hasTable = false;
+    std::vector<TxtEntry> table;
     std::thread thread;
 };
 

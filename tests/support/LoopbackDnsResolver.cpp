@@ -1,4 +1,4 @@
-#include "LoopbackDnsResolver.h"
+#include "support/LoopbackDnsResolver.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -43,7 +43,30 @@ void SendAll(int fd, const std::string& bytes, size_t chunk)
     }
 }
 
+std::string OwnerKey(std::string name)
+{
+    for (char& c : name)
+    {
+        if (c >= 'A' && c <= 'Z')
+        {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    if (name.empty() || name.back() != '.')
+    {
+        name.push_back('.');
+    }
+    return name;
+}
+
 } // namespace
+
+void LoopbackDnsResolver::SetTable(const std::vector<TxtEntry>& entries)
+{
+    std::lock_guard<std::mutex> lock(tableMutex);
+    hasTable = true;
+    table = entries;
+}
 
 LoopbackDnsResolver::LoopbackDnsResolver(Mode serveMode)
     : mode(serveMode), listener(-1), port(0), stopping(false), questionRead(false)
@@ -89,6 +112,7 @@ void LoopbackDnsResolver::Serve()
             continue;
         }
         questionRead = true;
+        ++questionCount;
         if (mode != Silent)
         {
             Reply(connection, question);
@@ -135,8 +159,26 @@ void LoopbackDnsResolver::Reply(int connection, const DnsMessage& question)
     {
         reply.questions[0].name = "other.example.";
     }
+    std::lock_guard<std::mutex> lock(tableMutex);
     for (const DnsQuestion& asked : question.questions)
     {
+        if (hasTable)
+        {
+            for (const TxtEntry& entry : table)
+            {
+                if (OwnerKey(entry.owner) == OwnerKey(asked.name) && asked.type == DnsMessage::kTypeTxt)
+                {
+                    DnsResourceRecord& answer = reply.AddAnswer();
+                    answer.name = asked.name;
+                    answer.type = asked.type;
+                    answer.dnsClass = asked.dnsClass;
+                    answer.ttl = entry.ttl;
+                    answer.data = std::string(1, static_cast<char>(entry.text.size())) + entry.text;
+                    break;
+                }
+            }
+            continue;
+        }
         DnsResourceRecord& answer = reply.AddAnswer();
         answer.name = asked.name;
         answer.type = asked.type;
