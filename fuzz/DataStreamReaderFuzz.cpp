@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Item
     int kind; // 0 u32, 1 i32, 2 byte string, 3 AsciiString
     uint32_t number;
     std::string text;
+    uint32_t offset; // where the value lay in the stream
 };
 
 } // namespace
@@ -43,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (reader.ReadUInt32(selector))
     {
         const uint32_t before = reader.GetPosition();
-        Item item{int(selector & 3), 0, {}};
+        Item item{int(selector & 3), 0, {}, before};
         bool ok = false;
         if (item.kind == 0)
         {
@@ -79,18 +81,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(reader.GetPosition() == streamSize && reader.GetRemaining() == 0);
     Check(!reader.ReadUInt32(selector) && selector == 0);
 
-    // What was read, written again, reads back the same.
-    DataStreamWriter writer;
+    // What was read, written again in the same order, reads back the same,
+    // whatever room the writer started with (bits 1-7 of the first byte: 0
+    // is none, so the writes alone make the room).
+    DataStreamWriter writer(order);
+    const uint32_t room = data[0] >> 1;
+    Check(writer.Reserve(room));
+    Check(writer.GetCapacity() == room);
     for (const Item& item : items)
     {
+        const uint32_t before = writer.GetSize();
         if (item.kind < 2)
-            writer.WriteUInt32(item.number);
+            Check(writer.WriteUInt32(item.number) && writer.GetSize() == before + 4);
         else
-            writer.WriteString(item.text);
+            Check(writer.WriteString(item.text) && writer.GetSize() == before + 4 + item.text.size());
+        Check(writer.GetCapacity() >= writer.GetSize());
+        // Byte for byte what the reader took.
+        const uint32_t length = writer.GetSize() - before;
+        Check(std::memcmp(writer.GetData() + before, data + 1 + item.offset, length) == 0);
     }
-    DataStreamReader again(writer.GetData(), writer.GetSize(), DataStreamReversedOrder);
-    uint32_t marker = 0;
-    Check(again.ReadUInt32(marker) && marker == DataStreamReversedOrder);
+    // Every word and string came off the stream once, so the writer gives
+    // back no more than the stream held.
+    Check(writer.GetSize() <= streamSize);
+    DataStreamReader again(writer.GetData(), writer.GetSize(), order);
     for (const Item& item : items)
     {
         if (item.kind < 2)

@@ -1,7 +1,8 @@
 // Events: multicast lists of delegates.
 //
-// `Event0`, `Event1<T>`, `Event2<A, B>` and `Event3<A, B, C>` hold delegates
-// `DelegateN<void, ...>` of the same argument types and call them in
+// `MulticastEvent<A...>`, with the names `Event0`, `Event1<T>`,
+// `Event2<A, B>` and `Event3<A, B, C>` by arity, holds delegates
+// `DelegateN<void, ...>` of the same argument types and calls them in
 // registration order. A handler may register or unregister handlers, and
 // raise the event again, while it is being raised: such changes are stamped
 // with the firing depth and settled when the outermost raise ends, so the
@@ -19,7 +20,7 @@ namespace Pelvane
 {
 
 template <typename... A>
-class Event
+class MulticastEvent
 {
 public:
     using DelegateType = Delegate<void, A...>;
@@ -41,20 +42,20 @@ public:
         EventDelegate* next = nullptr;
     };
 
-    Event() = default;
+    MulticastEvent() = default;
 
-    ~Event()
+    ~MulticastEvent()
     {
         Clear();
     }
 
     // Copies the list: every delegate is cloned, stamps and states kept.
-    Event(const Event& other)
+    MulticastEvent(const MulticastEvent& other)
     {
         CopyFrom(other);
     }
 
-    Event& operator=(const Event& other)
+    MulticastEvent& operator=(const MulticastEvent& other)
     {
         if (this != &other)
         {
@@ -226,7 +227,7 @@ private:
         return entry;
     }
 
-    void CopyFrom(const Event& other)
+    void CopyFrom(const MulticastEvent& other)
     {
         for (const EventDelegate* source = other.head; source != nullptr; source = source->next)
         {
@@ -260,12 +261,12 @@ private:
     int32_t pending = 0;
 };
 
-using Event0 = Event<>;
+using Event0 = MulticastEvent<>;
 template <typename T>
-using Event1 = Event<T>;
+using Event1 = MulticastEvent<T>;
 template <typename A, typename B>
-using Event2 = Event<A, B>;
+using Event2 = MulticastEvent<A, B>;
 template <typename A, typename B, typename C>
-using Event3 = Event<A, B, C>;
+using Event3 = MulticastEvent<A, B, C>;
 
 } // namespace Pelvane

@@ -98,14 +98,7 @@ int PelvaneGame::CompareVersions(const char* a, const char* b)
     VersionNumber vb;
     VersionNumber::Parse(a != nullptr ? a : "", va);
     VersionNumber::Parse(b != nullptr ? b : "", vb);
-    const int32_t left[] = {va.major, va.minor, va.build, va.revision};
-    const int32_t right[] = {vb.major, vb.minor, vb.build, vb.revision};
-    for (int i = 0; i < 4; ++i)
-    {
-        if (left[i] != right[i])
-            return left[i] < right[i] ? -1 : 1;
-    }
-    return 0;
+    return va.Compare(vb);
 }
 
 PelvaneGame::PelvaneGame()

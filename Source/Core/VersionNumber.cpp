@@ -22,6 +22,18 @@ bool IsDigit(char c)
 
 } // namespace
 
+int VersionNumber::Compare(const VersionNumber& other) const
+{
+    const int32_t mine[] = {major, minor, build, revision};
+    const int32_t theirs[] = {other.major, other.minor, other.build, other.revision};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (mine[i] != theirs[i])
+            return mine[i] < theirs[i] ? -1 : 1;
+    }
+    return 0;
+}
+
 bool VersionNumber::Parse(const char* text, VersionNumber& out)
 {
     out = VersionNumber();

@@ -24,8 +24,8 @@ class File;
 
 // The byte-order word of a stream in the machine's order.
 constexpr uint32_t DataStreamNativeOrder = 0x04030201u;
-// The byte-order word of a stream in the other order; also the marker that
-// DataStreamWriter puts at the start of its streams.
+// The byte-order word of a stream in the other order: big-endian on this
+// machine, the order the program's saved streams use.
 constexpr uint32_t DataStreamReversedOrder = 0x01020304u;
 
 class DataStreamReader

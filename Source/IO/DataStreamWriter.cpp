@@ -1,47 +1,96 @@
 #include "IO/DataStreamWriter.h"
 
 #include "Core/Log.h"
-#include "IO/DataStreamReader.h"
 
 #include <cstring>
+#include <new>
 
 namespace Pelvane
 {
 
-namespace
+DataStreamWriter::DataStreamWriter(uint32_t order) : byteOrder(order)
 {
-
-constexpr uint64_t MaxStreamSize = 0xFFFFFFFFu;
-
-} // namespace
-
-DataStreamWriter::DataStreamWriter()
-{
-    WriteUInt32(DataStreamReversedOrder);
 }
 
-bool DataStreamWriter::Fits(uint64_t extra) const
+DataStreamWriter::~DataStreamWriter()
 {
-    if (bytes.size() + extra > MaxStreamSize)
+    delete[] buffer;
+}
+
+uint64_t DataStreamWriter::GrownCapacity(uint32_t capacity, uint32_t used, uint64_t count)
+{
+    if (count <= uint64_t(capacity) - used)
+        return capacity;
+    if (used + count > MaxCapacity)
+        return 0;
+    if (capacity == 0)
+        return count;
+    uint64_t grown = capacity;
+    while (grown - used < count)
+        grown *= 2;
+    return grown < MaxCapacity ? grown : MaxCapacity;
+}
+
+bool DataStreamWriter::MoveTo(uint32_t newCapacity)
+{
+    uint8_t* bigger = new (std::nothrow) uint8_t[newCapacity];
+    if (bigger == nullptr)
     {
-        PELVANE_LOG_ERROR("Data stream: refused a write of %llu bytes to a stream of %zu bytes",
-                          static_cast<unsigned long long>(extra), bytes.size());
+        PELVANE_LOG_ERROR("Data stream: no memory for a buffer of %u bytes", newCapacity);
         return false;
     }
+    if (used > 0)
+        std::memcpy(bigger, buffer, used);
+    delete[] buffer;
+    buffer = bigger;
+    capacity = newCapacity;
     return true;
+}
+
+bool DataStreamWriter::Reserve(int64_t n)
+{
+    if (n < 1)
+        return true;
+    if (uint64_t(n) > uint64_t(MaxCapacity) - capacity)
+    {
+        PELVANE_LOG_ERROR("Data stream: refused to reserve %lld bytes beside a capacity of %u", static_cast<long long>(n),
+                          capacity);
+        return false;
+    }
+    return MoveTo(capacity + uint32_t(n));
+}
+
+bool DataStreamWriter::MakeRoom(uint64_t count, const char* what)
+{
+    const uint64_t grown = GrownCapacity(capacity, used, count);
+    if (grown == 0)
+    {
+        PELVANE_LOG_ERROR("Data stream: refused %s of %llu bytes to a stream of %u bytes", what,
+                          static_cast<unsigned long long>(count), used);
+        return false;
+    }
+    return grown == capacity || MoveTo(uint32_t(grown));
+}
+
+void DataStreamWriter::Put(const void* bytes, uint32_t count)
+{
+    if (count > 0)
+        std::memcpy(buffer + used, bytes, count);
+    used += count;
+}
+
+void DataStreamWriter::PutWord(uint32_t value)
+{
+    if (byteOrder != DataStreamNativeOrder)
+        value = __builtin_bswap32(value);
+    Put(&value, 4);
 }
 
 bool DataStreamWriter::WriteUInt32(uint32_t value)
 {
-    if (!Fits(4))
-    {
+    if (!MakeRoom(4, "a 4-byte value"))
         return false;
-    }
-    // The stream is in the order a reader of DataStreamReversedOrder undoes.
-    const uint32_t stored = __builtin_bswap32(value);
-    uint8_t word[4];
-    std::memcpy(word, &stored, 4);
-    bytes.insert(bytes.end(), word, word + 4);
+    PutWord(value);
     return true;
 }
 
@@ -50,25 +99,22 @@ bool DataStreamWriter::WriteInt32(int32_t value)
     return WriteUInt32(static_cast<uint32_t>(value));
 }
 
-bool DataStreamWriter::WriteText(const char* text, uint64_t length)
-{
-    if (length > MaxStreamSize || !Fits(4 + length))
-    {
-        return false;
-    }
-    WriteUInt32(static_cast<uint32_t>(length));
-    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(text), reinterpret_cast<const uint8_t*>(text) + length);
-    return true;
-}
-
 bool DataStreamWriter::WriteString(const std::string& text)
 {
-    return WriteText(text.data(), text.size());
+    if (!MakeRoom(4 + uint64_t(text.size()), "a string"))
+        return false;
+    PutWord(uint32_t(text.size()));
+    Put(text.data(), uint32_t(text.size()));
+    return true;
 }
 
 bool DataStreamWriter::WriteString(const AsciiString& text)
 {
-    return WriteText(text.CStr(), text.Length());
+    if (!MakeRoom(4 + uint64_t(text.Length()), "a string"))
+        return false;
+    PutWord(text.Length());
+    Put(text.CStr(), text.Length());
+    return true;
 }
 
 } // namespace Pelvane

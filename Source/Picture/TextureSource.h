@@ -19,7 +19,7 @@ namespace Pelvane
 class TextureSource : public virtual __ReferenceCounterData
 {
 public:
-    using RegionChangedEvent = Event<int32_t, int32_t, int32_t, uint32_t>;
+    using RegionChangedEvent = MulticastEvent<int32_t, int32_t, int32_t, uint32_t>;
 
     ~TextureSource() override = default;
 

@@ -41,7 +41,7 @@ template <typename... A>
 class ComponentEvent final : public ComponentEventBase
 {
 public:
-    using DelegateType = typename Pelvane::Event<A...>::DelegateType;
+    using DelegateType = typename Pelvane::MulticastEvent<A...>::DelegateType;
 
     void Register(const DelegateType& delegate) { delegates.Register(delegate); }
     void UnRegister(const DelegateType& delegate) { delegates.UnRegister(delegate); }
@@ -58,10 +58,10 @@ public:
 
     int GetDelegateCount() const override { return delegates.GetEntryCount(); }
 
-    Pelvane::Event<A...>& GetDelegates() { return delegates; }
+    Pelvane::MulticastEvent<A...>& GetDelegates() { return delegates; }
 
 private:
-    Pelvane::Event<A...> delegates;
+    Pelvane::MulticastEvent<A...> delegates;
 };
 
 } // namespace KestUI

@@ -165,7 +165,7 @@ public:
     bool Matches(const UIMessageData& message) const;
 
     Pelvane::AsciiString name;
-    Pelvane::Event<const UIMessageData&, int32_t&, bool&> delegates;
+    Pelvane::MulticastEvent<const UIMessageData&, int32_t&, bool&> delegates;
     uint32_t categoryMask;
     int32_t fixedType;
     UIMessageFilter filter;

@@ -145,3 +145,28 @@ TEST(VersionNumber, ParsesDottedAndBracketedForms)
     VersionNumber v;
     EXPECT_FALSE(VersionNumber::Parse(nullptr, v));
 }
+
+TEST(VersionNumber, ComparesPartByPartAsSignedNumbers)
+{
+    struct Case
+    {
+        VersionNumber a, b;
+        int order;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4}, {1, 2, 3, 5}, -1},
+        {{2, 0, 0, 0}, {1, 9, 9, 9}, 1},
+        {{1, -1, 0, 0}, {1, 0, 0, 0}, -1},
+        {{1, 2, 3, 4}, {1, 2, 3, 4}, 0},
+        {{0, 0, 1, 0}, {0, 0, 0, INT32_MAX}, 1},
+        {{INT32_MIN, 0, 0, 0}, {INT32_MAX, 0, 0, 0}, -1},
+        {{}, {0, 0, 0, 0}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.a.Compare(c.b), c.order);
+        EXPECT_EQ(c.b.Compare(c.a), -c.order);
+        EXPECT_EQ(c.a.IsGreaterThan(c.b), c.order == 1);
+        EXPECT_EQ(c.b.IsGreaterThan(c.a), c.order == -1);
+    }
+}

@@ -137,40 +137,165 @@ TEST(DataStreamReader, ANullBlockIsAnEmptyStream)
     EXPECT_EQ(value, 0u);
 }
 
-TEST(DataStreamWriter, WritesWhatAReaderGivenItsMarkerReadsBack)
+TEST(DataStreamWriter, WritesWhatAReaderGivenTheSameOrderReadsBack)
 {
-    DataStreamWriter writer;
-    ASSERT_EQ(writer.GetSize(), 4u);
-    EXPECT_EQ(std::vector<uint8_t>(writer.GetData(), writer.GetData() + 4), Bytes({1, 2, 3, 4}));
-
     const std::string longText(40, 'q'); // beyond the inline size of a string
-    EXPECT_TRUE(writer.WriteUInt32(0xCAFEF00Du));
-    EXPECT_TRUE(writer.WriteInt32(-123));
-    EXPECT_TRUE(writer.WriteString(std::string("a\0b", 3)));
-    EXPECT_TRUE(writer.WriteString(AsciiString(longText.c_str())));
-    EXPECT_TRUE(writer.WriteString(std::string()));
+    for (const uint32_t order : {DataStreamNativeOrder, DataStreamReversedOrder})
+    {
+        SCOPED_TRACE(order);
+        DataStreamWriter writer(order);
+        ASSERT_TRUE(writer.Reserve(8));
+        EXPECT_TRUE(writer.WriteUInt32(0xCAFEF00Du));
+        EXPECT_TRUE(writer.WriteInt32(-123));
+        EXPECT_TRUE(writer.WriteString(std::string("a\0b", 3)));
+        EXPECT_TRUE(writer.WriteString(AsciiString(longText.c_str())));
+        EXPECT_TRUE(writer.WriteString(std::string()));
+        EXPECT_EQ(writer.GetSize(), 4u + 4u + 7u + 44u + 4u);
+
+        DataStreamReader reader(writer.GetData(), writer.GetSize(), order);
+        uint32_t u = 0;
+        int32_t i = 0;
+        std::string s1;
+        AsciiString s2;
+        std::string s3 = "stale";
+        reader.ReadUInt32(u);
+        reader.ReadInt32(i);
+        reader.ReadString(s1);
+        reader.ReadString(s2);
+        reader.ReadString(s3);
+        EXPECT_FALSE(reader.HasError());
+        EXPECT_EQ(u, 0xCAFEF00Du);
+        EXPECT_EQ(i, -123);
+        EXPECT_EQ(s1, std::string("a\0b", 3));
+        EXPECT_STREQ(s2.CStr(), longText.c_str());
+        EXPECT_TRUE(s3.empty());
+        EXPECT_EQ(reader.GetRemaining(), 0u);
+    }
+}
+
+TEST(DataStreamWriter, WritesTheChosenOrderAndNoMarker)
+{
+    struct Case
+    {
+        uint32_t order;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {DataStreamReversedOrder, Bytes({0, 0, 0, 3, 'a', 'b', 'c', 0x12, 0x34, 0x56, 0x78})},
+        {DataStreamNativeOrder, Bytes({3, 0, 0, 0, 'a', 'b', 'c', 0x78, 0x56, 0x34, 0x12})},
+        // Any word but the native one reverses.
+        {0x11111111u, Bytes({0, 0, 0, 3, 'a', 'b', 'c', 0x12, 0x34, 0x56, 0x78})},
+    };
+    for (const Case& c : cases)
+    {
+        DataStreamWriter writer(c.order);
+        writer.Reserve(4);
+        EXPECT_TRUE(writer.WriteString(std::string("abc")));
+        EXPECT_TRUE(writer.WriteUInt32(0x12345678u));
+        EXPECT_EQ(std::vector<uint8_t>(writer.GetData(), writer.GetData() + writer.GetSize()), c.bytes) << c.order;
+    }
+}
+
+TEST(DataStreamWriter, ReservesAndDoublesItsRoom)
+{
+    DataStreamWriter writer(DataStreamReversedOrder);
+    EXPECT_TRUE(writer.Reserve(0));
+    EXPECT_TRUE(writer.Reserve(-5));
+    EXPECT_EQ(writer.GetData(), nullptr);
+    EXPECT_EQ(writer.GetCapacity(), 0u);
+
+    ASSERT_TRUE(writer.Reserve(16));
+    EXPECT_EQ(writer.GetCapacity(), 16u);
+    writer.WriteUInt32(1);
+    writer.WriteUInt32(2);
+    writer.WriteUInt32(3);
+    ASSERT_EQ(writer.GetSize(), 12u);
+    // 10 bytes into 16 holding 12: doubled once.
+    EXPECT_TRUE(writer.WriteString(std::string("abcdef")));
+    EXPECT_EQ(writer.GetCapacity(), 32u);
+    // 64 more into 32 holding 22: doubled twice.
+    EXPECT_TRUE(writer.WriteString(std::string(60, 'x')));
+    EXPECT_EQ(writer.GetCapacity(), 128u);
+    // Reserve adds to the capacity and keeps what was written.
+    EXPECT_TRUE(writer.Reserve(3));
+    EXPECT_EQ(writer.GetCapacity(), 131u);
+    EXPECT_TRUE(writer.Reserve(-1));
+    EXPECT_EQ(writer.GetCapacity(), 131u);
 
     DataStreamReader reader(writer.GetData(), writer.GetSize(), DataStreamReversedOrder);
-    uint32_t marker = 0;
-    uint32_t u = 0;
-    int32_t i = 0;
-    std::string s1;
-    AsciiString s2;
-    std::string s3 = "stale";
-    reader.ReadUInt32(marker);
-    reader.ReadUInt32(u);
-    reader.ReadInt32(i);
-    reader.ReadString(s1);
-    reader.ReadString(s2);
-    reader.ReadString(s3);
+    uint32_t a = 0, b = 0, c = 0;
+    std::string first, second;
+    reader.ReadUInt32(a);
+    reader.ReadUInt32(b);
+    reader.ReadUInt32(c);
+    reader.ReadString(first);
+    reader.ReadString(second);
     EXPECT_FALSE(reader.HasError());
-    EXPECT_EQ(marker, DataStreamReversedOrder);
-    EXPECT_EQ(u, 0xCAFEF00Du);
-    EXPECT_EQ(i, -123);
-    EXPECT_EQ(s1, std::string("a\0b", 3));
-    EXPECT_STREQ(s2.CStr(), longText.c_str());
-    EXPECT_TRUE(s3.empty());
     EXPECT_EQ(reader.GetRemaining(), 0u);
+    EXPECT_EQ(a + b + c, 6u);
+    EXPECT_EQ(first, "abcdef");
+    EXPECT_EQ(second, std::string(60, 'x'));
+
+    // A writer given no room starts at the size of its first write.
+    DataStreamWriter bare(DataStreamNativeOrder);
+    EXPECT_TRUE(bare.WriteUInt32(7));
+    EXPECT_EQ(bare.GetCapacity(), 4u);
+    EXPECT_TRUE(bare.WriteUInt32(8));
+    EXPECT_EQ(bare.GetCapacity(), 8u);
+    EXPECT_EQ(bare.GetSize(), 8u);
+}
+
+TEST(DataStreamWriter, RefusesToReservePastFourGiBAndKeepsTheStream)
+{
+    DataStreamWriter writer(DataStreamReversedOrder);
+    ASSERT_TRUE(writer.Reserve(16));
+    writer.WriteUInt32(0xA1A2A3A4u);
+    writer.WriteString(std::string("abcd"));
+    const std::vector<uint8_t> before(writer.GetData(), writer.GetData() + writer.GetSize());
+    const uint8_t* data = writer.GetData();
+
+    // Each would make a capacity of 4 GiB or more.
+    for (const int64_t n : {int64_t(DataStreamWriter::MaxCapacity) - 15, int64_t(1) << 32, INT64_MAX})
+    {
+        EXPECT_FALSE(writer.Reserve(n)) << n;
+        EXPECT_EQ(writer.GetCapacity(), 16u);
+        EXPECT_EQ(writer.GetData(), data);
+        EXPECT_EQ(std::vector<uint8_t>(writer.GetData(), writer.GetData() + writer.GetSize()), before);
+    }
+    EXPECT_TRUE(writer.WriteUInt32(5));
+    EXPECT_EQ(writer.GetSize(), before.size() + 4);
+}
+
+TEST(DataStreamWriter, GrowsUpToWhatAReaderAddresses)
+{
+    constexpr uint32_t Max = DataStreamWriter::MaxCapacity;
+    struct Case
+    {
+        uint32_t capacity;
+        uint32_t used;
+        uint64_t count;
+        uint64_t grown;
+    };
+    const Case cases[] = {
+        {16, 12, 4, 16},
+        {16, 12, 10, 32},
+        {0, 0, 9, 9},
+        {1, 1, 100, 128},
+        // Doubling would pass the limit: the capacity stops at it.
+        {0x80000000u, 0x80000000u, 1, Max},
+        {0xC0000000u, 0xBFFFFFF0u, 0x20, Max},
+        {Max - 4, Max - 8, 8, Max},
+        // No capacity holds the bytes: refused.
+        {Max, Max, 1, 0},
+        {0x80000000u, 0x80000000u, 0x80000000u, 0},
+        {16, 12, uint64_t(1) << 32, 0},
+        {0, 0, uint64_t(Max) + 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(DataStreamWriter::GrownCapacity(c.capacity, c.used, c.count), c.grown)
+            << c.capacity << " " << c.used << " " << c.count;
+    }
 }
 
 class DataStreamFileTest : public TempFolderTest
@@ -179,7 +304,7 @@ class DataStreamFileTest : public TempFolderTest
 
 TEST_F(DataStreamFileTest, ReadsAnOpenFileWithinItsSize)
 {
-    DataStreamWriter writer;
+    DataStreamWriter writer(DataStreamReversedOrder);
     writer.WriteUInt32(77);
     writer.WriteString(std::string("level-one"));
     writer.WriteString(std::string("x"));
@@ -193,10 +318,8 @@ TEST_F(DataStreamFileTest, ReadsAnOpenFileWithinItsSize)
 
     DataStreamReader reader(file, DataStreamReversedOrder);
     EXPECT_EQ(reader.GetSize(), writer.GetSize() - 1);
-    uint32_t marker = 0;
     uint32_t value = 0;
     AsciiString name;
-    EXPECT_TRUE(reader.ReadUInt32(marker));
     EXPECT_TRUE(reader.ReadUInt32(value));
     EXPECT_TRUE(reader.ReadString(name));
     EXPECT_EQ(value, 77u);

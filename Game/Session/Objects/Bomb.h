@@ -23,7 +23,7 @@ struct ParticleEffectInstance;
 class Bomb : public GameObject
 {
 public:
-    using BombEvent = Pelvane::Event<Bomb*>;
+    using BombEvent = Pelvane::MulticastEvent<Bomb*>;
 
     // Kinds: 0 ordinary, 1 and 2 a versus player's, 3 and 4 a player's
     // launched bomb (blue, red), 5 purple (arcade).

@@ -69,8 +69,8 @@ public:
     // Flag bit of a fruit: it flies (set by Init).
     static constexpr uint32_t kFlagFlying = 0x02;
 
-    using SlicedEvent = Pelvane::Event<Fruit*, int32_t, GameObject*>;
-    using FruitEvent = Pelvane::Event<Fruit*>;
+    using SlicedEvent = Pelvane::MulticastEvent<Fruit*, int32_t, GameObject*>;
+    using FruitEvent = Pelvane::MulticastEvent<Fruit*>;
 
     Fruit();
     ~Fruit() override;
