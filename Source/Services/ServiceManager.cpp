@@ -1,6 +1,7 @@
 #include "Services/ServiceManager.h"
 
 #include "Core/Log.h"
+#include "Services/Provider_Default.h"
 #include "Services/ServiceManagerConfig.h"
 #include "Services/UserStore.h"
 
@@ -66,6 +67,7 @@ void ServiceManager::Initialise(const char* folder, const char* versionText, con
     }
     config = std::make_unique<ServiceManagerConfig>(path.CStr(), defines, this);
     userStore = std::make_unique<UserStore>("UserStore/");
+    ServiceProviders::RegisterProvider_Default(*this);
 }
 
 void ServiceManager::RegisterProvider(IProviderBuilder* builder)
