@@ -38,6 +38,11 @@ ServiceManager::ServiceManager() : backend(this) {}
 
 ServiceManager::~ServiceManager()
 {
+    Clear();
+}
+
+void ServiceManager::Clear()
+{
     // Providers remove their services from the aggregates as they go, so the
     // aggregates outlive them.
     while (!providerList.empty())
@@ -55,10 +60,17 @@ ServiceManager::~ServiceManager()
     services.clear();
     userStore.reset();
     config.reset();
+    providersInitialised = false;
+    frameTime = -1.0f;
 }
 
 void ServiceManager::Initialise(const char* folder, const char* versionText, const Defines* defines)
 {
+    if (config != nullptr)
+    {
+        PELVANE_LOG_INFO("Services: the manager is set up again; its providers and services start over");
+        Clear();
+    }
     version = versionText != nullptr ? versionText : "";
     AsciiString path = folder != nullptr ? folder : "";
     if (!path.EndsWith("/", 1))

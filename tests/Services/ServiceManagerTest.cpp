@@ -172,3 +172,21 @@ TEST_F(ServiceManagerTest, DisableProviderNamesABuilderExactly)
     withoutDefault.Initialise("updatecheck", "1.0.0");
     EXPECT_FALSE(withoutDefault.HasProvider("Provider_Default"));
 }
+
+TEST_F(ServiceManagerTest, SettingUpAgainStartsOver)
+{
+    ServiceManager manager;
+    manager.Initialise("providers", "1.0.0");
+    RecordingBuilder a("Provider_A");
+    manager.RegisterProvider(&a);
+    manager.InitialiseProviders();
+    manager.Initialise("manager", "2.0.0");
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"create Provider_A", "initialise Provider_A", "enabled Provider_A",
+                                                   "delete Provider_A"}));
+    EXPECT_EQ(ProviderNames(manager), (std::vector<std::string>{"Provider_Default"}));
+    EXPECT_FALSE(manager.AreProvidersInitialised());
+    EXPECT_EQ(manager.GetServiceAggregate<IPushService>(), nullptr);
+    EXPECT_EQ(manager.GetConfig()->GetFolder(), "manager/");
+    manager.InitialiseProviders();
+    EXPECT_TRUE(manager.GetProvider("Provider_Default")->IsEnabled());
+}
