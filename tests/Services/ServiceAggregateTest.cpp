@@ -1,4 +1,4 @@
-#include "ServiceFakes.h"
+#include "support/ServiceFakes.h"
 
 #include "Services/AnalyticsService.h"
 #include "Services/PushNotificationData.h"

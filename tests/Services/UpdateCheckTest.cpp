@@ -1,4 +1,4 @@
-#include "ServiceFakes.h"
+#include "support/ServiceFakes.h"
 #include "ServiceFixtures.h"
 
 #include "Core/ApplicationEvents.h"

@@ -1,8 +1,10 @@
-// Services and providers for the framework's tests: each writes what it is
-// asked into a shared journal, so a test reads back the order of the calls.
+// Services and providers for the tests of the online-services framework and
+// of the game's use of it: each writes what it is asked into a shared
+// journal, so a test reads back the order of the calls.
 #pragma once
 
 #include "Services/AdvertisingService.h"
+#include "Services/AnalyticsService.h"
 #include "Services/PushService.h"
 #include "Services/ServiceManager.h"
 
@@ -90,7 +92,10 @@ public:
         h = height;
     }
     bool IsBannerAdLoaded(const AsciiString&) override { return loaded; }
-    void LoadBannerAd(const AsciiString&) override {}
+    void LoadBannerAd(const AsciiString& space) override
+    {
+        Journal().push_back(std::string("load-banner ") + provider.CStr() + " " + space.CStr());
+    }
     void ShowBannerAd(const AsciiString&, int, int, bool, float) override {}
     void ShowBannerAd(const AsciiString&, int, int, bool, int, int) override {}
     void HideBannerAd(const AsciiString&) override {}
@@ -99,11 +104,15 @@ public:
     void SetBannerAdOpacity(const AsciiString&, float) override {}
     void AddFullscreenAdDismissedListener(const Callback&) override {}
     void RemoveFullscreenAdDismissedListener(const Callback&) override {}
-    void SetFullscreenAdLoadedCallback(const Callback&) override {}
-    void SetFullscreenAdFailedCallback(const Callback&) override {}
-    void SetBannerAdLoadedCallback(const Callback&) override {}
-    void SetBannerAdFailedCallback(const Callback&) override {}
-    void SetViewportBounds(int, int, int, int) override {}
+    void SetFullscreenAdLoadedCallback(const Callback& callback) override { fullscreenLoaded = callback; }
+    void SetFullscreenAdFailedCallback(const Callback& callback) override { fullscreenFailed = callback; }
+    void SetBannerAdLoadedCallback(const Callback& callback) override { bannerLoaded = callback; }
+    void SetBannerAdFailedCallback(const Callback& callback) override { bannerFailed = callback; }
+    void SetViewportBounds(int x, int y, int w, int h) override
+    {
+        Journal().push_back(std::string("viewport ") + provider.CStr() + " " + std::to_string(x) + " " +
+                            std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h));
+    }
     Pelvane::SmartPtr<Pelvane::Texture> UpdateTexture(const AsciiString&) override
     {
         Journal().push_back(std::string("texture ") + provider.CStr());
@@ -117,6 +126,29 @@ public:
     bool loaded = false;
     bool textures = false;
     Pelvane::SmartPtr<Pelvane::Texture> texture;
+    Callback fullscreenLoaded;
+    Callback fullscreenFailed;
+    Callback bannerLoaded;
+    Callback bannerFailed;
+};
+
+// An analytics service that records what it sends.
+class FakeAnalyticsService : public Pelvane::IAnalyticsService
+{
+public:
+    explicit FakeAnalyticsService(const char* provider) : provider(provider) {}
+
+    bool Initialise() override { return true; }
+    void Update() override {}
+    const AsciiString& GetLogData() const override { return EmptyText(); }
+    const AsciiString& GetProviderName() const override { return provider; }
+    const AsciiString& GetCustomName() const override { return EmptyText(); }
+    const std::vector<Pelvane::IService*>& GetServices() const override { return NoServices(); }
+    void SendApplicationInstalled() override {}
+    void SendApplicationUninstalled() override {}
+    void SendUserInformation() override { Journal().push_back(std::string("user-information ") + provider.CStr()); }
+
+    AsciiString provider;
 };
 
 // A provider that records its life and, when initialised, adds one push
