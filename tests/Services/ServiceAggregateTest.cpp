@@ -1,6 +1,5 @@
 #include "support/ServiceFakes.h"
 
-#include "Services/AnalyticsService.h"
 #include "Services/PushNotificationData.h"
 
 #include <gtest/gtest.h>
