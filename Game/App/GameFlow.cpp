@@ -28,6 +28,8 @@
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Sound/GameSoundPool.h"
+#include "Services/AdvertisingService.h"
+#include "Services/ServiceManager.h"
 #include "Game/Waves/PowerUpManager.h"
 #include "Game/Waves/WaveManager.h"
 #include "UI/Component.h"
@@ -69,6 +71,8 @@ void GameFlowNeighbours::SetLocationRewardsAllowed(bool allowed)
 void GameFlowNeighbours::LoadFullscreenAd(const char* name)
 {
     Record("LoadFullscreenAd", name);
+    if (auto* ads = Pelvane::ServiceManager::GetInstance().GetServiceAggregate<Pelvane::IAdvertisingService>())
+        ads->LoadFullscreenAd(name != nullptr ? name : "");
 }
 
 void GameFlowNeighbours::SetDashboardModeKey(const char* key)

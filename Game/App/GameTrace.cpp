@@ -10,6 +10,7 @@
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitInfo.h"
 #include "IO/Settings.h"
+#include "Services/ServicesTrace.h"
 #include "UI/Component.h"
 #include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
@@ -230,6 +231,7 @@ void GameTrace::Hook()
     ui.commandExecuting.Register({this, &GameTrace::OnCommand});
     previousTrace = GetGameHooks().trace;
     GetGameHooks().trace = &GameTrace::OnSessionTrace;
+    previousServicesTrace = Pelvane::SetServicesTraceWriter(&GameTrace::OnServicesTrace);
 }
 
 void GameTrace::Unhook()
@@ -241,6 +243,13 @@ void GameTrace::Unhook()
     ui.commandExecuting.UnRegister({this, &GameTrace::OnCommand});
     if (GetGameHooks().trace == &GameTrace::OnSessionTrace)
         GetGameHooks().trace = previousTrace;
+    Pelvane::SetServicesTraceWriter(previousServicesTrace);
+}
+
+void GameTrace::OnServicesTrace(const char* line)
+{
+    if (running && line != nullptr)
+        running->Write(line);
 }
 
 std::vector<std::string> GameTrace::DescribeButtons(KestUI::Component* screen, bool& atRest)

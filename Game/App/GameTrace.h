@@ -14,6 +14,8 @@
 //   FRAME gameover REASON SCORE
 //   FRAME controller-added MODE
 //   FRAME controller-ended MODE
+//   FRAME dialog KIND
+//   FRAME services online|offline
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -39,6 +41,9 @@
 // FRUIT is the fruit's name; SCORE is player 0's score as the game ended.
 // The end-of-game controllers tell of themselves through the session's
 // trace ("controller-added" and "controller-ended" with the mode).
+// The online services tell of their prompts ("dialog" with the prompt's
+// kind: "optional", "online-required", "mandatory") and of the update check
+// switching every service online or offline.
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
@@ -115,6 +120,7 @@ private:
     void OnScreenGone(KestUI::Component* screen, const char* word);
     void OnCommand(const char* name, const std::vector<Pelvane::AsciiString>* arguments);
     static void OnSessionTrace(const char* what, int32_t value);
+    static void OnServicesTrace(const char* line);
     void OnSessionEvent(const char* what, int32_t value);
     // Forgets a screen enabled in this very frame (a screen loaded enabled
     // and switched off at once, never drawn); false for any other.
@@ -132,6 +138,7 @@ private:
     std::set<Pelvane::AsciiString> shown;
     std::set<std::string> gameCommands;
     void (*previousTrace)(const char*, int32_t) = nullptr;
+    void (*previousServicesTrace)(const char*) = nullptr;
     bool playing = false;
     uint8_t misses[3] = {};
 };

@@ -3,6 +3,7 @@
 #include "Game/App/ComponentKVMenuButton.h"
 #include "Game/App/GameScreens.h"
 #include "Game/Session/Sound/MusicTask.h"
+#include "Services/Event.h"
 #include "UI/Component.h"
 
 using Pelvane::AsciiString;
@@ -99,6 +100,7 @@ void GameUICommandServices::SelectPageAfterAnimation(const AsciiString& listPath
 void GameUICommandServices::SendAnalyticEvent(const AsciiString& name)
 {
     Record("SendAnalyticEvent", {name});
+    Pelvane::Event(name.CStr()).Send();
 }
 
 void GameUICommandServices::ShowMenuButtonHand(KestUI::Component* owner)

@@ -1,6 +1,15 @@
 #include "Game/App/StartupServices.h"
 
+#include "Core/Log.h"
 #include "Game/Session/Core/ScreenLayout.h"
+#include "Services/AdvertisingService.h"
+#include "Services/AnalyticsService.h"
+#include "Services/Provider_Default.h"
+#include "Services/PushService.h"
+#include "Services/ServiceManager.h"
+#include "Services/ServiceManagerConfig.h"
+
+#include <string_view>
 
 #include <utility>
 
@@ -122,32 +131,106 @@ void SocialNetworks::ReleaseProviders()
     Record("Social.ReleaseProviders");
 }
 
+// --- The service manager: the default drives the real one
+
+namespace
+{
+
+// The provider builders this build has, by the name the start-up registers.
+// The networks' providers add their line here as they are built.
+constexpr ProviderBuilderEntry kGameProviderBuilders[] = {
+    {"Provider_Default", &Pelvane::ServiceProviders::RegisterProvider_Default},
+};
+
+std::span<const ProviderBuilderEntry> providerBuilders = kGameProviderBuilders;
+
+Pelvane::ServiceManager& Manager()
+{
+    return Pelvane::ServiceManager::GetInstance();
+}
+
+void OnPushNotificationReceived(const Pelvane::PushNotificationData& notification)
+{
+    PELVANE_LOG_INFO("Services: a push notification arrived (state %d)", notification.state);
+}
+
+} // namespace
+
+std::span<const ProviderBuilderEntry> GetProviderBuilders()
+{
+    return providerBuilders;
+}
+
+void SetProviderBuilders(std::span<const ProviderBuilderEntry> table)
+{
+    providerBuilders = table.empty() ? std::span<const ProviderBuilderEntry>(kGameProviderBuilders) : table;
+}
+
 void ServiceManagerSetup::Initialise(const char* configFolder, const char* versionText)
 {
-    Record("Services.Initialise", Text(configFolder) + " " + Text(versionText));
+    Manager().Initialise(configFolder, versionText, nullptr);
 }
 void ServiceManagerSetup::SetDefine(const char* name, const char* value)
 {
-    Record("Services.SetDefine", Text(name) + "=" + Text(value));
+    if (Pelvane::ServiceManagerConfig* config = Manager().GetConfig())
+        config->SetDefine(name, value);
 }
 void ServiceManagerSetup::RegisterProvider(const char* builderName)
 {
-    Record("Services.RegisterProvider", Text(builderName));
+    const std::string_view name = builderName != nullptr ? builderName : "";
+    for (const ProviderBuilderEntry& entry : providerBuilders)
+    {
+        if (name == entry.name)
+        {
+            entry.registerProvider(Manager());
+            return;
+        }
+    }
+    PELVANE_LOG_INFO("Services: no builder for %s in this build; skipped", Text(builderName).c_str());
 }
-void ServiceManagerSetup::InitialiseProviders() { Record("Services.InitialiseProviders"); }
-bool ServiceManagerSetup::HasAnalytics() { return false; }
-void ServiceManagerSetup::SendUserInformation() { Record("Services.SendUserInformation"); }
-bool ServiceManagerSetup::HasAdvertising() { return false; }
+void ServiceManagerSetup::InitialiseProviders() { Manager().InitialiseProviders(); }
+bool ServiceManagerSetup::HasAnalytics() { return Manager().GetServiceAggregate<Pelvane::IAnalyticsService>() != nullptr; }
+void ServiceManagerSetup::SendUserInformation()
+{
+    if (auto* analytics = Manager().GetServiceAggregate<Pelvane::IAnalyticsService>())
+        analytics->SendUserInformation();
+}
+bool ServiceManagerSetup::HasAdvertising()
+{
+    return Manager().GetServiceAggregate<Pelvane::IAdvertisingService>() != nullptr;
+}
 void ServiceManagerSetup::SetAdViewport(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    Record("Services.SetAdViewport",
-           std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " + std::to_string(height));
+    if (auto* ads = Manager().GetServiceAggregate<Pelvane::IAdvertisingService>())
+        ads->SetViewportBounds(x, y, width, height);
 }
-void ServiceManagerSetup::SetAdCallbacks(const AdCallbacks&) { Record("Services.SetAdCallbacks"); }
-void ServiceManagerSetup::LoadBanner(const char* name) { Record("Services.LoadBanner", Text(name)); }
-bool ServiceManagerSetup::HasPushPendingWork() { return false; }
-bool ServiceManagerSetup::HasPushAggregate() { return false; }
-void ServiceManagerSetup::SubscribePushNotifications() { Record("Services.SubscribePushNotifications"); }
+void ServiceManagerSetup::SetAdCallbacks(const AdCallbacks& callbacks)
+{
+    auto* ads = Manager().GetServiceAggregate<Pelvane::IAdvertisingService>();
+    if (ads == nullptr)
+        return;
+    using Callback = Pelvane::IAdvertisingService::Callback;
+    ads->SetFullscreenAdLoadedCallback(Callback(callbacks.fullScreenLoaded));
+    ads->SetFullscreenAdFailedCallback(Callback(callbacks.fullScreenFailed));
+    ads->SetBannerAdLoadedCallback(Callback(callbacks.bannerLoaded));
+    ads->SetBannerAdFailedCallback(Callback(callbacks.bannerFailed));
+}
+void ServiceManagerSetup::LoadBanner(const char* name)
+{
+    if (auto* ads = Manager().GetServiceAggregate<Pelvane::IAdvertisingService>())
+        ads->LoadBannerAd(Text(name).c_str());
+}
+bool ServiceManagerSetup::HasPushPendingWork()
+{
+    auto* push = Manager().GetServiceAggregate<Pelvane::IPushService>();
+    return push != nullptr && push->HasPendingHttpRequests();
+}
+bool ServiceManagerSetup::HasPushAggregate() { return Manager().GetServiceAggregate<Pelvane::IPushService>() != nullptr; }
+void ServiceManagerSetup::SubscribePushNotifications()
+{
+    if (auto* push = Manager().GetServiceAggregate<Pelvane::IPushService>())
+        push->SetNotificationReceivedCallback(Pelvane::IPushService::NotificationCallback(&OnPushNotificationReceived));
+}
 
 void PlaySetup::LoadPowerList() { Record("Play.LoadPowerList"); }
 void PlaySetup::CreateComboChecker(const char* fileName) { Record("Play.CreateComboChecker", Text(fileName)); }

@@ -11,12 +11,14 @@
 // aggregates, nothing pending) and writes every call that does something,
 // by name and with the arguments a check needs, into one shared call log,
 // so that the order of the start-up can be read back. Queries the frames
-// ask (the HUD, pending work, the aggregates) are not written. Main thread
-// only.
+// ask (the HUD, pending work, the aggregates) are not written. The service
+// manager's default is the exception: it drives the real manager, whose
+// state a check reads instead. Main thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,27 @@ protected:
 };
 
 // --- The service manager, its provider builders and aggregates
+
+namespace Pelvane
+{
+class ServiceManager;
+}
+
+// A provider the start-up can register by name: the function hands the
+// provider's builder to the manager.
+struct ProviderBuilderEntry
+{
+    const char* name;
+    void (*registerProvider)(Pelvane::ServiceManager& manager);
+};
+
+// The builders RegisterProvider looks names up in: the game's own, unless a
+// test installed a table of its own (an empty table puts the game's back).
+std::span<const ProviderBuilderEntry> GetProviderBuilders();
+void SetProviderBuilders(std::span<const ProviderBuilderEntry> table);
+
+// The default drives the program's Pelvane::ServiceManager and records
+// nothing: the questions go to the aggregates of the registered providers.
 class ServiceManagerSetup
 {
 public:
@@ -120,7 +143,8 @@ public:
     virtual void Initialise(const char* configFolder, const char* versionText);
     virtual void SetDefine(const char* name, const char* value);
     // Registers the provider builder of that name ("Provider_OtherLevels", ...):
-    // its provider reads "Config/Services/<name>.xml".
+    // its provider reads "Config/Services/<name>.xml". A name without a
+    // builder in this build is skipped with a log line.
     virtual void RegisterProvider(const char* builderName);
     virtual void InitialiseProviders();
     // The analytics aggregate: whether one exists; sends the user record.

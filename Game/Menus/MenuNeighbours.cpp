@@ -9,6 +9,8 @@
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Sound/GameSoundPool.h"
 #include "Game/Waves/WaveManager.h"
+#include "Services/PushService.h"
+#include "Services/ServiceManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -225,6 +227,8 @@ bool MenuNeighbours::RegisterPushEvent(const char* name, const char* label)
     if (!pushAggregate)
         return false;
     RecordMenuCall("PushEvent " + Text(name) + " " + Text(label));
+    if (auto* push = Pelvane::ServiceManager::GetInstance().GetServiceAggregate<Pelvane::IPushService>())
+        push->RegisterEvent(Text(name).c_str(), Text(label).c_str());
     return true;
 }
 

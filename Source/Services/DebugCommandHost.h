@@ -23,9 +23,21 @@ public:
     DebugCommandHost& operator=(const DebugCommandHost&) = delete;
     virtual ~DebugCommandHost() = default;
 
+    // Whether this is a debug build (NDEBUG unset).
+#ifdef NDEBUG
+    static constexpr bool kDebugBuild = false;
+#else
+    static constexpr bool kDebugBuild = true;
+#endif
+
     // Stores a copy of the command under the name, in place of an earlier
-    // command of that name.
+    // command of that name. A command that IsCommandAllowed refuses in this
+    // build is not stored (one log line).
     void RegisterCommand(const AsciiString& name, const Command& command);
+    // Commands that send a provider's traffic to another server
+    // ("SetActiveServerAsDev", "...AsStag", "...AsLive") exist in debug
+    // builds only; every other command is allowed.
+    static bool IsCommandAllowed(const AsciiString& name, bool debugBuild);
     // The command of that name, or null.
     const Command* FindCommand(const AsciiString& name) const;
     const std::map<AsciiString, Command>& GetCommands() const { return commands; }

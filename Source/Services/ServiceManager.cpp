@@ -1,6 +1,7 @@
 #include "Services/ServiceManager.h"
 
 #include "Core/Log.h"
+#include "Services/Provider_Default.h"
 #include "Services/ServiceManagerConfig.h"
 #include "Services/UserStore.h"
 
@@ -37,6 +38,11 @@ ServiceManager::ServiceManager() : backend(this) {}
 
 ServiceManager::~ServiceManager()
 {
+    Clear();
+}
+
+void ServiceManager::Clear()
+{
     // Providers remove their services from the aggregates as they go, so the
     // aggregates outlive them.
     while (!providerList.empty())
@@ -54,10 +60,17 @@ ServiceManager::~ServiceManager()
     services.clear();
     userStore.reset();
     config.reset();
+    providersInitialised = false;
+    frameTime = -1.0f;
 }
 
 void ServiceManager::Initialise(const char* folder, const char* versionText, const Defines* defines)
 {
+    if (config != nullptr)
+    {
+        PELVANE_LOG_INFO("Services: the manager is set up again; its providers and services start over");
+        Clear();
+    }
     version = versionText != nullptr ? versionText : "";
     AsciiString path = folder != nullptr ? folder : "";
     if (!path.EndsWith("/", 1))
@@ -67,6 +80,7 @@ void ServiceManager::Initialise(const char* folder, const char* versionText, con
     config = std::make_unique<ServiceManagerConfig>(path.CStr(), defines, this);
     userStore = std::make_unique<UserStore>("UserStore/");
     userStore->SetServiceManager(this);
+    ServiceProviders::RegisterProvider_Default(*this);
 }
 
 void ServiceManager::RegisterProvider(IProviderBuilder* builder)

@@ -44,7 +44,9 @@ public:
 
     // Stores the version text, creates the configuration of the folder ("/"
     // appended when missing) with the defines and the user store
-    // ("UserStore/"), and registers Provider_Default.
+    // ("UserStore/"), and registers Provider_Default. A manager set up before
+    // starts over: its providers, aggregates, user store and configuration
+    // go first.
     void Initialise(const char* folder, const char* version, const Defines* defines = nullptr);
     // Creates the builder's provider and adds it, unless a "disableProvider"
     // of the manager document names the builder exactly.
@@ -91,6 +93,10 @@ public:
 
 private:
     friend class ServiceManagerBackend;
+
+    // Deletes the providers (newest first), the aggregates, the user store
+    // and the configuration.
+    void Clear();
 
     ServiceManagerBackend backend;
     std::map<AsciiString, IProvider*> providers;

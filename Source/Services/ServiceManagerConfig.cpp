@@ -4,6 +4,8 @@
 
 #include "Core/Log.h"
 #include "IO/XmlFile.h"
+#include "Services/ServiceManager.h"
+#include "Services/VersionService.h"
 
 #include <json/value.h>
 
@@ -382,6 +384,13 @@ void ServiceManagerConfig::MergeDuplicateSections(TiXmlElement& root)
     }
 }
 
-void ServiceManagerConfig::NotifyRemoteConfigApplied() {}
+void ServiceManagerConfig::NotifyRemoteConfigApplied()
+{
+    VersionServiceAggregate* versions = owner != nullptr ? owner->GetServiceAggregate<IVersionService>() : nullptr;
+    if (versions != nullptr)
+    {
+        versions->OnRemoteConfigApplied();
+    }
+}
 
 } // namespace Pelvane

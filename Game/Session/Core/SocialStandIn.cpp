@@ -1,5 +1,7 @@
 #include "Game/Session/Core/SocialStandIn.h"
 
+#include "Services/ServiceManager.h"
+
 namespace
 {
 
@@ -12,6 +14,11 @@ void Record(std::deque<T>& list, T entry)
 }
 
 } // namespace
+
+void SocialStandIn::UpdateServiceManager(float frameTime)
+{
+    Pelvane::ServiceManager::GetInstance().Update(frameTime);
+}
 
 void SocialStandIn::SubmitScore(const char* board, int64_t score)
 {

@@ -24,6 +24,8 @@ public:
         int64_t score = 0;
     };
 
+    // Runs the program's service manager (Pelvane::ServiceManager::Update).
+    void UpdateServiceManager(float frameTime) override;
     void SubmitScore(const char* board, int64_t score) override;
     void ReportAchievement(const char* socialId) override;
 

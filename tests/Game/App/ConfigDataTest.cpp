@@ -163,14 +163,19 @@ TEST_F(ConfigData, EveryProviderBuilderHasItsServiceFile)
         EXPECT_NE(d->Attribute("value"), nullptr);
     }
     // The builders the start-up registers on a device that has them all.
-    ResetStartupServices();
-    ClearStartupCalls();
-    RegisterProviderBuilders("iPad 2");
-    const std::vector<std::string> calls = GetStartupCalls();
-    ASSERT_EQ(calls.size(), 9u);
-    for (const std::string& call : calls)
+    struct NameRecorder : ServiceManagerSetup
     {
-        const std::string path = "Config/Services/" + call.substr(call.find(' ') + 1) + ".xml";
+        void RegisterProvider(const char* builderName) override { names.push_back(builderName); }
+        std::vector<std::string> names;
+    };
+    NameRecorder recorder;
+    SetServiceManagerSetup(&recorder);
+    RegisterProviderBuilders("iPad 2");
+    SetServiceManagerSetup(nullptr);
+    ASSERT_EQ(recorder.names.size(), 9u);
+    for (const std::string& name : recorder.names)
+    {
+        const std::string path = "Config/Services/" + name + ".xml";
         TiXmlDocument document;
         ASSERT_NO_FATAL_FAILURE(Parse(path.c_str(), "provider", document));
         ExpectNothingPrivate(path.c_str(), document);

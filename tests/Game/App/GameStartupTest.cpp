@@ -19,7 +19,12 @@
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "StartupShellRun.h"
+#include "Services/AdvertisingService.h"
+#include "Services/ServiceManager.h"
+#include "Services/ServiceManagerConfig.h"
+#include "Services/VersionService.h"
 #include "Text/FontManager.h"
+#include "support/ServiceFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,7 +50,7 @@ namespace
 // first argument.
 std::string OrderKey(const std::string& line)
 {
-    for (const char* prefix : {"Services.Initialise ", "Play.SetMatchmakingText "})
+    for (const char* prefix : {"Play.SetMatchmakingText "})
     {
         if (line.rfind(prefix, 0) == 0)
         {
@@ -138,20 +144,8 @@ const std::vector<std::string> kStartupOrder = {
     "Login.Init",
     "Login.IsICloudUsable",
     "Login.Restore",
-    // 25 no toy launch; 26 the service providers, in their seven steps
-    "Services.Initialise Config/Services/",
-    "Services.SetDefine platform=ios",
-    "Services.SetDefine product=HD",
-    "Services.RegisterProvider Provider_OtherLevels",
-    "Services.RegisterProvider Provider_URL",
-    "Services.RegisterProvider Provider_Parvelle",
-    "Services.RegisterProvider Provider_Zigi",
-    "Services.RegisterProvider Provider_AdColony",
-    "Services.RegisterProvider Provider_Vungle",
-    "Services.RegisterProvider Provider_Flurry",
-    "Services.RegisterProvider Provider_MoPub",
-    "Services.RegisterProvider Provider_Kontagent",
-    "Services.InitialiseProviders",
+    // 25 no toy launch; 26 the service providers (the manager's state: its
+    // own test below), then the rewarded video
     "Menus.InitialiseRewardedVideo HD",
 };
 
@@ -168,6 +162,27 @@ TEST(GameStartupRun, RunsEveryStepInTheFixedOrder)
             << "at entry " << i << " of the start-up log:\n"
             << Joined(run.startupCalls);
     }
+}
+
+TEST(GameStartupRun, SetsUpTheServiceManagerWithTheProvidersThisBuildHas)
+{
+    const StartupShellRun& run = RunStartupShellOnce();
+    ASSERT_EQ(run.status, 0);
+    ServiceManager& manager = ServiceManager::GetInstance();
+    ASSERT_NE(manager.GetConfig(), nullptr);
+    EXPECT_EQ(manager.GetConfig()->GetFolder(), "Config/Services/");
+    EXPECT_STREQ(manager.GetVersion().CStr(), run.versionText.c_str());
+    EXPECT_EQ(manager.GetConfig()->GetDefines().at("platform"), "ios");
+    EXPECT_EQ(manager.GetConfig()->GetDefines().at("product"), "HD");
+    EXPECT_EQ(manager.GetConfig()->GetRemoteName(), "conf.kivastorel.invalid");
+    EXPECT_TRUE(manager.AreProvidersInitialised());
+    // The networks' providers are not in this build: their names are
+    // skipped, and only the update check's provider runs.
+    ASSERT_EQ(manager.GetProviders().size(), 1u);
+    EXPECT_STREQ(manager.GetProviders()[0]->GetName(), "Provider_Default");
+    EXPECT_TRUE(manager.GetProviders()[0]->IsEnabled());
+    EXPECT_NE(manager.GetServiceAggregate<IVersionService>(), nullptr);
+    EXPECT_EQ(manager.GetServiceAggregate<IAdvertisingService>(), nullptr);
 }
 
 TEST(GameStartupRun, TimesEachStepOverItsWholeLength)
@@ -448,19 +463,98 @@ TEST(GameStartupData, ParsesModeNamesAndMasks)
     EXPECT_EQ(GetGameModeMask(3), 8);
 }
 
+// A builder table of every name the start-up registers, each making a
+// provider of that name that runs, and, for the ad network, adds an
+// advertising and an analytics service.
+constexpr const char* kProviderNames[] = {"Provider_OtherLevels", "Provider_URL",    "Provider_Parvelle",
+                                          "Provider_Zigi",        "Provider_AdColony", "Provider_Vungle",
+                                          "Provider_Flurry",      "Provider_MoPub",  "Provider_Kontagent"};
+
+class AdNetworkProvider : public ServiceFakes::RecordingProvider
+{
+public:
+    AdNetworkProvider(ServiceManagerBackend* backend, const char* name)
+        : RecordingProvider(backend, name, true), ads(name), analytics(name)
+    {
+    }
+    ~AdNetworkProvider() override
+    {
+        backend->RemoveService(&ads);
+        backend->RemoveService(&analytics);
+    }
+    bool Initialise() override
+    {
+        backend->AddService(&ads);
+        backend->AddService(&analytics);
+        ads.SetEnabled(true);
+        analytics.SetEnabled(true);
+        return RecordingProvider::Initialise();
+    }
+    ServiceFakes::FakeAdService ads;
+    ServiceFakes::FakeAnalyticsService analytics;
+};
+
+class TestBuilder : public IProviderBuilder
+{
+public:
+    explicit TestBuilder(const char* name) : name(name) {}
+    IProvider* CreateProvider(ServiceManagerBackend* backend) override
+    {
+        if (std::strcmp(name, "Provider_MoPub") == 0)
+            return new AdNetworkProvider(backend, name);
+        return new ServiceFakes::RecordingProvider(backend, name, true);
+    }
+    const char* GetName() const override { return name; }
+    const char* name;
+};
+
+template <size_t I>
+void RegisterTestProvider(ServiceManager& manager)
+{
+    static TestBuilder builder(kProviderNames[I]);
+    manager.RegisterProvider(&builder);
+}
+
+constexpr ProviderBuilderEntry kTestBuilders[] = {
+    {kProviderNames[0], &RegisterTestProvider<0>}, {kProviderNames[1], &RegisterTestProvider<1>},
+    {kProviderNames[2], &RegisterTestProvider<2>}, {kProviderNames[3], &RegisterTestProvider<3>},
+    {kProviderNames[4], &RegisterTestProvider<4>}, {kProviderNames[5], &RegisterTestProvider<5>},
+    {kProviderNames[6], &RegisterTestProvider<6>}, {kProviderNames[7], &RegisterTestProvider<7>},
+    {kProviderNames[8], &RegisterTestProvider<8>},
+};
+
+std::vector<std::string> RegisteredProviders()
+{
+    std::vector<std::string> names;
+    for (const IProvider* provider : ServiceManager::GetInstance().GetProviders())
+    {
+        if (std::strcmp(provider->GetName(), "Provider_Default") != 0)
+            names.push_back(provider->GetName());
+    }
+    return names;
+}
+
 std::vector<std::string> ProvidersFor(const char* model)
 {
-    ClearStartupCalls();
+    ServiceManager::GetInstance().Initialise("no-such-folder/", "1.0.0");
     RegisterProviderBuilders(model);
-    std::vector<std::string> names;
-    for (const std::string& line : GetStartupCalls())
-        names.push_back(line.substr(line.find(' ') + 1));
-    return names;
+    return RegisteredProviders();
+}
+
+TEST(GameStartupServices, NamesWithoutABuilderAreSkipped)
+{
+    ResetStartupServices();
+    SetProviderBuilders({});
+    EXPECT_TRUE(ProvidersFor("").empty());
+    SetProviderBuilders(std::span<const ProviderBuilderEntry>(kTestBuilders).first(2));
+    EXPECT_EQ(ProvidersFor(""), (std::vector<std::string>{"Provider_OtherLevels", "Provider_URL"}));
+    SetProviderBuilders({});
 }
 
 TEST(GameStartupServices, LeavesTheAdNetworksOutOnlyForTheFirstTablet)
 {
     ResetStartupServices();
+    SetProviderBuilders(kTestBuilders);
     const std::vector<std::string> all = {"Provider_OtherLevels", "Provider_URL",    "Provider_Parvelle",
                                           "Provider_Zigi",        "Provider_AdColony", "Provider_Vungle",
                                           "Provider_Flurry",      "Provider_MoPub",  "Provider_Kontagent"};
@@ -470,47 +564,46 @@ TEST(GameStartupServices, LeavesTheAdNetworksOutOnlyForTheFirstTablet)
     EXPECT_EQ(ProvidersFor("iPad 2"), all);
     EXPECT_EQ(ProvidersFor("ipad"), all);
     EXPECT_EQ(ProvidersFor(""), all);
+    SetProviderBuilders({});
 }
-
-// The advertising service's answers and its recorded set-up.
-class RecordingAds : public ServiceManagerSetup
-{
-public:
-    bool HasAdvertising() override { return true; }
-    bool HasAnalytics() override { return true; }
-    void SetAdCallbacks(const AdCallbacks& given) override
-    {
-        ServiceManagerSetup::SetAdCallbacks(given);
-        callbacks = given;
-    }
-    AdCallbacks callbacks;
-};
 
 TEST(GameStartupServices, SetsUpThePresentAggregatesAndMarksAdResults)
 {
     ResetGameSession();
     ResetStartupServices();
-    RecordingAds ads;
-    SetServiceManagerSetup(&ads);
-    ClearStartupCalls();
+    SetProviderBuilders(kTestBuilders);
+    ServiceFakes::Journal().clear();
     SetupServiceProviders();
-    const std::vector<std::string>& log = GetStartupCalls();
-    const auto has = [&log](const std::string& call) {
-        return std::find(log.begin(), log.end(), call) != log.end();
+    const std::vector<std::string>& journal = ServiceFakes::Journal();
+    const auto has = [&journal](const std::string& entry) {
+        return std::find(journal.begin(), journal.end(), entry) != journal.end();
     };
-    EXPECT_TRUE(has("Services.SendUserInformation"));
-    EXPECT_TRUE(has("Services.SetAdCallbacks"));
+    ServiceManager& manager = ServiceManager::GetInstance();
+    EXPECT_EQ(RegisteredProviders(), std::vector<std::string>(std::begin(kProviderNames), std::end(kProviderNames)));
+    EXPECT_TRUE(has("user-information Provider_MoPub"));
+    EXPECT_NE(std::find_if(journal.begin(), journal.end(),
+                           [](const std::string& entry) { return entry.rfind("viewport Provider_MoPub 0 0 ", 0) == 0; }),
+              journal.end());
     EXPECT_FALSE(game_work.isRemoveAdsPurchased.Get());
-    ASSERT_NE(ads.callbacks.fullScreenLoaded, nullptr);
-    ads.callbacks.fullScreenLoaded();
+
+    auto& ads = static_cast<AdNetworkProvider*>(manager.GetProvider("Provider_MoPub"))->ads;
+    ASSERT_FALSE(ads.fullscreenLoaded.IsEmpty());
+    ads.fullscreenLoaded.Call();
     EXPECT_EQ(game_work.fullScreenAdReady, 1);
-    ads.callbacks.fullScreenFailed();
+    ads.fullscreenFailed.Call();
     EXPECT_EQ(game_work.fullScreenAdReady, 0);
-    EXPECT_EQ(log.back(), "Services.LoadBanner KV_AFTER_GAME_BANNER");
-    ads.callbacks.bannerLoaded();
+    EXPECT_EQ(journal.back(), "load-banner Provider_MoPub KV_AFTER_GAME_BANNER");
+    ads.bannerLoaded.Call();
     EXPECT_EQ(game_work.bannerShowing, 1);
-    ads.callbacks.bannerFailed();
+    ads.bannerFailed.Call();
     EXPECT_EQ(game_work.bannerShowing, 0);
+
+    // The push question goes to the push aggregate: the recording providers
+    // have push services, none with requests pending.
+    EXPECT_TRUE(GetServiceManagerSetup().HasPushAggregate());
+    EXPECT_FALSE(GetServiceManagerSetup().HasPushPendingWork());
+    SetProviderBuilders({});
+    manager.Initialise("no-such-folder/", "1.0.0");
     ResetStartupServices();
     ResetGameSession();
 }

@@ -8,6 +8,7 @@
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Render/RenderDeviceGLES.h"
+#include "Services/ServicesTrace.h"
 #include "UI/ComponentScreen.h"
 #include "UI/Components/ComponentButton.h"
 #include "UI/Components/ComponentText.h"
@@ -228,6 +229,17 @@ TEST_F(GameTraceTest, OnlyTheGameCommandsAreWrittenWithTheirArguments)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "1 command StartGame CLASSIC");
     EXPECT_EQ(lines[1], "2 command GameOption \"a b\" \"\"");
+}
+
+TEST_F(GameTraceTest, TheOnlineServicesLinesComeWithTheirFramesWhileTheTraceRuns)
+{
+    Frame();
+    Pelvane::WriteServicesTrace("services offline");
+    Pelvane::WriteServicesTrace("dialog mandatory");
+    Frame();
+    GameTrace::Stop();
+    Pelvane::WriteServicesTrace("dialog optional");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"2 services offline", "2 dialog mandatory"}));
 }
 
 TEST_F(GameTraceTest, GameEventsComeWithTheirFrames)
