@@ -235,6 +235,31 @@ TEST_F(ModelEndToEndTest, TextureParameterChangesTheNextFrame)
     EXPECT_EQ(after[3], before[3]);
 }
 
+// A geometry lets go of the textures it bound: a model whose material has
+// no texture looks the same whether or not a textured model was drawn just
+// before it.
+TEST_F(ModelEndToEndTest, ModelWithoutTextureLooksTheSameAfterATexturedOne)
+{
+    SmartPtr<Model> textured = Load("models/fruit/orange_single.mmd");
+    SmartPtr<Model> bare = Load("models/fruit/lemon_single.mmd");
+    ASSERT_TRUE(textured);
+    ASSERT_TRUE(bare);
+    SmartPtr<EffectDrawer> drawer = bare->GetPart(0)->GetDrawItem(0);
+    ASSERT_TRUE(drawer);
+    ParameterTableEntry* map = drawer->FindParameter("DiffuseMap");
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->block->SetTextureParameter(map->def.type, map->index, SmartPtr<Texture>()));
+
+    glBindTexture(GL_TEXTURE_2D, 0);
+    Draw(*bare, Matrix4::Identity());
+    const std::vector<uint8_t> alone = gl->ReadPixels(0, 0, 64, 64);
+    const std::array<uint8_t, 4> lit = Draw(*textured, Matrix4::Identity());
+    ASSERT_GT(lit[0], 100) << "the white texture shows on the orange";
+    Draw(*bare, Matrix4::Identity());
+    EXPECT_EQ(gl->ReadPixels(0, 0, 64, 64), alone);
+    EXPECT_FALSE(Logged({"not drawn"}));
+}
+
 TEST_F(ModelEndToEndTest, EveryGeneratedModelLoads)
 {
     const std::filesystem::path root = PELVANE_BINARY_DIR "/data/models";
