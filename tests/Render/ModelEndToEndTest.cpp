@@ -1,7 +1,8 @@
 // The generated models drawn headless on Mesa through Model::Load,
 // Model::Render and a perspective camera: where the silhouette lands, how
-// the lit model is shaded, the cut face of a half, the unlit ".binmodel" and
-// a texture swapped between frames.
+// the lit model is shaded, the cut face of a half, the unlit ".binmodel", a
+// texture swapped between frames and a model without a texture drawn after
+// a textured one.
 #include "RenderTestSupport.h"
 #include "support/TestTexture.h"
 
@@ -256,7 +257,12 @@ TEST_F(ModelEndToEndTest, ModelWithoutTextureLooksTheSameAfterATexturedOne)
     const std::array<uint8_t, 4> lit = Draw(*textured, Matrix4::Identity());
     ASSERT_GT(lit[0], 100) << "the white texture shows on the orange";
     Draw(*bare, Matrix4::Identity());
-    EXPECT_EQ(gl->ReadPixels(0, 0, 64, 64), alone);
+    const std::vector<uint8_t> after = gl->ReadPixels(0, 0, 64, 64);
+    ASSERT_EQ(after.size(), alone.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        differing += after[i] != alone[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "bytes that changed after the textured model";
     EXPECT_FALSE(Logged({"not drawn"}));
 }
 
