@@ -14,6 +14,41 @@ namespace
 
 const char* const kSceneMatrices[3] = {"SceneCamera.Projection", "SceneCamera.View", "World"};
 
+// The texture names the geometries drawn last left bound, by unit. A
+// geometry lets go of its textures lazily: the next geometry binds its own
+// over them (GL ignores binding the name a unit already holds, so a run of
+// geometries with the same textures changes no texture state) and lets go of
+// the units it does not bind itself, so that it samples nothing left by
+// another geometry. Units past the last are let go at once.
+constexpr int32_t kKeptUnits = 8;
+uint32_t g_leftBound[kKeptUnits] = {};
+
+// Binds 0 to each unit from first on that still holds what a geometry left
+// there; the active unit is 0 afterwards.
+void LetGoOfLeftTextures(int32_t first)
+{
+    bool switched = false;
+    for (int32_t unit = first; unit < kKeptUnits; ++unit)
+    {
+        if (g_leftBound[unit] == 0)
+            continue;
+        if (unit != 0)
+        {
+            glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+            switched = true;
+        }
+        // Other code may have bound a texture of its own there since: that
+        // one stays.
+        GLint held = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &held);
+        if (static_cast<uint32_t>(held) == g_leftBound[unit])
+            glBindTexture(GL_TEXTURE_2D, 0);
+        g_leftBound[unit] = 0;
+    }
+    if (switched)
+        glActiveTexture(GL_TEXTURE0);
+}
+
 int32_t LocationFor(ParameterTableEntry& entry, ShaderProgram& program)
 {
     int32_t location = -1;
@@ -138,6 +173,7 @@ EffectDrawer::EffectDrawer(const SmartPtr<EffectBinding>& effectBinding, const S
                 found.push_back(parameters->Find(def.GetName()));
             effectEntries.push_back(std::move(found));
         }
+        effectLocations.resize(effectEntries.size());
     }
 }
 
@@ -195,6 +231,9 @@ void EffectDrawer::Draw()
     if (!CanDraw(entry))
         return;
     ShaderManager& shaders = ShaderManager::GetInstance();
+    // The matrices are the shader manager's before the program is taken up,
+    // which sends them: each part's draw then sends only what changed.
+    SetSceneMatrices();
     shaders.UseProgram(entry.effect->programNumber);
     ShaderProgram* program = shaders.GetCurrentProgram();
     if (program == nullptr || program->number != entry.effect->programNumber)
@@ -207,6 +246,19 @@ void EffectDrawer::Draw()
                 effectEntries[selected].size() == entry.effect->parameterDefs.size()
             ? &effectEntries[selected]
             : nullptr;
+    // And their uniform locations in the effect's program, found on its
+    // first draw with it.
+    std::vector<int32_t>* locations = nullptr;
+    if (known != nullptr)
+    {
+        EffectLocations& cached = effectLocations[selected];
+        if (cached.program != program->number || cached.locations.size() != known->size())
+        {
+            cached.program = program->number;
+            cached.locations.assign(known->size(), kLocationUnknown);
+        }
+        locations = &cached.locations;
+    }
     int32_t unit = 0;
     for (size_t d = 0; d < entry.effect->parameterDefs.size(); ++d)
     {
@@ -214,7 +266,13 @@ void EffectDrawer::Draw()
             known != nullptr ? (*known)[d] : parameters->Find(entry.effect->parameterDefs[d].GetName());
         if (found == nullptr)
             continue;
-        const int32_t location = LocationFor(*found, *program);
+        int32_t location = locations != nullptr ? (*locations)[d] : kLocationUnknown;
+        if (location == kLocationUnknown)
+        {
+            location = LocationFor(*found, *program);
+            if (locations != nullptr)
+                (*locations)[d] = location;
+        }
         if (location < 0)
             continue;
         Material& block = *found->block;
@@ -247,6 +305,8 @@ void EffectDrawer::Draw()
             glBindTexture(GL_TEXTURE_2D, name);
             texture->Prepare();
             glUniform1i(location, unit);
+            if (unit < kKeptUnits)
+                g_leftBound[unit] = name;
             ++unit;
             break;
         }
@@ -255,12 +315,14 @@ void EffectDrawer::Draw()
         }
     }
 
+    LetGoOfLeftTextures(unit);
+
     for (const PartStreams& part : entry.parts)
     {
-        const uint32_t vertices = SetupStreams(part);
+        const uint32_t vertices = PointStreams(part);
         IndexBuffer& indexes = *part.indexBuffer;
         indexes.Update();
-        shaders.UploadState(program, true);
+        shaders.UploadState(program, false);
         const GLenum mode = static_cast<GLenum>(GLPrimitiveMode(indexes));
         if (indexes.GetIndexCount() > 0 && indexes.GetHandle() != 0)
         {
@@ -273,9 +335,15 @@ void EffectDrawer::Draw()
         }
     }
 
-    // The textures stay bound, as every drawer leaves its texture, and the
-    // program stays bound in GL: the next geometry, most often drawn with the
-    // same program and textures, then changes no GL state for them.
+    // Its textures up to the last kept unit stay bound until the next
+    // geometry (see g_leftBound), and the program stays bound in GL: the next
+    // geometry, most often drawn with the same program and textures, then
+    // binds neither again.
+    for (int32_t i = unit - 1; i >= kKeptUnits; --i)
+    {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
     if (unit > 1)
         glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -284,6 +352,12 @@ void EffectDrawer::Draw()
 }
 
 uint32_t EffectDrawer::SetupStreams(const PartStreams& part)
+{
+    SetSceneMatrices();
+    return PointStreams(part);
+}
+
+void EffectDrawer::SetSceneMatrices()
 {
     ShaderManager& shaders = ShaderManager::GetInstance();
     for (int i = 0; i < 3; ++i)
@@ -299,6 +373,11 @@ uint32_t EffectDrawer::SetupStreams(const PartStreams& part)
         else
             shaders.SetWorldMatrix(matrix);
     }
+}
+
+uint32_t EffectDrawer::PointStreams(const PartStreams& part)
+{
+    ShaderManager& shaders = ShaderManager::GetInstance();
     VertexBuffer* buffer = part.streams[0].source.Get();
     ShaderProgram* program = shaders.GetCurrentProgram();
     if (buffer == nullptr || program == nullptr)

@@ -94,6 +94,10 @@ public:
 
 private:
     bool CanDraw(const EffectBinding::CacheEntry& entry);
+    // The scene matrices of the table to the shader manager.
+    void SetSceneMatrices();
+    // The attribute pointers of one layout; the vertex count.
+    uint32_t PointStreams(const PartStreams& streams);
 
     uint32_t selected = 0;
     SmartPtr<EffectBinding> binding;
@@ -106,6 +110,15 @@ private:
     ParameterTableEntry* sceneMatrices[3] = {};
     std::vector<std::vector<ParameterTableEntry*>> effectEntries;
     uint32_t resolvedVersion = 0;
+    // Per effect of that set, the uniform location of each of those entries
+    // in the program numbered program, kLocationUnknown until its first draw.
+    static constexpr int32_t kLocationUnknown = -2;
+    struct EffectLocations
+    {
+        int32_t program = -1;
+        std::vector<int32_t> locations;
+    };
+    std::vector<EffectLocations> effectLocations;
 };
 
 } // namespace Pelvane

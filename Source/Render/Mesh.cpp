@@ -36,8 +36,10 @@ void Mesh::Draw(const Matrix4& world)
     Matrix4 part = world;
     if (bounds.size() == 1)
     {
+        // Without a skin the part is placed by the world alone.
         const Matrix4* skin = skeleton ? skeleton->GetSkin(bounds[0].bone) : nullptr;
-        Matrix4::Multiply(world, skin != nullptr ? *skin : Matrix4::Identity(), part);
+        if (skin != nullptr)
+            Matrix4::Multiply(world, *skin, part);
     }
     const RenderTransforms& transformsNow = RenderTransforms::GetInstance();
     const Matrix4& view = transformsNow.GetMatrix(RenderTransforms::ViewSlot);

@@ -6,8 +6,37 @@
 #include "Render/Simple2D.h"
 #include "Render/Texture.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace Pelvane
 {
+
+namespace
+{
+
+// A software GL driver gathers a frame's vertices and bins in several
+// megabytes of heap and frees them once the frame is drawn. By default the
+// allocator hands the free top of the heap back to the system as soon as it
+// passes 128 KiB (a limit it raises only after some large block happens to be
+// freed), and the next frame then takes every page back with a fault: tens of
+// milliseconds a frame, varying with what the process did before. The heap
+// keeps up to 64 MiB free at its top instead, and blocks up to 32 MiB (the
+// most the allocator would raise that limit to on its own) come from it.
+void KeepFrameMemory()
+{
+#ifdef __GLIBC__
+    static bool kept = false;
+    if (kept)
+        return;
+    kept = true;
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+}
+
+} // namespace
 
 RenderDeviceGLES::RenderDeviceGLES()
 {
@@ -49,6 +78,7 @@ void RenderDeviceGLES::SetViewportFromView()
 
 void RenderDeviceGLES::Initialise(int32_t, int32_t, int32_t)
 {
+    KeepFrameMemory();
     if (contextLost)
     {
         contextLost = false;

@@ -25,6 +25,7 @@
 #include <assimp/scene.h>
 #endif
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -141,77 +142,100 @@ void BeginFrame()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void BM_ModelRender(benchmark::State& state)
+void DrawModelFrame(const std::vector<SmartPtr<Model>>& models, const Frame& frame)
 {
-    if (!Ready())
-    {
-        state.SkipWithError("no GL context or no generated models");
-        return;
-    }
-    Frame frame;
-    const std::vector<SmartPtr<Model>> models = FrameModels();
-    for (auto _ : state)
-    {
-        BeginFrame();
-        for (size_t i = 0; i < models.size(); ++i)
-            models[i]->Render(frame.worlds[i]);
-        glFinish();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(models.size()));
+    BeginFrame();
+    for (size_t i = 0; i < models.size(); ++i)
+        models[i]->Render(frame.worlds[i]);
+    glFinish();
 }
-BENCHMARK(BM_ModelRender)->Unit(benchmark::kMillisecond);
 
 // The plain way: the converted vertices and the indexes of each model in
-// buffers of their own, drawn with the lit program directly.
-struct PlainModel
+// buffers of their own, drawn with the lit program directly, each model with
+// its own material's values read once from its parameter table, so that the
+// frame is the one Model::Render draws.
+class PlainPath
 {
-    GLuint vertices = 0;
-    GLuint indexes = 0;
-    GLsizei count = 0;
-};
-
-void BM_PlainRender(benchmark::State& state)
-{
-    if (!Ready())
+public:
+    explicit PlainPath(const std::vector<SmartPtr<Model>>& models)
     {
-        state.SkipWithError("no GL context or no generated models");
-        return;
-    }
-    Frame frame;
-    const std::vector<SmartPtr<Model>> models = FrameModels();
-    std::vector<PlainModel> plain;
-    for (const SmartPtr<Model>& model : models)
-    {
-        const EffectBinding& binding = *model->GetPart(0)->GetDrawItem(0)->GetBinding();
-        auto* buffer = static_cast<MeshVertexBuffer*>(binding.GetSources()[0].Get());
-        const IIndexData* source = binding.GetIndexBuffer()->GetSource();
-        PlainModel p;
-        glGenBuffers(1, &p.vertices);
-        glBindBuffer(GL_ARRAY_BUFFER, p.vertices);
-        glBufferData(GL_ARRAY_BUFFER, buffer->GetByteSize(), buffer->GetConverted(), GL_STATIC_DRAW);
-        glGenBuffers(1, &p.indexes);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, p.indexes);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, source->GetIndexCount() * 2, source->GetReadPointer(), GL_STATIC_DRAW);
-        p.count = static_cast<GLsizei>(source->GetIndexCount());
-        plain.push_back(p);
-    }
-    ShaderProgram* program = ShaderManager::GetInstance().GetProgram("model_lit", ShaderManager::AutomaticNumber, nullptr);
-    const GLuint id = program->program;
-    auto uniform = [id](const char* name) { return glGetUniformLocation(id, name); };
-    const GLint world = uniform("worldmatrix"), view = uniform("viewmatrix"), projection = uniform("projectionmatrix"),
-                rotation = uniform("worldmatrixrot"), diffuse = uniform("Diffuse"), ambience = uniform("Ambience"),
-                specular = uniform("Specular"), strength = uniform("SpecularStrength"), alpha = uniform("Alpha"),
-                light = uniform("LightDirection"), map = uniform("DiffuseMap");
-    const GLint position = glGetAttribLocation(id, "IN_position"), normal = glGetAttribLocation(id, "IN_normal"),
-                uv = glGetAttribLocation(id, "IN_uv"), colour = glGetAttribLocation(id, "IN_vertexcolour");
-    const GLuint texture = WhiteTexture(nullptr)->GetHandle();
-    const Matrix4& viewMatrix = RenderTransforms::GetInstance().GetMatrix(RenderTransforms::ViewSlot);
-    const Matrix4& projectionMatrix = RenderTransforms::GetInstance().GetMatrix(RenderTransforms::ProjectionSlot);
-    for (auto _ : state)
-    {
-        BeginFrame();
-        for (size_t i = 0; i < plain.size(); ++i)
+        ShaderProgram* program =
+            ShaderManager::GetInstance().GetProgram("model_lit", ShaderManager::AutomaticNumber, nullptr);
+        id = program->program;
+        auto uniform = [this](const char* name) { return glGetUniformLocation(id, name); };
+        world = uniform("worldmatrix");
+        view = uniform("viewmatrix");
+        projection = uniform("projectionmatrix");
+        rotation = uniform("worldmatrixrot");
+        map = uniform("DiffuseMap");
+        for (int k = 0; k < kVectorCount; ++k)
+            vectorLocations[k] = uniform(kVectors[k]);
+        for (int k = 0; k < kScalarCount; ++k)
+            scalarLocations[k] = uniform(kScalars[k]);
+        position = glGetAttribLocation(id, "IN_position");
+        normal = glGetAttribLocation(id, "IN_normal");
+        uv = glGetAttribLocation(id, "IN_uv");
+        colour = glGetAttribLocation(id, "IN_vertexcolour");
+        texture = WhiteTexture(nullptr)->GetHandle();
+        for (const SmartPtr<Model>& model : models)
         {
+            const SmartPtr<EffectDrawer> drawer = model->GetPart(0)->GetDrawItem(0);
+            const EffectBinding& binding = *drawer->GetBinding();
+            auto* buffer = static_cast<MeshVertexBuffer*>(binding.GetSources()[0].Get());
+            const IIndexData* source = binding.GetIndexBuffer()->GetSource();
+            Item item;
+            glGenBuffers(1, &item.vertices);
+            glBindBuffer(GL_ARRAY_BUFFER, item.vertices);
+            glBufferData(GL_ARRAY_BUFFER, buffer->GetByteSize(), buffer->GetConverted(), GL_STATIC_DRAW);
+            glGenBuffers(1, &item.indexes);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, item.indexes);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, source->GetIndexCount() * 2, source->GetReadPointer(),
+                         GL_STATIC_DRAW);
+            item.count = static_cast<GLsizei>(source->GetIndexCount());
+            for (int k = 0; k < kVectorCount; ++k)
+            {
+                const ParameterTableEntry* entry = drawer->FindParameter(kVectors[k]);
+                if (entry != nullptr && entry->def.type == ParameterVector3)
+                    std::memcpy(item.vectors[k], entry->block->GetVector3(entry->index), sizeof item.vectors[k]);
+            }
+            for (int k = 0; k < kScalarCount; ++k)
+            {
+                const ParameterTableEntry* entry = drawer->FindParameter(kScalars[k]);
+                if (entry != nullptr && entry->def.type == ParameterFloat)
+                    item.scalars[k] = entry->block->GetFloat(entry->index);
+            }
+            items.push_back(item);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+
+    ~PlainPath()
+    {
+        ShaderManager::GetInstance().UnbindProgram();
+        glUseProgram(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        for (GLint location : {position, normal, uv, colour})
+            glDisableVertexAttribArray(static_cast<GLuint>(location));
+        for (Item& item : items)
+        {
+            glDeleteBuffers(1, &item.vertices);
+            glDeleteBuffers(1, &item.indexes);
+        }
+    }
+
+    void DrawFrame(const Frame& frame) const
+    {
+        const Matrix4& viewMatrix = RenderTransforms::GetInstance().GetMatrix(RenderTransforms::ViewSlot);
+        const Matrix4& projectionMatrix = RenderTransforms::GetInstance().GetMatrix(RenderTransforms::ProjectionSlot);
+        // GL is bound here behind the shader manager's back: the program it
+        // may keep bound is let go first, so that its record stays true.
+        ShaderManager::GetInstance().UnbindProgram();
+        BeginFrame();
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            const Item& item = items[i];
             glUseProgram(id);
             const Matrix4& w = frame.worlds[i];
             glUniformMatrix4fv(world, 1, GL_FALSE, w.m);
@@ -226,16 +250,14 @@ void BM_PlainRender(benchmark::State& state)
                     r[row * 3 + c] = in[c] / length;
             }
             glUniformMatrix3fv(rotation, 1, GL_FALSE, r);
-            glUniform3f(diffuse, 0.8f, 0.8f, 0.8f);
-            glUniform3f(ambience, 0.35f, 0.35f, 0.35f);
-            glUniform3f(specular, 0.35f, 0.35f, 0.35f);
-            glUniform1f(strength, 24.0f);
-            glUniform1f(alpha, 1.0f);
-            glUniform3f(light, -0.4f, 0.6f, 0.7f);
+            for (int k = 0; k < kVectorCount; ++k)
+                glUniform3f(vectorLocations[k], item.vectors[k][0], item.vectors[k][1], item.vectors[k][2]);
+            for (int k = 0; k < kScalarCount; ++k)
+                glUniform1f(scalarLocations[k], item.scalars[k]);
             glBindTexture(GL_TEXTURE_2D, texture);
             glUniform1i(map, 0);
-            glBindBuffer(GL_ARRAY_BUFFER, plain[i].vertices);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, plain[i].indexes);
+            glBindBuffer(GL_ARRAY_BUFFER, item.vertices);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, item.indexes);
             const struct
             {
                 GLint location;
@@ -248,21 +270,139 @@ void BM_PlainRender(benchmark::State& state)
                 glVertexAttribPointer(static_cast<GLuint>(a.location), a.size, GL_FLOAT, GL_FALSE, 48,
                                       reinterpret_cast<const void*>(a.offset));
             }
-            glDrawElements(GL_TRIANGLES, plain[i].count, GL_UNSIGNED_SHORT, nullptr);
+            glDrawElements(GL_TRIANGLES, item.count, GL_UNSIGNED_SHORT, nullptr);
         }
         glFinish();
     }
-    glUseProgram(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    for (PlainModel& p : plain)
+
+    size_t Size() const { return items.size(); }
+
+private:
+    static constexpr int kVectorCount = 4;
+    static constexpr int kScalarCount = 2;
+    static constexpr const char* kVectors[kVectorCount] = {"Diffuse", "Ambience", "Specular", "LightDirection"};
+    static constexpr const char* kScalars[kScalarCount] = {"SpecularStrength", "Alpha"};
+
+    struct Item
     {
-        glDeleteBuffers(1, &p.vertices);
-        glDeleteBuffers(1, &p.indexes);
+        GLuint vertices = 0;
+        GLuint indexes = 0;
+        GLsizei count = 0;
+        float vectors[kVectorCount][3] = {};
+        float scalars[kScalarCount] = {1.0f, 1.0f};
+    };
+
+    GLuint id = 0;
+    GLint world = -1, view = -1, projection = -1, rotation = -1, map = -1;
+    GLint vectorLocations[kVectorCount] = {};
+    GLint scalarLocations[kScalarCount] = {};
+    GLint position = -1, normal = -1, uv = -1, colour = -1;
+    GLuint texture = 0;
+    std::vector<Item> items;
+};
+
+// The frame each way, once, before anything is timed: the driver compiles
+// its shader variants and takes in the texture on first use. The two
+// pictures must be the same, or the two sides would not be doing the same
+// work.
+bool WarmUpAndCompare(const std::vector<SmartPtr<Model>>& models, const PlainPath& plain, const Frame& frame)
+{
+    GLTestContext* gl = GLTestContext::Get();
+    DrawModelFrame(models, frame);
+    const std::vector<uint8_t> model = gl->ReadPixels(0, 0, gl->GetFramebufferWidth(), gl->GetFramebufferHeight());
+    plain.DrawFrame(frame);
+    const std::vector<uint8_t> direct = gl->ReadPixels(0, 0, gl->GetFramebufferWidth(), gl->GetFramebufferHeight());
+    return model == direct;
+}
+
+void BM_ModelRender(benchmark::State& state)
+{
+    if (!Ready())
+    {
+        state.SkipWithError("no GL context or no generated models");
+        return;
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(plain.size()));
+    Frame frame;
+    const std::vector<SmartPtr<Model>> models = FrameModels();
+    {
+        const PlainPath plain(models);
+        if (!WarmUpAndCompare(models, plain, frame))
+        {
+            state.SkipWithError("Model::Render and the plain path draw different frames");
+            return;
+        }
+    }
+    for (auto _ : state)
+        DrawModelFrame(models, frame);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(models.size()));
+}
+BENCHMARK(BM_ModelRender)->Unit(benchmark::kMillisecond);
+
+void BM_PlainRender(benchmark::State& state)
+{
+    if (!Ready())
+    {
+        state.SkipWithError("no GL context or no generated models");
+        return;
+    }
+    Frame frame;
+    const std::vector<SmartPtr<Model>> models = FrameModels();
+    const PlainPath plain(models);
+    if (!WarmUpAndCompare(models, plain, frame))
+    {
+        state.SkipWithError("Model::Render and the plain path draw different frames");
+        return;
+    }
+    for (auto _ : state)
+        plain.DrawFrame(frame);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(plain.Size()));
 }
 BENCHMARK(BM_PlainRender)->Unit(benchmark::kMillisecond);
+
+// Both ways in turn, a frame each per iteration, the first of the two
+// alternating: on a machine shared with other work, a change of load in the
+// middle of the run lands on both sides alike, where the two benchmarks
+// above, run one after the other, can each meet different load. The counters
+// are each side's wall time a frame and model_speed, the plain path's time
+// over Model::Render's (1 or more: Model::Render is as fast or faster).
+void BM_ModelAgainstPlain(benchmark::State& state)
+{
+    if (!Ready())
+    {
+        state.SkipWithError("no GL context or no generated models");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Frame frame;
+    const std::vector<SmartPtr<Model>> models = FrameModels();
+    const PlainPath plain(models);
+    if (!WarmUpAndCompare(models, plain, frame))
+    {
+        state.SkipWithError("Model::Render and the plain path draw different frames");
+        return;
+    }
+    double modelSeconds = 0.0, plainSeconds = 0.0;
+    bool modelFirst = true;
+    for (auto _ : state)
+    {
+        for (int side = 0; side < 2; ++side)
+        {
+            const bool model = (side == 0) == modelFirst;
+            const Clock::time_point start = Clock::now();
+            if (model)
+                DrawModelFrame(models, frame);
+            else
+                plain.DrawFrame(frame);
+            (model ? modelSeconds : plainSeconds) += std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        modelFirst = !modelFirst;
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["model_ms"] = modelSeconds / frames * 1000.0;
+    state.counters["plain_ms"] = plainSeconds / frames * 1000.0;
+    state.counters["model_speed"] = modelSeconds > 0.0 ? plainSeconds / modelSeconds : 0.0;
+}
+BENCHMARK(BM_ModelAgainstPlain)->Unit(benchmark::kMillisecond);
 
 void BM_LoadEveryModel(benchmark::State& state)
 {

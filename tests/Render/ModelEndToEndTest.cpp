@@ -1,7 +1,8 @@
 // The generated models drawn headless on Mesa through Model::Load,
 // Model::Render and a perspective camera: where the silhouette lands, how
-// the lit model is shaded, the cut face of a half, the unlit ".binmodel" and
-// a texture swapped between frames.
+// the lit model is shaded, the cut face of a half, the unlit ".binmodel", a
+// texture swapped between frames and a model without a texture drawn after
+// a textured one.
 #include "RenderTestSupport.h"
 #include "support/TestTexture.h"
 
@@ -233,6 +234,36 @@ TEST_F(ModelEndToEndTest, TextureParameterChangesTheNextFrame)
     const std::array<uint8_t, 4> after = Draw(*orange, Matrix4::Identity());
     EXPECT_LT(after[0], before[0] / 4) << "a blue texture takes the red out";
     EXPECT_EQ(after[3], before[3]);
+}
+
+// A geometry lets go of the textures it bound: a model whose material has
+// no texture looks the same whether or not a textured model was drawn just
+// before it.
+TEST_F(ModelEndToEndTest, ModelWithoutTextureLooksTheSameAfterATexturedOne)
+{
+    SmartPtr<Model> textured = Load("models/fruit/orange_single.mmd");
+    SmartPtr<Model> bare = Load("models/fruit/lemon_single.mmd");
+    ASSERT_TRUE(textured);
+    ASSERT_TRUE(bare);
+    SmartPtr<EffectDrawer> drawer = bare->GetPart(0)->GetDrawItem(0);
+    ASSERT_TRUE(drawer);
+    ParameterTableEntry* map = drawer->FindParameter("DiffuseMap");
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->block->SetTextureParameter(map->def.type, map->index, SmartPtr<Texture>()));
+
+    glBindTexture(GL_TEXTURE_2D, 0);
+    Draw(*bare, Matrix4::Identity());
+    const std::vector<uint8_t> alone = gl->ReadPixels(0, 0, 64, 64);
+    const std::array<uint8_t, 4> lit = Draw(*textured, Matrix4::Identity());
+    ASSERT_GT(lit[0], 100) << "the white texture shows on the orange";
+    Draw(*bare, Matrix4::Identity());
+    const std::vector<uint8_t> after = gl->ReadPixels(0, 0, 64, 64);
+    ASSERT_EQ(after.size(), alone.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        differing += after[i] != alone[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "bytes that changed after the textured model";
+    EXPECT_FALSE(Logged({"not drawn"}));
 }
 
 TEST_F(ModelEndToEndTest, EveryGeneratedModelLoads)
