@@ -10,6 +10,7 @@
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitInfo.h"
 #include "IO/Settings.h"
+#include "Services/RemoteConfigResult.h"
 #include "Services/ServicesTrace.h"
 #include "UI/Component.h"
 #include "UI/ComponentScreen.h"
@@ -232,6 +233,7 @@ void GameTrace::Hook()
     previousTrace = GetGameHooks().trace;
     GetGameHooks().trace = &GameTrace::OnSessionTrace;
     previousServicesTrace = Pelvane::SetServicesTraceWriter(&GameTrace::OnServicesTrace);
+    previousRemoteConfigListener = Pelvane::SetRemoteConfigResultListener(&GameTrace::OnRemoteConfigResult);
 }
 
 void GameTrace::Unhook()
@@ -244,12 +246,19 @@ void GameTrace::Unhook()
     if (GetGameHooks().trace == &GameTrace::OnSessionTrace)
         GetGameHooks().trace = previousTrace;
     Pelvane::SetServicesTraceWriter(previousServicesTrace);
+    Pelvane::SetRemoteConfigResultListener(previousRemoteConfigListener);
 }
 
 void GameTrace::OnServicesTrace(const char* line)
 {
     if (running && line != nullptr)
         running->Write(line);
+}
+
+void GameTrace::OnRemoteConfigResult(Pelvane::RemoteConfigResult result)
+{
+    if (running)
+        running->Write(std::string("remote-config ") + Pelvane::RemoteConfigResultName(result));
 }
 
 std::vector<std::string> GameTrace::DescribeButtons(KestUI::Component* screen, bool& atRest)

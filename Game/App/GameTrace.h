@@ -16,6 +16,7 @@
 //   FRAME controller-ended MODE
 //   FRAME dialog KIND
 //   FRAME services online|offline
+//   FRAME remote-config updated|unchanged|failed
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -43,13 +44,16 @@
 // trace ("controller-added" and "controller-ended" with the mode).
 // The online services tell of their prompts ("dialog" with the prompt's
 // kind: "optional", "online-required", "mandatory") and of the update check
-// switching every service online or offline.
+// switching every service online or offline; the remote configuration of
+// the outcome of each fetch it finishes ("updated" only for a document it
+// applied).
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
 #pragma once
 
 #include "Core/AsciiString.h"
+#include "Services/RemoteConfigResult.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -121,6 +125,7 @@ private:
     void OnCommand(const char* name, const std::vector<Pelvane::AsciiString>* arguments);
     static void OnSessionTrace(const char* what, int32_t value);
     static void OnServicesTrace(const char* line);
+    static void OnRemoteConfigResult(Pelvane::RemoteConfigResult result);
     void OnSessionEvent(const char* what, int32_t value);
     // Forgets a screen enabled in this very frame (a screen loaded enabled
     // and switched off at once, never drawn); false for any other.
@@ -139,6 +144,7 @@ private:
     std::set<std::string> gameCommands;
     void (*previousTrace)(const char*, int32_t) = nullptr;
     void (*previousServicesTrace)(const char*) = nullptr;
+    void (*previousRemoteConfigListener)(Pelvane::RemoteConfigResult) = nullptr;
     bool playing = false;
     uint8_t misses[3] = {};
 };

@@ -145,9 +145,9 @@ SignatureCheck::Status SignatureCheck::Finish()
     const size_t written = key->FinishApply(std::move(job), result.data(), result.size());
     const std::vector<uint8_t> expected = EncodedMessage(k, digest);
     const bool match = written == k - 1 && std::memcmp(result.data(), expected.data() + 1, k - 1) == 0;
+    // A mismatch is the answer, not an error of the check: the caller says
+    // what it means for its data.
     status = match ? Status::Accepted : Status::Rejected;
-    if (!match)
-        PELVANE_LOG_WARNING("SignatureCheck: the signature does not match the data");
     return status;
 }
 

@@ -3,6 +3,8 @@
 #include "Core/Log.h"
 #include "Services/RemoteConfigSettings.h"
 
+#include <utility>
+
 namespace Pelvane
 {
 
@@ -25,9 +27,9 @@ namespace
 RemoteConfigResultListener resultListener = nullptr;
 } // namespace
 
-void SetRemoteConfigResultListener(RemoteConfigResultListener listener)
+RemoteConfigResultListener SetRemoteConfigResultListener(RemoteConfigResultListener listener)
 {
-    resultListener = listener;
+    return std::exchange(resultListener, listener);
 }
 
 void NotifyRemoteConfigResult(RemoteConfigResult result)

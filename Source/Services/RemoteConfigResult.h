@@ -16,9 +16,9 @@ const char* RemoteConfigResultName(RemoteConfigResult result);
 
 // Hears the outcome of every request the configuration object finishes
 // (the game traces them): Updated only when the document was applied. One
-// listener for the process; null removes it.
+// listener for the process; null removes it. Returns the previous one.
 using RemoteConfigResultListener = void (*)(RemoteConfigResult result);
-void SetRemoteConfigResultListener(RemoteConfigResultListener listener);
+RemoteConfigResultListener SetRemoteConfigResultListener(RemoteConfigResultListener listener);
 void NotifyRemoteConfigResult(RemoteConfigResult result);
 
 } // namespace Pelvane

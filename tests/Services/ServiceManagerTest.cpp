@@ -181,8 +181,9 @@ TEST_F(ServiceManagerTest, SettingUpAgainStartsOver)
     manager.RegisterProvider(&a);
     manager.InitialiseProviders();
     manager.Initialise("manager", "2.0.0");
+    // The user store's first guest is created once the providers are up.
     EXPECT_EQ(Journal(), (std::vector<std::string>{"create Provider_A", "initialise Provider_A", "enabled Provider_A",
-                                                   "delete Provider_A"}));
+                                                   "user Provider_A", "delete Provider_A"}));
     EXPECT_EQ(ProviderNames(manager), (std::vector<std::string>{"Provider_Default"}));
     EXPECT_FALSE(manager.AreProvidersInitialised());
     EXPECT_EQ(manager.GetServiceAggregate<IPushService>(), nullptr);
