@@ -1,7 +1,7 @@
 // Remote configuration envelopes come from content servers and the key store:
 // reading one must stay in bounds, and whatever it accepts must be a
 // 128-byte signature, at least one byte of data and a clamped lifetime.
-#include "Services/RemoteConfigEnvelope.h"
+#include "Services/RemoteConfig/RemoteConfigEnvelope.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -53,7 +53,7 @@
 #pragma once
 
 #include "Core/AsciiString.h"
-#include "Services/RemoteConfigResult.h"
+#include "Services/RemoteConfig/RemoteConfigResult.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "Game/App/ComponentKVMenuButton.h"
 #include "Game/App/GameScreens.h"
 #include "Game/Session/Sound/MusicTask.h"
-#include "Services/Event.h"
+#include "Services/Framework/Event.h"
 #include "UI/Component.h"
 
 using Pelvane::AsciiString;

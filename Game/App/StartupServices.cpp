@@ -2,12 +2,12 @@
 
 #include "Core/Log.h"
 #include "Game/Session/Core/ScreenLayout.h"
-#include "Services/AdvertisingService.h"
-#include "Services/AnalyticsService.h"
-#include "Services/Provider_Default.h"
-#include "Services/PushService.h"
-#include "Services/ServiceManager.h"
-#include "Services/ServiceManagerConfig.h"
+#include "Services/Framework/Provider_Default.h"
+#include "Services/Framework/ServiceManager.h"
+#include "Services/Framework/ServiceManagerConfig.h"
+#include "Services/Interfaces/AdvertisingService.h"
+#include "Services/Interfaces/AnalyticsService.h"
+#include "Services/Interfaces/PushService.h"
 
 #include <string_view>
 

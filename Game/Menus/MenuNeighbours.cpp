@@ -9,8 +9,8 @@
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Sound/GameSoundPool.h"
 #include "Game/Waves/WaveManager.h"
-#include "Services/PushService.h"
-#include "Services/ServiceManager.h"
+#include "Services/Framework/ServiceManager.h"
+#include "Services/Interfaces/PushService.h"
 
 #include <algorithm>
 #include <cmath>

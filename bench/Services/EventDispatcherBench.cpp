@@ -3,8 +3,8 @@
 // over std::function doing the same calls: the ratio is the price of lookup
 // by name hash and of the delivery stamps that make changes during a
 // delivery safe.
-#include "Services/Event.h"
-#include "Services/EventDispatcher.h"
+#include "Services/Framework/Event.h"
+#include "Services/Framework/EventDispatcher.h"
 
 #include <benchmark/benchmark.h>
 

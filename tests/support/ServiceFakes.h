@@ -3,10 +3,10 @@
 // journal, so a test reads back the order of the calls.
 #pragma once
 
-#include "Services/AdvertisingService.h"
-#include "Services/AnalyticsService.h"
-#include "Services/PushService.h"
-#include "Services/ServiceManager.h"
+#include "Services/Framework/ServiceManager.h"
+#include "Services/Interfaces/AdvertisingService.h"
+#include "Services/Interfaces/AnalyticsService.h"
+#include "Services/Interfaces/PushService.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Game/Session/Core/SocialStandIn.h"
 
-#include "Services/ServiceManager.h"
+#include "Services/Framework/ServiceManager.h"
 
 namespace
 {

@@ -18,13 +18,13 @@
 #include "Game/Session/Sound/GameSoundPool.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
+#include "Services/Framework/ServiceManager.h"
+#include "Services/Framework/ServiceManagerConfig.h"
+#include "Services/Interfaces/AdvertisingService.h"
+#include "Services/Interfaces/VersionService.h"
 #include "StartupShellRun.h"
-#include "Services/AdvertisingService.h"
-#include "Services/ServiceManager.h"
-#include "Services/ServiceManagerConfig.h"
-#include "Services/VersionService.h"
-#include "Text/FontManager.h"
 #include "support/ServiceFakes.h"
+#include "Text/FontManager.h"
 
 #include <gtest/gtest.h>
 

@@ -8,14 +8,14 @@
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Render/RenderDeviceGLES.h"
-#include "Services/ServicesTrace.h"
-#include "UI/ComponentScreen.h"
+#include "Services/Framework/ServicesTrace.h"
+#include "support/GameSessionReset.h"
 #include "UI/Components/ComponentButton.h"
 #include "UI/Components/ComponentText.h"
 #include "UI/Components/ComponentVisual.h"
+#include "UI/ComponentScreen.h"
 #include "UI/UIManager.h"
 #include "UI/UIProjectConfig.h"
-#include "support/GameSessionReset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,373 @@
+#include "Services/Users/KeyStore.h"
+
+#include "Core/Log.h"
+#include "Core/StringHash.h"
+#include "IO/KeyStoreFile.h"
+#include "IO/Settings.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace Pelvane
+{
+
+namespace
+{
+
+// The maker's part of an access group: "<seed>.<prefix>.UserStore".
+constexpr const char* GroupSuffix = ".com.quendavor.UserStore";
+constexpr const char* MirrorPrefix = "KeyStore.";
+constexpr const char* LockName = ".lock";
+
+KeyStore* installed = nullptr;
+bool warnedUnavailable = false;
+
+// Keys become file names: letters, digits, '_', '-' and '.', not starting
+// with '.' (which would reach the lock and temporary files).
+bool IsValidKey(const char* key)
+{
+    if (key == nullptr || key[0] == '\0' || key[0] == '.' || std::strlen(key) > 128)
+        return false;
+    for (const char* c = key; *c != '\0'; ++c)
+    {
+        const bool ok = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
+                        *c == '_' || *c == '-' || *c == '.';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// A folder of this user readable by its owner only, created when missing; an
+// existing one open to others is closed to them.
+bool EnsurePrivateFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0700) == 0)
+        return true;
+    if (errno != EEXIST)
+        return false;
+    struct stat info = {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    if ((info.st_mode & 077) != 0)
+    {
+        PELVANE_LOG_WARNING("The key store folder was open to other users; it is now private");
+        return ::chmod(path.c_str(), 0700) == 0;
+    }
+    return true;
+}
+
+// The group's lock, held from construction to destruction.
+class GroupLock
+{
+public:
+    GroupLock(const std::string& groupFolder, int operation)
+    {
+        const std::string path = groupFolder + "/" + LockName;
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return;
+        int result;
+        do
+        {
+            result = ::flock(fd, operation);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0)
+        {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~GroupLock()
+    {
+        if (fd >= 0)
+            ::close(fd); // releases the lock
+    }
+    GroupLock(const GroupLock&) = delete;
+    GroupLock& operator=(const GroupLock&) = delete;
+
+    bool IsHeld() const { return fd >= 0; }
+
+private:
+    int fd = -1;
+};
+
+enum class ItemRead
+{
+    Found,
+    Missing,
+    Failed,
+};
+
+ItemRead ReadItem(const std::string& groupFolder, const char* key, std::string& out)
+{
+    const std::string path = groupFolder + "/" + key;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+    {
+        if (errno == ENOENT)
+            return ItemRead::Missing;
+        PELVANE_LOG_ERROR("Cannot open the key store item %s: %s", key, std::strerror(errno));
+        return ItemRead::Failed;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > off_t(KeyStore::MaxItemSize))
+    {
+        PELVANE_LOG_ERROR("The key store item %s is not a file of at most %u bytes", key, KeyStore::MaxItemSize);
+        ::close(fd);
+        return ItemRead::Failed;
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;)
+    {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            PELVANE_LOG_ERROR("Cannot read the key store item %s: %s", key, std::strerror(errno));
+            ::close(fd);
+            return ItemRead::Failed;
+        }
+        if (got == 0)
+            break;
+        text.append(buffer, size_t(got));
+        if (text.size() > KeyStore::MaxItemSize)
+        {
+            PELVANE_LOG_ERROR("The key store item %s is longer than %u bytes", key, KeyStore::MaxItemSize);
+            ::close(fd);
+            return ItemRead::Failed;
+        }
+    }
+    ::close(fd);
+    // A text never holds a zero byte: what follows one is not part of it.
+    const size_t end = text.find('\0');
+    if (end != std::string::npos)
+        text.resize(end);
+    out = text;
+    return ItemRead::Found;
+}
+
+bool WriteAll(int fd, const char* bytes, size_t count)
+{
+    while (count > 0)
+    {
+        const ssize_t done = ::write(fd, bytes, count);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        bytes += done;
+        count -= size_t(done);
+    }
+    return true;
+}
+
+// Replaces the item; the caller holds the group's lock exclusively (the
+// temporary file's name is the same for every writer).
+bool ReplaceItem(const std::string& groupFolder, const char* key, const char* value)
+{
+    const std::string path = groupFolder + "/" + key;
+    const std::string temporary = groupFolder + "/." + key + ".tmp";
+    ::unlink(temporary.c_str()); // left by a writer that died
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+    {
+        PELVANE_LOG_ERROR("Cannot create the key store item %s: %s", key, std::strerror(errno));
+        return false;
+    }
+    const bool written = WriteAll(fd, value, std::strlen(value)) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        PELVANE_LOG_ERROR("Cannot write the key store item %s: %s", key, std::strerror(errno));
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Differs(const AsciiString& current, const char* expected)
+{
+    return std::strcmp(current.CStr(), expected != nullptr ? expected : "") != 0;
+}
+
+} // namespace
+
+KeyStore& KeyStore::GetInstance()
+{
+    // Never destroyed: the user store may save from other objects'
+    // destructors at exit.
+    static KeyStore* own = new KeyStore(SettingsSource{});
+    return installed != nullptr ? *installed : *own;
+}
+
+void KeyStore::SetInstance(KeyStore* store)
+{
+    installed = store;
+}
+
+KeyStore::KeyStore(const char* folderPath, const char* groupId, uint32_t mirrorId)
+    : folder(folderPath != nullptr ? folderPath : ""), group(groupId != nullptr ? groupId : ""),
+      mirrorFileSystemId(mirrorId)
+{
+}
+
+KeyStore::KeyStore(SettingsSource) : mirrorFileSystemId(HashString("save", 4)), fromSettings(true)
+{
+}
+
+AsciiString KeyStore::GetFolderSetting() const
+{
+    return fromSettings ? Settings::GetInstance().GetString("keystore_folder") : folder;
+}
+
+AsciiString KeyStore::GetBundleSeedId() const
+{
+    return fromSettings ? Settings::GetInstance().GetString("keystore_group") : group;
+}
+
+AsciiString KeyStore::GetGroupFolder() const
+{
+    const AsciiString base = GetFolderSetting();
+    const AsciiString seed = GetBundleSeedId();
+    if (base.IsEmpty() || seed.IsEmpty() || !IsValidKey(seed.CStr()))
+    {
+        if (!warnedUnavailable)
+            PELVANE_LOG_INFO("No shared key store folder and group: key store items stay in the save folder");
+        warnedUnavailable = true;
+        return AsciiString();
+    }
+    std::string root(base.CStr());
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    const std::string groupFolder = root + "/" + seed.CStr() + GroupSuffix;
+    if (!EnsurePrivateFolder(root) || !EnsurePrivateFolder(groupFolder))
+    {
+        // The setting may name a private place: it is not logged.
+        if (!warnedUnavailable)
+            PELVANE_LOG_ERROR("The key store folder cannot be used: %s", std::strerror(errno));
+        warnedUnavailable = true;
+        return AsciiString();
+    }
+    return AsciiString(groupFolder.c_str());
+}
+
+bool KeyStore::Read(const char* key, AsciiString& out) const
+{
+    if (!IsValidKey(key))
+        return false;
+    const AsciiString groupFolder = GetGroupFolder();
+    if (!groupFolder.IsEmpty())
+    {
+        std::string text;
+        if (ReadItem(groupFolder.CStr(), key, text) == ItemRead::Found && !text.empty())
+        {
+            out = text.c_str();
+            return true;
+        }
+    }
+    return ReadFile(key, out);
+}
+
+bool KeyStore::Write(const char* key, const char* value) const
+{
+    if (!IsValidKey(key) || value == nullptr)
+        return false;
+    const bool mirrored = WriteFile(key, value);
+    const AsciiString groupFolder = GetGroupFolder();
+    if (groupFolder.IsEmpty())
+        return mirrored;
+    GroupLock lock(groupFolder.CStr(), LOCK_EX);
+    const bool stored = lock.IsHeld() && ReplaceItem(groupFolder.CStr(), key, value);
+    return stored || mirrored;
+}
+
+bool KeyStore::WriteIfUnchanged(const char* key, const char* value, const char* expected) const
+{
+    if (!IsValidKey(key) || value == nullptr)
+        return false;
+    const AsciiString groupFolder = GetGroupFolder();
+    if (groupFolder.IsEmpty())
+        return WriteFileIfUnchanged(key, value, expected);
+
+    GroupLock lock(groupFolder.CStr(), LOCK_EX);
+    if (!lock.IsHeld())
+    {
+        // Without the lock nothing can be compared safely.
+        PELVANE_LOG_ERROR("Cannot lock the key store for %s: %s", key, std::strerror(errno));
+        return false;
+    }
+    // What Read would answer now: the item, else the mirror.
+    std::string text;
+    const ItemRead item = ReadItem(groupFolder.CStr(), key, text);
+    if (item == ItemRead::Failed)
+        return false; // an item that exists but cannot be read is not replaced blindly
+    AsciiString current;
+    const bool itemHeld = item == ItemRead::Found && !text.empty();
+    bool present = itemHeld;
+    if (itemHeld)
+        current = text.c_str();
+    else
+        present = ReadFile(key, current);
+    if (present && Differs(current, expected))
+    {
+        // The values are secrets: name the key, never a text.
+        PELVANE_LOG_WARNING("Not writing the key store item %s: another application changed it", key);
+        return false;
+    }
+    if (!ReplaceItem(groupFolder.CStr(), key, value))
+    {
+        // While the item holds a text, readers see it and not the mirror:
+        // only an empty or missing item leaves the answer to the mirror.
+        return !itemHeld && WriteFileIfUnchanged(key, value, expected);
+    }
+    // The item took the text the comparison allowed: its mirror follows.
+    if (!KeyStoreFile(MirrorPrefix, key, mirrorFileSystemId).Replace(value))
+        PELVANE_LOG_WARNING("Cannot mirror the key store item %s", key);
+    return true;
+}
+
+bool KeyStore::Remove(const char* key) const
+{
+    if (!IsValidKey(key))
+        return false;
+    bool removed = KeyStoreFile(MirrorPrefix, key, mirrorFileSystemId).Remove();
+    const AsciiString groupFolder = GetGroupFolder();
+    if (!groupFolder.IsEmpty())
+    {
+        GroupLock lock(groupFolder.CStr(), LOCK_EX);
+        const std::string path = std::string(groupFolder.CStr()) + "/" + key;
+        if (!lock.IsHeld() || (::unlink(path.c_str()) != 0 && errno != ENOENT))
+        {
+            PELVANE_LOG_ERROR("Cannot remove the key store item %s", key);
+            removed = false;
+        }
+    }
+    return removed;
+}
+
+bool KeyStore::ReadFile(const char* key, AsciiString& out) const
+{
+    return IsValidKey(key) && KeyStoreFile(MirrorPrefix, key, mirrorFileSystemId).Read(out);
+}
+
+bool KeyStore::WriteFile(const char* key, const char* value) const
+{
+    return IsValidKey(key) && KeyStoreFile(MirrorPrefix, key, mirrorFileSystemId).Replace(value);
+}
+
+bool KeyStore::WriteFileIfUnchanged(const char* key, const char* value, const char* expected) const
+{
+    return IsValidKey(key) && KeyStoreFile(MirrorPrefix, key, mirrorFileSystemId).Write(value, expected);
+}
+
+} // namespace Pelvane
