@@ -5,6 +5,7 @@
 #include "Services/Social/SocialAchievement.h"
 #include "Services/Social/SocialLeaderboard.h"
 #include "Services/Social/SocialNetworkUser.h"
+#include "Services/Social/SharedSettingsDocument.h"
 #include "Services/Social/SocialSettingsFilter.h"
 
 #include <cstring>
@@ -177,14 +178,21 @@ void ISocialNetworkProvider::LoadSettings(const char* file, const TiXmlElement* 
     {
         SetPlatform(platformText);
     }
-    TiXmlDocument document;
-    if (file == nullptr || !XmlFile::Load(document, file))
+    // The manager lends the document it has parsed already; a provider read
+    // on its own parses the file itself.
+    const TiXmlDocument* document = SharedSettingsDocument::Find(file);
+    TiXmlDocument ownDocument;
+    if (document == nullptr)
     {
-        PELVANE_LOG_WARNING("Social: %s has no achievements, leaderboards or settings: %s not read", GetName(),
-                            file != nullptr ? file : "(no file)");
-        return;
+        if (file == nullptr || !XmlFile::Load(ownDocument, file))
+        {
+            PELVANE_LOG_WARNING("Social: %s has no achievements, leaderboards or settings: %s not read", GetName(),
+                                file != nullptr ? file : "(no file)");
+            return;
+        }
+        document = &ownDocument;
     }
-    const TiXmlElement* root = document.FirstChildElement("socialNetworkProviderSettings");
+    const TiXmlElement* root = document->FirstChildElement("socialNetworkProviderSettings");
     if (root == nullptr)
     {
         PELVANE_LOG_WARNING("Social: %s: %s has no \"socialNetworkProviderSettings\" root", GetName(), file);

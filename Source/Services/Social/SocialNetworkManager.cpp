@@ -5,10 +5,12 @@
 #include "Services/Social/AchievementHandle.h"
 #include "Services/Social/IPurchaseStore.h"
 #include "Services/Social/LeaderboardHandle.h"
+#include "Services/Social/SharedSettingsDocument.h"
 #include "Services/Social/SocialSettingsFilter.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace Pelvane
 {
@@ -182,18 +184,22 @@ void SocialNetworkManager::LoadSettings(const char* settingsFile, const char* sa
     {
         savedRoot = saved.FirstChildElement("providerSavedSettings");
     }
-    for (ISocialNetworkProvider* provider : providers)
-    {
-        provider->LoadSettings(settingsFile, FindSavedElement(savedRoot, provider->GetName()), productText,
-                               platformText);
-    }
-
+    // One parse of the settings file serves every provider and the handles.
     TiXmlDocument document;
-    const TiXmlElement* root = nullptr;
-    if (settingsFile != nullptr && XmlFile::Load(document, settingsFile))
+    const bool loaded = settingsFile != nullptr && XmlFile::Load(document, settingsFile);
     {
-        root = document.FirstChildElement("socialNetworkProviderSettings");
+        std::optional<SharedSettingsDocument> loan;
+        if (loaded)
+        {
+            loan.emplace(settingsFile, document);
+        }
+        for (ISocialNetworkProvider* provider : providers)
+        {
+            provider->LoadSettings(settingsFile, FindSavedElement(savedRoot, provider->GetName()), productText,
+                                   platformText);
+        }
     }
+    const TiXmlElement* root = loaded ? document.FirstChildElement("socialNetworkProviderSettings") : nullptr;
     if (root == nullptr)
     {
         PELVANE_LOG_WARNING("Social: no achievement or leaderboard handles: %s not read",
