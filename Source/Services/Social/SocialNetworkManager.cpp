@@ -178,6 +178,9 @@ void SocialNetworkManager::SetCurrentStore(int id)
 void SocialNetworkManager::LoadSettings(const char* settingsFile, const char* savedSettingsFile,
                                         const char* productText, const char* platformText)
 {
+    // A provider that reads the file again releases the objects it replaces:
+    // no handle may keep pointing at them.
+    UnbindHandles();
     TiXmlDocument saved;
     const TiXmlElement* savedRoot = nullptr;
     if (savedSettingsFile != nullptr && XmlFile::Load(saved, savedSettingsFile))

@@ -90,7 +90,8 @@ public:
     // Reads the saved settings (each provider gets its "providerSave"
     // element, or null) and the settings file into every provider, then
     // creates a handle for every achievement and leaderboard id that applies
-    // to product and platform (null platform: the first provider's).
+    // to product and platform (null platform: the first provider's). Every
+    // handle is unbound until it is next looked up.
     void LoadSettings(const char* settingsFile, const char* savedSettingsFile, const char* product,
                       const char* platform);
     // The providers that start before the stores, the stores (Initialise,

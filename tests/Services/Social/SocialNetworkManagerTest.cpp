@@ -89,10 +89,19 @@ TEST_F(SocialNetworkManagerTest, APlatformLeftOutIsTheFirstProvidersAndHandlesSu
     EXPECT_TRUE(manager.GetAchievementHandles().contains("WRONG_PLATFORM")) << "listed for HD on android";
     EXPECT_TRUE(manager.GetAchievementHandles().contains("IOS_LISTED")) << "\"android,ios\" lists android";
 
+    manager.Initialise(0);
     AchievementHandle* kept = manager.GetAchievement("BASE");
-    manager.LoadSettings("redefined.xml", nullptr, "HD", "ios");
+    ASSERT_EQ(kept->GetBound(), network->GetAchievement("BASE"));
+    manager.LoadSettings("filters.xml", nullptr, "HD", nullptr);
+    // The provider replaced (and released) its BASE: the handle lets go of it
+    // rather than point at freed memory, and binds again on the next look-up.
+    EXPECT_EQ(kept->GetBound(), nullptr);
+    EXPECT_EQ(kept->GetMaxProgress(), 0);
     EXPECT_EQ(manager.GetAchievement("BASE"), kept) << "existing handles are never replaced";
+    EXPECT_EQ(kept->GetMaxProgress(), 4);
+    manager.LoadSettings("redefined.xml", nullptr, "HD", "ios");
     EXPECT_TRUE(manager.GetAchievementHandles().contains("TWICE"));
+    EXPECT_TRUE(manager.GetAchievementHandles().contains("BASE"));
 
     SocialNetworkManager bare;
     bare.LoadSettings("filters.xml", nullptr, nullptr, nullptr);
