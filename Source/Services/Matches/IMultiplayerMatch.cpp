@@ -63,7 +63,7 @@ void IMultiplayerMatch::OnDataReceived(const uint8_t* bytes, uint32_t length, IM
     const char* sender = player != nullptr ? player->GetId() : "an unknown player";
     if (bytes == nullptr || length < NetworkPacket::kHeaderSize)
     {
-        PELVANE_LOG_WARNING("Match: dropped %u bytes from %s, shorter than a message header", length, sender);
+        PELVANE_LOG_WARNING("Match: dropped %u bytes from %s: no whole message header", length, sender);
         return;
     }
     NetworkPacket header;
