@@ -27,7 +27,8 @@ class IMultiplayerMatch
 {
 public:
     // (match, reason, text): the match ended.
-    using MatchDisconnectedCallback = Delegate3<void, IMultiplayerMatch*, MultiplayerMatchDisconnectionReason, const char*>;
+    using MatchDisconnectedCallback =
+        Delegate3<void, IMultiplayerMatch*, MultiplayerMatchDisconnectionReason, const char*>;
     // (match, player, reason, text): one player left.
     using PlayerDisconnectedCallback =
         Delegate4<void, IMultiplayerMatch*, IMultiplayerUser*, MultiplayerMatchDisconnectionReason, const char*>;

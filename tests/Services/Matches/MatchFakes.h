@@ -163,7 +163,10 @@ struct PacketRecorder
         const uint32_t value = message.ReadFrom(packet) ? message.value : 0;
         heard.push_back({packet.GetId(), packet.GetChannelId(), packet.GetSequence(), value, match, player});
     }
-    Pelvane::PacketReceivedCallback Callback() { return Pelvane::PacketReceivedCallback(this, &PacketRecorder::OnPacket); }
+    Pelvane::PacketReceivedCallback Callback()
+    {
+        return Pelvane::PacketReceivedCallback(this, &PacketRecorder::OnPacket);
+    }
 
     std::vector<Heard> heard;
 };
@@ -172,7 +175,10 @@ struct PacketRecorder
 class MatchNetwork : public SocialFakes::RecordingNetwork
 {
 public:
-    MatchNetwork(int id, std::string name) : RecordingNetwork(id, std::move(name)), service(new LoopbackService(this)) {}
+    MatchNetwork(int id, std::string name)
+        : RecordingNetwork(id, std::move(name)), service(new LoopbackService(this))
+    {
+    }
     ~MatchNetwork() override { delete service; }
     Pelvane::MultiplayerService* GetMultiplayerService() const override { return service; }
 

@@ -247,7 +247,8 @@ TEST_F(WiredMatchTest, APlayerLeavingReachesTheCallbackOnlyWhenItIsSet)
 {
     bobSide->OnPlayerDisconnected(alice);
     MatchEvents game;
-    bobSide->SetPlayerDisconnectedCallback(IMultiplayerMatch::PlayerDisconnectedCallback(&game, &MatchEvents::OnPlayerLeft));
+    bobSide->SetPlayerDisconnectedCallback(
+        IMultiplayerMatch::PlayerDisconnectedCallback(&game, &MatchEvents::OnPlayerLeft));
     bobSide->OnPlayerDisconnected(alice);
     EXPECT_EQ(game.heard, (std::vector<std::string>{"left alice 2 left"}));
 }
