@@ -22,6 +22,7 @@ namespace Pelvane
 {
 
 class IPlayerDashboard;
+class MultiplayerService;
 class SocialAchievement;
 class SocialLeaderboard;
 class SocialNetworkUser;
@@ -112,6 +113,8 @@ public:
     virtual const char* GetPlatform() const { return platform.c_str(); }
     // Whether one of the network's screens is on top of the game.
     virtual bool IsShowingView() const { return false; }
+    // The network's matches, for a network that offers them.
+    virtual MultiplayerService* GetMultiplayerService() const { return nullptr; }
     virtual IPlayerDashboard* GetPlayerDashboard() const { return nullptr; }
 
     // --- State setters (the provider's own code calls them)

@@ -2,6 +2,7 @@
 
 #include "Core/Log.h"
 #include "IO/XmlFile.h"
+#include "Services/Matches/MultiplayerDefaultDelegates.h"
 #include "Services/Social/AchievementHandle.h"
 #include "Services/Social/IPurchaseStore.h"
 #include "Services/Social/LeaderboardHandle.h"
@@ -252,6 +253,9 @@ void SocialNetworkManager::Initialise(int option)
         currentProvider = providers.front();
         currentProviderId = currentProvider->GetProviderId();
     }
+    // The game hears of new matches through the holder, from the first
+    // provider that makes them.
+    MultiplayerDefaultDelegates::GetInstance().BindToManager(this);
 }
 
 void SocialNetworkManager::UpdateProviders()
@@ -270,8 +274,10 @@ void SocialNetworkManager::Shutdown()
 
 void SocialNetworkManager::RemoveAllProviders()
 {
-    // The handles and selections point into the providers: they go first.
+    // The handles, selections and the match holder point into the
+    // providers: they go first.
     UnbindHandles();
+    MultiplayerDefaultDelegates::GetInstance().Unbind(this);
     currentProvider = nullptr;
     inventoryProvider = nullptr;
     std::vector<ISocialNetworkProvider*> leaving;

@@ -96,7 +96,8 @@ public:
                       const char* platform);
     // The providers that start before the stores, the stores (Initialise,
     // then Configure with option), the other providers; the first provider
-    // becomes current when none is selected.
+    // becomes current when none is selected. Then binds the match holder
+    // (MultiplayerDefaultDelegates) to this manager.
     void Initialise(int option);
     // Update of every provider, in order.
     void UpdateProviders();
