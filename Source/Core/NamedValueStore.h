@@ -42,6 +42,11 @@ public:
     // Created on first use, destroyed at exit.
     static NamedValueStore& GetInstance();
 
+    // A store of its own (tests); the game uses GetInstance.
+    NamedValueStore();
+    NamedValueStore(const NamedValueStore&) = delete;
+    NamedValueStore& operator=(const NamedValueStore&) = delete;
+
     // Updates the first value of that name, or appends a copy.
     void SetValue(const NamedValue& entry);
 
@@ -66,8 +71,6 @@ public:
     PropertyMap& GetProperties() { return properties; }
 
 private:
-    NamedValueStore();
-
     // The handler in place until someone installs one.
     void IgnoreChange() {}
 

@@ -21,6 +21,7 @@
 namespace Pelvane
 {
 
+class IInventoryProvider;
 class IPlayerDashboard;
 class SocialAchievement;
 class SocialLeaderboard;
@@ -113,6 +114,9 @@ public:
     // Whether one of the network's screens is on top of the game.
     virtual bool IsShowingView() const { return false; }
     virtual IPlayerDashboard* GetPlayerDashboard() const { return nullptr; }
+    // The player's synced currencies and items, for a network that keeps
+    // them (the wallet reads it through the inventory provider); null here.
+    virtual IInventoryProvider* GetInventory() const { return nullptr; }
 
     // --- State setters (the provider's own code calls them)
 

@@ -1,0 +1,376 @@
+#include "Services/Store/Wallet.h"
+
+#include "Core/Log.h"
+#include "Core/NamedValueStore.h"
+#include "Core/StringHash.h"
+#include "IO/File.h"
+#include "IO/FileSystem.h"
+#include "Services/Social/SocialNetworkManager.h"
+#include "Services/Store/IInventoryProvider.h"
+#include "Services/Store/WalletDocument.h"
+
+#include <cstring>
+#include <limits>
+
+namespace Pelvane
+{
+
+namespace
+{
+
+int Saturated(int64_t value)
+{
+    if (value > std::numeric_limits<int>::max())
+    {
+        return std::numeric_limits<int>::max();
+    }
+    if (value < std::numeric_limits<int>::min())
+    {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(value);
+}
+
+int SaturatedAdd(int a, int b)
+{
+    return Saturated(static_cast<int64_t>(a) + b);
+}
+
+bool IsEmptyName(const char* name)
+{
+    return name == nullptr || name[0] == '\0';
+}
+
+const NamedValueStore::NamedRecord* FindCurrency(const NamedValueStore& store, const char* name)
+{
+    for (const NamedValueStore::NamedRecord& record : store.GetRecords())
+    {
+        if (record.name == name)
+        {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+const NamedValueStore::NamedValue* FindItem(const NamedValueStore& store, const char* name)
+{
+    for (const NamedValueStore::NamedValue& value : store.GetValues())
+    {
+        if (value.name == name)
+        {
+            return &value;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Wallet& Wallet::GetInstance()
+{
+    static Wallet instance(NamedValueStore::GetInstance(), SocialNetworkManager::GetInstance());
+    return instance;
+}
+
+Wallet::Wallet(NamedValueStore& store, SocialNetworkManager& manager) : store(store), manager(manager) {}
+
+// --- The document
+
+bool Wallet::Load(const char* fileSystemName)
+{
+    const char* fsName = fileSystemName != nullptr ? fileSystemName : kSaveFileSystemName;
+    fileSystemId = HashString(fsName, static_cast<unsigned>(std::strlen(fsName)));
+    bound = true;
+    if (!File::Exists(kFileName, fileSystemId))
+    {
+        return false;
+    }
+    File file(kFileName, FileModeRead, fileSystemId);
+    if (!file.Load())
+    {
+        PELVANE_LOG_ERROR("Wallet: %s of \"%s\" cannot be read; the wallet starts empty", kFileName, fsName);
+        return false;
+    }
+    WalletDocument document;
+    std::string why;
+    if (!ReadWalletDocument(file.GetData(), file.GetSize(), document, why))
+    {
+        const std::string keptName = std::string(kFileName) + ".bad";
+        File kept(keptName.c_str(), FileModeWriteNew, fileSystemId);
+        const bool keptAside = kept.Open() && kept.Write(file.GetData(), file.GetSize()) && kept.Close();
+        PELVANE_LOG_ERROR("Wallet: %s is damaged (%s); %s, and the wallet starts empty", kFileName, why.c_str(),
+                          keptAside ? "it is kept as wallet.json.bad" : "it could not be kept aside");
+        if (!keptAside)
+        {
+            // Saving would replace the only copy of the damaged document.
+            bound = false;
+        }
+        return false;
+    }
+    Apply(document);
+    changed = false;
+    return true;
+}
+
+void Wallet::Apply(const WalletDocument& document)
+{
+    for (const auto& [id, amount] : document.currencies)
+    {
+        const NamedValueStore::NamedRecord* record = FindCurrency(store, id.c_str());
+        store.SetRecord(NamedValueStore::NamedRecord{id, record != nullptr ? record->text : std::string(), amount});
+    }
+    for (const auto& [id, count] : document.items)
+    {
+        store.SetValue(NamedValueStore::NamedValue{id, count});
+    }
+    transactionIds.clear();
+    transactionOrder.clear();
+    for (const std::string& id : document.transactions)
+    {
+        if (transactionIds.insert(id).second)
+        {
+            transactionOrder.push_back(id);
+        }
+    }
+    handedOver = document.handedOver;
+}
+
+WalletDocument Wallet::MakeDocument() const
+{
+    WalletDocument document;
+    for (const NamedValueStore::NamedRecord& record : store.GetRecords())
+    {
+        if (!record.name.empty())
+        {
+            document.currencies.emplace_back(record.name, record.value);
+        }
+    }
+    for (const NamedValueStore::NamedValue& value : store.GetValues())
+    {
+        if (!value.name.empty())
+        {
+            document.items.emplace_back(value.name, value.value);
+        }
+    }
+    document.transactions = transactionOrder;
+    document.handedOver = handedOver;
+    return document;
+}
+
+bool Wallet::Save()
+{
+    if (!bound)
+    {
+        return false;
+    }
+    if (!changed)
+    {
+        return true;
+    }
+    const std::string text = WriteWalletDocument(MakeDocument());
+    File file(kFileName, FileModeWriteNew, fileSystemId);
+    const bool written =
+        file.Open() && file.Write(text.data(), static_cast<uint32_t>(text.size())) && file.Close();
+    if (!written)
+    {
+        PELVANE_LOG_ERROR("Wallet: %s could not be written; the previous one stays", kFileName);
+        return false;
+    }
+    changed = false;
+    return true;
+}
+
+// --- The inventory
+
+IInventoryProvider* Wallet::Inventory()
+{
+    ISocialNetworkProvider* provider = manager.GetInventoryProvider();
+    IInventoryProvider* inventory = provider != nullptr ? provider->GetInventory() : nullptr;
+    if (inventory != nullptr && !handedOver)
+    {
+        HandOver(*inventory);
+    }
+    return inventory;
+}
+
+void Wallet::HandOver(IInventoryProvider& inventory)
+{
+    handedOver = true;
+    changed = true;
+    for (const NamedValueStore::NamedRecord& record : store.GetRecords())
+    {
+        if (!record.name.empty() && record.value != 0)
+        {
+            inventory.AddCurrencyDifference(record.name.c_str(), record.value);
+        }
+    }
+    for (const NamedValueStore::NamedValue& value : store.GetValues())
+    {
+        if (!value.name.empty() && value.value != 0)
+        {
+            inventory.AddItemDifference(value.name.c_str(), value.value);
+        }
+    }
+    PELVANE_LOG_INFO("Wallet: the local amounts were handed to the inventory provider");
+    // Written at once: a second handover after a restart would pay twice.
+    Save();
+}
+
+void Wallet::Changed(const char* name, int delta, int total)
+{
+    changed = true;
+    if (delta != 0)
+    {
+        listener.Call(name, delta, total);
+    }
+}
+
+// --- Currencies and items
+
+int Wallet::GetCurrencyAmount(const char* name)
+{
+    if (name == nullptr)
+    {
+        return 0;
+    }
+    if (IInventoryProvider* inventory = Inventory())
+    {
+        return inventory->GetCurrencyQuantity(name);
+    }
+    const NamedValueStore::NamedRecord* record = FindCurrency(store, name);
+    return record != nullptr ? record->value : 0;
+}
+
+void Wallet::AddCurrency(const char* name, int delta)
+{
+    if (name == nullptr)
+    {
+        return;
+    }
+    IInventoryProvider* inventory = Inventory();
+    if (inventory != nullptr)
+    {
+        inventory->AddCurrencyDifference(name, delta);
+    }
+    const NamedValueStore::NamedRecord* record = FindCurrency(store, name);
+    if (record != nullptr)
+    {
+        store.SetRecord(NamedValueStore::NamedRecord{record->name, record->text, SaturatedAdd(record->value, delta)});
+    }
+    if (inventory != nullptr || record != nullptr)
+    {
+        Changed(name, delta, GetCurrencyAmount(name));
+    }
+}
+
+int Wallet::GetItemCount(const char* name)
+{
+    if (name == nullptr)
+    {
+        return 0;
+    }
+    if (IInventoryProvider* inventory = Inventory())
+    {
+        return inventory->GetItemCount(name);
+    }
+    const NamedValueStore::NamedValue* value = FindItem(store, name);
+    return value != nullptr ? value->value : 0;
+}
+
+void Wallet::AddItemCount(const char* name, int delta)
+{
+    if (name == nullptr)
+    {
+        return;
+    }
+    IInventoryProvider* inventory = Inventory();
+    if (inventory != nullptr)
+    {
+        inventory->AddItemDifference(name, delta);
+    }
+    const NamedValueStore::NamedValue* value = FindItem(store, name);
+    if (value != nullptr)
+    {
+        const int count = SaturatedAdd(value->value, delta);
+        store.SetValue(NamedValueStore::NamedValue{value->name, count > 0 ? count : 0});
+    }
+    if (inventory != nullptr || value != nullptr)
+    {
+        Changed(name, delta, GetItemCount(name));
+    }
+}
+
+void Wallet::AddQuantity(const char* name, int quantity)
+{
+    if (name == nullptr)
+    {
+        return;
+    }
+    IInventoryProvider* inventory = Inventory();
+    if (const NamedValueStore::NamedRecord* record = FindCurrency(store, name))
+    {
+        store.SetRecord(
+            NamedValueStore::NamedRecord{record->name, record->text, SaturatedAdd(record->value, quantity)});
+        if (inventory != nullptr)
+        {
+            inventory->AddCurrencyDifference(name, quantity);
+        }
+        Changed(name, quantity, GetCurrencyAmount(name));
+        return;
+    }
+    if (const NamedValueStore::NamedValue* value = FindItem(store, name))
+    {
+        store.SetValue(NamedValueStore::NamedValue{value->name, SaturatedAdd(value->value, quantity)});
+    }
+    else
+    {
+        store.SetValue(NamedValueStore::NamedValue{name, quantity});
+    }
+    if (inventory != nullptr)
+    {
+        inventory->AddItemDifference(name, quantity);
+    }
+    Changed(name, quantity, GetItemCount(name));
+}
+
+void Wallet::SetItemCount(const char* name, int value)
+{
+    const int old = GetItemCount(name);
+    IInventoryProvider* inventory = Inventory();
+    if (const NamedValueStore::NamedValue* item = name != nullptr ? FindItem(store, name) : nullptr)
+    {
+        store.SetValue(NamedValueStore::NamedValue{item->name, value});
+    }
+    else if (inventory == nullptr && !IsEmptyName(name))
+    {
+        store.SetValue(NamedValueStore::NamedValue{name, value});
+    }
+    const int delta = Saturated(static_cast<int64_t>(value) - old);
+    if (inventory != nullptr)
+    {
+        inventory->AddItemDifference(name, delta);
+    }
+    if (!IsEmptyName(name))
+    {
+        Changed(name, delta, GetItemCount(name));
+    }
+}
+
+// --- Store transactions
+
+bool Wallet::HasTransaction(const std::string& id) const
+{
+    return transactionIds.count(id) != 0;
+}
+
+void Wallet::RecordTransaction(const std::string& id)
+{
+    if (!id.empty() && id.size() <= WalletDocument::kMaxIdLength && transactionIds.insert(id).second)
+    {
+        transactionOrder.push_back(id);
+        changed = true;
+    }
+}
+
+} // namespace Pelvane

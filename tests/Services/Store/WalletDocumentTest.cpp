@@ -1,0 +1,3 @@
+#include "Services/Store/WalletDocument.h"
+
+#include <gtest/gtest.h>
