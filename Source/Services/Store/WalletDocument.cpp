@@ -86,7 +86,17 @@ bool ReadWalletDocument(const uint8_t* bytes, size_t size, WalletDocument& docum
     Json::Value root;
     std::string errors;
     const char* text = reinterpret_cast<const char*>(bytes);
-    if (!reader->parse(text, text + size, &root, &errors))
+    bool parsed = false;
+    try
+    {
+        parsed = reader->parse(text, text + size, &root, &errors);
+    }
+    catch (const Json::Exception& error)
+    {
+        // The reader throws rather than report a nesting past its limit.
+        errors = error.what();
+    }
+    if (!parsed)
     {
         why = "not JSON: " + errors.substr(0, errors.find('\n'));
         return false;

@@ -1,3 +1,0 @@
-#include "Services/Store/WalletDocument.h"
-
-#include <gtest/gtest.h>
