@@ -139,16 +139,17 @@ void Wallet::Apply(const WalletDocument& document)
 WalletDocument Wallet::MakeDocument() const
 {
     WalletDocument document;
+    // A name the document cannot hold would make it unreadable: it stays out.
     for (const NamedValueStore::NamedRecord& record : store.GetRecords())
     {
-        if (!record.name.empty())
+        if (IsWalletId(record.name))
         {
             document.currencies.emplace_back(record.name, record.value);
         }
     }
     for (const NamedValueStore::NamedValue& value : store.GetValues())
     {
-        if (!value.name.empty())
+        if (IsWalletId(value.name))
         {
             document.items.emplace_back(value.name, value.value);
         }
@@ -366,7 +367,12 @@ bool Wallet::HasTransaction(const std::string& id) const
 
 void Wallet::RecordTransaction(const std::string& id)
 {
-    if (!id.empty() && id.size() <= WalletDocument::kMaxIdLength && transactionIds.insert(id).second)
+    if (!IsWalletId(id))
+    {
+        PELVANE_LOG_WARNING("Wallet: a transaction id the document cannot hold is not kept");
+        return;
+    }
+    if (transactionIds.insert(id).second)
     {
         transactionOrder.push_back(id);
         changed = true;

@@ -93,7 +93,8 @@ public:
 
     // Whether the transaction of that id has been credited already.
     bool HasTransaction(const std::string& id) const;
-    // Remembers a credited transaction (ids are kept in the document).
+    // Remembers a credited transaction (ids are kept in the document; one it
+    // cannot hold is logged and forgotten).
     void RecordTransaction(const std::string& id);
 
     // Whether the local amounts have been handed to an inventory provider.

@@ -19,9 +19,9 @@ bool ReadId(const Json::Value& value, std::string& id, std::string& why)
         return false;
     }
     id = value.asString();
-    if (id.empty() || id.size() > WalletDocument::kMaxIdLength || id.find('\0') != std::string::npos)
+    if (!IsWalletId(id))
     {
-        why = "an id that is empty, too long or holds a NUL";
+        why = "an id that is empty, too long or not printable ASCII";
         return false;
     }
     return true;
@@ -65,6 +65,22 @@ bool ReadCounts(const Json::Value& root, const char* member, const char* key,
 }
 
 } // namespace
+
+bool IsWalletId(const std::string& text)
+{
+    if (text.empty() || text.size() > WalletDocument::kMaxIdLength)
+    {
+        return false;
+    }
+    for (const char c : text)
+    {
+        if (c < 0x20 || c > 0x7E)
+        {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool ReadWalletDocument(const uint8_t* bytes, size_t size, WalletDocument& document, std::string& why)
 {

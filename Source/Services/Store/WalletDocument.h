@@ -10,8 +10,8 @@
 //    "handedOver": false}
 //
 // The one reader and writer of the format. The reader trusts nothing: the
-// size, the counts and the length of every id are bounded, every amount is
-// an int, and a document that breaks any rule is refused whole.
+// size, the counts and every id are bounded (IsWalletId), every amount is an
+// int, and a document that breaks any rule is refused whole.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +36,10 @@ struct WalletDocument
     std::vector<std::string> transactions;
     bool handedOver = false;
 };
+
+// Whether text may stand as an id in the document: 1 to kMaxIdLength
+// printable ASCII characters. The wallet keeps no other name in it.
+bool IsWalletId(const std::string& text);
 
 // Reads bytes into document; false with the cause in why (document then
 // holds nothing).

@@ -249,6 +249,8 @@ TEST(WalletDocumentTest, AnyBrokenRuleRefusesTheWholeDocument)
         {"an amount past an int", R"({"version": 1, "items": [{"id": "a", "count": 3000000000}]})"},
         {"an id that is a number", R"({"version": 1, "items": [{"id": 4, "count": 1}]})"},
         {"an empty id", R"({"version": 1, "items": [{"id": "", "count": 1}]})"},
+        {"an id that is not ASCII", "{\"version\": 1, \"transactions\": [\"\xac\xd8\"]}"},
+        {"an id with a NUL", R"({"version": 1, "items": [{"id": "a\u0000b", "count": 1}]})"},
         {"an id too long", R"({"version": 1, "transactions": [")" + longId + R"("]})"},
         {"items not a list", R"({"version": 1, "items": {"a": 1}})"},
         {"a flag that is text", R"({"version": 1, "handedOver": "yes"})"},
