@@ -129,18 +129,14 @@ void ReadProduct(const TiXmlElement& element, const char* id, ProductCatalogue& 
 
 void ReadCurrency(const TiXmlElement& element, const char* id, Wallet& wallet)
 {
-    NamedValueStore& store = wallet.GetStore();
-    int amount = 0;
-    for (const NamedValueStore::NamedRecord& record : store.GetRecords())
-    {
-        if (record.name == id)
-        {
-            amount = record.value;
-            break;
-        }
-    }
     const char* description = element.Attribute("description");
-    store.SetRecord(NamedValueStore::NamedRecord{id, description != nullptr ? description : "", amount});
+    NamedValueStore& store = wallet.GetStore();
+    if (NamedValueStore::NamedRecord* record = store.FindRecord(id))
+    {
+        record->text = description != nullptr ? description : "";
+        return;
+    }
+    store.SetRecord(NamedValueStore::NamedRecord{id, description != nullptr ? description : "", 0});
 }
 
 } // namespace

@@ -41,30 +41,6 @@ bool IsEmptyName(const char* name)
     return name == nullptr || name[0] == '\0';
 }
 
-const NamedValueStore::NamedRecord* FindCurrency(const NamedValueStore& store, const char* name)
-{
-    for (const NamedValueStore::NamedRecord& record : store.GetRecords())
-    {
-        if (record.name == name)
-        {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
-const NamedValueStore::NamedValue* FindItem(const NamedValueStore& store, const char* name)
-{
-    for (const NamedValueStore::NamedValue& value : store.GetValues())
-    {
-        if (value.name == name)
-        {
-            return &value;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 Wallet& Wallet::GetInstance()
@@ -96,11 +72,10 @@ bool Wallet::Load(const char* fileSystemName)
     std::string why;
     if (!ReadWalletDocument(file.GetData(), file.GetSize(), document, why))
     {
-        const std::string keptName = std::string(kFileName) + ".bad";
-        File kept(keptName.c_str(), FileModeWriteNew, fileSystemId);
-        const bool keptAside = kept.Open() && kept.Write(file.GetData(), file.GetSize()) && kept.Close();
-        PELVANE_LOG_ERROR("Wallet: %s is damaged (%s); %s, and the wallet starts empty", kFileName, why.c_str(),
-                          keptAside ? "it is kept as wallet.json.bad" : "it could not be kept aside");
+        std::string keptName;
+        const bool keptAside = KeepAside(file.GetData(), file.GetSize(), keptName);
+        PELVANE_LOG_ERROR("Wallet: %s is damaged (%s); %s%s, and the wallet starts empty", kFileName, why.c_str(),
+                          keptAside ? "it is kept as " : "it could not be kept aside", keptName.c_str());
         if (!keptAside)
         {
             // Saving would replace the only copy of the damaged document.
@@ -113,12 +88,39 @@ bool Wallet::Load(const char* fileSystemName)
     return true;
 }
 
+bool Wallet::KeepAside(const uint8_t* bytes, uint32_t size, std::string& keptName) const
+{
+    // An earlier damaged document is never replaced: the first free name.
+    for (int index = 0; index < kMaxKeptDocuments; ++index)
+    {
+        const std::string name = std::string(kFileName) + ".bad" + (index > 0 ? "." + std::to_string(index) : "");
+        if (File::Exists(name.c_str(), fileSystemId))
+        {
+            continue;
+        }
+        File kept(name.c_str(), FileModeWriteNew, fileSystemId);
+        if (kept.Open() && kept.Write(bytes, size) && kept.Close())
+        {
+            keptName = name;
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
 void Wallet::Apply(const WalletDocument& document)
 {
     for (const auto& [id, amount] : document.currencies)
     {
-        const NamedValueStore::NamedRecord* record = FindCurrency(store, id.c_str());
-        store.SetRecord(NamedValueStore::NamedRecord{id, record != nullptr ? record->text : std::string(), amount});
+        if (NamedValueStore::NamedRecord* record = store.FindRecord(id.c_str()))
+        {
+            record->value = amount;
+        }
+        else
+        {
+            store.SetRecord(NamedValueStore::NamedRecord{id, std::string(), amount});
+        }
     }
     for (const auto& [id, count] : document.items)
     {
@@ -239,7 +241,7 @@ int Wallet::GetCurrencyAmount(const char* name)
     {
         return inventory->GetCurrencyQuantity(name);
     }
-    const NamedValueStore::NamedRecord* record = FindCurrency(store, name);
+    const NamedValueStore::NamedRecord* record = store.FindRecord(name);
     return record != nullptr ? record->value : 0;
 }
 
@@ -254,14 +256,14 @@ void Wallet::AddCurrency(const char* name, int delta)
     {
         inventory->AddCurrencyDifference(name, delta);
     }
-    const NamedValueStore::NamedRecord* record = FindCurrency(store, name);
+    NamedValueStore::NamedRecord* record = store.FindRecord(name);
     if (record != nullptr)
     {
-        store.SetRecord(NamedValueStore::NamedRecord{record->name, record->text, SaturatedAdd(record->value, delta)});
+        record->value = SaturatedAdd(record->value, delta);
     }
     if (inventory != nullptr || record != nullptr)
     {
-        Changed(name, delta, GetCurrencyAmount(name));
+        Changed(name, delta, inventory != nullptr ? inventory->GetCurrencyQuantity(name) : record->value);
     }
 }
 
@@ -275,7 +277,7 @@ int Wallet::GetItemCount(const char* name)
     {
         return inventory->GetItemCount(name);
     }
-    const NamedValueStore::NamedValue* value = FindItem(store, name);
+    const NamedValueStore::NamedValue* value = store.FindValue(name);
     return value != nullptr ? value->value : 0;
 }
 
@@ -290,15 +292,15 @@ void Wallet::AddItemCount(const char* name, int delta)
     {
         inventory->AddItemDifference(name, delta);
     }
-    const NamedValueStore::NamedValue* value = FindItem(store, name);
+    NamedValueStore::NamedValue* value = store.FindValue(name);
     if (value != nullptr)
     {
         const int count = SaturatedAdd(value->value, delta);
-        store.SetValue(NamedValueStore::NamedValue{value->name, count > 0 ? count : 0});
+        value->value = count > 0 ? count : 0;
     }
     if (inventory != nullptr || value != nullptr)
     {
-        Changed(name, delta, GetItemCount(name));
+        Changed(name, delta, inventory != nullptr ? inventory->GetItemCount(name) : value->value);
     }
 }
 
@@ -309,20 +311,20 @@ void Wallet::AddQuantity(const char* name, int quantity)
         return;
     }
     IInventoryProvider* inventory = Inventory();
-    if (const NamedValueStore::NamedRecord* record = FindCurrency(store, name))
+    if (NamedValueStore::NamedRecord* record = store.FindRecord(name))
     {
-        store.SetRecord(
-            NamedValueStore::NamedRecord{record->name, record->text, SaturatedAdd(record->value, quantity)});
+        record->value = SaturatedAdd(record->value, quantity);
         if (inventory != nullptr)
         {
             inventory->AddCurrencyDifference(name, quantity);
         }
-        Changed(name, quantity, GetCurrencyAmount(name));
+        Changed(name, quantity, inventory != nullptr ? inventory->GetCurrencyQuantity(name) : record->value);
         return;
     }
-    if (const NamedValueStore::NamedValue* value = FindItem(store, name))
+    int count = quantity;
+    if (NamedValueStore::NamedValue* value = store.FindValue(name))
     {
-        store.SetValue(NamedValueStore::NamedValue{value->name, SaturatedAdd(value->value, quantity)});
+        count = value->value = SaturatedAdd(value->value, quantity);
     }
     else
     {
@@ -332,16 +334,16 @@ void Wallet::AddQuantity(const char* name, int quantity)
     {
         inventory->AddItemDifference(name, quantity);
     }
-    Changed(name, quantity, GetItemCount(name));
+    Changed(name, quantity, inventory != nullptr ? inventory->GetItemCount(name) : count);
 }
 
 void Wallet::SetItemCount(const char* name, int value)
 {
     const int old = GetItemCount(name);
     IInventoryProvider* inventory = Inventory();
-    if (const NamedValueStore::NamedValue* item = name != nullptr ? FindItem(store, name) : nullptr)
+    if (NamedValueStore::NamedValue* item = store.FindValue(name))
     {
-        store.SetValue(NamedValueStore::NamedValue{item->name, value});
+        item->value = value;
     }
     else if (inventory == nullptr && !IsEmptyName(name))
     {

@@ -39,6 +39,8 @@ class Wallet
 public:
     static constexpr const char* kFileName = "wallet.json";
     static constexpr const char* kSaveFileSystemName = "saveBin";
+    // Damaged documents kept aside at most: ".bad", ".bad.1" ...
+    static constexpr int kMaxKeptDocuments = 8;
 
     // (name, change, the count or amount after it): one change that reached
     // the wallet, for the game's trace and its displays.
@@ -59,8 +61,9 @@ public:
     // (before the first game) and binds Save to it. Currency records keep
     // the descriptions the catalogue gave them and take their amounts from
     // the document. True when a document was read. A missing one is not an
-    // error; a damaged one is logged once, kept as "wallet.json.bad", and the
-    // wallet starts empty.
+    // error; a damaged one is logged once, kept as "wallet.json.bad" (or the
+    // first free ".bad.N"), and the wallet starts empty. When it cannot be
+    // kept aside, Save stays off so that it is not replaced.
     bool Load(const char* fileSystemName = kSaveFileSystemName);
     // Writes the document when something changed since the last write (after
     // purchases, at a game end, in the background and at shutdown). True
@@ -109,6 +112,7 @@ private:
     // time there is one it receives the local amounts.
     IInventoryProvider* Inventory();
     void HandOver(IInventoryProvider& inventory);
+    bool KeepAside(const uint8_t* bytes, uint32_t size, std::string& keptName) const;
     void Apply(const WalletDocument& document);
     void Changed(const char* name, int delta, int total);
 

@@ -1,4 +1,5 @@
 #include "Services/Store/StoreFakes.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,36 @@ TEST_F(ProductCatalogueTest, TheStoresProductInformationReplacesTheCataloguesTex
 
     store.RefreshProducts();
     EXPECT_EQ(store.asked, (std::vector<std::string>{"dawn", "night", "refresh"}));
+}
+
+} // namespace
+
+namespace
+{
+
+// A store that reports through its own base, as a real one does.
+class ReportingStore : public IPurchaseStore
+{
+public:
+    void Report(const PurchaseTransaction& transaction) { ReportTransaction(transaction); }
+};
+
+struct TransactionListener
+{
+    std::vector<std::string> heard;
+    void On(const PurchaseTransaction& transaction) { heard.push_back(transaction.transactionId); }
+};
+
+TEST(PurchaseStoreTest, TheListenerHearsEveryFinishedTransactionAfterTheCatalogue)
+{
+    auto* store = new ReportingStore;
+    TransactionListener listener;
+    store->SetDelegate(IPurchaseStore::Listener(&listener, &TransactionListener::On));
+    PelvaneTest::LogCapture log;
+    store->Report({"unknown", "T-1", true, 0, false, false});
+    EXPECT_EQ(listener.heard, std::vector<std::string>{"T-1"});
+    EXPECT_TRUE(log.Contains("the catalogue lacks", LogLevel::Warning));
+    store->Release();
 }
 
 } // namespace

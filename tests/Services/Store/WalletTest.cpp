@@ -197,11 +197,24 @@ TEST_F(WalletTest, ADamagedDocumentIsKeptAsideAndTheWalletStartsEmpty)
     wallet.AddQuantity("1", 5);
     ASSERT_TRUE(wallet.Save());
     EXPECT_EQ(ReadSaved("wallet.json.bad"), damaged);
+
     WalletDocument document;
     std::string why;
     const std::string saved = ReadSaved();
     ASSERT_TRUE(ReadWalletDocument(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), document, why));
     EXPECT_EQ(document.currencies, (std::vector<std::pair<std::string, int>>{{"1", 5}}));
+
+    // A second damaged document keeps the first one's copy.
+    WriteSaved("{}");
+    NamedValueStore laterValues;
+    SocialNetworkManager laterManager;
+    Wallet later(laterValues, laterManager);
+    {
+        PelvaneTest::LogCapture log;
+        EXPECT_FALSE(later.Load(kSaveName));
+    }
+    EXPECT_EQ(ReadSaved("wallet.json.bad"), damaged);
+    EXPECT_EQ(ReadSaved("wallet.json.bad.1"), "{}");
 }
 
 TEST_F(WalletTest, NothingIsWrittenBeforeLoadAndAnUnchangedWalletIsNotRewritten)
