@@ -127,14 +127,11 @@ void ProductCatalogue::CompleteTransaction(const IPurchaseStore& store, const Pu
     const std::string& id = transaction.transactionId;
     if (!id.empty() && wallet.HasTransaction(id))
     {
-        // Credited before (a report repeated, or restored after a restart):
-        // only a purchase still waiting for it is closed.
+        // Credited before (a report repeated, or restored after a restart).
+        // A purchase of the product that is waiting now is another
+        // transaction: it keeps waiting for its own report.
         PELVANE_LOG_INFO("Purchase store: transaction %s of %s was credited before", id.c_str(),
                          product->catalogueIdText.c_str());
-        if (IsPending(product))
-        {
-            product->OnPurchaseSucceeded();
-        }
         return;
     }
     if (transaction.restored)

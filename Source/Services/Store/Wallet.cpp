@@ -58,14 +58,25 @@ bool Wallet::Load(const char* fileSystemName)
     const char* fsName = fileSystemName != nullptr ? fileSystemName : kSaveFileSystemName;
     fileSystemId = HashString(fsName, static_cast<unsigned>(std::strlen(fsName)));
     bound = true;
+    loadCalled = true;
     if (!File::Exists(kFileName, fileSystemId))
     {
+        return false;
+    }
+    // What cannot be read stays as it is: Save keeps off it.
+    if (File::GetFileSize(kFileName, fileSystemId) > kMaxLoadedBytes)
+    {
+        PELVANE_LOG_ERROR("Wallet: %s of \"%s\" is too large to be a wallet; it is left alone and not saved over",
+                          kFileName, fsName);
+        bound = false;
         return false;
     }
     File file(kFileName, FileModeRead, fileSystemId);
     if (!file.Load())
     {
-        PELVANE_LOG_ERROR("Wallet: %s of \"%s\" cannot be read; the wallet starts empty", kFileName, fsName);
+        PELVANE_LOG_ERROR("Wallet: %s of \"%s\" cannot be read; it is left alone and not saved over", kFileName,
+                          fsName);
+        bound = false;
         return false;
     }
     WalletDocument document;
@@ -190,7 +201,9 @@ IInventoryProvider* Wallet::Inventory()
 {
     ISocialNetworkProvider* provider = manager.GetInventoryProvider();
     IInventoryProvider* inventory = provider != nullptr ? provider->GetInventory() : nullptr;
-    if (inventory != nullptr && !handedOver)
+    // Before Load the local amounts are not the player's yet: the handover
+    // waits for them.
+    if (inventory != nullptr && !handedOver && loadCalled)
     {
         HandOver(*inventory);
     }

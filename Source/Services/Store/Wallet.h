@@ -9,7 +9,8 @@
 // player's synced inventory and every change is handed to it as well. The
 // first inventory provider ever selected receives the local amounts once,
 // as changes, so that coins earned offline reach the account; the wallet
-// document remembers that this happened.
+// document remembers that this happened. The handover waits for Load, so
+// the game loads the wallet before it starts the service providers.
 //
 // The wallet document "wallet.json" (WalletDocument) holds the local
 // amounts, the ids of the store transactions already credited and the
@@ -41,6 +42,8 @@ public:
     static constexpr const char* kSaveFileSystemName = "saveBin";
     // Damaged documents kept aside at most: ".bad", ".bad.1" ...
     static constexpr int kMaxKeptDocuments = 8;
+    // A larger file is no wallet document and is not even loaded.
+    static constexpr uint32_t kMaxLoadedBytes = 64u << 20;
 
     // (name, change, the count or amount after it): one change that reached
     // the wallet, for the game's trace and its displays.
@@ -62,8 +65,8 @@ public:
     // the descriptions the catalogue gave them and take their amounts from
     // the document. True when a document was read. A missing one is not an
     // error; a damaged one is logged once, kept as "wallet.json.bad" (or the
-    // first free ".bad.N"), and the wallet starts empty. When it cannot be
-    // kept aside, Save stays off so that it is not replaced.
+    // first free ".bad.N"), and the wallet starts empty. A file that cannot
+    // be loaded or kept aside is not replaced: Save stays off.
     bool Load(const char* fileSystemName = kSaveFileSystemName);
     // Writes the document when something changed since the last write (after
     // purchases, at a game end, in the background and at shutdown). True
@@ -124,6 +127,7 @@ private:
     std::vector<std::string> transactionOrder;
     uint32_t fileSystemId = 0;
     bool bound = false;
+    bool loadCalled = false;
     bool changed = false;
     bool handedOver = false;
 };

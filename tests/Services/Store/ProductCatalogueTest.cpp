@@ -141,9 +141,13 @@ TEST_F(ProductCatalogueTest, ATransactionIsCreditedOnceEvenAfterARestart)
     EXPECT_FALSE(wallet.Load(kSaveName)) << "no document yet";
     ASSERT_TRUE(product.Purchase());
     store.Finish({"gems", "T1", true, 0, false, false});
+    // The second purchase waits for its own transaction, not the old one.
+    ASSERT_TRUE(product.Purchase());
     store.Finish({"gems", "T1", true, 0, false, false});
     EXPECT_EQ(wallet.GetItemCount("70001"), 5);
     EXPECT_EQ(events.succeeded, 1);
+    EXPECT_TRUE(catalogue.IsPending(&product));
+    catalogue.RemovePendingPurchase(&product);
 
     // The purchase saved the wallet; a new process reads it and hears the
     // same transaction again, restored this time and then as a purchase.

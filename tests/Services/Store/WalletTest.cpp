@@ -155,6 +155,18 @@ TEST_F(WalletTest, TheFirstInventoryReceivesTheLocalAmountsOnceAcrossRestarts)
     laterManager.Shutdown();
 }
 
+TEST_F(WalletTest, TheHandoverWaitsForTheWalletToBeLoaded)
+{
+    WriteSaved(R"({"version": 1, "currencies": [{"id": "1", "amount": 30}]})");
+    AddOnline();
+    EXPECT_EQ(wallet.GetCurrencyAmount("1"), 0);
+    EXPECT_FALSE(wallet.IsHandedOver());
+    ASSERT_TRUE(wallet.Load(kSaveName));
+    EXPECT_EQ(wallet.GetCurrencyAmount("1"), 30);
+    EXPECT_EQ(inventory.changes, std::vector<std::string>{"currency 1 30"});
+    EXPECT_NE(ReadSaved().find("\"handedOver\" : true"), std::string::npos) << "written at once";
+}
+
 TEST_F(WalletTest, TheDocumentKeepsAmountsOrderTransactionsAndDescriptions)
 {
     ASSERT_FALSE(wallet.Load(kSaveName));
