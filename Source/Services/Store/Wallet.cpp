@@ -214,14 +214,17 @@ void Wallet::HandOver(IInventoryProvider& inventory)
 {
     handedOver = true;
     changed = true;
-    for (const NamedValueStore::NamedRecord& record : store.GetRecords())
+    // Copies: the inventory may write to the value store while it takes them.
+    const std::vector<NamedValueStore::NamedRecord> currencies = store.GetRecords();
+    const std::vector<NamedValueStore::NamedValue> items = store.GetValues();
+    for (const NamedValueStore::NamedRecord& record : currencies)
     {
         if (!record.name.empty() && record.value != 0)
         {
             inventory.AddCurrencyDifference(record.name.c_str(), record.value);
         }
     }
-    for (const NamedValueStore::NamedValue& value : store.GetValues())
+    for (const NamedValueStore::NamedValue& value : items)
     {
         if (!value.name.empty() && value.value != 0)
         {
