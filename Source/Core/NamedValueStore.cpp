@@ -2,6 +2,8 @@
 
 #include "Core/Log.h"
 
+#include <string_view>
+
 namespace Pelvane
 {
 
@@ -15,28 +17,26 @@ NamedValueStore::NamedValueStore() : changed(this, &NamedValueStore::IgnoreChang
 
 void NamedValueStore::SetValue(const NamedValue& entry)
 {
-    for (NamedValue& existing : values)
+    const auto found = valueIndex.find(entry.name);
+    if (found != valueIndex.end())
     {
-        if (existing.name == entry.name)
-        {
-            existing.value = entry.value;
-            return;
-        }
+        values[found->second].value = entry.value;
+        return;
     }
+    valueIndex.emplace(entry.name, values.size());
     values.push_back(entry);
 }
 
 void NamedValueStore::SetRecord(const NamedRecord& entry)
 {
-    for (NamedRecord& existing : records)
+    const auto found = recordIndex.find(entry.name);
+    if (found != recordIndex.end())
     {
-        if (existing.name == entry.name)
-        {
-            existing.text = entry.text;
-            existing.value = entry.value;
-            return;
-        }
+        records[found->second].text = entry.text;
+        records[found->second].value = entry.value;
+        return;
     }
+    recordIndex.emplace(entry.name, records.size());
     records.push_back(entry);
 }
 
@@ -47,15 +47,32 @@ void NamedValueStore::SetValueByName(const char* name, int value)
         PELVANE_LOG_ERROR("Named value store: refused a value without a name");
         return;
     }
-    for (NamedRecord& existing : records)
+    if (NamedRecord* existing = FindRecord(name))
     {
-        if (existing.name == name)
-        {
-            existing.value = value;
-            return;
-        }
+        existing->value = value;
+        return;
     }
     SetValue(NamedValue{name, value});
+}
+
+NamedValueStore::NamedValue* NamedValueStore::FindValue(const char* name)
+{
+    if (name == nullptr)
+    {
+        return nullptr;
+    }
+    const auto found = valueIndex.find(std::string_view(name));
+    return found != valueIndex.end() ? &values[found->second] : nullptr;
+}
+
+NamedValueStore::NamedRecord* NamedValueStore::FindRecord(const char* name)
+{
+    if (name == nullptr)
+    {
+        return nullptr;
+    }
+    const auto found = recordIndex.find(std::string_view(name));
+    return found != recordIndex.end() ? &records[found->second] : nullptr;
 }
 
 const char* NamedValueStore::GetNameAt(size_t index) const

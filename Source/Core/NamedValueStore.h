@@ -11,6 +11,8 @@
 
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Pelvane
@@ -42,6 +44,11 @@ public:
     // Created on first use, destroyed at exit.
     static NamedValueStore& GetInstance();
 
+    // A store of its own (tests); the game uses GetInstance.
+    NamedValueStore();
+    NamedValueStore(const NamedValueStore&) = delete;
+    NamedValueStore& operator=(const NamedValueStore&) = delete;
+
     // Updates the first value of that name, or appends a copy.
     void SetValue(const NamedValue& entry);
 
@@ -61,18 +68,32 @@ public:
     // Announces that the contents changed (after a synced inventory is applied).
     void NotifyChanged() const { changed.Call(); }
 
+    // The value or record of that name, to read or change in place (its
+    // value and text, never its name); null when there is none (or no name).
+    NamedValue* FindValue(const char* name);
+    NamedRecord* FindRecord(const char* name);
+
     const std::vector<NamedValue>& GetValues() const { return values; }
     const std::vector<NamedRecord>& GetRecords() const { return records; }
     PropertyMap& GetProperties() { return properties; }
 
 private:
-    NamedValueStore();
-
     // The handler in place until someone installs one.
     void IgnoreChange() {}
 
+    // Where each name stands in its list. Entries are never removed and a
+    // name is appended only when absent, so a position stays good for good.
+    struct NameHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    using NameIndex = std::unordered_map<std::string, size_t, NameHash, std::equal_to<>>;
+
     std::vector<NamedValue> values;
     std::vector<NamedRecord> records;
+    NameIndex valueIndex;
+    NameIndex recordIndex;
     PropertyMap properties;
     Delegate0<void> changed;
 };

@@ -120,3 +120,23 @@ TEST(NamedValueStore, ChangedCallsTheInstalledHandlerOnly)
     store.NotifyChanged();
     EXPECT_EQ(counter.calls, 1);
 }
+
+TEST(NamedValueStore, FindReachesTheEntryOfExactlyThatNameToChangeInPlace)
+{
+    NamedValueStore store;
+    for (int i = 0; i < 300; ++i)
+        store.SetValue({"item." + std::to_string(i), i});
+    store.SetRecord({"Coin", "upper case", 5});
+    ASSERT_NE(store.FindValue("item.299"), nullptr);
+    EXPECT_EQ(store.FindValue("item.299")->value, 299);
+    store.FindValue("item.7")->value = 70;
+    store.SetValue({"item.7", store.FindValue("item.7")->value + 1});
+    EXPECT_EQ(store.GetValues()[7].value, 71);
+    EXPECT_EQ(store.GetValues().size(), 300u);
+    EXPECT_EQ(store.FindRecord("coin"), nullptr);
+    EXPECT_EQ(store.FindValue("item.300"), nullptr);
+    EXPECT_EQ(store.FindValue(nullptr), nullptr);
+    store.SetValueByName("Coin", 9);
+    EXPECT_EQ(store.FindRecord("Coin")->value, 9);
+    EXPECT_EQ(store.FindValue("Coin"), nullptr);
+}

@@ -21,6 +21,7 @@
 namespace Pelvane
 {
 
+class IInventoryProvider;
 class IPlayerDashboard;
 class MultiplayerService;
 class SocialAchievement;
@@ -116,6 +117,9 @@ public:
     // The network's matches, for a network that offers them.
     virtual MultiplayerService* GetMultiplayerService() const { return nullptr; }
     virtual IPlayerDashboard* GetPlayerDashboard() const { return nullptr; }
+    // The player's synced currencies and items, for a network that keeps
+    // them (the wallet reads it through the inventory provider); null here.
+    virtual IInventoryProvider* GetInventory() const { return nullptr; }
 
     // --- State setters (the provider's own code calls them)
 

@@ -1,0 +1,100 @@
+#include "Services/Store/StoreProduct.h"
+
+#include "Core/Log.h"
+#include "Services/Social/IPurchaseStore.h"
+#include "Services/Social/SocialNetworkManager.h"
+#include "Services/Store/ProductCatalogue.h"
+#include "Services/Store/Wallet.h"
+
+namespace Pelvane
+{
+
+void StoreProduct::SetCatalogueId(const char* id)
+{
+    catalogueId = AsciiString(id != nullptr ? id : "");
+    catalogueIdText = id != nullptr ? id : "";
+}
+
+ProductCatalogue& StoreProduct::GetCatalogue() const
+{
+    return owner != nullptr ? *owner : ProductCatalogue::GetInstance();
+}
+
+bool StoreProduct::Purchase()
+{
+    ProductCatalogue& catalogue = GetCatalogue();
+    catalogue.AddPendingPurchase(this);
+    if (IsRealMoney())
+    {
+        IPurchaseStore* store = catalogue.GetManager().GetCurrentStore();
+        if (store == nullptr)
+        {
+            OnPurchaseFailed(kFailedNoStore);
+            return false;
+        }
+        // A store cannot sell what it has no identifier for.
+        if (store->GetStoreProductId(catalogueIdText.c_str()).empty())
+        {
+            PELVANE_LOG_WARNING("Purchase of %s: the store has no identifier for it", catalogueIdText.c_str());
+            OnPurchaseFailed(kFailedInStore);
+            return false;
+        }
+        if (!store->Purchase(catalogueIdText.c_str()))
+        {
+            OnPurchaseFailed(kFailedInStore);
+            return false;
+        }
+        return true;
+    }
+    Wallet& wallet = catalogue.GetWallet();
+    if (wallet.GetCurrencyAmount(isBoughtWithCurrencyId.c_str()) >= cost)
+    {
+        wallet.AddCurrency(isBoughtWithCurrencyId.c_str(), -cost);
+        wallet.AddQuantity(catalogueIdText.c_str(), qtyInPack);
+        OnPurchaseSucceeded();
+        return true;
+    }
+    OnPurchaseFailed(kFailedNotAffordable);
+    return false;
+}
+
+bool StoreProduct::IsAffordable() const
+{
+    if (IsRealMoney() || (purchased && !consumable))
+    {
+        return true;
+    }
+    return GetCatalogue().GetWallet().GetCurrencyAmount(isBoughtWithCurrencyId.c_str()) >= cost;
+}
+
+bool StoreProduct::CompletePurchase()
+{
+    ProductCatalogue& catalogue = GetCatalogue();
+    catalogue.AddPendingPurchase(this);
+    catalogue.GetWallet().AddQuantity(catalogueIdText.c_str(), qtyInPack);
+    OnPurchaseSucceeded();
+    return true;
+}
+
+void StoreProduct::OnPurchaseSucceeded()
+{
+    ProductCatalogue& catalogue = GetCatalogue();
+    purchased = true;
+    catalogue.RemovePendingPurchase(this);
+    catalogue.GetWallet().Save();
+    onPurchased.Call();
+}
+
+void StoreProduct::OnPurchaseFailed(int reason)
+{
+    ProductCatalogue& catalogue = GetCatalogue();
+    if (reason == kFailedAlreadyOwned)
+    {
+        purchased = true;
+        catalogue.GetWallet().Save();
+    }
+    catalogue.RemovePendingPurchase(this);
+    onPurchaseFailed.Call(reason);
+}
+
+} // namespace Pelvane
