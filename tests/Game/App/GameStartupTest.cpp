@@ -545,7 +545,7 @@ TEST(GameStartupServices, NamesWithoutABuilderAreSkipped)
 {
     ResetStartupServices();
     SetProviderBuilders({});
-    EXPECT_TRUE(ProvidersFor("").empty());
+    EXPECT_EQ(ProvidersFor(""), std::vector<std::string>{"Provider_URL"}) << "the build's own table";
     SetProviderBuilders(std::span<const ProviderBuilderEntry>(kTestBuilders).first(2));
     EXPECT_EQ(ProvidersFor(""), (std::vector<std::string>{"Provider_OtherLevels", "Provider_URL"}));
     SetProviderBuilders({});
