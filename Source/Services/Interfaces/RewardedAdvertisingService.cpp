@@ -46,7 +46,8 @@ void RewardedAdvertisingServiceAggregate::SetProviderWeight(const AsciiString& p
         size_t best = weights.size();
         for (size_t i = 0; i < weights.size(); ++i)
         {
-            if (!taken[i] && weights[i].weight <= ceiling && (best == weights.size() || weights[i].weight >= weights[best].weight))
+            const bool heaviest = best == weights.size() || weights[i].weight >= weights[best].weight;
+            if (!taken[i] && weights[i].weight <= ceiling && heaviest)
             {
                 best = i;
             }
