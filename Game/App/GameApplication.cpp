@@ -44,6 +44,7 @@
 #include "Text/FontManager.h"
 #include "Render/Model.h"
 #include "Render/RenderDeviceGLES.h"
+#include "Services/Interfaces/OpenedUrlRelay.h"
 #include "UI/Component.h"
 #include "UI/Components/ComponentButton.h"
 
@@ -573,7 +574,12 @@ void GameApplication::OnMemoryWarning(int32_t)
     TextureManager::GetInstance().ReleaseGPUObjects();
 }
 
-void GameApplication::OnOpenURL(const char*, const char*) {}
+// The deep-link services hear of the URL through the relay, which holds it
+// until the game's handler is installed.
+void GameApplication::OnOpenURL(const char* url, const char*)
+{
+    Pelvane::HandleOpenedUrl(url);
+}
 
 void GameApplication::OnStopAnimation()
 {

@@ -7,6 +7,7 @@
 #include "Services/Framework/ServiceManagerConfig.h"
 #include "Services/Interfaces/AdvertisingService.h"
 #include "Services/Interfaces/AnalyticsService.h"
+#include "Services/Interfaces/Provider_URL.h"
 #include "Services/Interfaces/PushService.h"
 
 #include <string_view>
@@ -140,6 +141,7 @@ namespace
 // The networks' providers add their line here as they are built.
 constexpr ProviderBuilderEntry kGameProviderBuilders[] = {
     {"Provider_Default", &Pelvane::ServiceProviders::RegisterProvider_Default},
+    {"Provider_URL", &Pelvane::ServiceProviders::RegisterProvider_URL},
 };
 
 std::span<const ProviderBuilderEntry> providerBuilders = kGameProviderBuilders;

@@ -21,6 +21,7 @@
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Framework/ServiceManagerConfig.h"
 #include "Services/Interfaces/AdvertisingService.h"
+#include "Services/Interfaces/DeepLinkService.h"
 #include "Services/Interfaces/VersionService.h"
 #include "StartupShellRun.h"
 #include "support/ServiceFakes.h"
@@ -177,11 +178,15 @@ TEST(GameStartupRun, SetsUpTheServiceManagerWithTheProvidersThisBuildHas)
     EXPECT_EQ(manager.GetConfig()->GetRemoteName(), "conf.kivastorel.invalid");
     EXPECT_TRUE(manager.AreProvidersInitialised());
     // The networks' providers are not in this build: their names are
-    // skipped, and only the update check's provider runs.
-    ASSERT_EQ(manager.GetProviders().size(), 1u);
+    // skipped, and only the update check's provider and the deep links by
+    // address run.
+    ASSERT_EQ(manager.GetProviders().size(), 2u);
     EXPECT_STREQ(manager.GetProviders()[0]->GetName(), "Provider_Default");
+    EXPECT_STREQ(manager.GetProviders()[1]->GetName(), "Provider_URL");
     EXPECT_TRUE(manager.GetProviders()[0]->IsEnabled());
+    EXPECT_TRUE(manager.GetProviders()[1]->IsEnabled());
     EXPECT_NE(manager.GetServiceAggregate<IVersionService>(), nullptr);
+    EXPECT_NE(manager.GetServiceAggregate<IDeepLinkService>(), nullptr);
     EXPECT_EQ(manager.GetServiceAggregate<IAdvertisingService>(), nullptr);
 }
 
@@ -545,7 +550,7 @@ TEST(GameStartupServices, NamesWithoutABuilderAreSkipped)
 {
     ResetStartupServices();
     SetProviderBuilders({});
-    EXPECT_TRUE(ProvidersFor("").empty());
+    EXPECT_EQ(ProvidersFor(""), std::vector<std::string>{"Provider_URL"}) << "the build's own table";
     SetProviderBuilders(std::span<const ProviderBuilderEntry>(kTestBuilders).first(2));
     EXPECT_EQ(ProvidersFor(""), (std::vector<std::string>{"Provider_OtherLevels", "Provider_URL"}));
     SetProviderBuilders({});

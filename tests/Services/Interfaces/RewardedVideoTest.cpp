@@ -1,0 +1,287 @@
+// The rewarded-video aggregate's weighted choice among its networks, the
+// weight list, the event a new choice sends, and the reward aggregate's
+// forwarding.
+#include "Core/RandomGenerator.h"
+#include "Services/Framework/Event.h"
+#include "Services/Framework/EventDispatcher.h"
+#include "Services/Interfaces/RewardService.h"
+#include "Services/Interfaces/RewardedAdvertisingService.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace Pelvane;
+
+namespace
+{
+
+// One rewarded-video network with a set answer; counts what it is asked.
+class FakeRewardedVideo : public IRewardedAdvertisingService
+{
+public:
+    FakeRewardedVideo(const char* provider, bool available) : provider(provider), available(available)
+    {
+        SetEnabled(true);
+    }
+
+    bool Initialise() override { return true; }
+    void Update() override {}
+    const AsciiString& GetLogData() const override { return EmptyText(); }
+    const AsciiString& GetProviderName() const override { return provider; }
+    const AsciiString& GetCustomName() const override { return EmptyText(); }
+    const std::vector<IService*>& GetServices() const override { return NoServices(); }
+
+    void SetProviderWeight(const AsciiString&, int) override {}
+    void SetRewardAmount(const AsciiString& name, int amount) override { amounts[name.CStr()] = amount; }
+    void SetAvailabilityCallback(const AvailabilityCallback&) override {}
+    void SetVideoEndedCallback(const VideoEndedCallback&) override {}
+    bool IsRewardedVideoAvailable(RewardedVideoReward& reward) override
+    {
+        ++asked;
+        if (available)
+        {
+            reward.name = provider;
+            reward.amount = 5;
+        }
+        return available;
+    }
+    int ShowRewardedVideo() override
+    {
+        ++shown;
+        return 1;
+    }
+
+    AsciiString provider;
+    bool available;
+    int asked = 0;
+    int shown = 0;
+    std::map<std::string, int> amounts;
+};
+
+struct EventCounter
+{
+    void OnEvent(Event&) { ++count; }
+    int count = 0;
+};
+
+// An aggregate on a seeded generator, and a listener of its event.
+class RewardedVideoTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        random.Seed(20261215);
+        aggregate.SetRandomGenerator(&random);
+        EventDispatcher::GetInstance().AddListener("rewardedVideoAvailable", listener);
+    }
+    void TearDown() override { EventDispatcher::GetInstance().RemoveListener("rewardedVideoAvailable", listener); }
+
+    void Add(FakeRewardedVideo& network, int weight)
+    {
+        aggregate.AddMember(&network);
+        aggregate.SetProviderWeight(network.provider, weight);
+    }
+
+    // The chosen network's name after one question, "" for none; the video is
+    // then shown, which ends the choice.
+    std::string Pick()
+    {
+        RewardedVideoReward reward;
+        if (!aggregate.IsRewardedVideoAvailable(reward))
+            return "";
+        const std::string name = reward.name.CStr();
+        aggregate.ShowRewardedVideo();
+        return name;
+    }
+
+    std::vector<std::string> WeightNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : aggregate.GetWeights())
+            names.push_back(std::string(entry.providerName.CStr()) + "=" + std::to_string(entry.weight));
+        return names;
+    }
+
+    RandomGenerator random;
+    RewardedAdvertisingServiceAggregate aggregate;
+    EventCounter events;
+    EventDispatcher::Listener listener{&events, &EventCounter::OnEvent};
+};
+
+} // namespace
+
+TEST_F(RewardedVideoTest, WeightsOfSeventyAndThirtyShareTheFirstPicksSevenToThree)
+{
+    FakeRewardedVideo first("Provider_First", true);
+    FakeRewardedVideo second("Provider_Second", true);
+    Add(first, 70);
+    Add(second, 30);
+    constexpr int kDraws = 10000;
+    int firsts = 0;
+    for (int i = 0; i < kDraws; ++i)
+        firsts += Pick() == "Provider_First" ? 1 : 0;
+    EXPECT_NEAR(static_cast<double>(firsts) / kDraws, 0.7, 0.02);
+    EXPECT_EQ(first.shown + second.shown, kDraws);
+    EXPECT_EQ(events.count, kDraws);
+}
+
+TEST_F(RewardedVideoTest, AnUnavailableDrawFallsBackAndWeightZeroIsNeverTried)
+{
+    FakeRewardedVideo busy("Provider_Busy", false);
+    FakeRewardedVideo ready("Provider_Ready", true);
+    FakeRewardedVideo unweighted("Provider_Unweighted", true);
+    FakeRewardedVideo disabled("Provider_Disabled", true);
+    disabled.SetEnabled(false);
+    Add(busy, 70);
+    Add(unweighted, 0);
+    Add(disabled, 50);
+    Add(ready, 30);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(Pick(), "Provider_Ready");
+    EXPECT_GT(busy.asked, 0);
+    EXPECT_EQ(unweighted.asked, 0);
+    EXPECT_EQ(disabled.asked, 0);
+}
+
+TEST_F(RewardedVideoTest, WithoutWeightNothingIsDrawnAndTheAnswerIsFalse)
+{
+    FakeRewardedVideo network("Provider_Only", true);
+    aggregate.AddMember(&network);
+    const RandomGenerator before = random;
+    EXPECT_EQ(Pick(), "") << "no weights set";
+    aggregate.SetProviderWeight(network.provider, 0);
+    aggregate.SetProviderWeight("Provider_Other", -5);
+    EXPECT_EQ(Pick(), "") << "every weight 0";
+    EXPECT_EQ(random.state, before.state) << "a total of 0 draws no number";
+    EXPECT_EQ(network.asked, 0);
+    EXPECT_EQ(events.count, 0);
+}
+
+TEST_F(RewardedVideoTest, AChoiceLastsUntilItsVideoIsShownAndSendsOneEvent)
+{
+    FakeRewardedVideo first("Provider_First", true);
+    FakeRewardedVideo second("Provider_Second", true);
+    Add(first, 50);
+    Add(second, 50);
+    RewardedVideoReward reward;
+    ASSERT_TRUE(aggregate.IsRewardedVideoAvailable(reward));
+    FakeRewardedVideo* chosen = static_cast<FakeRewardedVideo*>(aggregate.GetChosen());
+    ASSERT_NE(chosen, nullptr);
+    FakeRewardedVideo* other = chosen == &first ? &second : &first;
+    const int chosenAsked = chosen->asked;
+    const int otherAsked = other->asked;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(aggregate.IsRewardedVideoAvailable(reward));
+    EXPECT_EQ(chosen->asked, chosenAsked + 3);
+    EXPECT_EQ(other->asked, otherAsked) << "the questions go to the chosen network alone";
+    EXPECT_EQ(events.count, 1);
+
+    EXPECT_EQ(aggregate.ShowRewardedVideo(), 0);
+    EXPECT_EQ(chosen->shown, 1);
+    EXPECT_EQ(aggregate.GetChosen(), nullptr);
+    EXPECT_EQ(aggregate.ShowRewardedVideo(), 0);
+    EXPECT_EQ(first.shown + second.shown, 1) << "no choice, no video";
+}
+
+TEST_F(RewardedVideoTest, ARemovedMemberIsNoLongerTheChosenOne)
+{
+    FakeRewardedVideo network("Provider_Only", true);
+    Add(network, 10);
+    RewardedVideoReward reward;
+    ASSERT_TRUE(aggregate.IsRewardedVideoAvailable(reward));
+    aggregate.RemoveMember(&network);
+    EXPECT_EQ(aggregate.GetChosen(), nullptr);
+    EXPECT_FALSE(aggregate.IsRewardedVideoAvailable(reward));
+    aggregate.ShowRewardedVideo();
+    EXPECT_EQ(network.shown, 0);
+}
+
+TEST_F(RewardedVideoTest, TheWeightListIsHeaviestFirstAndDropsWeightsAboveOneHundred)
+{
+    aggregate.SetProviderWeight("A", 30);
+    aggregate.SetProviderWeight("B", 70);
+    aggregate.SetProviderWeight("C", 30);
+    EXPECT_EQ(WeightNames(), (std::vector<std::string>{"B=70", "C=30", "A=30"}));
+    aggregate.SetProviderWeight("A", 100);
+    aggregate.SetProviderWeight("D", -1);
+    EXPECT_EQ(WeightNames(), (std::vector<std::string>{"A=100", "B=70", "C=30", "D=0"}));
+    aggregate.SetProviderWeight("B", 150);
+    EXPECT_EQ(WeightNames(), (std::vector<std::string>{"A=100", "C=30", "D=0"}));
+}
+
+TEST_F(RewardedVideoTest, SettingsGoToTheEnabledMembersOnly)
+{
+    FakeRewardedVideo on("Provider_On", true);
+    FakeRewardedVideo off("Provider_Off", true);
+    off.SetEnabled(false);
+    aggregate.AddMember(&on);
+    aggregate.AddMember(&off);
+    aggregate.SetRewardAmount("starfruit", 25);
+    EXPECT_EQ(on.amounts, (std::map<std::string, int>{{"starfruit", 25}}));
+    EXPECT_TRUE(off.amounts.empty());
+}
+
+namespace
+{
+
+class FakeRewardNetwork : public IRewardService
+{
+public:
+    FakeRewardNetwork(const char* name, bool redeems, std::vector<std::string>& journal)
+        : name(name), redeems(redeems), journal(journal)
+    {
+        SetEnabled(true);
+    }
+
+    bool Initialise() override { return true; }
+    void Update() override {}
+    const AsciiString& GetLogData() const override { return EmptyText(); }
+    const AsciiString& GetProviderName() const override { return name; }
+    const AsciiString& GetCustomName() const override { return EmptyText(); }
+    const std::vector<IService*>& GetServices() const override { return NoServices(); }
+
+    void SetDealAvailableCallback(const Callback&) override {}
+    void RefreshDeal() override { journal.push_back(std::string("refresh ") + name.CStr()); }
+    void SetRewardRedeemedCallback(const Callback&) override {}
+    void SetOfferRedeemedCallback(const Callback&) override {}
+    bool RedeemReward() override
+    {
+        journal.push_back(std::string("redeem ") + name.CStr());
+        return redeems;
+    }
+    void RedeemOffer() override {}
+    void MarkUserInformed(const AsciiString& memo) override
+    {
+        journal.push_back(std::string("informed ") + name.CStr() + " " + memo.CStr());
+    }
+
+    AsciiString name;
+    bool redeems;
+    std::vector<std::string>& journal;
+};
+
+} // namespace
+
+TEST(RewardServiceAggregate, EveryEnabledMemberIsCalledAndOneRedemptionIsEnough)
+{
+    std::vector<std::string> journal;
+    FakeRewardNetwork first("First", true, journal);
+    FakeRewardNetwork off("Off", true, journal);
+    FakeRewardNetwork last("Last", false, journal);
+    off.SetEnabled(false);
+    RewardServiceAggregate aggregate;
+    aggregate.AddMember(&first);
+    aggregate.AddMember(&off);
+    aggregate.AddMember(&last);
+
+    EXPECT_TRUE(aggregate.RedeemReward());
+    aggregate.MarkUserInformed("deal 4");
+    aggregate.RefreshDeal();
+    EXPECT_EQ(journal, (std::vector<std::string>{"redeem First", "redeem Last", "informed First deal 4",
+                                                 "informed Last deal 4", "refresh First", "refresh Last"}));
+    first.redeems = false;
+    EXPECT_FALSE(aggregate.RedeemReward());
+}
