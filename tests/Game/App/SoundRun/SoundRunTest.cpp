@@ -285,7 +285,10 @@ TEST_F(SoundRun, SwitchesShowTheSavedSettingsAndTheMusicObeysThem)
     const std::string pauseMusic = "music_soundButtons.musicButton";
 
     // 1. A new save: on, music heard; a tap on each switch turns it off.
-    const LaunchResult first = Launch("first", 180, Tap(80, kTitleSound) + Tap(90, kTitleMusic));
+    // The run goes on 300 frames after the music's tap: headless frames are
+    // unpaced, and the recording runs in wall time, so the silent tail must
+    // be long in frames to be long in seconds on a fast machine.
+    const LaunchResult first = Launch("first", 390, Tap(80, kTitleSound) + Tap(90, kTitleMusic));
     const auto title1 = SwitchesShown(first.trace, "mainscreen");
     EXPECT_EQ(Kinds(title1), (KindMap{{sound, "switch-on"}, {music, "switch-on"}}));
     EXPECT_TRUE(Hits(kTitleSound, title1, sound) && Hits(kTitleMusic, title1, music)) << "the taps miss the switches";
@@ -294,7 +297,7 @@ TEST_F(SoundRun, SwitchesShowTheSavedSettingsAndTheMusicObeysThem)
     EXPECT_EQ(CountAfterShow(first.trace, "mainscreen", "command", {"GameOption", "ToggleMusic"}), 1u);
     EXPECT_GT(LoudestWindow(first.wave), kAudible) << "no music on the title menu";
     // Switched off, the music fades within a fifth of a second of play and
-    // the 80 frames after it are silent.
+    // the frames after it are silent.
     EXPECT_GT(TrailingSilence(first.wave), 0.2) << "the music played on after it was switched off";
     EXPECT_EQ(SavedCounter(folder / "save", "soundOff"), 1);
     EXPECT_EQ(SavedCounter(folder / "save", "musicOff"), 1);

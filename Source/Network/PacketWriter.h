@@ -1,0 +1,63 @@
+// The byte-order halves of every match message: PacketWriter builds a
+// message, appending its fields and then putting the header in front of
+// them; PacketReader reads fields from a cursor into received bytes. Every
+// multi-byte value is big-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Pelvane
+{
+
+class PacketWriter
+{
+public:
+    PacketWriter();
+    virtual ~PacketWriter();
+    PacketWriter(const PacketWriter&) = delete;
+    PacketWriter& operator=(const PacketWriter&) = delete;
+
+    void AppendUInt32(uint32_t value);
+    void AppendInt32(int32_t value);
+    void AppendUInt16(uint16_t value);
+    void AppendByte(uint8_t value);
+    void AppendBytes(const void* data, size_t count);
+
+    void PrependUInt32(uint32_t value);
+    void PrependByte(uint8_t value);
+    // Puts the length the bytes will have with it (the current length plus
+    // four) in front of them, as a u32.
+    void PrependLength();
+
+    // A flat copy of the bytes, made by the first call: bytes added after it
+    // are not in it.
+    const uint8_t* GetData();
+    size_t GetLength() const { return bytes.size(); }
+    // Copies the bytes as they are now into out; 0, and nothing copied, when
+    // they do not fit in capacity.
+    size_t CopyTo(uint8_t* out, size_t capacity) const;
+
+private:
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<uint8_t[]> flat;
+};
+
+// Reads through a cursor that each read advances. The reads do not know
+// where the bytes end: the caller bounds them (a message by its header's
+// total length).
+struct PacketReader
+{
+    static uint32_t ReadUInt32(const uint8_t*& cursor);
+    static int32_t ReadInt32(const uint8_t*& cursor);
+    // Two bytes, sign-extended.
+    static int16_t ReadInt16(const uint8_t*& cursor);
+    static uint8_t ReadByte(const uint8_t*& cursor);
+    // A byte; true when it is not 0.
+    static bool ReadBool(const uint8_t*& cursor);
+    static void ReadBytes(const uint8_t*& cursor, void* out, size_t count);
+};
+
+} // namespace Pelvane
