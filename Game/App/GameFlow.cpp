@@ -32,6 +32,7 @@
 #include "Game/Waves/WaveManager.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/AdvertisingService.h"
+#include "Services/Social/SocialNetworkManager.h"
 #include "UI/Component.h"
 #include "UI/ComponentProperty.h"
 #include "UI/ComponentScreen.h"
@@ -78,6 +79,7 @@ void GameFlowNeighbours::LoadFullscreenAd(const char* name)
 void GameFlowNeighbours::SetDashboardModeKey(const char* key)
 {
     Record("SetDashboardModeKey", key);
+    Pelvane::SocialNetworkManager::GetInstance().GetPlayerDashboard()->RequestScoreThreshold(key != nullptr ? key : "");
 }
 
 void GameFlowNeighbours::ResetStarfruitBonus()

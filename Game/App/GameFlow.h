@@ -30,8 +30,9 @@ class Component;
 
 // What the flow asks of its neighbours. The default records each call
 // (GetGameFlowNeighbourLog) and otherwise does nothing, except
-// RestoreScoreFilter, which also puts the score board's default filter back
-// (no score power-up runs until the power-ups are built).
+// LoadFullscreenAd and SetDashboardModeKey, which reach the services as
+// well, and RestoreScoreFilter, which also puts the score board's default
+// filter back (no score power-up runs until the power-ups are built).
 class GameFlowNeighbours
 {
 public:
@@ -43,7 +44,8 @@ public:
     // The advertising service, when the service manager has one, loads the
     // full-screen ad of that name.
     virtual void LoadFullscreenAd(const char* name);
-    // The player dashboard is told the settings key of the mode starting.
+    // The player dashboard (the social-network manager's forwarder) is asked
+    // for the score threshold of the mode starting, by its settings key.
     virtual void SetDashboardModeKey(const char* key);
     // The results screen's starfruit bonus counter back to nothing.
     virtual void ResetStarfruitBonus();

@@ -3,7 +3,8 @@
 #include "Core/NamedValueStore.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/Progress/CoinValue.h"
-
+#include "Services/Social/SocialNetworkManager.h"
+#include "Services/Social/SocialNetworkUser.h"
 
 namespace
 {
@@ -11,6 +12,11 @@ namespace
 std::string Text(const char* text)
 {
     return text != nullptr ? text : "";
+}
+
+Pelvane::SocialNetworkManager& Social()
+{
+    return Pelvane::SocialNetworkManager::GetInstance();
 }
 
 OnlineAccountStandIn defaultAccount;
@@ -79,41 +85,72 @@ void OnlineAccountStandIn::SetStatusCallback(StatusCallback callback)
         callback(1, 0);
 }
 
+// --- The social half
+
 int32_t OnlineAccountStandIn::GetCurrentProviderId()
 {
-    return currentProvider >= 0 ? currentProvider : GetSocialNetworks().GetCurrentProviderId();
+    return GetSocialNetworks().GetCurrentProviderId();
 }
 
 bool OnlineAccountStandIn::IsProviderAvailable(int32_t providerId)
 {
-    const auto found = available.find(providerId);
-    return found != available.end() && found->second;
+    return Social().IsProviderEnabled(providerId);
 }
 
 bool OnlineAccountStandIn::IsProviderSignedIn(int32_t providerId)
 {
     if (providerId == kOnlineServiceProviderId)
         return providerPresent && signedIn;
-    const auto found = providerSignedIn.find(providerId);
-    return found != providerSignedIn.end() && found->second;
+    return Social().IsProviderSignedIn(providerId);
 }
 
 bool OnlineAccountStandIn::GetCurrentUserLeaderboardAnswer(bool& canShow)
 {
-    if (!hasLeaderboardAnswer)
+    const Pelvane::SocialNetworkUser* user = Social().GetCurrentUser();
+    if (user == nullptr)
         return false;
-    canShow = leaderboardAnswer;
+    canShow = user->AreFriendsLoaded();
     return true;
 }
 
 void OnlineAccountStandIn::SignInProvider(int32_t providerId, const char* name, const char* password)
 {
     RecordStartupCall("Account.SignInProvider " + std::to_string(providerId) + " " + Text(name));
-    providerPassword = Text(password);
-    ++providerSignIns;
+    Social().LoginProvider(providerId, Text(name).c_str(), Text(password).c_str());
 }
 
-void OnlineAccountStandIn::ConnectGameCenter() { RecordStartupCall("Account.ConnectGameCenter"); }
+void OnlineAccountStandIn::ConnectGameCenter()
+{
+    RecordStartupCall("Account.ConnectGameCenter");
+    Social().ConnectProvider(kGameCenterProviderId);
+}
+
+void OnlineAccountStandIn::SetSocialCallbacks(const SocialCallbacks& given)
+{
+    callbacks = given;
+    Pelvane::SocialNetworkManager& social = Social();
+    // Once only, however often the callbacks are set.
+    const Pelvane::SocialNetworkManager::ProviderChangedEvent::DelegateType listener(
+        this, &OnlineAccountStandIn::OnProviderChanged);
+    social.ProviderChanged.UnRegister(listener);
+    social.ProviderChanged.Register(listener);
+    social.SetVideoCallback(Pelvane::SocialNetworkManager::VideoCallback(this, &OnlineAccountStandIn::OnVideo));
+}
+
+void OnlineAccountStandIn::OnProviderChanged(Pelvane::SocialNetworkErrorType code, int providerId,
+                                             Pelvane::SocialNetworkUser* user)
+{
+    if (callbacks.providerChanged != nullptr)
+        callbacks.providerChanged(code, providerId, user != nullptr ? 1 : 0);
+}
+
+void OnlineAccountStandIn::OnVideo(bool notSeenBefore, const char* file, const char*)
+{
+    if (callbacks.videoId != nullptr)
+        callbacks.videoId(notSeenBefore ? 1 : 0, file);
+}
+
+// --- The online service's half
 
 void OnlineAccountStandIn::RefreshLeaderboardLists() { RecordStartupCall("Account.RefreshLeaderboardLists"); }
 
@@ -126,19 +163,6 @@ void OnlineAccountStandIn::SetLocalUser(const OnlineUser& given)
 {
     user = given;
     hasUser = true;
-}
-
-void OnlineAccountStandIn::SetProviderAvailable(int32_t providerId, bool value) { available[providerId] = value; }
-
-void OnlineAccountStandIn::SetProviderSignedIn(int32_t providerId, bool value)
-{
-    providerSignedIn[providerId] = value;
-}
-
-void OnlineAccountStandIn::SetCurrentUserLeaderboardAnswer(bool canShow)
-{
-    hasLeaderboardAnswer = true;
-    leaderboardAnswer = canShow;
 }
 
 bool OnlineAccountStandIn::CompleteSignIn(int32_t code, const char* accountId)
@@ -179,22 +203,10 @@ void OnlineAccountStandIn::ReportNetworkPreference(int32_t preference)
         preferenceCallback(0, preference);
 }
 
-void OnlineAccountStandIn::ReportProviderChanged(int32_t providerId, int32_t state)
-{
-    if (callbacks.providerChanged != nullptr)
-        callbacks.providerChanged(0, providerId, state);
-}
-
 void OnlineAccountStandIn::ReportAccountRequest(int32_t a, int32_t b, int32_t c)
 {
     if (callbacks.account != nullptr)
         callbacks.account(0, a, b, c);
-}
-
-void OnlineAccountStandIn::ReportVideoId(const char* text)
-{
-    if (callbacks.videoId != nullptr)
-        callbacks.videoId(0, text);
 }
 
 // --- The catalogue's stand-in

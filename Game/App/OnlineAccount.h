@@ -6,18 +6,26 @@
 // after a sign-in.
 //
 // One small interface each. Until the services install their own objects
-// (the Set function; null puts the default back), the default is a scripted
-// stand-in: it answers from what a test scripted into it, keeps the
-// callbacks it was given, and writes every call that does something into
-// the shared start-up call log ("Account.SignIn <name>"). Passwords never
-// reach the log. Main thread only.
+// (the Set function; null puts the default back), the default is a stand-in:
+// its social half goes to the program's social-network manager (provider
+// states, sign-ins, connecting, the change event and the video slot); the
+// rest answers from what a test scripted into it. It keeps the callbacks it
+// was given and writes every call that does something into the shared
+// start-up call log ("Account.SignIn <name>"). Passwords never reach the
+// log. Main thread only.
 #pragma once
 
 #include "Core/AsciiString.h"
+#include "Services/Social/SocialNetworkErrorType.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+
+namespace Pelvane
+{
+class SocialNetworkUser;
+}
 
 // The social providers by id.
 constexpr int32_t kGameCenterProviderId = 2;
@@ -144,14 +152,23 @@ public:
     void SetStatusCallback(StatusCallback callback) override;
     bool IsNetworkReachable() override { return reachable; }
 
-    // The start-up's social stand-in's current provider unless scripted.
+    // --- The social half, on the social-network manager
+    // The start-up's social networks' current provider.
     int32_t GetCurrentProviderId() override;
+    // Whether a provider of that id is registered and enabled.
     bool IsProviderAvailable(int32_t providerId) override;
+    // The online service's (4096) from the script, the others' from the
+    // manager.
     bool IsProviderSignedIn(int32_t providerId) override;
+    // Whether the current user's friends have loaded; false without one.
     bool GetCurrentUserLeaderboardAnswer(bool& canShow) override;
+    // Every provider of that id signs in with the name and password.
     void SignInProvider(int32_t providerId, const char* name, const char* password) override;
+    // The manager connects provider 2.
     void ConnectGameCenter() override;
-    void SetSocialCallbacks(const SocialCallbacks& given) override { callbacks = given; }
+    // Kept; the manager's change event and video slot reach providerChanged
+    // (the user's presence as the state) and videoId (the file text).
+    void SetSocialCallbacks(const SocialCallbacks& given) override;
     void SetPostCallback(PostCallback callback) override { postCallback = callback; }
     void SetPreferenceCallback(PreferenceCallback callback) override { preferenceCallback = callback; }
     void RefreshLeaderboardLists() override;
@@ -164,11 +181,6 @@ public:
     void RemoveLocalUser() { hasUser = false; }
     void SetReachable(bool value) { reachable = value; }
     void SetSignedIn(bool value) { signedIn = value; }
-    void SetCurrentProvider(int32_t providerId) { currentProvider = providerId; }
-    void SetProviderAvailable(int32_t providerId, bool available);
-    void SetProviderSignedIn(int32_t providerId, bool value);
-    // The current user's answer to showing leaderboards; none when unset.
-    void SetCurrentUserLeaderboardAnswer(bool canShow);
     // The account behind a sign-in: its starfruit and item counts, which a
     // completed sign-in puts into the wallet in place of the device's.
     void SetAccountStarfruit(int32_t amount) { accountStarfruit = amount; }
@@ -178,13 +190,11 @@ public:
     // with the id given and puts the account's wallet in place first.
     // False when no sign-in is pending.
     bool CompleteSignIn(int32_t code, const char* accountId = "account-1");
-    // Fires the social callbacks as the manager would.
+    // Fires the callbacks the manager does not carry yet.
     void ReportNews(int32_t code, NewsItem* item);
     void ReportPost(int32_t flag);
     void ReportNetworkPreference(int32_t preference);
-    void ReportProviderChanged(int32_t providerId, int32_t state);
     void ReportAccountRequest(int32_t a, int32_t b, int32_t c);
-    void ReportVideoId(const char* text);
 
     bool HasPendingSignIn() const { return signInPending; }
     const std::string& GetPendingName() const { return pendingName; }
@@ -196,29 +206,22 @@ public:
     const SocialCallbacks& GetSocialCallbacks() const { return callbacks; }
     PostCallback GetPostCallback() const { return postCallback; }
     PreferenceCallback GetPreferenceCallback() const { return preferenceCallback; }
-    // The password the fixed-account sign-in was given, and how often it ran.
-    const std::string& GetProviderPassword() const { return providerPassword; }
-    int32_t GetProviderSignInCount() const { return providerSignIns; }
 
 private:
+    void OnProviderChanged(Pelvane::SocialNetworkErrorType code, int providerId, Pelvane::SocialNetworkUser* user);
+    void OnVideo(bool notSeenBefore, const char* file, const char* link);
+
     bool providerPresent = false;
     bool hasUser = false;
     OnlineUser user;
     bool signedIn = false;
     bool reachable = false;
-    int32_t currentProvider = -1; // -1: the start-up's social stand-in's
-    std::map<int32_t, bool> available;
-    std::map<int32_t, bool> providerSignedIn;
-    bool hasLeaderboardAnswer = false;
-    bool leaderboardAnswer = false;
     int32_t accountStarfruit = 0;
     std::map<std::string, int32_t> accountItems;
     bool signInPending = false;
     std::string pendingName;
     std::string pendingPassword;
     int32_t signInCount = 0;
-    std::string providerPassword;
-    int32_t providerSignIns = 0;
     StatusCallback statusCallback = nullptr;
     SocialCallbacks callbacks;
     PostCallback postCallback = nullptr;

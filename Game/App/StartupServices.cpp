@@ -2,6 +2,7 @@
 
 #include "Core/Log.h"
 #include "Game/Session/Core/ScreenLayout.h"
+#include "IO/File.h"
 #include "Services/Framework/Provider_Default.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Framework/ServiceManagerConfig.h"
@@ -9,6 +10,7 @@
 #include "Services/Interfaces/AnalyticsService.h"
 #include "Services/Interfaces/Provider_URL.h"
 #include "Services/Interfaces/PushService.h"
+#include "Services/Social/SocialNetworkManager.h"
 
 #include <string_view>
 
@@ -36,6 +38,11 @@ void Record(const char* call)
 void Record(const char* call, const std::string& arguments)
 {
     RecordStartupCall(std::string(call) + " " + arguments);
+}
+
+Pelvane::SocialNetworkManager& Social()
+{
+    return Pelvane::SocialNetworkManager::GetInstance();
 }
 
 StartupGameUI defaultGameUI;
@@ -109,17 +116,26 @@ void SocialNetworks::LoadSettings(const char* settingsFile, const char* savePath
 {
     Record("Social.LoadSettings",
            Text(settingsFile) + " " + Text(savePath) + " " + Text(product) + " " + Text(platform));
+    // Nothing writes the saved settings yet: a missing file is the usual
+    // case, and the providers simply get none.
+    const bool saved = savePath != nullptr && Pelvane::File::Exists(savePath);
+    Social().LoadSettings(settingsFile, saved ? savePath : nullptr, product, platform);
 }
-void SocialNetworks::SecondSetup(int32_t value) { Record("Social.SecondSetup", std::to_string(value)); }
+void SocialNetworks::SecondSetup(int32_t value)
+{
+    Record("Social.SecondSetup", std::to_string(value));
+    Social().Initialise(value);
+}
 void SocialNetworks::SetCurrentProvider(int32_t providerId)
 {
-    currentProvider = providerId;
     Record("Social.SetCurrentProvider", std::to_string(providerId));
+    Social().SetCurrentProvider(providerId);
 }
-int32_t SocialNetworks::GetCurrentProviderId() { return currentProvider; }
+int32_t SocialNetworks::GetCurrentProviderId() { return Social().GetCurrentProviderId(); }
 void SocialNetworks::SetDeviceValue(const char* name, const char* value)
 {
     Record("Social.SetDeviceValue", Text(name) + "=" + Text(value));
+    Social().SetStoredValue(name != nullptr ? name : "", value != nullptr ? value : "");
 }
 void SocialNetworks::SetPostCallback() { Record("Social.SetPostCallback"); }
 bool SocialNetworks::HasPendingWork(int32_t) { return false; }
@@ -128,8 +144,8 @@ void SocialNetworks::WriteChangedDocuments() { Record("Social.WriteChangedDocume
 void SocialNetworks::ConfigureSupportButton() { Record("Social.ConfigureSupportButton"); }
 void SocialNetworks::ReleaseProviders()
 {
-    currentProvider = 0;
     Record("Social.ReleaseProviders");
+    Social().Shutdown();
 }
 
 // --- The service manager: the default drives the real one
@@ -304,5 +320,6 @@ void ResetStartupServices()
     SetPlaySetup(nullptr);
     SetMenuSetup(nullptr);
     SetLaterSessionParts(nullptr);
-    defaultSocial = SocialNetworks();
+    // The default's one piece of state is the manager's selection.
+    Social().SetCurrentProvider(0);
 }

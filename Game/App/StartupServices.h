@@ -13,7 +13,10 @@
 // so that the order of the start-up can be read back. Queries the frames
 // ask (the HUD, pending work, the aggregates) are not written. The service
 // manager's default is the exception: it drives the real manager, whose
-// state a check reads instead. Main thread only.
+// state a check reads instead. The social networks' default is written to
+// the log and drives the program's social-network manager as well (its
+// settings, set-up, current provider, stored values and shutdown). Main
+// thread only.
 #pragma once
 
 #include <cstddef>
@@ -76,21 +79,25 @@ public:
     virtual ~SocialNetworks() = default;
     // The news-changed, video-id, change-event and account callbacks.
     virtual void SetCallbacks();
+    // The manager reads the settings file; the saved settings only when the
+    // file exists.
     virtual void LoadSettings(const char* settingsFile, const char* savePath, const char* product,
                               const char* platform);
-    // The second set-up step (the game passes 0).
+    // The manager's Initialise (the game passes 0).
     virtual void SecondSetup(int32_t value);
     virtual void SetCurrentProvider(int32_t providerId);
-    // The current provider's id; 0 while none is set.
+    // The manager's current provider id (also when no provider has it); 0
+    // while none is set.
     virtual int32_t GetCurrentProviderId();
-    // The named device-value store.
+    // The manager's stored values (kept by the first provider that keeps
+    // them).
     virtual void SetDeviceValue(const char* name, const char* value);
     // The post-counted callback.
     virtual void SetPostCallback();
     // Whether the provider of that id (4096: the online service) has work
     // in flight that needs background frames.
     virtual bool HasPendingWork(int32_t providerId);
-    // Lets every social provider go (shutdown).
+    // Lets every social provider go (the manager's Shutdown).
     virtual void ReleaseProviders();
     // Starts the social providers: the online service, the games network
     // and the third start routine (the application's constructor).
@@ -100,9 +107,6 @@ public:
     virtual void WriteChangedDocuments();
     // Configures the online-support button from its settings.
     virtual void ConfigureSupportButton();
-
-protected:
-    int32_t currentProvider = 0;
 };
 
 // --- The service manager, its provider builders and aggregates

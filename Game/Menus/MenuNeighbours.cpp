@@ -11,6 +11,7 @@
 #include "Game/Waves/WaveManager.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/PushService.h"
+#include "Services/Social/SocialNetworkManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -268,22 +269,24 @@ int32_t MenuNeighbours::EvaluateHandFruit(const int32_t* types, int32_t count)
 
 bool MenuNeighbours::HasPlayerDashboard()
 {
-    return false;
+    return Pelvane::SocialNetworkManager::GetInstance().GetPlayerDashboard() != nullptr;
 }
 
 bool MenuNeighbours::IsDashboardSignedIn()
 {
-    return false;
+    Pelvane::PlayerDashboardForwarder* dashboard = Pelvane::SocialNetworkManager::GetInstance().GetPlayerDashboard();
+    return dashboard != nullptr && dashboard->IsPlayerSignedIn();
 }
 
 bool MenuNeighbours::HasDashboardRewardsCoverage()
 {
-    return false;
+    Pelvane::PlayerDashboardForwarder* dashboard = Pelvane::SocialNetworkManager::GetInstance().GetPlayerDashboard();
+    return dashboard != nullptr && dashboard->HasRewardCoverage();
 }
 
-const char* MenuNeighbours::GetDashboardValue(const char*)
+const char* MenuNeighbours::GetDashboardValue(const char* key)
 {
-    return nullptr;
+    return Pelvane::SocialNetworkManager::GetInstance().GetStoredValue(key != nullptr ? key : "");
 }
 
 void MenuNeighbours::SpawnEffect(const char* name, float x, float y)

@@ -13,8 +13,9 @@
 // real enough for the controllers to finish: each launch becomes a task of
 // the game's task list that hands the coins to their listener one by one,
 // each after its delay. The effects, sounds and shakes go to the session's
-// particle manager, sound pool and camera, and are logged too.
-// Main thread only.
+// particle manager, sound pool and camera, and are logged too. The prize
+// dashboard's questions go to the social-network manager's dashboard
+// forwarder and stored values. Main thread only.
 #pragma once
 
 #include "Core/Vector3.h"
@@ -107,11 +108,12 @@ public:
     // of count fruit types (-1 for an empty hand).
     virtual int32_t EvaluateHandFruit(const int32_t* types, int32_t count);
 
-    // --- The prize dashboard of the social-network manager
+    // --- The prize dashboard of the social-network manager (its
+    // forwarder: false without a provider of the dashboard)
     virtual bool HasPlayerDashboard();
     virtual bool IsDashboardSignedIn();
     virtual bool HasDashboardRewardsCoverage();
-    // The provider's text for a key, or null.
+    // The first provider's stored text for a key, or null.
     virtual const char* GetDashboardValue(const char* key);
 
     // --- Effects, sounds and camera

@@ -1,6 +1,6 @@
 #include "Game/Session/Core/SessionServices.h"
 
-#include "Game/Session/Core/SocialStandIn.h"
+#include "Game/Session/Core/SocialOnlineServices.h"
 
 namespace
 {
@@ -12,7 +12,7 @@ MenuServices defaultMenus;
 
 WaveService* waves = &defaultWaves;
 GameUI* ui = &defaultUI;
-// Null: no online layer, the social stand-in records what is reported.
+// Null: no online layer installed, the social-network manager serves.
 OnlineServices* online = nullptr;
 GameAppServices* app = &defaultApp;
 MenuServices* menus = &defaultMenus;
@@ -37,7 +37,7 @@ GameUI& GetGameUI()
 
 OnlineServices& GetOnlineServices()
 {
-    return online != nullptr ? *online : GetSocialStandIn();
+    return online != nullptr ? *online : GetSocialOnlineServices();
 }
 
 GameAppServices& GetGameAppServices()
@@ -95,7 +95,6 @@ void ResetSessionServices()
     waves = &defaultWaves;
     ui = &defaultUI;
     online = nullptr;
-    GetSocialStandIn().Forget();
     app = &defaultApp;
     menus = &defaultMenus;
 }

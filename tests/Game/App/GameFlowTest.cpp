@@ -34,6 +34,7 @@
 #include "UI/UIAnimation.h"
 #include "UI/UIManager.h"
 #include "UI/UIProjectConfig.h"
+#include "support/SocialRecording.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,19 @@ TEST_F(GameFlowTest, ToyVersusMakesItsBeltWhichRunsTheHudIntro)
               (Strings{"ResetStarfruitBonus()", "SetDashboardModeKey(default)",
                        "LoadFullscreenAd(KV_AFTER_GAME_FULLSCREEN)", "SetLocationRewardsAllowed(false)",
                        "CreateConveyorBelt()", "StartConveyorBeltIntro()"}));
+}
+
+// The start asks the prize-dashboard provider, through the social-network
+// manager's forwarder, for the score threshold of the mode's contest.
+TEST_F(GameFlowTest, AGameStartAsksTheDashboardProviderForTheModesThreshold)
+{
+    SocialRecording::InstallNetworks({new SocialFakes::DashboardNetwork()});
+    for (int32_t mode : {0, 2, 3, 6})
+        EXPECT_TRUE(StartNewGame(mode)) << mode;
+    EXPECT_EQ(SocialFakes::JournalOf("threshold"),
+              (Strings{"threshold PlayerDashboard classic_mode", "threshold PlayerDashboard arcade_mode",
+                       "threshold PlayerDashboard zen_mode", "threshold PlayerDashboard default"}));
+    SocialRecording::RemoveRecordingNetwork();
 }
 
 TEST_F(GameFlowTest, ArcadeThreeTimesAddsThirtyToComingSoon)

@@ -17,6 +17,8 @@
 #include "IO/CloudKeyValueStoreFile.h"
 #include "IO/SaveFolderTest.h"
 #include "IO/Settings.h"
+#include "Services/Social/SocialNetworkManager.h"
+#include "support/SocialRecording.h"
 #include "UI/ScriptTestSupport.h"
 #include "UI/UIAnimation.h"
 
@@ -74,6 +76,7 @@ protected:
         game_work.Reset();
         ResetOnlineAccount();
         ResetStartupServices();
+        SocialRecording::RemoveRecordingNetwork();
         ClearStartupCalls();
         RemoveOnlineLogin();
         settings.Parse("login_backup_placeholder = Tamarind\n");
@@ -92,6 +95,7 @@ protected:
         RemoveOnlineLogin();
         ResetOnlineAccount();
         ResetStartupServices();
+        SocialRecording::RemoveRecordingNetwork();
         Pelvane::Settings::SetInstance(nullptr);
         game_work.Reset();
         SaveFolderTest::TearDown();
@@ -505,16 +509,18 @@ TEST_F(OnlineLoginTest, TheSupportButtonTakesOnlyStringSettingsOfTheCataloguePro
 TEST_F(OnlineLoginTest, TheFixedAccountSignsInOnlyWithItsSettingAndNeverLogsIt)
 {
     const char* const secret = "Qx7#pLm9!rTz2&w";
+    // The fixed account's network, as the social-network manager holds it.
+    SocialRecording::InstallRecordingNetwork(SocialRecording::kGameSettings, kFixedAccountProviderId, "Fixed");
+    const auto logins = [] { return SocialRecording::JournalAfter("login Fixed "); };
     OnFixedAccountRequest(0, 1, 4, 1);
-    EXPECT_EQ(account().GetProviderSignInCount(), 0);
+    EXPECT_TRUE(logins().empty());
 
     settings.Parse((std::string("fixed_account_password = ") + secret + "\n").c_str());
     for (const auto& args : {std::vector<int32_t>{1, 4, 0}, {0, 4, 1}, {1, 2, 1}})
         OnFixedAccountRequest(0, args[0], args[1], args[2]);
-    EXPECT_EQ(account().GetProviderSignInCount(), 0);
+    EXPECT_TRUE(logins().empty());
     OnFixedAccountRequest(0, 1, 4, 1);
-    EXPECT_EQ(account().GetProviderSignInCount(), 1);
-    EXPECT_EQ(account().GetProviderPassword(), secret);
+    EXPECT_EQ(logins(), std::vector<std::string>{std::string("Quendavoruser ") + secret});
     EXPECT_EQ(CallsNamed("Account.SignInProvider 4 Quendavoruser"), 1u);
     EXPECT_EQ(AllLines().find(secret), std::string::npos);
 }
@@ -532,21 +538,25 @@ TEST_F(OnlineLoginTest, TheNetworkPreferenceIsAppliedAtOnceWithoutASocialNetwork
     EXPECT_FALSE(IsNetworkPreferencePending());
     EXPECT_EQ(CallsNamed("Play.OnNetworkPreferenceChanged 0"), 1u);
 
-    // Game Center available and the player in: it is asked, unless silent.
-    account().SetProviderAvailable(kGameCenterProviderId, true);
+    // Game Center registered (and so available) and the player in: it is
+    // asked to connect, unless silent.
+    SocialRecording::InstallRecordingNetwork();
     SetNetworkOptOut(false);
     CheckNetworkPreference(true);
     EXPECT_TRUE(IsNetworkPreferencePending());
-    EXPECT_EQ(CallsNamed("Account.ConnectGameCenter"), 0u);
+    EXPECT_TRUE(SocialFakes::JournalOf("connect").empty());
     CheckNetworkPreference(false);
+    EXPECT_EQ(SocialFakes::JournalOf("connect"), std::vector<std::string>{"connect GameCenter"});
     EXPECT_EQ(CallsNamed("Account.ConnectGameCenter"), 1u);
 
     // Game Center's answer: signed in (state 1) means not opted out.
     account().ReportNetworkPreference(0);
     EXPECT_FALSE(GetNetworkOptOut());
     EXPECT_FALSE(IsNetworkPreferencePending());
+    // The manager's change event: Game Center without a local user.
     CheckNetworkPreference(false);
-    account().ReportProviderChanged(kGameCenterProviderId, 0);
+    Pelvane::SocialNetworkManager::GetInstance().ProviderChanged.Fire(Pelvane::SocialNetworkErrorNone,
+                                                                      kGameCenterProviderId, nullptr);
     EXPECT_TRUE(GetNetworkOptOut());
     EXPECT_FALSE(IsNetworkPreferencePending());
 }
@@ -572,7 +582,7 @@ TEST_F(OnlineLoginTest, InstalledTheStartUpCallsReachTheLoginAndAreStillLogged)
     // The video id and a counted post.
     SaveData save;
     game_work.saveData = &save;
-    account().ReportVideoId("vid-9");
+    Pelvane::SocialNetworkManager::GetInstance().GetVideoCallback().Call(true, "vid-9", "link");
     EXPECT_STREQ(game_work.tollamerVidId.Get().CStr(), "vid-9");
     account().ReportPost(1);
     account().ReportPost(0);

@@ -6,7 +6,6 @@
 
 #include "Game/Menus/MenuNeighbours.h"
 #include "Game/Menus/ResultsHost.h"
-#include "Game/Session/Core/SocialStandIn.h"
 #include "support/GameSessionReset.h"
 #include "UI/Component.h"
 #include "UI/ComponentScreen.h"
@@ -61,7 +60,6 @@ protected:
         ResetGameSession();
         ClearMenuCalls();
         ResetDefaultMenuNeighbours();
-        GetSocialStandIn().Forget();
         ui.Shutdown();
         KestUI::UIProjectConfig config;
         config.createsSimple2D = false;

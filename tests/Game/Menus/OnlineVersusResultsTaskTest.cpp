@@ -5,6 +5,7 @@
 #include "Game/Menus/ResultsTask.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "MenusTestSupport.h"
+#include "support/SocialRecording.h"
 
 #include <climits>
 
@@ -19,6 +20,7 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
+        SocialRecording::InstallRecordingNetwork();
         game_work.gameMode = 6;
         game_work.saveData = &save;
         ClearVersusFinalFlags();
@@ -34,6 +36,7 @@ protected:
     void TearDown() override
     {
         game_work.saveData = nullptr;
+        SocialRecording::RemoveRecordingNetwork();
         Fixture::TearDown();
     }
 
@@ -58,9 +61,9 @@ protected:
 
     bool Posted(const char* board) const
     {
-        for (const SocialStandIn::SubmittedScore& submitted : GetSocialStandIn().GetSubmittedScores())
+        for (const std::string& submitted : SocialRecording::SubmittedScores())
         {
-            if (submitted.board == Pelvane::AsciiString(board))
+            if (submitted.rfind(std::string(board) + " ", 0) == 0)
                 return true;
         }
         return false;

@@ -1,7 +1,10 @@
 // The prize dashboard's questions: no dashboard answers 0 and the fallback
-// targets; a dashboard's values by the mode's contest key.
+// targets; a dashboard's values by the mode's contest key; the default
+// neighbours ask the social-network manager's dashboard and stored values.
 #include "Game/Menus/MenuNeighbours.h"
 #include "Game/Menus/PrizeDashboard.h"
+#include "Services/Social/SocialNetworkManager.h"
+#include "support/SocialRecording.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +35,11 @@ public:
 class PrizeDashboardTest : public testing::Test
 {
 protected:
-    void TearDown() override { SetMenuNeighbours(nullptr); }
+    void TearDown() override
+    {
+        SetMenuNeighbours(nullptr);
+        SocialRecording::RemoveRecordingNetwork();
+    }
     Dashboard dashboard;
 };
 
@@ -72,6 +79,26 @@ TEST_F(PrizeDashboardTest, TheTargetIsTheValueOfTheModesContestKey)
     EXPECT_EQ(GetPrizeDashboardScoreTarget(1), 0);
     dashboard.values.erase("default");
     EXPECT_EQ(GetPrizeDashboardScoreTarget(5), 1000);
+}
+
+TEST_F(PrizeDashboardTest, TheDefaultAsksTheManagersDashboardProviderAndStoredValues)
+{
+    auto* values =
+        new SocialFakes::RecordingNetwork(2, "GameCenter", {Pelvane::SocialNetworkManager::kStoredValueFeature});
+    auto* prizes = new SocialFakes::DashboardNetwork();
+    SocialRecording::InstallNetworks({values, prizes});
+
+    EXPECT_EQ(PrizeDashboardIsSignedIn(), 0);
+    prizes->dashboard->signedIn = true;
+    EXPECT_EQ(PrizeDashboardIsSignedIn(), 1);
+    EXPECT_EQ(PrizeDashboardHasRewardsCoverage(), 0);
+    prizes->dashboard->coverage = true;
+    EXPECT_EQ(PrizeDashboardHasRewardsCoverage(), 1);
+
+    EXPECT_EQ(GetPrizeDashboardScoreTarget(2), 5000) << "no value stored yet";
+    values->SetStoredValue("arcade_mode", "6200");
+    EXPECT_EQ(GetPrizeDashboardScoreTarget(2), 6200);
+    EXPECT_EQ(GetPrizeDashboardScoreTarget(0), 1000);
 }
 
 } // namespace

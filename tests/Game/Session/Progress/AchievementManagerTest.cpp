@@ -10,17 +10,19 @@
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
-#include "Game/Session/Core/SocialStandIn.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "IO/TempFolder.h"
 #include "support/LogCapture.h"
+#include "support/SocialRecording.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +30,9 @@
 
 namespace
 {
+
+// The social ids the tests below report.
+constexpr const char* kSessionSocialSettings = "tests/fixtures/social/session.xml";
 
 uint32_t Hash(const char* text)
 {
@@ -101,6 +106,7 @@ protected:
 
     void TearDown() override
     {
+        SocialRecording::RemoveRecordingNetwork();
         AchievementManager::GetInstance().Clear();
         Fruit::UnloadInfo();
         game_work.saveData = nullptr;
@@ -589,14 +595,13 @@ TEST_F(AchievementManagerTest, BannerReportAndMarkUnlocked)
     EXPECT_EQ(app.banners[0].kind, 1);
     EXPECT_EQ(app.banners[1].kind, 2);
 
+    // Only an achievement with a social id reaches the network: the others
+    // go to the fallback handle, which no network has.
+    SocialRecording::InstallRecordingNetwork(kSessionSocialSettings);
     m.ReportAchievement("1001");
     m.ReportAchievement("1002");
     m.ReportAchievement("9999");
-    const auto& reported = GetSocialStandIn().GetReportedAchievements();
-    ASSERT_EQ(reported.size(), 3u);
-    EXPECT_STREQ(reported[0].CStr(), "kv.first");
-    EXPECT_STREQ(reported[1].CStr(), "");
-    EXPECT_STREQ(reported[2].CStr(), "");
+    EXPECT_EQ(SocialRecording::ReportedAchievements(), std::vector<std::string>{"kv.first 1"});
 
     // Bought in the store: unlocked without a banner, never earned again.
     m.MarkUnlocked(Hash("blade_red"));
@@ -616,13 +621,13 @@ TEST_F(AchievementManagerTest, EarnedAchievementTravelsThroughTheQueue)
     Load(R"(<achievement id="1008" social_id="kv.bombs" name="Bombs" type="SPECIFIC" specific_type="bombs_hit" total="1"/>
             <achievement id="blade_red" name="Red Blade" type="SPECIFIC" specific_type="crit" total="1"/>)");
     const float dt = 1.0f / 60.0f;
+    SocialRecording::InstallRecordingNetwork(kSessionSocialSettings);
     save.AddValue("bombs_hit", Hash("bombs_hit"), 1, false, true);
     ASSERT_EQ(save.GetAchievementState(Hash("1008")), 2);
-    EXPECT_TRUE(GetSocialStandIn().GetReportedAchievements().empty());
+    EXPECT_TRUE(SocialRecording::ReportedAchievements().empty());
 
     save.Tick(dt);
-    ASSERT_EQ(GetSocialStandIn().GetReportedAchievements().size(), 1u);
-    EXPECT_STREQ(GetSocialStandIn().GetReportedAchievements()[0].CStr(), "kv.bombs");
+    EXPECT_EQ(SocialRecording::ReportedAchievements(), std::vector<std::string>{"kv.bombs 1"});
     ASSERT_EQ(app.banners.size(), 1u);
     EXPECT_EQ(app.banners[0].text, "Bombs");
 
@@ -643,6 +648,26 @@ TEST_F(AchievementManagerTest, EarnedAchievementTravelsThroughTheQueue)
     save.AddValue("crit", Hash("crit"), 1, false, true);
     save.Tick(dt);
     EXPECT_EQ(menus.unlocked, std::vector<uint32_t>{Hash("blade_red")});
-    EXPECT_EQ(GetSocialStandIn().GetReportedAchievements().size(), 1u);
+    EXPECT_EQ(SocialRecording::ReportedAchievements().size(), 1u);
     EXPECT_EQ(app.banners.back().kind, 2);
+}
+
+// The end of a classic game of 120 with the game's own achievement list and
+// social settings: the score reaches the classic board of the network and,
+// on the next tick, the achievement it earned reaches the network complete.
+TEST_F(AchievementManagerTest, AGameEndsScoreAndAchievementReachTheSocialNetwork)
+{
+    std::ifstream list(PELVANE_SOURCE_DIR "/Data/Config/achievementList.xml", std::ios::binary);
+    WriteText("Config/achievementList.xml", std::string(std::istreambuf_iterator<char>(list), {}));
+    AchievementManager::GetInstance().Load();
+    SocialRecording::InstallRecordingNetwork();
+
+    game_work.gameMode = 0;
+    app.score = 120;
+    GameTask::RecordGameEnd();
+    EXPECT_EQ(SocialRecording::SubmittedScores(), std::vector<std::string>{"CLASSIC_SCORES 120"});
+    EXPECT_TRUE(SocialRecording::ReportedAchievements().empty()) << "announced on the next tick";
+
+    save.Tick(1.0f / 60.0f);
+    EXPECT_EQ(SocialRecording::ReportedAchievements(), std::vector<std::string>{"kivastorel.classic_100 100"});
 }

@@ -1,0 +1,82 @@
+// The session's default online services on the program's social-network
+// manager: the background frame runs the service manager and the social
+// providers, the render step sees a provider's screen on top, and the
+// sign-in and view questions go to the providers.
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Core/SocialOnlineServices.h"
+#include "support/ServiceFakes.h"
+#include "support/SocialRecording.h"
+
+#include <gtest/gtest.h>
+
+using namespace Pelvane;
+
+namespace
+{
+
+class SocialOnlineServicesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetOnlineServices(nullptr);
+        network = SocialRecording::InstallRecordingNetwork();
+    }
+    void TearDown() override { SocialRecording::RemoveRecordingNetwork(); }
+
+    SocialFakes::RecordingNetwork* network = nullptr;
+};
+
+} // namespace
+
+TEST_F(SocialOnlineServicesTest, TheBackgroundFrameUpdatesTheServiceManagerAndTheSocialProviders)
+{
+    ServiceManager& manager = ServiceManager::GetInstance();
+    manager.Initialise("no-such-folder/", "1.0.0");
+    manager.AddProvider(new ServiceFakes::RecordingProvider(manager.GetBackend(), "Provider_A", true));
+    manager.InitialiseProviders();
+    ServiceFakes::Journal().clear();
+
+    RunTaskFrame(1.0f / 60.0f, false);
+    EXPECT_EQ(ServiceFakes::Journal(), (std::vector<std::string>{"update Provider_A provider", "update Provider_A"}));
+    EXPECT_EQ(SocialFakes::JournalOf("update"), std::vector<std::string>{"update GameCenter"});
+
+    // Start over without the test's provider.
+    manager.Initialise("no-such-folder/", "1.0.0");
+}
+
+TEST_F(SocialOnlineServicesTest, OverlaySignInAndViewsAreTheProvidersAnswers)
+{
+    OnlineServices& online = GetOnlineServices();
+    ASSERT_EQ(&online, &GetSocialOnlineServices());
+    EXPECT_FALSE(online.IsOverlayShowing());
+    network->showing = true;
+    EXPECT_TRUE(online.IsOverlayShowing());
+
+    EXPECT_FALSE(online.IsProviderSignedIn(SocialRecording::kNetworkId));
+    network->SetSignedIn(true);
+    EXPECT_TRUE(online.IsProviderSignedIn(SocialRecording::kNetworkId));
+    EXPECT_FALSE(online.IsProviderSignedIn(4096));
+
+    // A view kind the network does not declare goes nowhere.
+    online.ShowProviderView(2);
+    EXPECT_TRUE(SocialFakes::JournalOf("view").empty());
+    network->SetSupportsFeature(2, true);
+    online.ShowProviderView(2);
+    EXPECT_EQ(SocialFakes::JournalOf("view"), std::vector<std::string>{"view GameCenter 2 -"});
+}
+
+TEST_F(SocialOnlineServicesTest, ScoresAndAchievementsGoByNameAndUnknownNamesReachNoBoard)
+{
+    OnlineServices& online = GetOnlineServices();
+    online.SubmitScore("ZEN_SCORES", 77);
+    online.SubmitScore("NO_SUCH_BOARD", 5);
+    online.SubmitScore(nullptr, 6);
+    online.ReportAchievement("kivastorel.rainbow");
+    online.ReportAchievement("kivastorel.rainbow"); // complete already: not sent again
+    online.ReportAchievement("no.such.achievement");
+    online.ReportAchievement(nullptr);
+    EXPECT_EQ(SocialRecording::SubmittedScores(), std::vector<std::string>{"ZEN_SCORES 77"});
+    EXPECT_EQ(SocialRecording::ReportedAchievements(), std::vector<std::string>{"kivastorel.rainbow 3"});
+}
