@@ -4,6 +4,10 @@
 #include "Services/Social/AchievementHandle.h"
 #include "Services/Social/LeaderboardHandle.h"
 #include "Services/Social/SocialNetworkManager.h"
+#include "Services/Store/ProductCatalogue.h"
+#include "Services/Store/StoreProduct.h"
+
+#include <charconv>
 
 namespace
 {
@@ -48,6 +52,19 @@ void SocialOnlineServices::SubmitScore(const char* board, int64_t score)
 void SocialOnlineServices::ReportAchievement(const char* socialId)
 {
     Social().GetAchievement(socialId != nullptr ? socialId : "")->Complete();
+}
+
+bool SocialOnlineServices::GetStoreEnabled(bool& enabled)
+{
+    const Pelvane::StoreProduct* product = Pelvane::ProductCatalogue::GetInstance().FindProduct(kStoreProduct);
+    if (product == nullptr || product->IsPurchased())
+        return false;
+    // Parameters that are no number count as 0.
+    const std::string& text = product->customParameters;
+    long long value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    enabled = value != 0;
+    return true;
 }
 
 SocialOnlineServices& GetSocialOnlineServices()

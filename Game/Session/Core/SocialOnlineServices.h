@@ -26,6 +26,12 @@ public:
     // The achievement of that name is completed at every provider that has
     // it (a name the settings do not define reaches none).
     void ReportAchievement(const char* socialId) override;
+    // Product kStoreProduct's parameters read as a whole number, non-zero
+    // meaning on; false (the flag left alone) while the catalogue lacks the
+    // product or it was bought.
+    bool GetStoreEnabled(bool& enabled) override;
+
+    static constexpr const char* kStoreProduct = "60004";
 };
 
 // The online services the session falls back to (GetOnlineServices with

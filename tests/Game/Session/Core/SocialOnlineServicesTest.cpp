@@ -5,6 +5,8 @@
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Core/SocialOnlineServices.h"
+#include "Services/Store/ProductCatalogue.h"
+#include "Services/Store/StoreProduct.h"
 #include "support/ServiceFakes.h"
 #include "support/SocialRecording.h"
 
@@ -79,4 +81,39 @@ TEST_F(SocialOnlineServicesTest, ScoresAndAchievementsGoByNameAndUnknownNamesRea
     online.ReportAchievement(nullptr);
     EXPECT_EQ(SocialRecording::SubmittedScores(), std::vector<std::string>{"ZEN_SCORES 77"});
     EXPECT_EQ(SocialRecording::ReportedAchievements(), std::vector<std::string>{"kivastorel.rainbow 3"});
+}
+
+TEST_F(SocialOnlineServicesTest, TheFruitStoreFlagIsTheStoreProductsParameterWhileItIsListedAndNotBought)
+{
+    bool enabled = true;
+    ProductCatalogue& catalogue = ProductCatalogue::GetInstance();
+    if (catalogue.FindProduct(SocialOnlineServices::kStoreProduct) == nullptr)
+    {
+        EXPECT_FALSE(GetSocialOnlineServices().GetStoreEnabled(enabled)) << "no product, no answer";
+        StoreProduct record;
+        record.SetCatalogueId(SocialOnlineServices::kStoreProduct);
+        catalogue.AddProduct(&record);
+    }
+    StoreProduct* product = catalogue.FindProduct(SocialOnlineServices::kStoreProduct);
+    ASSERT_NE(product, nullptr);
+    const struct
+    {
+        const char* parameters;
+        bool purchased;
+        bool answered;
+        bool enabled;
+    } cases[] = {
+        {"1", false, true, true},  {"0", false, true, false}, {"", false, true, false},
+        {"x", false, true, false}, {"7", true, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        product->customParameters = c.parameters;
+        product->purchased = c.purchased;
+        enabled = !c.enabled;
+        EXPECT_EQ(GetSocialOnlineServices().GetStoreEnabled(enabled), c.answered) << c.parameters;
+        EXPECT_EQ(enabled, c.answered ? c.enabled : !c.enabled) << c.parameters;
+    }
+    // Bought: later tests of this program see no store flag.
+    product->purchased = true;
 }
