@@ -166,6 +166,19 @@ void RenderDeviceGLES::SetDepthTest(bool enabled)
         glDisable(GL_DEPTH_TEST);
 }
 
+void RenderDeviceGLES::SetDrawsHidden(bool hidden)
+{
+    if (hidden)
+    {
+        glScissor(0, 0, 0, 0);
+        glEnable(GL_SCISSOR_TEST);
+    }
+    else
+    {
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
 void RenderDeviceGLES::SetDepthWrite(bool enabled)
 {
     depthWrite = enabled;

@@ -42,6 +42,8 @@ public:
     void SetColour(const Colour& colour) override;
 
     void SetDepthTest(bool enabled) override;
+    // A scissor of no area: the driver drops the draws before rasterising.
+    void SetDrawsHidden(bool hidden) override;
     void SetDepthWrite(bool enabled) override;
     void SetDepthFunc(uint32_t func) override;
     void SetAlphaTest(bool enabled) override;
