@@ -284,8 +284,12 @@ TEST_F(SoundRun, SwitchesShowTheSavedSettingsAndTheMusicObeysThem)
     const std::string pauseSound = "music_soundButtons.soundButton";
     const std::string pauseMusic = "music_soundButtons.musicButton";
 
-    // 1. A new save: on, music heard; a tap on each switch turns it off.
-    const LaunchResult first = Launch("first", 180, Tap(80, kTitleSound) + Tap(90, kTitleMusic));
+    // 1. A new save: on, music heard; a tap on each switch turns it off. The
+    // wave writer records in real time while the headless frames run
+    // unpaced, so the run goes on for many frames after the switch: enough
+    // wall time for the fade and the silence after it however fast the
+    // frames are drawn.
+    const LaunchResult first = Launch("first", 420, Tap(80, kTitleSound) + Tap(90, kTitleMusic));
     const auto title1 = SwitchesShown(first.trace, "mainscreen");
     EXPECT_EQ(Kinds(title1), (KindMap{{sound, "switch-on"}, {music, "switch-on"}}));
     EXPECT_TRUE(Hits(kTitleSound, title1, sound) && Hits(kTitleMusic, title1, music)) << "the taps miss the switches";
@@ -294,7 +298,7 @@ TEST_F(SoundRun, SwitchesShowTheSavedSettingsAndTheMusicObeysThem)
     EXPECT_EQ(CountAfterShow(first.trace, "mainscreen", "command", {"GameOption", "ToggleMusic"}), 1u);
     EXPECT_GT(LoudestWindow(first.wave), kAudible) << "no music on the title menu";
     // Switched off, the music fades within a fifth of a second of play and
-    // the 80 frames after it are silent.
+    // the frames after it are silent.
     EXPECT_GT(TrailingSilence(first.wave), 0.2) << "the music played on after it was switched off";
     EXPECT_EQ(SavedCounter(folder / "save", "soundOff"), 1);
     EXPECT_EQ(SavedCounter(folder / "save", "musicOff"), 1);
