@@ -36,6 +36,15 @@ private:
     RenderDevice& device;
 };
 
+// Whether every one of count RGBA8 pixels has alpha 255.
+bool EveryAlphaOpaque(const uint8_t* pixels, uint32_t count)
+{
+    uint8_t all = 0xFF;
+    for (uint32_t i = 0; i < count; ++i)
+        all &= pixels[i * 4 + 3];
+    return all == 0xFF;
+}
+
 void ClearGLErrors()
 {
     // Several error flags may be set at once; each call clears one.
@@ -232,6 +241,13 @@ bool Texture2D::Upload()
 
     uint32_t size = 0;
     const uint8_t* bytes = upload->GetLevel(0, 0, size);
+    opaquePixels = 0;
+    if (hasAlpha == 0)
+        opaquePixels = 1;
+    else if (entry->format.family == PixelFamilyUncompressed && entry->glFormat == GL_RGBA &&
+             entry->glType == GL_UNSIGNED_BYTE && bytes != nullptr &&
+             size >= uint32_t(upload->width) * upload->height * 4)
+        opaquePixels = EveryAlphaOpaque(bytes, uint32_t(upload->width) * upload->height) ? 1 : 0;
     ClearGLErrors();
     // Rows are tightly packed whatever their byte width.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -115,7 +115,7 @@ void DrawHelpers::DrawPrimitives(const MeshVertex* vertices, uint32_t count, uin
     device.SetColour(Colour::White);
     Texture* bound = Texture::GetCurrent();
     ShaderManager& shaders = ShaderManager::GetInstance();
-    shaders.UseProgram(bound != nullptr ? RenderDeviceGLES::ProgramUnlit : RenderDeviceGLES::ProgramUnlitNoTexture);
+    shaders.UseProgram(RenderDeviceGLES::GetInstance().GetUnlitProgram(bound != nullptr));
     device.SetBlendEnabled(!(blendFlag == 0 && bound != nullptr && bound->transparency == 0));
 
     const ShaderProgram* program = shaders.GetCurrentProgram();

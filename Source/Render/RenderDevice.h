@@ -127,6 +127,9 @@ public:
     float GetVerticalFit(uint32_t textureHeight) const;
 
     virtual void ClearDepth() {}
+    // While hidden, draws reach no pixel (nor depth): for what a later
+    // opaque picture covers whole. Clears are the frame's, outside it.
+    virtual void SetDrawsHidden(bool) {}
     virtual void SetClearColour(const Colour& colour) = 0;
     virtual void SetSceneColour(uint32_t packed) { sceneColour = packed; }
     virtual uint32_t GetSceneColour() const { return sceneColour; }

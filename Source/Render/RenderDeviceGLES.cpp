@@ -97,8 +97,25 @@ void RenderDeviceGLES::Initialise(int32_t, int32_t, int32_t)
     shaders.GetProgram("gles1_vertex_unlit", ProgramUnlit, nullptr);
     shaders.GetProgram("gles1_vertex_unlit_notexture", ProgramUnlitNoTexture, nullptr);
     shaders.GetProgram("gles1_vertex_simple2d", ProgramSimple2D, nullptr);
+    const std::vector<AsciiString> withoutAlphaTest{AsciiString("NO_ALPHA_TEST")};
+    const char* const unlitNames[2] = {"gles1_vertex_unlit_notexture", "gles1_vertex_unlit"};
+    for (int textured = 0; textured < 2; ++textured)
+    {
+        const ShaderProgram* program =
+            shaders.GetProgram(unlitNames[textured], ShaderManager::AutomaticNumber, &withoutAlphaTest);
+        unlitWithoutAlphaTest[textured] =
+            program != nullptr && program->program != ShaderProgram::NoHandle ? program->number : -1;
+    }
     // And the 2-D program's variants the batcher draws with.
     Simple2D::GetInstance().PreparePrograms();
+}
+
+int32_t RenderDeviceGLES::GetUnlitProgram(bool textured) const
+{
+    const int32_t variant = unlitWithoutAlphaTest[textured ? 1 : 0];
+    if (variant >= 0 && (!alphaTest || alphaFunc == CompareAlways))
+        return variant;
+    return textured ? ProgramUnlit : ProgramUnlitNoTexture;
 }
 
 void RenderDeviceGLES::Shutdown()
@@ -164,6 +181,19 @@ void RenderDeviceGLES::SetDepthTest(bool enabled)
         glEnable(GL_DEPTH_TEST);
     else
         glDisable(GL_DEPTH_TEST);
+}
+
+void RenderDeviceGLES::SetDrawsHidden(bool hidden)
+{
+    if (hidden)
+    {
+        glScissor(0, 0, 0, 0);
+        glEnable(GL_SCISSOR_TEST);
+    }
+    else
+    {
+        glDisable(GL_SCISSOR_TEST);
+    }
 }
 
 void RenderDeviceGLES::SetDepthWrite(bool enabled)

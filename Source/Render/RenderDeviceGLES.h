@@ -34,6 +34,12 @@ public:
     static constexpr int32_t ProgramUnlitNoTexture = 2;
     static constexpr int32_t ProgramSimple2D = 3;
 
+    // The unlit program to draw with now, textured or not: while the alpha
+    // test lets every fragment pass, the variant without the test (loaded
+    // by Initialise), which draws the same pixels for less; otherwise, or
+    // when that variant did not load, ProgramUnlit or ProgramUnlitNoTexture.
+    int32_t GetUnlitProgram(bool textured) const;
+
     void Initialise(int32_t a, int32_t b, int32_t c) override;
     void BeginFrame() override;
     void EndScene() override;
@@ -42,6 +48,8 @@ public:
     void SetColour(const Colour& colour) override;
 
     void SetDepthTest(bool enabled) override;
+    // A scissor of no area: the driver drops the draws before rasterising.
+    void SetDrawsHidden(bool hidden) override;
     void SetDepthWrite(bool enabled) override;
     void SetDepthFunc(uint32_t func) override;
     void SetAlphaTest(bool enabled) override;
@@ -111,6 +119,9 @@ private:
     // Shutdown ran: the resources wait for a new context.
     bool contextLost = false;
     mutable int retina = -1; // -1 until asked
+    // The unlit programs without the alpha test (no texture, textured);
+    // -1 when they did not load.
+    int32_t unlitWithoutAlphaTest[2] = {-1, -1};
 };
 
 } // namespace Pelvane

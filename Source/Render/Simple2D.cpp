@@ -438,7 +438,7 @@ void Simple2D::DrawRecord(const Simple2DDrawRecord& record)
     renderTransforms.Apply(true);
 
     ShaderManager& shaders = ShaderManager::GetInstance();
-    shaders.UseProgram(texture ? RenderDeviceGLES::ProgramUnlit : RenderDeviceGLES::ProgramUnlitNoTexture);
+    shaders.UseProgram(RenderDeviceGLES::GetInstance().GetUnlitProgram(static_cast<bool>(texture)));
     const ShaderProgram* program = shaders.GetCurrentProgram();
     if (program == nullptr)
         return;
@@ -669,7 +669,7 @@ void Simple2D::DrawBatches(LayerState& state)
         if (layerSpace && !ownWorld && (plainUV || !textured))
             number = LayerSpaceProgram(textured, alphaTest);
         if (number < 0)
-            number = textured ? RenderDeviceGLES::ProgramUnlit : RenderDeviceGLES::ProgramUnlitNoTexture;
+            number = RenderDeviceGLES::GetInstance().GetUnlitProgram(textured);
         shaders.UseProgram(number);
         const ShaderProgram* program = shaders.GetCurrentProgram();
         if (program == nullptr || batch.count == 0)

@@ -42,6 +42,9 @@ public:
 
     // Non-zero: the texture needs blending.
     uint32_t transparency = 1;
+    // Every pixel of the uploaded picture is opaque (alpha 255), as found
+    // when it was uploaded; 0 when unknown.
+    uint32_t opaquePixels = 0;
     // Non-zero: a batched draw of this texture is queued without a texture.
     uint32_t batchWithoutTexture = 0;
     // The GL texture name, 0 while not uploaded.

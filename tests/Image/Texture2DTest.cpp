@@ -169,6 +169,40 @@ TEST_F(Texture2DTest, ChangedSourcePixelsUploadAtOnce)
     EXPECT_TRUE(Near(Pixel(32, 32), 0, 0, 255));
 }
 
+TEST_F(Texture2DTest, UploadTellsWhetherEveryPixelIsOpaque)
+{
+    std::vector<uint8_t> lastSeeThrough = Solid(16, {9, 9, 9, 255});
+    lastSeeThrough[63] = 254;
+    const struct
+    {
+        const char* what;
+        PixelFormat format;
+        std::vector<uint8_t> pixels;
+        uint32_t opaque;
+    } cases[] = {
+        {"RGBA, every alpha 255", PixelFormatRGBA8, Solid(16, {9, 9, 9, 255}), 1},
+        {"RGBA, the last alpha 254", PixelFormatRGBA8, lastSeeThrough, 0},
+        {"RGB, no alpha at all", PixelFormatRGB8, Solid(16, {9, 9, 9}), 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SmartPtr<MemoryBlockTextureSource> source = MakeSource(c.format, 4, 4, c.pixels, 0);
+        SmartPtr<Texture2D> texture = Texture2D::CreateFromSource(source.Get());
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->opaquePixels, c.opaque);
+    }
+
+    // New pixels are looked at again when they upload.
+    std::vector<uint8_t> pixels = Solid(16, {9, 9, 9, 255});
+    SmartPtr<MemoryBlockTextureSource> source = MakeSource(PixelFormatRGBA8, 4, 4, pixels, 0);
+    SmartPtr<Texture2D> texture = Texture2D::CreateFromSource(source.Get());
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->opaquePixels, 1u);
+    source->SetData(lastSeeThrough.data(), uint32_t(lastSeeThrough.size()), 0);
+    EXPECT_EQ(texture->opaquePixels, 0u);
+}
+
 TEST_F(Texture2DTest, CompressedPictureDrawsWhetherTakenOrConverted)
 {
     // One DXT1 block: c0 = c1 = pure red (5:6:5), every index 0.

@@ -117,7 +117,22 @@ TEST_F(DrawHelpersTest, ImmediateQuadDrawsAtOnceAndUnbindsTheTexture)
     // Untextured geometry is always blended.
     DrawHelpers::DrawQuad(Colour{0, 0, 255, 128}, nullptr);
     EXPECT_TRUE(device.GetBlendEnabled());
-    EXPECT_EQ(ShaderManager::GetInstance().GetCurrentNumber(), RenderDeviceGLES::ProgramUnlitNoTexture);
+    EXPECT_EQ(ShaderManager::GetInstance().GetCurrentNumber(), device.GetUnlitProgram(false));
+}
+
+TEST_F(DrawHelpersTest, HiddenDrawsReachNoPixelUntilShownAgain)
+{
+    auto* texture = new TestTexture(Colour{0, 255, 255, 255}); // yellow
+    SmartPtr<Texture> held(texture);
+    device.SetDrawsHidden(true);
+    texture->Bind();
+    DrawHelpers::DrawQuad(Colour::White, nullptr);
+    EXPECT_EQ(gl->ReadPixel(32, 32), (Pixel{0, 0, 0, 255}));
+
+    device.SetDrawsHidden(false);
+    texture->Bind();
+    DrawHelpers::DrawQuad(Colour::White, nullptr);
+    EXPECT_EQ(gl->ReadPixel(32, 32), (Pixel{255, 255, 0, 255}));
 }
 
 TEST_F(DrawHelpersTest, WhileBatchingDrawsAreQueuedNotDrawn)

@@ -144,7 +144,9 @@ TEST_F(RenderDeviceTest, WorldTranslationMovesTheQuad)
 }
 
 // The alpha test is drawn by the programs: fragments that fail it leave the
-// clear colour behind.
+// clear colour behind, whether drawn through the untextured program itself
+// or through the unlit program the device picks for its alpha test now
+// (without the test while every fragment passes).
 TEST_F(RenderDeviceTest, AlphaTestDiscardsInTheShader)
 {
     struct Case
@@ -170,14 +172,48 @@ TEST_F(RenderDeviceTest, AlphaTestDiscardsInTheShader)
     {
         device.SetAlphaTest(c.test);
         device.SetAlphaFunc(c.func, c.ref);
-        BeginFrame(Colour::Black);
-        shaders.UseProgram(RenderDeviceGLES::ProgramUnlitNoTexture);
-        DrawRect(0, 0, 64, 64, Colour::FromPacked(0x64FFFFFF)); // alpha 100
-        const Pixel pixel = gl->ReadPixel(32, 32);
-        EXPECT_EQ(pixel[0] == 255, c.drawn) << "func " << c.func << " ref " << c.ref;
-        EndFrame();
-        shaders.UnbindProgram();
+        for (const bool picked : {false, true})
+        {
+            BeginFrame(Colour::Black);
+            shaders.UseProgram(picked ? device.GetUnlitProgram(false) : RenderDeviceGLES::ProgramUnlitNoTexture);
+            DrawRect(0, 0, 64, 64, Colour::FromPacked(0x64FFFFFF)); // alpha 100
+            const Pixel pixel = gl->ReadPixel(32, 32);
+            EXPECT_EQ(pixel[0] == 255, c.drawn) << "func " << c.func << " ref " << c.ref << " picked " << picked;
+            EndFrame();
+            shaders.UnbindProgram();
+        }
     }
+    device.SetAlphaTest(false);
+}
+
+TEST_F(RenderDeviceTest, UnlitProgramWithoutTheAlphaTestWhileEveryFragmentPasses)
+{
+    const struct
+    {
+        bool test;
+        uint32_t func;
+        bool withoutTest;
+    } cases[] = {
+        {false, CompareGreater, true},
+        {true, CompareAlways, true},
+        {true, CompareGreater, false},
+        {true, CompareNever, false},
+    };
+    for (const auto& c : cases)
+    {
+        device.SetAlphaTest(c.test);
+        device.SetAlphaFunc(c.func, 128);
+        for (const bool textured : {false, true})
+        {
+            const int32_t fixed = textured ? RenderDeviceGLES::ProgramUnlit : RenderDeviceGLES::ProgramUnlitNoTexture;
+            const int32_t picked = device.GetUnlitProgram(textured);
+            EXPECT_EQ(picked != fixed, c.withoutTest) << "func " << c.func << " textured " << textured;
+            const ShaderProgram* program = ShaderManager::GetInstance().FindProgram(picked);
+            ASSERT_NE(program, nullptr);
+            EXPECT_EQ(program->locations[LocationAlphaFunc] == -1, c.withoutTest);
+        }
+    }
+    device.SetAlphaTest(false);
 }
 
 TEST_F(RenderDeviceTest, AlphaReferenceAboveRangeIsHeld)

@@ -1,5 +1,9 @@
 precision mediump float;
 
+// NO_ALPHA_TEST: for use while the device's alpha test is off, when every
+// fragment passes anyway; the test's comparisons cost more than the rest of
+// the shader.
+
 // Named after the material parameter that the model drawing binds; the 2-D
 // path leaves it at its default unit 0.
 uniform sampler2D DiffuseMap;
@@ -7,6 +11,7 @@ uniform sampler2D DiffuseMap;
 varying lowp vec4 v_colour;
 varying mediump vec2 v_uv;
 
+#ifndef NO_ALPHA_TEST
 // The alpha test GLES2 lacks: the comparison from the device plus one
 // (0: no test; 1 never, 2 less, 3 equal, 4 less or equal, 5 greater,
 // 6 not equal, 7 greater or equal, 8 always) against alpharef (0..255).
@@ -27,11 +32,14 @@ bool AlphaPasses(float alpha)
     if (alphafunc == 6) return a != alpharef;
     return a >= alpharef;
 }
+#endif
 
 void main()
 {
     vec4 colour = texture2D(DiffuseMap, v_uv) * v_colour;
+#ifndef NO_ALPHA_TEST
     if (!AlphaPasses(colour.a))
         discard;
+#endif
     gl_FragColor = colour;
 }

@@ -1,7 +1,12 @@
 precision mediump float;
 
+// NO_ALPHA_TEST: for use while the device's alpha test is off, when every
+// fragment passes anyway; the test's comparisons cost more than the rest of
+// the shader.
+
 varying lowp vec4 v_colour;
 
+#ifndef NO_ALPHA_TEST
 // The alpha test GLES2 lacks: the comparison from the device plus one
 // (0: no test; 1 never, 2 less, 3 equal, 4 less or equal, 5 greater,
 // 6 not equal, 7 greater or equal, 8 always) against alpharef (0..255).
@@ -22,10 +27,13 @@ bool AlphaPasses(float alpha)
     if (alphafunc == 6) return a != alpharef;
     return a >= alpharef;
 }
+#endif
 
 void main()
 {
+#ifndef NO_ALPHA_TEST
     if (!AlphaPasses(v_colour.a))
         discard;
+#endif
     gl_FragColor = v_colour;
 }

@@ -324,6 +324,16 @@ void DrawScene(float t)
     hooks.setHudTint(savedTint);
 }
 
+// Whether this frame's logo splash hides the whole screen: until its last
+// half second it is drawn at full alpha, a screen and more in size, and a
+// picture whose every pixel is opaque hides all under it.
+bool LogoCoversScreen()
+{
+    const GameTaskState& state = GetGameTaskState();
+    return state.splashTimer > 0.5f && state.logoTexture && state.logoTexture->glName != 0 &&
+           state.logoTexture->opaquePixels != 0;
+}
+
 } // namespace
 
 // The render device is always ready to draw on this platform, so visible
@@ -335,6 +345,15 @@ void GameTask::Render(float accumulated, bool visible, bool)
     if (game_work.pendingAction != nullptr)
     {
         return;
+    }
+    // While the logo covers the screen opaquely, everything under it is
+    // still drawn (drawing moves particles and screens along) but reaches no
+    // pixel.
+    const bool covered = visible && LogoCoversScreen();
+    RenderDevice& device = RenderDevice::GetInstance();
+    if (covered)
+    {
+        device.SetDrawsHidden(true);
     }
     if (visible)
     {
@@ -353,6 +372,10 @@ void GameTask::Render(float accumulated, bool visible, bool)
         HudPass(kHudTop);
         DrawUiLayer(3);
         DrawUiLayer(4);
+        if (covered)
+        {
+            device.SetDrawsHidden(false);
+        }
         if (state.splashTimer > 0.0f)
         {
             DrawLogoSplash();

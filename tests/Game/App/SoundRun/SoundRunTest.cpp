@@ -284,11 +284,12 @@ TEST_F(SoundRun, SwitchesShowTheSavedSettingsAndTheMusicObeysThem)
     const std::string pauseSound = "music_soundButtons.soundButton";
     const std::string pauseMusic = "music_soundButtons.musicButton";
 
-    // 1. A new save: on, music heard; a tap on each switch turns it off.
-    // The run goes on 300 frames after the music's tap: headless frames are
-    // unpaced, and the recording runs in wall time, so the silent tail must
-    // be long in frames to be long in seconds on a fast machine.
-    const LaunchResult first = Launch("first", 390, Tap(80, kTitleSound) + Tap(90, kTitleMusic));
+    // 1. A new save: on, music heard; a tap on each switch turns it off. The
+    // wave writer records in real time while the headless frames run
+    // unpaced, so the run goes on for many frames after the switch: enough
+    // wall time for the fade and the silence after it however fast the
+    // frames are drawn.
+    const LaunchResult first = Launch("first", 420, Tap(80, kTitleSound) + Tap(90, kTitleMusic));
     const auto title1 = SwitchesShown(first.trace, "mainscreen");
     EXPECT_EQ(Kinds(title1), (KindMap{{sound, "switch-on"}, {music, "switch-on"}}));
     EXPECT_TRUE(Hits(kTitleSound, title1, sound) && Hits(kTitleMusic, title1, music)) << "the taps miss the switches";
