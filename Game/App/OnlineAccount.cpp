@@ -3,7 +3,10 @@
 #include "Core/NamedValueStore.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/Progress/CoinValue.h"
+#include "Services/Store/Wallet.h"
 
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -14,33 +17,32 @@ std::string Text(const char* text)
 }
 
 OnlineAccountStandIn defaultAccount;
-ProductCatalogueStandIn defaultCatalogue;
 SignInFollowUps defaultFollowUps;
 
 OnlineAccount* account = &defaultAccount;
-ProductCatalogue* catalogue = &defaultCatalogue;
 SignInFollowUps* followUps = &defaultFollowUps;
 
 // Puts the account's wallet in place of the device's, as the online
-// inventory does once a user is signed in: the starfruit record and every
-// item count (0 for an item the account lacks).
+// inventory does once a user is signed in: the starfruit and every item
+// count (0 for an item the account lacks), through the game's wallet so
+// that the change is saved and told like any other.
 void TakeAccountWallet(int32_t starfruit, const std::map<std::string, int32_t>& items)
 {
-    Pelvane::NamedValueStore& store = Pelvane::NamedValueStore::GetInstance();
-    Pelvane::NamedValueStore::NamedRecord currency{CoinValue::kCurrency, "", starfruit};
-    for (const Pelvane::NamedValueStore::NamedRecord& record : store.GetRecords())
-    {
-        if (record.name == CoinValue::kCurrency)
-            currency.text = record.text;
-    }
-    store.SetRecord(currency);
+    Pelvane::Wallet& wallet = Pelvane::Wallet::GetInstance();
+    Pelvane::NamedValueStore& store = wallet.GetStore();
+    if (store.FindRecord(CoinValue::kCurrency) == nullptr)
+        store.SetRecord({CoinValue::kCurrency, "", 0});
+    wallet.AddCurrency(CoinValue::kCurrency, starfruit - wallet.GetCurrencyAmount(CoinValue::kCurrency));
+    std::vector<std::string> names;
     for (size_t i = 0; const char* name = store.GetNameAt(i); ++i)
+        names.emplace_back(name);
+    for (const std::string& name : names)
     {
         const auto found = items.find(name);
-        store.SetValue({name, found != items.end() ? found->second : 0});
+        wallet.SetItemCount(name.c_str(), found != items.end() ? found->second : 0);
     }
     for (const auto& [id, count] : items)
-        store.SetValue({id, count});
+        wallet.SetItemCount(id.c_str(), count);
 }
 
 } // namespace
@@ -197,42 +199,19 @@ void OnlineAccountStandIn::ReportVideoId(const char* text)
         callbacks.videoId(0, text);
 }
 
-// --- The catalogue's stand-in
-
-const CatalogueProduct* ProductCatalogueStandIn::FindProduct(const char* catalogueId)
-{
-    const auto found = products.find(Text(catalogueId));
-    return found != products.end() ? &found->second : nullptr;
-}
-
-void ProductCatalogueStandIn::OnPurchaseSucceeded(const char* catalogueId)
-{
-    RecordStartupCall("Catalogue.OnPurchaseSucceeded " + Text(catalogueId));
-}
-
-void ProductCatalogueStandIn::AddProduct(const char* catalogueId, const char* text)
-{
-    products[Text(catalogueId)] = CatalogueProduct{catalogueId, text != nullptr ? text : ""};
-}
-
 // --- Access and installation
 
 OnlineAccount& GetOnlineAccount() { return *account; }
-ProductCatalogue& GetProductCatalogue() { return *catalogue; }
 SignInFollowUps& GetSignInFollowUps() { return *followUps; }
 
 void SetOnlineAccount(OnlineAccount* given) { account = given != nullptr ? given : &defaultAccount; }
-void SetProductCatalogue(ProductCatalogue* given) { catalogue = given != nullptr ? given : &defaultCatalogue; }
 void SetSignInFollowUps(SignInFollowUps* given) { followUps = given != nullptr ? given : &defaultFollowUps; }
 
 OnlineAccountStandIn& GetOnlineAccountStandIn() { return defaultAccount; }
-ProductCatalogueStandIn& GetProductCatalogueStandIn() { return defaultCatalogue; }
 
 void ResetOnlineAccount()
 {
     SetOnlineAccount(nullptr);
-    SetProductCatalogue(nullptr);
     SetSignInFollowUps(nullptr);
     defaultAccount.Clear();
-    defaultCatalogue.Clear();
 }
