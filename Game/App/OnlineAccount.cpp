@@ -5,6 +5,8 @@
 #include "Game/Session/Progress/CoinValue.h"
 #include "Services/Store/Wallet.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,8 @@ void TakeAccountWallet(int32_t starfruit, const std::map<std::string, int32_t>& 
     Pelvane::NamedValueStore& store = wallet.GetStore();
     if (store.FindRecord(CoinValue::kCurrency) == nullptr)
         store.SetRecord({CoinValue::kCurrency, "", 0});
-    wallet.AddCurrency(CoinValue::kCurrency, starfruit - wallet.GetCurrencyAmount(CoinValue::kCurrency));
+    const int64_t change = static_cast<int64_t>(starfruit) - wallet.GetCurrencyAmount(CoinValue::kCurrency);
+    wallet.AddCurrency(CoinValue::kCurrency, static_cast<int>(std::clamp<int64_t>(change, INT32_MIN, INT32_MAX)));
     std::vector<std::string> names;
     for (size_t i = 0; const char* name = store.GetNameAt(i); ++i)
         names.emplace_back(name);
