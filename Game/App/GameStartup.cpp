@@ -50,6 +50,9 @@
 #include "Platform/InputManager.h"
 #include "Render/Model.h"
 #include "Render/RenderDeviceGLES.h"
+#include "Services/Store/CatalogueFile.h"
+#include "Services/Store/ProductCatalogue.h"
+#include "Services/Store/Wallet.h"
 #include "Text/BitmapFont.h"
 #include "Text/FontFace.h"
 #include "Text/FontManager.h"
@@ -268,6 +271,16 @@ void GameInitialise(const char* launchText)
 
 // --- InitlialiseData
 
+// The wallet's amounts from its document beside the save, its currencies
+// and the game's products from the catalogue file. Before the service
+// providers start: the first inventory provider takes the loaded amounts.
+void LoadWallet()
+{
+    Wallet& wallet = Wallet::GetInstance();
+    wallet.Load();
+    CatalogueFile::Load(CatalogueFile::kPath, ProductCatalogue::GetInstance(), wallet);
+}
+
 void StartSession()
 {
     Step("StartSession");
@@ -310,6 +323,7 @@ void InitlialiseData(bool toyLaunch)
     InstallSaveDataHooks();
     LoadSaveFile(*game_work.saveData);
     InstallSessionSave();
+    LoadWallet();
 
     Step("SetCurrentMode");
     game_work.gameMode = toyLaunch ? 0 : game_work.saveData->savedMode;

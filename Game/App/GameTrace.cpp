@@ -12,6 +12,7 @@
 #include "IO/Settings.h"
 #include "Services/Framework/ServicesTrace.h"
 #include "Services/RemoteConfig/RemoteConfigResult.h"
+#include "Services/Store/Wallet.h"
 #include "UI/Component.h"
 #include "UI/Components/ComponentButtonToggle.h"
 #include "UI/Components/ComponentText.h"
@@ -234,6 +235,9 @@ void GameTrace::Hook()
     GetGameHooks().trace = &GameTrace::OnSessionTrace;
     previousServicesTrace = Pelvane::SetServicesTraceWriter(&GameTrace::OnServicesTrace);
     previousRemoteConfigListener = Pelvane::SetRemoteConfigResultListener(&GameTrace::OnRemoteConfigResult);
+    Pelvane::Wallet& wallet = Pelvane::Wallet::GetInstance();
+    wallet.SetChangeListener({this, &GameTrace::OnWalletChange});
+    wallet.SetSaveListener({this, &GameTrace::OnWalletSaved});
 }
 
 void GameTrace::Unhook()
@@ -247,6 +251,22 @@ void GameTrace::Unhook()
         GetGameHooks().trace = previousTrace;
     Pelvane::SetServicesTraceWriter(previousServicesTrace);
     Pelvane::SetRemoteConfigResultListener(previousRemoteConfigListener);
+    Pelvane::Wallet& wallet = Pelvane::Wallet::GetInstance();
+    wallet.SetChangeListener({});
+    wallet.SetSaveListener({});
+}
+
+void GameTrace::OnWalletChange(const char* name, int delta, int total)
+{
+    walletChanges.push_back(std::string("wallet ") + Word(name != nullptr ? name : "") + " " +
+                            (delta > 0 ? "+" : "") + std::to_string(delta) + " " + std::to_string(total));
+}
+
+void GameTrace::OnWalletSaved()
+{
+    for (const std::string& line : walletChanges)
+        Write(line);
+    walletChanges.clear();
 }
 
 void GameTrace::OnServicesTrace(const char* line)

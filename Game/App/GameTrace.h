@@ -17,6 +17,7 @@
 //   FRAME dialog KIND
 //   FRAME services online|offline
 //   FRAME remote-config updated|unchanged|failed
+//   FRAME wallet CURRENCY DELTA TOTAL
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -46,7 +47,10 @@
 // kind: "optional", "online-required", "mandatory") and of the update check
 // switching every service online or offline; the remote configuration of
 // the outcome of each fetch it finishes ("updated" only for a document it
-// applied).
+// applied). "wallet" tells of a change of the wallet (a currency id or an
+// item's catalogue id, the signed change, "+25", and the amount after it)
+// once the wallet's document that holds it is on disk: a run killed after
+// the line starts again with that amount.
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
@@ -127,6 +131,9 @@ private:
     static void OnServicesTrace(const char* line);
     static void OnRemoteConfigResult(Pelvane::RemoteConfigResult result);
     void OnSessionEvent(const char* what, int32_t value);
+    // A wallet change waits for the wallet's next write.
+    void OnWalletChange(const char* name, int delta, int total);
+    void OnWalletSaved();
     // Forgets a screen enabled in this very frame (a screen loaded enabled
     // and switched off at once, never drawn); false for any other.
     bool ForgetBriefScreen(const Pelvane::AsciiString& name);
@@ -145,6 +152,8 @@ private:
     void (*previousTrace)(const char*, int32_t) = nullptr;
     void (*previousServicesTrace)(const char*) = nullptr;
     void (*previousRemoteConfigListener)(Pelvane::RemoteConfigResult) = nullptr;
+    // The lines of the wallet changes not yet on disk.
+    std::vector<std::string> walletChanges;
     bool playing = false;
     uint8_t misses[3] = {};
 };

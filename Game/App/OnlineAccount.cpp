@@ -5,6 +5,12 @@
 #include "Game/Session/Progress/CoinValue.h"
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Social/SocialNetworkUser.h"
+#include "Services/Store/Wallet.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -20,33 +26,33 @@ Pelvane::SocialNetworkManager& Social()
 }
 
 OnlineAccountStandIn defaultAccount;
-ProductCatalogueStandIn defaultCatalogue;
 SignInFollowUps defaultFollowUps;
 
 OnlineAccount* account = &defaultAccount;
-ProductCatalogue* catalogue = &defaultCatalogue;
 SignInFollowUps* followUps = &defaultFollowUps;
 
 // Puts the account's wallet in place of the device's, as the online
-// inventory does once a user is signed in: the starfruit record and every
-// item count (0 for an item the account lacks).
+// inventory does once a user is signed in: the starfruit and every item
+// count (0 for an item the account lacks), through the game's wallet so
+// that the change is saved and told like any other.
 void TakeAccountWallet(int32_t starfruit, const std::map<std::string, int32_t>& items)
 {
-    Pelvane::NamedValueStore& store = Pelvane::NamedValueStore::GetInstance();
-    Pelvane::NamedValueStore::NamedRecord currency{CoinValue::kCurrency, "", starfruit};
-    for (const Pelvane::NamedValueStore::NamedRecord& record : store.GetRecords())
-    {
-        if (record.name == CoinValue::kCurrency)
-            currency.text = record.text;
-    }
-    store.SetRecord(currency);
+    Pelvane::Wallet& wallet = Pelvane::Wallet::GetInstance();
+    Pelvane::NamedValueStore& store = wallet.GetStore();
+    if (store.FindRecord(CoinValue::kCurrency) == nullptr)
+        store.SetRecord({CoinValue::kCurrency, "", 0});
+    const int64_t change = static_cast<int64_t>(starfruit) - wallet.GetCurrencyAmount(CoinValue::kCurrency);
+    wallet.AddCurrency(CoinValue::kCurrency, static_cast<int>(std::clamp<int64_t>(change, INT32_MIN, INT32_MAX)));
+    std::vector<std::string> names;
     for (size_t i = 0; const char* name = store.GetNameAt(i); ++i)
+        names.emplace_back(name);
+    for (const std::string& name : names)
     {
         const auto found = items.find(name);
-        store.SetValue({name, found != items.end() ? found->second : 0});
+        wallet.SetItemCount(name.c_str(), found != items.end() ? found->second : 0);
     }
     for (const auto& [id, count] : items)
-        store.SetValue({id, count});
+        wallet.SetItemCount(id.c_str(), count);
 }
 
 } // namespace
@@ -209,42 +215,19 @@ void OnlineAccountStandIn::ReportAccountRequest(int32_t a, int32_t b, int32_t c)
         callbacks.account(0, a, b, c);
 }
 
-// --- The catalogue's stand-in
-
-const CatalogueProduct* ProductCatalogueStandIn::FindProduct(const char* catalogueId)
-{
-    const auto found = products.find(Text(catalogueId));
-    return found != products.end() ? &found->second : nullptr;
-}
-
-void ProductCatalogueStandIn::OnPurchaseSucceeded(const char* catalogueId)
-{
-    RecordStartupCall("Catalogue.OnPurchaseSucceeded " + Text(catalogueId));
-}
-
-void ProductCatalogueStandIn::AddProduct(const char* catalogueId, const char* text)
-{
-    products[Text(catalogueId)] = CatalogueProduct{catalogueId, text != nullptr ? text : ""};
-}
-
 // --- Access and installation
 
 OnlineAccount& GetOnlineAccount() { return *account; }
-ProductCatalogue& GetProductCatalogue() { return *catalogue; }
 SignInFollowUps& GetSignInFollowUps() { return *followUps; }
 
 void SetOnlineAccount(OnlineAccount* given) { account = given != nullptr ? given : &defaultAccount; }
-void SetProductCatalogue(ProductCatalogue* given) { catalogue = given != nullptr ? given : &defaultCatalogue; }
 void SetSignInFollowUps(SignInFollowUps* given) { followUps = given != nullptr ? given : &defaultFollowUps; }
 
 OnlineAccountStandIn& GetOnlineAccountStandIn() { return defaultAccount; }
-ProductCatalogueStandIn& GetProductCatalogueStandIn() { return defaultCatalogue; }
 
 void ResetOnlineAccount()
 {
     SetOnlineAccount(nullptr);
-    SetProductCatalogue(nullptr);
     SetSignInFollowUps(nullptr);
     defaultAccount.Clear();
-    defaultCatalogue.Clear();
 }

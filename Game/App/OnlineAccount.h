@@ -2,8 +2,9 @@
 // that come later: the online service's account (its provider, id 4096:
 // the local user, the sign-in that completes later through a status
 // callback, the network's reachability), the social-network manager's
-// queries and callbacks, the product catalogue, and the menus' refreshes
-// after a sign-in.
+// queries and callbacks, and the menus' refreshes after a sign-in. The
+// products are the store's own catalogue (Pelvane::ProductCatalogue), the
+// amounts the game's wallet (Pelvane::Wallet).
 //
 // One small interface each. Until the services install their own objects
 // (the Set function; null puts the default back), the default is a stand-in:
@@ -104,24 +105,6 @@ public:
     virtual void SetPreferenceCallback(PreferenceCallback callback) = 0;
     // The leaderboard score lists refresh.
     virtual void RefreshLeaderboardLists() = 0;
-};
-
-// A product of the catalogue: its id and its custom JSON text (its
-// settings).
-struct CatalogueProduct
-{
-    Pelvane::AsciiString catalogueId;
-    Pelvane::AsciiString text;
-};
-
-class ProductCatalogue
-{
-public:
-    virtual ~ProductCatalogue() = default;
-    // The product of that catalogue id, or null.
-    virtual const CatalogueProduct* FindProduct(const char* catalogueId) = 0;
-    // Marks the product purchased (the catalogue is told, the wallet saved).
-    virtual void OnPurchaseSucceeded(const char* catalogueId) = 0;
 };
 
 // What the menus refresh after a sign-in.
@@ -228,29 +211,12 @@ private:
     PreferenceCallback preferenceCallback = nullptr;
 };
 
-class ProductCatalogueStandIn : public ProductCatalogue
-{
-public:
-    const CatalogueProduct* FindProduct(const char* catalogueId) override;
-    // Recorded as "Catalogue.OnPurchaseSucceeded <id>".
-    void OnPurchaseSucceeded(const char* catalogueId) override;
-
-    void AddProduct(const char* catalogueId, const char* text);
-    void Clear() { products.clear(); }
-
-private:
-    std::map<std::string, CatalogueProduct> products;
-};
-
 OnlineAccount& GetOnlineAccount();
-ProductCatalogue& GetProductCatalogue();
 SignInFollowUps& GetSignInFollowUps();
 void SetOnlineAccount(OnlineAccount* account);
-void SetProductCatalogue(ProductCatalogue* catalogue);
 void SetSignInFollowUps(SignInFollowUps* followUps);
 
 // The default stand-ins, for scripts.
 OnlineAccountStandIn& GetOnlineAccountStandIn();
-ProductCatalogueStandIn& GetProductCatalogueStandIn();
 // Every interface back to its default and the stand-ins cleared.
 void ResetOnlineAccount();

@@ -12,6 +12,9 @@
 #include "IO/CloudKeyValueStoreFile.h"
 #include "IO/LocalKeyStore.h"
 #include "IO/Settings.h"
+#include "Services/Store/ProductCatalogue.h"
+#include "Services/Store/StoreProduct.h"
+#include "Services/Store/Wallet.h"
 #include "UI/Component.h"
 #include "UI/UIManager.h"
 
@@ -216,16 +219,6 @@ std::string SecretOf(const OnlineUser& user)
 
 // --- The merge of a restore
 
-int32_t ItemCount(const char* id)
-{
-    for (const Pelvane::NamedValueStore::NamedValue& value : Pelvane::NamedValueStore::GetInstance().GetValues())
-    {
-        if (value.name == id)
-            return value.value;
-    }
-    return 0;
-}
-
 // The items the device holds, but for the ids beginning with '5' or '3'
 // (packs and the gift cart), with a count other than 0.
 std::vector<std::pair<std::string, int32_t>> NoteItems()
@@ -261,15 +254,16 @@ void MergeNotedWallet()
         PELVANE_LOG_WARNING("Login backup: another account signed in than the backed-up one; nothing carried over");
         return;
     }
-    ProductCatalogue& catalogue = GetProductCatalogue();
+    Pelvane::ProductCatalogue& catalogue = Pelvane::ProductCatalogue::GetInstance();
+    Pelvane::Wallet& wallet = Pelvane::Wallet::GetInstance();
     for (const auto& [id, count] : merge.items)
     {
-        if (count < 1 || catalogue.FindProduct(id.c_str()) == nullptr)
+        Pelvane::StoreProduct* product = catalogue.FindProduct(Pelvane::AsciiString(id.c_str()));
+        if (count < 1 || product == nullptr)
             continue;
-        const int64_t sum = static_cast<int64_t>(ItemCount(id.c_str())) + count;
-        Pelvane::NamedValueStore::GetInstance().SetValueByName(
-            id.c_str(), static_cast<int>(std::min<int64_t>(sum, INT32_MAX)));
-        catalogue.OnPurchaseSucceeded(id.c_str());
+        const int64_t sum = static_cast<int64_t>(wallet.GetItemCount(id.c_str())) + count;
+        wallet.SetItemCount(id.c_str(), static_cast<int>(std::min<int64_t>(sum, INT32_MAX)));
+        product->OnPurchaseSucceeded();
     }
     CoinValue& coins = Coins();
     const int32_t current = coins.GetStarfruitCurrency();
@@ -648,9 +642,10 @@ void ConfigureSupportButton()
     game_work.supportButtonPosition = Pelvane::Vector2{0.0f, 0.0f};
     game_work.supportButtonSize = Pelvane::Vector2{100.0f, 100.0f};
 
-    const CatalogueProduct* product = GetProductCatalogue().FindProduct(kSupportProduct);
+    const Pelvane::StoreProduct* product =
+        Pelvane::ProductCatalogue::GetInstance().FindProduct(Pelvane::AsciiString(kSupportProduct));
     Json::Value root;
-    if (product == nullptr || !ParseJson(product->text.CStr(), root) || root.isNull())
+    if (product == nullptr || !ParseJson(product->customJSON.c_str(), root) || root.isNull())
         return;
     if (!root.isObject())
     {

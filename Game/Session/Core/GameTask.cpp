@@ -25,6 +25,7 @@
 #include "Core/DateTime.h"
 #include "Core/Log.h"
 #include "Platform/InputManager.h"
+#include "Services/Store/Wallet.h"
 
 #include <algorithm>
 
@@ -571,6 +572,9 @@ void GameTask::SaveGame(int32_t withState)
         withState = 0;
     GameTaskState& st = State();
     st.saving = 1;
+    // The wallet first: the coins a game end paid are on disk before the
+    // record that counts them (it writes only what changed).
+    Pelvane::Wallet::GetInstance().Save();
     GetMenuServices().SaveItems();
     GetGameHooks().saveGame(withState);
     st.saving = 0;

@@ -143,11 +143,6 @@ public:
     // Marks the achievement of the handle name (a social id; the empty name
     // stands for the default handle) complete for the current provider.
     virtual void ReportAchievement(const char*) {}
-    // The wallet's inventory provider: whether one is set, a change of a
-    // currency passed to it, and its amount of a currency.
-    virtual bool HasInventoryProvider() { return false; }
-    virtual void AddInventoryCurrency(const char*, int32_t) {}
-    virtual int32_t GetInventoryCurrency(const char*) { return 0; }
 };
 
 // The game application and its game UI.

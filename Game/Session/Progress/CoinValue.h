@@ -1,10 +1,11 @@
 // The coin value object: how every part of the game adds or reads
 // starfruit, the wallet's currency "1".
 //
-// The wallet keeps its amount with the inventory provider of the online
-// services when one is set, and in the local record "1" of the named value
-// store. Made at the game task's first start (game_work.coinValue), its
-// update runs every frame. Main thread only.
+// The amount lives in the game's wallet (Pelvane::Wallet): with the
+// inventory provider of the online services when one is set, and in the
+// local currency record "1" that the catalogue file makes at start-up. Made
+// at the game task's first start (game_work.coinValue), its update runs
+// every frame. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -192,6 +192,7 @@ bool Wallet::Save()
         return false;
     }
     changed = false;
+    saveListener.Call();
     return true;
 }
 

@@ -48,6 +48,9 @@ public:
     // (name, change, the count or amount after it): one change that reached
     // the wallet, for the game's trace and its displays.
     using ChangeListener = Delegate3<void, const char*, int, int>;
+    // Called each time Save has written the document: every change reported
+    // before it is on disk.
+    using SaveListener = Delegate0<void>;
 
     // The game's wallet over the game's value store and social network
     // manager; created on first use.
@@ -107,6 +110,7 @@ public:
     bool IsHandedOver() const { return handedOver; }
 
     void SetChangeListener(const ChangeListener& listener) { this->listener = listener; }
+    void SetSaveListener(const SaveListener& listener) { saveListener = listener; }
 
     NamedValueStore& GetStore() const { return store; }
 
@@ -122,6 +126,7 @@ private:
     NamedValueStore& store;
     SocialNetworkManager& manager;
     ChangeListener listener;
+    SaveListener saveListener;
     std::set<std::string> transactionIds;
     // The same ids in the order they were credited, as the document lists them.
     std::vector<std::string> transactionOrder;

@@ -18,6 +18,8 @@
 #include "IO/SaveFolderTest.h"
 #include "IO/Settings.h"
 #include "Services/Social/SocialNetworkManager.h"
+#include "Services/Store/ProductCatalogue.h"
+#include "Services/Store/StoreProduct.h"
 #include "support/SocialRecording.h"
 #include "UI/ScriptTestSupport.h"
 #include "UI/UIAnimation.h"
@@ -75,6 +77,7 @@ protected:
         SaveFolderTest::SetUp();
         game_work.Reset();
         ResetOnlineAccount();
+        Pelvane::ProductCatalogue::GetInstance().Clear();
         ResetStartupServices();
         SocialRecording::RemoveRecordingNetwork();
         ClearStartupCalls();
@@ -94,6 +97,7 @@ protected:
     {
         RemoveOnlineLogin();
         ResetOnlineAccount();
+        Pelvane::ProductCatalogue::GetInstance().Clear();
         ResetStartupServices();
         SocialRecording::RemoveRecordingNetwork();
         Pelvane::Settings::SetInstance(nullptr);
@@ -141,10 +145,24 @@ protected:
         store.SetValue({"50101", 2});
         store.SetValue({"30001", 4});
         store.SetRecord({CoinValue::kCurrency, "", deviceStarfruit});
-        GetProductCatalogueStandIn().AddProduct("40002", "");
-        GetProductCatalogueStandIn().AddProduct("50101", "");
+        AddProduct("40002");
+        AddProduct("50101");
         game_work.iCloudStatusCode.Set(1);
         ClearStartupCalls();
+    }
+
+    // A product of the store's catalogue with its settings text.
+    static void AddProduct(const char* id, const char* json = "")
+    {
+        Pelvane::StoreProduct record;
+        record.SetCatalogueId(id);
+        record.customJSON = json;
+        Pelvane::ProductCatalogue::GetInstance().AddProduct(&record);
+    }
+
+    static Pelvane::StoreProduct* Product(const char* id)
+    {
+        return Pelvane::ProductCatalogue::GetInstance().FindProduct(Pelvane::AsciiString(id));
     }
 
     size_t CallsNamed(const std::string& call) const
@@ -377,7 +395,7 @@ TEST_F(OnlineLoginTest, ARestoreSignsInAndCarriesTheItemsAndStarfruitOverOnceItC
     EXPECT_EQ(Count("50101"), 0);
     EXPECT_EQ(Count("30001"), 0);
     EXPECT_EQ(Starfruit(), 500);
-    EXPECT_EQ(CallsNamed("Catalogue.OnPurchaseSucceeded 40002"), 1u);
+    EXPECT_TRUE(Product("40002")->IsPurchased()) << "the merged item's product is owned";
     EXPECT_FALSE(IsLoginMergePending());
     EXPECT_EQ(AllLines().find(kPassword), std::string::npos);
     for (const std::string& call : GetStartupCalls())
@@ -428,7 +446,7 @@ TEST_F(OnlineLoginTest, ARefusedRestoreSignInDropsTheMerge)
     EXPECT_EQ(Status(), 4);
     EXPECT_FALSE(IsLoginMergePending());
     EXPECT_EQ(Count("40002"), 3);
-    EXPECT_EQ(CallsNamed("Catalogue.OnPurchaseSucceeded 40002"), 0u);
+    EXPECT_FALSE(Product("40002")->IsPurchased());
     // A later sign-in of its own merges nothing.
     account().SetLocalUser(User("fruitfan", kPassword, false));
     account().SignIn("fruitfan", kPassword);
@@ -487,9 +505,9 @@ TEST_F(OnlineLoginTest, TheSupportButtonTakesOnlyStringSettingsOfTheCataloguePro
     };
     for (const auto& c : cases)
     {
-        GetProductCatalogueStandIn().Clear();
+        Pelvane::ProductCatalogue::GetInstance().Clear();
         if (c.text != nullptr)
-            GetProductCatalogueStandIn().AddProduct("60011", c.text);
+            AddProduct("60011", c.text);
         game_work.socialButtonEnabled.Set(!c.enabled);
         game_work.supportButtonPosition = Pelvane::Vector2{-1.0f, -1.0f};
         ConfigureSupportButton();

@@ -231,14 +231,24 @@ TEST_F(WalletTest, ADamagedDocumentIsKeptAsideAndTheWalletStartsEmpty)
 
 TEST_F(WalletTest, NothingIsWrittenBeforeLoadAndAnUnchangedWalletIsNotRewritten)
 {
+    // The save listener hears only of writes.
+    struct Writes
+    {
+        int count = 0;
+        void On() { ++count; }
+    } writes;
+    wallet.SetSaveListener(Wallet::SaveListener(&writes, &Writes::On));
     wallet.AddQuantity("1", 5);
     EXPECT_FALSE(wallet.Save());
     EXPECT_FALSE(std::filesystem::exists(folder / Wallet::kFileName));
+    EXPECT_EQ(writes.count, 0);
     ASSERT_FALSE(wallet.Load(kSaveName));
     ASSERT_TRUE(wallet.Save());
+    EXPECT_EQ(writes.count, 1);
     std::filesystem::remove(folder / Wallet::kFileName);
     EXPECT_TRUE(wallet.Save());
     EXPECT_FALSE(std::filesystem::exists(folder / Wallet::kFileName));
+    EXPECT_EQ(writes.count, 1);
 }
 
 TEST_F(WalletTest, TheListenerHearsEachChangeWithItsTotal)

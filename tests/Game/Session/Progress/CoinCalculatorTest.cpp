@@ -17,6 +17,7 @@
 #include "Game/Session/Progress/SaveData.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
+#include "Services/Store/Wallet.h"
 
 #include <gtest/gtest.h>
 
@@ -35,19 +36,14 @@ public:
     std::vector<int32_t> starfruit;
 };
 
-class Inventory : public OnlineServices
+// The wallet's changes as its listener hears them.
+struct WalletChanges
 {
-public:
-    bool HasInventoryProvider() override { return true; }
-    void AddInventoryCurrency(const char* currency, int32_t amount) override
+    std::vector<std::string> heard;
+    void On(const char* name, int delta, int total)
     {
-        changes.emplace_back(currency, amount);
-        held += amount;
+        heard.push_back(std::string(name) + " " + std::to_string(delta) + " " + std::to_string(total));
     }
-    int32_t GetInventoryCurrency(const char*) override { return held; }
-
-    std::vector<std::pair<std::string, int32_t>> changes;
-    int32_t held = 1000;
 };
 
 class CoinCalculatorTest : public TempFolderTest
@@ -158,25 +154,24 @@ TEST_F(CoinCalculatorTest, AFileThatCannotBeReadLeavesNoWeights)
     EXPECT_TRUE(calculator.arcadeValues.empty());
 }
 
-TEST_F(CoinCalculatorTest, TheWalletGoesThroughTheProviderWhenOneIsSet)
+TEST_F(CoinCalculatorTest, TheCoinsGoToTheGamesWalletWhichTellsEachChange)
 {
+    WalletChanges changes;
+    Pelvane::Wallet& wallet = Pelvane::Wallet::GetInstance();
+    wallet.SetChangeListener(Pelvane::Wallet::ChangeListener(&changes, &WalletChanges::On));
     CoinValue coins;
     SetWallet(7);
     coins.AddStarfruitCurrency(5);
     EXPECT_EQ(coins.GetStarfruitCurrency(), 12);
-
-    Inventory inventory;
-    SetOnlineServices(&inventory);
-    coins.AddStarfruitCurrency(3);
-    EXPECT_EQ(inventory.changes.size(), 1u);
-    EXPECT_EQ(inventory.changes[0].first, "1");
-    EXPECT_EQ(coins.GetStarfruitCurrency(), 1003) << "the provider's amount";
-    SetOnlineServices(nullptr);
-    EXPECT_EQ(coins.GetStarfruitCurrency(), 15) << "the local record took the change too";
+    EXPECT_EQ(wallet.GetCurrencyAmount(CoinValue::kCurrency), 12);
+    coins.AddStarfruitCurrency(-2);
+    coins.AddStarfruitCurrency(0);
+    EXPECT_EQ(changes.heard, (std::vector<std::string>{"1 5 12", "1 -2 10"}));
 
     SetWallet(2147483600);
     coins.AddStarfruitCurrency(400);
     EXPECT_EQ(coins.GetStarfruitCurrency(), 2147483647) << "the wallet saturates";
+    wallet.SetChangeListener({});
 }
 
 class Scores : public GameAppServices
