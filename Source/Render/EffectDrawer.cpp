@@ -173,7 +173,7 @@ EffectDrawer::EffectDrawer(const SmartPtr<EffectBinding>& effectBinding, const S
                 found.push_back(parameters->Find(def.GetName()));
             effectEntries.push_back(std::move(found));
         }
-        effectLocations.resize(effectEntries.size());
+        effectUploads.resize(effectEntries.size());
     }
 }
 
@@ -240,78 +240,43 @@ void EffectDrawer::Draw()
         return;
 
     // The entries found at construction while the binding keeps that
-    // effect set; looked up by name after it changed.
+    // effect set, with their locations in the effect's program; looked up by
+    // name after it changed.
     const std::vector<ParameterTableEntry*>* known =
         binding->version == resolvedVersion && selected < effectEntries.size() &&
                 effectEntries[selected].size() == entry.effect->parameterDefs.size()
             ? &effectEntries[selected]
             : nullptr;
-    // And their uniform locations in the effect's program, found on its
-    // first draw with it.
-    std::vector<int32_t>* locations = nullptr;
+    int32_t unit = 0;
     if (known != nullptr)
     {
-        EffectLocations& cached = effectLocations[selected];
-        if (cached.program != program->number || cached.locations.size() != known->size())
+        EffectUploads& plan = effectUploads[selected];
+        if (plan.program != program->number)
         {
-            cached.program = program->number;
-            cached.locations.assign(known->size(), kLocationUnknown);
+            plan.program = program->number;
+            plan.uploads.clear();
+            for (ParameterTableEntry* found : *known)
+            {
+                if (found == nullptr)
+                    continue;
+                const int32_t location = LocationFor(*found, *program);
+                if (location >= 0)
+                    plan.uploads.push_back(MakeUpload(*found, location));
+            }
         }
-        locations = &cached.locations;
+        for (const Upload& upload : plan.uploads)
+            Send(upload, unit);
     }
-    int32_t unit = 0;
-    for (size_t d = 0; d < entry.effect->parameterDefs.size(); ++d)
+    else
     {
-        ParameterTableEntry* found =
-            known != nullptr ? (*known)[d] : parameters->Find(entry.effect->parameterDefs[d].GetName());
-        if (found == nullptr)
-            continue;
-        int32_t location = locations != nullptr ? (*locations)[d] : kLocationUnknown;
-        if (location == kLocationUnknown)
+        for (const EffectParameterDef& def : entry.effect->parameterDefs)
         {
-            location = LocationFor(*found, *program);
-            if (locations != nullptr)
-                (*locations)[d] = location;
-        }
-        if (location < 0)
-            continue;
-        Material& block = *found->block;
-        switch (found->def.type)
-        {
-        case ParameterFloat:
-            glUniform1f(location, block.GetFloat(found->index));
-            break;
-        case ParameterVector3:
-        {
-            const float* v = block.GetVector3(found->index);
-            glUniform3f(location, v[0], v[1], v[2]);
-            break;
-        }
-        case ParameterVector4:
-        {
-            const float* v = block.GetVector4Element(found->index);
-            glUniform4f(location, v[0], v[1], v[2], v[3]);
-            break;
-        }
-        case ParameterTexture2D:
-        {
-            SmartPtr<Texture> texture;
-            block.GetTextureParameter(ParameterTexture2D, found->index, texture);
-            if (!texture)
-                break;
-            const uint32_t name = texture->GetHandle();
-            if (unit != 0)
-                glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-            glBindTexture(GL_TEXTURE_2D, name);
-            texture->Prepare();
-            glUniform1i(location, unit);
-            if (unit < kKeptUnits)
-                g_leftBound[unit] = name;
-            ++unit;
-            break;
-        }
-        default:
-            break;
+            ParameterTableEntry* found = parameters->Find(def.GetName());
+            if (found == nullptr)
+                continue;
+            const int32_t location = LocationFor(*found, *program);
+            if (location >= 0)
+                Send(MakeUpload(*found, location), unit);
         }
     }
 
@@ -338,7 +303,9 @@ void EffectDrawer::Draw()
     // Its textures up to the last kept unit stay bound until the next
     // geometry (see g_leftBound), and the program stays bound in GL: the next
     // geometry, most often drawn with the same program and textures, then
-    // binds neither again.
+    // binds neither again. Its buffers stay bound too, for the next geometry
+    // binds its own over them: code that draws from client memory binds 0
+    // first.
     for (int32_t i = unit - 1; i >= kKeptUnits; --i)
     {
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
@@ -346,9 +313,77 @@ void EffectDrawer::Draw()
     }
     if (unit > 1)
         glActiveTexture(GL_TEXTURE0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     shaders.UnbindProgramKeepBound();
+}
+
+EffectDrawer::Upload EffectDrawer::MakeUpload(ParameterTableEntry& entry, int32_t location)
+{
+    Upload upload;
+    upload.location = location;
+    upload.type = entry.def.type;
+    upload.block = entry.block;
+    upload.index = entry.index;
+    Material& block = *entry.block;
+    if (entry.index < block.GetCount(entry.def.type))
+    {
+        switch (entry.def.type)
+        {
+        case ParameterFloat:
+            upload.values = &block.GetFloat(entry.index);
+            break;
+        case ParameterVector3:
+            upload.values = block.GetVector3(entry.index);
+            break;
+        case ParameterVector4:
+            upload.values = block.GetVector4Element(entry.index);
+            break;
+        default:
+            break;
+        }
+    }
+    return upload;
+}
+
+void EffectDrawer::Send(const Upload& upload, int32_t& unit)
+{
+    const int32_t location = upload.location;
+    switch (upload.type)
+    {
+    case ParameterFloat:
+        glUniform1f(location, upload.values != nullptr ? upload.values[0] : upload.block->GetFloat(upload.index));
+        break;
+    case ParameterVector3:
+    {
+        const float* v = upload.values != nullptr ? upload.values : upload.block->GetVector3(upload.index);
+        glUniform3f(location, v[0], v[1], v[2]);
+        break;
+    }
+    case ParameterVector4:
+    {
+        const float* v = upload.values != nullptr ? upload.values : upload.block->GetVector4Element(upload.index);
+        glUniform4f(location, v[0], v[1], v[2], v[3]);
+        break;
+    }
+    case ParameterTexture2D:
+    {
+        SmartPtr<Texture> texture;
+        upload.block->GetTextureParameter(ParameterTexture2D, upload.index, texture);
+        if (!texture)
+            break;
+        const uint32_t name = texture->GetHandle();
+        if (unit != 0)
+            glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, name);
+        texture->Prepare();
+        glUniform1i(location, unit);
+        if (unit < kKeptUnits)
+            g_leftBound[unit] = name;
+        ++unit;
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 uint32_t EffectDrawer::SetupStreams(const PartStreams& part)

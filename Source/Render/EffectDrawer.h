@@ -110,15 +110,29 @@ private:
     ParameterTableEntry* sceneMatrices[3] = {};
     std::vector<std::vector<ParameterTableEntry*>> effectEntries;
     uint32_t resolvedVersion = 0;
-    // Per effect of that set, the uniform location of each of those entries
-    // in the program numbered program, kLocationUnknown until its first draw.
-    static constexpr int32_t kLocationUnknown = -2;
-    struct EffectLocations
+    // One parameter as it is sent: where, what type, and its value's place
+    // in its block (values null when the block holds no such element: the
+    // block's own accessor then gives its zero value on each draw).
+    struct Upload
+    {
+        int32_t location = -1;
+        int32_t type = 0;
+        const float* values = nullptr;
+        Material* block = nullptr;
+        uint32_t index = 0;
+    };
+    // Per effect of that set, the parameters that reach the program numbered
+    // program, in definition order, laid out on the first draw with it: a
+    // draw then reads one short list and the values, not every entry.
+    struct EffectUploads
     {
         int32_t program = -1;
-        std::vector<int32_t> locations;
+        std::vector<Upload> uploads;
     };
-    std::vector<EffectLocations> effectLocations;
+    std::vector<EffectUploads> effectUploads;
+    static Upload MakeUpload(ParameterTableEntry& entry, int32_t location);
+    // Sends one parameter; a texture takes the next unit.
+    static void Send(const Upload& upload, int32_t& unit);
 };
 
 } // namespace Pelvane
