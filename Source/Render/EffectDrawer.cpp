@@ -162,7 +162,14 @@ EffectDrawer::EffectDrawer(const SmartPtr<EffectBinding>& effectBinding, const S
     // The table is laid out once: its entries, and those of its parents,
     // stay where they are, so each name is looked up here and not per draw.
     for (int i = 0; i < 3; ++i)
-        sceneMatrices[i] = parameters->Find(kSceneMatrices[i]);
+    {
+        ParameterTableEntry* entry = parameters->Find(kSceneMatrices[i]);
+        sceneMatrices[i] = entry;
+        if (entry == nullptr || entry->def.type != ParameterMatrix)
+            missingSceneMatrix = kSceneMatrices[i];
+        else if (entry->index < entry->block->GetCount(ParameterMatrix))
+            sceneValues[i] = &entry->block->GetMatrix(entry->index);
+    }
     if (binding && binding->GetEffectSet())
     {
         resolvedVersion = binding->version;
@@ -192,13 +199,7 @@ ParameterTableEntry* EffectDrawer::FindParameter(const char* name) const
 
 bool EffectDrawer::CanDraw(const EffectBinding::CacheEntry& entry)
 {
-    const char* missing = nullptr;
-    for (int i = 0; i < 3; ++i)
-    {
-        const ParameterTableEntry* matrix = sceneMatrices[i];
-        if (matrix == nullptr || matrix->def.type != ParameterMatrix)
-            missing = kSceneMatrices[i];
-    }
+    const char* missing = missingSceneMatrix;
     for (const PartStreams& part : entry.parts)
     {
         if (!part.indexBuffer)
@@ -284,7 +285,7 @@ void EffectDrawer::Draw()
 
     for (const PartStreams& part : entry.parts)
     {
-        const uint32_t vertices = PointStreams(part);
+        VertexBuffer* pointed = PointStreams(part);
         IndexBuffer& indexes = *part.indexBuffer;
         indexes.Update();
         shaders.UploadState(program, false);
@@ -296,7 +297,7 @@ void EffectDrawer::Draw()
         }
         else if (indexes.GetIndexCount() == 0)
         {
-            glDrawArrays(mode, 0, static_cast<GLsizei>(vertices));
+            glDrawArrays(mode, 0, static_cast<GLsizei>(pointed != nullptr ? pointed->GetVertexCount() : 0));
         }
     }
 
@@ -389,7 +390,8 @@ void EffectDrawer::Send(const Upload& upload, int32_t& unit)
 uint32_t EffectDrawer::SetupStreams(const PartStreams& part)
 {
     SetSceneMatrices();
-    return PointStreams(part);
+    const VertexBuffer* pointed = PointStreams(part);
+    return pointed != nullptr ? pointed->GetVertexCount() : 0;
 }
 
 void EffectDrawer::SetSceneMatrices()
@@ -397,10 +399,15 @@ void EffectDrawer::SetSceneMatrices()
     ShaderManager& shaders = ShaderManager::GetInstance();
     for (int i = 0; i < 3; ++i)
     {
-        const ParameterTableEntry* entry = sceneMatrices[i];
-        if (entry == nullptr || entry->def.type != ParameterMatrix)
-            continue;
-        const Matrix4& matrix = entry->block->GetMatrix(entry->index);
+        const Matrix4* value = sceneValues[i];
+        if (value == nullptr)
+        {
+            const ParameterTableEntry* entry = sceneMatrices[i];
+            if (entry == nullptr || entry->def.type != ParameterMatrix)
+                continue;
+            value = &entry->block->GetMatrix(entry->index);
+        }
+        const Matrix4& matrix = *value;
         if (i == 0)
             shaders.SetProjectionMatrix(matrix);
         else if (i == 1)
@@ -410,23 +417,14 @@ void EffectDrawer::SetSceneMatrices()
     }
 }
 
-uint32_t EffectDrawer::PointStreams(const PartStreams& part)
+VertexBuffer* EffectDrawer::PointStreams(const PartStreams& part)
 {
     ShaderManager& shaders = ShaderManager::GetInstance();
     VertexBuffer* buffer = part.streams[0].source.Get();
     ShaderProgram* program = shaders.GetCurrentProgram();
     if (buffer == nullptr || program == nullptr)
-        return 0;
+        return nullptr;
     buffer->Bind();
-    const std::vector<BufferElement>& elements = buffer->GetDeclaration();
-    auto offsetOf = [&](const char* name) -> uintptr_t {
-        for (const BufferElement& element : elements)
-        {
-            if (element.name && std::strcmp(element.name->CStr(), name) == 0)
-                return element.offset;
-        }
-        return 0;
-    };
     const GLsizei stride = static_cast<GLsizei>(part.streams[0].stride);
     const struct
     {
@@ -437,15 +435,35 @@ uint32_t EffectDrawer::PointStreams(const PartStreams& part)
         {LocationPosition, 3, "Position"}, {LocationUV, 2, "TexCoord0"},     {LocationVertexColour, 4, "Diffuse"},
         {LocationNormal, 3, "Normal"},     {LocationTangent, 3, "Tangent"}, {LocationBitangent, 3, "Binormal"},
     };
-    for (const auto& pointer : pointers)
+    static_assert(sizeof pointers / sizeof pointers[0] == sizeof pointedOffsets / sizeof pointedOffsets[0]);
+    // The offsets are looked up by name only when the buffer's layout is
+    // not the one they were last found in.
+    if (buffer->GetLayoutStamp() != pointedStamp)
     {
-        const int32_t location = program->locations[pointer.slot];
+        const std::vector<BufferElement>& elements = buffer->GetDeclaration();
+        for (size_t i = 0; i < sizeof pointers / sizeof pointers[0]; ++i)
+        {
+            pointedOffsets[i] = 0;
+            for (const BufferElement& element : elements)
+            {
+                if (element.name && std::strcmp(element.name->CStr(), pointers[i].element) == 0)
+                {
+                    pointedOffsets[i] = element.offset;
+                    break;
+                }
+            }
+        }
+        pointedStamp = buffer->GetLayoutStamp();
+    }
+    for (size_t i = 0; i < sizeof pointers / sizeof pointers[0]; ++i)
+    {
+        const int32_t location = program->locations[pointers[i].slot];
         if (location < 0)
             continue;
-        glVertexAttribPointer(static_cast<GLuint>(location), pointer.components, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetOf(pointer.element)));
+        glVertexAttribPointer(static_cast<GLuint>(location), pointers[i].components, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(pointedOffsets[i]));
     }
-    return buffer->GetVertexCount();
+    return buffer;
 }
 
 } // namespace Pelvane

@@ -96,8 +96,9 @@ private:
     bool CanDraw(const EffectBinding::CacheEntry& entry);
     // The scene matrices of the table to the shader manager.
     void SetSceneMatrices();
-    // The attribute pointers of one layout; the vertex count.
-    uint32_t PointStreams(const PartStreams& streams);
+    // The attribute pointers of one layout; the buffer they point into, null
+    // when none.
+    VertexBuffer* PointStreams(const PartStreams& streams);
 
     uint32_t selected = 0;
     SmartPtr<EffectBinding> binding;
@@ -108,6 +109,11 @@ private:
     // (its version then) the entry of each parameter definition; null where
     // the table has none.
     ParameterTableEntry* sceneMatrices[3] = {};
+    // Their matrices where their blocks keep them (null where an entry is
+    // missing, not a matrix, or past its block), and the last of the three
+    // that is missing or not a matrix, null when all are there.
+    const Matrix4* sceneValues[3] = {};
+    const char* missingSceneMatrix = nullptr;
     std::vector<std::vector<ParameterTableEntry*>> effectEntries;
     uint32_t resolvedVersion = 0;
     // One parameter as it is sent: where, what type, and its value's place
@@ -130,6 +136,10 @@ private:
         std::vector<Upload> uploads;
     };
     std::vector<EffectUploads> effectUploads;
+    // The attribute offsets PointStreams last found, and the layout stamp of
+    // the vertex buffer it found them in.
+    uint32_t pointedStamp = 0;
+    uintptr_t pointedOffsets[6] = {};
     static Upload MakeUpload(ParameterTableEntry& entry, int32_t location);
     // Sends one parameter; a texture takes the next unit.
     static void Send(const Upload& upload, int32_t& unit);
