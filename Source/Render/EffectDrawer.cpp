@@ -162,7 +162,14 @@ EffectDrawer::EffectDrawer(const SmartPtr<EffectBinding>& effectBinding, const S
     // The table is laid out once: its entries, and those of its parents,
     // stay where they are, so each name is looked up here and not per draw.
     for (int i = 0; i < 3; ++i)
-        sceneMatrices[i] = parameters->Find(kSceneMatrices[i]);
+    {
+        ParameterTableEntry* entry = parameters->Find(kSceneMatrices[i]);
+        sceneMatrices[i] = entry;
+        if (entry == nullptr || entry->def.type != ParameterMatrix)
+            missingSceneMatrix = kSceneMatrices[i];
+        else if (entry->index < entry->block->GetCount(ParameterMatrix))
+            sceneValues[i] = &entry->block->GetMatrix(entry->index);
+    }
     if (binding && binding->GetEffectSet())
     {
         resolvedVersion = binding->version;
@@ -173,7 +180,7 @@ EffectDrawer::EffectDrawer(const SmartPtr<EffectBinding>& effectBinding, const S
                 found.push_back(parameters->Find(def.GetName()));
             effectEntries.push_back(std::move(found));
         }
-        effectLocations.resize(effectEntries.size());
+        effectUploads.resize(effectEntries.size());
     }
 }
 
@@ -192,13 +199,7 @@ ParameterTableEntry* EffectDrawer::FindParameter(const char* name) const
 
 bool EffectDrawer::CanDraw(const EffectBinding::CacheEntry& entry)
 {
-    const char* missing = nullptr;
-    for (int i = 0; i < 3; ++i)
-    {
-        const ParameterTableEntry* matrix = sceneMatrices[i];
-        if (matrix == nullptr || matrix->def.type != ParameterMatrix)
-            missing = kSceneMatrices[i];
-    }
+    const char* missing = missingSceneMatrix;
     for (const PartStreams& part : entry.parts)
     {
         if (!part.indexBuffer)
@@ -240,78 +241,43 @@ void EffectDrawer::Draw()
         return;
 
     // The entries found at construction while the binding keeps that
-    // effect set; looked up by name after it changed.
+    // effect set, with their locations in the effect's program; looked up by
+    // name after it changed.
     const std::vector<ParameterTableEntry*>* known =
         binding->version == resolvedVersion && selected < effectEntries.size() &&
                 effectEntries[selected].size() == entry.effect->parameterDefs.size()
             ? &effectEntries[selected]
             : nullptr;
-    // And their uniform locations in the effect's program, found on its
-    // first draw with it.
-    std::vector<int32_t>* locations = nullptr;
+    int32_t unit = 0;
     if (known != nullptr)
     {
-        EffectLocations& cached = effectLocations[selected];
-        if (cached.program != program->number || cached.locations.size() != known->size())
+        EffectUploads& plan = effectUploads[selected];
+        if (plan.program != program->number)
         {
-            cached.program = program->number;
-            cached.locations.assign(known->size(), kLocationUnknown);
+            plan.program = program->number;
+            plan.uploads.clear();
+            for (ParameterTableEntry* found : *known)
+            {
+                if (found == nullptr)
+                    continue;
+                const int32_t location = LocationFor(*found, *program);
+                if (location >= 0)
+                    plan.uploads.push_back(MakeUpload(*found, location));
+            }
         }
-        locations = &cached.locations;
+        for (const Upload& upload : plan.uploads)
+            Send(upload, unit);
     }
-    int32_t unit = 0;
-    for (size_t d = 0; d < entry.effect->parameterDefs.size(); ++d)
+    else
     {
-        ParameterTableEntry* found =
-            known != nullptr ? (*known)[d] : parameters->Find(entry.effect->parameterDefs[d].GetName());
-        if (found == nullptr)
-            continue;
-        int32_t location = locations != nullptr ? (*locations)[d] : kLocationUnknown;
-        if (location == kLocationUnknown)
+        for (const EffectParameterDef& def : entry.effect->parameterDefs)
         {
-            location = LocationFor(*found, *program);
-            if (locations != nullptr)
-                (*locations)[d] = location;
-        }
-        if (location < 0)
-            continue;
-        Material& block = *found->block;
-        switch (found->def.type)
-        {
-        case ParameterFloat:
-            glUniform1f(location, block.GetFloat(found->index));
-            break;
-        case ParameterVector3:
-        {
-            const float* v = block.GetVector3(found->index);
-            glUniform3f(location, v[0], v[1], v[2]);
-            break;
-        }
-        case ParameterVector4:
-        {
-            const float* v = block.GetVector4Element(found->index);
-            glUniform4f(location, v[0], v[1], v[2], v[3]);
-            break;
-        }
-        case ParameterTexture2D:
-        {
-            SmartPtr<Texture> texture;
-            block.GetTextureParameter(ParameterTexture2D, found->index, texture);
-            if (!texture)
-                break;
-            const uint32_t name = texture->GetHandle();
-            if (unit != 0)
-                glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-            glBindTexture(GL_TEXTURE_2D, name);
-            texture->Prepare();
-            glUniform1i(location, unit);
-            if (unit < kKeptUnits)
-                g_leftBound[unit] = name;
-            ++unit;
-            break;
-        }
-        default:
-            break;
+            ParameterTableEntry* found = parameters->Find(def.GetName());
+            if (found == nullptr)
+                continue;
+            const int32_t location = LocationFor(*found, *program);
+            if (location >= 0)
+                Send(MakeUpload(*found, location), unit);
         }
     }
 
@@ -319,7 +285,7 @@ void EffectDrawer::Draw()
 
     for (const PartStreams& part : entry.parts)
     {
-        const uint32_t vertices = PointStreams(part);
+        VertexBuffer* pointed = PointStreams(part);
         IndexBuffer& indexes = *part.indexBuffer;
         indexes.Update();
         shaders.UploadState(program, false);
@@ -331,14 +297,16 @@ void EffectDrawer::Draw()
         }
         else if (indexes.GetIndexCount() == 0)
         {
-            glDrawArrays(mode, 0, static_cast<GLsizei>(vertices));
+            glDrawArrays(mode, 0, static_cast<GLsizei>(pointed != nullptr ? pointed->GetVertexCount() : 0));
         }
     }
 
     // Its textures up to the last kept unit stay bound until the next
     // geometry (see g_leftBound), and the program stays bound in GL: the next
     // geometry, most often drawn with the same program and textures, then
-    // binds neither again.
+    // binds neither again. Its buffers stay bound too, for the next geometry
+    // binds its own over them: code that draws from client memory binds 0
+    // first.
     for (int32_t i = unit - 1; i >= kKeptUnits; --i)
     {
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
@@ -346,15 +314,84 @@ void EffectDrawer::Draw()
     }
     if (unit > 1)
         glActiveTexture(GL_TEXTURE0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     shaders.UnbindProgramKeepBound();
+}
+
+EffectDrawer::Upload EffectDrawer::MakeUpload(ParameterTableEntry& entry, int32_t location)
+{
+    Upload upload;
+    upload.location = location;
+    upload.type = entry.def.type;
+    upload.block = entry.block;
+    upload.index = entry.index;
+    Material& block = *entry.block;
+    if (entry.index < block.GetCount(entry.def.type))
+    {
+        switch (entry.def.type)
+        {
+        case ParameterFloat:
+            upload.values = &block.GetFloat(entry.index);
+            break;
+        case ParameterVector3:
+            upload.values = block.GetVector3(entry.index);
+            break;
+        case ParameterVector4:
+            upload.values = block.GetVector4Element(entry.index);
+            break;
+        default:
+            break;
+        }
+    }
+    return upload;
+}
+
+void EffectDrawer::Send(const Upload& upload, int32_t& unit)
+{
+    const int32_t location = upload.location;
+    switch (upload.type)
+    {
+    case ParameterFloat:
+        glUniform1f(location, upload.values != nullptr ? upload.values[0] : upload.block->GetFloat(upload.index));
+        break;
+    case ParameterVector3:
+    {
+        const float* v = upload.values != nullptr ? upload.values : upload.block->GetVector3(upload.index);
+        glUniform3f(location, v[0], v[1], v[2]);
+        break;
+    }
+    case ParameterVector4:
+    {
+        const float* v = upload.values != nullptr ? upload.values : upload.block->GetVector4Element(upload.index);
+        glUniform4f(location, v[0], v[1], v[2], v[3]);
+        break;
+    }
+    case ParameterTexture2D:
+    {
+        SmartPtr<Texture> texture;
+        upload.block->GetTextureParameter(ParameterTexture2D, upload.index, texture);
+        if (!texture)
+            break;
+        const uint32_t name = texture->GetHandle();
+        if (unit != 0)
+            glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, name);
+        texture->Prepare();
+        glUniform1i(location, unit);
+        if (unit < kKeptUnits)
+            g_leftBound[unit] = name;
+        ++unit;
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 uint32_t EffectDrawer::SetupStreams(const PartStreams& part)
 {
     SetSceneMatrices();
-    return PointStreams(part);
+    const VertexBuffer* pointed = PointStreams(part);
+    return pointed != nullptr ? pointed->GetVertexCount() : 0;
 }
 
 void EffectDrawer::SetSceneMatrices()
@@ -362,10 +399,15 @@ void EffectDrawer::SetSceneMatrices()
     ShaderManager& shaders = ShaderManager::GetInstance();
     for (int i = 0; i < 3; ++i)
     {
-        const ParameterTableEntry* entry = sceneMatrices[i];
-        if (entry == nullptr || entry->def.type != ParameterMatrix)
-            continue;
-        const Matrix4& matrix = entry->block->GetMatrix(entry->index);
+        const Matrix4* value = sceneValues[i];
+        if (value == nullptr)
+        {
+            const ParameterTableEntry* entry = sceneMatrices[i];
+            if (entry == nullptr || entry->def.type != ParameterMatrix)
+                continue;
+            value = &entry->block->GetMatrix(entry->index);
+        }
+        const Matrix4& matrix = *value;
         if (i == 0)
             shaders.SetProjectionMatrix(matrix);
         else if (i == 1)
@@ -375,23 +417,14 @@ void EffectDrawer::SetSceneMatrices()
     }
 }
 
-uint32_t EffectDrawer::PointStreams(const PartStreams& part)
+VertexBuffer* EffectDrawer::PointStreams(const PartStreams& part)
 {
     ShaderManager& shaders = ShaderManager::GetInstance();
     VertexBuffer* buffer = part.streams[0].source.Get();
     ShaderProgram* program = shaders.GetCurrentProgram();
     if (buffer == nullptr || program == nullptr)
-        return 0;
+        return nullptr;
     buffer->Bind();
-    const std::vector<BufferElement>& elements = buffer->GetDeclaration();
-    auto offsetOf = [&](const char* name) -> uintptr_t {
-        for (const BufferElement& element : elements)
-        {
-            if (element.name && std::strcmp(element.name->CStr(), name) == 0)
-                return element.offset;
-        }
-        return 0;
-    };
     const GLsizei stride = static_cast<GLsizei>(part.streams[0].stride);
     const struct
     {
@@ -402,15 +435,35 @@ uint32_t EffectDrawer::PointStreams(const PartStreams& part)
         {LocationPosition, 3, "Position"}, {LocationUV, 2, "TexCoord0"},     {LocationVertexColour, 4, "Diffuse"},
         {LocationNormal, 3, "Normal"},     {LocationTangent, 3, "Tangent"}, {LocationBitangent, 3, "Binormal"},
     };
-    for (const auto& pointer : pointers)
+    static_assert(sizeof pointers / sizeof pointers[0] == sizeof pointedOffsets / sizeof pointedOffsets[0]);
+    // The offsets are looked up by name only when the buffer's layout is
+    // not the one they were last found in.
+    if (buffer->GetLayoutStamp() != pointedStamp)
     {
-        const int32_t location = program->locations[pointer.slot];
+        const std::vector<BufferElement>& elements = buffer->GetDeclaration();
+        for (size_t i = 0; i < sizeof pointers / sizeof pointers[0]; ++i)
+        {
+            pointedOffsets[i] = 0;
+            for (const BufferElement& element : elements)
+            {
+                if (element.name && std::strcmp(element.name->CStr(), pointers[i].element) == 0)
+                {
+                    pointedOffsets[i] = element.offset;
+                    break;
+                }
+            }
+        }
+        pointedStamp = buffer->GetLayoutStamp();
+    }
+    for (size_t i = 0; i < sizeof pointers / sizeof pointers[0]; ++i)
+    {
+        const int32_t location = program->locations[pointers[i].slot];
         if (location < 0)
             continue;
-        glVertexAttribPointer(static_cast<GLuint>(location), pointer.components, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetOf(pointer.element)));
+        glVertexAttribPointer(static_cast<GLuint>(location), pointers[i].components, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(pointedOffsets[i]));
     }
-    return buffer->GetVertexCount();
+    return buffer;
 }
 
 } // namespace Pelvane

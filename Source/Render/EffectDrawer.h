@@ -96,8 +96,9 @@ private:
     bool CanDraw(const EffectBinding::CacheEntry& entry);
     // The scene matrices of the table to the shader manager.
     void SetSceneMatrices();
-    // The attribute pointers of one layout; the vertex count.
-    uint32_t PointStreams(const PartStreams& streams);
+    // The attribute pointers of one layout; the buffer they point into, null
+    // when none.
+    VertexBuffer* PointStreams(const PartStreams& streams);
 
     uint32_t selected = 0;
     SmartPtr<EffectBinding> binding;
@@ -108,17 +109,40 @@ private:
     // (its version then) the entry of each parameter definition; null where
     // the table has none.
     ParameterTableEntry* sceneMatrices[3] = {};
+    // Their matrices where their blocks keep them (null where an entry is
+    // missing, not a matrix, or past its block), and the last of the three
+    // that is missing or not a matrix, null when all are there.
+    const Matrix4* sceneValues[3] = {};
+    const char* missingSceneMatrix = nullptr;
     std::vector<std::vector<ParameterTableEntry*>> effectEntries;
     uint32_t resolvedVersion = 0;
-    // Per effect of that set, the uniform location of each of those entries
-    // in the program numbered program, kLocationUnknown until its first draw.
-    static constexpr int32_t kLocationUnknown = -2;
-    struct EffectLocations
+    // One parameter as it is sent: where, what type, and its value's place
+    // in its block (values null when the block holds no such element: the
+    // block's own accessor then gives its zero value on each draw).
+    struct Upload
+    {
+        int32_t location = -1;
+        int32_t type = 0;
+        const float* values = nullptr;
+        Material* block = nullptr;
+        uint32_t index = 0;
+    };
+    // Per effect of that set, the parameters that reach the program numbered
+    // program, in definition order, laid out on the first draw with it: a
+    // draw then reads one short list and the values, not every entry.
+    struct EffectUploads
     {
         int32_t program = -1;
-        std::vector<int32_t> locations;
+        std::vector<Upload> uploads;
     };
-    std::vector<EffectLocations> effectLocations;
+    std::vector<EffectUploads> effectUploads;
+    // The attribute offsets PointStreams last found, and the layout stamp of
+    // the vertex buffer it found them in.
+    uint32_t pointedStamp = 0;
+    uintptr_t pointedOffsets[6] = {};
+    static Upload MakeUpload(ParameterTableEntry& entry, int32_t location);
+    // Sends one parameter; a texture takes the next unit.
+    static void Send(const Upload& upload, int32_t& unit);
 };
 
 } // namespace Pelvane

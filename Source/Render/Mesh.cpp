@@ -9,6 +9,21 @@
 namespace Pelvane
 {
 
+namespace
+{
+
+// The matrix an entry names in its block; null unless the entry is a matrix
+// the block holds (writes to any other go nowhere).
+Matrix4* MatrixIn(ParameterTableEntry* entry)
+{
+    if (entry == nullptr || entry->def.type != ParameterMatrix ||
+        entry->index >= entry->block->GetCount(ParameterMatrix))
+        return nullptr;
+    return &entry->block->GetMatrix(entry->index);
+}
+
+} // namespace
+
 Mesh::Mesh(const SmartPtr<ParameterTable>& parentScope, const AsciiString& meshName)
     : name(meshName), transforms(new ParameterTable)
 {
@@ -23,6 +38,10 @@ Mesh::Mesh(const SmartPtr<ParameterTable>& parentScope, const AsciiString& meshN
     viewEntry = transforms->Find("SceneCamera.View");
     projectionEntry = transforms->Find("SceneCamera.Projection");
     worldViewProjectionEntry = transforms->Find("WorldViewProjection");
+    worldValue = MatrixIn(worldEntry);
+    viewValue = MatrixIn(viewEntry);
+    projectionValue = MatrixIn(projectionEntry);
+    worldViewProjectionValue = MatrixIn(worldViewProjectionEntry);
 }
 
 Mesh::~Mesh()
@@ -44,17 +63,17 @@ void Mesh::Draw(const Matrix4& world)
     const RenderTransforms& transformsNow = RenderTransforms::GetInstance();
     const Matrix4& view = transformsNow.GetMatrix(RenderTransforms::ViewSlot);
     const Matrix4& projection = transformsNow.GetMatrix(RenderTransforms::ProjectionSlot);
-    if (worldEntry != nullptr && worldEntry->def.type == ParameterMatrix)
-        worldEntry->block->GetMatrix(worldEntry->index) = part;
-    if (viewEntry != nullptr && viewEntry->def.type == ParameterMatrix)
-        viewEntry->block->GetMatrix(viewEntry->index) = view;
-    if (projectionEntry != nullptr && projectionEntry->def.type == ParameterMatrix)
-        projectionEntry->block->GetMatrix(projectionEntry->index) = projection;
-    if (worldViewProjectionEntry != nullptr && worldViewProjectionEntry->def.type == ParameterMatrix)
+    if (worldValue != nullptr)
+        *worldValue = part;
+    if (viewValue != nullptr)
+        *viewValue = view;
+    if (projectionValue != nullptr)
+        *projectionValue = projection;
+    if (worldViewProjectionValue != nullptr)
     {
         Matrix4 wv;
         Matrix4::Multiply(world, view, wv);
-        Matrix4::Multiply(wv, projection, worldViewProjectionEntry->block->GetMatrix(worldViewProjectionEntry->index));
+        Matrix4::Multiply(wv, projection, *worldViewProjectionValue);
     }
     for (const SmartPtr<EffectDrawer>& item : drawItems)
         item->Draw();

@@ -87,6 +87,12 @@ private:
     ParameterTableEntry* viewEntry = nullptr;
     ParameterTableEntry* projectionEntry = nullptr;
     ParameterTableEntry* worldViewProjectionEntry = nullptr;
+    // Where those four matrices are kept (the table is laid out once), null
+    // where the table has no such matrix.
+    Matrix4* worldValue = nullptr;
+    Matrix4* viewValue = nullptr;
+    Matrix4* projectionValue = nullptr;
+    Matrix4* worldViewProjectionValue = nullptr;
 };
 
 // The binary angle a sprite quad turns by: degrees x 182, low 16 bits.

@@ -93,8 +93,15 @@ void MeshVertexBuffer::OnContentsChanged(IVertexData* from)
         RebuildElements(false);
 }
 
+void VertexBuffer::DeclarationChanged()
+{
+    static uint32_t lastStamp = 0;
+    layoutStamp = ++lastStamp;
+}
+
 void MeshVertexBuffer::RebuildElements(bool deferUpload)
 {
+    DeclarationChanged();
     elements.clear();
     refused = false;
     if (!source)

@@ -97,9 +97,22 @@ struct BufferElement
 class VertexBuffer : public GLVertexBufferObject
 {
 public:
+    VertexBuffer() { DeclarationChanged(); }
+
     virtual const std::vector<BufferElement>& GetDeclaration() const = 0;
+    // Differs from every other buffer's and from what it was before each
+    // change of the declaration: what a drawer found in the declaration
+    // holds while this stays the same.
+    uint32_t GetLayoutStamp() const { return layoutStamp; }
 
     Event1<VertexBuffer*> changeEvent;
+
+protected:
+    // A subclass calls this whenever its declaration changes.
+    void DeclarationChanged();
+
+private:
+    uint32_t layoutStamp = 0;
 };
 
 class MeshVertexBuffer : public VertexBuffer

@@ -12,12 +12,16 @@ namespace Pelvane
 namespace
 {
 
-// The matrices last sent to any program, shared by all of them: a program
-// switch sends everything, so they only save repeats on the same program.
+// The matrices last sent to any program, shared by all of them (and by every
+// manager): a program switch sends everything, so they only save repeats on
+// the same program. g_lastProgram is the program they were last sent to: a
+// program kept bound that is taken up again while it still holds them needs
+// only what changed since.
 Matrix4 g_lastWorld = Matrix4::Identity();
 Matrix4 g_lastView = Matrix4::Identity();
 Matrix4 g_lastProjection = Matrix4::Identity();
 Matrix4 g_lastTexture = Matrix4::Identity();
+const ShaderProgram* g_lastProgram = nullptr;
 
 bool SameMatrix(const Matrix4& a, const Matrix4& b)
 {
@@ -135,6 +139,8 @@ void ShaderManager::Release(ShaderProgram* program)
             glDisableVertexAttribArray(static_cast<GLuint>(program->locations[slot]));
     }
     program->inUse = false;
+    if (g_lastProgram == program)
+        g_lastProgram = nullptr;
 }
 
 void ShaderManager::Bind(ShaderProgram* program)
@@ -173,7 +179,9 @@ bool ShaderManager::UseProgram(int32_t number)
         program->inUse = true;
     else
         Bind(program);
-    UploadState(program, true);
+    // A program kept bound has had no other program made current since it
+    // was released: its uniforms still hold what was last sent.
+    UploadState(program, !bound);
     return true;
 }
 
@@ -202,6 +210,10 @@ void ShaderManager::UploadState(ShaderProgram* program, bool full)
 {
     if (program == nullptr)
         return;
+    // The memory of what was sent describes another program (another
+    // manager's, or one released since): everything goes.
+    if (g_lastProgram != program)
+        full = true;
     const int32_t* at = program->locations;
     if (full && at[LocationDiffuseTexture] != -1)
         glUniform1i(at[LocationDiffuseTexture], 0);
@@ -231,6 +243,7 @@ void ShaderManager::UploadState(ShaderProgram* program, bool full)
     UploadMatrix(at[LocationViewMatrix], view, g_lastView, full);
     UploadMatrix(at[LocationTextureMatrix], texture, g_lastTexture, full);
     UploadMatrix(at[LocationProjection], projection, g_lastProjection, full);
+    g_lastProgram = program;
 }
 
 void ShaderManager::SetWorldMatrix(const Matrix4& matrix)

@@ -53,7 +53,10 @@ public:
     // it bound in GL, its vertex arrays enabled, until another program is
     // made current or UnbindProgram runs: drawers that each take and release
     // the same program then skip the switch in GL. Making it current again
-    // still uploads everything.
+    // uploads only what changed since it was last sent, as on the program
+    // that stayed current: no other program can have been made current
+    // meanwhile. Code that binds a program or sets these uniforms in GL
+    // itself calls UnbindProgram first, as it would for a current program.
     void UnbindProgramKeepBound();
     // Sends the device colour, the alpha test and the matrices to program
     // (the current one): everything when full, else only what changed since

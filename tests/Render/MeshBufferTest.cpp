@@ -280,3 +280,38 @@ TEST_F(MeshBufferTest, UniformLocationsAreKeptPerProgram)
 }
 
 } // namespace
+
+// A drawer keeps the attribute offsets it found until its vertex buffer's
+// layout changes: a source with the same attributes in another order draws
+// from the new offsets.
+TEST_F(MeshBufferTest, ASourceWithAnotherLayoutDrawsFromItsOwnOffsets)
+{
+    const float red[4] = {255, 0, 0, 255};
+    Geometry g = MakeGeometry(BinModelVertices(Rect(0, 0, 32, 64, red, false)),
+                              SmartPtr<IndexBuffer>(new NullIndexBuffer(PrimitiveTriangleList)));
+    g.mesh->Draw(Matrix4::Identity());
+    EXPECT_EQ(gl->ReadPixel(10, 30), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+
+    // Colour, position, normal and texture coordinates, all floats, so the
+    // buffer takes them as they are, at offsets 0, 16, 28 and 40.
+    std::vector<float> floats;
+    const float corners[6][2] = {{32, 0}, {64, 0}, {64, 64}, {32, 0}, {64, 64}, {32, 64}};
+    for (const auto& c : corners)
+    {
+        const float v[12] = {0, 255, 0, 255, c[0], c[1], 0, 0, 0, 1, 0, 0};
+        floats.insert(floats.end(), v, v + 12);
+    }
+    uint8_t* bytes = new uint8_t[floats.size() * 4];
+    std::memcpy(bytes, floats.data(), floats.size() * 4);
+    auto* buffer = static_cast<MeshVertexBuffer*>(g.drawer->GetBinding()->GetSources()[0].Get());
+    buffer->SetSource(SmartPtr<IVertexData>(new MemoryVertexData(
+        bytes, true, 6,
+        {Attribute("Diffuse", 4, ComponentFloat, 0), Attribute("Position", 3, ComponentFloat, 16),
+         Attribute("Normal", 3, ComponentFloat, 28), Attribute("TexCoord0", 2, ComponentFloat, 40)},
+        48)));
+    ASSERT_FALSE(buffer->NeedsConversion());
+    glClear(GL_COLOR_BUFFER_BIT);
+    g.mesh->Draw(Matrix4::Identity());
+    EXPECT_EQ(gl->ReadPixel(50, 30), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(gl->ReadPixel(10, 30), (std::array<uint8_t, 4>{0, 0, 0, 255}));
+}

@@ -265,7 +265,7 @@ TEST_F(ShaderManagerTest, UploadsOnlyWhatChangedOnTheSameProgram)
 }
 
 // A program released but kept bound is taken up again without a switch in
-// GL, still receiving everything; any other program, or a plain release,
+// GL, receiving only what changed; any other program, or a plain release,
 // unbinds it for good.
 TEST_F(ShaderManagerTest, AProgramKeptBoundIsTakenUpAgainOrReleasedByTheNext)
 {
@@ -297,13 +297,22 @@ TEST_F(ShaderManagerTest, AProgramKeptBoundIsTakenUpAgainOrReleasedByTheNext)
     EXPECT_EQ(bound(), plain->program);
     EXPECT_TRUE(arrayEnabled(position));
 
-    // Taken up again: a change of program for the caller, so everything is
-    // sent, even what was sent last.
+    // Taken up again: a change of program for the caller, but no other
+    // program has been current since, so its uniforms still hold what was
+    // sent last and only what changed goes (the zero written here behind the
+    // manager's back shows what was not sent).
     const float zero[16] = {};
     glUniformMatrix4fv(plain->locations[LocationWorldMatrix], 1, GL_FALSE, zero);
     EXPECT_TRUE(shaders.UseProgram(9));
     EXPECT_EQ(shaders.GetCurrentProgram(), plain);
     EXPECT_TRUE(plain->inUse);
+    EXPECT_EQ(Uniform(plain, "worldmatrix", 16)[0], 0.0f);
+    Matrix4 moved = Matrix4::Identity();
+    moved.m[12] = 3.0f;
+    shaders.SetWorldMatrix(moved);
+    shaders.UnbindProgramKeepBound();
+    EXPECT_TRUE(shaders.UseProgram(9));
+    EXPECT_EQ(Uniform(plain, "worldmatrix", 16)[12], 3.0f);
     EXPECT_EQ(Uniform(plain, "worldmatrix", 16)[0], 1.0f);
 
     // Another program releases it.

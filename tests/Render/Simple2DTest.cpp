@@ -644,3 +644,37 @@ TEST_F(Simple2DMergeTest, AMergedRunPastTheIndexLimitTakesASecondCallAndKeepsIts
     device.EndFrame();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+// Model drawing leaves its vertex and index buffers bound for the next
+// model: a flush, drawing from client memory or from its own buffers, still
+// draws its vertices and not the left buffer's bytes.
+TEST_F(Simple2DTest, AFlushDrawsItsOwnVerticesOverBuffersLeftBound)
+{
+    RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
+    const std::vector<uint8_t> junk(4096, 0x7F);
+    GLuint left[2] = {};
+    glGenBuffers(2, left);
+    for (bool merge : {false, true})
+    {
+        device.SetClearColour(Colour::Black);
+        device.BeginFrame();
+        glBindBuffer(GL_ARRAY_BUFFER, left[0]);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(junk.size()), junk.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, left[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(junk.size()), junk.data(), GL_STATIC_DRAW);
+        batcher.SetMergeDraws(merge);
+        batcher.Begin();
+        batcher.GetLayer(0)->matrix = PixelProjection();
+        const auto red = MakeRect(0, 0, 32, 64, Colour::Red);
+        batcher.AddDraw(nullptr, red.data(), 6, 3, 0);
+        batcher.Flush(0, kRange);
+        EXPECT_TRUE(Near(gl->ReadPixel(16, 32), 255, 0, 0)) << "merged: " << merge;
+        EXPECT_TRUE(Near(gl->ReadPixel(48, 32), 0, 0, 0)) << "merged: " << merge;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        device.EndScene();
+        device.EndFrame();
+    }
+    batcher.SetMergeDraws(true);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDeleteBuffers(2, left);
+}
