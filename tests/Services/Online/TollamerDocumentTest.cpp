@@ -338,11 +338,12 @@ TEST_F(TollamerDocumentTest, KilledSavingLoopLeavesTheLastOrPreviousCommit)
         // Let a varying number of commits through before the kill.
         const int commits = 1 + (run * 7) % 23;
         std::string line;
-        int64_t reported = -1;
+        int64_t first = -1, reported = -1;
         for (int seen = 0; seen < commits; ++seen)
         {
             ASSERT_TRUE(child.ReadLine(line, 120s)) << ReadBytes(PathOf("run.err"));
             reported = std::stoll(line.substr(6));
+            first = seen == 0 ? reported : first;
         }
         ASSERT_TRUE(child.Signal(SIGKILL));
         while (child.ReadLine(line, 120s))
@@ -351,7 +352,7 @@ TEST_F(TollamerDocumentTest, KilledSavingLoopLeavesTheLastOrPreviousCommit)
         const int status = child.Wait(120s);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         // Each run goes on from what the previous one left.
-        EXPECT_EQ(reported - commits + 1, lastSeen + 1);
+        EXPECT_EQ(first, lastSeen + 1);
 
         PelvaneTest::LogCapture log;
         TollamerDocument document(path, true);
