@@ -517,7 +517,7 @@ void TollamerDocument::ReplaceIfNewer(const Json::Value& section)
     if (!section.isObject() || !ReadTime(section[kServerTime], serverTime))
         return;
     const Json::Value& serverVersion = section["version"];
-    const Json::Value& localVersion = data["version"];
+    const Json::Value& localVersion = std::as_const(data)["version"];
     bool newer = false;
     if (serverVersion.isString())
     {

@@ -216,6 +216,11 @@ TEST_F(TollamerDocumentTest, ServerSectionsApplyOnlyWhenNewer)
         TollamerDocument reloaded(PathOf("doc"), true);
         EXPECT_EQ(reloaded.GetData(), expected);
     }
+    // Looking at the versions adds none to a document that has none.
+    TollamerDocument plain(PathOf("plain"), true);
+    plain.Replace(Parsed(R"({"lastSyncedServerTime":5})"));
+    plain.ReplaceIfNewer(Parsed(R"({"lastSyncedServerTime":4})"));
+    EXPECT_EQ(plain.GetData(), Parsed(R"({"lastSyncedServerTime":5})"));
 }
 
 TEST_F(TollamerDocumentTest, MemoryOnlyDocumentsWriteNothing)
