@@ -2,7 +2,7 @@
 // damaged: the first byte chooses the data file ('d', decrypted with a fixed
 // key pair) or the meta file (anything else); the rest is the file. Reading
 // must stay in bounds, and what it accepts must write back to a file that
-// reads the same.
+// reads the same (texts are written byte for byte, UTF-8 or not).
 #include "Services/Online/TollamerDocument.h"
 
 #include <cstddef>
@@ -28,9 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!Pelvane::TollamerDocument::EncryptText(Pelvane::TollamerDocument::CompactText(value), key, file))
             __builtin_trap();
         Json::Value again;
+        std::string fileAgain;
         if (!Pelvane::TollamerDocument::DecodeDataFile(reinterpret_cast<const uint8_t*>(file.data()), file.size(), key,
                                                        again) ||
-            !(again == value))
+            !Pelvane::TollamerDocument::EncryptText(Pelvane::TollamerDocument::CompactText(again), key, fileAgain) ||
+            fileAgain != file || !(again == value))
             __builtin_trap();
         return 0;
     }
@@ -39,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text = Pelvane::TollamerDocument::CompactText(value);
     Json::Value again;
     if (!Pelvane::TollamerDocument::DecodeMetaFile(reinterpret_cast<const uint8_t*>(text.data()), text.size(), again) ||
-        !(again == value))
+        Pelvane::TollamerDocument::CompactText(again) != text || !(again == value))
         __builtin_trap();
     return 0;
 }

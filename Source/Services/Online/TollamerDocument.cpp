@@ -49,6 +49,8 @@ bool ParseJson(const char* begin, const char* end, Json::Value& out)
 {
     Json::CharReaderBuilder builder;
     builder["allowComments"] = true;
+    // Comments are read past, never kept: they would be written back.
+    builder["collectComments"] = false;
     builder["stackLimit"] = 256;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
@@ -152,6 +154,8 @@ std::string TollamerDocument::CompactText(const Json::Value& value)
 {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
+    // Texts are kept byte for byte, whatever the server sent.
+    builder["emitUTF8"] = true;
     return Json::writeString(builder, value) + "\n";
 }
 
@@ -202,7 +206,7 @@ bool TollamerDocument::DecodeMetaFile(const uint8_t* bytes, size_t size, Json::V
         value = Json::Value(Json::objectValue);
     for (const char* member : {"hasChanged", "alwaysUpload"})
     {
-        const Json::Value& record = value[member];
+        const Json::Value& record = std::as_const(value)[member];
         if (!record.isObject() && !record.isNull())
             return false;
     }

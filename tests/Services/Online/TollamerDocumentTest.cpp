@@ -124,10 +124,13 @@ TEST_F(TollamerDocumentTest, DataFileIsTheZeroFilledTextEncryptedWhole)
 
         // Loading the fixture (its zero bytes after the text) gives the data.
         fs::copy_file(kFixtures + c.fixture, folder / "loaded", fs::copy_options::overwrite_existing);
-        WriteBytes(folder / "loaded_meta", "{}\n");
+        // Comments are read past and not written back.
+        WriteBytes(folder / "loaded_meta", "/* by hand */ {\"hasChanged\":{\"x\":true}}\n");
         TollamerDocument loaded(PathOf("loaded"), true);
         EXPECT_EQ(loaded.GetServerTime(), c.time);
         EXPECT_EQ(loaded.GetData().size(), 1u);
+        ASSERT_TRUE(loaded.Save());
+        EXPECT_EQ(ReadBytes(folder / "loaded_meta"), "{\"hasChanged\":{\"x\":true}}\n");
     }
 }
 
