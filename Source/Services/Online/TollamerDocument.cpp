@@ -1,0 +1,569 @@
+#include "Services/Online/TollamerDocument.h"
+
+#include "Core/Log.h"
+#include "Core/VersionNumber.h"
+#include "Crypto/AesCipher.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace Pelvane
+{
+
+namespace
+{
+
+const TollamerDocumentKey* installedKey = nullptr;
+
+// The key of the documents; null (logged once by the key store's reader)
+// when the device has none.
+const TollamerDocumentKey* CurrentKey()
+{
+    if (installedKey != nullptr)
+        return installedKey;
+    static TollamerDocumentKey deviceKey;
+    static const bool loaded = TollamerDocumentKey::LoadOrCreate(deviceKey);
+    return loaded ? &deviceKey : nullptr;
+}
+
+bool ReadTime(const Json::Value& value, int64_t& out)
+{
+    if (value.isInt64() && (value.type() == Json::intValue || value.type() == Json::uintValue))
+    {
+        out = value.asInt64();
+        return true;
+    }
+    return false;
+}
+
+bool ParseJson(const char* begin, const char* end, Json::Value& out)
+{
+    Json::CharReaderBuilder builder;
+    builder["allowComments"] = true;
+    // Comments are read past, never kept: they would be written back.
+    builder["collectComments"] = false;
+    builder["stackLimit"] = 256;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    try
+    {
+        return reader->parse(begin, end, &out, &errors);
+    }
+    catch (const Json::Exception&)
+    {
+        return false;
+    }
+}
+
+bool WriteAll(int fd, const char* bytes, size_t count)
+{
+    while (count > 0)
+    {
+        const ssize_t done = ::write(fd, bytes, count);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        bytes += done;
+        count -= size_t(done);
+    }
+    return true;
+}
+
+// Makes the renames in the folder of file durable.
+void SyncFolder(const std::string& file)
+{
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool Exists(const std::string& file)
+{
+    struct stat info = {};
+    return ::lstat(file.c_str(), &info) == 0;
+}
+
+// Replaces file with bytes through "<file>.tmp"; with keepPrevious the old
+// file stays as "<file>.prev". On failure the file is as it was and why
+// holds the cause.
+bool WriteReplacing(const std::string& file, const std::string& bytes, bool keepPrevious, std::string& why)
+{
+    const std::string temporary = file + ".tmp";
+    ::unlink(temporary.c_str()); // left by a save that was cut short
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+    {
+        why = std::strerror(errno);
+        return false;
+    }
+    bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    if (!written)
+        why = std::strerror(errno);
+    if (::close(fd) != 0 && written)
+    {
+        why = std::strerror(errno);
+        written = false;
+    }
+    if (!written)
+    {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (keepPrevious && Exists(file))
+    {
+        const std::string previous = file + TollamerDocument::kPreviousSuffix;
+        ::unlink(previous.c_str());
+        // Without a previous copy the save still stands; the next one retries.
+        (void)::link(file.c_str(), previous.c_str());
+    }
+    if (::rename(temporary.c_str(), file.c_str()) != 0)
+    {
+        why = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    SyncFolder(file);
+    return true;
+}
+
+} // namespace
+
+// --- The file formats
+
+void TollamerDocument::SetKey(const TollamerDocumentKey* key)
+{
+    installedKey = key;
+}
+
+std::string TollamerDocument::CompactText(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    // Texts are kept byte for byte, whatever the server sent.
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, value) + "\n";
+}
+
+bool TollamerDocument::EncryptText(const std::string& text, const TollamerDocumentKey& key, std::string& out)
+{
+    std::string buffer(AesCipher::PaddedSize(text.size()), '\0');
+    std::memcpy(buffer.data(), text.data(), text.size());
+    AesCbcCipher cipher;
+    cipher.SetKey(key.key, key.iv);
+    std::string encrypted(buffer.size(), '\0');
+    if (!cipher.Encrypt(buffer.data(), buffer.size(), encrypted.data()))
+        return false;
+    out = std::move(encrypted);
+    return true;
+}
+
+bool TollamerDocument::DecodeDataFile(const uint8_t* bytes, size_t size, const TollamerDocumentKey& key,
+                                      Json::Value& out)
+{
+    if (size == 0 || size % 16 != 0 || size > kMaxFileSize)
+        return false;
+    std::string text(size, '\0');
+    AesCbcCipher cipher;
+    cipher.SetKey(key.key, key.iv);
+    if (!cipher.Decrypt(bytes, size, text.data()))
+        return false;
+    const size_t end = text.find('\0');
+    if (end != std::string::npos)
+        text.resize(end);
+    Json::Value value;
+    if (!ParseJson(text.data(), text.data() + text.size(), value) || !(value.isObject() || value.isNull()))
+        return false;
+    out = value.isNull() ? Json::Value(Json::objectValue) : std::move(value);
+    return true;
+}
+
+bool TollamerDocument::DecodeMetaFile(const uint8_t* bytes, size_t size, Json::Value& out)
+{
+    if (size > kMaxFileSize)
+        return false;
+    const char* text = reinterpret_cast<const char*>(bytes);
+    const void* zero = std::memchr(text, '\0', size);
+    const char* end = zero != nullptr ? static_cast<const char*>(zero) : text + size;
+    Json::Value value;
+    if (!ParseJson(text, end, value) || !(value.isObject() || value.isNull()))
+        return false;
+    if (value.isNull())
+        value = Json::Value(Json::objectValue);
+    for (const char* member : {"hasChanged", "alwaysUpload"})
+    {
+        const Json::Value& record = std::as_const(value)[member];
+        if (!record.isObject() && !record.isNull())
+            return false;
+    }
+    out = std::move(value);
+    return true;
+}
+
+// --- Loading
+
+TollamerDocument::TollamerDocument(std::string path, bool persistent)
+    : data(Json::objectValue), meta(Json::objectValue), path(std::move(path)), persistent(persistent)
+{
+    // Both files are read before a repair is saved: the meta file must not
+    // be replaced before its change record is in memory.
+    const bool dataRepaired = LoadData();
+    const bool metaRepaired = LoadMeta();
+    if (dataRepaired || metaRepaired)
+        Save();
+}
+
+TollamerDocument::FileRead TollamerDocument::ReadFile(const std::string& file, std::string& out)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        if (errno == ENOENT)
+            return FileRead::Missing;
+        PELVANE_LOG_ERROR("Online documents: cannot open %s: %s; it is not saved over", file.c_str(),
+                          std::strerror(errno));
+        return FileRead::Failed;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        PELVANE_LOG_ERROR("Online documents: %s is not a file; it is not saved over", file.c_str());
+        ::close(fd);
+        return FileRead::Failed;
+    }
+    std::string bytes;
+    char buffer[16384];
+    for (;;)
+    {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            PELVANE_LOG_ERROR("Online documents: cannot read %s: %s; it is not saved over", file.c_str(),
+                              std::strerror(errno));
+            ::close(fd);
+            return FileRead::Failed;
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, size_t(got));
+        // One byte beyond the largest document is enough to refuse it.
+        if (bytes.size() > kMaxFileSize)
+            break;
+    }
+    ::close(fd);
+    out = std::move(bytes);
+    return out.empty() ? FileRead::Missing : FileRead::Read;
+}
+
+bool TollamerDocument::KeepAside(const std::string& file, std::string& keptName)
+{
+    for (int index = 0; index < kMaxKeptFiles; ++index)
+    {
+        const std::string name = file + ".bad" + (index > 0 ? "." + std::to_string(index) : "");
+        if (Exists(name))
+            continue;
+        if (::rename(file.c_str(), name.c_str()) != 0)
+            return false;
+        SyncFolder(file);
+        keptName = name;
+        return true;
+    }
+    return false;
+}
+
+void TollamerDocument::ResetServerTime()
+{
+    SetInteger(kServerTime, 0, false);
+    SetAlwaysUpload(kServerTime, true);
+}
+
+bool TollamerDocument::LoadData()
+{
+    std::string bytes;
+    const FileRead read = ReadFile(path, bytes);
+    if (read != FileRead::Read)
+    {
+        saveBlocked = saveBlocked || read == FileRead::Failed;
+        ResetServerTime();
+        return false;
+    }
+    const TollamerDocumentKey* key = CurrentKey();
+    if (key == nullptr)
+    {
+        // Unreadable without the key, but not damaged: kept as it is.
+        saveBlocked = true;
+        ResetServerTime();
+        return false;
+    }
+    Json::Value loaded;
+    if (DecodeDataFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), *key, loaded))
+    {
+        data = std::move(loaded);
+        int64_t time = 0;
+        if (!ReadTime(data[kServerTime], time))
+            ResetServerTime();
+        return false;
+    }
+    std::string keptName;
+    const bool keptAside = KeepAside(path, keptName);
+    saveBlocked = saveBlocked || !keptAside;
+    std::string previousBytes;
+    Json::Value previous;
+    const bool hasPrevious =
+        ReadFile(path + kPreviousSuffix, previousBytes) == FileRead::Read &&
+        DecodeDataFile(reinterpret_cast<const uint8_t*>(previousBytes.data()), previousBytes.size(), *key, previous);
+    PELVANE_LOG_ERROR("Online documents: %s is damaged; %s%s, and %s at server time 0", path.c_str(),
+                      keptAside ? "it is kept as " : "it could not be moved aside and is not saved over",
+                      keptName.c_str(), hasPrevious ? "its previous copy is used" : "the document starts empty");
+    data = hasPrevious ? std::move(previous) : Json::Value(Json::objectValue);
+    ResetServerTime();
+    return keptAside;
+}
+
+bool TollamerDocument::LoadMeta()
+{
+    const std::string metaPath = GetMetaPath();
+    std::string bytes;
+    const FileRead read = ReadFile(metaPath, bytes);
+    if (read != FileRead::Read)
+    {
+        // A lost change record: the server sends its copy again.
+        saveBlocked = saveBlocked || read == FileRead::Failed;
+        ResetServerTime();
+        return false;
+    }
+    Json::Value loaded;
+    if (DecodeMetaFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), loaded))
+    {
+        // Keeps what loading the data marked.
+        for (const std::string& name : meta.getMemberNames())
+            for (const std::string& key : meta[name].getMemberNames())
+                if (!loaded[name].isMember(key))
+                    loaded[name][key] = meta[name][key];
+        meta = std::move(loaded);
+        return false;
+    }
+    std::string keptName;
+    const bool keptAside = KeepAside(metaPath, keptName);
+    saveBlocked = saveBlocked || !keptAside;
+    PELVANE_LOG_ERROR("Online documents: %s is damaged; %s%s, and the document is kept at server time 0",
+                      metaPath.c_str(), keptAside ? "it is kept as " : "it could not be moved aside and is not saved over",
+                      keptName.c_str());
+    ResetServerTime();
+    return keptAside;
+}
+
+// --- Saving
+
+bool TollamerDocument::Save()
+{
+    if (!persistent)
+        return true;
+    std::string why;
+    bool saved = false;
+    if (saveBlocked)
+        why = "a damaged file could not be moved aside";
+    else if (const TollamerDocumentKey* key = CurrentKey(); key == nullptr)
+        why = "there is no document key";
+    else
+    {
+        std::string encrypted;
+        if (!EncryptText(CompactText(data), *key, encrypted))
+            why = "the cipher failed";
+        // The change record first: a change never reaches the disk without it.
+        else if (WriteReplacing(GetMetaPath(), CompactText(meta), false, why))
+            saved = WriteReplacing(path, encrypted, true, why);
+    }
+    if (saved)
+    {
+        saveFailureLogged = false;
+        return true;
+    }
+    if (!saveFailureLogged)
+        PELVANE_LOG_ERROR("Online documents: cannot save %s: %s", path.c_str(), why.c_str());
+    saveFailureLogged = true;
+    return false;
+}
+
+bool TollamerDocument::Clear()
+{
+    if (!persistent)
+        return true;
+    data = Json::Value(Json::objectValue);
+    data[kServerTime] = 0;
+    ClearChanges();
+    return Save();
+}
+
+bool TollamerDocument::MoveTo(std::string newPath)
+{
+    Clear();
+    path = std::move(newPath);
+    saveBlocked = false;
+    saveFailureLogged = false;
+    return Save();
+}
+
+// --- Changes
+
+void TollamerDocument::ClearChanges()
+{
+    meta["hasChanged"] = Json::Value(Json::nullValue);
+}
+
+void TollamerDocument::MarkChanged(const std::string& key)
+{
+    meta["hasChanged"][key] = true;
+}
+
+void TollamerDocument::SetAlwaysUpload(const std::string& key, bool flag)
+{
+    meta["alwaysUpload"][key] = flag;
+}
+
+void TollamerDocument::SetInteger(const std::string& key, int64_t value, bool save)
+{
+    data[key] = Json::Int64(value);
+    MarkChanged(key);
+    if (save)
+        Save();
+}
+
+void TollamerDocument::SetText(const std::string& key, const std::string& text, bool save)
+{
+    const Json::Value value(text);
+    if (data.isMember(key) && data[key] == value)
+        return;
+    data[key] = value;
+    MarkChanged(key);
+    if (save)
+        Save();
+}
+
+void TollamerDocument::SetBool(const std::string& key, bool flag, bool save)
+{
+    const Json::Value value(flag);
+    if (data.isMember(key) && data[key] == value)
+        return;
+    data[key] = value;
+    MarkChanged(key);
+    if (save)
+        Save();
+}
+
+void TollamerDocument::CollectChanged(Json::Value& out) const
+{
+    for (const char* record : {"hasChanged", "alwaysUpload"})
+    {
+        const Json::Value& names = meta[record];
+        if (!names.isObject())
+            continue;
+        for (const std::string& name : names.getMemberNames())
+            if (data.isMember(name) && !data[name].isNull())
+                out[name] = data[name];
+    }
+    int64_t time = 0;
+    if (ReadTime(data[kServerTime], time))
+        out[kServerTime] = Json::Int64(time);
+}
+
+void TollamerDocument::CollectTimeAndVersion(Json::Value& out) const
+{
+    const Json::Value& time = data[kServerTime];
+    out[kServerTime] = time.isNull() ? Json::Value(0) : time;
+    const Json::Value& version = data["version"];
+    if (!version.isNull())
+        out["version"] = version;
+}
+
+int64_t TollamerDocument::GetServerTime() const
+{
+    int64_t time = 0;
+    return ReadTime(data[kServerTime], time) ? time : 0;
+}
+
+// --- Server sections
+
+void TollamerDocument::Replace(const Json::Value& section)
+{
+    if (!section.isObject() && !section.isNull())
+        return;
+    if (section.isObject())
+        data = section;
+    else
+    {
+        data = Json::Value(Json::objectValue);
+        data[kServerTime] = 0;
+    }
+    ClearChanges();
+    Save();
+}
+
+void TollamerDocument::ReplaceIfNewer(const Json::Value& section)
+{
+    int64_t serverTime = 0;
+    if (!section.isObject() || !ReadTime(section[kServerTime], serverTime))
+        return;
+    const Json::Value& serverVersion = section["version"];
+    const Json::Value& localVersion = std::as_const(data)["version"];
+    bool newer = false;
+    if (serverVersion.isString())
+    {
+        if (!localVersion.isString())
+            newer = true;
+        else
+        {
+            VersionNumber server, local;
+            VersionNumber::Parse(serverVersion.asCString(), server);
+            VersionNumber::Parse(localVersion.asCString(), local);
+            newer = server.IsGreaterThan(local);
+        }
+    }
+    if (serverTime <= GetServerTime() && !newer)
+        return;
+    data = section;
+    ClearChanges();
+    Save();
+}
+
+void TollamerDocument::MergeIfNewer(const Json::Value& section)
+{
+    int64_t serverTime = 0;
+    if (!section.isObject() || !ReadTime(section[kServerTime], serverTime) || serverTime <= GetServerTime())
+        return;
+    for (const std::string& name : section.getMemberNames())
+    {
+        const Json::Value& incoming = section[name];
+        Json::Value& held = data[name];
+        if (incoming.isObject() && !incoming.empty() && held.isObject())
+        {
+            for (const std::string& member : incoming.getMemberNames())
+                held[member] = incoming[member];
+        }
+        else
+        {
+            // The server's array (or value) is its whole new list.
+            held = incoming;
+        }
+    }
+    ClearChanges();
+    Save();
+}
+
+} // namespace Pelvane
