@@ -5,6 +5,7 @@
 #include "Core/StringHash.h"
 #include "IO/ContainerFileStream.h"
 #include "IO/ContainerImage.h"
+#include "IO/DurableWrite.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,20 +25,6 @@ namespace
 {
 
 constexpr uint32_t ChecksumSize = 4;
-
-// Makes a rename durable: the folder entry itself must reach the disk.
-bool SyncParentFolder(const char* path)
-{
-    std::string parent = std::filesystem::path(path).parent_path().string();
-    if (parent.empty())
-        parent = ".";
-    const int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY);
-    if (folder < 0)
-        return false;
-    const bool ok = ::fsync(folder) == 0;
-    ::close(folder);
-    return ok;
-}
 
 // Whether two files hold the same bytes; false when either cannot be read.
 // Compared a piece at a time: a rejected host file may be of any length.

@@ -1,6 +1,7 @@
 #include "IO/NativeFileStream.h"
 
 #include "Core/Log.h"
+#include "IO/DurableWrite.h"
 #include "IO/FileScramble.h"
 
 #include <cerrno>
@@ -18,20 +19,6 @@ namespace Pelvane
 
 namespace
 {
-
-// Makes a rename durable: the folder entry itself must reach the disk.
-void SyncParentFolder(const AsciiString& path)
-{
-    std::string parent = std::filesystem::path(path.CStr()).parent_path().string();
-    if (parent.empty())
-        parent.assign(1, '.'); // not = ".": g++ 12 -O2 misreports an overlapping copy there
-    const int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY);
-    if (folder >= 0)
-    {
-        ::fsync(folder);
-        ::close(folder);
-    }
-}
 
 std::mutex claimedLock;
 
@@ -177,7 +164,7 @@ bool NativeFileStream::Commit()
     }
     ReleaseTemporary(path);
     if (renamed)
-        SyncParentFolder(targetPath);
+        SyncParentFolder(targetPath.CStr());
     return renamed;
 }
 

@@ -2,31 +2,23 @@
 // update check, the only service of "Provider_Default".
 #pragma once
 
-#include "Services/Framework/IProvider.h"
+#include "Services/Framework/SingleServiceProvider.h"
+#include "Services/Interfaces/UpdateCheckService.h"
 
 namespace Pelvane
 {
 
 class ServiceManager;
-class UpdateCheckService;
 
-class Provider_Default : public IProvider
+class Provider_Default : public SingleServiceProvider<UpdateCheckService>
 {
 public:
-    explicit Provider_Default(ServiceManagerBackend* backend);
-    // Takes the update check out of its aggregate and deletes it.
-    ~Provider_Default() override;
+    static constexpr const char* kName = "Provider_Default";
 
-    // Creates the update check, adds and enables it; false (and nothing
-    // added) when it cannot run.
-    bool Initialise() override;
-    const char* GetName() const override { return "Provider_Default"; }
-    void Update() override {}
+    using SingleServiceProvider::SingleServiceProvider;
 
-    UpdateCheckService* GetUpdateCheckService() const { return service; }
-
-private:
-    UpdateCheckService* service = nullptr;
+    const char* GetName() const override { return kName; }
+    UpdateCheckService* GetUpdateCheckService() const { return GetService(); }
 };
 
 namespace ServiceProviders

@@ -2,31 +2,22 @@
 // DeepLinkService_URL, registered under "IDeepLinkService".
 #pragma once
 
-#include "Services/Framework/IProvider.h"
+#include "Services/Framework/SingleServiceProvider.h"
+#include "Services/Interfaces/DeepLinkService_URL.h"
 
 namespace Pelvane
 {
 
-class DeepLinkService_URL;
 class ServiceManager;
 
-class Provider_URL : public IProvider
+class Provider_URL : public SingleServiceProvider<DeepLinkService_URL>
 {
 public:
-    explicit Provider_URL(ServiceManagerBackend* backend);
-    // Takes the service out of its aggregate and deletes it.
-    ~Provider_URL() override;
+    static constexpr const char* kName = "Provider_URL";
 
-    // Creates the service and initialises it; when it runs, adds and enables
-    // it and answers true, otherwise deletes it and answers false.
-    bool Initialise() override;
-    const char* GetName() const override { return "Provider_URL"; }
-    void Update() override {}
+    using SingleServiceProvider::SingleServiceProvider;
 
-    DeepLinkService_URL* GetService() const { return service; }
-
-private:
-    DeepLinkService_URL* service = nullptr;
+    const char* GetName() const override { return kName; }
 };
 
 namespace ServiceProviders

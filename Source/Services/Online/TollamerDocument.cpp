@@ -3,6 +3,7 @@
 #include "Core/Log.h"
 #include "Core/VersionNumber.h"
 #include "Crypto/AesCipher.h"
+#include "IO/DurableWrite.h"
 
 #include <json/reader.h>
 #include <json/writer.h>
@@ -64,34 +65,6 @@ bool ParseJson(const char* begin, const char* end, Json::Value& out)
     }
 }
 
-bool WriteAll(int fd, const char* bytes, size_t count)
-{
-    while (count > 0)
-    {
-        const ssize_t done = ::write(fd, bytes, count);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        bytes += done;
-        count -= size_t(done);
-    }
-    return true;
-}
-
-// Makes the renames in the folder of file durable.
-void SyncFolder(const std::string& file)
-{
-    const size_t slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0)
-    {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 bool Exists(const std::string& file)
 {
     struct stat info = {};
@@ -137,7 +110,7 @@ bool WriteReplacing(const std::string& file, const std::string& bytes, bool keep
         ::unlink(temporary.c_str());
         return false;
     }
-    SyncFolder(file);
+    SyncParentFolder(file.c_str());
     return true;
 }
 
@@ -280,7 +253,7 @@ bool TollamerDocument::KeepAside(const std::string& file, std::string& keptName)
             continue;
         if (::rename(file.c_str(), name.c_str()) != 0)
             return false;
-        SyncFolder(file);
+        SyncParentFolder(file.c_str());
         keptName = name;
         return true;
     }

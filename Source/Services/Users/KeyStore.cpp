@@ -2,6 +2,7 @@
 
 #include "Core/Log.h"
 #include "Core/StringHash.h"
+#include "IO/DurableWrite.h"
 #include "IO/KeyStoreFile.h"
 #include "IO/Settings.h"
 
@@ -154,21 +155,6 @@ ItemRead ReadItem(const std::string& groupFolder, const char* key, std::string& 
         text.resize(end);
     out = text;
     return ItemRead::Found;
-}
-
-bool WriteAll(int fd, const char* bytes, size_t count)
-{
-    while (count > 0)
-    {
-        const ssize_t done = ::write(fd, bytes, count);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        bytes += done;
-        count -= size_t(done);
-    }
-    return true;
 }
 
 // Replaces the item; the caller holds the group's lock exclusively (the
