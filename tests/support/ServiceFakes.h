@@ -7,6 +7,7 @@
 #include "Services/Interfaces/AdvertisingService.h"
 #include "Services/Interfaces/AnalyticsService.h"
 #include "Services/Interfaces/PushService.h"
+#include "support/FakeService.h"
 
 #include <functional>
 #include <string>
@@ -24,19 +25,15 @@ inline std::vector<std::string>& Journal()
 }
 
 // A push service; StartSession runs the test's action after recording.
-class FakePushService : public Pelvane::IPushService
+class FakePushService : public PelvaneTest::FakeService<Pelvane::IPushService>
 {
 public:
-    FakePushService(const char* provider, const char* custom = "") : provider(provider), custom(custom) {}
+    FakePushService(const char* provider, const char* custom = "") : FakeService(provider), custom(custom) {}
 
     std::string Name() const { return std::string(provider.CStr()) + (custom.IsEmpty() ? "" : "/") + custom.CStr(); }
 
-    bool Initialise() override { return true; }
     void Update() override { Journal().push_back("update " + Name()); }
-    const AsciiString& GetLogData() const override { return EmptyText(); }
-    const AsciiString& GetProviderName() const override { return provider; }
     const AsciiString& GetCustomName() const override { return custom; }
-    const std::vector<Pelvane::IService*>& GetServices() const override { return NoServices(); }
     void OnEnabled() override { Journal().push_back("enabled " + Name()); }
     void OnDisabled() override { Journal().push_back("disabled " + Name()); }
 
@@ -60,7 +57,6 @@ public:
     bool HasPendingHttpRequests() override { return pending; }
     void SetNotificationReceivedCallback(const NotificationCallback& callback) override { received = callback; }
 
-    AsciiString provider;
     AsciiString custom;
     bool pending = false;
     std::function<void()> onStart;
@@ -68,17 +64,11 @@ public:
 };
 
 // An advertising service with set answers.
-class FakeAdService : public Pelvane::IAdvertisingService
+class FakeAdService : public PelvaneTest::FakeService<Pelvane::IAdvertisingService>
 {
 public:
-    explicit FakeAdService(const char* provider) : provider(provider) {}
+    explicit FakeAdService(const char* provider) : FakeService(provider) {}
 
-    bool Initialise() override { return true; }
-    void Update() override {}
-    const AsciiString& GetLogData() const override { return EmptyText(); }
-    const AsciiString& GetProviderName() const override { return provider; }
-    const AsciiString& GetCustomName() const override { return EmptyText(); }
-    const std::vector<Pelvane::IService*>& GetServices() const override { return NoServices(); }
 
     void LoadFullscreenAd(const AsciiString& space) override
     {
@@ -120,7 +110,6 @@ public:
     }
     bool SupportsBannerTextures() override { return textures; }
 
-    AsciiString provider;
     int width = 0;
     int height = 0;
     bool loaded = false;
@@ -133,22 +122,14 @@ public:
 };
 
 // An analytics service that records what it sends.
-class FakeAnalyticsService : public Pelvane::IAnalyticsService
+class FakeAnalyticsService : public PelvaneTest::FakeService<Pelvane::IAnalyticsService>
 {
 public:
-    explicit FakeAnalyticsService(const char* provider) : provider(provider) {}
+    explicit FakeAnalyticsService(const char* provider) : FakeService(provider) {}
 
-    bool Initialise() override { return true; }
-    void Update() override {}
-    const AsciiString& GetLogData() const override { return EmptyText(); }
-    const AsciiString& GetProviderName() const override { return provider; }
-    const AsciiString& GetCustomName() const override { return EmptyText(); }
-    const std::vector<Pelvane::IService*>& GetServices() const override { return NoServices(); }
     void SendApplicationInstalled() override {}
     void SendApplicationUninstalled() override {}
     void SendUserInformation() override { Journal().push_back(std::string("user-information ") + provider.CStr()); }
-
-    AsciiString provider;
 };
 
 // A provider that records its life and, when initialised, adds one push

@@ -6,6 +6,7 @@
 #include "Services/Framework/EventDispatcher.h"
 #include "Services/Interfaces/RewardService.h"
 #include "Services/Interfaces/RewardedAdvertisingService.h"
+#include "support/FakeService.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +20,14 @@ namespace
 {
 
 // One rewarded-video network with a set answer; counts what it is asked.
-class FakeRewardedVideo : public IRewardedAdvertisingService
+class FakeRewardedVideo : public PelvaneTest::FakeService<IRewardedAdvertisingService>
 {
 public:
-    FakeRewardedVideo(const char* provider, bool available) : provider(provider), available(available)
+    FakeRewardedVideo(const char* provider, bool available) : FakeService(provider), available(available)
     {
         SetEnabled(true);
     }
 
-    bool Initialise() override { return true; }
-    void Update() override {}
-    const AsciiString& GetLogData() const override { return EmptyText(); }
-    const AsciiString& GetProviderName() const override { return provider; }
-    const AsciiString& GetCustomName() const override { return EmptyText(); }
-    const std::vector<IService*>& GetServices() const override { return NoServices(); }
 
     void SetProviderWeight(const AsciiString&, int) override {}
     void SetRewardAmount(const AsciiString& name, int amount) override { amounts[name.CStr()] = amount; }
@@ -54,7 +49,6 @@ public:
         return 1;
     }
 
-    AsciiString provider;
     bool available;
     int asked = 0;
     int shown = 0;
@@ -227,38 +221,31 @@ TEST_F(RewardedVideoTest, SettingsGoToTheEnabledMembersOnly)
 namespace
 {
 
-class FakeRewardNetwork : public IRewardService
+class FakeRewardNetwork : public PelvaneTest::FakeService<IRewardService>
 {
 public:
     FakeRewardNetwork(const char* name, bool redeems, std::vector<std::string>& journal)
-        : name(name), redeems(redeems), journal(journal)
+        : FakeService(name), redeems(redeems), journal(journal)
     {
         SetEnabled(true);
     }
 
-    bool Initialise() override { return true; }
-    void Update() override {}
-    const AsciiString& GetLogData() const override { return EmptyText(); }
-    const AsciiString& GetProviderName() const override { return name; }
-    const AsciiString& GetCustomName() const override { return EmptyText(); }
-    const std::vector<IService*>& GetServices() const override { return NoServices(); }
 
     void SetDealAvailableCallback(const Callback&) override {}
-    void RefreshDeal() override { journal.push_back(std::string("refresh ") + name.CStr()); }
+    void RefreshDeal() override { journal.push_back(std::string("refresh ") + provider.CStr()); }
     void SetRewardRedeemedCallback(const Callback&) override {}
     void SetOfferRedeemedCallback(const Callback&) override {}
     bool RedeemReward() override
     {
-        journal.push_back(std::string("redeem ") + name.CStr());
+        journal.push_back(std::string("redeem ") + provider.CStr());
         return redeems;
     }
     void RedeemOffer() override {}
     void MarkUserInformed(const AsciiString& memo) override
     {
-        journal.push_back(std::string("informed ") + name.CStr() + " " + memo.CStr());
+        journal.push_back(std::string("informed ") + provider.CStr() + " " + memo.CStr());
     }
 
-    AsciiString name;
     bool redeems;
     std::vector<std::string>& journal;
 };

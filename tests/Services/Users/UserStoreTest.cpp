@@ -6,6 +6,7 @@
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/IAuthenticationService.h"
 #include "Services/Users/KeyStore.h"
+#include "support/FakeService.h"
 
 #include <gtest/gtest.h>
 
@@ -73,15 +74,11 @@ public:
 };
 
 // Hears how switch requests end.
-class RecordingAuthentication : public IAuthenticationService
+class RecordingAuthentication : public PelvaneTest::FakeService<IAuthenticationService>
 {
 public:
-    bool Initialise() override { return true; }
-    void Update() override {}
-    const AsciiString& GetLogData() const override { return EmptyText(); }
-    const AsciiString& GetProviderName() const override { return name; }
-    const AsciiString& GetCustomName() const override { return EmptyText(); }
-    const std::vector<IService*>& GetServices() const override { return NoServices(); }
+    RecordingAuthentication() : FakeService("Provider_Recording") {}
+
     void OnUserSwitchResult(User* user, int32_t result, int32_t fromStore) override
     {
         results.push_back({user, result, fromStore});
@@ -93,7 +90,6 @@ public:
         int32_t result;
         int32_t fromStore;
     };
-    AsciiString name{"Provider_Recording"};
     std::vector<Result> results;
 };
 
