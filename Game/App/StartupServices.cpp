@@ -13,7 +13,6 @@
 #include "Services/Social/SocialNetworkManager.h"
 
 #include <string_view>
-
 #include <utility>
 
 namespace
