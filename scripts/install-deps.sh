@@ -33,8 +33,9 @@ packages=(
   locales
   # window, input and OpenGL ES 2.0 on Mesa (llvmpipe needs no GPU)
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
-  # a real window in tests: an X server in memory, and synthetic mouse drags
-  xvfb xauth xdotool
+  # a real window in tests: an X server in memory, synthetic keys and clicks,
+  # and mouse drags through the server's test extension
+  xvfb xauth xdotool libxtst-dev
   # text: font rasterising, Unicode conversion and Arabic shaping
   libfreetype-dev libicu-dev
   # the game's fonts (copied into the data folder by the build)

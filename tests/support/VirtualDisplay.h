@@ -1,13 +1,17 @@
 // A virtual X server for runs of the game in a real window: Xvfb on a
 // display number it picks itself, this process's DISPLAY pointing at it, a
 // connection to read windows' pictures back and xdotool to find them. The
-// server is ended with the object. Every wait has a deadline.
+// server is ended with the object. Every wait has a deadline. Mouse drags
+// go straight to the server through its test extension: a program started
+// for each step of a drag takes, on a busy machine, longer than a blade's
+// trail lasts in the game.
 #pragma once
 
 #include "support/ChildProcess.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <signal.h>
 
@@ -66,8 +70,17 @@ public:
         ::unsetenv("WAYLAND_DISPLAY");
         display = XOpenDisplay(name.c_str());
         if (display == nullptr)
+        {
             error = "cannot open the display " + name;
-        return display != nullptr;
+            return false;
+        }
+        int event = 0, errorBase = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(display, &event, &errorBase, &major, &minor))
+        {
+            error = "the display " + name + " has no test extension for synthetic input";
+            return false;
+        }
+        return true;
     }
 
     const std::string& Error() const { return error; }
@@ -94,6 +107,24 @@ public:
         width = attributes.width;
         height = attributes.height;
         return true;
+    }
+
+    // The pointer to the window's pixel (x, y), once the server has it.
+    void MovePointer(Window window, int x, int y) const
+    {
+        int rootX = 0;
+        int rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
+        XSync(display, False);
+    }
+
+    // A mouse button (1 the left) down or up where the pointer is.
+    void SetButton(unsigned button, bool down) const
+    {
+        XTestFakeButtonEvent(display, button, down ? True : False, CurrentTime);
+        XSync(display, False);
     }
 
     // The window's picture, RGBA rows top first (alpha 255), of the given

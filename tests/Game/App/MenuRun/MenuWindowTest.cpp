@@ -1,6 +1,7 @@
 // The menu run in the game's real window on a virtual X server (Xvfb,
 // started here on a display number it picks itself), driven like a person
-// with the mouse through xdotool. The driver follows the game trace as the
+// with the mouse (drags through the server's test extension, keys and
+// clicks through xdotool). The driver follows the game trace as the
 // program writes it and sends each drag only after the line it waits for:
 // through the classic menu fruit once the title menu is at rest (again and
 // again until the classic game starts), down the middle of the playfield
@@ -199,13 +200,11 @@ protected:
     {
         for (size_t i = 0; i < points.size(); ++i)
         {
-            std::string command = "xdotool mousemove --window " + std::to_string(window) + " --sync " +
-                                  std::to_string(points[i].first) + " " + std::to_string(points[i].second);
+            x.MovePointer(window, points[i].first, points[i].second);
             if (i == 0)
-                command += " mousedown 1";
+                x.SetButton(1, true);
             if (i + 1 == points.size())
-                command += " mouseup 1";
-            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+                x.SetButton(1, false);
             AwaitNextFrame();
         }
     }
