@@ -1,0 +1,376 @@
+// The sync against the tests' peer: the decoded request bodies against
+// golden ones, every way a reply can fail (the entry stays parked and goes
+// again, alone, under its key, and the peer counts it once), refusals that
+// put the differences back before any code clears an account, nothing sent
+// without a key pair or a host, asks that coalesce, and the retry's waits.
+#include "OnlineFixture.h"
+
+#include "Core/AsciiString.h"
+#include "Core/Clock.h"
+#include "Services/Online/TollamerAccount.h"
+#include "Services/Online/TollamerProvider.h"
+#include "Services/Online/TollamerSyncCodec.h"
+#include "support/OnlineServicePeer.h"
+
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/value.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Pelvane;
+using PelvaneTest::OnlineServicePeer;
+
+namespace
+{
+
+const std::string kFixtures = PELVANE_SOURCE_DIR "/tests/fixtures/online/";
+
+// The (result, code) a callback heard.
+struct Heard
+{
+    int result = -1;
+    int code = -1;
+    int calls = 0;
+    void On(int r, int c)
+    {
+        result = r;
+        code = c;
+        ++calls;
+    }
+    SocialResultCallback Callback() { return SocialResultCallback(this, &Heard::On); }
+};
+
+Json::Value ParseFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    Json::Value value;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << path << ": " << errors;
+    return value;
+}
+
+// Fake ticks for the retry's waits.
+uint64_t fakeTicks = 0;
+uint64_t FakeTicks() { return fakeTicks; }
+
+class TollamerSyncTest : public OnlineTest::OnlineFixture
+{
+protected:
+    void SetUp() override
+    {
+        OnlineFixture::SetUp();
+        peer = std::make_unique<OnlineServicePeer>((root / "peer").string(), OnlineTest::kSyncKey,
+                                                   OnlineTest::kSyncIv);
+        UseHost(peer->GetPort());
+    }
+    void TearDown() override
+    {
+        StopProvider();
+        peer.reset();
+        OnlineFixture::TearDown();
+    }
+
+    std::pair<int, int> SyncAndWait()
+    {
+        Heard heard;
+        provider->Sync(heard.Callback());
+        EXPECT_TRUE(PumpUntil([&] { return heard.calls > 0; }));
+        return {heard.result, heard.code};
+    }
+
+    std::string DeviceId() const { return provider->Device().GetData()["deviceId"].asString(); }
+    TollamerAccount& Current() const { return *provider->GetCurrentAccount(); }
+    const Json::Value& Parked() const { return std::as_const(Current().Sync().GetData())["syncs"]; }
+    int64_t PeerCoins()
+    {
+        OnlineServicePeer::Wallet wallet;
+        peer->GetGuestWallet(DeviceId(), wallet);
+        return wallet.currencies["1"];
+    }
+    static Json::Value LastRequest(const OnlineServicePeer& from) { return from.GetRequests().back(); }
+
+    std::unique_ptr<OnlineServicePeer> peer;
+};
+
+} // namespace
+
+TEST_F(TollamerSyncTest, TheDecodedRequestsMatchTheGoldenBodies)
+{
+    StartProvider();
+    TollamerAccount& account = Current();
+    Json::Value& items = account.Inventory().GetData()["items"];
+    items["blade"]["count"] = 4;
+    items["blade"]["differenceSinceLastSync"] = 2;
+    items["shield"]["count"] = 1;
+    items["shield"]["differenceSinceLastSync"] = 0;
+    account.Inventory().MarkChanged("items");
+    Json::Value& scores = account.LeaderboardUp().GetData()["items"];
+    scores["classic"]["usersScore"] = 120;
+    scores["classic"]["daily"] = 5;
+    scores["classic"]["weekly"] = 6;
+    scores["classic"]["allTime"] = 7;
+    scores["zen"]["usersScore"] = 0;
+    account.LeaderboardUp().MarkChanged("items");
+    Json::Value& progress = account.AchievementsUp().GetData()["items"];
+    progress["slicer"]["differenceSinceLastSync"] = 3;
+    progress["slicer"]["progress"] = 9;
+    progress["idle"]["differenceSinceLastSync"] = 0;
+    progress["idle"]["progress"] = 1;
+    account.AchievementsUp().MarkChanged("items");
+    provider->AddCurrencyDifference("1", 25);
+    provider->Statistics().GetData()["statistics"]["events"].append("start");
+    values->GetProperties()[AsciiString("blade")] = AsciiString("blade-ember");
+
+    ASSERT_EQ(SyncAndWait(), std::make_pair(0, 0));
+    provider->AddCurrencyDifference("1", -4);
+    ASSERT_EQ(SyncAndWait(), std::make_pair(0, 0));
+
+    const std::vector<Json::Value> requests = peer->GetRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (size_t i = 0; i < requests.size(); ++i)
+    {
+        Json::Value request = requests[i];
+        // The device's own description differs from machine to machine.
+        ASSERT_TRUE(request["device"].isObject());
+        EXPECT_EQ(request["device"]["deviceId"], requests[0]["device"]["deviceId"]);
+        request.removeMember("device");
+        const std::string golden = kFixtures + "sync-request-" + std::to_string(i + 1) + ".json";
+        EXPECT_EQ(TollamerSyncCodec::CompactText(request), TollamerSyncCodec::CompactText(ParseFile(golden)))
+            << golden;
+    }
+}
+
+TEST_F(TollamerSyncTest, AFailedReplyLeavesTheEntryParkedAndItsResendIsCountedOnce)
+{
+    StartProvider();
+    using Arrange = std::function<void(OnlineServicePeer&)>;
+    struct Case
+    {
+        const char* name;
+        Arrange arrange;
+        std::pair<int, int> heard;
+    };
+    const Case cases[] = {
+        {"status 500", [](OnlineServicePeer& p) { p.SetMode(OnlineServicePeer::Mode::Http500, 1); }, {2, 500}},
+        {"not JSON", [](OnlineServicePeer& p) { p.SetMode(OnlineServicePeer::Mode::NonJson, 1); }, {4, 0}},
+        {"not base64", [](OnlineServicePeer& p) { p.SetMode(OnlineServicePeer::Mode::NotBase64, 1); }, {4, 0}},
+        {"wrong key", [](OnlineServicePeer& p) { p.SetMode(OnlineServicePeer::Mode::WrongKey, 1); }, {4, 0}},
+        {"too deep", [](OnlineServicePeer& p) { p.SetMode(OnlineServicePeer::Mode::TooDeep, 1); }, {4, 0}},
+        {"applied, then garbage",
+         [](OnlineServicePeer& p) { p.SetMode(OnlineServicePeer::Mode::AppliesThenGarbage, 1); },
+         {4, 0}},
+        {"user of the wrong type",
+         [](OnlineServicePeer& p) {
+             Json::Value members;
+             members["user"] = "member";
+             p.OverrideReplyMembers(members);
+         },
+         {4, 0}},
+        {"a section of the wrong type",
+         [](OnlineServicePeer& p) {
+             Json::Value members;
+             members["bank"] = Json::Value(Json::arrayValue);
+             members["bank"].append(1);
+             p.OverrideReplyMembers(members);
+         },
+         {4, 0}},
+        {"error of the wrong type",
+         [](OnlineServicePeer& p) {
+             Json::Value members;
+             members["error"] = "soon";
+             p.OverrideReplyMembers(members);
+         },
+         {4, 0}},
+    };
+    int64_t sent = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        provider->AddCurrencyDifference("1", 5);
+        c.arrange(*peer);
+        EXPECT_EQ(SyncAndWait(), c.heard);
+        ASSERT_EQ(Parked().size(), 1u);
+        const std::string key = Parked().getMemberNames()[0];
+        EXPECT_EQ(provider->GetCurrencyQuantity("1"), sent + 5) << "still counted while parked";
+
+        // A change made meanwhile travels in a request of its own, after the
+        // parked entry went again alone under its key.
+        provider->AddCurrencyDifference("1", 1);
+        const size_t before = peer->GetRequestCount();
+        EXPECT_EQ(SyncAndWait(), std::make_pair(0, 0));
+        const std::vector<Json::Value> requests = peer->GetRequests();
+        ASSERT_EQ(requests.size(), before + 2);
+        const Json::Value& resend = requests[before];
+        EXPECT_EQ(resend["syncKey"].asString(), key);
+        EXPECT_EQ(resend["bank"]["currencies"]["1"]["differenceSinceLastSync"].asInt(), 5);
+        EXPECT_NE(requests[before + 1]["syncKey"].asString(), key);
+        EXPECT_EQ(requests[before + 1]["bank"]["currencies"]["1"]["differenceSinceLastSync"].asInt(), 1);
+
+        sent += 6;
+        EXPECT_TRUE(Parked().empty());
+        EXPECT_EQ(peer->TimesAppliedToGuest(DeviceId(), key), 1);
+        EXPECT_EQ(PeerCoins(), sent);
+        EXPECT_EQ(provider->GetCurrencyQuantity("1"), sent);
+    }
+}
+
+TEST_F(TollamerSyncTest, AnEntryLeftByAnEarlierRunIsSentAgainFirst)
+{
+    StartProvider();
+    provider->AddCurrencyDifference("1", 7);
+    ASSERT_EQ(SyncAndWait(), std::make_pair(0, 0));
+    provider->AddCurrencyDifference("1", 3);
+    ASSERT_TRUE(peer->SetDown(true));
+    EXPECT_EQ(SyncAndWait(), std::make_pair(2, 0));
+    ASSERT_EQ(Parked().size(), 1u);
+    const std::string key = Parked().getMemberNames()[0];
+
+    StopProvider();
+    ASSERT_TRUE(peer->SetDown(false));
+    StartProvider();
+    EXPECT_EQ(provider->GetCurrencyQuantity("1"), 10);
+    EXPECT_EQ(SyncAndWait(), std::make_pair(0, 0));
+    EXPECT_EQ(LastRequest(*peer)["syncKey"].asString(), key);
+    EXPECT_EQ(PeerCoins(), 10);
+    EXPECT_EQ(provider->GetCurrencyQuantity("1"), 10);
+}
+
+TEST_F(TollamerSyncTest, ARefusalPutsTheDifferencesBackBeforeACodeClearsTheAccount)
+{
+    StartProvider();
+    ASSERT_EQ(SyncAndWait(), std::make_pair(0, 0));
+    struct Case
+    {
+        int code;
+        bool asText;
+        bool clears;
+    };
+    // 535 clears, 219 clears and makes the account current, any other code
+    // only signs out.
+    const Case cases[] = {{535, true, true}, {219, false, true}, {500, false, false}, {-1, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        TollamerAccount& account = Current();
+        account.Messages().GetData()["kept"] = true;
+        provider->AddCurrencyDifference("1", 5);
+        const int before = provider->GetCurrencyQuantity("1");
+        peer->SetError(c.code, c.asText);
+        EXPECT_EQ(SyncAndWait(), std::make_pair(4, c.code));
+        EXPECT_FALSE(provider->IsSignedIn());
+        EXPECT_EQ(provider->GetCurrentAccount(), &account);
+        EXPECT_TRUE(Parked().empty()) << "nothing stays parked after a refusal";
+        EXPECT_EQ(provider->GetCurrencyQuantity("1"), before);
+        EXPECT_EQ(std::as_const(account.Bank().GetData())["currencies"]["1"]["differenceSinceLastSync"].asInt(),
+                  before - std::as_const(account.Bank().GetData())["currencies"]["1"]["qty"].asInt());
+        EXPECT_EQ(std::as_const(account.Messages().GetData()).isMember("kept"), !c.clears);
+        // The next sync carries them.
+        ASSERT_EQ(SyncAndWait(), std::make_pair(0, 0));
+        EXPECT_EQ(PeerCoins(), provider->GetCurrencyQuantity("1"));
+    }
+}
+
+TEST_F(TollamerSyncTest, AMemberRefusedWithNotFoundKeepsItsDocumentsAndFallsBackToGuest)
+{
+    ASSERT_FALSE(peer->GiveMember("mia", "secret").empty());
+    StartProvider();
+    Heard signIn;
+    provider->SignIn("mia", "secret", signIn.Callback());
+    ASSERT_TRUE(PumpUntil([&] { return signIn.calls > 0; }));
+    ASSERT_EQ(std::make_pair(signIn.result, signIn.code), std::make_pair(0, 0));
+    TollamerAccount* mia = provider->GetCurrentAccount();
+    ASSERT_TRUE(mia != nullptr && mia->IsMember());
+
+    provider->AddCurrencyDifference("1", 9);
+    peer->SetError(404);
+    EXPECT_EQ(SyncAndWait(), std::make_pair(4, 404));
+    EXPECT_STREQ(mia->GetPassword(), TollamerAccount::kRejectedPassword);
+    EXPECT_EQ(std::as_const(mia->Bank().GetData())["currencies"]["1"]["differenceSinceLastSync"].asInt(), 9);
+    ASSERT_NE(provider->GetCurrentAccount(), mia);
+    EXPECT_STREQ(provider->GetCurrentAccount()->GetDisplayName(), TollamerAccount::kGuestName);
+}
+
+TEST_F(TollamerSyncTest, NothingIsSentOrParkedWithoutAKeyPairOrAHost)
+{
+    for (const bool withHost : {false, true})
+    {
+        SCOPED_TRACE(withHost ? "no key pair" : "no host");
+        settingsText = withHost ? "online_host_dev = " + peer->HostText() + "\n"
+                                : std::string("remote_config_key = ") + OnlineTest::kSyncKey +
+                                      "\nremote_config_iv = " + OnlineTest::kSyncIv + "\n";
+        StartProvider();
+        provider->AddCurrencyDifference("1", 5);
+        const Json::Value bank = Current().Bank().GetData();
+        Heard heard;
+        provider->Sync(heard.Callback());
+        ASSERT_TRUE(PumpUntil([&] { return heard.calls > 0; }));
+        EXPECT_EQ(std::make_pair(heard.result, heard.code), std::make_pair(2, 0));
+        EXPECT_TRUE(Parked().empty());
+        EXPECT_EQ(Current().Bank().GetData(), bank) << "the differences stay open";
+        EXPECT_EQ(peer->GetRequestCount(), 0u);
+        EXPECT_EQ(peer->GetUndecodableCount(), 0);
+        StopProvider();
+    }
+}
+
+TEST_F(TollamerSyncTest, AsksWhileOneIsInFlightBecomeOneFollowUp)
+{
+    StartProvider();
+    Heard first, second, third;
+    provider->AddCurrencyDifference("1", 1);
+    provider->Sync(first.Callback());
+    provider->AddCurrencyDifference("1", 2);
+    provider->Sync(second.Callback());
+    provider->Sync(third.Callback());
+    ASSERT_TRUE(PumpUntil([&] { return first.calls > 0 && second.calls > 0 && third.calls > 0; }));
+    EXPECT_EQ(std::make_pair(first.result, third.result), std::make_pair(0, 0));
+    EXPECT_EQ(second.result, 0);
+    const std::vector<Json::Value> requests = peer->GetRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0]["bank"]["currencies"]["1"]["differenceSinceLastSync"].asInt(), 1);
+    EXPECT_EQ(requests[1]["bank"]["currencies"]["1"]["differenceSinceLastSync"].asInt(), 2);
+    EXPECT_EQ(PeerCoins(), 3);
+    EXPECT_FALSE(provider->HasPending());
+}
+
+TEST_F(TollamerSyncTest, AFailedSyncIsRetriedAfterWaitsThatDoubleUpToTenMinutes)
+{
+    fakeTicks = 1;
+    const TickSource previous = SetTickSource(&FakeTicks);
+    StartProvider();
+    provider->AddCurrencyDifference("1", 5);
+    peer->SetMode(OnlineServicePeer::Mode::Http500);
+    EXPECT_EQ(SyncAndWait(), std::make_pair(2, 500));
+
+    const int waits[] = {60, 120, 240, 480, 600, 600};
+    int wait = 30;
+    for (const int next : waits)
+    {
+        EXPECT_EQ(provider->GetSyncRetryDelay(), wait);
+        const size_t before = peer->GetRequestCount();
+        fakeTicks += uint64_t(wait - 1) * 1000000000ull;
+        provider->UpdateSync();
+        EXPECT_EQ(peer->GetRequestCount(), before) << "not due yet";
+        fakeTicks += 2000000000ull;
+        provider->UpdateSync();
+        ASSERT_TRUE(PumpUntil([&] { return provider->GetSyncRetryDelay() == next; }));
+        EXPECT_EQ(peer->GetRequestCount(), before + 1);
+        wait = next;
+    }
+
+    peer->SetMode(OnlineServicePeer::Mode::Serve);
+    fakeTicks += uint64_t(wait + 1) * 1000000000ull;
+    provider->UpdateSync();
+    ASSERT_TRUE(PumpUntil([&] { return Parked().empty(); }));
+    EXPECT_EQ(provider->GetSyncRetryDelay(), 0);
+    EXPECT_EQ(PeerCoins(), 5);
+    StopProvider();
+    SetTickSource(previous);
+}
