@@ -65,8 +65,8 @@ std::string ProductId()
     return provider != nullptr ? provider->GetSetting("PRODUCT_ID") : "";
 }
 
-// The folder of an account's documents: "" (bare file names) when there is
-// no save folder; false when name cannot be a folder.
+// The folder of an account's documents; false when there is no save folder
+// or name cannot be a folder.
 bool AccountFolder(const std::string& name, std::string& out)
 {
     const TollamerProvider* provider = TollamerProvider::GetInstance();
@@ -75,11 +75,10 @@ bool AccountFolder(const std::string& name, std::string& out)
         saveFolder = provider->GetSaveFolder();
     else
         OnlineFolders::GetSaveFolder(saveFolder);
+    // Without a save folder nothing is written: a bare file name would land
+    // wherever the program happens to run.
     if (saveFolder.empty())
-    {
-        out.clear();
-        return true;
-    }
+        return false;
     return OnlineFolders::Account(saveFolder, ProductId(), name, out);
 }
 
@@ -161,6 +160,18 @@ TollamerAccount::~TollamerAccount()
     delete friends;
 }
 
+TollamerAccount::TollamerAccount() : persistent(false), storable(false), friends(new SocialNetworkUserList)
+{
+    MakeDocuments(std::string(), false);
+}
+
+TollamerAccount* TollamerAccount::CreateInMemory()
+{
+    auto* account = new TollamerAccount();
+    Everyone().push_back(account);
+    return account;
+}
+
 void TollamerAccount::CreateDocuments(bool flag)
 {
     std::string folder;
@@ -170,6 +181,11 @@ void TollamerAccount::CreateDocuments(bool flag)
         PELVANE_LOG_WARNING("Online accounts: an account is kept in memory only (its name cannot be a folder)");
         persistent = flag = false;
     }
+    MakeDocuments(folder, flag);
+}
+
+void TollamerAccount::MakeDocuments(const std::string& folder, bool flag)
+{
     // A document of an account in memory only must never read or write the
     // bare name of a file: it gets no path at all.
     const auto make = [&](const char* file) {
