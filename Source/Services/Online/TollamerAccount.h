@@ -47,6 +47,10 @@ public:
     static TollamerAccount* GetAccount(const char* name, bool persistent);
     // The registered account of that name, or null; nothing is made.
     static TollamerAccount* FindAccount(const std::string& name);
+    // An account in no registry and no folder, whose documents live in
+    // memory only: a place to hold another account's differences while that
+    // account's documents are cleared. Release it after use.
+    static TollamerAccount* CreateInMemory();
     // Deletes every registered account (the provider's shutdown).
     static void DestroyAll();
     // The key-store entry holding an account's passwords.
@@ -108,7 +112,20 @@ public:
 
 private:
     TollamerAccount(const std::string& name, bool persistent);
+    // An account in memory only (CreateInMemory).
+    TollamerAccount();
     ~TollamerAccount() override;
+
+    // The document of each file name, in the order they are made.
+    void CreateDocuments(bool flag);
+    void MakeDocuments(const std::string& folder, bool flag);
+    // Moves every document to the folder of name, keeping its content.
+    void MoveDocuments(const std::string& name);
+    // Puts the passwords of the key-store entry back into the user data.
+    void LoadPasswords();
+    // Writes (or removes, when held is empty) the key-store entry.
+    bool WritePasswords(const Json::Value& held);
+    std::string PasswordEntry() const;
 
     std::unique_ptr<TollamerDocument> user;
     std::unique_ptr<TollamerDocument> inventory;
@@ -122,6 +139,11 @@ private:
     std::unique_ptr<TollamerDocument> sync;
     std::shared_ptr<void> image;
     bool persistent;
+    // The name whose folder holds the documents (and names the password
+    // entry); false storable: that name cannot be a folder, the account
+    // lives in memory only.
+    std::string documentName;
+    bool storable = true;
     SocialNetworkUserList* friends = nullptr;
 };
 
