@@ -2,12 +2,12 @@
 // the change record, the server sections, damaged files and a saving loop
 // killed mid-way.
 #include "Services/Online/TollamerDocument.h"
+#include "support/AesReference.h"
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
-#include <openssl/evp.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,24 +49,7 @@ Json::Value Parsed(const std::string& text)
     return value;
 }
 
-// The text zero-filled to whole blocks and encrypted by libcrypto directly.
-std::string EvpEncrypt(std::string text, const char* key, const char* iv)
-{
-    text.resize((text.size() + 15) / 16 * 16, '\0');
-    std::string out(text.size() + 16, '\0');
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    int written = 0, last = 0;
-    EXPECT_EQ(EVP_EncryptInit_ex(context, EVP_aes_128_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key),
-                                 reinterpret_cast<const unsigned char*>(iv)),
-              1);
-    EVP_CIPHER_CTX_set_padding(context, 0);
-    EVP_EncryptUpdate(context, reinterpret_cast<unsigned char*>(out.data()), &written,
-                      reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
-    EVP_EncryptFinal_ex(context, reinterpret_cast<unsigned char*>(out.data()) + written, &last);
-    EVP_CIPHER_CTX_free(context);
-    out.resize(size_t(written + last));
-    return out;
-}
+using PelvaneTest::EvpEncryptZeroFilled;
 
 class TollamerDocumentTest : public ::testing::Test
 {
@@ -111,7 +94,7 @@ TEST_F(TollamerDocumentTest, DataFileIsTheZeroFilledTextEncryptedWhole)
         const std::string text = "{\"lastSyncedServerTime\":" + std::to_string(c.time) + "}\n";
         const std::string bytes = ReadBytes(path);
         EXPECT_EQ(bytes.size(), c.fileSize);
-        EXPECT_EQ(bytes, EvpEncrypt(text, "TestDocumentKey0", "TestDocumentIv00"));
+        EXPECT_EQ(bytes, EvpEncryptZeroFilled(text, "TestDocumentKey0", "TestDocumentIv00"));
         EXPECT_EQ(bytes, ReadBytes(kFixtures + c.fixture));
         // The meta file is the plain compact record, and both are private.
         EXPECT_EQ(ReadBytes(path + "_meta"), "{\"alwaysUpload\":{\"lastSyncedServerTime\":true},\"hasChanged\":null}\n");
