@@ -110,6 +110,16 @@ private:
     TollamerAccount(const std::string& name, bool persistent);
     ~TollamerAccount() override;
 
+    // The document of each file name, in the order they are made.
+    void CreateDocuments(bool flag);
+    // Moves every document to the folder of name, keeping its content.
+    void MoveDocuments(const std::string& name);
+    // Puts the passwords of the key-store entry back into the user data.
+    void LoadPasswords();
+    // Writes (or removes, when held is empty) the key-store entry.
+    bool WritePasswords(const Json::Value& held);
+    std::string PasswordEntry() const;
+
     std::unique_ptr<TollamerDocument> user;
     std::unique_ptr<TollamerDocument> inventory;
     std::unique_ptr<TollamerDocument> bank;
@@ -122,6 +132,11 @@ private:
     std::unique_ptr<TollamerDocument> sync;
     std::shared_ptr<void> image;
     bool persistent;
+    // The name whose folder holds the documents (and names the password
+    // entry); false storable: that name cannot be a folder, the account
+    // lives in memory only.
+    std::string documentName;
+    bool storable = true;
     SocialNetworkUserList* friends = nullptr;
 };
 
