@@ -341,13 +341,18 @@ bool TollamerProvider::ProcessSyncReply(PendingSync& pending, HttpResponse* resp
 
     int code = 0;
     ReadErrorCode(reply["error"], code);
+    // The reply's user names the account it speaks of; a reply without one
+    // (a bare refusal) speaks of the account synced, never of another.
     const Json::Value& user = reply["user"];
-    std::string name = TollamerAccount::kGuestName;
-    if (user["isMember"].isBool() && user["isMember"].asBool() && user["username"].isString())
-        name = user["username"].asString();
-    TollamerAccount* replyAccount = TollamerAccount::GetAccount(name.c_str(), true);
-    if (replyAccount == nullptr)
-        replyAccount = account;
+    TollamerAccount* replyAccount = account;
+    if (user.isObject())
+    {
+        std::string name = TollamerAccount::kGuestName;
+        if (user["isMember"].isBool() && user["isMember"].asBool() && user["username"].isString())
+            name = user["username"].asString();
+        if (TollamerAccount* named = TollamerAccount::GetAccount(name.c_str(), true))
+            replyAccount = named;
+    }
 
     if (IsSuccess(reply, code))
     {

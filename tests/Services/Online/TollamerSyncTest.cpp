@@ -85,7 +85,7 @@ protected:
         return {heard.result, heard.code};
     }
 
-    std::string DeviceId() const { return provider->Device().GetData()["deviceId"].asString(); }
+    std::string DeviceId() const { return std::as_const(provider->Device().GetData())["deviceId"].asString(); }
     TollamerAccount& Current() const { return *provider->GetCurrentAccount(); }
     const Json::Value& Parked() const { return std::as_const(Current().Sync().GetData())["syncs"]; }
     int64_t PeerCoins()
@@ -237,7 +237,10 @@ TEST_F(TollamerSyncTest, AnEntryLeftByAnEarlierRunIsSentAgainFirst)
     StartProvider();
     EXPECT_EQ(provider->GetCurrencyQuantity("1"), 10);
     EXPECT_EQ(SyncAndWait(), std::make_pair(0, 0));
-    EXPECT_EQ(LastRequest(*peer)["syncKey"].asString(), key);
+    const std::vector<Json::Value> requests = peer->GetRequests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[requests.size() - 2]["syncKey"].asString(), key);
+    EXPECT_EQ(requests[requests.size() - 2]["bank"]["currencies"]["1"]["differenceSinceLastSync"].asInt(), 3);
     EXPECT_EQ(PeerCoins(), 10);
     EXPECT_EQ(provider->GetCurrencyQuantity("1"), 10);
 }
@@ -261,19 +264,25 @@ TEST_F(TollamerSyncTest, ARefusalPutsTheDifferencesBackBeforeACodeClearsTheAccou
         TollamerAccount& account = Current();
         account.Messages().GetData()["kept"] = true;
         provider->AddCurrencyDifference("1", 5);
+        const auto openDifference = [&] {
+            return std::as_const(account.Bank().GetData())["currencies"]["1"]["differenceSinceLastSync"].asInt();
+        };
+        const int open = openDifference();
         const int before = provider->GetCurrencyQuantity("1");
         peer->SetError(c.code, c.asText);
         EXPECT_EQ(SyncAndWait(), std::make_pair(4, c.code));
         EXPECT_FALSE(provider->IsSignedIn());
         EXPECT_EQ(provider->GetCurrentAccount(), &account);
         EXPECT_TRUE(Parked().empty()) << "nothing stays parked after a refusal";
-        EXPECT_EQ(provider->GetCurrencyQuantity("1"), before);
-        EXPECT_EQ(std::as_const(account.Bank().GetData())["currencies"]["1"]["differenceSinceLastSync"].asInt(),
-                  before - std::as_const(account.Bank().GetData())["currencies"]["1"]["qty"].asInt());
+        // The open differences survive; a cleared account loses only the
+        // server's counts, which come again with the next reply.
+        EXPECT_EQ(openDifference(), open);
+        EXPECT_EQ(provider->GetCurrencyQuantity("1"), c.clears ? open : before);
         EXPECT_EQ(std::as_const(account.Messages().GetData()).isMember("kept"), !c.clears);
         // The next sync carries them.
         ASSERT_EQ(SyncAndWait(), std::make_pair(0, 0));
-        EXPECT_EQ(PeerCoins(), provider->GetCurrencyQuantity("1"));
+        EXPECT_EQ(LastRequest(*peer)["bank"]["currencies"]["1"]["differenceSinceLastSync"].asInt(), open);
+        EXPECT_EQ(openDifference(), 0);
     }
 }
 
