@@ -181,7 +181,11 @@ public:
     bool BuildSyncBody(TollamerAccount& account, std::string& out);
     // The request's JSON object for account (before encryption).
     void BuildSyncRequest(TollamerAccount& account, Json::Value& out);
-    // Sends a sync of account; asks while one is in flight join it.
+    // Sends a sync of account (null: the current one). Asks while one is in
+    // flight wait in one follow-up per account, sent when the reply is in;
+    // an entry still parked is sent again first, alone, under its key.
+    // Without an endpoint, a reachable network or the key pair the callback
+    // hears (2, 0) and nothing is parked.
     void SendSync(const SocialResultCallback& callback, TollamerAccount* account);
     // Decodes, decrypts and parses a reply body, within the size and depth
     // limits, checking the members' types; false when it is unreadable.

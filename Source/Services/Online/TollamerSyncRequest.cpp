@@ -37,15 +37,16 @@ void FilterItems(Json::Value& section, Keep keep, Shape shape)
 {
     if (!section.isObject() || !section.isMember(kItems))
         return;
-    const Json::Value items = section[kItems];
+    Json::Value items = std::move(section[kItems]);
     Json::Value kept(Json::objectValue);
     if (items.isObject())
     {
-        for (const std::string& id : items.getMemberNames())
+        for (auto it = items.begin(); it != items.end(); ++it)
         {
-            Json::Value entry = items[id];
+            Json::Value& entry = *it;
             if (!entry.isObject() || !keep(entry))
                 continue;
+            const std::string id = it.name();
             shape(id, entry);
             kept[id] = std::move(entry);
         }
