@@ -163,6 +163,7 @@ TEST_F(TollamerSyncTest, AFailedReplyLeavesTheEntryParkedAndItsResendIsCountedOn
         {"not base64", [](OnlineServicePeer& p) { p.SetMode(OnlineServicePeer::Mode::NotBase64, 1); }, {4, 0}},
         {"wrong key", [](OnlineServicePeer& p) { p.SetMode(OnlineServicePeer::Mode::WrongKey, 1); }, {4, 0}},
         {"too deep", [](OnlineServicePeer& p) { p.SetMode(OnlineServicePeer::Mode::TooDeep, 1); }, {4, 0}},
+        {"oversized", [](OnlineServicePeer& p) { p.SetMode(OnlineServicePeer::Mode::Oversized, 1); }, {4, 0}},
         {"applied, then garbage",
          [](OnlineServicePeer& p) { p.SetMode(OnlineServicePeer::Mode::AppliesThenGarbage, 1); },
          {4, 0}},
@@ -286,7 +287,7 @@ TEST_F(TollamerSyncTest, ARefusalPutsTheDifferencesBackBeforeACodeClearsTheAccou
     }
 }
 
-TEST_F(TollamerSyncTest, AMemberRefusedWithNotFoundKeepsItsDocumentsAndFallsBackToGuest)
+TEST_F(TollamerSyncTest, OnlyTheSixCodesDropAMemberToGuestAndItKeepsItsDifferences)
 {
     ASSERT_FALSE(peer->GiveMember("mia", "secret").empty());
     StartProvider();
@@ -298,6 +299,12 @@ TEST_F(TollamerSyncTest, AMemberRefusedWithNotFoundKeepsItsDocumentsAndFallsBack
     ASSERT_TRUE(mia != nullptr && mia->IsMember());
 
     provider->AddCurrencyDifference("1", 9);
+    // A code outside the six only signs the member out.
+    peer->SetError(500);
+    EXPECT_EQ(SyncAndWait(), std::make_pair(4, 500));
+    EXPECT_EQ(provider->GetCurrentAccount(), mia);
+    EXPECT_STREQ(mia->GetPassword(), "secret");
+
     peer->SetError(404);
     EXPECT_EQ(SyncAndWait(), std::make_pair(4, 404));
     EXPECT_STREQ(mia->GetPassword(), TollamerAccount::kRejectedPassword);
