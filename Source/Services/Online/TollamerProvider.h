@@ -320,7 +320,7 @@ private:
     // The keys of account's parked syncs, oldest first.
     std::vector<std::string> ParkedSyncKeys(TollamerAccount& account);
     // Takes every open and parked difference out of account (in memory; the
-    // caller saves) in the shape of a parked entry.
+    // caller saves) in the shape of a parked entry; no entry stays parked.
     Json::Value TakeDifferences(TollamerAccount& account);
     // Adds amounts in the shape of a parked entry to account's open
     // differences (ids the documents lost are made again) and its statistics

@@ -289,6 +289,8 @@ void TollamerProvider::ParkDifferences(TollamerAccount& account, const std::stri
     account.Inventory().Save();
     account.Bank().Save();
     account.AchievementsUp().Save();
+    // Gone from memory as well, whether or not the document is kept on disk.
+    Statistics().GetData().removeMember(kStatistics);
     Statistics().Clear();
 }
 
@@ -393,10 +395,15 @@ Json::Value TollamerProvider::TakeDifferences(TollamerAccount& account)
     TakeOpen(account.Inventory(), kItems, taken, kItems);
     TakeOpen(account.Bank(), kCurrencies, taken, kCurrencies);
     TakeOpen(account.AchievementsUp(), kItems, taken, kParkedAchievements);
-    const Json::Value& syncs = std::as_const(account.Sync().GetData())[kSyncs];
+    TollamerDocument& sync = account.Sync();
+    const Json::Value& syncs = std::as_const(sync.GetData())[kSyncs];
     if (syncs.isObject())
+    {
         for (const auto& entry : syncs)
             AddParked(entry, taken);
+        sync.GetData().removeMember(kSyncs);
+        sync.MarkChanged(kSyncs);
+    }
     return taken;
 }
 
@@ -413,13 +420,7 @@ void TollamerProvider::MoveDifferences(TollamerAccount& from, TollamerAccount& t
     from.Inventory().Save();
     from.Bank().Save();
     from.AchievementsUp().Save();
-    TollamerDocument& sync = from.Sync();
-    if (sync.GetData().isObject() && sync.GetData().isMember(kSyncs))
-    {
-        sync.GetData().removeMember(kSyncs);
-        sync.MarkChanged(kSyncs);
-        sync.Save();
-    }
+    from.Sync().Save();
 }
 
 } // namespace Pelvane

@@ -210,3 +210,26 @@ TEST_F(TollamerWalletTest, MovedDifferencesReachTheOtherAccountOpenAndParkedAlik
     EXPECT_EQ(Difference(other->Bank(), "currencies", "1"), 42);
     EXPECT_EQ(Difference(other->Inventory(), "items", "blade"), 2);
 }
+
+TEST_F(TollamerWalletTest, AnAccountClearedByACodeKeepsEachDifferenceOnce)
+{
+    for (const bool persistent : {true, false})
+    {
+        SCOPED_TRACE(persistent ? "on disk" : "in memory");
+        TollamerAccount* other = TollamerAccount::GetAccount(persistent ? "kept" : "memory", persistent);
+        ASSERT_NE(other, nullptr);
+        provider->SetCurrentAccount(other);
+        provider->AddCurrencyDifference("1", 4);
+        provider->ParkDifferences(*other, provider->NextSyncKey(*other));
+        provider->AddCurrencyDifference("1", 3);
+        other->Bank().GetData()["currencies"]["1"]["qty"] = 50;
+
+        EXPECT_FALSE(provider->HandleResultCode(other, TollamerProvider::kCodeUnknownUser));
+        EXPECT_EQ(provider->GetCurrentAccount(), other);
+        // The player's 7 stays, once; the server's 50 goes with the clear
+        // (which leaves documents kept only in memory as they are).
+        EXPECT_EQ(provider->GetCurrencyQuantity("1"), persistent ? 7 : 57);
+        EXPECT_TRUE(std::as_const(other->Sync().GetData())["syncs"].empty());
+        EXPECT_EQ(provider->NextSyncKey(*other), "2") << "keys already used stay used";
+    }
+}
