@@ -30,7 +30,9 @@
 // range; achievement progress stays within 0 and the achievement's
 // "maxProgress" of the product data "achievements"/"items"/<id> (no upper
 // bound when it has none). Non-integer differences are ignored. A request
-// without "syncKey" applies nothing.
+// without "syncKey" applies nothing; a member's request with one (sign-in or
+// sync alike: they look the same) applies what it carries, so a client sends
+// under a key only what it keeps parked under that key.
 //
 // Reply: {"error": 0, "user": {"tollamerId", "username" (members),
 // "isMember", "email" (members), "lastSyncedServerTime": T}, "bank":

@@ -286,6 +286,17 @@ TEST_F(OnlineServicePeerTest, HostileAnswersAreUnreadableAndOnlyAppliesThenGarba
     EXPECT_EQ(refused.reply["error"], "535");
     EXPECT_FALSE(refused.reply.isMember("user"));
     EXPECT_EQ(peer->TimesAppliedToGuest("device-h", "e"), 0);
+
+    // A reply member of the wrong type, in an otherwise sound reply.
+    Json::Value members;
+    members["user"] = "not an object";
+    members["bank"] = Json::Value();
+    peer->OverrideReplyMembers(members);
+    const Posted overridden = Post(GuestSync("device-h", "o", 1, 0, 0));
+    ASSERT_TRUE(overridden.reply.isObject());
+    EXPECT_EQ(overridden.reply["user"], "not an object");
+    EXPECT_FALSE(overridden.reply.isMember("bank"));
+    EXPECT_TRUE(overridden.reply["inventory"]["lastSyncedServerTime"].isInt64());
 }
 
 TEST_F(OnlineServicePeerTest, DownRefusesAndSlowHoldsUntilReleased)
