@@ -160,18 +160,6 @@ TollamerAccount::~TollamerAccount()
     delete friends;
 }
 
-TollamerAccount::TollamerAccount() : persistent(false), storable(false), friends(new SocialNetworkUserList)
-{
-    MakeDocuments(std::string(), false);
-}
-
-TollamerAccount* TollamerAccount::CreateInMemory()
-{
-    auto* account = new TollamerAccount();
-    Everyone().push_back(account);
-    return account;
-}
-
 void TollamerAccount::CreateDocuments(bool flag)
 {
     std::string folder;

@@ -47,10 +47,6 @@ public:
     static TollamerAccount* GetAccount(const char* name, bool persistent);
     // The registered account of that name, or null; nothing is made.
     static TollamerAccount* FindAccount(const std::string& name);
-    // An account in no registry and no folder, whose documents live in
-    // memory only: a place to hold another account's differences while that
-    // account's documents are cleared. Release it after use.
-    static TollamerAccount* CreateInMemory();
     // Deletes every registered account (the provider's shutdown).
     static void DestroyAll();
     // The key-store entry holding an account's passwords.
@@ -112,8 +108,6 @@ public:
 
 private:
     TollamerAccount(const std::string& name, bool persistent);
-    // An account in memory only (CreateInMemory).
-    TollamerAccount();
     ~TollamerAccount() override;
 
     // The document of each file name, in the order they are made.
