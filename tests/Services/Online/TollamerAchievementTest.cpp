@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <json/reader.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,28 @@ TEST_F(TollamerAchievementTest, CompletingUploadsTheMaximumAndTheServerConfirmsI
     later["achievementProgress"]["lastSyncedServerTime"] = 6;
     provider->ApplyServerData(&Account(), later);
     EXPECT_EQ(TraceLines(), std::vector<std::string>{"online achievement kivastorel.games_10"});
+}
+
+TEST_F(TollamerAchievementTest, TheGamesSettingsGiveEveryObjectItsOnlineId)
+{
+    std::filesystem::create_directories(root / "data/Config");
+    std::filesystem::copy_file(PELVANE_SOURCE_DIR "/Data/Config/socialnetworks.xml",
+                               root / "data/Config/socialnetworks.xml");
+    provider->LoadSettings("Config/socialnetworks.xml", nullptr, "HD", "ios");
+    ASSERT_FALSE(provider->GetAchievements().empty());
+    for (const auto& [id, achievement] : provider->GetAchievements())
+    {
+        ASSERT_NE(achievement, nullptr) << id;
+        EXPECT_STREQ(achievement->GetProviderId(), id.c_str());
+    }
+    ASSERT_FALSE(provider->GetLeaderboards().empty());
+    for (const auto& [id, leaderboard] : provider->GetLeaderboards())
+    {
+        ASSERT_NE(leaderboard, nullptr) << id;
+        EXPECT_STREQ(leaderboard->GetProviderId(), id.c_str());
+    }
+    provider->GetAchievement("kivastorel.combo_5")->Complete();
+    EXPECT_EQ(Account().AchievementsUp().GetData()["items"]["kivastorel.combo_5"]["progress"], 5);
 }
 
 TEST_F(TollamerAchievementTest, TitlesComeFromTheProductDocument)
