@@ -68,8 +68,9 @@ class TollamerProviderTest : public OnlineFixture
 protected:
     void TearDown() override
     {
-        OnlineFixture::TearDown();
+        StopProvider();
         peer.reset();
+        OnlineFixture::TearDown();
         DeviceProperties::Free();
     }
 
@@ -297,7 +298,7 @@ TEST_F(TollamerProviderTest, RegistrationTurnsTheGuestIntoAMemberWithItsChanges)
     TollamerAccount* guest = provider->GetCurrentAccount();
     provider->AddCurrencyDifference("1", 5);
     Changes changes;
-    manager->ProviderChanged.Add(Delegate3<void, SocialNetworkErrorType, int, SocialNetworkUser*>(
+    manager->ProviderChanged.Register(Delegate3<void, SocialNetworkErrorType, int, SocialNetworkUser*>(
         &changes, &Changes::On));
 
     Heard heard;
