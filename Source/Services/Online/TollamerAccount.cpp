@@ -361,7 +361,7 @@ void TollamerAccount::Rename(const char* name)
 
 void TollamerAccount::MoveDocuments(const std::string& name)
 {
-    if (storable && name == documentName)
+    if (name == documentName)
         return;
     std::string folder;
     const bool nowStorable = AccountFolder(name, folder);

@@ -475,4 +475,44 @@ TEST_F(TollamerProviderTest, KnownMemberSignsInOfflineAndARejectedPasswordStopsT
     EXPECT_FALSE(again->CheckPassword("bob-secret"));
 }
 
+TEST_F(TollamerProviderTest, LoginWithIdKeepsTheGuestsUnsyncedChanges)
+{
+    OnlineServicePeer& server = StartPeer();
+    StartProvider();
+    TollamerAccount* guest = provider->GetCurrentAccount();
+    provider->AddCurrencyDifference("1", 4);
+    guest->SetUserText(TollamerAccount::kCountryId, "NZ", true);
+    provider->LoginWithId("peer-42", "pw");
+    EXPECT_EQ(provider->GetCurrentAccount(), guest);
+    EXPECT_STREQ(guest->GetId(), "peer-42");
+    // The documents were emptied for the id's data, the coins kept.
+    EXPECT_EQ(guest->GetCountryId(), nullptr);
+    EXPECT_EQ(provider->GetCurrencyQuantity("1"), 4);
+    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(30)));
+    EXPECT_EQ(server.GetRequests().front()["user"]["tollamerId"], "peer-42");
+
+    // A member is left alone.
+    TollamerAccount* member = TollamerAccount::GetAccount("kiwi", true);
+    member->SetUserText(TollamerAccount::kEmail, "k@i.wi", true);
+    provider->SetCurrentAccount(member);
+    provider->LoginWithId("peer-43", "pw");
+    EXPECT_EQ(member->GetId(), nullptr);
+    EXPECT_STREQ(member->GetEmail(), "k@i.wi");
+}
+
+TEST_F(TollamerProviderTest, ShutdownWithARequestInFlightCallsNothing)
+{
+    OnlineServicePeer& server = StartPeer();
+    server.SetMode(OnlineServicePeer::Mode::Slow);
+    StartProvider();
+    Heard heard;
+    provider->Register("ann", "a@n.n", "pw", "pw", heard.Callback());
+    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(30)));
+    EXPECT_TRUE(provider->HasPending());
+    StopProvider();
+    server.ReleaseHeld();
+    EXPECT_EQ(heard.calls, 0);
+    EXPECT_EQ(TollamerAccount::FindAccount("ann"), nullptr);
+}
+
 } // namespace
