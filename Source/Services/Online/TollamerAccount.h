@@ -1,7 +1,9 @@
 // One player identity of the online service on this device: the anonymous
 // "Guest" every installation starts with, or a member with a user name,
 // password and e-mail. An account owns ten documents mirroring its server
-// data, in its own folder below the product's (OnlineFolders::Account).
+// data, in its own folder below the product's (OnlineFolders::Account). An
+// account whose name cannot be a folder ("", ".", ".."), or made while there
+// is no save folder, lives in memory only and writes nothing.
 //
 // Accounts are kept in a process-wide registry, one per name, made on first
 // use by GetAccount and deleted by Release (or all at once by DestroyAll at
@@ -11,7 +13,8 @@
 // Passwords never go into "User.json" on disk: "password" and "newPassword"
 // are held in memory and in the key store (one entry per account, see
 // PasswordEntryName), and are put back into the user data when the account
-// is loaded. Main thread only.
+// is loaded. Whoever saves the user document goes through SaveUser (or
+// ApplyUserSection), which takes them out for the write. Main thread only.
 #pragma once
 
 #include "Services/Online/TollamerDocument.h"
@@ -72,8 +75,10 @@ public:
     int GetProviderId() const { return 4096; }
 
     // Gives the account a new name: the registry entry follows; a member's
-    // documents move to the new name's folder (their persistent copies are
-    // emptied by the move; the reply that caused the rename refills them).
+    // documents move with their content (changes and parked syncs among
+    // them) to the new name's folder, and its password entry with them. A
+    // non-member's documents stay where they are, still found by the old
+    // name.
     void Rename(const char* name);
     // Every document takes the flag; each is saved when it is on.
     void SetPersistent(bool flag);
@@ -110,6 +115,17 @@ private:
     TollamerAccount(const std::string& name, bool persistent);
     ~TollamerAccount() override;
 
+    // The document of each file name, in the order they are made.
+    void CreateDocuments(bool flag);
+    void MakeDocuments(const std::string& folder, bool flag);
+    // Moves every document to the folder of name, keeping its content.
+    void MoveDocuments(const std::string& name);
+    // Puts the passwords of the key-store entry back into the user data.
+    void LoadPasswords();
+    // Writes (or removes, when held is empty) the key-store entry.
+    bool WritePasswords(const Json::Value& held);
+    std::string PasswordEntry() const;
+
     std::unique_ptr<TollamerDocument> user;
     std::unique_ptr<TollamerDocument> inventory;
     std::unique_ptr<TollamerDocument> bank;
@@ -122,6 +138,11 @@ private:
     std::unique_ptr<TollamerDocument> sync;
     std::shared_ptr<void> image;
     bool persistent;
+    // The name whose folder holds the documents (and names the password
+    // entry); false storable: that name cannot be a folder, the account
+    // lives in memory only.
+    std::string documentName;
+    bool storable = true;
     SocialNetworkUserList* friends = nullptr;
 };
 

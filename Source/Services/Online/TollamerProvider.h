@@ -194,6 +194,16 @@ public:
     void FallBackToGuest();
     // Sync replies completed since start, whatever their outcome.
     int GetSyncRepliesSeen() const { return syncRepliesSeen; }
+    // A sync that fails without an answer the server put in words (no
+    // network, no reply, a status other than 200, an unreadable reply) is
+    // tried again after 30 s, then after twice the previous wait, up to 10
+    // min; a success starts the count again.
+    static constexpr int kFirstSyncRetrySeconds = 30;
+    static constexpr int kLastSyncRetrySeconds = 600;
+    // Sends a retry that is due; called every frame from Update.
+    void UpdateSync();
+    // The wait before the planned retry, in seconds; 0 when none is planned.
+    int GetSyncRetryDelay() const { return syncRetryAt != 0 ? syncRetryDelay : 0; }
 
     // --- Wallet (TollamerWallet.cpp)
     int GetCurrencyQuantity(const char* id) override;
@@ -268,6 +278,9 @@ private:
     // A POST of account's sync body to the endpoint with completion; false
     // (nothing sent) when there is no endpoint or no body.
     bool SendAccountRequest(TollamerAccount& account, const HttpCompletion& completion);
+    // HandleResultCode for a registration's or sign-in's account; that
+    // account is never left current after a refusal.
+    void HandleRefusal(TollamerAccount* account, int code);
 
     TollamerAccount* pendingAccount = nullptr;
     SocialResultCallback pendingCallback;
@@ -281,8 +294,37 @@ private:
     // (shared: the holder's type is TollamerSync.cpp's own).
     std::vector<std::shared_ptr<PendingSync>> pendingSyncs;
     int syncRepliesSeen = 0;
+    // When the planned retry is due (MicrosecondsSinceStart; 0: none) and
+    // the wait that led to it, in seconds.
+    uint64_t syncRetryAt = 0;
+    int syncRetryDelay = 0;
+
+    // Sends the first waiting sync unless one is in flight: a parked entry
+    // of its account first, alone, else the open differences under a new key.
+    void StartNextSync();
+    void CallSyncCallbacks(PendingSync& pending);
+    // An endpoint exists and the network reaches it (a loopback host always).
+    bool CanReachEndpoint() const;
+    void ScheduleSyncRetry();
+    // Clears account's documents; its open and parked differences go to heir
+    // (which may be the account itself) and its key counter stays.
+    void ClearKeepingDifferences(TollamerAccount& account, TollamerAccount& heir);
+    // The request of account under key: the open differences, or those of a
+    // parked entry (then sent in their stead).
+    void BuildRequest(TollamerAccount& account, const std::string& key, const Json::Value* parked, Json::Value& out);
+    // The request as its form body; false when the sync key pair is not set.
+    bool EncodeSyncRequest(const Json::Value& request, std::string& out) const;
 
     // --- TollamerWallet.cpp
+    // The keys of account's parked syncs, oldest first.
+    std::vector<std::string> ParkedSyncKeys(TollamerAccount& account);
+    // Takes every open and parked difference out of account (in memory; the
+    // caller saves) in the shape of a parked entry.
+    Json::Value TakeDifferences(TollamerAccount& account);
+    // Adds amounts in the shape of a parked entry to account's open
+    // differences (ids the documents lost are made again) and its statistics
+    // events to the statistics document; saves what changed.
+    void AddDifferences(TollamerAccount& account, const Json::Value& amounts);
 
     // --- TollamerApply.cpp
     std::map<std::string, std::string> customParameterCatalogueIds;

@@ -1,23 +1,470 @@
-// Scaffold: the sync request and reply, filled in by their owner.
+// The sync: sending it, reading its reply and the reaction to the service's
+// result codes.
+//
+// Sections: the pending list and sending, the reply, result codes, retries.
+//
+// One sync is in flight at a time. Asks that come while one is in flight
+// wait in one follow-up per account, which is sent when the reply is in, so
+// that their differences travel in a request of their own. An account with
+// an entry still parked (a reply that was lost, refused by the network or
+// unreadable, in this run or an earlier one) first sends that entry again,
+// alone, under its own key: the server counts a key once, so the amounts
+// are never counted twice nor dropped. A follow-up waits until the parked
+// entry is through; when it fails again, the follow-up's callbacks hear
+// that failure and a retry is planned (30 s, doubling up to 10 min).
 #include "Services/Online/TollamerProvider.h"
 
+#include "Core/Clock.h"
+#include "Core/Log.h"
+#include "IO/Settings.h"
+#include "Network/HttpClient.h"
+#include "Network/Reachability.h"
 #include "Services/Online/TollamerAccount.h"
+#include "Services/Online/TollamerAmounts.h"
+#include "Services/Online/TollamerSyncCodec.h"
+#include "Services/Social/IPurchaseStore.h"
+#include "Services/Social/SocialNetworkManager.h"
+#include "Services/Store/ProductCatalogue.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
 
 namespace Pelvane
 {
 
+using namespace TollamerKeys;
+
 struct TollamerProvider::PendingSync
 {
+    TollamerAccount* account = nullptr;
+    std::vector<SocialResultCallback> callbacks;
+    std::string key;
+    // Sent and waiting for its reply; otherwise a follow-up not sent yet.
+    bool inFlight = false;
+    // Sends a parked entry again rather than the open differences.
+    bool resend = false;
+    // The outcome handed to the callbacks.
+    int result = kResultNotSent;
+    int code = 0;
+    // The reply left the entry parked (it was lost or unreadable).
+    bool leftParked = false;
 };
 
-void TollamerProvider::Sync(const SocialResultCallback&) {}
-bool TollamerProvider::BuildSyncBody(TollamerAccount&, std::string&) { return false; }
-void TollamerProvider::BuildSyncRequest(TollamerAccount&, Json::Value&) {}
-void TollamerProvider::SendSync(const SocialResultCallback&, TollamerAccount*) {}
-bool TollamerProvider::ReadReply(const HttpResponse&, Json::Value&) const { return false; }
-bool TollamerProvider::HandleResultCode(TollamerAccount*, int code) { return code == 0; }
-void TollamerProvider::FallBackToGuest() {}
-void TollamerProvider::HandleSyncReply(HttpRequest*, HttpResponse*) {}
-bool TollamerProvider::ProcessSyncReply(PendingSync&, HttpResponse*) { return false; }
+namespace
+{
+
+constexpr const char* kContentType = "Content-type:application/x-www-form-urlencoded";
+
+// The reply sections that must be objects (or null) to be applied.
+constexpr const char* kReplySections[] = {
+    "catalogue", "categories",         "inventory",        "currencies",   "bank",
+    "messages",  "metaData",           "media",            "paymentProviders", "productSettings",
+    "realMoneyPurchases", "virtualPurchases", "leaderboards", "userLeaderboards", "achievements",
+    "achievementProgress",
+};
+
+bool IsLoopbackHost(const std::string& host)
+{
+    if (host == "localhost" || host == "[::1]")
+        return true;
+    if (host.rfind("127.", 0) != 0)
+        return false;
+    int dots = 0;
+    for (char c : host)
+    {
+        if (c == '.')
+            ++dots;
+        else if (c < '0' || c > '9')
+            return false;
+    }
+    return dots == 3;
+}
+
+// The host of "scheme://host[:port]/path", without the port.
+std::string EndpointHost(const std::string& url)
+{
+    const size_t start = url.find("://");
+    if (start == std::string::npos)
+        return {};
+    std::string authority = url.substr(start + 3, url.find('/', start + 3) - (start + 3));
+    if (!authority.empty() && authority[0] == '[')
+        return authority.substr(0, authority.find(']') + 1);
+    return authority.substr(0, authority.find(':'));
+}
+
+// "error": an integer, or a text holding one; absent or null is 0. False for
+// any other value.
+bool ReadErrorCode(const Json::Value& error, int& out)
+{
+    out = 0;
+    if (error.isNull())
+        return true;
+    int64_t number = 0;
+    if (ReadJsonInteger(error, number))
+    {
+        out = ClampToInt(number);
+        return true;
+    }
+    if (!error.isString())
+        return false;
+    const std::string text = error.asString();
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (failure != std::errc() || end != text.data() + text.size() || text.empty())
+        return false;
+    out = ClampToInt(number);
+    return true;
+}
+
+// Whether the reply's members have the types they are read as.
+bool HasReplyTypes(const Json::Value& reply)
+{
+    int code = 0;
+    if (!ReadErrorCode(reply["error"], code))
+        return false;
+    const Json::Value& user = reply["user"];
+    if (!user.isNull())
+    {
+        if (!user.isObject())
+            return false;
+        int64_t time = 0;
+        const Json::Value& serverTime = user[TollamerDocument::kServerTime];
+        if ((!user["isMember"].isNull() && !user["isMember"].isBool()) ||
+            (!user["username"].isNull() && !user["username"].isString()) ||
+            (!serverTime.isNull() && !ReadJsonInteger(serverTime, time)))
+            return false;
+    }
+    for (const char* section : kReplySections)
+        if (!reply[section].isNull() && !reply[section].isObject())
+            return false;
+    return true;
+}
+
+bool IsSuccess(const Json::Value& reply, int code)
+{
+    int64_t time = 0;
+    return code == 0 && ReadJsonInteger(reply["user"][TollamerDocument::kServerTime], time);
+}
+
+} // namespace
+
+// --- Sending
+
+void TollamerProvider::Sync(const SocialResultCallback& callback)
+{
+    SendSync(callback, GetCurrentAccount());
+}
+
+bool TollamerProvider::CanReachEndpoint() const
+{
+    if (endpoint.empty())
+        return false;
+    // A peer on this machine is always there; any other needs the network.
+    return IsLoopbackHost(EndpointHost(endpoint)) || GetNetworkStatus() != NotReachable;
+}
+
+void TollamerProvider::SendSync(const SocialResultCallback& callback, TollamerAccount* account)
+{
+    if (account == nullptr)
+        account = GetCurrentAccount();
+    if (account == nullptr || endpoint.empty() || !httpClient)
+    {
+        callback.Call(kResultNotSent, 0);
+        return;
+    }
+    if (!CanReachEndpoint())
+    {
+        callback.Call(kResultNotSent, 0);
+        ScheduleSyncRetry();
+        return;
+    }
+    for (const std::shared_ptr<PendingSync>& pending : pendingSyncs)
+    {
+        if (!pending->inFlight && pending->account == account)
+        {
+            pending->callbacks.push_back(callback);
+            return;
+        }
+    }
+    auto pending = std::make_shared<PendingSync>();
+    pending->account = account;
+    pending->callbacks.push_back(callback);
+    pendingSyncs.push_back(std::move(pending));
+    StartNextSync();
+}
+
+void TollamerProvider::StartNextSync()
+{
+    while (true)
+    {
+        const auto isInFlight = [](const std::shared_ptr<PendingSync>& pending) { return pending->inFlight; };
+        if (std::any_of(pendingSyncs.begin(), pendingSyncs.end(), isInFlight) || pendingSyncs.empty())
+            return;
+        const std::shared_ptr<PendingSync> next = pendingSyncs.front();
+        TollamerAccount& account = *next->account;
+
+        std::shared_ptr<PendingSync> sending = next;
+        Json::Value parked;
+        const std::vector<std::string> parkedKeys = ParkedSyncKeys(account);
+        if (!parkedKeys.empty())
+        {
+            sending = std::make_shared<PendingSync>();
+            sending->account = &account;
+            sending->key = parkedKeys.front();
+            sending->resend = true;
+            parked = std::as_const(account.Sync().GetData())[kSyncs][sending->key];
+        }
+        else
+            next->key = NextSyncKey(account);
+
+        Json::Value request;
+        BuildRequest(account, sending->key, sending->resend ? &parked : nullptr, request);
+        std::string body;
+        if (!EncodeSyncRequest(request, body))
+        {
+            // Nothing goes out in the clear: without the key pair there is no
+            // sync at all.
+            pendingSyncs.erase(pendingSyncs.begin());
+            next->result = kResultNotSent;
+            next->code = 0;
+            CallSyncCallbacks(*next);
+            continue;
+        }
+
+        HttpRequest http(endpoint.c_str(), HttpRequest::MethodPost);
+        http.AddHeader(kContentType);
+        http.AppendBody(body.data(), static_cast<uint32_t>(body.size()));
+        http.SetCompletion(HttpCompletion(this, &TollamerProvider::HandleSyncReply));
+        httpClient->Send(http);
+        sending->inFlight = true;
+        if (sending != next)
+            pendingSyncs.insert(pendingSyncs.begin(), sending);
+        else
+            ParkDifferences(account, sending->key);
+
+        if (!productCatalogue.IsProductInfoReady() && manager.GetCurrentStore() != nullptr)
+            manager.GetCurrentStore()->RefreshProducts();
+        return;
+    }
+}
+
+void TollamerProvider::CallSyncCallbacks(PendingSync& pending)
+{
+    // A callback may ask for another sync: the list is handed out first.
+    const std::vector<SocialResultCallback> callbacks = std::move(pending.callbacks);
+    pending.callbacks.clear();
+    for (const SocialResultCallback& callback : callbacks)
+        callback.Call(pending.result, pending.code);
+}
+
+// --- The reply
+
+void TollamerProvider::HandleSyncReply(HttpRequest*, HttpResponse* response)
+{
+    const auto found = std::find_if(pendingSyncs.begin(), pendingSyncs.end(),
+                                    [](const std::shared_ptr<PendingSync>& pending) { return pending->inFlight; });
+    if (found == pendingSyncs.end())
+        return;
+    const std::shared_ptr<PendingSync> pending = *found;
+    pendingSyncs.erase(found);
+
+    const bool ok = ProcessSyncReply(*pending, response);
+    ++syncRepliesSeen;
+    if (ok)
+    {
+        syncRetryDelay = 0;
+        syncRetryAt = 0;
+    }
+    else if (pending->leftParked)
+        ScheduleSyncRetry();
+
+    if (pending->leftParked && pending->resend)
+    {
+        // The entry is still parked: what waits behind it would only send it
+        // again. Those asks hear this outcome; the retry sends it later.
+        std::vector<std::shared_ptr<PendingSync>> failed;
+        for (auto it = pendingSyncs.begin(); it != pendingSyncs.end();)
+        {
+            if (!(*it)->inFlight && (*it)->account == pending->account)
+            {
+                failed.push_back(*it);
+                it = pendingSyncs.erase(it);
+            }
+            else
+                ++it;
+        }
+        for (const std::shared_ptr<PendingSync>& waiting : failed)
+        {
+            waiting->result = pending->result;
+            waiting->code = pending->code;
+            CallSyncCallbacks(*waiting);
+        }
+    }
+    StartNextSync();
+}
+
+bool TollamerProvider::ReadReply(const HttpResponse& response, Json::Value& out) const
+{
+    if (response.GetBodySize() == 0)
+        return false;
+    // The body is copied, not consumed: the response stays as it came.
+    HttpResponse& body = const_cast<HttpResponse&>(response);
+    std::string text(body.GetBodySize(), '\0');
+    text.resize(body.ReadBody(text.data(), static_cast<uint32_t>(text.size()), false));
+    TollamerSyncCodec codec;
+    if (!TollamerSyncCodec::FromSettings(Settings::GetInstance(), codec))
+        return false;
+    Json::Value reply;
+    if (!codec.DecodeReply(text, reply) || !reply.isObject() || !HasReplyTypes(reply))
+        return false;
+    out = std::move(reply);
+    return true;
+}
+
+bool TollamerProvider::ProcessSyncReply(PendingSync& pending, HttpResponse* response)
+{
+    TollamerAccount* account = pending.account;
+    const int status = response != nullptr ? response->GetStatusCode() : 0;
+    Json::Value reply;
+    if (status != 200 || !ReadReply(*response, reply))
+    {
+        // Whether or not the server counted the entry, it stays parked and
+        // goes again under the same key.
+        SetSignedIn(false);
+        pending.leftParked = !pending.key.empty();
+        pending.result = status != 200 ? kResultNotSent : kResultRefused;
+        pending.code = status != 200 ? status : 0;
+        PELVANE_LOG_WARNING("Online sync: %s; the changes stay parked", status != 200 ? "no answer" : "unreadable answer");
+        CallSyncCallbacks(pending);
+        return false;
+    }
+
+    int code = 0;
+    ReadErrorCode(reply["error"], code);
+    const Json::Value& user = reply["user"];
+    std::string name = TollamerAccount::kGuestName;
+    if (user["isMember"].isBool() && user["isMember"].asBool() && user["username"].isString())
+        name = user["username"].asString();
+    TollamerAccount* replyAccount = TollamerAccount::GetAccount(name.c_str(), true);
+    if (replyAccount == nullptr)
+        replyAccount = account;
+
+    if (IsSuccess(reply, code))
+    {
+        // Counted by the server: the entry goes before the new counts come
+        // in, so nothing is ever read twice.
+        if (account != nullptr && !pending.key.empty())
+            DropParkedSync(pending.key, *account);
+        ApplyServerData(replyAccount, reply);
+        if (syncRepliesSeen == 0)
+            ApplyEquipped(replyAccount);
+        manager.ProviderChanged.Fire(SocialNetworkErrorNone, kProviderId, replyAccount);
+        SetSignedIn(true);
+        pending.result = kResultOk;
+        pending.code = 0;
+        CallSyncCallbacks(pending);
+        return true;
+    }
+
+    // A refusal the server put in words: it counted nothing, so the amounts
+    // go back into the documents before any code clears one.
+    if (account != nullptr && !pending.key.empty())
+        RestoreParkedSync(pending.key, *account);
+    HandleResultCode(replyAccount, code);
+    SetSignedIn(false);
+    pending.result = kResultRefused;
+    pending.code = code;
+    CallSyncCallbacks(pending);
+    return false;
+}
+
+// --- Result codes
+
+bool TollamerProvider::HandleResultCode(TollamerAccount* account, int code)
+{
+    if (code == 0)
+        return true;
+    const bool dropsToGuest = code == kCodeBadPassword || code == kCodeUnknownUser || code == kCodeNotFound ||
+                              code == kCodeNotAllowed || code == kCodeReset || code == kCodeSuspended;
+    if (dropsToGuest && account != nullptr)
+    {
+        if (pendingAccount != account)
+        {
+            TollamerAccount* current = GetCurrentAccount();
+            if (current == nullptr || current->IsMember())
+                FallBackToGuest();
+        }
+        switch (code)
+        {
+        case kCodeBadPassword:
+        case kCodeNotFound:
+        case kCodeNotAllowed:
+        case kCodeSuspended:
+            if (account->IsMember())
+                account->SetUserText(TollamerAccount::kPassword, TollamerAccount::kRejectedPassword, true);
+            else
+            {
+                ClearKeepingDifferences(*account, *account);
+                SetCurrentAccount(account);
+            }
+            break;
+        case kCodeUnknownUser:
+            ClearKeepingDifferences(*account, *account);
+            SetCurrentAccount(account);
+            break;
+        case kCodeReset:
+        {
+            TollamerAccount* current = GetCurrentAccount();
+            ClearKeepingDifferences(*account, current != nullptr ? *current : *account);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    SetSignedIn(false);
+    return false;
+}
+
+void TollamerProvider::ClearKeepingDifferences(TollamerAccount& account, TollamerAccount& heir)
+{
+    const int64_t lastKey = JsonIntegerOr0(std::as_const(account.Sync().GetData())[kLastSyncKey]);
+    const Json::Value taken = TakeDifferences(account);
+    if (&heir != &account)
+        AddDifferences(heir, taken);
+    account.ClearDocuments();
+    // Keys already used stay used: the counter outlives the clear.
+    if (lastKey > 0)
+        account.Sync().SetInteger(kLastSyncKey, lastKey, true);
+    if (&heir == &account)
+        AddDifferences(account, taken);
+}
+
+void TollamerProvider::FallBackToGuest()
+{
+    TollamerAccount* guest = TollamerAccount::GetAccount(TollamerAccount::kGuestName, true);
+    if (guest == nullptr)
+        return;
+    SetCurrentAccount(guest);
+    SendSync(SocialResultCallback(), guest);
+}
+
+// --- Retries
+
+void TollamerProvider::ScheduleSyncRetry()
+{
+    if (syncRetryAt != 0)
+        return;
+    syncRetryDelay = syncRetryDelay == 0 ? kFirstSyncRetrySeconds : std::min(syncRetryDelay * 2, kLastSyncRetrySeconds);
+    syncRetryAt = MicrosecondsSinceStart() + static_cast<uint64_t>(syncRetryDelay) * 1000000u;
+}
+
+void TollamerProvider::UpdateSync()
+{
+    if (syncRetryAt == 0 || MicrosecondsSinceStart() < syncRetryAt || !pendingSyncs.empty())
+        return;
+    syncRetryAt = 0;
+    SendSync(SocialResultCallback(), GetCurrentAccount());
+}
 
 } // namespace Pelvane
