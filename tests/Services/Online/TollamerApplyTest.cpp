@@ -109,13 +109,15 @@ TEST_F(TollamerApplyTest, ReplySectionsLandInTheirDocumentsAndDifferencesStay)
     EXPECT_NE(catalogue->FindProduct("p"), nullptr) << "the catalogue is applied at the end";
     EXPECT_FALSE(provider->IsApplyingServerData());
 
-    // An inventory section without items still takes the server time; a
-    // save text that does not parse becomes null.
+    // An inventory section without items still takes the server time; save
+    // values that do not parse leave the held ones alone.
+    PelvaneTest::LogCapture log;
     provider->ApplyServerData(&account, Parsed(R"({"inventory": {"lastSyncedServerTime": 11},
                                                     "metaData": {"value": "{\"save\": "}})"));
     EXPECT_EQ(account.Inventory().GetData()["lastSyncedServerTime"], 11);
     EXPECT_EQ(account.Inventory().GetData()["items"]["a"]["count"], 3);
-    EXPECT_TRUE(account.MetaData().GetData()["value"].isNull());
+    EXPECT_EQ(OnDisk(account.MetaData())["value"]["save"]["k"], "v");
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
 }
 
 TEST_F(TollamerApplyTest, MediaOfTheHeldTimeChangesNothing)
