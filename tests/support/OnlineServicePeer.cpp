@@ -276,8 +276,10 @@ int OnlineServicePeer::CountApplied(const Account& account, const std::string& k
     int count = 0;
     for (const auto& [scope, times] : account.applied)
     {
-        const size_t cut = scope.find('\n');
-        if (scope.compare(cut + 1, std::string::npos, key) == 0 && (device.empty() || scope.compare(0, cut, device) == 0))
+        const size_t deviceEnd = scope.find('\n');
+        const size_t keyStart = scope.rfind('\n') + 1;
+        if (scope.compare(keyStart, std::string::npos, key) == 0 &&
+            (device.empty() || scope.compare(0, deviceEnd, device) == 0))
             count += times;
     }
     return count;
@@ -619,7 +621,9 @@ bool OnlineServicePeer::ApplyDifferences(Account& account, const Json::Value& re
         key = keyValue.isInt64() ? std::to_string(keyValue.asInt64()) : std::to_string(keyValue.asUInt64());
     if (key.empty())
         return false;
-    int& times = account.applied[device + "\n" + key];
+    // The client counts its keys per account and save folder: a guest that
+    // became a member starts counting again under its name.
+    int& times = account.applied[device + "\n" + (account.member ? account.name : "Guest") + "\n" + key];
     if (times > 0)
         return false;
     ++times;

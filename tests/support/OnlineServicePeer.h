@@ -24,11 +24,15 @@
 // "inventory"/"items"/<id>/"differenceSinceLastSync" and
 // "achievementProgress"/"items"/<id>/"differenceSinceLastSync" to the
 // account once per (account, device, key): a key seen before is answered
-// with the current state and changes nothing. Sums saturate at the 32-bit
+// with the current state and changes nothing. Clients count keys per account
+// and device, so a guest turned member keeps the keys it applied as a guest
+// apart from those it applies as a member. Sums saturate at the 32-bit
 // range; achievement progress stays within 0 and the achievement's
 // "maxProgress" of the product data "achievements"/"items"/<id> (no upper
 // bound when it has none). Non-integer differences are ignored. A request
-// without "syncKey" applies nothing.
+// without "syncKey" applies nothing; a member's request with one (sign-in or
+// sync alike: they look the same) applies what it carries, so a client sends
+// under a key only what it keeps parked under that key.
 //
 // Reply: {"error": 0, "user": {"tollamerId", "username" (members),
 // "isMember", "email" (members), "lastSyncedServerTime": T}, "bank":
@@ -177,7 +181,7 @@ private:
         bool member = false;
         int64_t time = 0;
         Wallet wallet;
-        // "<device>\n<key>" -> times applied
+        // "<device>\n<member name or Guest>\n<key>" -> times applied
         std::map<std::string, int> applied;
     };
     struct Answer

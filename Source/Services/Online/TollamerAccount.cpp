@@ -160,18 +160,6 @@ TollamerAccount::~TollamerAccount()
     delete friends;
 }
 
-TollamerAccount::TollamerAccount() : persistent(false), storable(false), friends(new SocialNetworkUserList)
-{
-    MakeDocuments(std::string(), false);
-}
-
-TollamerAccount* TollamerAccount::CreateInMemory()
-{
-    auto* account = new TollamerAccount();
-    Everyone().push_back(account);
-    return account;
-}
-
 void TollamerAccount::CreateDocuments(bool flag)
 {
     std::string folder;
@@ -373,7 +361,7 @@ void TollamerAccount::Rename(const char* name)
 
 void TollamerAccount::MoveDocuments(const std::string& name)
 {
-    if (storable && name == documentName)
+    if (name == documentName)
         return;
     std::string folder;
     const bool nowStorable = AccountFolder(name, folder);

@@ -1,7 +1,9 @@
 // One player identity of the online service on this device: the anonymous
 // "Guest" every installation starts with, or a member with a user name,
 // password and e-mail. An account owns ten documents mirroring its server
-// data, in its own folder below the product's (OnlineFolders::Account).
+// data, in its own folder below the product's (OnlineFolders::Account). An
+// account whose name cannot be a folder ("", ".", ".."), or made while there
+// is no save folder, lives in memory only and writes nothing.
 //
 // Accounts are kept in a process-wide registry, one per name, made on first
 // use by GetAccount and deleted by Release (or all at once by DestroyAll at
@@ -11,7 +13,8 @@
 // Passwords never go into "User.json" on disk: "password" and "newPassword"
 // are held in memory and in the key store (one entry per account, see
 // PasswordEntryName), and are put back into the user data when the account
-// is loaded. Main thread only.
+// is loaded. Whoever saves the user document goes through SaveUser (or
+// ApplyUserSection), which takes them out for the write. Main thread only.
 #pragma once
 
 #include "Services/Online/TollamerDocument.h"
@@ -47,10 +50,6 @@ public:
     static TollamerAccount* GetAccount(const char* name, bool persistent);
     // The registered account of that name, or null; nothing is made.
     static TollamerAccount* FindAccount(const std::string& name);
-    // An account in no registry and no folder, whose documents live in
-    // memory only: a place to hold another account's differences while that
-    // account's documents are cleared. Release it after use.
-    static TollamerAccount* CreateInMemory();
     // Deletes every registered account (the provider's shutdown).
     static void DestroyAll();
     // The key-store entry holding an account's passwords.
@@ -76,8 +75,10 @@ public:
     int GetProviderId() const { return 4096; }
 
     // Gives the account a new name: the registry entry follows; a member's
-    // documents move to the new name's folder (their persistent copies are
-    // emptied by the move; the reply that caused the rename refills them).
+    // documents move with their content (changes and parked syncs among
+    // them) to the new name's folder, and its password entry with them. A
+    // non-member's documents stay where they are, still found by the old
+    // name.
     void Rename(const char* name);
     // Every document takes the flag; each is saved when it is on.
     void SetPersistent(bool flag);
@@ -112,8 +113,6 @@ public:
 
 private:
     TollamerAccount(const std::string& name, bool persistent);
-    // An account in memory only (CreateInMemory).
-    TollamerAccount();
     ~TollamerAccount() override;
 
     // The document of each file name, in the order they are made.

@@ -215,24 +215,30 @@ void TollamerProvider::ApplyServerData(TollamerAccount* account, const Json::Val
         account->Messages().ReplaceIfNewer(messagesSection);
     }
 
-    // The game's save values travel as one JSON text.
+    // The game's save values travel as one JSON text. A text that does not
+    // parse would empty them: the held copy stays instead.
     const Json::Value& metaSection = Member(reply, "metaData");
     if (!metaSection.isNull())
     {
         Json::Value copy = metaSection;
         const Json::Value& value = Member(copy, "value");
+        bool readable = true;
         if (!value.isNull())
         {
             Json::Value parsed;
             std::string errors;
             const std::string text = value.isString() ? value.asString() : std::string();
-            if (!value.isString() || !ParseLimited(text.data(), text.data() + text.size(), false, parsed, errors))
-            {
-                parsed = Json::Value();
-            }
+            readable = value.isString() && ParseLimited(text.data(), text.data() + text.size(), false, parsed, errors);
             copy["value"] = parsed;
         }
-        account->MetaData().Replace(copy);
+        if (readable)
+        {
+            account->MetaData().Replace(copy);
+        }
+        else
+        {
+            PELVANE_LOG_WARNING("Online: the server's save values are no JSON text; the held ones stay");
+        }
     }
 
     const Json::Value& mediaSection = Member(reply, "media");

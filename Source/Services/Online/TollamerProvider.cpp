@@ -305,6 +305,7 @@ void TollamerProvider::Update()
 {
     if (httpClient != nullptr)
         httpClient->Update();
+    UpdateSync();
     mediaSide->Update();
 }
 

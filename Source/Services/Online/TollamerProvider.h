@@ -282,6 +282,9 @@ private:
     // A POST of account's sync body to the endpoint with completion; false
     // (nothing sent) when there is no endpoint or no body.
     bool SendAccountRequest(TollamerAccount& account, const HttpCompletion& completion);
+    // HandleResultCode for a registration's or sign-in's account; that
+    // account is never left current after a refusal.
+    void HandleRefusal(TollamerAccount* account, int code);
 
     TollamerAccount* pendingAccount = nullptr;
     SocialResultCallback pendingCallback;

@@ -68,6 +68,16 @@ static void DropPending(TollamerAccount*& pending, const TollamerAccount* curren
     pending = nullptr;
 }
 
+// The reaction to a registration's or sign-in's code. The account of a
+// refused request is never left current: the player stays where they were.
+void TollamerProvider::HandleRefusal(TollamerAccount* account, int code)
+{
+    TollamerAccount* before = GetCurrentAccount();
+    HandleResultCode(account, code);
+    if (code != 0 && before != nullptr && before != account && GetCurrentAccount() == account)
+        SetCurrentAccount(before);
+}
+
 // --- Registration
 
 void TollamerProvider::Register(const char* userName, const char* email, const char* password)
@@ -144,7 +154,7 @@ void TollamerProvider::HandleRegisterReply(HttpRequest*, HttpResponse* response)
         code = ErrorCode(reply);
     }
     TollamerAccount* account = pendingAccount;
-    HandleResultCode(account, code);
+    HandleRefusal(account, code);
     TollamerAccount* current = GetCurrentAccount();
     const Json::Value& user = reply.isObject() ? reply["user"] : Json::Value::nullSingleton();
     const bool accepted = code == 0 && current != nullptr && !current->IsMember() && user.isObject() &&
@@ -157,10 +167,7 @@ void TollamerProvider::HandleRegisterReply(HttpRequest*, HttpResponse* response)
     }
     // The guest's changes go with the player into the new member account.
     if (current != account)
-    {
-        MoveDifferences(*current, *account);
-        current->ClearDocuments();
-    }
+        ClearKeepingDifferences(*current, *account);
     account->User().SetBool(TollamerAccount::kIsMember, true, false);
     if (const char* newPassword = account->GetNewPassword())
     {
@@ -236,7 +243,7 @@ void TollamerProvider::HandleSignInReply(HttpRequest*, HttpResponse* response)
                 ApplyServerData(account, reply);
         }
     }
-    HandleResultCode(account, code);
+    HandleRefusal(account, code);
     if (code != 0)
     {
         DropPending(pendingAccount, GetCurrentAccount());
@@ -260,11 +267,7 @@ void TollamerProvider::LoginWithId(const char* id, const char* password)
         return;
     // The documents are emptied for the id's data; the changes not yet
     // synced are held aside meanwhile and stay with the account.
-    TollamerAccount* holding = TollamerAccount::CreateInMemory();
-    MoveDifferences(*account, *holding);
-    account->ClearDocuments();
-    MoveDifferences(*holding, *account);
-    holding->Release();
+    ClearKeepingDifferences(*account, *account);
     if (password != nullptr)
         account->SetUserText(TollamerAccount::kPassword, password, false);
     if (id != nullptr)

@@ -146,12 +146,14 @@ protected:
         return ProductFolder() / segment;
     }
 
+public:
     static std::string ReadBytes(const std::filesystem::path& path)
     {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+protected:
     // A document's data file as the device decrypts it; null when it does
     // not read.
     Json::Value ReadDocument(const std::filesystem::path& path) const

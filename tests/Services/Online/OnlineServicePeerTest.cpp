@@ -197,6 +197,14 @@ TEST_F(OnlineServicePeerTest, RegistrationTurnsTheGuestIntoAMemberWhoSignsInWith
     EXPECT_NE(nextGuest.reply["user"]["tollamerId"], guest.reply["user"]["tollamerId"]);
     EXPECT_FALSE(nextGuest.reply["bank"]["currencies"].isMember("1"));
 
+    // The member counts its keys afresh: the guest's key "1" is not its own.
+    Json::Value memberSync = SignIn("kiwi", "melon");
+    memberSync["device"]["deviceId"] = "device-r";
+    memberSync["syncKey"] = "1";
+    memberSync["bank"]["currencies"]["1"]["differenceSinceLastSync"] = 5;
+    EXPECT_EQ(Post(memberSync).reply["bank"]["currencies"]["1"]["qty"], 35);
+    EXPECT_EQ(peer->TimesApplied("kiwi", "1", "device-r"), 2); // once as the guest, once as the member
+
     const struct
     {
         const char* name;
@@ -215,7 +223,7 @@ TEST_F(OnlineServicePeerTest, RegistrationTurnsTheGuestIntoAMemberWhoSignsInWith
         EXPECT_EQ(signedIn.reply.isMember("bank"), c.error == 0) << c.name;
         if (c.error == 0)
         {
-            EXPECT_EQ(signedIn.reply["bank"]["currencies"]["1"]["qty"], 30);
+            EXPECT_EQ(signedIn.reply["bank"]["currencies"]["1"]["qty"], 35);
         }
     }
     // The member and its wallet outlive the peer.
@@ -223,8 +231,9 @@ TEST_F(OnlineServicePeerTest, RegistrationTurnsTheGuestIntoAMemberWhoSignsInWith
     peer = std::make_unique<OnlineServicePeer>(folder.string(), kKey, kIv);
     OnlineServicePeer::Wallet wallet;
     ASSERT_TRUE(peer->GetMemberWallet("kiwi", wallet));
-    EXPECT_EQ(wallet.currencies["1"], 30);
-    EXPECT_EQ(Post(SignIn("kiwi", "melon")).reply["error"], 0);
+    EXPECT_EQ(wallet.currencies["1"], 35);
+    EXPECT_EQ(Post(memberSync).reply["bank"]["currencies"]["1"]["qty"], 35);
+    EXPECT_EQ(peer->TimesApplied("kiwi", "1", "device-r"), 2);
 }
 
 TEST_F(OnlineServicePeerTest, HostileAnswersAreUnreadableAndOnlyAppliesThenGarbageCounts)
@@ -277,6 +286,17 @@ TEST_F(OnlineServicePeerTest, HostileAnswersAreUnreadableAndOnlyAppliesThenGarba
     EXPECT_EQ(refused.reply["error"], "535");
     EXPECT_FALSE(refused.reply.isMember("user"));
     EXPECT_EQ(peer->TimesAppliedToGuest("device-h", "e"), 0);
+
+    // A reply member of the wrong type, in an otherwise sound reply.
+    Json::Value members;
+    members["user"] = "not an object";
+    members["bank"] = Json::Value();
+    peer->OverrideReplyMembers(members);
+    const Posted overridden = Post(GuestSync("device-h", "o", 1, 0, 0));
+    ASSERT_TRUE(overridden.reply.isObject());
+    EXPECT_EQ(overridden.reply["user"], "not an object");
+    EXPECT_FALSE(overridden.reply.isMember("bank"));
+    EXPECT_TRUE(overridden.reply["inventory"]["lastSyncedServerTime"].isInt64());
 }
 
 TEST_F(OnlineServicePeerTest, DownRefusesAndSlowHoldsUntilReleased)
