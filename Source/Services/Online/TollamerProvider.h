@@ -179,6 +179,9 @@ public:
     // The form body of a sync of account: "api=0.5&encrypted=" and the
     // encrypted request. False (nothing to send) when it cannot be encrypted.
     bool BuildSyncBody(TollamerAccount& account, std::string& out);
+    // The same body without a sync key, for registration and sign-in: the
+    // server applies no difference from it.
+    bool BuildAccountBody(TollamerAccount& account, std::string& out);
     // The request's JSON object for account (before encryption).
     void BuildSyncRequest(TollamerAccount& account, Json::Value& out);
     // Sends a sync of account (null: the current one). Asks while one is in

@@ -49,7 +49,7 @@ bool TollamerProvider::SendAccountRequest(TollamerAccount& account, const HttpCo
     if (endpoint.empty() || httpClient == nullptr)
         return false;
     std::string body;
-    if (!BuildSyncBody(account, body))
+    if (!BuildAccountBody(account, body))
         return false;
     HttpRequest request(endpoint.c_str(), HttpRequest::MethodPost);
     request.AddHeader(kFormHeader);

@@ -139,6 +139,16 @@ bool TollamerProvider::BuildSyncBody(TollamerAccount& account, std::string& out)
     return EncodeSyncRequest(request, out);
 }
 
+bool TollamerProvider::BuildAccountBody(TollamerAccount& account, std::string& out)
+{
+    // No key: the server counts no difference from a registration or a
+    // sign-in, so the open ones stay open and travel, once, with the next
+    // sync.
+    Json::Value request;
+    BuildRequest(account, std::string(), nullptr, request);
+    return EncodeSyncRequest(request, out);
+}
+
 bool TollamerProvider::EncodeSyncRequest(const Json::Value& request, std::string& out) const
 {
     TollamerSyncCodec codec;
@@ -215,7 +225,8 @@ void TollamerProvider::BuildRequest(TollamerAccount& account, const std::string&
             events[kStatistics] = (*parked)[kStatistics];
         out["statistics"] = std::move(events);
     }
-    out["syncKey"] = key;
+    if (!key.empty())
+        out["syncKey"] = key;
 }
 
 } // namespace Pelvane

@@ -427,9 +427,15 @@ TEST_F(TollamerProviderTest, SignInAnswers)
     }
 
     Heard heard;
+    const size_t before = server.GetRequests().size();
     provider->SignIn("bob", "bob-secret", heard.Callback());
     ASSERT_TRUE(WaitFor(heard));
     EXPECT_EQ(heard.result, TollamerProvider::kResultOk);
+    // A sign-in carries no sync key: the server counts no difference from
+    // it, and the next sync brings the open ones once.
+    const std::vector<Json::Value> requests = server.GetRequests();
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_FALSE(requests.back().isMember("syncKey"));
     TollamerAccount& bob = Current();
     EXPECT_STREQ(bob.GetDisplayName(), "bob");
     EXPECT_TRUE(bob.IsMember());
