@@ -21,10 +21,10 @@
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Store/ProductCatalogue.h"
 #include "Services/Store/Wallet.h"
+#include "support/AesReference.h"
 
 #include <benchmark/benchmark.h>
 #include <json/writer.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -154,21 +154,8 @@ void OnlineSync_BuildSyncBody_Floor(benchmark::State& state)
     std::string encoded;
     for (auto _ : state)
     {
-        std::string text = Json::writeString(builder, request);
-        text.resize((text.size() + 15) / 16 * 16, '\0');
-        std::string encrypted(text.size() + 16, '\0');
-        EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-        int written = 0, last = 0;
-        EVP_EncryptInit_ex(context, EVP_aes_128_cbc(), nullptr, reinterpret_cast<const unsigned char*>(kSyncKey),
-                           reinterpret_cast<const unsigned char*>(kSyncIv));
-        EVP_CIPHER_CTX_set_padding(context, 0);
-        EVP_EncryptUpdate(context, reinterpret_cast<unsigned char*>(encrypted.data()), &written,
-                          reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-        EVP_EncryptFinal_ex(context, reinterpret_cast<unsigned char*>(encrypted.data()) + written, &last);
-        EVP_CIPHER_CTX_free(context);
-        encoded.assign(4 * ((static_cast<size_t>(written + last) + 2) / 3) + 1, '\0');
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                        reinterpret_cast<const unsigned char*>(encrypted.data()), written + last);
+        encoded = PelvaneTest::EvpBase64(
+            PelvaneTest::EvpEncryptZeroFilled(Json::writeString(builder, request), kSyncKey, kSyncIv));
         benchmark::DoNotOptimize(encoded.data());
     }
 }

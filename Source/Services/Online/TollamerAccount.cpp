@@ -28,6 +28,22 @@ namespace
 
 constexpr const char* kPasswordKeys[] = {TollamerAccount::kPassword, TollamerAccount::kNewPassword};
 
+// Removes the password members from a user document's data and gives them
+// back, so that the data can be written without them.
+Json::Value TakePasswords(Json::Value& data)
+{
+    Json::Value held(Json::objectValue);
+    if (!data.isObject())
+        return held;
+    for (const char* key : kPasswordKeys)
+        if (data.isMember(key))
+        {
+            held[key] = data[key];
+            data.removeMember(key);
+        }
+    return held;
+}
+
 // Accounts by name, and every account made (the registry may lose a name to
 // another account; every account is still deleted at the end).
 std::map<std::string, TollamerAccount*>& Registry()
@@ -323,14 +339,7 @@ bool TollamerAccount::SaveUser()
     if (!persistent)
         return true;
     Json::Value& data = user->GetData();
-    Json::Value held(Json::objectValue);
-    if (data.isObject())
-        for (const char* key : kPasswordKeys)
-            if (data.isMember(key))
-            {
-                held[key] = data[key];
-                data.removeMember(key);
-            }
+    Json::Value held = TakePasswords(data);
     const bool saved = user->Save();
     for (const std::string& key : held.getMemberNames())
         data[key] = held[key];
@@ -463,14 +472,7 @@ void TollamerAccount::ApplyUserSection(const Json::Value& section)
     // The merge saves the document: the passwords leave the data for it and
     // come back after (the server's own, when it sends texts).
     Json::Value& data = user->GetData();
-    Json::Value held(Json::objectValue);
-    if (data.isObject())
-        for (const char* key : kPasswordKeys)
-            if (data.isMember(key))
-            {
-                held[key] = data[key];
-                data.removeMember(key);
-            }
+    Json::Value held = TakePasswords(data);
     Json::Value merged = section;
     if (merged.isObject())
         for (const char* key : kPasswordKeys)

@@ -12,6 +12,7 @@
 
 #include "Services/Online/TollamerAccount.h"
 #include "Services/Online/TollamerAmounts.h"
+#include "Services/Online/TollamerJsonAccess.h"
 
 #include <algorithm>
 #include <charconv>
@@ -23,6 +24,7 @@ namespace Pelvane
 {
 
 using namespace TollamerKeys;
+using TollamerJson::ObjectMember;
 
 namespace
 {
@@ -34,22 +36,6 @@ constexpr int kMaxBundleDepth = 4;
 bool IsEmptyId(const char* id)
 {
     return id == nullptr || id[0] == '\0';
-}
-
-// parent/key as an object, made one when it is anything else.
-Json::Value& ObjectMember(Json::Value& parent, const char* key)
-{
-    if (!parent.isObject())
-        parent = Json::Value(Json::objectValue);
-    Json::Value& member = parent[key];
-    if (!member.isObject())
-        member = Json::Value(Json::objectValue);
-    return member;
-}
-
-Json::Value& ObjectMember(Json::Value& parent, const std::string& key)
-{
-    return ObjectMember(parent, key.c_str());
 }
 
 // The sum of syncs/<every key>/section/id over a sync document.

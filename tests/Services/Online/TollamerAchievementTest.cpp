@@ -9,6 +9,7 @@
 #include "Services/Online/TollamerProvider.h"
 #include "Services/Social/SocialAchievement.h"
 #include "Services/Social/SocialNetworkUser.h"
+#include "support/JsonText.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -18,20 +19,11 @@
 #include <vector>
 
 using namespace Pelvane;
+using PelvaneTest::ParsedJson;
 using namespace OnlineTest;
 
 namespace
 {
-
-Json::Value Parsed(const std::string& text)
-{
-    Json::Value value;
-    std::string errors;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << text;
-    return value;
-}
 
 std::vector<std::string>& TraceLines()
 {
@@ -127,12 +119,12 @@ TEST_F(TollamerAchievementTest, CompletingUploadsTheMaximumAndTheServerConfirmsI
 
     TollamerDocument reread(Account().AchievementsUp().GetPath(), false);
     EXPECT_EQ(reread.GetData()["items"]["kivastorel.games_10"],
-              Parsed(R"({"differenceSinceLastSync": 10, "progress": 10, "achievementId": "kivastorel.games_10"})"));
+              ParsedJson(R"({"differenceSinceLastSync": 10, "progress": 10, "achievementId": "kivastorel.games_10"})"));
     EXPECT_FALSE(achievement->IsCompleted()) << "complete only once the server sends its maximum";
 
     TraceLines().clear();
     SetServicesTraceWriter(&CatchTrace);
-    const Json::Value reply = Parsed(R"({"achievementProgress": {"lastSyncedServerTime": 5, "items": {
+    const Json::Value reply = ParsedJson(R"({"achievementProgress": {"lastSyncedServerTime": 5, "items": {
         "kivastorel.games_10": {"progress": 10, "maxProgress": 10},
         "kivastorel.games_100": {"progress": 3, "maxProgress": 100}}}})");
     provider->ApplyServerData(&Account(), reply);
@@ -171,7 +163,7 @@ TEST_F(TollamerAchievementTest, TheGamesSettingsGiveEveryObjectItsOnlineId)
 
 TEST_F(TollamerAchievementTest, TitlesComeFromTheProductDocument)
 {
-    provider->Achievements().Replace(Parsed(R"({"lastSyncedServerTime": 2, "items": {
+    provider->Achievements().Replace(ParsedJson(R"({"lastSyncedServerTime": 2, "items": {
         "kivastorel.games_10": {"name": "Regular", "description": "Play 10 games."},
         "kivastorel.zero": {"name": 7}}})"));
     SocialAchievement* named = MakeAchievement("kivastorel.games_10", 10);
@@ -188,7 +180,7 @@ TEST_F(TollamerAchievementTest, ScoresGoUpAndTheBestIsTheGreater)
     EXPECT_EQ(board->SubmitScore(300), 0);
     TollamerDocument reread(Account().LeaderboardUp().GetPath(), false);
     EXPECT_EQ(reread.GetData()["items"]["CLASSIC_SCORES"],
-              Parsed(R"({"leaderboardId": "CLASSIC_SCORES", "usersScore": 300})"));
+              ParsedJson(R"({"leaderboardId": "CLASSIC_SCORES", "usersScore": 300})"));
     EXPECT_TRUE(reread.GetMeta()["hasChanged"]["items"].asBool());
     EXPECT_EQ(board->GetBestScore(), 300);
 
@@ -201,7 +193,7 @@ TEST_F(TollamerAchievementTest, ScoresGoUpAndTheBestIsTheGreater)
 
 TEST_F(TollamerAchievementTest, DownloadsReadThePeriodOfTheRequest)
 {
-    provider->Leaderboards().Replace(Parsed(R"({"lastSyncedServerTime": 2, "items": {"CLASSIC_SCORES": {
+    provider->Leaderboards().Replace(ParsedJson(R"({"lastSyncedServerTime": 2, "items": {"CLASSIC_SCORES": {
         "daily": [{"username": "day", "score": 1}],
         "weekly": [{"username": "week", "score": 7}],
         "allTime": [{"username": "ann", "score": 5000000000, "ts": 1700000000},
@@ -237,7 +229,7 @@ TEST_F(TollamerAchievementTest, DownloadsReadThePeriodOfTheRequest)
 
 TEST_F(TollamerAchievementTest, ABoardWithoutRowsReportsFour)
 {
-    provider->Leaderboards().Replace(Parsed(R"({"lastSyncedServerTime": 2, "items": {"ZEN_SCORES": {"allTime": []}}})"));
+    provider->Leaderboards().Replace(ParsedJson(R"({"lastSyncedServerTime": 2, "items": {"ZEN_SCORES": {"allTime": []}}})"));
     for (const char* id : {"", "ZEN_SCORES", "ARCADE_SCORES"})
     {
         Download download;

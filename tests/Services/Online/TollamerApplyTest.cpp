@@ -14,6 +14,7 @@
 #include "Services/Store/StoreProduct.h"
 #include "Services/Store/Wallet.h"
 #include "support/LogCapture.h"
+#include "support/JsonText.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -22,21 +23,12 @@
 #include <string>
 
 using namespace Pelvane;
+using PelvaneTest::ParsedJson;
 using namespace OnlineTest;
 namespace fs = std::filesystem;
 
 namespace
 {
-
-Json::Value Parsed(const std::string& text)
-{
-    Json::Value value;
-    std::string errors;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << text;
-    return value;
-}
 
 // The document as the next process reads it from its files.
 Json::Value OnDisk(const TollamerDocument& document)
@@ -85,11 +77,11 @@ protected:
 TEST_F(TollamerApplyTest, ReplySectionsLandInTheirDocumentsAndDifferencesStay)
 {
     TollamerAccount& account = Account();
-    account.Inventory().GetData()["items"] = Parsed(R"({"a": {"count": 1, "differenceSinceLastSync": 2},
+    account.Inventory().GetData()["items"] = ParsedJson(R"({"a": {"count": 1, "differenceSinceLastSync": 2},
                                                          "local": {"count": 4}})");
-    account.Bank().GetData()["currencies"] = Parsed(R"({"1": {"qty": 10, "differenceSinceLastSync": 5}})");
+    account.Bank().GetData()["currencies"] = ParsedJson(R"({"1": {"qty": 10, "differenceSinceLastSync": 5}})");
 
-    provider->ApplyServerData(&account, Parsed(R"({
+    provider->ApplyServerData(&account, ParsedJson(R"({
         "inventory": {"lastSyncedServerTime": 7, "items": {"a": {"count": 3}, "b": {"count": 2}}},
         "bank": {"lastSyncedServerTime": 8, "currencies": {"1": {"qty": 40}, "9": {"qty": "x"}}},
         "metaData": {"lastSyncedServerTime": 9, "value": "{\"save\": {\"k\": \"v\"}, \"equipped\": {}}"},
@@ -98,11 +90,11 @@ TEST_F(TollamerApplyTest, ReplySectionsLandInTheirDocumentsAndDifferencesStay)
     })"));
 
     const Json::Value inventory = OnDisk(account.Inventory());
-    EXPECT_EQ(inventory["items"], Parsed(R"({"a": {"count": 3, "differenceSinceLastSync": 2},
+    EXPECT_EQ(inventory["items"], ParsedJson(R"({"a": {"count": 3, "differenceSinceLastSync": 2},
                                              "b": {"count": 2}, "local": {"count": 4}})"));
     EXPECT_EQ(inventory["lastSyncedServerTime"], 7);
     const Json::Value bank = OnDisk(account.Bank());
-    EXPECT_EQ(bank["currencies"], Parsed(R"({"1": {"qty": 40, "differenceSinceLastSync": 5}, "9": {"qty": 0}})"));
+    EXPECT_EQ(bank["currencies"], ParsedJson(R"({"1": {"qty": 40, "differenceSinceLastSync": 5}, "9": {"qty": 0}})"));
     EXPECT_EQ(bank["lastSyncedServerTime"], 8);
     EXPECT_EQ(OnDisk(account.MetaData())["value"]["save"]["k"], "v");
     EXPECT_EQ(OnDisk(provider->PaymentProviders())["Local"]["prices"]["p"], "1.99");
@@ -112,7 +104,7 @@ TEST_F(TollamerApplyTest, ReplySectionsLandInTheirDocumentsAndDifferencesStay)
     // An inventory section without items still takes the server time; save
     // values that do not parse leave the held ones alone.
     PelvaneTest::LogCapture log;
-    provider->ApplyServerData(&account, Parsed(R"({"inventory": {"lastSyncedServerTime": 11},
+    provider->ApplyServerData(&account, ParsedJson(R"({"inventory": {"lastSyncedServerTime": 11},
                                                     "metaData": {"value": "{\"save\": "}})"));
     EXPECT_EQ(account.Inventory().GetData()["lastSyncedServerTime"], 11);
     EXPECT_EQ(account.Inventory().GetData()["items"]["a"]["count"], 3);
@@ -123,16 +115,16 @@ TEST_F(TollamerApplyTest, ReplySectionsLandInTheirDocumentsAndDifferencesStay)
 TEST_F(TollamerApplyTest, MediaOfTheHeldTimeChangesNothing)
 {
     TollamerDocument& media = provider->Media();
-    media.Replace(Parsed(R"({"lastSyncedServerTime": 5})"));
+    media.Replace(ParsedJson(R"({"lastSyncedServerTime": 5})"));
 
-    provider->ApplyServerData(&Account(), Parsed(R"({"media": {"lastSyncedServerTime": 5, "campaigns": [1]}})"));
+    provider->ApplyServerData(&Account(), ParsedJson(R"({"media": {"lastSyncedServerTime": 5, "campaigns": [1]}})"));
     EXPECT_FALSE(OnDisk(media).isMember("media"));
 
-    provider->ApplyServerData(&Account(), Parsed(R"({"media": {"lastSyncedServerTime": 6, "campaigns": [1],
+    provider->ApplyServerData(&Account(), ParsedJson(R"({"media": {"lastSyncedServerTime": 6, "campaigns": [1],
                                                                 "items": [2]}})"));
     const Json::Value stored = OnDisk(media);
     EXPECT_EQ(stored["lastSyncedServerTime"], 6);
-    EXPECT_EQ(stored["media"], Parsed(R"({"campaigns": [1], "items": [2]})"));
+    EXPECT_EQ(stored["media"], ParsedJson(R"({"campaigns": [1], "items": [2]})"));
 }
 
 TEST_F(TollamerApplyTest, CatalogueEntriesBecomeProductRecords)
@@ -146,8 +138,8 @@ TEST_F(TollamerApplyTest, CatalogueEntriesBecomeProductRecords)
     priced.priceText = "store price";
     catalogue->AddProduct(&priced);
 
-    provider->PaymentProviders().Replace(Parsed(R"({"Local": {"prices": {"real": "2.49", "priced": "9.99"}}})"));
-    provider->Catalogue().Replace(Parsed(R"({"lastSyncedServerTime": 2, "items": {
+    provider->PaymentProviders().Replace(ParsedJson(R"({"Local": {"prices": {"real": "2.49", "priced": "9.99"}}})"));
+    provider->Catalogue().Replace(ParsedJson(R"({"lastSyncedServerTime": 2, "items": {
         "blade": {"catalogueId": "blade", "cost": " 250 coins", "isBoughtWithCurrencyId": "1", "qtyInPack": 1,
                   "position": 4, "translationKey": "BLADE", "visible": false, "consumable": true,
                   "paymentMethod": "earnableOnly"},
@@ -200,7 +192,7 @@ TEST_F(TollamerApplyTest, CatalogueEntriesBecomeProductRecords)
     auto* own = new NamedStore(2, "Own", true);
     manager->AddPurchaseStore(own);
     manager->SetCurrentStore(2);
-    provider->PaymentProviders().Replace(Parsed(R"({"Own": {"prices": {"real": "7.77"}}})"));
+    provider->PaymentProviders().Replace(ParsedJson(R"({"Own": {"prices": {"real": "7.77"}}})"));
     provider->ApplyCatalogue(Delegate0<void>(), &Account());
     EXPECT_EQ(catalogue->FindProduct("real")->priceText, "120");
 }
@@ -209,15 +201,15 @@ TEST_F(TollamerApplyTest, WalletCountsAreTheServersAndHandNoDifference)
 {
     HandOverWallet();
     TollamerAccount& account = Account();
-    provider->Catalogue().Replace(Parsed(R"({"lastSyncedServerTime": 2, "items": {
+    provider->Catalogue().Replace(ParsedJson(R"({"lastSyncedServerTime": 2, "items": {
         "a": {"catalogueId": "a"}, "none": {"catalogueId": "none"}}})"));
-    provider->Currencies().Replace(Parsed(R"({"lastSyncedServerTime": 2,
+    provider->Currencies().Replace(ParsedJson(R"({"lastSyncedServerTime": 2,
         "currencies": {"1": {"description": "Starfruit"}, "2": {}}})"));
-    account.Inventory().Replace(Parsed(R"({"lastSyncedServerTime": 3,
+    account.Inventory().Replace(ParsedJson(R"({"lastSyncedServerTime": 3,
         "items": {"a": {"count": 2, "differenceSinceLastSync": 3}, "none": {"count": 0}}})"));
-    account.Bank().Replace(Parsed(R"({"lastSyncedServerTime": 3,
+    account.Bank().Replace(ParsedJson(R"({"lastSyncedServerTime": 3,
         "currencies": {"1": {"qty": 50, "differenceSinceLastSync": 7}}})"));
-    account.Sync().Replace(Parsed(R"({"lastSyncedServerTime": 0,
+    account.Sync().Replace(ParsedJson(R"({"lastSyncedServerTime": 0,
         "syncs": {"1": {"items": {"a": 4}, "currencies": {"1": 6}}}})"));
     const Json::Value inventory = OnDisk(account.Inventory());
     const Json::Value bank = OnDisk(account.Bank());
@@ -249,10 +241,10 @@ TEST_F(TollamerApplyTest, LocalAmountsWaitingForTheHandoverStay)
     values->SetValue({"a", 9});
     values->SetRecord({"1", "", 30});
     ASSERT_FALSE(catalogue->GetWallet().IsHandedOver());
-    provider->Catalogue().Replace(Parsed(R"({"lastSyncedServerTime": 2, "items": {"a": {"catalogueId": "a"}}})"));
-    provider->Currencies().Replace(Parsed(R"({"lastSyncedServerTime": 2,
+    provider->Catalogue().Replace(ParsedJson(R"({"lastSyncedServerTime": 2, "items": {"a": {"catalogueId": "a"}}})"));
+    provider->Currencies().Replace(ParsedJson(R"({"lastSyncedServerTime": 2,
         "currencies": {"1": {"description": "Starfruit"}}})"));
-    Account().Inventory().Replace(Parsed(R"({"lastSyncedServerTime": 3, "items": {"a": {"count": 2}}})"));
+    Account().Inventory().Replace(ParsedJson(R"({"lastSyncedServerTime": 3, "items": {"a": {"count": 2}}})"));
 
     provider->ApplyCatalogue(Delegate0<void>(), &Account());
     EXPECT_EQ(values->FindValue("a")->value, 9);
@@ -262,9 +254,9 @@ TEST_F(TollamerApplyTest, LocalAmountsWaitingForTheHandoverStay)
 
 TEST_F(TollamerApplyTest, AMinimumCountAddsTheShortfallAsADifference)
 {
-    provider->Catalogue().Replace(Parsed(R"({"lastSyncedServerTime": 2, "items": {
+    provider->Catalogue().Replace(ParsedJson(R"({"lastSyncedServerTime": 2, "items": {
         "blade": {"catalogueId": "blade", "minimumCount": 3}, "owned": {"catalogueId": "owned", "minimumCount": 1}}})"));
-    Account().Inventory().Replace(Parsed(R"({"lastSyncedServerTime": 3, "items": {"blade": {"count": 1},
+    Account().Inventory().Replace(ParsedJson(R"({"lastSyncedServerTime": 3, "items": {"blade": {"count": 1},
                                                                                 "owned": {"count": 5}}})"));
     provider->ApplyCatalogue(Delegate0<void>(), &Account());
     const Json::Value items = OnDisk(Account().Inventory())["items"];
@@ -277,7 +269,7 @@ TEST_F(TollamerApplyTest, EveryTextMessageIsListedAndAllAreConsumed)
 {
     TollamerAccount& account = Account();
     const size_t before = provider->GetMessages().size();
-    provider->ApplyServerData(&account, Parsed(R"({"messages": {"lastSyncedServerTime": 4, "items": [
+    provider->ApplyServerData(&account, ParsedJson(R"({"messages": {"lastSyncedServerTime": 4, "items": [
         {"contentType": "text", "subject": "first", "payload": "one"},
         {"contentType": "text/html", "subject": "page", "payload": "<p>"},
         {"subject": "no type"},
@@ -294,7 +286,7 @@ TEST_F(TollamerApplyTest, EquippedItemsAndStoreLookups)
 {
     TollamerAccount& account = Account();
     values->GetProperties()["stale"] = "x";
-    account.MetaData().Replace(Parsed(R"({"value": {"equipped": {"a_blade": "10002", "b_background": "20001",
+    account.MetaData().Replace(ParsedJson(R"({"value": {"equipped": {"a_blade": "10002", "b_background": "20001",
                                                                 "c_broken": 5, "d_after": "x"}}})"));
     provider->ApplyEquipped(&account);
     const NamedValueStore::PropertyMap& equipped = values->GetProperties();
@@ -306,7 +298,7 @@ TEST_F(TollamerApplyTest, EquippedItemsAndStoreLookups)
     auto* other = new NamedStore(4096, "Beyond", false);
     manager->AddPurchaseStore(local);
     manager->AddPurchaseStore(other);
-    provider->PaymentProviders().Replace(Parsed(R"({"Local": {"skusLookup": {"40001": "sku.peach", "x": 3}},
+    provider->PaymentProviders().Replace(ParsedJson(R"({"Local": {"skusLookup": {"40001": "sku.peach", "x": 3}},
                                                      "Beyond": {"skusLookup": {"40002": "sku.berry"}}})"));
     provider->ApplySkuLookups();
     EXPECT_EQ(local->GetStoreProductId("40001"), "sku.peach");

@@ -5,6 +5,7 @@
 #include "support/AesReference.h"
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
+#include "support/JsonText.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 using namespace Pelvane;
+using PelvaneTest::ParsedJson;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -37,16 +39,6 @@ std::string ReadBytes(const fs::path& path)
 void WriteBytes(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-Json::Value Parsed(const std::string& text)
-{
-    Json::Value value;
-    std::string errors;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << text;
-    return value;
 }
 
 using PelvaneTest::EvpEncryptZeroFilled;
@@ -89,7 +81,7 @@ TEST_F(TollamerDocumentTest, DataFileIsTheZeroFilledTextEncryptedWhole)
         const std::string path = PathOf(c.fixture);
         {
             TollamerDocument document(path, true);
-            document.Replace(Parsed("{\"lastSyncedServerTime\":" + std::to_string(c.time) + "}"));
+            document.Replace(ParsedJson("{\"lastSyncedServerTime\":" + std::to_string(c.time) + "}"));
         }
         const std::string text = "{\"lastSyncedServerTime\":" + std::to_string(c.time) + "}\n";
         const std::string bytes = ReadBytes(path);
@@ -125,7 +117,7 @@ TEST_F(TollamerDocumentTest, ChangesAreRecordedAndCollected)
         // A new document asks the server for everything.
         EXPECT_EQ(document.GetServerTime(), 0);
         EXPECT_TRUE(document.GetMeta()["alwaysUpload"]["lastSyncedServerTime"].asBool());
-        document.Replace(Parsed(R"({"lastSyncedServerTime":40,"version":"1.2","name":"kiwi","empty":null})"));
+        document.Replace(ParsedJson(R"({"lastSyncedServerTime":40,"version":"1.2","name":"kiwi","empty":null})"));
         document.SetText("name", "kiwi", true);
         document.SetBool("sound", true, false);
         document.SetInteger("score", 12, true);
@@ -139,10 +131,10 @@ TEST_F(TollamerDocumentTest, ChangesAreRecordedAndCollected)
     EXPECT_FALSE(document.GetMeta()["hasChanged"].isMember("name"));
     Json::Value changed;
     document.CollectChanged(changed);
-    EXPECT_EQ(changed, Parsed(R"({"sound":true,"score":12,"version":"1.2","lastSyncedServerTime":40})"));
+    EXPECT_EQ(changed, ParsedJson(R"({"sound":true,"score":12,"version":"1.2","lastSyncedServerTime":40})"));
     Json::Value timeAndVersion;
     document.CollectTimeAndVersion(timeAndVersion);
-    EXPECT_EQ(timeAndVersion, Parsed(R"({"lastSyncedServerTime":40,"version":"1.2"})"));
+    EXPECT_EQ(timeAndVersion, ParsedJson(R"({"lastSyncedServerTime":40,"version":"1.2"})"));
 
     // Setting the value already held writes nothing: every save renames a
     // new file into place, so the file would change its inode.
@@ -187,13 +179,13 @@ TEST_F(TollamerDocumentTest, ServerSectionsApplyOnlyWhenNewer)
         fs::remove_all(folder);
         fs::create_directories(folder);
         TollamerDocument document(PathOf("doc"), true);
-        document.Replace(Parsed(held));
+        document.Replace(ParsedJson(held));
         document.SetInteger("local", 1, true);
         if (c.merge)
-            document.MergeIfNewer(Parsed(c.section));
+            document.MergeIfNewer(ParsedJson(c.section));
         else
-            document.ReplaceIfNewer(Parsed(c.section));
-        Json::Value expected = Parsed(c.expected != nullptr ? c.expected : held);
+            document.ReplaceIfNewer(ParsedJson(c.section));
+        Json::Value expected = ParsedJson(c.expected != nullptr ? c.expected : held);
         if (c.expected == nullptr || c.merge)
             expected["local"] = 1;
         EXPECT_EQ(document.GetData(), expected);
@@ -204,9 +196,9 @@ TEST_F(TollamerDocumentTest, ServerSectionsApplyOnlyWhenNewer)
     }
     // Looking at the versions adds none to a document that has none.
     TollamerDocument plain(PathOf("plain"), true);
-    plain.Replace(Parsed(R"({"lastSyncedServerTime":5})"));
-    plain.ReplaceIfNewer(Parsed(R"({"lastSyncedServerTime":4})"));
-    EXPECT_EQ(plain.GetData(), Parsed(R"({"lastSyncedServerTime":5})"));
+    plain.Replace(ParsedJson(R"({"lastSyncedServerTime":5})"));
+    plain.ReplaceIfNewer(ParsedJson(R"({"lastSyncedServerTime":4})"));
+    EXPECT_EQ(plain.GetData(), ParsedJson(R"({"lastSyncedServerTime":5})"));
 }
 
 TEST_F(TollamerDocumentTest, MemoryOnlyDocumentsWriteNothing)
@@ -221,7 +213,7 @@ TEST_F(TollamerDocumentTest, MemoryOnlyDocumentsWriteNothing)
     document.SetPersistent(true);
     ASSERT_TRUE(document.MoveTo(PathOf("moved")));
     TollamerDocument moved(PathOf("moved"), true);
-    EXPECT_EQ(moved.GetData(), Parsed(R"({"lastSyncedServerTime":0})"));
+    EXPECT_EQ(moved.GetData(), ParsedJson(R"({"lastSyncedServerTime":0})"));
 }
 
 TEST_F(TollamerDocumentTest, DamagedDataFileIsKeptAsideAndThePreviousCopyUsed)
@@ -239,7 +231,7 @@ TEST_F(TollamerDocumentTest, DamagedDataFileIsKeptAsideAndThePreviousCopyUsed)
         const std::string path = PathOf("doc");
         {
             TollamerDocument document(path, true);
-            document.Replace(Parsed(R"({"lastSyncedServerTime":70,"level":4})"));
+            document.Replace(ParsedJson(R"({"lastSyncedServerTime":70,"level":4})"));
             document.SetInteger("level", 5, true);
         }
         if (!c.withPrevious)
@@ -253,7 +245,7 @@ TEST_F(TollamerDocumentTest, DamagedDataFileIsKeptAsideAndThePreviousCopyUsed)
         EXPECT_TRUE(log.Contains("damaged"));
         EXPECT_EQ(ReadBytes(path + ".bad"), damaged);
         // The previous copy at server time 0: the server sends its copy again.
-        Json::Value expected = Parsed(c.withPrevious ? R"({"lastSyncedServerTime":0,"level":4})"
+        Json::Value expected = ParsedJson(c.withPrevious ? R"({"lastSyncedServerTime":0,"level":4})"
                                                      : R"({"lastSyncedServerTime":0})");
         EXPECT_EQ(document.GetData(), expected);
         EXPECT_TRUE(document.GetMeta()["alwaysUpload"]["lastSyncedServerTime"].asBool());
@@ -277,14 +269,14 @@ TEST_F(TollamerDocumentTest, DamagedOrMissingMetaFileRestartsFromServerTimeZero)
     const std::string path = PathOf("doc");
     {
         TollamerDocument document(path, true);
-        document.Replace(Parsed(R"({"lastSyncedServerTime":70,"level":4})"));
+        document.Replace(ParsedJson(R"({"lastSyncedServerTime":70,"level":4})"));
     }
     fs::copy_file(kFixtures + "broken_meta", path + "_meta", fs::copy_options::overwrite_existing);
     {
         PelvaneTest::LogCapture log;
         TollamerDocument document(path, true);
         EXPECT_EQ(log.Count(LogLevel::Error), 1);
-        EXPECT_EQ(document.GetData(), Parsed(R"({"lastSyncedServerTime":0,"level":4})"));
+        EXPECT_EQ(document.GetData(), ParsedJson(R"({"lastSyncedServerTime":0,"level":4})"));
         EXPECT_EQ(ReadBytes(path + "_meta.bad"), ReadBytes(kFixtures + "broken_meta"));
     }
     fs::remove(path + "_meta");
@@ -298,7 +290,7 @@ TEST_F(TollamerDocumentTest, FailedSaveIsReportedAndLosesNothing)
     const std::string path = PathOf("doc");
     {
         TollamerDocument document(path, true);
-        document.Replace(Parsed(R"({"lastSyncedServerTime":9,"level":1})"));
+        document.Replace(ParsedJson(R"({"lastSyncedServerTime":9,"level":1})"));
     }
     const std::string saved = ReadBytes(path);
     // The temporary file's name is taken by a folder: the write cannot start.
