@@ -16,6 +16,7 @@
 #include "IO/File.h"
 #include "IO/Settings.h"
 #include "Network/HttpClient.h"
+#include "Network/LoopbackHost.h"
 #include "Services/Online/OnlineFolders.h"
 #include "Services/Online/TollamerAccount.h"
 #include "Services/Online/TollamerMediaSide.h"
@@ -109,33 +110,6 @@ bool IsIpv6Literal(std::string_view text)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.'))
             return false;
     return true;
-}
-
-// 127.0.0.0/8 written as four decimal numbers, "localhost" and "[::1]".
-bool IsLoopbackHost(std::string_view host)
-{
-    if (host == "localhost" || host == "[::1]")
-        return true;
-    int parts = 0;
-    size_t start = 0;
-    while (start <= host.size())
-    {
-        size_t end = host.find('.', start);
-        if (end == std::string_view::npos)
-            end = host.size();
-        const std::string_view part = host.substr(start, end - start);
-        int value = -1;
-        if (!IsDigits(part) || part.size() > 3 ||
-            std::from_chars(part.data(), part.data() + part.size(), value).ec != std::errc() || value > 255)
-            return false;
-        if (parts == 0 && value != 127)
-            return false;
-        ++parts;
-        start = end + 1;
-        if (end == host.size())
-            break;
-    }
-    return parts == 4;
 }
 
 // "host" or "host:port" (an IPv6 host in brackets) split and checked.
@@ -464,13 +438,14 @@ void TollamerProvider::SelectEndpoint()
     if (hostText.empty() || !SplitHost(hostText, host, port))
     {
         endpoint.clear();
+        endpointIsLoopback = false;
         PELVANE_LOG_WARNING("Online service: the setting %s names no usable host; nothing is sent", hostKey.c_str());
         return;
     }
     if (port == 0)
         port = server->port;
-    const bool loopback = IsLoopbackHost(host);
-    endpoint = std::string(loopback ? "http://" : "https://") + host;
+    endpointIsLoopback = IsLoopbackHost(host);
+    endpoint = std::string(endpointIsLoopback ? "http://" : "https://") + host;
     if (port != 0)
         endpoint += ":" + std::to_string(port);
     endpoint += server->path;

@@ -260,6 +260,8 @@ private:
     std::string language;
     std::string country;
     std::string endpoint;
+    // The endpoint is on this machine (plain http; always reachable).
+    bool endpointIsLoopback = false;
     std::string serverName;
     std::string saveFolder;
     std::string sharedFolder;

@@ -64,35 +64,6 @@ constexpr const char* kReplySections[] = {
     "achievementProgress",
 };
 
-bool IsLoopbackHost(const std::string& host)
-{
-    if (host == "localhost" || host == "[::1]")
-        return true;
-    if (host.rfind("127.", 0) != 0)
-        return false;
-    int dots = 0;
-    for (char c : host)
-    {
-        if (c == '.')
-            ++dots;
-        else if (c < '0' || c > '9')
-            return false;
-    }
-    return dots == 3;
-}
-
-// The host of "scheme://host[:port]/path", without the port.
-std::string EndpointHost(const std::string& url)
-{
-    const size_t start = url.find("://");
-    if (start == std::string::npos)
-        return {};
-    std::string authority = url.substr(start + 3, url.find('/', start + 3) - (start + 3));
-    if (!authority.empty() && authority[0] == '[')
-        return authority.substr(0, authority.find(']') + 1);
-    return authority.substr(0, authority.find(':'));
-}
-
 // "error": an integer, or a text holding one; absent or null is 0. False for
 // any other value.
 bool ReadErrorCode(const Json::Value& error, int& out)
@@ -160,7 +131,7 @@ bool TollamerProvider::CanReachEndpoint() const
     if (endpoint.empty())
         return false;
     // A peer on this machine is always there; any other needs the network.
-    return IsLoopbackHost(EndpointHost(endpoint)) || GetNetworkStatus() != NotReachable;
+    return endpointIsLoopback || GetNetworkStatus() != NotReachable;
 }
 
 void TollamerProvider::SendSync(const SocialResultCallback& callback, TollamerAccount* account)

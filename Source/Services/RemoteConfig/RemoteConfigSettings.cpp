@@ -5,6 +5,7 @@
 #include "Crypto/AesCipher.h"
 #include "Crypto/SignatureCheck.h"
 #include "IO/Settings.h"
+#include "Network/LoopbackHost.h"
 
 #include <openssl/crypto.h>
 
@@ -143,33 +144,7 @@ bool RemoteConfigSettings::IsAllowedServerUrl(const std::string& url)
     }
     else
         host = authority.substr(0, authority.find(':'));
-    if (host == "localhost" || host == "[::1]")
-        return true;
-    // 127.0.0.0/8 written as four decimal parts.
-    int parts = 0;
-    int value = -1;
-    bool first127 = false;
-    for (size_t i = 0; i <= host.size(); ++i)
-    {
-        if (i == host.size() || host[i] == '.')
-        {
-            if (value < 0 || value > 255)
-                return false;
-            if (parts == 0)
-                first127 = value == 127;
-            ++parts;
-            value = -1;
-        }
-        else if (host[i] >= '0' && host[i] <= '9')
-        {
-            value = (value < 0 ? 0 : value * 10) + (host[i] - '0');
-            if (value > 255)
-                return false;
-        }
-        else
-            return false;
-    }
-    return parts == 4 && first127;
+    return IsLoopbackHost(host);
 }
 
 bool RemoteConfigSettings::Load(const Settings& settings)
