@@ -335,6 +335,7 @@ bool TollamerProvider::ProcessSyncReply(PendingSync& pending, HttpResponse* resp
         pending.result = status != 200 ? kResultNotSent : kResultRefused;
         pending.code = status != 200 ? status : 0;
         PELVANE_LOG_WARNING("Online sync: %s; the changes stay parked", status != 200 ? "no answer" : "unreadable answer");
+        resultListener.Call("sync", pending.result, pending.code);
         CallSyncCallbacks(pending);
         return false;
     }
@@ -367,6 +368,7 @@ bool TollamerProvider::ProcessSyncReply(PendingSync& pending, HttpResponse* resp
         SetSignedIn(true);
         pending.result = kResultOk;
         pending.code = 0;
+        resultListener.Call("sync", pending.result, pending.code);
         CallSyncCallbacks(pending);
         return true;
     }
@@ -379,6 +381,7 @@ bool TollamerProvider::ProcessSyncReply(PendingSync& pending, HttpResponse* resp
     SetSignedIn(false);
     pending.result = kResultRefused;
     pending.code = code;
+    resultListener.Call("sync", pending.result, pending.code);
     CallSyncCallbacks(pending);
     return false;
 }
