@@ -2,8 +2,12 @@
 // sync peer: without a provider it answers as a device without one; a guest
 // is a local user without a name (so that no login backup is made of it);
 // a sign-in's (result, code) reaches the status callback, the member
-// becomes the local user, and a sync follows the callback.
+// becomes the local user, and a sync follows the callback. The session
+// hears the server's name only while the provider is signed in; the start-up
+// sees the provider's requests in flight as pending work.
 #include "Game/App/OnlineAccount.h"
+#include "Game/App/StartupServices.h"
+#include "Game/Session/Core/SocialOnlineServices.h"
 
 #include "Services/Online/OnlineFixture.h"
 #include "support/OnlineServicePeer.h"
@@ -88,7 +92,12 @@ TEST_F(OnlineServiceAccountTest, TheGuestHasNoNameAndASignInMakesTheMemberTheUse
     ASSERT_TRUE(account.GetLocalUser(user));
     EXPECT_FALSE(user.signedInAccount);
 
+    Pelvane::AsciiString server;
+    EXPECT_FALSE(GetSocialOnlineServices().GetServerName(server)) << "not signed in";
+
     account.SignIn("mia", "secret");
+    EXPECT_TRUE(GetSocialNetworks().HasPendingWork(kOnlineServiceProviderId)) << "the sign-in is in flight";
+    EXPECT_FALSE(GetSocialNetworks().HasPendingWork(kGameCenterProviderId));
     ASSERT_TRUE(PumpUntil([] { return statuses.size() == 2; }));
     EXPECT_EQ(statuses.back(), std::make_pair(0, 0));
     ASSERT_TRUE(account.GetLocalUser(user));
@@ -97,6 +106,8 @@ TEST_F(OnlineServiceAccountTest, TheGuestHasNoNameAndASignInMakesTheMemberTheUse
     EXPECT_STREQ(user.id.CStr(), id.c_str());
     EXPECT_TRUE(user.signedInAccount);
     EXPECT_TRUE(account.IsSignedIn());
+    ASSERT_TRUE(GetSocialOnlineServices().GetServerName(server));
+    EXPECT_STREQ(server.CStr(), "dev");
 
     // The sync after the callback: what the callback changed travels in it.
     ASSERT_TRUE(peer->WaitForRequests(requestsAtCallback + 1, std::chrono::seconds(30)));
