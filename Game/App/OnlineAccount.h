@@ -6,11 +6,13 @@
 // products are the store's own catalogue (Pelvane::ProductCatalogue), the
 // amounts the game's wallet (Pelvane::Wallet).
 //
-// One small interface each. Until the services install their own objects
-// (the Set function; null puts the default back), the default is a stand-in:
-// its social half goes to the program's social-network manager (provider
-// states, sign-ins, connecting, the change event and the video slot); the
-// rest answers from what a test scripted into it. It keeps the callbacks it
+// One small interface each. The game's application installs the online
+// service's own account (OnlineServiceAccount, on the program's
+// online-service provider); until something is installed (the Set
+// function; null puts the default back), the default is a stand-in. Both
+// share the social half, which goes to the program's social-network manager
+// (provider states, sign-ins, connecting, the change event and the video
+// slot); the stand-in answers the rest from what a test scripted into it. It keeps the callbacks it
 // was given and writes every call that does something into the shared
 // start-up call log ("Account.SignIn <name>"). Passwords never reach the
 // log. Main thread only.
