@@ -427,7 +427,7 @@ TEST_F(OnlineRun, TwoDevicesShareTheMemberAndTheServiceCountsEachGameOnce)
     EXPECT_EQ(b1SignIn[0].result, 0);
     EXPECT_EQ(b1SignIn[0].code, 0);
     EXPECT_EQ(b1SignIn[0].starfruit, n1);
-    EXPECT_EQ(SyncAfter(b1.trace, b1SignIn[0].index, 0)->starfruit, n1);
+    EXPECT_EQ(SyncAfter(b1.trace, b1SignIn[0].index, 0).value_or(OnlineLine{}).starfruit, n1);
     EXPECT_EQ(MemberStarfruit(*peer), n1);
     EXPECT_TRUE(MemberHoldsAchievement(*peer));
 
@@ -449,7 +449,7 @@ TEST_F(OnlineRun, TwoDevicesShareTheMemberAndTheServiceCountsEachGameOnce)
     const int n2 = EarnedCoins(a2.trace);
     ASSERT_GT(n2, 0);
     ASSERT_EQ(StarfruitLines(a2.trace), (std::vector<std::pair<int, int>>{{n2, n1 + n2}}));
-    EXPECT_EQ(SyncAfter(a2.trace, WalletLineIndex(a2.trace), 0)->starfruit, n1 + n2);
+    EXPECT_EQ(SyncAfter(a2.trace, WalletLineIndex(a2.trace), 0).value_or(OnlineLine{}).starfruit, n1 + n2);
     EXPECT_EQ(MemberStarfruit(*peer), n1 + n2);
 
     // B2: the member from the start; the first sync brings A's coins.
@@ -481,7 +481,7 @@ TEST_F(OnlineRun, TwoDevicesShareTheMemberAndTheServiceCountsEachGameOnce)
     const int n3 = EarnedCoins(a3.trace);
     ASSERT_GT(n3, 0);
     ASSERT_EQ(StarfruitLines(a3.trace), (std::vector<std::pair<int, int>>{{n3, n1 + n2 + n3}}));
-    EXPECT_EQ(SyncAfter(a3.trace, WalletLineIndex(a3.trace), 2)->code, 0);
+    EXPECT_EQ(SyncAfter(a3.trace, WalletLineIndex(a3.trace), 2).value_or(OnlineLine{}).code, 0);
     EXPECT_EQ(MemberStarfruit(*peer), n1 + n2);
     ASSERT_TRUE(peer->SetDown(false));
     const int64_t afterDown = n1 + n2 + n3;
@@ -492,6 +492,7 @@ TEST_F(OnlineRun, TwoDevicesShareTheMemberAndTheServiceCountsEachGameOnce)
                                   AllAnswered(trace, beforeUp);
                        }},
                        SIGTERM);
+    ASSERT_FALSE(Online(a4.trace, "sync").empty());
     EXPECT_EQ(Online(a4.trace, "sync")[0].result, 0);
     EXPECT_EQ(Online(a4.trace, "sync")[0].starfruit, afterDown);
 
@@ -517,7 +518,7 @@ TEST_F(OnlineRun, TwoDevicesShareTheMemberAndTheServiceCountsEachGameOnce)
     peer->SetMode(PelvaneTest::OnlineServicePeer::Mode::Serve);
     const int n5 = EarnedCoins(a5.trace);
     ASSERT_GT(n5, 0);
-    EXPECT_EQ(SyncAfter(a5.trace, WalletLineIndex(a5.trace), 4)->code, 0);
+    EXPECT_EQ(SyncAfter(a5.trace, WalletLineIndex(a5.trace), 4).value_or(OnlineLine{}).code, 0);
     const int64_t total = afterDown + n5;
     EXPECT_EQ(MemberStarfruit(*peer), total) << "the peer applied the sync before its garbage";
     const std::vector<std::pair<std::string, std::string>> sentOnce = KeysCarrying(n5, beforeGarbage);
@@ -531,6 +532,7 @@ TEST_F(OnlineRun, TwoDevicesShareTheMemberAndTheServiceCountsEachGameOnce)
                                   AllAnswered(trace, beforeResend);
                        }},
                        SIGTERM);
+    ASSERT_FALSE(Online(a6.trace, "sync").empty());
     EXPECT_EQ(Online(a6.trace, "sync")[0].result, 0);
     EXPECT_EQ(Online(a6.trace, "sync")[0].starfruit, total);
     EXPECT_EQ(MemberStarfruit(*peer), total) << "the resent key was not applied again";
