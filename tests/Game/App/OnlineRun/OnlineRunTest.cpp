@@ -501,11 +501,12 @@ TEST_F(OnlineRun, TwoDevicesShareTheMemberAndTheServiceCountsEachGameOnce)
     // again, and the peer applies it once.
     const size_t beforeGarbage = peer->GetRequestCount();
     const Ran a5 = Run("A", "a5", kMenuScript,
-                       {[this](const std::vector<TraceLine>& trace) {
-                            // The start-up's syncs are through once the game runs.
+                       {[this, beforeGarbage](const std::vector<TraceLine>& trace) {
+                            // The start-up's syncs are through once the game runs
+                            // and every request has had its answer.
                             const std::vector<OnlineLine> syncs = Online(trace, "sync");
                             if (PelvaneTest::Find(trace, "start") == trace.size() || syncs.empty() ||
-                                syncs.back().result != 0)
+                                syncs.back().result != 0 || !AllAnswered(trace, beforeGarbage))
                                 return false;
                             peer->SetMode(PelvaneTest::OnlineServicePeer::Mode::AppliesThenGarbage);
                             return true;
