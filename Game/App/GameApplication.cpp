@@ -15,6 +15,7 @@
 #include "Game/App/GameUISetup.h"
 #include "Game/App/MenuActions.h"
 #include "Game/App/MenusGlue.h"
+#include "Game/App/OnlineAccount.h"
 #include "Game/App/OnlineLogin.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/Objects/Fruit.h"
@@ -371,6 +372,9 @@ void GameApplication::GameInit(int32_t argc, int32_t)
     InstallServices();
     GameTrace::Start();
     GameInitialise(launchText.c_str());
+    // The online service's first sync: what the last run left parked goes
+    // first, under its own key.
+    SyncOnlineService();
     // After the start-up's own draws, so that a seeded run does not depend
     // on them.
     ApplyRandomSeed();
@@ -405,6 +409,7 @@ void GameApplication::InstallServices()
             InstallGameFlow();
             InstallMenus();
             InstallOnlineLogin();
+            SetOnlineAccount(&GetOnlineServiceAccount());
             frontEndInstalled = true;
         }
     }
@@ -430,6 +435,9 @@ void GameApplication::RemoveServices()
         SetGameAppServices(nullptr);
         if (frontEndInstalled)
         {
+            if (&GetOnlineAccount() == &GetOnlineServiceAccount())
+                SetOnlineAccount(nullptr);
+            GetOnlineServiceAccount().Detach();
             RemoveOnlineLogin();
             RemoveMenus();
             RemoveGameFlow();
@@ -602,6 +610,7 @@ void GameApplication::OnEnterForeground()
 void GameApplication::OnEnterBackground()
 {
     paused = true;
+    SyncOnlineService();
 }
 
 void GameApplication::ApplyRandomSeed()

@@ -15,8 +15,9 @@
 // The first frame runs SystemInit (debug settings, frame clock, the
 // absolute-path file system, screen rectangle, language, texts, render
 // device, caches, sound manager, input) and GameInit (the game's start-up
-// sequence, then the cache folder of another version recorded by the save
-// is deleted and the support button gets its first place). Each
+// sequence and the online service's first sync, then the cache folder of
+// another version recorded by the save is deleted and the support button
+// gets its first place). Each
 // frame runs the frame step (RunTaskFrame) and renders the running task
 // (RenderTaskFrame); in the background it runs background frames while a
 // provider has work pending.
@@ -25,7 +26,8 @@
 // destruction: the orientation vote (landscape only), the rotation, the
 // memory warning (the texture cache drops its GPU copies unless the game
 // is paused), an opened address, losing and getting back the activity,
-// and the background and foreground. Pause resets input, pauses the sounds,
+// and the background and foreground (going to the background asks the
+// online service for a sync). Pause resets input, pauses the sounds,
 // saves and, while a game is played on the in-game HUD, presses the HUD's
 // pause button; Resume resumes the sounds and asks the game task to unpause
 // once a game has started.

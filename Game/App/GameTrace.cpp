@@ -11,6 +11,8 @@
 #include "Game/Session/Objects/FruitInfo.h"
 #include "IO/Settings.h"
 #include "Services/Framework/ServicesTrace.h"
+#include "Services/Online/TollamerAccount.h"
+#include "Services/Online/TollamerProvider.h"
 #include "Services/RemoteConfig/RemoteConfigResult.h"
 #include "Services/Store/Wallet.h"
 #include "UI/Component.h"
@@ -394,6 +396,21 @@ void GameTrace::PollGame()
     }
     playing = nowPlaying;
     PollMisses();
+    PollOnlineAccount();
+}
+
+void GameTrace::PollOnlineAccount()
+{
+    const Pelvane::TollamerProvider* provider = Pelvane::TollamerProvider::GetInstance();
+    const Pelvane::TollamerAccount* current = provider != nullptr ? provider->GetCurrentAccount() : nullptr;
+    if (current == nullptr)
+        return;
+    const std::string line =
+        std::string("online account ") + current->GetDisplayName() + (current->IsMember() ? " member" : " guest");
+    if (line == onlineAccount)
+        return;
+    onlineAccount = line;
+    Write(line);
 }
 
 void GameTrace::PollMisses()

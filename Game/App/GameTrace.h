@@ -18,6 +18,9 @@
 //   FRAME services online|offline
 //   FRAME remote-config updated|unchanged|failed
 //   FRAME wallet CURRENCY DELTA TOTAL
+//   FRAME online sync|signin|register RESULT CODE STARFRUIT
+//   FRAME online account NAME guest|member
+//   FRAME online achievement ID
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -50,7 +53,11 @@
 // applied). "wallet" tells of a change of the wallet (a currency id or an
 // item's catalogue id, the signed change, "+25", and the amount after it)
 // once the wallet's document that holds it is on disk: a run killed after
-// the line starts again with that amount.
+// the line starts again with that amount. The online service tells of the
+// outcome of each reply to a sync, a sign-in or a registration (the result
+// and the service's code, then the wallet's starfruit once the reply was
+// applied), of each change of its current account (by the name it shows:
+// "Guest" for a guest) and of each achievement a reply completed.
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
@@ -142,6 +149,8 @@ private:
     void PollGame();
     // A line for each miss counted since the last look.
     void PollMisses();
+    // The online service's current account, when it changed.
+    void PollOnlineAccount();
     void PollScreens();
 
     std::FILE* file = nullptr;
@@ -155,5 +164,7 @@ private:
     // The lines of the wallet changes not yet on disk.
     std::vector<std::string> walletChanges;
     bool playing = false;
+    // The last "online account" line.
+    std::string onlineAccount;
     uint8_t misses[3] = {};
 };

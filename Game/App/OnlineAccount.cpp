@@ -3,6 +3,10 @@
 #include "Core/NamedValueStore.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/Progress/CoinValue.h"
+#include "Network/Reachability.h"
+#include "Services/Framework/ServicesTrace.h"
+#include "Services/Online/TollamerAccount.h"
+#include "Services/Online/TollamerProvider.h"
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Social/SocialNetworkUser.h"
 #include "Services/Store/Wallet.h"
@@ -10,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -26,6 +31,7 @@ Pelvane::SocialNetworkManager& Social()
 }
 
 OnlineAccountStandIn defaultAccount;
+OnlineServiceAccount serviceAccount;
 SignInFollowUps defaultFollowUps;
 
 OnlineAccount* account = &defaultAccount;
@@ -93,24 +99,24 @@ void OnlineAccountStandIn::SetStatusCallback(StatusCallback callback)
 
 // --- The social half
 
-int32_t OnlineAccountStandIn::GetCurrentProviderId()
+int32_t OnlineAccountSocialHalf::GetCurrentProviderId()
 {
     return GetSocialNetworks().GetCurrentProviderId();
 }
 
-bool OnlineAccountStandIn::IsProviderAvailable(int32_t providerId)
+bool OnlineAccountSocialHalf::IsProviderAvailable(int32_t providerId)
 {
     return Social().IsProviderEnabled(providerId);
 }
 
-bool OnlineAccountStandIn::IsProviderSignedIn(int32_t providerId)
+bool OnlineAccountSocialHalf::IsProviderSignedIn(int32_t providerId)
 {
     if (providerId == kOnlineServiceProviderId)
-        return providerPresent && signedIn;
+        return HasProvider() && IsSignedIn();
     return Social().IsProviderSignedIn(providerId);
 }
 
-bool OnlineAccountStandIn::GetCurrentUserLeaderboardAnswer(bool& canShow)
+bool OnlineAccountSocialHalf::GetCurrentUserLeaderboardAnswer(bool& canShow)
 {
     const Pelvane::SocialNetworkUser* user = Social().GetCurrentUser();
     if (user == nullptr)
@@ -119,38 +125,49 @@ bool OnlineAccountStandIn::GetCurrentUserLeaderboardAnswer(bool& canShow)
     return true;
 }
 
-void OnlineAccountStandIn::SignInProvider(int32_t providerId, const char* name, const char* password)
+void OnlineAccountSocialHalf::SignInProvider(int32_t providerId, const char* name, const char* password)
 {
     RecordStartupCall("Account.SignInProvider " + std::to_string(providerId) + " " + Text(name));
     Social().LoginProvider(providerId, Text(name).c_str(), Text(password).c_str());
 }
 
-void OnlineAccountStandIn::ConnectGameCenter()
+void OnlineAccountSocialHalf::ConnectGameCenter()
 {
     RecordStartupCall("Account.ConnectGameCenter");
     Social().ConnectProvider(kGameCenterProviderId);
 }
 
-void OnlineAccountStandIn::SetSocialCallbacks(const SocialCallbacks& given)
+void OnlineAccountSocialHalf::SetSocialCallbacks(const SocialCallbacks& given)
 {
     callbacks = given;
     Pelvane::SocialNetworkManager& social = Social();
     // Once only, however often the callbacks are set.
     const Pelvane::SocialNetworkManager::ProviderChangedEvent::DelegateType listener(
-        this, &OnlineAccountStandIn::OnProviderChanged);
+        this, &OnlineAccountSocialHalf::OnProviderChanged);
     social.ProviderChanged.UnRegister(listener);
     social.ProviderChanged.Register(listener);
-    social.SetVideoCallback(Pelvane::SocialNetworkManager::VideoCallback(this, &OnlineAccountStandIn::OnVideo));
+    social.SetVideoCallback(Pelvane::SocialNetworkManager::VideoCallback(this, &OnlineAccountSocialHalf::OnVideo));
 }
 
-void OnlineAccountStandIn::OnProviderChanged(Pelvane::SocialNetworkErrorType code, int providerId,
+void OnlineAccountSocialHalf::DetachFromManager()
+{
+    Pelvane::SocialNetworkManager& social = Social();
+    social.ProviderChanged.UnRegister(Pelvane::SocialNetworkManager::ProviderChangedEvent::DelegateType(
+        this, &OnlineAccountSocialHalf::OnProviderChanged));
+    social.SetVideoCallback(Pelvane::SocialNetworkManager::VideoCallback());
+    callbacks = SocialCallbacks();
+    postCallback = nullptr;
+    preferenceCallback = nullptr;
+}
+
+void OnlineAccountSocialHalf::OnProviderChanged(Pelvane::SocialNetworkErrorType code, int providerId,
                                              Pelvane::SocialNetworkUser* user)
 {
     if (callbacks.providerChanged != nullptr)
         callbacks.providerChanged(code, providerId, user != nullptr ? 1 : 0);
 }
 
-void OnlineAccountStandIn::OnVideo(bool notSeenBefore, const char* file, const char*)
+void OnlineAccountSocialHalf::OnVideo(bool notSeenBefore, const char* file, const char*)
 {
     if (callbacks.videoId != nullptr)
         callbacks.videoId(notSeenBefore ? 1 : 0, file);
@@ -158,7 +175,7 @@ void OnlineAccountStandIn::OnVideo(bool notSeenBefore, const char* file, const c
 
 // --- The online service's half
 
-void OnlineAccountStandIn::RefreshLeaderboardLists() { RecordStartupCall("Account.RefreshLeaderboardLists"); }
+void OnlineAccountSocialHalf::RefreshLeaderboardLists() { RecordStartupCall("Account.RefreshLeaderboardLists"); }
 
 void OnlineAccountStandIn::Clear()
 {
@@ -191,28 +208,138 @@ bool OnlineAccountStandIn::CompleteSignIn(int32_t code, const char* accountId)
     return true;
 }
 
-void OnlineAccountStandIn::ReportNews(int32_t code, NewsItem* item)
+void OnlineAccountSocialHalf::ReportNews(int32_t code, NewsItem* item)
 {
     if (callbacks.newsChanged != nullptr)
         callbacks.newsChanged(code, item);
 }
 
-void OnlineAccountStandIn::ReportPost(int32_t flag)
+void OnlineAccountSocialHalf::ReportPost(int32_t flag)
 {
     if (postCallback != nullptr)
         postCallback(flag);
 }
 
-void OnlineAccountStandIn::ReportNetworkPreference(int32_t preference)
+void OnlineAccountSocialHalf::ReportNetworkPreference(int32_t preference)
 {
     if (preferenceCallback != nullptr)
         preferenceCallback(0, preference);
 }
 
-void OnlineAccountStandIn::ReportAccountRequest(int32_t a, int32_t b, int32_t c)
+void OnlineAccountSocialHalf::ReportAccountRequest(int32_t a, int32_t b, int32_t c)
 {
     if (callbacks.account != nullptr)
         callbacks.account(0, a, b, c);
+}
+
+// --- The online service's own account
+
+namespace
+{
+
+Pelvane::TollamerProvider* Provider()
+{
+    return Pelvane::TollamerProvider::GetInstance();
+}
+
+void OnServiceResult(const char* kind, int result, int code)
+{
+    const int starfruit = Pelvane::Wallet::GetInstance().GetCurrencyAmount(CoinValue::kCurrency);
+    const std::string line = std::string("online ") + (kind != nullptr ? kind : "") + " " + std::to_string(result) +
+                             " " + std::to_string(code) + " " + std::to_string(starfruit);
+    Pelvane::WriteServicesTrace(line.c_str());
+    // The new member's first sync; the provider coalesces it with any other.
+    if (kind != nullptr && std::string_view(kind) == "register")
+        SyncOnlineService();
+}
+
+} // namespace
+
+OnlineServiceAccount::~OnlineServiceAccount() = default;
+
+bool OnlineServiceAccount::HasProvider()
+{
+    return Provider() != nullptr;
+}
+
+bool OnlineServiceAccount::GetLocalUser(OnlineUser& out)
+{
+    Pelvane::TollamerProvider* provider = Provider();
+    Pelvane::TollamerAccount* current = provider != nullptr ? provider->GetCurrentAccount() : nullptr;
+    if (current == nullptr)
+        return false;
+    const bool member = current->IsMember();
+    const char* password = current->GetPassword();
+    const char* id = current->GetId();
+    out = OnlineUser();
+    out.name = member ? current->GetDisplayName() : "";
+    out.password = password != nullptr ? password : "";
+    out.id = id != nullptr ? id : "";
+    out.signedInAccount = member;
+    return true;
+}
+
+bool OnlineServiceAccount::IsSignedIn()
+{
+    const Pelvane::TollamerProvider* provider = Provider();
+    return provider != nullptr && provider->IsSignedIn();
+}
+
+void OnlineServiceAccount::SignIn(const char* name, const char* password)
+{
+    RecordStartupCall("Account.SignIn " + Text(name));
+    Pelvane::TollamerProvider* provider = Provider();
+    if (provider == nullptr)
+    {
+        OnSignInResult(Pelvane::TollamerProvider::kResultNotSent, 0);
+        return;
+    }
+    provider->SignIn(name, password, Pelvane::SocialResultCallback(this, &OnlineServiceAccount::OnSignInResult));
+}
+
+void OnlineServiceAccount::OnSignInResult(int result, int code)
+{
+    if (statusCallback != nullptr)
+        statusCallback(result, code);
+    // After the callback, so that what it merged into the account travels
+    // with this sync.
+    SyncOnlineService();
+}
+
+void OnlineServiceAccount::SetStatusCallback(StatusCallback callback)
+{
+    RecordStartupCall("Account.SetStatusCallback");
+    statusCallback = callback;
+    if (!HasProvider() && callback != nullptr)
+        callback(1, 0);
+}
+
+bool OnlineServiceAccount::IsNetworkReachable()
+{
+    if (Pelvane::GetNetworkStatus() != Pelvane::NotReachable)
+        return true;
+    const Pelvane::TollamerProvider* provider = Provider();
+    return provider != nullptr && provider->CanReachEndpoint();
+}
+
+void OnlineServiceAccount::Detach()
+{
+    DetachFromManager();
+    statusCallback = nullptr;
+}
+
+OnlineServiceAccount& GetOnlineServiceAccount() { return serviceAccount; }
+
+void SyncOnlineService()
+{
+    if (Pelvane::TollamerProvider* provider = Provider())
+        provider->Connect();
+}
+
+void ListenToOnlineService()
+{
+    if (Pelvane::TollamerProvider* provider = Provider())
+        provider->SetResultListener(Pelvane::TollamerProvider::ResultListener(&OnServiceResult));
 }
 
 // --- Access and installation

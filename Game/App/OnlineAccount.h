@@ -6,11 +6,13 @@
 // products are the store's own catalogue (Pelvane::ProductCatalogue), the
 // amounts the game's wallet (Pelvane::Wallet).
 //
-// One small interface each. Until the services install their own objects
-// (the Set function; null puts the default back), the default is a stand-in:
-// its social half goes to the program's social-network manager (provider
-// states, sign-ins, connecting, the change event and the video slot); the
-// rest answers from what a test scripted into it. It keeps the callbacks it
+// One small interface each. The game's application installs the online
+// service's own account (OnlineServiceAccount, on the program's
+// online-service provider); until something is installed (the Set
+// function; null puts the default back), the default is a stand-in. Both
+// share the social half, which goes to the program's social-network manager
+// (provider states, sign-ins, connecting, the change event and the video
+// slot); the stand-in answers the rest from what a test scripted into it. It keeps the callbacks it
 // was given and writes every call that does something into the shared
 // start-up call log ("Account.SignIn <name>"). Passwords never reach the
 // log. Main thread only.
@@ -122,27 +124,18 @@ public:
     virtual void CreateLocationOffers();
 };
 
-// --- The scripted stand-ins
-
-class OnlineAccountStandIn : public OnlineAccount
+// --- The social half, on the social-network manager: shared by the
+// stand-in and the online service's own account.
+class OnlineAccountSocialHalf : public OnlineAccount
 {
 public:
-    bool HasProvider() override { return providerPresent; }
-    bool GetLocalUser(OnlineUser& out) override;
-    bool IsSignedIn() override { return signedIn; }
-    // Recorded by name; the sign-in stays pending until CompleteSignIn.
-    void SignIn(const char* name, const char* password) override;
-    void SetStatusCallback(StatusCallback callback) override;
-    bool IsNetworkReachable() override { return reachable; }
-
-    // --- The social half, on the social-network manager
+    // The online service's (4096) from the provider half, the others' from
+    // the manager.
+    bool IsProviderSignedIn(int32_t providerId) override;
     // The start-up's social networks' current provider.
     int32_t GetCurrentProviderId() override;
     // Whether a provider of that id is registered and enabled.
     bool IsProviderAvailable(int32_t providerId) override;
-    // The online service's (4096) from the script, the others' from the
-    // manager.
-    bool IsProviderSignedIn(int32_t providerId) override;
     // Whether the current user's friends have loaded; false without one.
     bool GetCurrentUserLeaderboardAnswer(bool& canShow) override;
     // Every provider of that id signs in with the name and password.
@@ -155,6 +148,42 @@ public:
     void SetPostCallback(PostCallback callback) override { postCallback = callback; }
     void SetPreferenceCallback(PreferenceCallback callback) override { preferenceCallback = callback; }
     void RefreshLeaderboardLists() override;
+
+    // Fires the callbacks the manager does not carry yet.
+    void ReportNews(int32_t code, NewsItem* item);
+    void ReportPost(int32_t flag);
+    void ReportNetworkPreference(int32_t preference);
+    void ReportAccountRequest(int32_t a, int32_t b, int32_t c);
+
+    const SocialCallbacks& GetSocialCallbacks() const { return callbacks; }
+    PostCallback GetPostCallback() const { return postCallback; }
+    PreferenceCallback GetPreferenceCallback() const { return preferenceCallback; }
+
+protected:
+    // The manager no longer calls this object.
+    void DetachFromManager();
+
+private:
+    void OnProviderChanged(Pelvane::SocialNetworkErrorType code, int providerId, Pelvane::SocialNetworkUser* user);
+    void OnVideo(bool notSeenBefore, const char* file, const char* link);
+
+    SocialCallbacks callbacks;
+    PostCallback postCallback = nullptr;
+    PreferenceCallback preferenceCallback = nullptr;
+};
+
+// --- The scripted stand-in
+
+class OnlineAccountStandIn : public OnlineAccountSocialHalf
+{
+public:
+    bool HasProvider() override { return providerPresent; }
+    bool GetLocalUser(OnlineUser& out) override;
+    bool IsSignedIn() override { return signedIn; }
+    // Recorded by name; the sign-in stays pending until CompleteSignIn.
+    void SignIn(const char* name, const char* password) override;
+    void SetStatusCallback(StatusCallback callback) override;
+    bool IsNetworkReachable() override { return reachable; }
 
     // --- Script
     // Everything back to a device with no provider, no user, no network.
@@ -173,11 +202,6 @@ public:
     // with the id given and puts the account's wallet in place first.
     // False when no sign-in is pending.
     bool CompleteSignIn(int32_t code, const char* accountId = "account-1");
-    // Fires the callbacks the manager does not carry yet.
-    void ReportNews(int32_t code, NewsItem* item);
-    void ReportPost(int32_t flag);
-    void ReportNetworkPreference(int32_t preference);
-    void ReportAccountRequest(int32_t a, int32_t b, int32_t c);
 
     bool HasPendingSignIn() const { return signInPending; }
     const std::string& GetPendingName() const { return pendingName; }
@@ -186,14 +210,8 @@ public:
     const std::string& GetPendingPassword() const { return pendingPassword; }
     int32_t GetSignInCount() const { return signInCount; }
     StatusCallback GetStatusCallback() const { return statusCallback; }
-    const SocialCallbacks& GetSocialCallbacks() const { return callbacks; }
-    PostCallback GetPostCallback() const { return postCallback; }
-    PreferenceCallback GetPreferenceCallback() const { return preferenceCallback; }
 
 private:
-    void OnProviderChanged(Pelvane::SocialNetworkErrorType code, int providerId, Pelvane::SocialNetworkUser* user);
-    void OnVideo(bool notSeenBefore, const char* file, const char* link);
-
     bool providerPresent = false;
     bool hasUser = false;
     OnlineUser user;
@@ -206,10 +224,49 @@ private:
     std::string pendingPassword;
     int32_t signInCount = 0;
     StatusCallback statusCallback = nullptr;
-    SocialCallbacks callbacks;
-    PostCallback postCallback = nullptr;
-    PreferenceCallback preferenceCallback = nullptr;
 };
+
+// --- The online service's own account
+
+// The provider half on the program's online-service provider
+// (Pelvane::TollamerProvider), the social half as the stand-in has it. The
+// local user is the provider's current account (a guest has no name); a
+// sign-in goes to the provider, its (result, code) to the status callback,
+// and a sync follows it.
+class OnlineServiceAccount : public OnlineAccountSocialHalf
+{
+public:
+    ~OnlineServiceAccount() override;
+    // Whether the provider exists.
+    bool HasProvider() override;
+    bool GetLocalUser(OnlineUser& out) override;
+    bool IsSignedIn() override;
+    void SignIn(const char* name, const char* password) override;
+    void SetStatusCallback(StatusCallback callback) override;
+    // The network's status; always true when the endpoint is a loopback host.
+    bool IsNetworkReachable() override;
+
+    // The manager no longer calls this object (it is being removed).
+    void Detach();
+
+private:
+    void OnSignInResult(int result, int code);
+
+    StatusCallback statusCallback = nullptr;
+};
+
+// The game's account on the online service's provider, installed by the
+// game's application.
+OnlineServiceAccount& GetOnlineServiceAccount();
+
+// Asks the online service's provider, when there is one, for a sync of its
+// current account (start-up, game ends, the background).
+void SyncOnlineService();
+// Has the provider's every sync, sign-in and registration outcome written
+// to the trace ("online sync RESULT CODE STARFRUIT", STARFRUIT the wallet's
+// currency "1" after the reply was applied); a registration is followed by
+// a sync.
+void ListenToOnlineService();
 
 OnlineAccount& GetOnlineAccount();
 SignInFollowUps& GetSignInFollowUps();

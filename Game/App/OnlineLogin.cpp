@@ -584,6 +584,10 @@ void OnTollamerLoginStatus(int32_t source, int32_t code)
         game_work.iCloudStatusCode.Set(kStatusRefused);
         break;
     default:
+        // The sign-in ended without success (not sent, no answer, another
+        // code): nothing waits for it any more, and the next game end's
+        // restore tries again with the wallet as it is then.
+        State().merge = PendingMerge();
         break;
     }
 }

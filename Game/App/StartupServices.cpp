@@ -1,6 +1,7 @@
 #include "Game/App/StartupServices.h"
 
 #include "Core/Log.h"
+#include "Game/App/OnlineAccount.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "IO/File.h"
 #include "Services/Framework/Provider_Default.h"
@@ -10,6 +11,7 @@
 #include "Services/Interfaces/AnalyticsService.h"
 #include "Services/Interfaces/Provider_URL.h"
 #include "Services/Interfaces/PushService.h"
+#include "Services/Online/TollamerProvider.h"
 #include "Services/Social/SocialNetworkManager.h"
 
 #include <string_view>
@@ -137,9 +139,25 @@ void SocialNetworks::SetDeviceValue(const char* name, const char* value)
     Social().SetStoredValue(name != nullptr ? name : "", value != nullptr ? value : "");
 }
 void SocialNetworks::SetPostCallback() { Record("Social.SetPostCallback"); }
-bool SocialNetworks::HasPendingWork(int32_t) { return false; }
-void SocialNetworks::StartProviders() { Record("Social.StartProviders"); }
-void SocialNetworks::WriteChangedDocuments() { Record("Social.WriteChangedDocuments"); }
+bool SocialNetworks::HasPendingWork(int32_t providerId)
+{
+    const Pelvane::TollamerProvider* provider = Pelvane::TollamerProvider::GetInstance();
+    return providerId == kOnlineServiceProviderId && provider != nullptr && provider->HasPending();
+}
+
+void SocialNetworks::StartProviders()
+{
+    Record("Social.StartProviders");
+    Pelvane::TollamerProvider::Start();
+    ListenToOnlineService();
+}
+
+void SocialNetworks::WriteChangedDocuments()
+{
+    Record("Social.WriteChangedDocuments");
+    if (Pelvane::TollamerProvider* provider = Pelvane::TollamerProvider::GetInstance())
+        provider->SaveWalletDocuments();
+}
 void SocialNetworks::ConfigureSupportButton() { Record("Social.ConfigureSupportButton"); }
 void SocialNetworks::ReleaseProviders()
 {

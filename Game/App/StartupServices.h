@@ -95,15 +95,17 @@ public:
     // The post-counted callback.
     virtual void SetPostCallback();
     // Whether the provider of that id (4096: the online service) has work
-    // in flight that needs background frames.
+    // in flight that needs background frames: the online service's requests.
     virtual bool HasPendingWork(int32_t providerId);
     // Lets every social provider go (the manager's Shutdown).
     virtual void ReleaseProviders();
     // Starts the social providers: the online service, the games network
-    // and the third start routine (the application's constructor).
+    // and the third start routine (the application's constructor). The
+    // online service's provider is made and added to the manager (which
+    // initialises it in SecondSetup); its outcomes reach the trace.
     virtual void StartProviders();
     // Has the online service write its changed local documents (the
-    // application loses the focus).
+    // application loses the focus): the current account's inventory and bank.
     virtual void WriteChangedDocuments();
     // Configures the online-support button from its settings.
     virtual void ConfigureSupportButton();

@@ -603,6 +603,8 @@ void GameTask::RecordGameEnd()
     if (const char* board = GetLeaderboardName(game_work.gameMode))
         GetOnlineServices().SubmitScore(board, score);
     SaveGame(0);
+    // The coins the game paid are on disk: now they may travel.
+    GetOnlineServices().SyncAccount();
     hooks.tickSaveData(1.0f / 60.0f);
     GetGameAppServices().RestoreLoginBackup();
 }

@@ -136,6 +136,9 @@ public:
     // The online-service server's name when its provider is signed in and
     // ready and has one; false otherwise.
     virtual bool GetServerName(Pelvane::AsciiString&) { return false; }
+    // Asks the online service for a sync of its current account (a game
+    // ended and the wallet was saved).
+    virtual void SyncAccount() {}
     virtual bool IsOverlayShowing() { return false; }
     virtual void ShowProviderView(int32_t) {}
     virtual bool IsProviderSignedIn(int32_t) { return false; }

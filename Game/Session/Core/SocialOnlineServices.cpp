@@ -1,6 +1,7 @@
 #include "Game/Session/Core/SocialOnlineServices.h"
 
 #include "Services/Framework/ServiceManager.h"
+#include "Services/Online/TollamerProvider.h"
 #include "Services/Social/AchievementHandle.h"
 #include "Services/Social/LeaderboardHandle.h"
 #include "Services/Social/SocialNetworkManager.h"
@@ -65,6 +66,24 @@ bool SocialOnlineServices::GetStoreEnabled(bool& enabled)
     std::from_chars(text.data(), text.data() + text.size(), value);
     enabled = value != 0;
     return true;
+}
+
+bool SocialOnlineServices::GetServerName(Pelvane::AsciiString& out)
+{
+    const Pelvane::TollamerProvider* provider = Pelvane::TollamerProvider::GetInstance();
+    if (provider == nullptr || !provider->IsSignedIn())
+        return false;
+    const char* server = provider->GetSetting("SERVER");
+    if (server == nullptr || *server == '\0')
+        return false;
+    out = Pelvane::AsciiString(server);
+    return true;
+}
+
+void SocialOnlineServices::SyncAccount()
+{
+    if (Pelvane::TollamerProvider* provider = Pelvane::TollamerProvider::GetInstance())
+        provider->Connect();
 }
 
 SocialOnlineServices& GetSocialOnlineServices()

@@ -30,6 +30,10 @@ public:
     // meaning on; false (the flag left alone) while the catalogue lacks the
     // product or it was bought.
     bool GetStoreEnabled(bool& enabled) override;
+    // The online-service provider's "SERVER" setting while it is signed in.
+    bool GetServerName(Pelvane::AsciiString& out) override;
+    // A sync of the online-service provider's current account.
+    void SyncAccount() override;
 
     static constexpr const char* kStoreProduct = "60004";
 };

@@ -439,7 +439,13 @@ void TollamerProvider::SelectEndpoint()
     {
         endpoint.clear();
         endpointIsLoopback = false;
-        PELVANE_LOG_WARNING("Online service: the setting %s names no usable host; nothing is sent", hostKey.c_str());
+        // An empty setting is a build without the service, not a fault.
+        if (hostText.empty())
+            PELVANE_LOG_INFO("Online service: the setting %s names no usable host (it is empty); nothing is sent",
+                             hostKey.c_str());
+        else
+            PELVANE_LOG_WARNING("Online service: the setting %s names no usable host; nothing is sent",
+                                hostKey.c_str());
         return;
     }
     if (port == 0)

@@ -136,6 +136,8 @@ public:
     // usable host (nothing is then sent: callbacks hear (2, 0)).
     const std::string& GetEndpoint() const { return endpoint; }
     const std::string& GetServerName() const { return serverName; }
+    // An endpoint exists and the network reaches it (a loopback host always).
+    bool CanReachEndpoint() const;
     // Whether requests are in flight (the game waits for them before it
     // ends a run).
     bool HasPending() const;
@@ -164,6 +166,13 @@ public:
     const std::string& GetProductFolder() const { return productFolder; }
     const std::string& GetSharedFolder() const { return sharedFolder; }
     const std::string& GetSaveFolder() const { return saveFolder; }
+
+    // (kind, result, code) of every reply to a sync ("sync"), a sign-in
+    // ("signin") or a registration ("register"): called once the reply was
+    // applied and before the request's own callback hears it. A sync started
+    // by Connect has no callback: this is how the game hears its outcome.
+    using ResultListener = Delegate3<void, const char*, int, int>;
+    void SetResultListener(const ResultListener& listener) { resultListener = listener; }
 
     // --- Accounts (TollamerProviderAccounts.cpp)
     // Register with the password as its own confirmation.
@@ -280,6 +289,7 @@ private:
     std::unique_ptr<TollamerDocument> leaderboards;
     std::unique_ptr<TollamerDocument> achievements;
     std::unique_ptr<TollamerDocument> statistics;
+    ResultListener resultListener;
 
     // --- TollamerProviderAccounts.cpp
     void HandleRegisterReply(HttpRequest* request, HttpResponse* response);
@@ -312,8 +322,6 @@ private:
     // of its account first, alone, else the open differences under a new key.
     void StartNextSync();
     void CallSyncCallbacks(PendingSync& pending);
-    // An endpoint exists and the network reaches it (a loopback host always).
-    bool CanReachEndpoint() const;
     void ScheduleSyncRetry();
     // Clears account's documents; its open and parked differences go to heir
     // (which may be the account itself) and its key counter stays.

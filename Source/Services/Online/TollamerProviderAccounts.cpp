@@ -148,6 +148,7 @@ void TollamerProvider::HandleRegisterReply(HttpRequest*, HttpResponse* response)
         {
             // An unreadable reply: the account it would have named goes.
             DropPending(pendingAccount, GetCurrentAccount());
+            resultListener.Call("register", kResultNotSent, 0);
             callback.Call(kResultNotSent, 0);
             return;
         }
@@ -162,6 +163,7 @@ void TollamerProvider::HandleRegisterReply(HttpRequest*, HttpResponse* response)
     if (!accepted)
     {
         DropPending(pendingAccount, current);
+        resultListener.Call("register", kResultRefused, code);
         callback.Call(kResultRefused, code);
         return;
     }
@@ -182,6 +184,7 @@ void TollamerProvider::HandleRegisterReply(HttpRequest*, HttpResponse* response)
     manager.ProviderChanged.Fire(SocialNetworkErrorNone, kProviderId, account);
     SetCurrentAccount(account);
     pendingAccount = nullptr;
+    resultListener.Call("register", kResultOk, 0);
     callback.Call(kResultOk, 0);
 }
 
@@ -247,6 +250,7 @@ void TollamerProvider::HandleSignInReply(HttpRequest*, HttpResponse* response)
     if (code != 0)
     {
         DropPending(pendingAccount, GetCurrentAccount());
+        resultListener.Call("signin", kResultRefused, code);
         callback.Call(kResultRefused, code);
         return;
     }
@@ -255,6 +259,7 @@ void TollamerProvider::HandleSignInReply(HttpRequest*, HttpResponse* response)
     manager.ProviderChanged.Fire(SocialNetworkErrorNone, kProviderId, account);
     account->SetPersistent(true);
     pendingAccount = nullptr;
+    resultListener.Call("signin", kResultOk, 0);
     callback.Call(kResultOk, 0);
 }
 

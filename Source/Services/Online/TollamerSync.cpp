@@ -306,6 +306,7 @@ bool TollamerProvider::ProcessSyncReply(PendingSync& pending, HttpResponse* resp
         pending.result = status != 200 ? kResultNotSent : kResultRefused;
         pending.code = status != 200 ? status : 0;
         PELVANE_LOG_WARNING("Online sync: %s; the changes stay parked", status != 200 ? "no answer" : "unreadable answer");
+        resultListener.Call("sync", pending.result, pending.code);
         CallSyncCallbacks(pending);
         return false;
     }
@@ -338,6 +339,7 @@ bool TollamerProvider::ProcessSyncReply(PendingSync& pending, HttpResponse* resp
         SetSignedIn(true);
         pending.result = kResultOk;
         pending.code = 0;
+        resultListener.Call("sync", pending.result, pending.code);
         CallSyncCallbacks(pending);
         return true;
     }
@@ -350,6 +352,7 @@ bool TollamerProvider::ProcessSyncReply(PendingSync& pending, HttpResponse* resp
     SetSignedIn(false);
     pending.result = kResultRefused;
     pending.code = code;
+    resultListener.Call("sync", pending.result, pending.code);
     CallSyncCallbacks(pending);
     return false;
 }

@@ -455,6 +455,29 @@ TEST_F(OnlineLoginTest, ARefusedRestoreSignInDropsTheMerge)
     EXPECT_NE(Status(), 3);
 }
 
+TEST_F(OnlineLoginTest, ARestoreSignInThatEndsWithoutSuccessIsTriedAgainAtTheNextGameEnd)
+{
+    // (result, code): not sent, no answer, an unreadable answer, a server error.
+    const std::pair<int32_t, int32_t> outcomes[] = {{2, 0}, {4, -1}, {4, -2}, {0, 500}};
+    for (const auto& [result, code] : outcomes)
+    {
+        SCOPED_TRACE(std::to_string(result) + " " + std::to_string(code));
+        PrepareRestore(500);
+        RestoreLoginFromiCloudBackup();
+        ASSERT_TRUE(IsLoginMergePending());
+        OnTollamerLoginStatus(result, code);
+        EXPECT_FALSE(IsLoginMergePending());
+        EXPECT_EQ(Status(), 1) << "the backup stays";
+        RestoreLoginFromiCloudBackup();
+        EXPECT_EQ(account().GetSignInCount(), 2) << "the next game end signs in again";
+        ASSERT_TRUE(account().CompleteSignIn(0));
+        EXPECT_EQ(Count("40002"), 3) << "merged once";
+        EXPECT_EQ(Starfruit(), 500);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(OnlineLoginTest, NoSignInWithoutNetworkOrWithABackupThatIsNotOurs)
 {
     PrepareRestore(500);

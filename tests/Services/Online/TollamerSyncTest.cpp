@@ -2,7 +2,8 @@
 // golden ones, every way a reply can fail (the entry stays parked and goes
 // again, alone, under its key, and the peer counts it once), refusals that
 // put the differences back before any code clears an account, nothing sent
-// without a key pair or a host, asks that coalesce, and the retry's waits.
+// without a key pair or a host, asks that coalesce, the retry's waits, and the
+// result listener that hears every reply.
 #include "OnlineFixture.h"
 
 #include "Core/AsciiString.h"
@@ -389,4 +390,60 @@ TEST_F(TollamerSyncTest, AFailedSyncIsRetriedAfterWaitsThatDoubleUpToTenMinutes)
     EXPECT_EQ(PeerCoins(), 5);
     StopProvider();
     SetTickSource(previous);
+}
+
+namespace
+{
+
+// What the result listener and the callbacks heard, in order.
+std::vector<std::string> told;
+
+void OnResult(const char* kind, int result, int code)
+{
+    told.push_back(std::string(kind) + " " + std::to_string(result) + " " + std::to_string(code));
+}
+
+struct ToldCallback
+{
+    const char* name;
+    void On(int result, int code)
+    {
+        told.push_back(std::string(name) + " callback " + std::to_string(result) + " " + std::to_string(code));
+    }
+    SocialResultCallback Callback() { return SocialResultCallback(this, &ToldCallback::On); }
+};
+
+} // namespace
+
+TEST_F(TollamerSyncTest, TheResultListenerHearsEveryReplyOnceAndBeforeItsCallback)
+{
+    ASSERT_FALSE(peer->GiveMember("mia", "secret").empty());
+    StartProvider();
+    told.clear();
+    provider->SetResultListener(TollamerProvider::ResultListener(&OnResult));
+
+    // A sync without a callback (Connect) is heard too.
+    provider->Connect();
+    ASSERT_TRUE(PumpUntil([] { return !told.empty(); }));
+    EXPECT_EQ(told, std::vector<std::string>{"sync 0 0"});
+
+    told.clear();
+    ToldCallback registered{"register"};
+    provider->Register("zed", "zed@example.org", "pass-1", "pass-1", registered.Callback());
+    ASSERT_TRUE(PumpUntil([] { return told.size() >= 2; }));
+    ToldCallback wrong{"signin"};
+    provider->SignIn("mia", "not-it", wrong.Callback());
+    ASSERT_TRUE(PumpUntil([] { return told.size() >= 4; }));
+    ToldCallback right{"signin"};
+    provider->SignIn("mia", "secret", right.Callback());
+    ASSERT_TRUE(PumpUntil([] { return told.size() >= 6; }));
+    EXPECT_EQ(told, (std::vector<std::string>{"register 0 0", "register callback 0 0", "signin 4 217",
+                                              "signin callback 4 217", "signin 0 0", "signin callback 0 0"}));
+
+    // A reply that never came is an outcome as well.
+    told.clear();
+    ASSERT_TRUE(peer->SetDown(true));
+    provider->Connect();
+    ASSERT_TRUE(PumpUntil([] { return !told.empty(); }));
+    EXPECT_EQ(told, std::vector<std::string>{"sync 2 0"});
 }
