@@ -61,6 +61,38 @@ int32_t LocationFor(ParameterTableEntry& entry, ShaderProgram& program)
     return location;
 }
 
+// Locations past this are sent every time, not recorded.
+constexpr int32_t kRememberedLocations = 256;
+
+// True when program records that location holds count values of that type
+// as given; otherwise records them, for the caller sends them now.
+bool AlreadySent(ShaderProgram& program, int32_t location, int32_t type, const float* values, size_t count)
+{
+    if (location < 0 || location >= kRememberedLocations)
+        return false;
+    if (static_cast<size_t>(location) >= program.sent.size())
+        program.sent.resize(static_cast<size_t>(location) + 1);
+    ShaderProgram::SentValue& sent = program.sent[static_cast<size_t>(location)];
+    // Compared bit for bit: -0 is not 0 to a shader dividing by it.
+    if (sent.type == type && std::memcmp(sent.values, values, count * sizeof(float)) == 0)
+        return true;
+    sent.type = type;
+    std::memcpy(sent.values, values, count * sizeof(float));
+    return false;
+}
+
+// The program's record of sent values, forgotten when the shader manager
+// says code of its own may have set them since.
+void CheckSentValues(ShaderProgram& program)
+{
+    const uint32_t generation = ShaderManager::GetSentGeneration();
+    if (program.sentGeneration == generation)
+        return;
+    for (ShaderProgram::SentValue& sent : program.sent)
+        sent.type = 0;
+    program.sentGeneration = generation;
+}
+
 } // namespace
 
 void EffectBinding::SetEffectSet(const SmartPtr<EffectSet>& set)
@@ -248,6 +280,7 @@ void EffectDrawer::Draw()
                 effectEntries[selected].size() == entry.effect->parameterDefs.size()
             ? &effectEntries[selected]
             : nullptr;
+    CheckSentValues(*program);
     int32_t unit = 0;
     if (known != nullptr)
     {
@@ -262,11 +295,11 @@ void EffectDrawer::Draw()
                     continue;
                 const int32_t location = LocationFor(*found, *program);
                 if (location >= 0)
-                    plan.uploads.push_back(MakeUpload(*found, location));
+                    plan.uploads.push_back(MakeUpload(*found, location, *program));
             }
         }
         for (const Upload& upload : plan.uploads)
-            Send(upload, unit);
+            Send(upload, unit, *program);
     }
     else
     {
@@ -277,7 +310,7 @@ void EffectDrawer::Draw()
                 continue;
             const int32_t location = LocationFor(*found, *program);
             if (location >= 0)
-                Send(MakeUpload(*found, location), unit);
+                Send(MakeUpload(*found, location, *program), unit, *program);
         }
     }
 
@@ -317,10 +350,19 @@ void EffectDrawer::Draw()
     shaders.UnbindProgramKeepBound();
 }
 
-EffectDrawer::Upload EffectDrawer::MakeUpload(ParameterTableEntry& entry, int32_t location)
+EffectDrawer::Upload EffectDrawer::MakeUpload(ParameterTableEntry& entry, int32_t location,
+                                              const ShaderProgram& program)
 {
     Upload upload;
     upload.location = location;
+    upload.remembered = true;
+    for (ShaderLocation own : {LocationDisplayColour, LocationDiffuseTexture, LocationViewMatrix, LocationProjection,
+                               LocationTextureMatrix, LocationWorldMatrix, LocationWorldRotation, LocationAlphaFunc,
+                               LocationAlphaRef})
+    {
+        if (program.locations[own] == location)
+            upload.remembered = false;
+    }
     upload.type = entry.def.type;
     upload.block = entry.block;
     upload.index = entry.index;
@@ -345,24 +387,30 @@ EffectDrawer::Upload EffectDrawer::MakeUpload(ParameterTableEntry& entry, int32_
     return upload;
 }
 
-void EffectDrawer::Send(const Upload& upload, int32_t& unit)
+void EffectDrawer::Send(const Upload& upload, int32_t& unit, ShaderProgram& program)
 {
     const int32_t location = upload.location;
     switch (upload.type)
     {
     case ParameterFloat:
-        glUniform1f(location, upload.values != nullptr ? upload.values[0] : upload.block->GetFloat(upload.index));
+    {
+        const float value = upload.values != nullptr ? upload.values[0] : upload.block->GetFloat(upload.index);
+        if (!upload.remembered || !AlreadySent(program, location, upload.type, &value, 1))
+            glUniform1f(location, value);
         break;
+    }
     case ParameterVector3:
     {
         const float* v = upload.values != nullptr ? upload.values : upload.block->GetVector3(upload.index);
-        glUniform3f(location, v[0], v[1], v[2]);
+        if (!upload.remembered || !AlreadySent(program, location, upload.type, v, 3))
+            glUniform3f(location, v[0], v[1], v[2]);
         break;
     }
     case ParameterVector4:
     {
         const float* v = upload.values != nullptr ? upload.values : upload.block->GetVector4Element(upload.index);
-        glUniform4f(location, v[0], v[1], v[2], v[3]);
+        if (!upload.remembered || !AlreadySent(program, location, upload.type, v, 4))
+            glUniform4f(location, v[0], v[1], v[2], v[3]);
         break;
     }
     case ParameterTexture2D:
@@ -376,7 +424,9 @@ void EffectDrawer::Send(const Upload& upload, int32_t& unit)
             glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
         glBindTexture(GL_TEXTURE_2D, name);
         texture->Prepare();
-        glUniform1i(location, unit);
+        const float sampler = static_cast<float>(unit);
+        if (!upload.remembered || !AlreadySent(program, location, upload.type, &sampler, 1))
+            glUniform1i(location, unit);
         if (unit < kKeptUnits)
             g_leftBound[unit] = name;
         ++unit;

@@ -22,6 +22,8 @@
 namespace Pelvane
 {
 
+class ShaderProgram;
+
 struct StreamBinding
 {
     uint32_t components = 0;
@@ -119,6 +121,8 @@ private:
     // One parameter as it is sent: where, what type, and its value's place
     // in its block (values null when the block holds no such element: the
     // block's own accessor then gives its zero value on each draw).
+    // remembered: the location is none the shader manager sends to itself,
+    // so the program's record of sent values may skip it.
     struct Upload
     {
         int32_t location = -1;
@@ -126,6 +130,7 @@ private:
         const float* values = nullptr;
         Material* block = nullptr;
         uint32_t index = 0;
+        bool remembered = false;
     };
     // Per effect of that set, the parameters that reach the program numbered
     // program, in definition order, laid out on the first draw with it: a
@@ -140,9 +145,11 @@ private:
     // the vertex buffer it found them in.
     uint32_t pointedStamp = 0;
     uintptr_t pointedOffsets[6] = {};
-    static Upload MakeUpload(ParameterTableEntry& entry, int32_t location);
-    // Sends one parameter; a texture takes the next unit.
-    static void Send(const Upload& upload, int32_t& unit);
+    static Upload MakeUpload(ParameterTableEntry& entry, int32_t location, const ShaderProgram& program);
+    // Sends one parameter to program (the current one), unless the program
+    // records that its location already holds that value; a texture takes
+    // the next unit and is bound either way.
+    static void Send(const Upload& upload, int32_t& unit, ShaderProgram& program);
 };
 
 } // namespace Pelvane

@@ -279,6 +279,81 @@ TEST_F(MeshBufferTest, UniformLocationsAreKeptPerProgram)
     }
 }
 
+// Lit geometries that differ only in their "Ambience" (their colour here,
+// with no diffuse or specular light): a value the program already holds may
+// be left unsent, but a changed one, one set in GL behind the shader
+// manager's back (after UnbindProgram, as such code must), and the values
+// of a reloaded program all reach it.
+TEST_F(MeshBufferTest, LitValuesReachTheProgramAfterChangesOutsideWritesAndReloads)
+{
+    SmartPtr<EffectSet> litSet(new EffectSet);
+    litSet->AddEffect(EffectCache::GetInstance().GetEffect("model_lit", false, 0));
+    const float white[4] = {255, 255, 255, 255};
+    struct Lit
+    {
+        SmartPtr<ParameterTable> table;
+        SmartPtr<Mesh> mesh;
+    };
+    auto make = [&](float x0, const float ambience[3]) {
+        Lit lit;
+        lit.table = new ParameterTable;
+        lit.table->Build({MakeParameterDef("DiffuseMap", ParameterTexture2D, 1),
+                          MakeParameterDef("Ambience", ParameterVector3, 1), MakeParameterDef("Alpha", ParameterFloat, 1)},
+                         nullptr);
+        lit.table->SetTexture("DiffuseMap", SmartPtr<Texture>(new TestTexture));
+        lit.table->SetVector("Ambience", ParameterVector3, ambience);
+        lit.table->SetFloat("Alpha", 1.0f);
+        lit.mesh = new Mesh(lit.table, AsciiString("part"));
+        SmartPtr<EffectBinding> binding(new EffectBinding);
+        SmartPtr<MeshVertexBuffer> buffer(new MeshVertexBuffer);
+        buffer->SetSource(BinModelVertices(Rect(x0, 0, x0 + 32, 64, white, false)));
+        binding->AddSource(SmartPtr<VertexBuffer>(buffer.Get()));
+        binding->SetSource("", SmartPtr<IndexBuffer>(new NullIndexBuffer(PrimitiveTriangleList)));
+        binding->SetEffectSet(litSet);
+        lit.mesh->AddDrawItem(SmartPtr<EffectDrawer>(new EffectDrawer(binding, lit.mesh->GetTransformTable())));
+        return lit;
+    };
+    const float grey[3] = {0.5f, 0.5f, 0.5f};
+    const float green[3] = {0.0f, 1.0f, 0.0f};
+    Lit left = make(0, grey);
+    Lit right = make(32, grey);
+    // Each case draws first the geometry whose value the program was last
+    // sent, so a value wrongly taken as already there would show.
+    auto drawBoth = [&](Lit& first, Lit& second) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        first.mesh->Draw(Matrix4::Identity());
+        second.mesh->Draw(Matrix4::Identity());
+    };
+    auto near = [](std::array<uint8_t, 4> pixel, int r, int g, int b) {
+        return std::abs(pixel[0] - r) <= 2 && std::abs(pixel[1] - g) <= 2 && std::abs(pixel[2] - b) <= 2;
+    };
+    drawBoth(left, right);
+    EXPECT_TRUE(near(gl->ReadPixel(10, 30), 128, 128, 128));
+    EXPECT_TRUE(near(gl->ReadPixel(50, 30), 128, 128, 128)) << "the same value from another drawer";
+
+    right.table->SetVector("Ambience", ParameterVector3, green);
+    drawBoth(left, right);
+    EXPECT_TRUE(near(gl->ReadPixel(10, 30), 128, 128, 128));
+    EXPECT_TRUE(near(gl->ReadPixel(50, 30), 0, 255, 0)) << "a changed value";
+
+    ShaderManager& shaders = ShaderManager::GetInstance();
+    const int32_t number = EffectCache::GetInstance().GetEffect("model_lit", false, 0)->programNumber;
+    const ShaderProgram* program = shaders.FindProgram(number);
+    ASSERT_NE(program, nullptr);
+    shaders.UnbindProgram();
+    glUseProgram(program->program);
+    glUniform3f(glGetUniformLocation(program->program, "Ambience"), 1.0f, 0.0f, 0.0f);
+    glUseProgram(0);
+    drawBoth(right, left);
+    EXPECT_TRUE(near(gl->ReadPixel(10, 30), 128, 128, 128)) << "after a value was set behind the manager";
+    EXPECT_TRUE(near(gl->ReadPixel(50, 30), 0, 255, 0));
+
+    shaders.ReloadAll();
+    drawBoth(left, right);
+    EXPECT_TRUE(near(gl->ReadPixel(10, 30), 128, 128, 128)) << "after a reload";
+    EXPECT_TRUE(near(gl->ReadPixel(50, 30), 0, 255, 0));
+}
+
 } // namespace
 
 // A drawer keeps the attribute offsets it found until its vertex buffer's
