@@ -61,6 +61,9 @@ int32_t LocationFor(ParameterTableEntry& entry, ShaderProgram& program)
     return location;
 }
 
+// The stamp of the next cache a binding builds; 0 is never one.
+uint32_t g_nextCacheStamp = 1;
+
 // Locations past this are sent every time, not recorded.
 constexpr int32_t kRememberedLocations = 256;
 
@@ -180,6 +183,9 @@ const std::vector<EffectBinding::CacheEntry>& EffectBinding::GetCache()
             }
             cache.push_back(entry);
         }
+        cacheStamp = g_nextCacheStamp++;
+        if (g_nextCacheStamp == 0)
+            g_nextCacheStamp = 1;
     }
     return cache;
 }
@@ -253,6 +259,24 @@ bool EffectDrawer::CanDraw(const EffectBinding::CacheEntry& entry)
     return false;
 }
 
+void EffectDrawer::Prepare(const EffectBinding::CacheEntry& entry)
+{
+    prepared = Prepared();
+    prepared.cacheStamp = binding->GetCacheStamp();
+    prepared.effect = selected;
+    prepared.programNumber = entry.effect->programNumber;
+    prepared.known = binding->version == resolvedVersion && selected < effectEntries.size() &&
+                     effectEntries[selected].size() == entry.effect->parameterDefs.size();
+    if (entry.parts.size() == 1 && entry.parts[0].indexBuffer && entry.parts[0].streams[0].source)
+    {
+        const PartStreams& part = entry.parts[0];
+        prepared.single = true;
+        prepared.stride = part.streams[0].stride;
+        prepared.vertices = part.streams[0].source.Get();
+        prepared.indexes = part.indexBuffer.Get();
+    }
+}
+
 void EffectDrawer::Draw()
 {
     if (!binding)
@@ -260,36 +284,37 @@ void EffectDrawer::Draw()
     const std::vector<EffectBinding::CacheEntry>& cache = binding->GetCache();
     if (selected >= cache.size())
         return;
-    const EffectBinding::CacheEntry& entry = cache[selected];
-    if (!CanDraw(entry))
+    if (prepared.cacheStamp != binding->GetCacheStamp() || prepared.effect != selected)
+        Prepare(cache[selected]);
+    // A single layout draws from what was prepared; anything else, or a
+    // geometry that cannot be drawn, goes through the cache entry (which
+    // also says why not).
+    const bool single = prepared.single && missingSceneMatrix == nullptr && prepared.programNumber >= 0 &&
+                        (prepared.indexes->GetIndexCount() == 0 || prepared.indexes->GetElementSize() == 2);
+    if (!single && !CanDraw(cache[selected]))
         return;
     ShaderManager& shaders = ShaderManager::GetInstance();
     // The matrices are the shader manager's before the program is taken up,
     // which sends them: each part's draw then sends only what changed.
     SetSceneMatrices();
-    shaders.UseProgram(entry.effect->programNumber);
+    shaders.UseProgram(prepared.programNumber);
     ShaderProgram* program = shaders.GetCurrentProgram();
-    if (program == nullptr || program->number != entry.effect->programNumber)
+    if (program == nullptr || program->number != prepared.programNumber)
         return;
 
+    CheckSentValues(*program);
+    int32_t unit = 0;
     // The entries found at construction while the binding keeps that
     // effect set, with their locations in the effect's program; looked up by
     // name after it changed.
-    const std::vector<ParameterTableEntry*>* known =
-        binding->version == resolvedVersion && selected < effectEntries.size() &&
-                effectEntries[selected].size() == entry.effect->parameterDefs.size()
-            ? &effectEntries[selected]
-            : nullptr;
-    CheckSentValues(*program);
-    int32_t unit = 0;
-    if (known != nullptr)
+    if (prepared.known)
     {
         EffectUploads& plan = effectUploads[selected];
         if (plan.program != program->number)
         {
             plan.program = program->number;
             plan.uploads.clear();
-            for (ParameterTableEntry* found : *known)
+            for (ParameterTableEntry* found : effectEntries[selected])
             {
                 if (found == nullptr)
                     continue;
@@ -303,7 +328,7 @@ void EffectDrawer::Draw()
     }
     else
     {
-        for (const EffectParameterDef& def : entry.effect->parameterDefs)
+        for (const EffectParameterDef& def : cache[selected].effect->parameterDefs)
         {
             ParameterTableEntry* found = parameters->Find(def.GetName());
             if (found == nullptr)
@@ -316,22 +341,30 @@ void EffectDrawer::Draw()
 
     LetGoOfLeftTextures(unit);
 
-    for (const PartStreams& part : entry.parts)
-    {
-        VertexBuffer* pointed = PointStreams(part);
-        IndexBuffer& indexes = *part.indexBuffer;
+    auto drawPart = [&](VertexBuffer* vertices, uint32_t stride, IndexBuffer& indexes) {
+        VertexBuffer* pointed = PointStreams(vertices, stride);
         indexes.Update();
         shaders.UploadState(program, false);
         const GLenum mode = static_cast<GLenum>(GLPrimitiveMode(indexes));
-        if (indexes.GetIndexCount() > 0 && indexes.GetHandle() != 0)
+        const uint32_t count = indexes.GetIndexCount();
+        if (count > 0 && indexes.GetHandle() != 0)
         {
             indexes.Bind();
-            glDrawElements(mode, static_cast<GLsizei>(indexes.GetIndexCount()), GL_UNSIGNED_SHORT, nullptr);
+            glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
         }
-        else if (indexes.GetIndexCount() == 0)
+        else if (count == 0)
         {
             glDrawArrays(mode, 0, static_cast<GLsizei>(pointed != nullptr ? pointed->GetVertexCount() : 0));
         }
+    };
+    if (single)
+    {
+        drawPart(prepared.vertices, prepared.stride, *prepared.indexes);
+    }
+    else
+    {
+        for (const PartStreams& part : cache[selected].parts)
+            drawPart(part.streams[0].source.Get(), part.streams[0].stride, *part.indexBuffer);
     }
 
     // Its textures up to the last kept unit stay bound until the next
@@ -415,9 +448,9 @@ void EffectDrawer::Send(const Upload& upload, int32_t& unit, ShaderProgram& prog
     }
     case ParameterTexture2D:
     {
-        SmartPtr<Texture> texture;
-        upload.block->GetTextureParameter(ParameterTexture2D, upload.index, texture);
-        if (!texture)
+        // The block keeps its texture for the whole draw.
+        Texture* texture = upload.block->PeekTexture(upload.index);
+        if (texture == nullptr)
             break;
         const uint32_t name = texture->GetHandle();
         if (unit != 0)
@@ -440,7 +473,7 @@ void EffectDrawer::Send(const Upload& upload, int32_t& unit, ShaderProgram& prog
 uint32_t EffectDrawer::SetupStreams(const PartStreams& part)
 {
     SetSceneMatrices();
-    const VertexBuffer* pointed = PointStreams(part);
+    const VertexBuffer* pointed = PointStreams(part.streams[0].source.Get(), part.streams[0].stride);
     return pointed != nullptr ? pointed->GetVertexCount() : 0;
 }
 
@@ -467,15 +500,14 @@ void EffectDrawer::SetSceneMatrices()
     }
 }
 
-VertexBuffer* EffectDrawer::PointStreams(const PartStreams& part)
+VertexBuffer* EffectDrawer::PointStreams(VertexBuffer* buffer, uint32_t bufferStride)
 {
     ShaderManager& shaders = ShaderManager::GetInstance();
-    VertexBuffer* buffer = part.streams[0].source.Get();
     ShaderProgram* program = shaders.GetCurrentProgram();
     if (buffer == nullptr || program == nullptr)
         return nullptr;
     buffer->Bind();
-    const GLsizei stride = static_cast<GLsizei>(part.streams[0].stride);
+    const GLsizei stride = static_cast<GLsizei>(bufferStride);
     const struct
     {
         ShaderLocation slot;

@@ -60,6 +60,11 @@ public:
     // count; leaves it unchanged when none matches.
     void ResolveInput(const EffectInputLayout::Input& input, StreamBinding& out) const;
     const std::vector<CacheEntry>& GetCache();
+    // Differs from every other binding's and from what it was before each
+    // rebuild of the cache: what a drawer took from the cache holds while
+    // this stays the same (the cache keeps its buffers alive meanwhile).
+    // Read it after GetCache.
+    uint32_t GetCacheStamp() const { return cacheStamp; }
 
     const SmartPtr<EffectSet>& GetEffectSet() const { return effectSet; }
     const std::vector<SmartPtr<VertexBuffer>>& GetSources() const { return sources; }
@@ -74,6 +79,7 @@ private:
     SmartPtr<IndexBuffer> indexBuffer;
     std::map<AsciiString, SmartPtr<GLBufferObject>> namedSources;
     std::vector<CacheEntry> cache;
+    uint32_t cacheStamp = 0;
 };
 
 class EffectDrawer : public virtual __ReferenceCounterData
@@ -98,11 +104,31 @@ private:
     bool CanDraw(const EffectBinding::CacheEntry& entry);
     // The scene matrices of the table to the shader manager.
     void SetSceneMatrices();
-    // The attribute pointers of one layout; the buffer they point into, null
-    // when none.
-    VertexBuffer* PointStreams(const PartStreams& streams);
+    // The attribute pointers into buffer (the Position source of a layout,
+    // null when none) at that stride; buffer.
+    VertexBuffer* PointStreams(VertexBuffer* buffer, uint32_t stride);
+    // Fills prepared from the selected effect's cache entry.
+    void Prepare(const EffectBinding::CacheEntry& entry);
 
     uint32_t selected = 0;
+    // What a draw reads of the selected effect's cache entry, in one place
+    // beside the rest of the drawer: good while the binding's cache stamp
+    // and the selection are the ones it was taken with. single: one input
+    // layout with an index buffer and a Position source, which the raw
+    // pointers then name (the cache holds them); known: the entries found
+    // at construction serve this effect.
+    struct Prepared
+    {
+        uint32_t cacheStamp = 0;
+        uint32_t effect = 0;
+        int32_t programNumber = -1;
+        bool single = false;
+        bool known = false;
+        uint32_t stride = 0;
+        VertexBuffer* vertices = nullptr;
+        IndexBuffer* indexes = nullptr;
+    };
+    Prepared prepared;
     SmartPtr<EffectBinding> binding;
     SmartPtr<ParameterTable> parameters;
     bool reported = false;

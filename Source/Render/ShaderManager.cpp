@@ -165,7 +165,8 @@ bool ShaderManager::UseProgram(int32_t number)
         UploadState(current, false);
         return false;
     }
-    ShaderProgram* program = FindProgram(number);
+    // The program kept bound is the one asked for again most often.
+    ShaderProgram* program = keptBound != nullptr && keptBound->number == number ? keptBound : FindProgram(number);
     if (program == nullptr || program->program == ShaderProgram::NoHandle)
     {
         PELVANE_LOG_ERROR("UseProgram: no program is loaded as number %d", number);
