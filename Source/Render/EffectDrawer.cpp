@@ -4,6 +4,7 @@
 #include "Render/GLES2.h"
 #include "Render/ShaderManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Pelvane
@@ -277,6 +278,28 @@ void EffectDrawer::Prepare(const EffectBinding::CacheEntry& entry)
     }
 }
 
+void EffectDrawer::Prefetch() const
+{
+    // A prefetch is only a hint: an address that no longer holds anything
+    // (the binding's cache rebuilt since) costs nothing.
+    __builtin_prefetch(&pointedStamp);
+    __builtin_prefetch(&sceneValues);
+    __builtin_prefetch(&binding);
+    const char* at = reinterpret_cast<const char*>(binding.Get());
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(prepared.indexes);
+    __builtin_prefetch(prepared.vertices);
+    for (uint32_t i = 0; i < prepared.uploadCount; ++i)
+    {
+        const Upload& upload = prepared.uploads[i];
+        if (upload.values != nullptr)
+            __builtin_prefetch(upload.values);
+        else
+            __builtin_prefetch(upload.block);
+    }
+}
+
 void EffectDrawer::Draw()
 {
     if (!binding)
@@ -307,7 +330,12 @@ void EffectDrawer::Draw()
     // The entries found at construction while the binding keeps that
     // effect set, with their locations in the effect's program; looked up by
     // name after it changed.
-    if (prepared.known)
+    if (prepared.known && prepared.uploadsProgram == program->number)
+    {
+        for (uint32_t i = 0; i < prepared.uploadCount; ++i)
+            Send(prepared.uploads[i], unit, *program);
+    }
+    else if (prepared.known)
     {
         EffectUploads& plan = effectUploads[selected];
         if (plan.program != program->number)
@@ -322,6 +350,12 @@ void EffectDrawer::Draw()
                 if (location >= 0)
                     plan.uploads.push_back(MakeUpload(*found, location, *program));
             }
+        }
+        if (plan.uploads.size() <= kPreparedUploads)
+        {
+            std::copy(plan.uploads.begin(), plan.uploads.end(), prepared.uploads);
+            prepared.uploadCount = static_cast<uint32_t>(plan.uploads.size());
+            prepared.uploadsProgram = program->number;
         }
         for (const Upload& upload : plan.uploads)
             Send(upload, unit, *program);

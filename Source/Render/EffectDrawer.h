@@ -96,6 +96,11 @@ public:
     void Draw();
     // Sets the matrices and attribute pointers; the vertex count.
     uint32_t SetupStreams(const PartStreams& streams);
+    // Starts loading what the next Draw reads of other objects (its
+    // binding, buffers and parameter values), which lie apart in memory: a
+    // caller with work of its own to do first lets those loads overlap with
+    // it and with one another. Changes nothing.
+    void Prefetch() const;
 
     const SmartPtr<EffectBinding>& GetBinding() const { return binding; }
     const SmartPtr<ParameterTable>& GetParameters() const { return parameters; }
@@ -111,39 +116,6 @@ private:
     void Prepare(const EffectBinding::CacheEntry& entry);
 
     uint32_t selected = 0;
-    // What a draw reads of the selected effect's cache entry, in one place
-    // beside the rest of the drawer: good while the binding's cache stamp
-    // and the selection are the ones it was taken with. single: one input
-    // layout with an index buffer and a Position source, which the raw
-    // pointers then name (the cache holds them); known: the entries found
-    // at construction serve this effect.
-    struct Prepared
-    {
-        uint32_t cacheStamp = 0;
-        uint32_t effect = 0;
-        int32_t programNumber = -1;
-        bool single = false;
-        bool known = false;
-        uint32_t stride = 0;
-        VertexBuffer* vertices = nullptr;
-        IndexBuffer* indexes = nullptr;
-    };
-    Prepared prepared;
-    SmartPtr<EffectBinding> binding;
-    SmartPtr<ParameterTable> parameters;
-    bool reported = false;
-    // The entries of "SceneCamera.Projection", "SceneCamera.View" and
-    // "World", and per effect of the set the binding held at construction
-    // (its version then) the entry of each parameter definition; null where
-    // the table has none.
-    ParameterTableEntry* sceneMatrices[3] = {};
-    // Their matrices where their blocks keep them (null where an entry is
-    // missing, not a matrix, or past its block), and the last of the three
-    // that is missing or not a matrix, null when all are there.
-    const Matrix4* sceneValues[3] = {};
-    const char* missingSceneMatrix = nullptr;
-    std::vector<std::vector<ParameterTableEntry*>> effectEntries;
-    uint32_t resolvedVersion = 0;
     // One parameter as it is sent: where, what type, and its value's place
     // in its block (values null when the block holds no such element: the
     // block's own accessor then gives its zero value on each draw).
@@ -158,6 +130,49 @@ private:
         uint32_t index = 0;
         bool remembered = false;
     };
+    static constexpr uint32_t kPreparedUploads = 8;
+    // What a draw reads of the selected effect's cache entry, in one place
+    // beside the rest of the drawer: good while the binding's cache stamp
+    // and the selection are the ones it was taken with. single: one input
+    // layout with an index buffer and a Position source, which the raw
+    // pointers then name (the cache holds them); known: the entries found
+    // at construction serve this effect. The effect's uploads (see
+    // EffectUploads) are copied here for the program numbered
+    // uploadsProgram when they are few.
+    struct Prepared
+    {
+        uint32_t cacheStamp = 0;
+        uint32_t effect = 0;
+        int32_t programNumber = -1;
+        bool single = false;
+        bool known = false;
+        uint32_t stride = 0;
+        VertexBuffer* vertices = nullptr;
+        IndexBuffer* indexes = nullptr;
+        int32_t uploadsProgram = -1;
+        uint32_t uploadCount = 0;
+        Upload uploads[kPreparedUploads];
+    };
+    Prepared prepared;
+    // The attribute offsets PointStreams last found, and the layout stamp of
+    // the vertex buffer it found them in.
+    uint32_t pointedStamp = 0;
+    uintptr_t pointedOffsets[6] = {};
+    // The entries of "SceneCamera.Projection", "SceneCamera.View" and
+    // "World", and per effect of the set the binding held at construction
+    // (its version then) the entry of each parameter definition; null where
+    // the table has none.
+    ParameterTableEntry* sceneMatrices[3] = {};
+    // Their matrices where their blocks keep them (null where an entry is
+    // missing, not a matrix, or past its block), and the last of the three
+    // that is missing or not a matrix, null when all are there.
+    const Matrix4* sceneValues[3] = {};
+    const char* missingSceneMatrix = nullptr;
+    SmartPtr<EffectBinding> binding;
+    SmartPtr<ParameterTable> parameters;
+    bool reported = false;
+    std::vector<std::vector<ParameterTableEntry*>> effectEntries;
+    uint32_t resolvedVersion = 0;
     // Per effect of that set, the parameters that reach the program numbered
     // program, in definition order, laid out on the first draw with it: a
     // draw then reads one short list and the values, not every entry.
@@ -167,10 +182,6 @@ private:
         std::vector<Upload> uploads;
     };
     std::vector<EffectUploads> effectUploads;
-    // The attribute offsets PointStreams last found, and the layout stamp of
-    // the vertex buffer it found them in.
-    uint32_t pointedStamp = 0;
-    uintptr_t pointedOffsets[6] = {};
     static Upload MakeUpload(ParameterTableEntry& entry, int32_t location, const ShaderProgram& program);
     // Sends one parameter to program (the current one), unless the program
     // records that its location already holds that value; a texture takes

@@ -279,6 +279,48 @@ TEST_F(MeshBufferTest, UniformLocationsAreKeptPerProgram)
     }
 }
 
+// A drawer draws with what its binding holds now: an index buffer set
+// after a draw (the first one let go of), and the effect selected since.
+TEST_F(MeshBufferTest, ADrawerFollowsItsBindingsIndexesAndTheSelectedEffect)
+{
+    const float green[4] = {0, 255, 0, 255};
+    const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    Geometry g = MakeGeometry(
+        BinModelVertices(Rect(0, 0, 32, 64, green, true)),
+        SmartPtr<IndexBuffer>(new MeshIndexBuffer(SmartPtr<IIndexData>(new IndexData(quad, 6, 2, PrimitiveTriangleList)))));
+    auto greenPixels = [this] {
+        const std::vector<uint8_t> pixels = gl->ReadPixels(0, 0, 32, 64);
+        int count = 0;
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+            count += pixels[i] == 0 && pixels[i + 1] == 255 && pixels[i + 2] == 0;
+        return count;
+    };
+    g.mesh->Draw(Matrix4::Identity());
+    EXPECT_EQ(greenPixels(), 32 * 64);
+
+    const uint16_t triangle[3] = {0, 1, 2};
+    EffectBinding& binding = *g.drawer->GetBinding();
+    binding.SetSource("", SmartPtr<IndexBuffer>(new MeshIndexBuffer(
+                              SmartPtr<IIndexData>(new IndexData(triangle, 3, 2, PrimitiveTriangleList)))));
+    glClear(GL_COLOR_BUFFER_BIT);
+    g.mesh->Draw(Matrix4::Identity());
+    EXPECT_NEAR(greenPixels(), 32 * 64 / 2, 64) << "one triangle of the two";
+
+    // The unlit effect and the lit one, which with no light values set
+    // draws black.
+    SmartPtr<EffectSet> both(new EffectSet);
+    both->AddEffect(GetUnlitEffectSet()->effects[0]);
+    both->AddEffect(EffectCache::GetInstance().GetEffect("model_lit", false, 0));
+    binding.SetEffectSet(both);
+    for (uint32_t effect : {1u, 0u})
+    {
+        ASSERT_TRUE(g.drawer->SelectEffect(effect));
+        glClear(GL_COLOR_BUFFER_BIT);
+        g.mesh->Draw(Matrix4::Identity());
+        EXPECT_EQ(greenPixels(), effect == 0 ? 32 * 64 / 2 : 0) << "effect " << effect;
+    }
+}
+
 // Lit geometries that differ only in their "Ambience" (their colour here,
 // with no diffuse or specular light): a value the program already holds may
 // be left unsent, but a changed one, one set in GL behind the shader
