@@ -4,6 +4,7 @@
 #include "Render/GLES2.h"
 #include "Render/ShaderManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Pelvane
@@ -59,6 +60,41 @@ int32_t LocationFor(ParameterTableEntry& entry, ShaderProgram& program)
     entry.def.location = location;
     entry.def.locationKnown = 1;
     return location;
+}
+
+// The stamp of the next cache a binding builds; 0 is never one.
+uint32_t g_nextCacheStamp = 1;
+
+// Locations past this are sent every time, not recorded.
+constexpr int32_t kRememberedLocations = 256;
+
+// True when program records that location holds count values of that type
+// as given; otherwise records them, for the caller sends them now.
+bool AlreadySent(ShaderProgram& program, int32_t location, int32_t type, const float* values, size_t count)
+{
+    if (location < 0 || location >= kRememberedLocations)
+        return false;
+    if (static_cast<size_t>(location) >= program.sent.size())
+        program.sent.resize(static_cast<size_t>(location) + 1);
+    ShaderProgram::SentValue& sent = program.sent[static_cast<size_t>(location)];
+    // Compared bit for bit: -0 is not 0 to a shader dividing by it.
+    if (sent.type == type && std::memcmp(sent.values, values, count * sizeof(float)) == 0)
+        return true;
+    sent.type = type;
+    std::memcpy(sent.values, values, count * sizeof(float));
+    return false;
+}
+
+// The program's record of sent values, forgotten when the shader manager
+// says code of its own may have set them since.
+void CheckSentValues(ShaderProgram& program)
+{
+    const uint32_t generation = ShaderManager::GetSentGeneration();
+    if (program.sentGeneration == generation)
+        return;
+    for (ShaderProgram::SentValue& sent : program.sent)
+        sent.type = 0;
+    program.sentGeneration = generation;
 }
 
 } // namespace
@@ -148,6 +184,9 @@ const std::vector<EffectBinding::CacheEntry>& EffectBinding::GetCache()
             }
             cache.push_back(entry);
         }
+        cacheStamp = g_nextCacheStamp++;
+        if (g_nextCacheStamp == 0)
+            g_nextCacheStamp = 1;
     }
     return cache;
 }
@@ -221,6 +260,46 @@ bool EffectDrawer::CanDraw(const EffectBinding::CacheEntry& entry)
     return false;
 }
 
+void EffectDrawer::Prepare(const EffectBinding::CacheEntry& entry)
+{
+    prepared = Prepared();
+    prepared.cacheStamp = binding->GetCacheStamp();
+    prepared.effect = selected;
+    prepared.programNumber = entry.effect->programNumber;
+    prepared.known = binding->version == resolvedVersion && selected < effectEntries.size() &&
+                     effectEntries[selected].size() == entry.effect->parameterDefs.size();
+    if (entry.parts.size() == 1 && entry.parts[0].indexBuffer && entry.parts[0].streams[0].source)
+    {
+        const PartStreams& part = entry.parts[0];
+        prepared.single = true;
+        prepared.stride = part.streams[0].stride;
+        prepared.vertices = part.streams[0].source.Get();
+        prepared.indexes = part.indexBuffer.Get();
+    }
+}
+
+void EffectDrawer::Prefetch() const
+{
+    // A prefetch is only a hint: an address that no longer holds anything
+    // (the binding's cache rebuilt since) costs nothing.
+    __builtin_prefetch(&pointedStamp);
+    __builtin_prefetch(&sceneValues);
+    __builtin_prefetch(&binding);
+    const char* at = reinterpret_cast<const char*>(binding.Get());
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(prepared.indexes);
+    __builtin_prefetch(prepared.vertices);
+    for (uint32_t i = 0; i < prepared.uploadCount; ++i)
+    {
+        const Upload& upload = prepared.uploads[i];
+        if (upload.values != nullptr)
+            __builtin_prefetch(upload.values);
+        else
+            __builtin_prefetch(upload.block);
+    }
+}
+
 void EffectDrawer::Draw()
 {
     if (!binding)
@@ -228,77 +307,98 @@ void EffectDrawer::Draw()
     const std::vector<EffectBinding::CacheEntry>& cache = binding->GetCache();
     if (selected >= cache.size())
         return;
-    const EffectBinding::CacheEntry& entry = cache[selected];
-    if (!CanDraw(entry))
+    if (prepared.cacheStamp != binding->GetCacheStamp() || prepared.effect != selected)
+        Prepare(cache[selected]);
+    // A single layout draws from what was prepared; anything else, or a
+    // geometry that cannot be drawn, goes through the cache entry (which
+    // also says why not).
+    const bool single = prepared.single && missingSceneMatrix == nullptr && prepared.programNumber >= 0 &&
+                        (prepared.indexes->GetIndexCount() == 0 || prepared.indexes->GetElementSize() == 2);
+    if (!single && !CanDraw(cache[selected]))
         return;
     ShaderManager& shaders = ShaderManager::GetInstance();
     // The matrices are the shader manager's before the program is taken up,
     // which sends them: each part's draw then sends only what changed.
     SetSceneMatrices();
-    shaders.UseProgram(entry.effect->programNumber);
+    shaders.UseProgram(prepared.programNumber);
     ShaderProgram* program = shaders.GetCurrentProgram();
-    if (program == nullptr || program->number != entry.effect->programNumber)
+    if (program == nullptr || program->number != prepared.programNumber)
         return;
 
+    CheckSentValues(*program);
+    int32_t unit = 0;
     // The entries found at construction while the binding keeps that
     // effect set, with their locations in the effect's program; looked up by
     // name after it changed.
-    const std::vector<ParameterTableEntry*>* known =
-        binding->version == resolvedVersion && selected < effectEntries.size() &&
-                effectEntries[selected].size() == entry.effect->parameterDefs.size()
-            ? &effectEntries[selected]
-            : nullptr;
-    int32_t unit = 0;
-    if (known != nullptr)
+    if (prepared.known && prepared.uploadsProgram == program->number)
+    {
+        for (uint32_t i = 0; i < prepared.uploadCount; ++i)
+            Send(prepared.uploads[i], unit, *program);
+    }
+    else if (prepared.known)
     {
         EffectUploads& plan = effectUploads[selected];
         if (plan.program != program->number)
         {
             plan.program = program->number;
             plan.uploads.clear();
-            for (ParameterTableEntry* found : *known)
+            for (ParameterTableEntry* found : effectEntries[selected])
             {
                 if (found == nullptr)
                     continue;
                 const int32_t location = LocationFor(*found, *program);
                 if (location >= 0)
-                    plan.uploads.push_back(MakeUpload(*found, location));
+                    plan.uploads.push_back(MakeUpload(*found, location, *program));
             }
         }
+        if (plan.uploads.size() <= kPreparedUploads)
+        {
+            std::copy(plan.uploads.begin(), plan.uploads.end(), prepared.uploads);
+            prepared.uploadCount = static_cast<uint32_t>(plan.uploads.size());
+            prepared.uploadsProgram = program->number;
+        }
         for (const Upload& upload : plan.uploads)
-            Send(upload, unit);
+            Send(upload, unit, *program);
     }
     else
     {
-        for (const EffectParameterDef& def : entry.effect->parameterDefs)
+        for (const EffectParameterDef& def : cache[selected].effect->parameterDefs)
         {
             ParameterTableEntry* found = parameters->Find(def.GetName());
             if (found == nullptr)
                 continue;
             const int32_t location = LocationFor(*found, *program);
             if (location >= 0)
-                Send(MakeUpload(*found, location), unit);
+                Send(MakeUpload(*found, location, *program), unit, *program);
         }
     }
 
     LetGoOfLeftTextures(unit);
 
-    for (const PartStreams& part : entry.parts)
-    {
-        VertexBuffer* pointed = PointStreams(part);
-        IndexBuffer& indexes = *part.indexBuffer;
+    auto drawPart = [&](VertexBuffer* vertices, uint32_t stride, IndexBuffer& indexes) {
+        VertexBuffer* pointed = PointStreams(vertices, stride);
         indexes.Update();
         shaders.UploadState(program, false);
         const GLenum mode = static_cast<GLenum>(GLPrimitiveMode(indexes));
-        if (indexes.GetIndexCount() > 0 && indexes.GetHandle() != 0)
+        const uint32_t count = indexes.GetIndexCount();
+        if (count > 0 && indexes.GetHandle() != 0)
         {
             indexes.Bind();
-            glDrawElements(mode, static_cast<GLsizei>(indexes.GetIndexCount()), GL_UNSIGNED_SHORT, nullptr);
+            glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
         }
-        else if (indexes.GetIndexCount() == 0)
+        else if (count == 0)
         {
             glDrawArrays(mode, 0, static_cast<GLsizei>(pointed != nullptr ? pointed->GetVertexCount() : 0));
         }
+    };
+    if (single)
+    {
+        drawPart(prepared.vertices, prepared.stride, *prepared.indexes);
+    }
+    else
+    {
+        for (const PartStreams& part : cache[selected].parts)
+            drawPart(part.streams[0].source.Get(), part.streams[0].stride, *part.indexBuffer);
     }
 
     // Its textures up to the last kept unit stay bound until the next
@@ -317,10 +417,19 @@ void EffectDrawer::Draw()
     shaders.UnbindProgramKeepBound();
 }
 
-EffectDrawer::Upload EffectDrawer::MakeUpload(ParameterTableEntry& entry, int32_t location)
+EffectDrawer::Upload EffectDrawer::MakeUpload(ParameterTableEntry& entry, int32_t location,
+                                              const ShaderProgram& program)
 {
     Upload upload;
     upload.location = location;
+    upload.remembered = true;
+    for (ShaderLocation own : {LocationDisplayColour, LocationDiffuseTexture, LocationViewMatrix, LocationProjection,
+                               LocationTextureMatrix, LocationWorldMatrix, LocationWorldRotation, LocationAlphaFunc,
+                               LocationAlphaRef})
+    {
+        if (program.locations[own] == location)
+            upload.remembered = false;
+    }
     upload.type = entry.def.type;
     upload.block = entry.block;
     upload.index = entry.index;
@@ -345,38 +454,46 @@ EffectDrawer::Upload EffectDrawer::MakeUpload(ParameterTableEntry& entry, int32_
     return upload;
 }
 
-void EffectDrawer::Send(const Upload& upload, int32_t& unit)
+void EffectDrawer::Send(const Upload& upload, int32_t& unit, ShaderProgram& program)
 {
     const int32_t location = upload.location;
     switch (upload.type)
     {
     case ParameterFloat:
-        glUniform1f(location, upload.values != nullptr ? upload.values[0] : upload.block->GetFloat(upload.index));
+    {
+        const float value = upload.values != nullptr ? upload.values[0] : upload.block->GetFloat(upload.index);
+        if (!upload.remembered || !AlreadySent(program, location, upload.type, &value, 1))
+            glUniform1f(location, value);
         break;
+    }
     case ParameterVector3:
     {
         const float* v = upload.values != nullptr ? upload.values : upload.block->GetVector3(upload.index);
-        glUniform3f(location, v[0], v[1], v[2]);
+        if (!upload.remembered || !AlreadySent(program, location, upload.type, v, 3))
+            glUniform3f(location, v[0], v[1], v[2]);
         break;
     }
     case ParameterVector4:
     {
         const float* v = upload.values != nullptr ? upload.values : upload.block->GetVector4Element(upload.index);
-        glUniform4f(location, v[0], v[1], v[2], v[3]);
+        if (!upload.remembered || !AlreadySent(program, location, upload.type, v, 4))
+            glUniform4f(location, v[0], v[1], v[2], v[3]);
         break;
     }
     case ParameterTexture2D:
     {
-        SmartPtr<Texture> texture;
-        upload.block->GetTextureParameter(ParameterTexture2D, upload.index, texture);
-        if (!texture)
+        // The block keeps its texture for the whole draw.
+        Texture* texture = upload.block->PeekTexture(upload.index);
+        if (texture == nullptr)
             break;
         const uint32_t name = texture->GetHandle();
         if (unit != 0)
             glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
         glBindTexture(GL_TEXTURE_2D, name);
         texture->Prepare();
-        glUniform1i(location, unit);
+        const float sampler = static_cast<float>(unit);
+        if (!upload.remembered || !AlreadySent(program, location, upload.type, &sampler, 1))
+            glUniform1i(location, unit);
         if (unit < kKeptUnits)
             g_leftBound[unit] = name;
         ++unit;
@@ -390,7 +507,7 @@ void EffectDrawer::Send(const Upload& upload, int32_t& unit)
 uint32_t EffectDrawer::SetupStreams(const PartStreams& part)
 {
     SetSceneMatrices();
-    const VertexBuffer* pointed = PointStreams(part);
+    const VertexBuffer* pointed = PointStreams(part.streams[0].source.Get(), part.streams[0].stride);
     return pointed != nullptr ? pointed->GetVertexCount() : 0;
 }
 
@@ -417,15 +534,14 @@ void EffectDrawer::SetSceneMatrices()
     }
 }
 
-VertexBuffer* EffectDrawer::PointStreams(const PartStreams& part)
+VertexBuffer* EffectDrawer::PointStreams(VertexBuffer* buffer, uint32_t bufferStride)
 {
     ShaderManager& shaders = ShaderManager::GetInstance();
-    VertexBuffer* buffer = part.streams[0].source.Get();
     ShaderProgram* program = shaders.GetCurrentProgram();
     if (buffer == nullptr || program == nullptr)
         return nullptr;
     buffer->Bind();
-    const GLsizei stride = static_cast<GLsizei>(part.streams[0].stride);
+    const GLsizei stride = static_cast<GLsizei>(bufferStride);
     const struct
     {
         ShaderLocation slot;

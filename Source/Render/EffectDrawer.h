@@ -22,6 +22,8 @@
 namespace Pelvane
 {
 
+class ShaderProgram;
+
 struct StreamBinding
 {
     uint32_t components = 0;
@@ -58,6 +60,11 @@ public:
     // count; leaves it unchanged when none matches.
     void ResolveInput(const EffectInputLayout::Input& input, StreamBinding& out) const;
     const std::vector<CacheEntry>& GetCache();
+    // Differs from every other binding's and from what it was before each
+    // rebuild of the cache: what a drawer took from the cache holds while
+    // this stays the same (the cache keeps its buffers alive meanwhile).
+    // Read it after GetCache.
+    uint32_t GetCacheStamp() const { return cacheStamp; }
 
     const SmartPtr<EffectSet>& GetEffectSet() const { return effectSet; }
     const std::vector<SmartPtr<VertexBuffer>>& GetSources() const { return sources; }
@@ -72,6 +79,7 @@ private:
     SmartPtr<IndexBuffer> indexBuffer;
     std::map<AsciiString, SmartPtr<GLBufferObject>> namedSources;
     std::vector<CacheEntry> cache;
+    uint32_t cacheStamp = 0;
 };
 
 class EffectDrawer : public virtual __ReferenceCounterData
@@ -88,6 +96,11 @@ public:
     void Draw();
     // Sets the matrices and attribute pointers; the vertex count.
     uint32_t SetupStreams(const PartStreams& streams);
+    // Starts loading what the next Draw reads of other objects (its
+    // binding, buffers and parameter values), which lie apart in memory: a
+    // caller with work of its own to do first lets those loads overlap with
+    // it and with one another. Changes nothing.
+    void Prefetch() const;
 
     const SmartPtr<EffectBinding>& GetBinding() const { return binding; }
     const SmartPtr<ParameterTable>& GetParameters() const { return parameters; }
@@ -96,14 +109,55 @@ private:
     bool CanDraw(const EffectBinding::CacheEntry& entry);
     // The scene matrices of the table to the shader manager.
     void SetSceneMatrices();
-    // The attribute pointers of one layout; the buffer they point into, null
-    // when none.
-    VertexBuffer* PointStreams(const PartStreams& streams);
+    // The attribute pointers into buffer (the Position source of a layout,
+    // null when none) at that stride; buffer.
+    VertexBuffer* PointStreams(VertexBuffer* buffer, uint32_t stride);
+    // Fills prepared from the selected effect's cache entry.
+    void Prepare(const EffectBinding::CacheEntry& entry);
 
     uint32_t selected = 0;
-    SmartPtr<EffectBinding> binding;
-    SmartPtr<ParameterTable> parameters;
-    bool reported = false;
+    // One parameter as it is sent: where, what type, and its value's place
+    // in its block (values null when the block holds no such element: the
+    // block's own accessor then gives its zero value on each draw).
+    // remembered: the location is none the shader manager sends to itself,
+    // so the program's record of sent values may skip it.
+    struct Upload
+    {
+        int32_t location = -1;
+        int32_t type = 0;
+        const float* values = nullptr;
+        Material* block = nullptr;
+        uint32_t index = 0;
+        bool remembered = false;
+    };
+    static constexpr uint32_t kPreparedUploads = 8;
+    // What a draw reads of the selected effect's cache entry, in one place
+    // beside the rest of the drawer: good while the binding's cache stamp
+    // and the selection are the ones it was taken with. single: one input
+    // layout with an index buffer and a Position source, which the raw
+    // pointers then name (the cache holds them); known: the entries found
+    // at construction serve this effect. The effect's uploads (see
+    // EffectUploads) are copied here for the program numbered
+    // uploadsProgram when they are few.
+    struct Prepared
+    {
+        uint32_t cacheStamp = 0;
+        uint32_t effect = 0;
+        int32_t programNumber = -1;
+        bool single = false;
+        bool known = false;
+        uint32_t stride = 0;
+        VertexBuffer* vertices = nullptr;
+        IndexBuffer* indexes = nullptr;
+        int32_t uploadsProgram = -1;
+        uint32_t uploadCount = 0;
+        Upload uploads[kPreparedUploads];
+    };
+    Prepared prepared;
+    // The attribute offsets PointStreams last found, and the layout stamp of
+    // the vertex buffer it found them in.
+    uint32_t pointedStamp = 0;
+    uintptr_t pointedOffsets[6] = {};
     // The entries of "SceneCamera.Projection", "SceneCamera.View" and
     // "World", and per effect of the set the binding held at construction
     // (its version then) the entry of each parameter definition; null where
@@ -114,19 +168,11 @@ private:
     // that is missing or not a matrix, null when all are there.
     const Matrix4* sceneValues[3] = {};
     const char* missingSceneMatrix = nullptr;
+    SmartPtr<EffectBinding> binding;
+    SmartPtr<ParameterTable> parameters;
+    bool reported = false;
     std::vector<std::vector<ParameterTableEntry*>> effectEntries;
     uint32_t resolvedVersion = 0;
-    // One parameter as it is sent: where, what type, and its value's place
-    // in its block (values null when the block holds no such element: the
-    // block's own accessor then gives its zero value on each draw).
-    struct Upload
-    {
-        int32_t location = -1;
-        int32_t type = 0;
-        const float* values = nullptr;
-        Material* block = nullptr;
-        uint32_t index = 0;
-    };
     // Per effect of that set, the parameters that reach the program numbered
     // program, in definition order, laid out on the first draw with it: a
     // draw then reads one short list and the values, not every entry.
@@ -136,13 +182,11 @@ private:
         std::vector<Upload> uploads;
     };
     std::vector<EffectUploads> effectUploads;
-    // The attribute offsets PointStreams last found, and the layout stamp of
-    // the vertex buffer it found them in.
-    uint32_t pointedStamp = 0;
-    uintptr_t pointedOffsets[6] = {};
-    static Upload MakeUpload(ParameterTableEntry& entry, int32_t location);
-    // Sends one parameter; a texture takes the next unit.
-    static void Send(const Upload& upload, int32_t& unit);
+    static Upload MakeUpload(ParameterTableEntry& entry, int32_t location, const ShaderProgram& program);
+    // Sends one parameter to program (the current one), unless the program
+    // records that its location already holds that value; a texture takes
+    // the next unit and is bound either way.
+    static void Send(const Upload& upload, int32_t& unit, ShaderProgram& program);
 };
 
 } // namespace Pelvane

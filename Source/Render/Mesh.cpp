@@ -52,6 +52,16 @@ Mesh::~Mesh()
 
 void Mesh::Draw(const Matrix4& world)
 {
+    // The drawers' objects load while the matrices are worked out.
+    if (drawItems.size() == 1)
+    {
+        firstItem->Prefetch();
+    }
+    else
+    {
+        for (const SmartPtr<EffectDrawer>& item : drawItems)
+            item->Prefetch();
+    }
     Matrix4 part = world;
     if (bounds.size() == 1)
     {
@@ -74,6 +84,11 @@ void Mesh::Draw(const Matrix4& world)
         Matrix4 wv;
         Matrix4::Multiply(world, view, wv);
         Matrix4::Multiply(wv, projection, *worldViewProjectionValue);
+    }
+    if (drawItems.size() == 1)
+    {
+        firstItem->Draw();
+        return;
     }
     for (const SmartPtr<EffectDrawer>& item : drawItems)
         item->Draw();
@@ -125,7 +140,10 @@ void Mesh::SetBoundsRecords(const MeshBoundsRecord* records, size_t count)
 void Mesh::AddDrawItem(const SmartPtr<EffectDrawer>& item)
 {
     if (item)
+    {
         drawItems.push_back(item);
+        firstItem = drawItems[0].Get();
+    }
 }
 
 MeshMaterialTable* Mesh::GetMaterial(const AsciiString& materialName, const std::vector<EffectParameterDef>& defs)

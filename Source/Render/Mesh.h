@@ -80,6 +80,9 @@ private:
     AsciiString name;
     std::vector<MeshBoundsRecord> bounds;
     std::vector<SmartPtr<EffectDrawer>> drawItems;
+    // drawItems[0] (draw items only grow), read here with the rest of the
+    // mesh, so that the drawer of a one-item mesh starts loading at once.
+    EffectDrawer* firstItem = nullptr;
     SmartPtr<ParameterTable> transforms;
     std::map<AsciiString, MeshMaterialTable> materials;
     SmartPtr<Skeleton> skeleton;

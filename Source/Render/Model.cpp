@@ -67,6 +67,7 @@ void Model::AddPart(const SmartPtr<Mesh>& part)
     if (!part)
         return;
     parts.push_back(part);
+    firstPart = parts[0].Get();
     part->SetSkeleton(skeleton.Get());
 }
 
@@ -93,7 +94,7 @@ void Model::Render(const Matrix4& world)
         return;
     if (count == 1)
     {
-        parts[0]->Draw(world);
+        firstPart->Draw(world);
         return;
     }
     const RenderTransforms& transforms = RenderTransforms::GetInstance();

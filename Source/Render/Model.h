@@ -67,6 +67,9 @@ public:
 private:
     AsciiString name;
     std::vector<SmartPtr<Mesh>> parts;
+    // parts[0] (parts only grow), read here with the rest of the model: a
+    // model of one part reaches it without a load from the list first.
+    Mesh* firstPart = nullptr;
     SmartPtr<Skeleton> skeleton;
 };
 

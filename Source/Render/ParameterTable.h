@@ -49,6 +49,9 @@ public:
     bool GetVector4(int32_t type, uint32_t index, float out[4]);
     // Type 7 only: the 2-D texture at index (null past the count).
     bool GetTextureParameter(int32_t type, uint32_t index, SmartPtr<Texture>& out) const;
+    // The 2-D texture at index, no reference taken: good while the block
+    // keeps it. Null past the count.
+    Texture* PeekTexture(uint32_t index) const { return index < textures[0].size() ? textures[0][index].Get() : nullptr; }
     // Type 7 and an index below the count only; false otherwise.
     bool SetTextureParameter(int32_t type, uint32_t index, const SmartPtr<Texture>& texture);
 

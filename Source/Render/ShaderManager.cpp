@@ -23,6 +23,10 @@ Matrix4 g_lastProjection = Matrix4::Identity();
 Matrix4 g_lastTexture = Matrix4::Identity();
 const ShaderProgram* g_lastProgram = nullptr;
 
+// See ShaderManager::GetSentGeneration; a program starts at 0, never
+// current.
+uint32_t g_sentGeneration = 1;
+
 bool SameMatrix(const Matrix4& a, const Matrix4& b)
 {
     for (int i = 0; i < 16; ++i)
@@ -161,7 +165,8 @@ bool ShaderManager::UseProgram(int32_t number)
         UploadState(current, false);
         return false;
     }
-    ShaderProgram* program = FindProgram(number);
+    // The program kept bound is the one asked for again most often.
+    ShaderProgram* program = keptBound != nullptr && keptBound->number == number ? keptBound : FindProgram(number);
     if (program == nullptr || program->program == ShaderProgram::NoHandle)
     {
         PELVANE_LOG_ERROR("UseProgram: no program is loaded as number %d", number);
@@ -185,8 +190,16 @@ bool ShaderManager::UseProgram(int32_t number)
     return true;
 }
 
+uint32_t ShaderManager::GetSentGeneration()
+{
+    return g_sentGeneration;
+}
+
 void ShaderManager::UnbindProgram()
 {
+    // The caller may now set uniforms in GL itself.
+    if (++g_sentGeneration == 0)
+        g_sentGeneration = 1;
     if (current != nullptr)
         Release(current);
     if (keptBound != nullptr)

@@ -70,6 +70,13 @@ public:
 
     int32_t GetUniformLocation(const ShaderProgram* program, const char* name) const;
 
+    // Changes whenever code other than the effect drawers may have set a
+    // program's uniforms: on UnbindProgram (which such code calls first),
+    // and so on context loss and reload. What a program records of the
+    // values the drawers sent (ShaderProgram::sent) holds only while its
+    // generation is this one. Shared by every manager, as GL state is.
+    static uint32_t GetSentGeneration();
+
     int32_t GetCurrentNumber() const { return currentNumber; }
     ShaderProgram* GetCurrentProgram() const { return current; }
     ShaderProgram* FindProgram(int32_t number) const;

@@ -227,6 +227,8 @@ void ShaderProgram::Release()
     variables.clear();
     std::fill(std::begin(locations), std::end(locations), -1);
     inUse = false;
+    sent.clear();
+    sentGeneration = 0;
 }
 
 } // namespace Pelvane

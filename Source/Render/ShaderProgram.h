@@ -74,6 +74,18 @@ public:
     int32_t locations[LocationCount];
     std::vector<AsciiString> features;
 
+    // What the effect drawers last sent to each uniform location (by
+    // location), good while sentGeneration is the shader manager's
+    // (ShaderManager::GetSentGeneration): a drawer then skips a uniform that
+    // already holds its value. Type 0 is "not known". Emptied by Release.
+    struct SentValue
+    {
+        int32_t type = 0;
+        float values[4] = {};
+    };
+    std::vector<SentValue> sent;
+    uint32_t sentGeneration = 0;
+
 private:
     // Compiles one stage from path; the shader, or NoHandle.
     uint32_t CompileStage(uint32_t stage, const AsciiString& path, std::vector<ShaderVariable>& found);

@@ -279,6 +279,123 @@ TEST_F(MeshBufferTest, UniformLocationsAreKeptPerProgram)
     }
 }
 
+// A drawer draws with what its binding holds now: an index buffer set
+// after a draw (the first one let go of), and the effect selected since.
+TEST_F(MeshBufferTest, ADrawerFollowsItsBindingsIndexesAndTheSelectedEffect)
+{
+    const float green[4] = {0, 255, 0, 255};
+    const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    Geometry g = MakeGeometry(
+        BinModelVertices(Rect(0, 0, 32, 64, green, true)),
+        SmartPtr<IndexBuffer>(new MeshIndexBuffer(SmartPtr<IIndexData>(new IndexData(quad, 6, 2, PrimitiveTriangleList)))));
+    auto greenPixels = [this] {
+        const std::vector<uint8_t> pixels = gl->ReadPixels(0, 0, 32, 64);
+        int count = 0;
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+            count += pixels[i] == 0 && pixels[i + 1] == 255 && pixels[i + 2] == 0;
+        return count;
+    };
+    g.mesh->Draw(Matrix4::Identity());
+    EXPECT_EQ(greenPixels(), 32 * 64);
+
+    const uint16_t triangle[3] = {0, 1, 2};
+    EffectBinding& binding = *g.drawer->GetBinding();
+    binding.SetSource("", SmartPtr<IndexBuffer>(new MeshIndexBuffer(
+                              SmartPtr<IIndexData>(new IndexData(triangle, 3, 2, PrimitiveTriangleList)))));
+    glClear(GL_COLOR_BUFFER_BIT);
+    g.mesh->Draw(Matrix4::Identity());
+    EXPECT_NEAR(greenPixels(), 32 * 64 / 2, 64) << "one triangle of the two";
+
+    // The unlit effect and the lit one, which with no light values set
+    // draws black.
+    SmartPtr<EffectSet> both(new EffectSet);
+    both->AddEffect(GetUnlitEffectSet()->effects[0]);
+    both->AddEffect(EffectCache::GetInstance().GetEffect("model_lit", false, 0));
+    binding.SetEffectSet(both);
+    for (uint32_t effect : {1u, 0u})
+    {
+        ASSERT_TRUE(g.drawer->SelectEffect(effect));
+        glClear(GL_COLOR_BUFFER_BIT);
+        g.mesh->Draw(Matrix4::Identity());
+        EXPECT_EQ(greenPixels(), effect == 0 ? 32 * 64 / 2 : 0) << "effect " << effect;
+    }
+}
+
+// Lit geometries that differ only in their "Ambience" (their colour here,
+// with no diffuse or specular light): a value the program already holds may
+// be left unsent, but a changed one, one set in GL behind the shader
+// manager's back (after UnbindProgram, as such code must), and the values
+// of a reloaded program all reach it.
+TEST_F(MeshBufferTest, LitValuesReachTheProgramAfterChangesOutsideWritesAndReloads)
+{
+    SmartPtr<EffectSet> litSet(new EffectSet);
+    litSet->AddEffect(EffectCache::GetInstance().GetEffect("model_lit", false, 0));
+    const float white[4] = {255, 255, 255, 255};
+    struct Lit
+    {
+        SmartPtr<ParameterTable> table;
+        SmartPtr<Mesh> mesh;
+    };
+    auto make = [&](float x0, const float ambience[3]) {
+        Lit lit;
+        lit.table = new ParameterTable;
+        lit.table->Build({MakeParameterDef("DiffuseMap", ParameterTexture2D, 1),
+                          MakeParameterDef("Ambience", ParameterVector3, 1), MakeParameterDef("Alpha", ParameterFloat, 1)},
+                         nullptr);
+        lit.table->SetTexture("DiffuseMap", SmartPtr<Texture>(new TestTexture));
+        lit.table->SetVector("Ambience", ParameterVector3, ambience);
+        lit.table->SetFloat("Alpha", 1.0f);
+        lit.mesh = new Mesh(lit.table, AsciiString("part"));
+        SmartPtr<EffectBinding> binding(new EffectBinding);
+        SmartPtr<MeshVertexBuffer> buffer(new MeshVertexBuffer);
+        buffer->SetSource(BinModelVertices(Rect(x0, 0, x0 + 32, 64, white, false)));
+        binding->AddSource(SmartPtr<VertexBuffer>(buffer.Get()));
+        binding->SetSource("", SmartPtr<IndexBuffer>(new NullIndexBuffer(PrimitiveTriangleList)));
+        binding->SetEffectSet(litSet);
+        lit.mesh->AddDrawItem(SmartPtr<EffectDrawer>(new EffectDrawer(binding, lit.mesh->GetTransformTable())));
+        return lit;
+    };
+    const float grey[3] = {0.5f, 0.5f, 0.5f};
+    const float green[3] = {0.0f, 1.0f, 0.0f};
+    Lit left = make(0, grey);
+    Lit right = make(32, grey);
+    // Each case draws first the geometry whose value the program was last
+    // sent, so a value wrongly taken as already there would show.
+    auto drawBoth = [&](Lit& first, Lit& second) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        first.mesh->Draw(Matrix4::Identity());
+        second.mesh->Draw(Matrix4::Identity());
+    };
+    auto near = [](std::array<uint8_t, 4> pixel, int r, int g, int b) {
+        return std::abs(pixel[0] - r) <= 2 && std::abs(pixel[1] - g) <= 2 && std::abs(pixel[2] - b) <= 2;
+    };
+    drawBoth(left, right);
+    EXPECT_TRUE(near(gl->ReadPixel(10, 30), 128, 128, 128));
+    EXPECT_TRUE(near(gl->ReadPixel(50, 30), 128, 128, 128)) << "the same value from another drawer";
+
+    right.table->SetVector("Ambience", ParameterVector3, green);
+    drawBoth(left, right);
+    EXPECT_TRUE(near(gl->ReadPixel(10, 30), 128, 128, 128));
+    EXPECT_TRUE(near(gl->ReadPixel(50, 30), 0, 255, 0)) << "a changed value";
+
+    ShaderManager& shaders = ShaderManager::GetInstance();
+    const int32_t number = EffectCache::GetInstance().GetEffect("model_lit", false, 0)->programNumber;
+    const ShaderProgram* program = shaders.FindProgram(number);
+    ASSERT_NE(program, nullptr);
+    shaders.UnbindProgram();
+    glUseProgram(program->program);
+    glUniform3f(glGetUniformLocation(program->program, "Ambience"), 1.0f, 0.0f, 0.0f);
+    glUseProgram(0);
+    drawBoth(right, left);
+    EXPECT_TRUE(near(gl->ReadPixel(10, 30), 128, 128, 128)) << "after a value was set behind the manager";
+    EXPECT_TRUE(near(gl->ReadPixel(50, 30), 0, 255, 0));
+
+    shaders.ReloadAll();
+    drawBoth(left, right);
+    EXPECT_TRUE(near(gl->ReadPixel(10, 30), 128, 128, 128)) << "after a reload";
+    EXPECT_TRUE(near(gl->ReadPixel(50, 30), 0, 255, 0));
+}
+
 } // namespace
 
 // A drawer keeps the attribute offsets it found until its vertex buffer's
