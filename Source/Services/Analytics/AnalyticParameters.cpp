@@ -9,6 +9,8 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <sstream>
 #include <string>
 
 namespace Pelvane
@@ -34,6 +36,18 @@ int32_t ReadMod(const TiXmlElement& element)
     int32_t value = 0;
     const auto result = std::from_chars(text, end, value);
     return result.ec == std::errc() && result.ptr == end ? value : 0;
+}
+
+// One compact writer, made once: making a writer costs more than writing a
+// small object. Events are delivered on the main thread only.
+Json::StreamWriter& CompactWriter()
+{
+    static const std::unique_ptr<Json::StreamWriter> writer = [] {
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
+    }();
+    return *writer;
 }
 
 } // namespace
@@ -131,11 +145,10 @@ AsciiString AnalyticParameter_Json::GetValue(const Event& event) const
         if (!value.IsEmpty())
             object[member->GetKey().CStr()] = value.CStr();
     }
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    std::string text = Json::writeString(writer, object);
-    text.push_back('\n');
-    return AsciiString(text.c_str());
+    std::ostringstream text;
+    CompactWriter().write(object, &text);
+    text << '\n';
+    return AsciiString(text.str().c_str());
 }
 
 // --- RegisteredVar
