@@ -98,7 +98,7 @@ void TollamerStatistics::AppendEvents(const Json::Value& events)
     if (!events.isArray() || events.empty())
         return;
     for (const auto& event : events)
-        if (event.isObject())
+        if (!event.isNull())
             Append(event);
     Commit();
 }

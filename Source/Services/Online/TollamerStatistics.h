@@ -46,7 +46,7 @@ public:
 
     // Appends {"ts": now, "eventId": number, "id": id} and saves.
     void AddEvent(const std::string& id, int number);
-    // Appends events (an array of event objects; others are skipped) and
+    // Appends events (an array; null entries are skipped) and
     // saves; used when a failed sync gives its parked events back.
     void AppendEvents(const Json::Value& events);
     // The queued events (an empty array when none).
