@@ -4,6 +4,7 @@
 #include "OnlineFixture.h"
 
 #include "Services/Online/TollamerDownloadManager.h"
+#include "support/ChildProcess.h"
 #include "support/OnlineServicePeer.h"
 
 #include <gtest/gtest.h>
@@ -330,6 +331,65 @@ TEST_F(DownloadManagerTest, AMappingNamingAPathOutsideTheFolderIsIgnored)
     EXPECT_FALSE(manager.IsStored("https://media.example/x"));
     EXPECT_FALSE(manager.IsStored("https://media.example/y"));
     EXPECT_EQ(ReadBytes(outside), "keep me");
+}
+
+// Runs are killed while they download payload after payload; the next
+// start keeps every payload a run reported, each whole, and nothing else.
+TEST_F(DownloadManagerTest, AKilledRunLeavesOnlyWholeFilesAndTheNextStartTidiesUp)
+{
+    constexpr int kCount = 12;
+    const auto payloadOf = [](int i) { return std::string(size_t(1) << 20, char('a' + i % 26)); };
+    for (int i = 1; i <= kCount; ++i)
+        peer->SetPayload("P" + std::to_string(i), payloadOf(i));
+    const std::string base = peer->MediaUrl("");
+    const std::string mapping = (root / "shared" / TollamerDownloadManager::kFile).string();
+    using namespace std::chrono_literals;
+    for (int run = 0; run < 4; ++run)
+    {
+        SCOPED_TRACE("run " + std::to_string(run));
+        // The last run's manager saves its mapping as it goes.
+        downloads.reset();
+        std::filesystem::remove_all(mediaFolder);
+        std::filesystem::remove(mapping);
+        PelvaneTest::ChildProcess child;
+        const std::string errors = (root / "run.err").string();
+        ASSERT_TRUE(child.Start({DOWNLOAD_RUN_PROGRAM, mediaFolder.string() + "/", mapping, base,
+                                 std::to_string(kCount)},
+                                errors));
+        std::vector<std::string> reported;
+        std::string line;
+        const size_t before = 1 + (run * 5) % 9;
+        while (reported.size() < before)
+        {
+            ASSERT_TRUE(child.ReadLine(line, 120s)) << ReadBytes(errors);
+            reported.push_back(line.substr(7));
+        }
+        ASSERT_TRUE(child.Signal(SIGKILL));
+        while (child.ReadLine(line, 120s))
+            if (line != "done")
+                reported.push_back(line.substr(7));
+        const int status = child.Wait(120s);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+
+        TollamerDownloadManager& next = Restart();
+        for (const std::string& name : reported)
+            EXPECT_TRUE(next.IsStored(peer->MediaUrl(name))) << name;
+        for (const std::string& file : FolderNames())
+        {
+            EXPECT_EQ(file.find(TollamerDownloadManager::kPartSuffix), std::string::npos) << file;
+            bool named = false;
+            for (int i = 1; i <= kCount; ++i)
+            {
+                const std::string url = peer->MediaUrl("P" + std::to_string(i));
+                if (TollamerDownloadManager::FileName(url) == file && next.IsStored(url))
+                {
+                    named = true;
+                    EXPECT_EQ(ReadBytes(mediaFolder / file), payloadOf(i)) << file;
+                }
+            }
+            EXPECT_TRUE(named) << file << " is named by no stored URL";
+        }
+    }
 }
 
 } // namespace
