@@ -74,6 +74,20 @@ TollamerDownloadManager::~TollamerDownloadManager()
     Save();
 }
 
+std::unique_ptr<TollamerDownloadManager> TollamerDownloadManager::Open(const std::string& sharedFolder)
+{
+    std::string folder;
+    if (!GetCacheMediaFolder(folder))
+    {
+        PELVANE_LOG_WARNING("Media downloads: no cache root is mounted; nothing is downloaded");
+        return nullptr;
+    }
+    auto manager = std::make_unique<TollamerDownloadManager>(folder, sharedFolder.empty() ? std::string()
+                                                                                          : sharedFolder + kFile);
+    manager->Load();
+    return manager;
+}
+
 bool TollamerDownloadManager::GetCacheMediaFolder(std::string& out)
 {
     const auto* cache =

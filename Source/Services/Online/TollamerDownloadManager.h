@@ -29,6 +29,7 @@
 
 #include "Core/AsciiString.h"
 #include "Core/Delegate.h"
+#include "Network/HttpClient.h"
 
 #include <cstdint>
 #include <functional>
@@ -41,9 +42,6 @@
 namespace Pelvane
 {
 
-class HttpClient;
-class HttpRequest;
-class HttpResponse;
 class TollamerDocument;
 
 class TollamerDownloadManager
@@ -75,6 +73,10 @@ public:
     TollamerDownloadManager(const TollamerDownloadManager&) = delete;
     TollamerDownloadManager& operator=(const TollamerDownloadManager&) = delete;
 
+    // The manager of the game: over "media/" of the cache root, its mapping in
+    // sharedFolder (empty: kept in memory), loaded. Null when no cache root
+    // is mounted.
+    static std::unique_ptr<TollamerDownloadManager> Open(const std::string& sharedFolder);
     // "media/" of the file system mounted as "rootCache", made when missing;
     // false when none is mounted or the folder cannot be made.
     static bool GetCacheMediaFolder(std::string& out);

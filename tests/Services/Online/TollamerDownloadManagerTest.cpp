@@ -254,6 +254,7 @@ TEST_F(DownloadManagerTest, HostilePayloadsLeaveNothingAndTheSecondFailureDropsT
         next.Request(url, later.Callback());
         ASSERT_TRUE(PumpIdle([&] { return !later.paths.empty(); }));
         EXPECT_EQ(ReadBytes(later.paths[0]), "fine now");
+        downloads.reset();
         std::filesystem::remove_all(mediaFolder);
         std::filesystem::remove(root / "shared" / TollamerDownloadManager::kFile);
     }
@@ -331,6 +332,29 @@ TEST_F(DownloadManagerTest, AMappingNamingAPathOutsideTheFolderIsIgnored)
     EXPECT_FALSE(manager.IsStored("https://media.example/x"));
     EXPECT_FALSE(manager.IsStored("https://media.example/y"));
     EXPECT_EQ(ReadBytes(outside), "keep me");
+}
+
+TEST_F(DownloadManagerTest, TheGameManagerKeepsItsFilesInTheCacheRootAndItsMappingInTheSharedFolder)
+{
+    EXPECT_EQ(TollamerDownloadManager::Open((root / "shared").string() + "/"), nullptr) << "no cache root yet";
+    auto* cacheMount = new Pelvane::NativeFileSystem;
+    cacheMount->SetRoot((root / "cache").c_str(), false);
+    Pelvane::FileSystemRegistry::GetInstance().Mount(cacheMount, Pelvane::HashString("rootCache", 9), 100);
+    peer->SetPayload("M1", "bytes");
+    {
+        std::unique_ptr<TollamerDownloadManager> manager =
+            TollamerDownloadManager::Open((root / "shared").string() + "/");
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(manager->GetMediaFolder(), mediaFolder.string() + "/");
+        downloads = std::move(manager);
+        Heard heard;
+        downloads->Request(peer->MediaUrl("M1"), heard.Callback());
+        ASSERT_TRUE(PumpIdle([&] { return !heard.paths.empty(); }));
+        EXPECT_EQ(heard.paths[0], (mediaFolder / TollamerDownloadManager::FileName(peer->MediaUrl("M1"))).string());
+        downloads.reset();
+    }
+    EXPECT_TRUE(std::filesystem::exists(root / "shared" / TollamerDownloadManager::kFile));
+    Pelvane::FileSystemRegistry::GetInstance().Unmount(cacheMount);
 }
 
 // Runs are killed while they download payload after payload; the next
