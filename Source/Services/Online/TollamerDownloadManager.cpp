@@ -71,7 +71,10 @@ TollamerDownloadManager::~TollamerDownloadManager()
     client.reset();
     current = nullptr;
     pending.clear();
-    Save();
+    // A manager that never read the mapping must not write an empty one
+    // over it.
+    if (loaded)
+        Save();
 }
 
 std::unique_ptr<TollamerDownloadManager> TollamerDownloadManager::Open(const std::string& sharedFolder)
@@ -185,6 +188,7 @@ std::string TollamerDownloadManager::GetStoredPath(const std::string& url) const
 
 void TollamerDownloadManager::Load()
 {
+    loaded = true;
     completed.clear();
     bool dropped = false;
     const Json::Value& items = document->GetData()[kItems];

@@ -68,7 +68,8 @@ public:
     // kept in memory only); client: the transfer client (null: a new one).
     TollamerDownloadManager(std::string mediaFolder, std::string mappingPath,
                             std::unique_ptr<HttpClient> client = nullptr);
-    // Cancels what is in flight (no callback runs) and saves the mapping.
+    // Cancels what is in flight (no callback runs) and saves the mapping
+    // (when it was loaded).
     ~TollamerDownloadManager();
     TollamerDownloadManager(const TollamerDownloadManager&) = delete;
     TollamerDownloadManager& operator=(const TollamerDownloadManager&) = delete;
@@ -143,6 +144,7 @@ private:
     std::map<std::string, Stored> completed;
     uint64_t nextTicket = 1;
     bool fileBoundLogged = false;
+    bool loaded = false;
 };
 
 } // namespace Pelvane
