@@ -385,6 +385,14 @@ void OnlineServicePeer::SetPayload(const std::string& name, const std::string& b
     payloads[name] = MediaPayload{bytes, kind};
 }
 
+std::string OnlineServicePeer::PngHeaderOverGarbage(size_t size)
+{
+    std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (size_t i = 0; i < size; ++i)
+        bytes += static_cast<char>((i * 131 + 17) & 0xff);
+    return bytes;
+}
+
 std::string OnlineServicePeer::MediaUrl(const std::string& name) const
 {
     return "http://127.0.0.1:" + std::to_string(port) + "/media/" + name;

@@ -45,6 +45,9 @@
 // clock, which grows with every change the peer makes (an applied sync that
 // changed something, a registration, a new account, new product data).
 //
+// Media. GET "/media/NAME" serves the payload the test set under NAME
+// (SetPayload), sound or hostile; the GETs are counted by name.
+//
 // State (accounts, wallets, achievements, applied keys, product data, the
 // clock) is kept in "peer-state.json" in the folder after every change: a
 // new peer on the same folder carries on where the last one stopped.
@@ -170,6 +173,9 @@ public:
         Truncated, // the length of the bytes announced, half of them sent, then closed
     };
     void SetPayload(const std::string& name, const std::string& bytes, Payload kind = Payload::Serve);
+    // A PNG's signature and the start of an IHDR chunk, then size bytes of
+    // garbage: a payload that looks like a picture and is none.
+    static std::string PngHeaderOverGarbage(size_t size);
     // "http://127.0.0.1:<port>/media/<name>".
     std::string MediaUrl(const std::string& name) const;
     // GETs of /media/NAME received (whatever the answer).

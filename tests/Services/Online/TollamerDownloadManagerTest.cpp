@@ -133,7 +133,9 @@ TEST(DownloadUrls, OnlyHttpsOrLoopbackHttpWithinTheLength)
 
 TEST_F(DownloadManagerTest, OneGetCallsEveryRequesterAndTheNextRunCallsBackFromTheMapping)
 {
-    peer->SetPayload("M1", "first payload");
+    // Binary bytes with zeros are kept as they came; nothing looks inside.
+    const std::string picture = OnlineServicePeer::PngHeaderOverGarbage(5000);
+    peer->SetPayload("M1", picture);
     peer->SetPayload("m1", "second payload");
     TollamerDownloadManager& manager = Restart();
     Heard first, second, lower;
@@ -149,7 +151,7 @@ TEST_F(DownloadManagerTest, OneGetCallsEveryRequesterAndTheNextRunCallsBackFromT
     EXPECT_EQ(second.paths, std::vector<std::string>{path});
     ASSERT_EQ(lower.paths.size(), 1u);
     EXPECT_NE(lower.paths[0], path);
-    EXPECT_EQ(ReadBytes(path), "first payload");
+    EXPECT_EQ(ReadBytes(path), picture);
     EXPECT_EQ(ReadBytes(lower.paths[0]), "second payload");
     EXPECT_EQ(peer->GetMediaCount("M1"), 1);
     EXPECT_EQ(FolderNames().size(), 2u) << "no .part left";
