@@ -112,6 +112,9 @@ bool OnlineServicePeer::Listen(int wantedPort)
     };
     server->Post(kSyncPath, handler);
     server->Post(kShortSyncPath, handler);
+    server->Get(R"(/media/([A-Za-z0-9._-]+))", [this](const httplib::Request& request, httplib::Response& response) {
+        HandleMedia(request, response);
+    });
     if (wantedPort == 0)
         port = server->bind_to_any_port("127.0.0.1");
     else if (!server->bind_to_port("127.0.0.1", wantedPort))
@@ -374,6 +377,89 @@ void OnlineServicePeer::Handle(const httplib::Request& request, httplib::Respons
         return;
     }
     response.set_content(answer.body, "text/plain");
+}
+
+void OnlineServicePeer::SetPayload(const std::string& name, const std::string& bytes, Payload kind)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    payloads[name] = MediaPayload{bytes, kind};
+}
+
+std::string OnlineServicePeer::PngHeaderOverGarbage(size_t size)
+{
+    std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (size_t i = 0; i < size; ++i)
+        bytes += static_cast<char>((i * 131 + 17) & 0xff);
+    return bytes;
+}
+
+std::string OnlineServicePeer::MediaUrl(const std::string& name) const
+{
+    return "http://127.0.0.1:" + std::to_string(port) + "/media/" + name;
+}
+
+int OnlineServicePeer::GetMediaCount(const std::string& name) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = mediaGets.find(name);
+    return found == mediaGets.end() ? 0 : found->second;
+}
+
+int OnlineServicePeer::GetMediaCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    int total = 0;
+    for (const auto& [name, count] : mediaGets)
+        total += count;
+    return total;
+}
+
+void OnlineServicePeer::HandleMedia(const httplib::Request& request, httplib::Response& response)
+{
+    const std::string name = request.matches.size() > 1 ? std::string(request.matches[1]) : std::string();
+    std::unique_lock<std::mutex> lock(mutex);
+    ++mediaGets[name];
+    Changed();
+    const auto found = payloads.find(name);
+    if (found == payloads.end() || found->second.kind == Payload::NotFound)
+    {
+        response.status = 404;
+        response.set_content("not found", "text/plain");
+        return;
+    }
+    const MediaPayload payload = found->second;
+    switch (payload.kind)
+    {
+    case Payload::Http500:
+        response.status = 500;
+        response.set_content("internal error", "text/plain");
+        return;
+    case Payload::Slow:
+    case Payload::Truncated:
+    {
+        if (payload.kind == Payload::Slow)
+        {
+            const uint64_t seen = releases;
+            released.wait_for(lock, std::chrono::milliseconds(kSlowMilliseconds),
+                              [&] { return stopping || releases != seen; });
+        }
+        const std::string part =
+            payload.kind == Payload::Slow ? std::string() : payload.bytes.substr(0, payload.bytes.size() / 2);
+        response.status = 200;
+        response.set_content_provider(std::max<size_t>(payload.bytes.size(), 1), "application/octet-stream",
+                                      [part](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset > 0 || part.empty())
+                                              return false;
+                                          sink.write(part.data(), part.size());
+                                          return true;
+                                      });
+        return;
+    }
+    default:
+        response.status = 200;
+        response.set_content(payload.bytes, "application/octet-stream");
+        return;
+    }
 }
 
 OnlineServicePeer::Answer OnlineServicePeer::Process(const std::string& formBody)

@@ -45,6 +45,9 @@
 // clock, which grows with every change the peer makes (an applied sync that
 // changed something, a registration, a new account, new product data).
 //
+// Media. GET "/media/NAME" serves the payload the test set under NAME
+// (SetPayload), sound or hostile; the GETs are counted by name.
+//
 // State (accounts, wallets, achievements, applied keys, product data, the
 // clock) is kept in "peer-state.json" in the folder after every change: a
 // new peer on the same folder carries on where the last one stopped.
@@ -159,6 +162,26 @@ public:
     int TimesAppliedToGuest(const std::string& deviceId, const std::string& syncKey) const;
     int64_t GetServerTime() const;
 
+    // Payloads served at "GET /media/NAME" (NAME: letters, digits, '.', '-',
+    // '_'), each answered as its kind says. Unknown names answer 404.
+    enum class Payload
+    {
+        Serve,     // the bytes, status 200
+        NotFound,  // status 404
+        Http500,   // status 500
+        Slow,      // held like Mode::Slow, then closed without a body
+        Truncated, // the length of the bytes announced, half of them sent, then closed
+    };
+    void SetPayload(const std::string& name, const std::string& bytes, Payload kind = Payload::Serve);
+    // A PNG's signature and the start of an IHDR chunk, then size bytes of
+    // garbage: a payload that looks like a picture and is none.
+    static std::string PngHeaderOverGarbage(size_t size);
+    // "http://127.0.0.1:<port>/media/<name>".
+    std::string MediaUrl(const std::string& name) const;
+    // GETs of /media/NAME received (whatever the answer).
+    int GetMediaCount(const std::string& name) const;
+    int GetMediaCount() const;
+
     // Every decoded request, in order; bodies that did not decode are
     // answered 400 and only counted.
     std::vector<Json::Value> GetRequests() const;
@@ -192,7 +215,14 @@ private:
         bool hold = false;
     };
 
+    struct MediaPayload
+    {
+        std::string bytes;
+        Payload kind = Payload::Serve;
+    };
+
     bool Listen(int wantedPort);
+    void HandleMedia(const httplib::Request& request, httplib::Response& response);
     void Handle(const httplib::Request& request, httplib::Response& response);
     Answer Process(const std::string& formBody);
     // Identifies the account, applies what the request carries when commit
@@ -240,6 +270,8 @@ private:
     Json::Value product;
     std::vector<Json::Value> requests;
     int undecodable = 0;
+    std::map<std::string, MediaPayload> payloads;
+    std::map<std::string, int> mediaGets;
 };
 
 } // namespace PelvaneTest

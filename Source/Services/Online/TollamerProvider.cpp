@@ -20,6 +20,7 @@
 #include "Services/Online/OnlineFolders.h"
 #include "Services/Online/TollamerAccount.h"
 #include "Services/Online/TollamerMediaSide.h"
+#include "Services/Online/TollamerStatistics.h"
 #include "Services/Social/IPurchaseStore.h"
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Store/ProductCatalogue.h"
@@ -293,13 +294,19 @@ void TollamerProvider::Shutdown()
     pendingAccount = nullptr;
     pendingCallback = SocialResultCallback();
     for (auto* document : {&device, &catalogue, &categories, &currencies, &productSettings, &media,
-                           &paymentProviders, &leaderboards, &achievements, &statistics})
+                           &paymentProviders, &leaderboards, &achievements})
         document->reset();
+    TollamerStatistics::GetInstance().Close();
     SetLocalUser(nullptr);
     TollamerAccount::DestroyAll();
     ISocialNetworkProvider::Shutdown();
     if (instance == this)
         instance = nullptr;
+}
+
+TollamerDocument& TollamerProvider::Statistics()
+{
+    return TollamerStatistics::GetInstance().GetDocument();
 }
 
 void TollamerProvider::Connect()
@@ -341,8 +348,8 @@ void TollamerProvider::CreateDocuments()
         media = make(productFolder, "Media.json");
     if (!paymentProviders)
         paymentProviders = make(productFolder, "PaymentProviders.json");
-    if (!statistics)
-        statistics = make(sharedFolder, "statistics.json");
+    TollamerStatistics::GetInstance().Open(sharedFolder.empty() ? std::string()
+                                                                : sharedFolder + TollamerStatistics::kFile);
     // The leaderboard and achievement lists are read anew each time.
     for (auto [document, file] : {std::pair{&leaderboards, "Leaderboards.json"}, {&achievements, "Achievements.json"}})
     {

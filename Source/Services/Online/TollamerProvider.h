@@ -155,7 +155,7 @@ public:
     TollamerDocument& Leaderboards() { return *leaderboards; }
     TollamerDocument& Achievements() { return *achievements; }
     // The usage events queued for the next sync ("statistics.json", shared).
-    TollamerDocument& Statistics() { return *statistics; }
+    TollamerDocument& Statistics();
     const Json::Value& GetState() const { return state; }
 
     SocialNetworkManager& GetManager() const { return manager; }
@@ -288,7 +288,6 @@ private:
     std::unique_ptr<TollamerDocument> paymentProviders;
     std::unique_ptr<TollamerDocument> leaderboards;
     std::unique_ptr<TollamerDocument> achievements;
-    std::unique_ptr<TollamerDocument> statistics;
     ResultListener resultListener;
 
     // --- TollamerProviderAccounts.cpp

@@ -218,9 +218,8 @@ void TollamerProvider::BuildRequest(TollamerAccount& account, const std::string&
     for (const auto& [name, document] : productDocuments)
         out[name] = *document ? TimeAndVersion(**document) : Json::Value(Json::objectValue);
 
-    if (statistics)
     {
-        Json::Value events = statistics->GetData();
+        Json::Value events = Statistics().GetData();
         if (parked != nullptr)
             events[kStatistics] = (*parked)[kStatistics];
         out["statistics"] = std::move(events);

@@ -13,6 +13,7 @@
 #include "Services/Online/TollamerAccount.h"
 #include "Services/Online/TollamerAmounts.h"
 #include "Services/Online/TollamerJsonAccess.h"
+#include "Services/Online/TollamerStatistics.h"
 
 #include <algorithm>
 #include <charconv>
@@ -362,17 +363,7 @@ void TollamerProvider::AddDifferences(TollamerAccount& account, const Json::Valu
         target.document.Save();
     }
     const Json::Value& events = amounts[kStatistics][kEvents];
-    if (events.isArray() && !events.empty())
-    {
-        TollamerDocument& statisticsDocument = Statistics();
-        Json::Value& list = ObjectMember(statisticsDocument.GetData(), kStatistics)[kEvents];
-        if (!list.isArray())
-            list = Json::Value(Json::arrayValue);
-        for (const auto& event : events)
-            list.append(event);
-        statisticsDocument.MarkChanged(kStatistics);
-        statisticsDocument.Save();
-    }
+    TollamerStatistics::GetInstance().AppendEvents(events);
 }
 
 Json::Value TollamerProvider::TakeDifferences(TollamerAccount& account)

@@ -10,6 +10,7 @@
 #include "Core/Clock.h"
 #include "Services/Online/TollamerAccount.h"
 #include "Services/Online/TollamerProvider.h"
+#include "Services/Online/TollamerStatistics.h"
 #include "Services/Online/TollamerSyncCodec.h"
 #include "support/OnlineServicePeer.h"
 
@@ -17,6 +18,7 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -446,4 +448,53 @@ TEST_F(TollamerSyncTest, TheResultListenerHearsEveryReplyOnceAndBeforeItsCallbac
     provider->Connect();
     ASSERT_TRUE(PumpUntil([] { return !told.empty(); }));
     EXPECT_EQ(told, std::vector<std::string>{"sync 2 0"});
+}
+
+// Media reads queue one event each; an event added while a sync is in
+// flight goes with a later request, and a lost reply sends the parked
+// events again under their key.
+TEST_F(TollamerSyncTest, StatisticsEventsTravelOnceWithTheRightRequest)
+{
+    StartProvider();
+    ASSERT_EQ(SyncAndWait(), std::make_pair(0, 0));
+    const auto ids = [](const Json::Value& request) {
+        std::vector<std::string> out;
+        for (const auto& event : request["statistics"]["statistics"]["events"])
+            out.push_back(event["id"].asString());
+        return out;
+    };
+    TollamerStatistics& statistics = TollamerStatistics::GetInstance();
+    statistics.AddEvent("MEDIA_M1", TollamerStatistics::kMediaRead);
+    statistics.AddEvent("MEDIA_M1", TollamerStatistics::kMediaRead);
+
+    const size_t before = peer->GetRequestCount();
+    peer->SetMode(OnlineServicePeer::Mode::Slow, 1);
+    Heard held;
+    provider->Sync(held.Callback());
+    ASSERT_TRUE(PumpUntil([&] { return peer->GetRequestCount() == before + 1; }));
+    statistics.AddEvent("MEDIA_M2", TollamerStatistics::kMediaRead);
+    peer->ReleaseHeld();
+    ASSERT_TRUE(PumpUntil([&] { return held.calls > 0; }));
+    EXPECT_NE(held.result, 0);
+
+    ASSERT_EQ(SyncAndWait(), std::make_pair(0, 0));
+    ASSERT_EQ(SyncAndWait(), std::make_pair(0, 0));
+    const std::vector<Json::Value> requests = peer->GetRequests();
+    const Json::Value& heldRequest = requests[before];
+    EXPECT_EQ(ids(heldRequest), (std::vector<std::string>{"MEDIA_M1", "MEDIA_M1"}));
+    int resent = 0, m2 = 0;
+    for (size_t i = before + 1; i < requests.size(); ++i)
+    {
+        const std::vector<std::string> carried = ids(requests[i]);
+        if (requests[i]["syncKey"] == heldRequest["syncKey"])
+        {
+            ++resent;
+            EXPECT_EQ(carried, ids(heldRequest));
+        }
+        else
+            m2 += static_cast<int>(std::count(carried.begin(), carried.end(), "MEDIA_M2"));
+    }
+    EXPECT_EQ(resent, 1);
+    EXPECT_EQ(m2, 1);
+    EXPECT_TRUE(statistics.GetEvents().empty());
 }
