@@ -4,8 +4,9 @@ set(PELVANE_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # g++ 12's optimiser reports overflows inside its own string and vector
   # code that cannot happen (false positives whenever it inlines them: the
-  # lightly optimised ThreadSanitizer build meets them in std::string's +).
-  list(APPEND PELVANE_WARNINGS -Wno-restrict -Wno-stringop-overflow -Wno-array-bounds)
+  # lightly optimised ThreadSanitizer build meets them in std::string's +,
+  # as overflows and as over-reads).
+  list(APPEND PELVANE_WARNINGS -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds)
 endif()
 if(PELVANE_WERROR)
   list(APPEND PELVANE_WARNINGS -Werror)
