@@ -33,4 +33,26 @@ bool IsLoopbackHost(std::string_view host)
     return parts == 4 && first127;
 }
 
+bool GetUrlHost(const std::string& url, size_t authorityStart, std::string& host)
+{
+    host.clear();
+    if (authorityStart > url.size())
+        return false;
+    const size_t end = url.find_first_of("/?#", authorityStart);
+    const std::string authority =
+        url.substr(authorityStart, end == std::string::npos ? std::string::npos : end - authorityStart);
+    if (authority.find('@') != std::string::npos)
+        return false;
+    if (!authority.empty() && authority.front() == '[')
+    {
+        const size_t close = authority.find(']');
+        if (close == std::string::npos)
+            return false;
+        host = authority.substr(0, close + 1);
+    }
+    else
+        host = authority.substr(0, authority.find(':'));
+    return true;
+}
+
 } // namespace Pelvane

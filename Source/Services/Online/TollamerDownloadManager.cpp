@@ -149,21 +149,8 @@ bool TollamerDownloadManager::IsAcceptedUrl(const std::string& url)
         start = 7;
     else
         return false;
-    const size_t end = url.find_first_of("/?#", start);
-    const std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (authority.empty() || authority.find('@') != std::string::npos)
-        return false;
     std::string host;
-    if (authority.front() == '[')
-    {
-        const size_t close = authority.find(']');
-        if (close == std::string::npos)
-            return false;
-        host = authority.substr(0, close + 1);
-    }
-    else
-        host = authority.substr(0, authority.find(':'));
-    if (host.empty())
+    if (!GetUrlHost(url, start, host) || host.empty())
         return false;
     return secure || IsLoopbackHost(host);
 }

@@ -127,23 +127,9 @@ bool RemoteConfigSettings::IsAllowedServerUrl(const std::string& url)
         return url.size() > 8;
     if (!StartsWith(url, "http://"))
         return false;
-    // The host: up to the port, the path or the end. User information is
-    // refused outright, so "http://127.0.0.1@elsewhere/" cannot pass.
-    const std::string rest = url.substr(7);
-    const size_t end = rest.find_first_of("/?#");
-    const std::string authority = rest.substr(0, end);
-    if (authority.find('@') != std::string::npos)
-        return false;
     std::string host;
-    if (!authority.empty() && authority[0] == '[')
-    {
-        const size_t close = authority.find(']');
-        if (close == std::string::npos)
-            return false;
-        host = authority.substr(0, close + 1);
-    }
-    else
-        host = authority.substr(0, authority.find(':'));
+    if (!GetUrlHost(url, 7, host))
+        return false;
     return IsLoopbackHost(host);
 }
 
