@@ -81,6 +81,19 @@ void CountsFromJson(const Json::Value& in, std::map<std::string, int64_t>& out)
     }
 }
 
+// Announces a body of announced bytes, sends only part of it (nothing for an
+// empty part) and closes the connection: a reply cut short or held.
+void SendCutShort(httplib::Response& response, size_t announced, std::string part, const char* contentType)
+{
+    response.set_content_provider(std::max<size_t>(announced, 1), contentType,
+                                  [part = std::move(part)](size_t offset, size_t, httplib::DataSink& sink) {
+                                      if (offset > 0 || part.empty())
+                                          return false;
+                                      sink.write(part.data(), part.size());
+                                      return true;
+                                  });
+}
+
 } // namespace
 
 OnlineServicePeer::OnlineServicePeer(const std::string& stateFolder, const std::string& key, const std::string& iv)
@@ -367,13 +380,7 @@ void OnlineServicePeer::Handle(const httplib::Request& request, httplib::Respons
         // The length of the whole body is announced; only its first half (or,
         // for a held request, nothing) follows before the connection closes.
         const std::string part = answer.hold ? std::string() : answer.body.substr(0, answer.body.size() / 2);
-        response.set_content_provider(std::max<size_t>(answer.body.size(), 1), "text/plain",
-                                      [part](size_t offset, size_t, httplib::DataSink& sink) {
-                                          if (offset > 0 || part.empty())
-                                              return false;
-                                          sink.write(part.data(), part.size());
-                                          return true;
-                                      });
+        SendCutShort(response, answer.body.size(), part, "text/plain");
         return;
     }
     response.set_content(answer.body, "text/plain");
@@ -446,13 +453,7 @@ void OnlineServicePeer::HandleMedia(const httplib::Request& request, httplib::Re
         const std::string part =
             payload.kind == Payload::Slow ? std::string() : payload.bytes.substr(0, payload.bytes.size() / 2);
         response.status = 200;
-        response.set_content_provider(std::max<size_t>(payload.bytes.size(), 1), "application/octet-stream",
-                                      [part](size_t offset, size_t, httplib::DataSink& sink) {
-                                          if (offset > 0 || part.empty())
-                                              return false;
-                                          sink.write(part.data(), part.size());
-                                          return true;
-                                      });
+        SendCutShort(response, payload.bytes.size(), part, "application/octet-stream");
         return;
     }
     default:
