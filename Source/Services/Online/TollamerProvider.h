@@ -144,6 +144,10 @@ public:
     // The process-wide media side (news, campaigns, interstitials, media and
     // downloads); a part that does nothing until those are built.
     TollamerMediaSide& GetMediaSide() { return *mediaSide; }
+    // While the services are offline (the update check's levels 2 and 3) no
+    // sync and no download is sent: sync callbacks hear (2, 0).
+    void SetServicesOnline(bool online);
+    bool AreServicesOnline() const { return servicesOnline; }
 
     TollamerDocument& Device() { return *device; }
     TollamerDocument& Catalogue() { return *catalogue; }
@@ -277,6 +281,7 @@ private:
     std::string productFolder;
     std::unique_ptr<TollamerMediaSide> mediaSide;
     std::unique_ptr<HttpClient> httpClient;
+    bool servicesOnline = true;
     Json::Value state;
 
     std::unique_ptr<TollamerDocument> device;

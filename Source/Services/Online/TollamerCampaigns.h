@@ -1,0 +1,108 @@
+// The online service's campaigns: which of the downloaded media items reach
+// this player. Each campaign names its media ids and filters on dates,
+// status, membership, the build (free or paid, SD or HD) and lists of games,
+// markets, platforms, languages and countries. Every ready item that an
+// active campaign takes goes to its outlet: text news to the news feed,
+// videos to the social manager's video callback, interstitial images to the
+// interstitials.
+//
+// A server list is read up to kMaxCampaigns campaigns and kMaxMediaIds ids
+// per campaign. Owned by the provider's media side; main thread only.
+#pragma once
+
+#include "Core/AsciiString.h"
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Pelvane
+{
+
+class TollamerInterstitials;
+class TollamerMediaItem;
+class TollamerNewsFeed;
+class TollamerProvider;
+
+class TollamerCampaign
+{
+public:
+    // Stores the definition; when "media"/"Exempt" is an array (or absent)
+    // the media ids are read again and the filters decide whether it runs.
+    void Update(const Json::Value& definition, TollamerProvider& provider, int64_t now);
+    // Takes item when its id is one of the campaign's (and hands it to its
+    // outlet); false otherwise.
+    bool Offer(TollamerMediaItem* item, TollamerProvider& provider, TollamerNewsFeed* feed,
+               TollamerInterstitials* interstitials);
+    // Lets go of an item that is leaving the media list.
+    void Forget(TollamerMediaItem* item);
+
+    bool IsActive() const { return active; }
+    const std::vector<AsciiString>& GetMediaIds() const { return mediaIds; }
+
+    // A list filter {"Default": "include"|"exclude", "Exempt": [texts]}
+    // applied to value (null filter: passes).
+    static bool PassesListFilter(const Json::Value& filter, const char* value);
+
+private:
+    bool EvaluateFilters(TollamerProvider& provider, int64_t now) const;
+
+    Json::Value definition;
+    std::map<AsciiString, TollamerMediaItem*> media;
+    std::vector<AsciiString> mediaIds;
+    bool active = false;
+};
+
+class TollamerCampaigns
+{
+public:
+    static constexpr size_t kMaxCampaigns = 64;
+    static constexpr size_t kMaxMediaIds = 256;
+
+    // Seconds since 1970.
+    using Clock = std::function<int64_t()>;
+
+    // feed and interstitials may be null (no news, no interstitials).
+    TollamerCampaigns(TollamerProvider& provider, TollamerNewsFeed* feed, TollamerInterstitials* interstitials);
+    ~TollamerCampaigns();
+    TollamerCampaigns(const TollamerCampaigns&) = delete;
+    TollamerCampaigns& operator=(const TollamerCampaigns&) = delete;
+
+    // A section with "lastSyncedServerTime" and "campaigns" (a reply's media
+    // section), or the stored media document (campaigns under
+    // "media"/"campaigns").
+    void Apply(const Json::Value& section);
+    // The feed and the interstitials are emptied, the game hears (1, null),
+    // and every ready item is offered again.
+    void Refresh();
+    // An item's payload is stored.
+    void OnMediaReady(TollamerMediaItem* item);
+    // Whether an active campaign (in id order) took item.
+    bool OfferToCampaigns(TollamerMediaItem* item);
+    // An item leaving the media list: no campaign or list keeps it.
+    void Forget(TollamerMediaItem* item);
+
+    void SetClock(Clock clock);
+    const std::map<AsciiString, std::unique_ptr<TollamerCampaign>>& GetCampaigns() const { return campaigns; }
+    const std::list<TollamerMediaItem*>& GetWaiting() const { return waiting; }
+    const std::list<TollamerMediaItem*>& GetReady() const { return ready; }
+
+private:
+    int64_t Now() const;
+
+    TollamerProvider& provider;
+    TollamerNewsFeed* feed;
+    TollamerInterstitials* interstitials;
+    Clock clock;
+    std::map<AsciiString, std::unique_ptr<TollamerCampaign>> campaigns;
+    std::list<TollamerMediaItem*> waiting;
+    std::list<TollamerMediaItem*> ready;
+    uint32_t lastSyncedServerTime = 0;
+};
+
+} // namespace Pelvane
