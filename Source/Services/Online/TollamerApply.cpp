@@ -260,13 +260,13 @@ void TollamerProvider::ApplyServerData(TollamerAccount* account, const Json::Val
             if (!mediaItems.isNull())
             {
                 ObjectMember(data, "media")["items"] = mediaItems;
-                mediaSide->ApplyMedia(mediaItems);
+                mediaSide->ApplyMedia(mediaSection);
             }
             const Json::Value& campaigns = Member(mediaSection, "campaigns");
             if (!campaigns.isNull())
             {
                 ObjectMember(data, "media")["campaigns"] = campaigns;
-                mediaSide->ApplyCampaigns(campaigns);
+                mediaSide->ApplyCampaigns(mediaSection);
             }
             mediaSide->RefreshCampaigns();
             media->Save();

@@ -218,7 +218,7 @@ TollamerProvider* TollamerProvider::GetInstance()
 // --- Construction and life cycle
 
 TollamerProvider::TollamerProvider(SocialNetworkManager& m, NamedValueStore& v, ProductCatalogue& c)
-    : manager(m), values(v), productCatalogue(c), mediaSide(std::make_unique<TollamerMediaSide>()),
+    : manager(m), values(v), productCatalogue(c), mediaSide(std::make_unique<TollamerMediaSide>(*this)),
       httpClient(HttpClient::Create()), state(Json::nullValue)
 {
 }
@@ -262,7 +262,7 @@ void TollamerProvider::Initialise()
         SetSupportsFeature(feature, true);
 
     ReadStateFile();
-    mediaSide->Load(media->GetData());
+    mediaSide->Load(media->GetData(), sharedFolder, language);
     ApplyOfflineData();
     if (!productCatalogue.IsProductInfoReady())
     {
@@ -282,6 +282,21 @@ void TollamerProvider::Update()
         httpClient->Update();
     UpdateSync();
     mediaSide->Update();
+}
+
+TollamerInterstitials* TollamerProvider::GetInterstitials() const
+{
+    return mediaSide->GetInterstitials();
+}
+
+TollamerNewsFeed* TollamerProvider::GetNewsFeed() const
+{
+    return mediaSide->GetNewsFeed();
+}
+
+void TollamerProvider::SetServicesOnline(bool online)
+{
+    servicesOnline = online;
 }
 
 void TollamerProvider::Shutdown()

@@ -55,6 +55,7 @@ class ProductCatalogue;
 class SocialNetworkManager;
 class TollamerAccount;
 class TollamerMediaSide;
+class TollamerNewsFeed;
 
 class TollamerProvider final : public ISocialNetworkProvider, public IInventoryProvider
 {
@@ -141,9 +142,11 @@ public:
     // Whether requests are in flight (the game waits for them before it
     // ends a run).
     bool HasPending() const;
-    // The process-wide media side (news, campaigns, interstitials, media and
-    // downloads); a part that does nothing until those are built.
+    // The media side (news, campaigns, interstitials, media and downloads).
     TollamerMediaSide& GetMediaSide() { return *mediaSide; }
+    TollamerInterstitials* GetInterstitials() const override;
+    // The news feed (null after Shutdown).
+    TollamerNewsFeed* GetNewsFeed() const;
     // While the services are offline (the update check's levels 2 and 3) no
     // sync and no download is sent: sync callbacks hear (2, 0).
     void SetServicesOnline(bool online);
