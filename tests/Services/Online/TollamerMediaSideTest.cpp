@@ -10,6 +10,7 @@
 #include "Services/Online/TollamerMediaManager.h"
 #include "Services/Online/TollamerMediaSide.h"
 #include "Services/Online/TollamerNewsFeed.h"
+#include "Services/Online/TollamerStatistics.h"
 #include "support/OnlineServicePeer.h"
 
 #include <gtest/gtest.h>
@@ -150,24 +151,53 @@ TEST_F(MediaSideTest, WithoutACacheRootTheListLoadsAndNothingDownloads)
     EXPECT_EQ(peer->GetMediaCount(), 0);
 }
 
-TEST_F(MediaSideTest, AFeedTheGameHoldsOutlivesTheShutdownEmpty)
+TEST_F(MediaSideTest, ACampaignsNewsReachesTheFeedAndAHeldFeedOutlivesTheShutdownEmpty)
 {
     MountCache();
-    peer->SetPayload("M1", "news");
+    peer->SetPayload("M1", "Fresh news");
+    Json::Value section = MediaSection({"M1"});
+    Json::Value campaign(Json::objectValue);
+    campaign["campaignId"] = "C1";
+    campaign["status"] = "published";
+    campaign["media"]["Exempt"].append("M1");
+    section["campaigns"].append(campaign);
+    Json::Value product(Json::objectValue);
+    product["media"] = section;
+    peer->SetProductData(product);
+
     StartProvider();
     Pelvane::SmartPtr<Pelvane::TollamerNewsFeed> held = provider->GetNewsFeed();
     ASSERT_NE(held.Get(), nullptr);
-    Json::Value section = MediaSection({"M1"});
-    section["lastSyncedServerTime"] = 10;
-    Side().ApplyMedia(section);
+    provider->SyncNow();
+    ASSERT_TRUE(PumpUntil([&] { return held->GetUnreadCount() == 1; }));
     Side().RefreshCampaigns();
-    ASSERT_TRUE(PumpUntil([&] { return !Find("M1")->localFile.IsEmpty(); }));
+    Side().RefreshCampaigns();
+    ASSERT_EQ(held->GetItems().size(), 1u);
+    ASSERT_NE(held->GetCurrent(), nullptr);
+    EXPECT_STREQ(held->GetCurrent()->GetText(), "Fresh news");
 
+    // Reading the post counts one read of its media item and queues it.
+    held->MarkCurrentRead();
+    EXPECT_EQ(held->GetUnreadCount(), 0);
+    EXPECT_EQ(Find("M1")->readCount, 1);
+    const Json::Value& events = Pelvane::TollamerStatistics::GetInstance().GetEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["id"], "MEDIA_M1");
+
+    // The game still holds the feed when the provider goes: it stays, empty,
+    // and reaches no media item.
     StopProvider();
     EXPECT_TRUE(held->GetItems().empty());
     EXPECT_EQ(held->GetUnreadCount(), 0);
+    held->MarkCurrentRead();
     EXPECT_TRUE(held->AllRead());
     held = nullptr;
+
+    // The next run rebuilds the post from the stored files, read already.
+    StartProvider();
+    ASSERT_EQ(provider->GetNewsFeed()->GetItems().size(), 1u);
+    EXPECT_EQ(provider->GetNewsFeed()->GetUnreadCount(), 0);
+    EXPECT_EQ(peer->GetMediaCount("M1"), 1);
 }
 
 } // namespace
