@@ -5,7 +5,9 @@
 #include "OnlineFixture.h"
 
 #include "Core/SmartPtr.h"
+#include "Services/Online/TollamerCampaigns.h"
 #include "Services/Online/TollamerDownloadManager.h"
+#include "Services/Online/TollamerInterstitials.h"
 #include "Services/Online/TollamerMediaItem.h"
 #include "Services/Online/TollamerMediaManager.h"
 #include "Services/Online/TollamerMediaSide.h"
@@ -198,6 +200,40 @@ TEST_F(MediaSideTest, ACampaignsNewsReachesTheFeedAndAHeldFeedOutlivesTheShutdow
     ASSERT_EQ(provider->GetNewsFeed()->GetItems().size(), 1u);
     EXPECT_EQ(provider->GetNewsFeed()->GetUnreadCount(), 0);
     EXPECT_EQ(peer->GetMediaCount("M1"), 1);
+}
+
+TEST_F(MediaSideTest, AnInterstitialLeavingTheListIsForgottenEverywhere)
+{
+    MountCache();
+    peer->SetPayload("M2", OnlineServicePeer::PngHeaderOverGarbage(64));
+    StartProvider();
+    Json::Value section = MediaSection({"M2"});
+    section["lastSyncedServerTime"] = 10;
+    section["items"]["M2"]["contentType"] = "image";
+    section["items"]["M2"]["mediaType"] = "interstitial";
+    Json::Value campaign(Json::objectValue);
+    campaign["campaignId"] = "C1";
+    campaign["media"]["Exempt"].append("M2");
+    section["campaigns"].append(campaign);
+    Side().ApplyMedia(section);
+    Side().ApplyCampaigns(section);
+    Side().RefreshCampaigns();
+    Pelvane::TollamerInterstitials& interstitials = *provider->GetInterstitials();
+    ASSERT_TRUE(PumpUntil([&] { return interstitials.GetItems().size() == 1; }));
+    // The first choice is suppressed (counted as a read) but keeps the item chosen.
+    EXPECT_FALSE(interstitials.ShouldShow());
+    EXPECT_EQ(interstitials.GetChosen(), Find("M2"));
+
+    section["lastSyncedServerTime"] = 11;
+    section["items"] = Json::Value(Json::objectValue);
+    Side().ApplyMedia(section);
+    EXPECT_EQ(Find("M2"), nullptr);
+    EXPECT_TRUE(interstitials.GetItems().empty());
+    EXPECT_EQ(interstitials.GetChosen(), nullptr);
+    EXPECT_TRUE(Side().GetCampaigns()->GetReady().empty());
+    // A later refresh and shutdown reach nothing that is gone.
+    Side().RefreshCampaigns();
+    EXPECT_FALSE(interstitials.ShouldShow());
 }
 
 } // namespace
