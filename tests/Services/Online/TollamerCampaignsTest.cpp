@@ -379,6 +379,16 @@ TEST_F(TollamerCampaignsTest, ATextNewsItemBecomesAnUnreadPost)
     EXPECT_EQ(heard, (std::vector<Heard>{{0, feed.Get()}}));
     EXPECT_EQ(campaigns->GetReady(), std::list<TollamerMediaItem*>{item});
     EXPECT_TRUE(campaigns->GetWaiting().empty());
+
+    // Reading the post counts a read of its item; the rebuilt feed shows it
+    // read.
+    feed->MarkCurrentRead();
+    EXPECT_EQ(item->readCount, 1);
+    EXPECT_EQ(feed->GetUnreadCount(), 0);
+    campaigns->Refresh();
+    ASSERT_EQ(feed->GetItems().size(), 1u);
+    EXPECT_FALSE(feed->GetCurrent()->IsUnread());
+    EXPECT_EQ(feed->GetUnreadCount(), 0);
 }
 
 TEST_F(TollamerCampaignsTest, UnreadableNewsFilesMakeNoPost)
