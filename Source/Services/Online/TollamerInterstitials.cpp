@@ -92,6 +92,12 @@ void TollamerInterstitials::Show()
     ShowWhole(*background, SmartPtr<Texture>(item->image));
     ShowWhole(*closeButton, closeTexture);
     screen->SetEnabled(true);
+    // The game keeps the screen that holds the advert off while it has
+    // nothing to show (its other parts have switches of their own).
+    if (KestUI::Component* holder = screen->GetParent(); holder != nullptr && !holder->GetEnabledValue())
+    {
+        holder->SetEnabled(true);
+    }
 
     ++requestCount;
     item->MarkRead();
