@@ -109,6 +109,36 @@ TEST(TollamerInterstitialsChoiceTest, TheLeastReadForItsWeightIsChosenWithinItsR
     }
 }
 
+TEST(TollamerInterstitialsChoiceTest, ASuppressedItemIsSkippedAsAReadUntilItsReadsReachTheCount)
+{
+    struct Case
+    {
+        const char* what;
+        ItemFields item;
+        std::vector<bool> answers;
+        int32_t readsAfter;
+    };
+    const Case cases[] = {
+        {"suppressCount 1 skips once", {"M1", 0, 1, 0, 1}, {false, true, true}, 1},
+        {"suppressCount 2 skips twice", {"M1", 0, 1, 0, 2}, {false, false, true}, 2},
+        {"reads already past it show at once", {"M1", 3, 1, 0, 2}, {true, true}, 3},
+        {"a skip can end the item's reads", {"M1", 1, 1, 1, 3}, {false, false, false}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestItems made;
+        TollamerInterstitials ads(nullptr);
+        TollamerMediaItem* item = made.Make(c.item);
+        ads.AddItem(item);
+        std::vector<bool> answers;
+        for (size_t i = 0; i < c.answers.size(); ++i)
+            answers.push_back(ads.ShouldShow());
+        EXPECT_EQ(answers, c.answers);
+        EXPECT_EQ(item->readCount, c.readsAfter);
+    }
+}
+
 TEST(TollamerInterstitialsChoiceTest, AnIdIsListedOnceAndAnItemLeavingTheMediaListIsForgotten)
 {
     TestItems made;
@@ -183,7 +213,7 @@ namespace
 
 // A hidden GL context, the UI started with the game's project file over the
 // Data sources and the build's data folder (compiled screens, art), and the
-// "TLsupport" screen loaded disabled, as the game's start-up leaves it.
+// "TLsupport" screen shown.
 class TollamerInterstitialsScreenTest : public ::testing::Test
 {
 protected:
@@ -209,9 +239,7 @@ protected:
         KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
         ui.Shutdown();
         ASSERT_EQ(ui.StartUp("UserInterface/Kivastorel_SkuLayout.xml", "~iPad"), 0);
-        KestUI::Component* screen = ui.DisplayScreen("TLsupport");
-        ASSERT_NE(screen, nullptr);
-        screen->SetEnabled(false);
+        ASSERT_NE(ui.DisplayScreen("TLsupport"), nullptr);
         Pelvane::TollamerStatistics::GetInstance().Close();
     }
 
@@ -262,7 +290,7 @@ protected:
     static bool AdvertShown()
     {
         KestUI::Component* advert = Find(TollamerInterstitials::kScreen);
-        return advert != nullptr && advert->IsEnabled();
+        return advert != nullptr && advert->GetEnabledValue();
     }
 
     std::filesystem::path folder;
@@ -317,6 +345,12 @@ TEST_F(TollamerInterstitialsScreenTest, ShowPutsThePictureAndTheCrossInTheAdvert
     EXPECT_FALSE(close->GetDrawNinePatch());
     EXPECT_EQ(ads.GetRequestCount(), 2u) << "a shown advert counts as a second opportunity";
     EXPECT_FALSE(ads.TakeClosed());
+    // The read is counted and queued for the next sync once.
+    EXPECT_EQ(item->readCount, 1);
+    const Json::Value& events = Pelvane::TollamerStatistics::GetInstance().GetEvents();
+    ASSERT_EQ(events.size(), 1u) << events.toStyledString();
+    EXPECT_EQ(events[0]["id"].asString(), "MEDIA_M2");
+    EXPECT_EQ(events[0]["eventId"].asInt(), Pelvane::TollamerStatistics::kMediaRead);
 
     ads.Close();
     EXPECT_FALSE(AdvertShown());
@@ -353,6 +387,7 @@ TEST_F(TollamerInterstitialsScreenTest, APayloadThatIsNoPngWithinBoundsIsNeverSh
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        Pelvane::TollamerStatistics::GetInstance().Close();
         TollamerInterstitials ads(nullptr);
         TollamerMediaItem* bad = made.Make({"BAD"}, c.path);
         ads.AddItem(bad);
@@ -366,6 +401,7 @@ TEST_F(TollamerInterstitialsScreenTest, APayloadThatIsNoPngWithinBoundsIsNeverSh
         EXPECT_FALSE(AdvertShown());
         EXPECT_FALSE(bad->image);
         EXPECT_EQ(bad->readCount, 0);
+        EXPECT_EQ(Pelvane::TollamerStatistics::GetInstance().GetEvents().size(), 0u);
         EXPECT_EQ(ads.GetRequestCount(), 1u);
         EXPECT_TRUE(ads.IsRefused(bad));
 
