@@ -1,7 +1,8 @@
 // Campaigns: the filters that decide whether a campaign runs, the campaign
 // lists a server sends, the outlets of the items a campaign takes (news
 // posts, the video callback, interstitials), refreshing the feed, and the
-// feed outliving the campaigns and the media items.
+// feed outliving the campaigns and the media items, alone and through the
+// provider's syncs and shutdown.
 #include "Services/Online/OnlineFixture.h"
 
 #include "Core/PelvaneGame.h"
@@ -10,11 +11,14 @@
 #include "Services/Online/TollamerInterstitials.h"
 #include "Services/Online/TollamerMediaItem.h"
 #include "Services/Online/TollamerMediaManager.h"
+#include "Services/Online/TollamerMediaSide.h"
 #include "Services/Online/TollamerNewsFeed.h"
 #include "support/JsonText.h"
+#include "support/OnlineServicePeer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <list>
@@ -379,6 +383,16 @@ TEST_F(TollamerCampaignsTest, ATextNewsItemBecomesAnUnreadPost)
     EXPECT_EQ(heard, (std::vector<Heard>{{0, feed.Get()}}));
     EXPECT_EQ(campaigns->GetReady(), std::list<TollamerMediaItem*>{item});
     EXPECT_TRUE(campaigns->GetWaiting().empty());
+
+    // Reading the post counts a read of its item; the rebuilt feed shows it
+    // read.
+    feed->MarkCurrentRead();
+    EXPECT_EQ(item->readCount, 1);
+    EXPECT_EQ(feed->GetUnreadCount(), 0);
+    campaigns->Refresh();
+    ASSERT_EQ(feed->GetItems().size(), 1u);
+    EXPECT_FALSE(feed->GetCurrent()->IsUnread());
+    EXPECT_EQ(feed->GetUnreadCount(), 0);
 }
 
 TEST_F(TollamerCampaignsTest, UnreadableNewsFilesMakeNoPost)
@@ -559,6 +573,101 @@ TEST_F(TollamerCampaignsTest, TheGamesFeedOutlivesTheCampaignsAndTheMedia)
     game->MarkCurrentRead();
     EXPECT_EQ(game->GetUnreadCount(), 0);
     EXPECT_STREQ(game->GetCurrent()->GetText(), "kept");
+}
+
+// Through the provider: the peer's media and campaigns reach the feed with
+// each sync; the game holds the feed from (0, feed) and drops its reference
+// at each (1, null); two refreshes, then the provider's shutdown.
+class CampaignsThroughTheProviderTest : public OnlineFixture
+{
+protected:
+    void SetUp() override
+    {
+        OnlineFixture::SetUp();
+        peer = std::make_unique<PelvaneTest::OnlineServicePeer>((root / "peer").string(), kSyncKey, kSyncIv);
+        UseHost(peer->GetPort());
+        std::filesystem::create_directories(root / "cache");
+        cacheMount = new NativeFileSystem;
+        cacheMount->SetRoot((root / "cache").c_str(), false);
+        FileSystemRegistry::GetInstance().Mount(cacheMount, HashString("rootCache", 9), 100);
+    }
+
+    void TearDown() override
+    {
+        StopProvider();
+        held = nullptr;
+        peer.reset();
+        FileSystemRegistry::GetInstance().Unmount(cacheMount);
+        OnlineFixture::TearDown();
+    }
+
+public:
+    void OnNews(int code, TollamerNewsFeed* newsFeed)
+    {
+        heard.push_back({code, newsFeed});
+        held = newsFeed;
+    }
+
+protected:
+    // A media section with one news text and a campaign that releases it.
+    Json::Value Media() const
+    {
+        Json::Value section(Json::objectValue);
+        Json::Value& entry = section["items"]["N1"];
+        entry["contentType"] = "text";
+        entry["mediaType"] = "news";
+        entry["payloads"]["en"]["payloadLocation"] = peer->MediaUrl("N1");
+        entry["payloads"]["en"]["link"] = "";
+        Json::Value campaign;
+        campaign["campaignId"] = "C1";
+        campaign["status"] = "published";
+        campaign["media"]["Exempt"].append("N1");
+        section["campaigns"].append(campaign);
+        return section;
+    }
+
+    void SyncMedia()
+    {
+        Json::Value product(Json::objectValue);
+        product["media"] = Media();
+        peer->SetProductData(product);
+        const int before = provider->GetSyncRepliesSeen();
+        provider->SyncNow();
+        ASSERT_TRUE(PumpUntil([&] { return provider->GetSyncRepliesSeen() > before; }));
+    }
+
+    std::unique_ptr<PelvaneTest::OnlineServicePeer> peer;
+    NativeFileSystem* cacheMount = nullptr;
+    SmartPtr<TollamerNewsFeed> held;
+    std::vector<Heard> heard;
+};
+
+TEST_F(CampaignsThroughTheProviderTest, TheGameHoldsTheFeedThroughRefreshesAndShutdown)
+{
+    peer->SetPayload("N1", "Fresh fruit!");
+    StartProvider();
+    manager->SetNewsCallback(SocialNetworkManager::NewsCallback(this, &CampaignsThroughTheProviderTest::OnNews));
+    TollamerNewsFeed* feed = provider->GetNewsFeed();
+    ASSERT_NE(feed, nullptr);
+
+    SyncMedia();
+    ASSERT_TRUE(PumpUntil([&] { return feed->GetUnreadCount() == 1; }));
+    EXPECT_EQ(held.Get(), feed);
+    SyncMedia();
+    ASSERT_EQ(feed->GetItems().size(), 1u);
+    EXPECT_STREQ(feed->GetCurrent()->GetText(), "Fresh fruit!");
+    EXPECT_EQ(feed->GetUnreadCount(), 1);
+    EXPECT_EQ(heard.back(), (Heard{0, feed}));
+    EXPECT_NE(std::find(heard.begin(), heard.end(), Heard{1, nullptr}), heard.end());
+    EXPECT_EQ(peer->GetMediaCount("N1"), 1);
+
+    // The game's reference keeps the feed; what is left of it calls no
+    // deleted item (ASan).
+    ASSERT_EQ(held.Get(), feed);
+    StopProvider();
+    ASSERT_EQ(held->GetReferenceCount(), 1);
+    held->MarkCurrentRead();
+    EXPECT_EQ(held->GetUnreadCount(), 0);
 }
 
 } // namespace
