@@ -16,11 +16,12 @@ namespace
 
 // The code names, in code order: the words of the file's "name".
 constexpr const char* kCodeNames[ComboChecker::kCodeCount] = {
-    "3_FRUIT",      "4_FRUIT",         "5_FRUIT",      "6_FRUIT",        "ALL_DIFFERENT",   "7_FRUIT_PLUS",
-    "ALL_APPLES",   "ALL_ORANGES",     "ALL_PINEAPPLES", "ALL_WATERMELONS", "ALL_KIWIS",     "ALL_MANGOES",
-    "ALL_STRAWBERRIES", "ALL_PEARS",   "ALL_BANANAS",  "ALL_LIMES",      "ALL_LEMONS",      "ALL_COCONUTS",
-    "ALL_PEACHES",  "ALL_PASSIONFRUITS", "ALPHABETICAL", "FULLHOUSE",    "2_PAIR",          "3_OF_A_KIND",
-    "4_OF_A_KIND",  "PATTERN",
+    "3_FRUIT", "4_FRUIT", "5_FRUIT", "6_FRUIT", "ALL_DIFFERENT",                       // 0-4
+    "7_FRUIT_PLUS", "ALL_APPLES", "ALL_ORANGES", "ALL_PINEAPPLES", "ALL_WATERMELONS", // 5-9
+    "ALL_KIWIS", "ALL_MANGOES", "ALL_STRAWBERRIES", "ALL_PEARS", "ALL_BANANAS",       // 10-14
+    "ALL_LIMES", "ALL_LEMONS", "ALL_COCONUTS", "ALL_PEACHES", "ALL_PASSIONFRUITS",     // 15-19
+    "ALPHABETICAL", "FULLHOUSE", "2_PAIR", "3_OF_A_KIND", "4_OF_A_KIND",              // 20-24
+    "PATTERN",                                                                         // 25
 };
 
 // A hand all of one kind: the fruit name and its code. A kind that is none
@@ -207,7 +208,6 @@ int32_t ComboChecker::Evaluate(const int32_t* types, int32_t n, int32_t* mostFre
         *mostFrequent = best;
 
     // 2. The shapes of two and three kinds, and a hand all of one kind.
-    bool byKinds = kindCount >= 2;
     switch (kindCount)
     {
     case 3:
@@ -231,12 +231,12 @@ int32_t ComboChecker::Evaluate(const int32_t* types, int32_t n, int32_t* mostFre
         break;
     }
 
-    // 3. Every fruit of a kind of its own.
+    // 3. Every fruit of a kind of its own (two kinds went on to step 4).
     if (kindCount != 2 && kindCount == n && n > 4)
         return kAllDifferent;
 
-    // 4. Three or four of a kind.
-    if (byKinds)
+    // 4. Three or four of a kind, among two kinds or more.
+    if (kindCount >= 2)
     {
         int32_t result = kNoCombo;
         for (int32_t k = 0; k < kindCount; ++k)

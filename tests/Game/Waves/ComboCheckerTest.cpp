@@ -46,11 +46,11 @@ protected:
         fs = new Pelvane::NativeFileSystem;
         fs->SetRoot(folder.c_str(), false);
         Pelvane::FileSystemRegistry::GetInstance().Mount(fs, 0, 0);
-        // Twelve kinds: six of the one-kind table ("apple_red" among them),
-        // six it does not name.
+        // Twelve kinds: seven of the one-kind table ("apple_red" among them),
+        // five it does not name, type 0 ("plum") one of those.
         std::string list = "<?xml version=\"1.0\"?>\n<fruitInfoFile>\n";
         for (const char* name :
-             {"apple", "banana", "kiwi", "plum", "apple_red", "pear", "orange", "fig", "grape", "cherry", "date", "lime"})
+             {"plum", "apple", "banana", "kiwi", "apple_red", "pear", "orange", "fig", "grape", "cherry", "date", "lime"})
             list += std::string("<FruitInfo name=\"") + name + "\" score=\"1\" chance=\"10\"/>\n";
         WriteText("Config/fruitlist.xml", list + "</fruitInfoFile>\n");
         ASSERT_TRUE(Fruit::LoadInfo());
@@ -112,7 +112,7 @@ TEST_F(ComboCheckerTest, HandsReadAsTheirCombinationsAndTheirMostFrequentFruit)
     {
         const char* hand;
         int32_t code;
-        char mostFrequent; // a letter; '0' for type 0 of an empty hand
+        char mostFrequent; // a letter; '0' for type 0, an empty hand's
     };
     const Case cases[] = {
         {"ppfff", ComboChecker::kFullHouse, 'f'},
@@ -140,8 +140,9 @@ TEST_F(ComboCheckerTest, HandsReadAsTheirCombinationsAndTheirMostFrequentFruit)
         {"bbbbbbb", ComboChecker::kAllBananas, 'b'},
         {"eee", ComboChecker::kAllPears, 'e'},
         {"aa", ComboChecker::kAllApples, 'a'},      // a one-kind hand of any size
-        {"ppp", ComboChecker::k3Fruit, 'p'},        // no sixteenth one-kind entry
-        {"pppp", ComboChecker::k4Fruit, 'p'},       // one kind never counts as 4 of a kind
+        {"ppp", ComboChecker::k3Fruit, 'p'},
+        {"pppp", ComboChecker::k4Fruit, 'p'},       // type 0 has no one-kind entry; never 4 of a kind
+        {"ffff", ComboChecker::k4Fruit, 'f'},
         {"ppppppp", ComboChecker::k7FruitPlus, 'p'},
         {"aar", ComboChecker::k3Fruit, 'a'},        // the two apples are two kinds
         {"pf", ComboChecker::kNoCombo, 'p'},
