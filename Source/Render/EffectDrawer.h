@@ -130,7 +130,8 @@ private:
         uint32_t index = 0;
         bool remembered = false;
     };
-    static constexpr uint32_t kPreparedUploads = 8;
+    // Room for every parameter of the game's materials (a fruit has ten).
+    static constexpr uint32_t kPreparedUploads = 16;
     // What a draw reads of the selected effect's cache entry, in one place
     // beside the rest of the drawer: good while the binding's cache stamp
     // and the selection are the ones it was taken with. single: one input
