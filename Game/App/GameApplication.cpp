@@ -17,6 +17,7 @@
 #include "Game/App/MenusGlue.h"
 #include "Game/App/OnlineAccount.h"
 #include "Game/App/OnlineLogin.h"
+#include "Game/App/OnlineMedia.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitInfo.h"
@@ -438,6 +439,7 @@ void GameApplication::RemoveServices()
             if (&GetOnlineAccount() == &GetOnlineServiceAccount())
                 SetOnlineAccount(nullptr);
             GetOnlineServiceAccount().Detach();
+            StopListeningToOnlineMedia();
             RemoveOnlineLogin();
             RemoveMenus();
             RemoveGameFlow();
