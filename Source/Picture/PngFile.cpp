@@ -34,18 +34,39 @@ bool PngFile::WriteRGBA8(const char* path, const uint8_t* pixels, uint32_t width
 
 bool PngFile::ReadRGBA8(const char* path, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height)
 {
+    std::string error;
+    if (!ReadRGBA8(path, MaxSide, pixels, width, height, error))
+    {
+        PELVANE_LOG_ERROR("PNG read of \"%s\" %s", path != nullptr ? path : "(null)", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool PngFile::ReadRGBA8(const char* path, uint32_t maxSide, std::vector<uint8_t>& pixels, uint32_t& width,
+                        uint32_t& height, std::string& error)
+{
+    if (maxSide > MaxSide)
+    {
+        maxSide = MaxSide;
+    }
     png_image image;
     memset(&image, 0, sizeof(image));
     image.version = PNG_IMAGE_VERSION;
-    if (path == nullptr || png_image_begin_read_from_file(&image, path) == 0)
+    if (path == nullptr)
     {
-        PELVANE_LOG_ERROR("PNG read of \"%s\" failed: %s", path != nullptr ? path : "(null)", image.message);
+        error = "failed: no path";
         return false;
     }
-    if (image.width > MaxSide || image.height > MaxSide)
+    if (png_image_begin_read_from_file(&image, path) == 0)
     {
-        PELVANE_LOG_ERROR("PNG read of \"%s\" refused: %u x %u is larger than %u pixels a side", path, image.width,
-                          image.height, MaxSide);
+        error = std::string("failed: ") + image.message;
+        return false;
+    }
+    if (image.width > maxSide || image.height > maxSide)
+    {
+        error = "refused: " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                " is larger than " + std::to_string(maxSide) + " pixels a side";
         png_image_free(&image);
         return false;
     }
@@ -53,7 +74,7 @@ bool PngFile::ReadRGBA8(const char* path, std::vector<uint8_t>& pixels, uint32_t
     std::vector<uint8_t> buffer(PNG_IMAGE_SIZE(image));
     if (png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr) == 0)
     {
-        PELVANE_LOG_ERROR("PNG read of \"%s\" failed: %s", path, image.message);
+        error = std::string("failed: ") + image.message;
         png_image_free(&image);
         return false;
     }

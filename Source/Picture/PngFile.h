@@ -5,6 +5,7 @@
 #include "Picture/ImageData.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Pelvane
@@ -22,6 +23,12 @@ public:
     // Reads any PNG as RGBA8, first row at the top. A picture with a side
     // above MaxSide is refused (logged) before anything is allocated.
     static bool ReadRGBA8(const char* path, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height);
+    // The same for pictures of at most maxSide pixels a side (never above
+    // MaxSide), checked from the signature and the header chunk before any
+    // pixel is decoded; nothing is logged: a refusal leaves its reason in
+    // error.
+    static bool ReadRGBA8(const char* path, uint32_t maxSide, std::vector<uint8_t>& pixels, uint32_t& width,
+                          uint32_t& height, std::string& error);
 };
 
 } // namespace Pelvane

@@ -6,8 +6,13 @@
 // videos to the social manager's video callback, interstitial images to the
 // interstitials.
 //
-// A server list is read up to kMaxCampaigns campaigns and kMaxMediaIds ids
-// per campaign. Owned by the provider's media side; main thread only.
+// A server list is read up to kMaxCampaigns campaigns and kMaxMediaIds texts
+// per "Exempt" list. A news text or a video's text is read whole from the
+// item's stored file, as text only, up to kMaxTextBytes; a larger file makes
+// no post. Campaigns are asked in the byte order of their ids.
+//
+// Owned by the provider's media side; main thread only. The feed and the
+// interstitials handed to TollamerCampaigns outlive it.
 #pragma once
 
 #include "Core/AsciiString.h"
@@ -28,6 +33,12 @@ class TollamerInterstitials;
 class TollamerMediaItem;
 class TollamerNewsFeed;
 class TollamerProvider;
+
+// Byte order of ids (the order the campaigns are asked in).
+struct TollamerIdOrder
+{
+    bool operator()(const AsciiString& a, const AsciiString& b) const;
+};
 
 class TollamerCampaign
 {
@@ -63,12 +74,16 @@ class TollamerCampaigns
 public:
     static constexpr size_t kMaxCampaigns = 64;
     static constexpr size_t kMaxMediaIds = 256;
+    static constexpr size_t kMaxTextBytes = 64 * 1024;
 
+    using CampaignMap = std::map<AsciiString, std::unique_ptr<TollamerCampaign>, TollamerIdOrder>;
     // Seconds since 1970.
     using Clock = std::function<int64_t()>;
 
     // feed and interstitials may be null (no news, no interstitials).
     TollamerCampaigns(TollamerProvider& provider, TollamerNewsFeed* feed, TollamerInterstitials* interstitials);
+    // The feed's posts drop their read callbacks (their media items may go
+    // before the feed does).
     ~TollamerCampaigns();
     TollamerCampaigns(const TollamerCampaigns&) = delete;
     TollamerCampaigns& operator=(const TollamerCampaigns&) = delete;
@@ -84,11 +99,13 @@ public:
     void OnMediaReady(TollamerMediaItem* item);
     // Whether an active campaign (in id order) took item.
     bool OfferToCampaigns(TollamerMediaItem* item);
-    // An item leaving the media list: no campaign or list keeps it.
+    // An item leaving the media list: no campaign or list keeps it, and the
+    // feed's posts made from it drop their read callbacks.
     void Forget(TollamerMediaItem* item);
 
+    // Replaces the system clock (an empty one restores it).
     void SetClock(Clock clock);
-    const std::map<AsciiString, std::unique_ptr<TollamerCampaign>>& GetCampaigns() const { return campaigns; }
+    const CampaignMap& GetCampaigns() const { return campaigns; }
     const std::list<TollamerMediaItem*>& GetWaiting() const { return waiting; }
     const std::list<TollamerMediaItem*>& GetReady() const { return ready; }
 
@@ -99,7 +116,7 @@ private:
     TollamerNewsFeed* feed;
     TollamerInterstitials* interstitials;
     Clock clock;
-    std::map<AsciiString, std::unique_ptr<TollamerCampaign>> campaigns;
+    CampaignMap campaigns;
     std::list<TollamerMediaItem*> waiting;
     std::list<TollamerMediaItem*> ready;
     uint32_t lastSyncedServerTime = 0;

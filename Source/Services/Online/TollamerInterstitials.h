@@ -5,7 +5,9 @@
 // calls Close.
 //
 // Only a PNG of at most kMaxImageSide pixels a side is ever made a texture;
-// any other payload is never shown.
+// any other payload is never shown, and its item is not chosen again while
+// the program runs. Without the UI manager or the advert's components Show
+// shows nothing (logged once).
 //
 // Owned by the provider's media side; main thread only.
 #pragma once
@@ -13,6 +15,7 @@
 #include "Core/AsciiString.h"
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace Pelvane
@@ -61,15 +64,23 @@ public:
     const std::vector<TollamerMediaItem*>& GetItems() const { return items; }
     TollamerMediaItem* GetChosen() const { return chosen; }
     uint32_t GetRequestCount() const { return requestCount; }
+    // Whether the item's payload proved to be no picture that is shown.
+    bool IsRefused(const TollamerMediaItem* item) const;
 
 private:
     int32_t DisplayFrequency() const;
+    // Makes the item's picture from its stored payload; false (logged) for
+    // anything but a PNG within kMaxImageSide.
+    bool MakeImage(TollamerMediaItem& item);
 
     TollamerProvider* provider;
     std::vector<TollamerMediaItem*> items;
     TollamerMediaItem* chosen = nullptr;
     bool closed = false;
     uint32_t requestCount = 0;
+    // Media ids whose payload was refused.
+    std::set<AsciiString> refused;
+    bool uiMissingLogged = false;
 };
 
 } // namespace Pelvane

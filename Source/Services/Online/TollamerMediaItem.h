@@ -43,6 +43,7 @@ class TollamerMediaItem
 {
 public:
     explicit TollamerMediaItem(TollamerMediaManager& owner);
+    // A payload still awaited is cancelled: nothing calls the item back.
     ~TollamerMediaItem();
     TollamerMediaItem(const TollamerMediaItem&) = delete;
     TollamerMediaItem& operator=(const TollamerMediaItem&) = delete;
@@ -76,6 +77,9 @@ public:
     SmartPtr<Texture2D> image;
 
 private:
+    // The download manager's callback: the payload is stored at path.
+    void OnDownloaded(const AsciiString& path);
+
     TollamerMediaManager& owner;
     // The download manager's ticket of the payload (0: none waiting).
     uint64_t downloadTicket = 0;

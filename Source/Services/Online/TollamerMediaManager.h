@@ -35,7 +35,9 @@ public:
 
     // Told when an item's payload is stored (at once for one stored before).
     using ReadyCallback = Delegate1<void, TollamerMediaItem*>;
-    // Told just before an item leaves the list (whoever points at it lets go).
+    // Told just before an item leaves the list, and when a refresh gives it
+    // another payload (whoever points at it lets go; it is ready again once
+    // the new payload is stored).
     using RemovedCallback = Delegate1<void, TollamerMediaItem*>;
 
     // documentPath: the host path of "mediamanager.json" (empty: in memory
@@ -66,10 +68,17 @@ public:
     uint32_t GetLastSyncedServerTime() const { return lastSyncedServerTime; }
 
 private:
-    // Stores the fields of an item made or refreshed and asks for its
-    // payload.
-    void SetUp(TollamerMediaItem& item);
+    friend class TollamerMediaItem;
+
+    // Asks for the payload of an item made or refreshed (its fields are
+    // stored); previous: the payload it had (empty for a new item).
+    void SetUp(TollamerMediaItem& item, const AsciiString& previous);
     void OnDownloaded(TollamerMediaItem* item, const AsciiString& path);
+    void CancelDownload(TollamerMediaItem& item);
+    // Enters item under its id; an item held under that id is replaced.
+    TollamerMediaItem& Enter(std::unique_ptr<TollamerMediaItem> item);
+    // Tells the removed callback, then deletes the item.
+    void Remove(std::map<AsciiString, std::unique_ptr<TollamerMediaItem>>::iterator found);
 
     std::map<AsciiString, std::unique_ptr<TollamerMediaItem>> items;
     std::unique_ptr<TollamerDocument> document;
@@ -80,6 +89,8 @@ private:
     uint32_t lastSyncedServerTime = 0;
     bool loading = false;
     bool saveDeferred = false;
+    // Load or a server list ran: the list is ours to write.
+    bool listRead = false;
 };
 
 } // namespace Pelvane

@@ -21,6 +21,8 @@
 namespace Pelvane
 {
 
+class TollamerMediaItem;
+
 class TollamerNewsItem
 {
 public:
@@ -33,10 +35,18 @@ public:
     // Marking it read (false) runs the read callback.
     virtual void SetUnread(bool flag);
     // The read callback is dropped (its media item is going).
-    void ForgetReadCallback() { onRead = Delegate0<void>(); }
+    void ForgetReadCallback()
+    {
+        onRead = Delegate0<void>();
+        source = nullptr;
+    }
+    // The media item the post was made from (only compared, never followed).
+    void SetSource(const TollamerMediaItem* item) { source = item; }
+    const TollamerMediaItem* GetSource() const { return source; }
 
 private:
     Delegate0<void> onRead;
+    const TollamerMediaItem* source = nullptr;
     bool unread;
     std::string text;
 };
@@ -62,11 +72,13 @@ public:
     void AddItem(std::unique_ptr<TollamerNewsItem> item);
     // Forgets every item and the current one; the count becomes 0.
     void Clear();
+    // The posts made from source (null: every post) drop their read
+    // callbacks.
+    void ForgetReadCallbacks(const TollamerMediaItem* source);
     const std::vector<std::unique_ptr<TollamerNewsItem>>& GetItems() const { return items; }
 
 private:
     std::vector<std::unique_ptr<TollamerNewsItem>> items;
-    TollamerNewsItem* current = nullptr;
 };
 
 } // namespace Pelvane

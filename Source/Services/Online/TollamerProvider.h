@@ -127,6 +127,8 @@ public:
     void SetPaymentProvider(int storeId);
     // The current account's "countryId", else the device's "localecountry".
     const char* GetCountry();
+    // The game's language code at Initialise ("" without a game).
+    const char* GetLanguageCode() const { return language.c_str(); }
     // Saves the current account's inventory and bank.
     bool SaveWalletDocuments();
     // Makes the account current: recorded by name in "tollamer.json" and the
