@@ -332,6 +332,20 @@ Pelvane::StringTable* UIManager::GetStringTable(const char* name) const
     return found != stringTables.end() ? found->second.table : nullptr;
 }
 
+Pelvane::StringTable* UIManager::FindStringTableIgnoringCase(const char* name) const
+{
+    if (Pelvane::StringTable* exact = GetStringTable(name))
+        return exact;
+    if (name == nullptr)
+        return nullptr;
+    for (const auto& [tableName, holder] : stringTables)
+    {
+        if (EqualsNoCase(tableName.CStr(), name))
+            return holder.table;
+    }
+    return nullptr;
+}
+
 int32_t UIManager::LoadStringTable(const char* name, Pelvane::StringTable** out)
 {
     if (out != nullptr)

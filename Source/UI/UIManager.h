@@ -160,6 +160,9 @@ public:
 
     // ---- Strings ------------------------------------------------------------
     Pelvane::StringTable* GetStringTable(const char* name) const;
+    // The table of exactly that name, else the first (by name) whose name
+    // equals it in any letter case; null when none does.
+    Pelvane::StringTable* FindStringTableIgnoringCase(const char* name) const;
     Pelvane::StringTable* GetDefaultStringTable() const { return defaultStringTable; }
     void SetDefaultStringTable(Pelvane::StringTable* table) { defaultStringTable = table; }
     // 0 when the table loaded (or was loaded already), 1 when its keys or

@@ -334,6 +334,15 @@ TEST_F(UIStringTableTest, TablesAreAddedReplacedAndRemovedByName)
     EXPECT_EQ(manager.GetStringTable("A"), &borrowed);
     EXPECT_EQ(manager.GetDefaultStringTable(), nullptr);
     EXPECT_EQ(manager.GetStringTable("a"), nullptr) << "table names keep their case";
+    // The case-blind lookup prefers the exact name, then any case of it.
+    Pelvane::StringTable lower;
+    EXPECT_EQ(manager.FindStringTableIgnoringCase("a"), &borrowed);
+    manager.AddStringTable("a", StringTableHolder{&lower, false});
+    EXPECT_EQ(manager.FindStringTableIgnoringCase("a"), &lower);
+    EXPECT_EQ(manager.FindStringTableIgnoringCase("A"), &borrowed);
+    EXPECT_EQ(manager.FindStringTableIgnoringCase("b"), nullptr);
+    EXPECT_EQ(manager.FindStringTableIgnoringCase(nullptr), nullptr);
+    EXPECT_EQ(manager.RemoveStringTable("a"), &lower);
     EXPECT_EQ(manager.RemoveStringTable("A"), &borrowed);
     EXPECT_EQ(manager.GetStringTable("A"), nullptr);
     EXPECT_EQ(manager.RemoveStringTable("A"), nullptr);

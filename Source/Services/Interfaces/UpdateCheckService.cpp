@@ -20,10 +20,11 @@ namespace
 {
 
 // The prompts' texts: the "tollamer" string table's when it is loaded and
-// has the key, else the built-in English.
+// has the key, else the built-in English. The game registers the table as
+// "Tollamer": its name is matched in any letter case.
 const char* PromptText(const char* key, const char* builtIn)
 {
-    const StringTable* table = KestUI::UIManager::GetInstance().GetStringTable("tollamer");
+    const StringTable* table = KestUI::UIManager::GetInstance().FindStringTableIgnoringCase("tollamer");
     if (table == nullptr)
     {
         return builtIn;
@@ -202,28 +203,38 @@ void UpdateCheckService::OnPromptButton(int index)
     }
 }
 
+Event1<bool>& UpdateCheckService::ServicesOnlineEvent()
+{
+    static Event1<bool> event;
+    return event;
+}
+
 void UpdateCheckService::SetServicesOnline(bool online)
 {
-    if (servicesOnline == online || manager == nullptr)
+    if (servicesOnline == online)
     {
         return;
     }
     servicesOnline = online;
-    for (const auto& [name, aggregate] : manager->GetAggregates())
+    if (manager != nullptr)
     {
-        if (name == IVersionServiceAggregate::GetServiceName())
+        for (const auto& [name, aggregate] : manager->GetAggregates())
         {
-            continue;
+            if (name == IVersionServiceAggregate::GetServiceName())
+            {
+                continue;
+            }
+            for (int i = 0; i < aggregate->GetServiceCount(); ++i)
+            {
+                aggregate->GetService(i)->SetOnline(online);
+            }
         }
-        for (int i = 0; i < aggregate->GetServiceCount(); ++i)
+        for (IProvider* provider : manager->GetProviders())
         {
-            aggregate->GetService(i)->SetOnline(online);
+            provider->SetOnline(online);
         }
     }
-    for (IProvider* provider : manager->GetProviders())
-    {
-        provider->SetOnline(online);
-    }
+    ServicesOnlineEvent().Fire(online);
     WriteServicesTrace(online ? "services online" : "services offline");
 }
 

@@ -12,10 +12,16 @@
 //
 // "Ask me later" silences the optional and online-required prompts for a
 // day; "Download" opens the download link (and at level 3 shows the prompt
-// again at once). The prompts go to the DialogPresenter.
+// again at once). The prompts go to the DialogPresenter, with the texts of
+// the string table "tollamer" (in any letter case) or the built-in English.
+//
+// Whoever must go offline with the services but is no provider of the
+// service manager (the online service's provider) listens to
+// ServicesOnlineEvent.
 #pragma once
 
 #include "Core/Delegate.h"
+#include "Core/Event.h"
 #include "Services/Framework/DialogPresenter.h"
 #include "Services/Interfaces/VersionService.h"
 
@@ -62,6 +68,11 @@ public:
     // A prompt's button: 0 "Download", any other "Ask me later".
     void OnPromptButton(int index);
 
+    // Raised with the new value each time an update check switches the
+    // services online or offline, after the service manager's services and
+    // providers.
+    static Event1<bool>& ServicesOnlineEvent();
+
     bool IsPromptShowing() const { return promptShowing; }
     bool AreServicesOnline() const { return servicesOnline; }
 
@@ -76,7 +87,7 @@ private:
     void Check(bool inGame);
     void ShowPrompt(Prompt prompt);
     // SetOnline on every member of every other aggregate and on every
-    // provider, when the value changes.
+    // provider, then ServicesOnlineEvent, when the value changes.
     void SetServicesOnline(bool online);
 
     ServiceManager* manager;

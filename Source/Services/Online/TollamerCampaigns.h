@@ -55,6 +55,8 @@ public:
 
     bool IsActive() const { return active; }
     const std::vector<AsciiString>& GetMediaIds() const { return mediaIds; }
+    // The items this campaign has taken, by media id.
+    const std::map<AsciiString, TollamerMediaItem*>& GetMedia() const { return media; }
 
     // A list filter {"Default": "include"|"exclude", "Exempt": [texts]}
     // applied to value (null filter: passes).

@@ -231,7 +231,8 @@ int32_t TollamerInterstitials::DisplayFrequency() const
         return 0;
     }
     const Json::Value& settings = TollamerJson::Member(provider->ProductSettings().GetData(), "items");
-    const int64_t frequency = TollamerJson::IntegerOrZero(TollamerJson::Member(settings, "interstitialDisplayFrequency"));
+    const int64_t frequency =
+        TollamerJson::IntegerOrZero(TollamerJson::Member(settings, "interstitialDisplayFrequency"));
     return static_cast<int32_t>(std::clamp<int64_t>(frequency, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
 }

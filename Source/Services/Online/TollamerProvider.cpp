@@ -17,6 +17,7 @@
 #include "IO/Settings.h"
 #include "Network/HttpClient.h"
 #include "Network/LoopbackHost.h"
+#include "Services/Interfaces/UpdateCheckService.h"
 #include "Services/Online/OnlineFolders.h"
 #include "Services/Online/TollamerAccount.h"
 #include "Services/Online/TollamerMediaSide.h"
@@ -206,6 +207,9 @@ void TollamerProvider::Start(SocialNetworkManager& manager, NamedValueStore& val
         return;
     manager.SetCurrentStore(kDefaultStoreId);
     instance = new TollamerProvider(manager, values, catalogue);
+    const Delegate1<void, bool> forward(&TollamerProvider::ForwardServicesOnline);
+    if (!UpdateCheckService::ServicesOnlineEvent().IsRegistered(forward))
+        UpdateCheckService::ServicesOnlineEvent().Register(forward);
     manager.AddProvider(instance);
     manager.SetInventoryProvider(kProviderId);
 }
@@ -296,7 +300,12 @@ TollamerNewsFeed* TollamerProvider::GetNewsFeed() const
 
 void TollamerProvider::SetServicesOnline(bool online)
 {
+    if (servicesOnline == online)
+        return;
     servicesOnline = online;
+    PELVANE_LOG_INFO("Online service: %s", online ? "online again" : "offline: no sync and no download");
+    if (online)
+        ResumeSyncs();
 }
 
 void TollamerProvider::Shutdown()

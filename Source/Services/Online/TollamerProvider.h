@@ -150,7 +150,11 @@ public:
     // The news feed (null after Shutdown).
     TollamerNewsFeed* GetNewsFeed() const;
     // While the services are offline (the update check's levels 2 and 3) no
-    // sync and no download is sent: sync callbacks hear (2, 0).
+    // sync and no download is sent: sync callbacks hear (2, 0), nothing is
+    // parked and a planned retry waits. Back online, a sync asked meanwhile,
+    // a planned retry or a follow-up that waited goes out. Start has the
+    // update check's switch (UpdateCheckService::ServicesOnlineEvent) call
+    // this on the instance of the moment.
     void SetServicesOnline(bool online);
     bool AreServicesOnline() const { return servicesOnline; }
 
@@ -327,9 +331,17 @@ private:
     uint64_t syncRetryAt = 0;
     int syncRetryDelay = 0;
 
-    // Sends the first waiting sync unless one is in flight: a parked entry
-    // of its account first, alone, else the open differences under a new key.
+    // A sync was asked while the services were offline.
+    bool syncAskedOffline = false;
+
+    // Sends the first waiting sync unless one is in flight or the services
+    // are offline: a parked entry of its account first, alone, else the open
+    // differences under a new key.
     void StartNextSync();
+    // Back online: what waited goes out.
+    void ResumeSyncs();
+    // The update check's switch, handed to the instance (if any).
+    static void ForwardServicesOnline(bool online);
     void CallSyncCallbacks(PendingSync& pending);
     void ScheduleSyncRetry();
     // Clears account's documents; its open and parked differences go to heir

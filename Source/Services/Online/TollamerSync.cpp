@@ -1,7 +1,8 @@
 // The sync: sending it, reading its reply and the reaction to the service's
 // result codes.
 //
-// Sections: the pending list and sending, the reply, result codes, retries.
+// Sections: the pending list and sending, the reply, result codes, retries,
+// offline.
 //
 // One sync is in flight at a time. Asks that come while one is in flight
 // wait in one follow-up per account, which is sent when the reply is in, so
@@ -12,6 +13,12 @@
 // are never counted twice nor dropped. A follow-up waits until the parked
 // entry is through; when it fails again, the follow-up's callbacks hear
 // that failure and a retry is planned (30 s, doubling up to 10 min).
+//
+// While the services are offline (the update check found a build too old
+// for the online features) nothing goes out: an ask hears (2, 0) and parks
+// nothing, so its differences stay open; follow-ups and the planned retry
+// wait. Back online, what waited, or a sync for what was asked meanwhile,
+// goes out at once.
 #include "Services/Online/TollamerProvider.h"
 
 #include "Core/Clock.h"
@@ -143,6 +150,12 @@ void TollamerProvider::SendSync(const SocialResultCallback& callback, TollamerAc
         callback.Call(kResultNotSent, 0);
         return;
     }
+    if (!servicesOnline)
+    {
+        syncAskedOffline = true;
+        callback.Call(kResultNotSent, 0);
+        return;
+    }
     if (!CanReachEndpoint())
     {
         callback.Call(kResultNotSent, 0);
@@ -166,7 +179,7 @@ void TollamerProvider::SendSync(const SocialResultCallback& callback, TollamerAc
 
 void TollamerProvider::StartNextSync()
 {
-    while (true)
+    while (servicesOnline)
     {
         const auto isInFlight = [](const std::shared_ptr<PendingSync>& pending) { return pending->inFlight; };
         if (std::any_of(pendingSyncs.begin(), pendingSyncs.end(), isInFlight) || pendingSyncs.empty())
@@ -440,7 +453,30 @@ void TollamerProvider::ScheduleSyncRetry()
 
 void TollamerProvider::UpdateSync()
 {
-    if (syncRetryAt == 0 || MicrosecondsSinceStart() < syncRetryAt || !pendingSyncs.empty())
+    if (!servicesOnline || syncRetryAt == 0 || MicrosecondsSinceStart() < syncRetryAt || !pendingSyncs.empty())
+        return;
+    syncRetryAt = 0;
+    SendSync(SocialResultCallback(), GetCurrentAccount());
+}
+
+// --- Offline
+
+void TollamerProvider::ForwardServicesOnline(bool online)
+{
+    if (TollamerProvider* provider = GetInstance(); provider != nullptr)
+        provider->SetServicesOnline(online);
+}
+
+void TollamerProvider::ResumeSyncs()
+{
+    // A follow-up that waited goes out (or once the sync in flight is
+    // answered). A planned retry, or an ask heard while offline, is a sync of
+    // the current account now: it joins a follow-up of that account rather
+    // than sending twice.
+    StartNextSync();
+    const bool wanted = syncAskedOffline || syncRetryAt != 0;
+    syncAskedOffline = false;
+    if (!wanted)
         return;
     syncRetryAt = 0;
     SendSync(SocialResultCallback(), GetCurrentAccount());

@@ -3,13 +3,18 @@
 
 #include "Core/ApplicationEvents.h"
 #include "Core/Clock.h"
+#include "Core/StringHash.h"
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
 #include "IO/Settings.h"
+#include "IO/StringTable.h"
 #include "Services/Framework/DialogPresenter.h"
 #include "Services/Framework/Event.h"
 #include "Services/Framework/Provider_Default.h"
 #include "Services/Framework/ServiceManagerConfig.h"
 #include "Services/Framework/ServicesTrace.h"
 #include "Services/Interfaces/UpdateCheckService.h"
+#include "UI/UIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +241,97 @@ TEST_F(UpdateCheckTest, AGoneCheckHearsNoMoreEvents)
     ApplicationEvents::GetInstance().RaiseBackground();
     ApplicationEvents::GetInstance().RaiseForeground();
     EXPECT_TRUE(presenter.dialogs.empty());
+}
+
+// The game registers the online service's translations ("translations_tollamer"
+// in the player's language) with the UI as "Tollamer"; the prompts ask for
+// "tollamer". Here the build's tables stand in for the game's.
+TEST_F(UpdateCheckTest, ThePromptsSpeakTheLanguageOfTheOnlineServicesTableAndEnglishWithoutIt)
+{
+    auto* data = new NativeFileSystem();
+    data->SetRoot(PELVANE_BINARY_DIR "/data", true);
+    FileSystemRegistry::GetInstance().Mount(data, HashString("updatetexts", 11), 100);
+    KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
+
+    struct Texts
+    {
+        const char* title;
+        const char* optional;
+        const char* onlineRequired;
+        const char* mandatory;
+        const char* download;
+        const char* askLater;
+    };
+    const Texts english = {
+        "Update Available",
+        "A newer version of the game is now available. Would you like to upgrade now?",
+        "A new version of the game is required to use online features. Would you like to upgrade now?",
+        "To continue playing, please download the latest version!",
+        "Download",
+        "Ask me later",
+    };
+    const Texts french = {
+        "Mise à jour disponible",
+        "Une nouvelle version du jeu est disponible. Voulez-vous la mettre à jour maintenant ?",
+        "Une nouvelle version du jeu est nécessaire pour utiliser les fonctions en ligne. Voulez-vous la mettre à "
+        "jour maintenant ?",
+        "Pour continuer à jouer, téléchargez la dernière version !",
+        "Télécharger",
+        "Me le rappeler plus tard",
+    };
+    struct Case
+    {
+        const char* table; // null: none registered
+        const char* language;
+        const char* registeredAs;
+        const Texts& expected;
+    };
+    const Case cases[] = {
+        {"translations_tollamer", "french", "Tollamer", french},
+        {"translations_tollamer", "french", "TOLLAMER", french},
+        {"translations_tollamer", "english_us", "Tollamer", english},
+        // A table without the keys: each falls back to its built-in text.
+        {"KivastorelMobileTollamerGame", "french", "Tollamer", english},
+        {nullptr, nullptr, nullptr, english},
+    };
+    for (const Case& c : cases)
+    {
+        StringTable table;
+        std::string what = "no table";
+        if (c.table != nullptr)
+        {
+            what = std::string(c.table) + " in " + c.language + " as " + c.registeredAs;
+            ASSERT_TRUE(table.Load(c.table, c.language)) << what;
+            ui.AddStringTable(c.registeredAs, KestUI::StringTableHolder{&table, false});
+        }
+        presenter.dialogs.clear();
+        // "Download" closes the optional and online-required prompts without
+        // silencing them; any other index closes the mandatory one.
+        for (const auto& [level, button] : {std::pair{1, 0}, {2, 0}, {3, 1}})
+        {
+            check->level = level;
+            MainMenu();
+            presenter.Press(button);
+        }
+        if (c.table != nullptr)
+        {
+            ui.RemoveStringTable(c.registeredAs);
+        }
+        ASSERT_EQ(presenter.Kinds(), (std::vector<std::string>{"optional", "online-required", "mandatory"})) << what;
+        for (const RecordingPresenter::Shown& shown : presenter.dialogs)
+        {
+            EXPECT_EQ(shown.title, c.expected.title) << what;
+            EXPECT_EQ(shown.buttons.front(), c.expected.download) << what;
+        }
+        EXPECT_EQ(presenter.dialogs[0].message, c.expected.optional) << what;
+        EXPECT_EQ(presenter.dialogs[0].buttons.back(), c.expected.askLater) << what;
+        EXPECT_EQ(presenter.dialogs[1].message, c.expected.onlineRequired) << what;
+        EXPECT_EQ(presenter.dialogs[1].buttons.back(), c.expected.askLater) << what;
+        EXPECT_EQ(presenter.dialogs[2].message, c.expected.mandatory) << what;
+        EXPECT_EQ(presenter.dialogs[2].buttons.size(), 1u) << what;
+        g_now += UpdateCheckService::kAskLaterSeconds;
+    }
+    FileSystemRegistry::GetInstance().Unmount(data);
 }
 
 TEST_F(UpdateCheckTest, TheDownloadLinkIsTheLinkBaseFollowedByANonEmptyBuildIdText)

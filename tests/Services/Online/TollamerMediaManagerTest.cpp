@@ -129,7 +129,6 @@ protected:
     {
         const TollamerMediaItem* item = media->Find(id);
         EXPECT_NE(item, nullptr) << id;
-        static TollamerMediaItem none(*media);
         return item != nullptr ? *item : none;
     }
 
@@ -137,6 +136,9 @@ protected:
     std::unique_ptr<TollamerDownloadManager> downloads;
     std::unique_ptr<TollamerMediaManager> media;
     Told told;
+    // What Item answers for a missing id.
+    TollamerMediaManager spare{std::string(), nullptr};
+    TollamerMediaItem none{spare};
 };
 
 TEST_F(MediaManagerTest, ServerEntriesTakeThePlayersLanguageOrEnglishAndTheDefaults)
