@@ -455,6 +455,7 @@ void GameApplication::FrameUpdate(float dt, bool active)
     RefreshVirtualScreen();
     RenderDeviceGLES::GetInstance().SetClearColour(Colour{0, 0, 0, 255});
     RunTaskFrame(dt, active);
+    UpdateOnlineMedia();
     if (active)
         ActOnMenuActions(TakeMenuActions());
     if (FrameClock::GetRunMode() == FrameClock::RunModeQuitRequested)

@@ -34,6 +34,9 @@ struct MediaState
     bool advertShown = false;
     std::string advertId;
     bool holderSwitchedOn = false;
+    // The shown line waits for the UI's next update to lay the advert out:
+    // the frame updates still to pass before it is written (-1: written).
+    int32_t shownLineWait = -1;
 };
 
 MediaState& State()
@@ -90,6 +93,18 @@ void OnClosePressed(KestUI::ComponentButton*, bool&)
 }
 
 const KestUI::ButtonPressedEvent::DelegateType kCloseHook(&OnClosePressed);
+
+// "interstitial ID shown L,T,R,B" with the close button's rectangle.
+void WriteShownLine()
+{
+    MediaState& state = State();
+    state.shownLineWait = -1;
+    KestUI::Component* close = UI().FindComponent(TollamerInterstitials::kCloseButton);
+    if (close == nullptr)
+        PELVANE_LOG_WARNING("Online adverts: the advert has no close button \"%s\"",
+                            TollamerInterstitials::kCloseButton);
+    Trace("interstitial " + state.advertId + " shown " + (close != nullptr ? RectText(close) : "0,0,0,0"));
+}
 
 TollamerInterstitials* Interstitials()
 {
@@ -153,6 +168,13 @@ bool OfferInterstitial()
     if (advert == nullptr || !advert->GetEnabledValue() || chosen == nullptr)
         return false;
 
+    // The press of the close button closes it (hooked once, on the button
+    // the screen has now).
+    if (auto* close = dynamic_cast<KestUI::ComponentButton*>(UI().FindComponent(TollamerInterstitials::kCloseButton)))
+    {
+        close->onButtonPressedEvent.UnRegister(kCloseHook);
+        close->onButtonPressedEvent.Register(kCloseHook);
+    }
     MediaState& state = State();
     KestUI::Component* holder = UI().FindScreen(kAdvertHolder);
     if (holder != nullptr && !holder->GetEnabledValue())
@@ -160,22 +182,19 @@ bool OfferInterstitial()
         holder->SetEnabled(true);
         state.holderSwitchedOn = true;
     }
-    std::string rect = "0,0,0,0";
-    if (auto* close = dynamic_cast<KestUI::ComponentButton*>(UI().FindComponent(TollamerInterstitials::kCloseButton)))
-    {
-        close->onButtonPressedEvent.UnRegister(kCloseHook);
-        close->onButtonPressedEvent.Register(kCloseHook);
-        rect = RectText(close);
-    }
-    else
-    {
-        PELVANE_LOG_WARNING("Online adverts: \"%s\" is no button; the advert can only be closed from code",
-                            TollamerInterstitials::kCloseButton);
-    }
     state.advertShown = true;
     state.advertId = chosen->mediaID.CStr();
-    Trace("interstitial " + state.advertId + " shown " + rect);
+    // The UI updates before the tasks: the next frame lays the advert out.
+    state.shownLineWait = 1;
     return true;
+}
+
+void UpdateOnlineMedia()
+{
+    MediaState& state = State();
+    if (state.shownLineWait < 0 || state.shownLineWait-- > 0)
+        return;
+    WriteShownLine();
 }
 
 bool CloseInterstitial()
@@ -192,6 +211,8 @@ bool CloseInterstitial()
         if (KestUI::Component* holder = UI().FindScreen(kAdvertHolder))
             holder->SetEnabled(false);
     }
+    if (state.shownLineWait >= 0)
+        WriteShownLine();
     const std::string id = state.advertId;
     state.advertShown = false;
     state.holderSwitchedOn = false;

@@ -13,12 +13,13 @@
 //    an item's payload is stored and offered to the campaigns, "news
 //    UNREAD" when the application badge's count changes, "interstitial ID
 //    shown L,T,R,B" with the close button's rectangle in UI units once an
-//    advert is on screen, "interstitial ID closed" when it was closed.
+//    advert is laid out on screen (the frame after the one that showed it),
+//    "interstitial ID closed" when it was closed.
 //  - The adverts: each time an end-of-game controller brings the results
 //    screen in, the interstitials are asked whether one is due and, when
 //    it is, show it; the screen "TLsupport" that holds the advert is
-//    switched on for as long as it shows. The close button's press closes
-//    it.
+//    switched on for as long as it shows. A press of its close button
+//    closes it.
 //
 // Main thread only.
 #pragma once
@@ -31,7 +32,6 @@
 
 namespace Pelvane
 {
-class TollamerInterstitials;
 class TollamerNewsFeed;
 } // namespace Pelvane
 
@@ -70,6 +70,8 @@ void StopListeningToOnlineMedia();
 // The results screen came in: an opportunity for an advert (see above).
 // True when one is now on screen.
 bool OfferInterstitial();
+// The end of a frame's update: the shown line of an advert laid out.
+void UpdateOnlineMedia();
 // Closes the advert on screen, as its close button does; false when none
 // shows.
 bool CloseInterstitial();
