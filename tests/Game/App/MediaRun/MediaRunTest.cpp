@@ -461,6 +461,10 @@ TEST_F(MediaRun, NewsAndAdvertFromThePeerThenFromStoredFiles)
                                      PelvaneTest::Find(trace, "show", {"mainscreen"}) < trace.size();
                           }});
     EXPECT_TRUE(third.reached);
+    const size_t thirdMenu = PelvaneTest::Find(third.trace, "show", {"mainscreen"});
+    ASSERT_LT(thirdMenu, third.trace.size());
+    EXPECT_NE(third.trace[thirdMenu].text.find(" button:newsButton="), std::string::npos)
+        << "the title menu shows the news button: " << third.trace[thirdMenu].text;
 
     for (const auto& [name, bytes] : payloads)
         EXPECT_EQ(peer->GetMediaCount(name), 1) << name << " was fetched once over the three runs";
