@@ -236,4 +236,27 @@ TEST_F(MediaSideTest, AnInterstitialLeavingTheListIsForgottenEverywhere)
     EXPECT_FALSE(interstitials.ShouldShow());
 }
 
+TEST_F(MediaSideTest, AShutdownWithADownloadInFlightCallsNothingBack)
+{
+    MountCache();
+    peer->SetPayload("M1", "held", OnlineServicePeer::Payload::Slow);
+    StartProvider();
+    ReadyHeard heard;
+    Side().SetReadyListener(TollamerMediaSide::ReadyListener(&heard, &ReadyHeard::On));
+    Json::Value section = MediaSection({"M1"});
+    section["lastSyncedServerTime"] = 10;
+    Side().ApplyMedia(section);
+    ASSERT_TRUE(PumpUntil([&] { return peer->GetMediaCount("M1") == 1; }));
+    ASSERT_TRUE(Side().GetDownloads()->IsBusy());
+
+    StopProvider();
+    peer->ReleaseHeld();
+    EXPECT_TRUE(heard.ids.empty());
+    // The next run asks again.
+    peer->SetPayload("M1", "fresh");
+    StartProvider();
+    ASSERT_TRUE(PumpUntil([&] { return !Find("M1")->localFile.IsEmpty(); }));
+    EXPECT_EQ(ReadBytes(Find("M1")->localFile.CStr()), "fresh");
+}
+
 } // namespace

@@ -2,17 +2,22 @@
 // real update check of the service manager's default provider reads the
 // update level from remote documents and switches; the real provider syncs
 // with the tests' peer. At level 2 nothing reaches the peer (asks hear
-// (2, 0) and park nothing, a planned retry and a waiting follow-up wait)
-// until a level-0 document's check brings the services back; then what
-// waited goes out.
+// (2, 0) and park nothing, a planned retry and a waiting follow-up wait, a
+// stored media list fetches no payload) until a level-0 document's check
+// brings the services back; then what waited goes out.
 #include "OnlineFixture.h"
 
 #include "Core/Clock.h"
+#include "Core/StringHash.h"
 #include "Services/Framework/DialogPresenter.h"
 #include "Services/Framework/Event.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Framework/ServiceManagerConfig.h"
 #include "Services/Interfaces/UpdateCheckService.h"
+#include "Services/Online/TollamerDownloadManager.h"
+#include "Services/Online/TollamerMediaItem.h"
+#include "Services/Online/TollamerMediaManager.h"
+#include "Services/Online/TollamerMediaSide.h"
 #include "Services/RemoteConfig/RemoteConfigResult.h"
 #include "Services/ServiceFixtures.h"
 #include "support/OnlineServicePeer.h"
@@ -79,23 +84,35 @@ protected:
         fakeTicks = 1;
         previousTicks = SetTickSource(&FakeTicks);
         DialogPresenter::Set(&presenter);
-        services.Initialise("onlineoffline", "1.0.0");
-        services.InitialiseProviders();
+        StartServices();
     }
     void TearDown() override
     {
         StopProvider();
+        services.reset();
         peer.reset();
+        if (cacheMount != nullptr)
+            FileSystemRegistry::GetInstance().Unmount(cacheMount);
         DialogPresenter::Set(nullptr);
         SetTickSource(previousTicks);
         OnlineFixture::TearDown();
+    }
+
+    // The service manager with its default provider's update check, as the
+    // game's start-up makes it (a second call is the next run's).
+    void StartServices()
+    {
+        services.reset();
+        services = std::make_unique<ServiceManager>();
+        services->Initialise("onlineoffline", "1.0.0");
+        services->InitialiseProviders();
     }
 
     // A new remote document with the update level, then the main menu's
     // check.
     void MainMenuAtLevel(int level)
     {
-        ServiceManagerConfig& config = *services.GetConfig();
+        ServiceManagerConfig& config = *services->GetConfig();
         ++signature[0];
         const std::string document = "{\"update\": " + std::to_string(level) + "}";
         config.OnRemoteConfigReply(RemoteConfigResult::Updated, config.GetRequestName().CStr(), document.c_str(),
@@ -131,10 +148,22 @@ protected:
     }
     void AdvanceSeconds(int seconds) { fakeTicks += uint64_t(seconds) * 1000000000ull; }
 
+    // The cache root the game mounts (the media payloads go below it).
+    void MountCache()
+    {
+        std::filesystem::create_directories(root / "cache");
+        cacheMount = new NativeFileSystem;
+        cacheMount->SetRoot((root / "cache").c_str(), false);
+        FileSystemRegistry::GetInstance().Mount(cacheMount, HashString("rootCache", 9), 100);
+    }
+    TollamerMediaSide& Side() { return provider->GetMediaSide(); }
+    const TollamerMediaItem* Find(const char* id) { return Side().GetMediaManager()->Find(id); }
+
     std::unique_ptr<OnlineServicePeer> peer;
     TickSource previousTicks = nullptr;
     RecordingPresenter presenter;
-    ServiceManager services;
+    std::unique_ptr<ServiceManager> services;
+    NativeFileSystem* cacheMount = nullptr;
     uint8_t signature[ServiceManagerConfig::kSignatureSize] = {};
     const uint8_t data[16] = {1};
 };
@@ -270,4 +299,48 @@ TEST_F(TollamerServicesOfflineTest, TheSwitchReachesOnlyTheRunningProvider)
     StartProvider();
     EXPECT_TRUE(provider->AreServicesOnline());
     ASSERT_TRUE(SyncAndWait());
+}
+
+TEST_F(TollamerServicesOfflineTest, AStoredMediaListFetchesNoPayloadAtLevelTwoUntilALevelZeroCheck)
+{
+    // A first run without a cache root: the sync brings the media list,
+    // which is kept; nothing is fetched.
+    peer->SetPayload("M1", "First news");
+    Json::Value product(Json::objectValue);
+    Json::Value& entry = product["media"]["items"]["M1"];
+    entry["contentType"] = "text";
+    entry["mediaType"] = "news";
+    entry["payloads"]["en"]["payloadLocation"] = peer->MediaUrl("M1");
+    entry["payloads"]["en"]["link"] = "";
+    peer->SetProductData(product);
+    StartProvider();
+    ASSERT_TRUE(SyncAndWait());
+    ASSERT_NE(Find("M1"), nullptr);
+    StopProvider();
+    ASSERT_EQ(peer->GetMediaCount(), 0);
+
+    // The next run has a cache root, and its first check finds level 2
+    // before the provider's first frame.
+    MountCache();
+    StartServices();
+    StartProvider();
+    MainMenuAtLevel(2);
+    presenter.Press(0);
+    ASSERT_FALSE(provider->AreServicesOnline());
+    ASSERT_NE(Side().GetDownloads(), nullptr);
+    provider->Connect();
+    for (int frame = 0; frame < 10; ++frame)
+        provider->Update();
+    // A GET or a sync is sent within the frame that starts it: none was.
+    EXPECT_FALSE(Side().GetDownloads()->IsBusy());
+    EXPECT_FALSE(provider->HasPending());
+    EXPECT_EQ(peer->GetMediaCount(), 0);
+    EXPECT_EQ(peer->GetRequestCount(), 1u);
+
+    MainMenuAtLevel(0);
+    ASSERT_TRUE(PumpUntil([&] {
+        return !Find("M1")->localFile.IsEmpty() && peer->GetRequestCount() == 2 && !provider->HasPending();
+    }));
+    EXPECT_EQ(ReadBytes(Find("M1")->localFile.CStr()), "First news");
+    EXPECT_EQ(peer->GetMediaCount("M1"), 1);
 }
