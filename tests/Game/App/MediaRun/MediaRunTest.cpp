@@ -442,8 +442,10 @@ TEST_F(MediaRun, NewsAndAdvertFromThePeerThenFromStoredFiles)
     // The advert's picture fills the screen, left magenta and right teal.
     Picture shot;
     ASSERT_TRUE(Pelvane::PngFile::ReadRGBA8(advertShot.c_str(), shot.pixels, shot.width, shot.height));
-    EXPECT_GT(Share(shot, Rect{20, 60, 220, 300}, IsMagenta), 0.9f);
-    EXPECT_GT(Share(shot, Rect{260, 60, 420, 300}, IsTeal), 0.9f);
+    // (A colour on "TLsupport.FullScreenAd" multiplies into its picture and
+    // cross: black there draws them black.)
+    EXPECT_GT(Share(shot, Rect{20, 60, 220, 300}, IsMagenta), 0.9f) << "the advert's picture, left half";
+    EXPECT_GT(Share(shot, Rect{260, 60, 420, 300}, IsTeal), 0.9f) << "the advert's picture, right half";
 
     // The game's sync carried the read once, and no request since the run's
     // start carried it again.
