@@ -2,7 +2,10 @@
 
 #include "Core/Log.h"
 #include "Game/App/OnlineAccount.h"
+#include "Game/Session/Blades/Slash.h"
+#include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
+#include "Game/Waves/ComboChecker.h"
 #include "IO/File.h"
 #include "Services/Framework/Provider_Default.h"
 #include "Services/Framework/ServiceManager.h"
@@ -268,8 +271,21 @@ void ServiceManagerSetup::SubscribePushNotifications()
 }
 
 void PlaySetup::LoadPowerList() { Record("Play.LoadPowerList"); }
-void PlaySetup::CreateComboChecker(const char* fileName) { Record("Play.CreateComboChecker", Text(fileName)); }
-void PlaySetup::ReleaseComboChecker() { Record("Play.ReleaseComboChecker"); }
+void PlaySetup::CreateComboChecker(const char* fileName)
+{
+    Record("Play.CreateComboChecker", Text(fileName));
+    delete game_work.comboChecker;
+    game_work.comboChecker = new ComboChecker();
+    game_work.comboChecker->Load(fileName);
+    // The blades' best combo is kept by the checker's code from now on.
+    GetSlashHooks().evaluateCombo = EvaluateGameCombo;
+}
+void PlaySetup::ReleaseComboChecker()
+{
+    Record("Play.ReleaseComboChecker");
+    delete game_work.comboChecker;
+    game_work.comboChecker = nullptr;
+}
 void PlaySetup::SetMatchmakingText(int32_t slot, const char* text)
 {
     Record("Play.SetMatchmakingText", std::to_string(slot) + " " + Text(text));

@@ -176,7 +176,9 @@ class PlaySetup
 public:
     virtual ~PlaySetup() = default;
     virtual void LoadPowerList();
-    // Makes the combo checker and has it read its file.
+    // Makes the combo checker, has it read its file and puts it in
+    // game_work; from then on the blades keep their best combo by its codes.
+    // The release frees it.
     virtual void CreateComboChecker(const char* fileName);
     virtual void ReleaseComboChecker();
     // The matchmaking texts, slots 0 to 10.

@@ -8,6 +8,7 @@
 #include "Game/Session/Effects/ParticleManager.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Sound/GameSoundPool.h"
+#include "Game/Waves/ComboChecker.h"
 #include "Game/Waves/WaveManager.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/PushService.h"
@@ -18,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <string>
 
 namespace
@@ -250,18 +250,16 @@ void MenuNeighbours::RefreshRewardedVideoButton()
 
 int32_t MenuNeighbours::EvaluateHandFruit(const int32_t* types, int32_t count)
 {
-    // The most frequent type of the hand, the earliest on a tie.
-    std::map<int32_t, int32_t> counts;
+    // The checker's most frequent type of the hand (the earliest on a tie).
+    // Its tally needs nothing of the checker's file, so a checker of our own
+    // stands in while the game has none.
     int32_t best = -1;
-    int32_t bestCount = 0;
-    for (int32_t i = 0; types != nullptr && i < count; ++i)
+    if (types != nullptr && count > 0)
     {
-        const int32_t seen = ++counts[types[i]];
-        if (seen > bestCount)
-        {
-            bestCount = seen;
-            best = types[i];
-        }
+        if (game_work.comboChecker != nullptr)
+            game_work.comboChecker->Evaluate(types, count, &best);
+        else
+            ComboChecker().Evaluate(types, count, &best);
     }
     RecordMenuCall("EvaluateHand " + std::to_string(count) + " " + std::to_string(best));
     return best;

@@ -105,7 +105,8 @@ public:
     virtual void RefreshRewardedVideoButton();
 
     // --- The combination checker: the fruit type that stands for a hand
-    // of count fruit types (-1 for an empty hand).
+    // of count fruit types, its most frequent (the earliest on a tie; -1 for
+    // an empty hand).
     virtual int32_t EvaluateHandFruit(const int32_t* types, int32_t count);
 
     // --- The prize dashboard of the social-network manager (its

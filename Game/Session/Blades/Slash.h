@@ -36,9 +36,10 @@ struct ParticleEffectInstance;
 
 // The calls a closed combo makes into parts that come later (the combo
 // checker, the bonus awards, the achievements and the online versus
-// match). The defaults do nothing and the checker answers 0, except the
-// achievements' check, which goes to the AchievementManager; the owners
-// install their own entries, tests install recorders.
+// match). The defaults do nothing and the checker answers 0 (until the
+// start-up installs the combo checker's), except the achievements' check,
+// which goes to the AchievementManager; the owners install their own
+// entries, tests install recorders.
 struct SlashHooks
 {
     // The combo code (0..25) of a combo's fruit types.

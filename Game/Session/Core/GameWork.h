@@ -23,6 +23,7 @@
 
 class Task;
 class CoinCalculator;
+class ComboChecker;
 class CoinValue;
 class GameCamera;
 class GameSoundPool;
@@ -202,8 +203,9 @@ struct GameWork
     Pelvane::FontFace* fallbackFont = nullptr;
     // The news item waiting to be shown (the news feed's), or null.
     void* pendingNewsItem = nullptr;
-    // The combo checker's object (its subsystem's), or null.
-    void* comboChecker = nullptr;
+    // The combo checker (the waves' own; the start-up makes and frees it),
+    // or null.
+    ComboChecker* comboChecker = nullptr;
     // The online-support button's base address and whether the build
     // information is appended to it.
     Pelvane::AsciiString supportButtonUrl;

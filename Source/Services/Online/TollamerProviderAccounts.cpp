@@ -46,7 +46,9 @@ bool IsEmpty(const char* text)
 
 bool TollamerProvider::SendAccountRequest(TollamerAccount& account, const HttpCompletion& completion)
 {
-    if (endpoint.empty() || httpClient == nullptr)
+    // While the services are offline a registration or sign-in is not sent,
+    // like a sync.
+    if (!servicesOnline || endpoint.empty() || httpClient == nullptr)
         return false;
     std::string body;
     if (!BuildAccountBody(account, body))

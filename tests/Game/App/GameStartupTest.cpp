@@ -10,12 +10,14 @@
 #include "Game/App/GameText.h"
 #include "Game/App/GameTextEntries.h"
 #include "Game/App/StartupServices.h"
+#include "Game/Session/Blades/Slash.h"
 #include "Game/Session/Core/GameModes.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ProfileTimer.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Progress/SaveDocument.h"
 #include "Game/Session/Sound/GameSoundPool.h"
+#include "Game/Waves/ComboChecker.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "Services/Framework/ServiceManager.h"
@@ -336,6 +338,7 @@ void ReleaseData()
     game_work.saveData = nullptr;
     delete game_work.soundPool;
     game_work.soundPool = nullptr;
+    GetPlaySetup().ReleaseComboChecker();
 }
 
 TEST(GameStartupData, SetsModeSwitchesAndSessionFromTheSave)
@@ -451,6 +454,38 @@ TEST(GameStartupData, WritesTheSavedModeUnderItsKeyNameAndReadsItBack)
               0);
     EXPECT_EQ(read.savedMode, 4);
     EXPECT_EQ(read.modeHighScores[4], 1234);
+    ResetGameSession();
+}
+
+// The data set-up's combo checker: read from the game's file through its
+// backslash path, held by game_work, answering the blades' best-combo
+// question until the shutdown frees it.
+TEST(GameStartupData, TheComboCheckerIsMadeFromItsFileAndFreedAtShutdown)
+{
+    ResetGameSession();
+    ResetStartupServices();
+    ClearStartupCalls();
+    auto* data = new NativeFileSystem();
+    data->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
+    FileSystemRegistry::GetInstance().Mount(data, HashString("data", 4), 0);
+    const int32_t pattern[] = {1, 2, 1, 2, 1};
+
+    GetPlaySetup().CreateComboChecker("Config\\comboChecker.xml");
+    ASSERT_NE(game_work.comboChecker, nullptr);
+    EXPECT_EQ(game_work.comboChecker->GetNameHash(ComboChecker::kPattern), HashString("PATTERN", 7));
+    EXPECT_EQ(GetSlashHooks().evaluateCombo(pattern, 5), ComboChecker::kPattern);
+    // Made again (a second start-up), the first one goes.
+    GetPlaySetup().CreateComboChecker("Config\\comboChecker.xml");
+    ASSERT_NE(game_work.comboChecker, nullptr);
+
+    GetPlaySetup().ReleaseComboChecker();
+    EXPECT_EQ(game_work.comboChecker, nullptr);
+    EXPECT_EQ(GetSlashHooks().evaluateCombo(pattern, 5), 0) << "no checker: the blades' neutral answer";
+    const std::vector<std::string> calls = GetStartupCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Play.CreateComboChecker Config\\comboChecker.xml"), 2);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Play.ReleaseComboChecker"), 1);
+    FileSystemRegistry::GetInstance().Unmount(data);
+    ResetSlashHooks();
     ResetGameSession();
 }
 

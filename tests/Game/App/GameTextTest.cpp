@@ -8,6 +8,7 @@
 #include "Game/App/GameLanguage.h"
 #include "Game/App/GameText.h"
 #include "Game/App/GameTextEntries.h"
+#include "Game/Waves/ComboChecker.h"
 #include "IO/File.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
@@ -201,6 +202,31 @@ TEST_F(GameTextTest, LoadReadsTheLanguageAndHandsTheTablesToTheUI)
     EXPECT_EQ(ui.GetDefaultStringTable(), nullptr);
     EXPECT_STREQ(GameText::Get("FRUIT_APPLE_SINGULAR", 0), kNotFound);
     EXPECT_EQ(GameText::FindTable("FRUIT_APPLE_SINGULAR"), -1);
+}
+
+// Every line the combo checker's file names has its English text and a
+// French one of its own (not the English fallback).
+TEST_F(GameTextTest, EveryComboLineHasItsEnglishAndFrenchText)
+{
+    ComboChecker checker;
+    ASSERT_TRUE(checker.Load());
+    std::vector<std::string> keys;
+    for (int32_t code = 0; code < ComboChecker::kCodeCount; ++code)
+        for (const Pelvane::AsciiString& key : checker.GetInfo(code)->textKeys)
+            keys.emplace_back(key.CStr());
+    ASSERT_FALSE(keys.empty());
+    GameText::Load(GameLanguage::EnglishUS);
+    std::vector<std::string> english;
+    for (const std::string& key : keys)
+        english.emplace_back(GameText::Get(key.c_str(), 0));
+    GameText::Load(GameLanguage::French);
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        EXPECT_NE(english[i], kNotFound) << keys[i];
+        EXPECT_FALSE(english[i].empty()) << keys[i];
+        const std::string french = GameText::Get(keys[i].c_str(), 0);
+        EXPECT_NE(french, english[i]) << keys[i];
+    }
 }
 
 TEST_F(GameTextTest, TheDebugLanguageKeepsPlaceholdersAndNumbersAndIsLonger)

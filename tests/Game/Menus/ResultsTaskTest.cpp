@@ -6,10 +6,20 @@
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/OnlineVersusResultsTask.h"
 #include "Game/Menus/ResultsTask.h"
+#include "Game/Session/Progress/AchievementManager.h"
 #include "Game/Session/Progress/SaveData.h"
+#include "Game/Waves/ComboChecker.h"
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
 #include "MenusTestSupport.h"
+#include "UI/Components/ComponentText.h"
 #include "UI/Components/ComponentVisual.h"
 
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <typeinfo>
 
@@ -233,6 +243,78 @@ TEST_F(ResultsTaskTest, ZenTakesTheFactsFruitFromTheGamesBestHand)
     ShowFruitFact();
     EXPECT_EQ(CountLogged("EvaluateHand"), 0u);
     game_work.saveData = nullptr;
+}
+
+// The texts of keys: "text of KEY".
+class EchoTexts : public GameAppServices
+{
+public:
+    const char* GetText(const char* key, int32_t) override
+    {
+        texts.push_back("text of " + std::string(key));
+        return texts.back().c_str();
+    }
+    std::deque<std::string> texts;
+};
+
+TEST_F(ResultsTaskTest, ZenShowsTheBestHandsCombinationAndReportsItsName)
+{
+    // A checker whose pattern has one line, and an achievement of a pattern
+    // of three in zen, both from a folder of their own.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kivastorel-zen-combo-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "Config");
+    std::ofstream(folder / "Config/comboChecker.xml")
+        << "<combo_checker><combo name=\"PATTERN\" reward=\"1\"><texture file=\"p\" string=\"PATTERN_1\"/>"
+           "</combo></combo_checker>";
+    std::ofstream(folder / "Config/achievementList.xml")
+        << "<achievementManagerFile><achievement id=\"star\" type=\"COMBO_STAR\" specific_type=\"pattern\" "
+           "total=\"3\" mode=\"ZEN\"/></achievementManagerFile>";
+    auto* fs = new Pelvane::NativeFileSystem;
+    fs->SetRoot(folder.string().c_str(), false);
+    Pelvane::FileSystemRegistry::GetInstance().Mount(fs, 0, 0);
+    ComboChecker checker;
+    ASSERT_TRUE(checker.Load());
+    AchievementManager::GetInstance().Load();
+    EchoTexts texts;
+    SetGameAppServices(&texts);
+    Add("resultsScreen.infoBox.zenFruitPoker");
+    auto* sticker = AddAs<KestUI::ComponentText>("resultsScreen.infoBox.zenFruitPoker", "fruitSticker");
+
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        int32_t count;
+        bool checker;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"classic", 0, 3, true, false},
+        {"a hand of two", 3, 2, true, false},
+        {"no checker", 3, 3, false, false},
+        {"zen", 3, 3, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SaveData save;
+        save.bestComboCount = c.count;
+        save.bestComboTypes[0] = 4;
+        save.bestComboTypes[1] = 2;
+        save.bestComboTypes[2] = 4;
+        game_work.saveData = &save;
+        game_work.gameMode = c.mode;
+        game_work.comboChecker = c.checker ? &checker : nullptr;
+        sticker->SetText(Pelvane::AsciiString("old"));
+        ShowZenCombo();
+        EXPECT_STREQ(sticker->GetText().CStr(), c.shown ? "* text of PATTERN_1" : "old") << c.what;
+        EXPECT_EQ(save.GetAchievementState(Pelvane::AsciiString("star").GetHash()) != 0, c.shown) << c.what;
+    }
+    game_work.saveData = nullptr;
+    game_work.comboChecker = nullptr;
+    AchievementManager::GetInstance().Clear();
+    Pelvane::FileSystemRegistry::GetInstance().Unmount(fs);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

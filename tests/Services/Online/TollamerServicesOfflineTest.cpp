@@ -211,6 +211,28 @@ TEST_F(TollamerServicesOfflineTest, AtLevelTwoNoSyncReachesThePeerUntilALevelZer
     EXPECT_EQ(PeerCoins(), 8);
 }
 
+TEST_F(TollamerServicesOfflineTest, RegistrationAndSignInAreNotSentWhileOffline)
+{
+    StartProvider();
+    ASSERT_TRUE(SyncAndWait());
+    const size_t before = peer->GetRequestCount();
+    MainMenuAtLevel(3);
+    ASSERT_FALSE(provider->AreServicesOnline());
+
+    Heard registered, signedIn;
+    provider->Register("fennel", "fennel@example.org", "pw1", "pw1", registered.Callback());
+    provider->SignIn("fennel", "pw1", signedIn.Callback());
+    for (const Heard* heard : {&registered, &signedIn})
+    {
+        EXPECT_EQ(heard->calls, 1);
+        EXPECT_EQ(std::make_pair(heard->result, heard->code), std::make_pair(2, 0));
+    }
+    EXPECT_FALSE(provider->HasPending());
+    EXPECT_EQ(peer->GetRequestCount(), before);
+    EXPECT_FALSE(peer->HasMember("fennel"));
+    EXPECT_EQ(provider->GetPendingAccount(), nullptr);
+}
+
 TEST_F(TollamerServicesOfflineTest, ARetryDueWhileOfflineWaitsAndGoesOutOnlineAgain)
 {
     StartProvider();
