@@ -17,6 +17,7 @@
 #include "Game/App/MenusGlue.h"
 #include "Game/App/OnlineAccount.h"
 #include "Game/App/OnlineLogin.h"
+#include "Game/App/OnlineMedia.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitInfo.h"
@@ -438,6 +439,7 @@ void GameApplication::RemoveServices()
             if (&GetOnlineAccount() == &GetOnlineServiceAccount())
                 SetOnlineAccount(nullptr);
             GetOnlineServiceAccount().Detach();
+            StopListeningToOnlineMedia();
             RemoveOnlineLogin();
             RemoveMenus();
             RemoveGameFlow();
@@ -453,6 +455,7 @@ void GameApplication::FrameUpdate(float dt, bool active)
     RefreshVirtualScreen();
     RenderDeviceGLES::GetInstance().SetClearColour(Colour{0, 0, 0, 255});
     RunTaskFrame(dt, active);
+    UpdateOnlineMedia();
     if (active)
         ActOnMenuActions(TakeMenuActions());
     if (FrameClock::GetRunMode() == FrameClock::RunModeQuitRequested)

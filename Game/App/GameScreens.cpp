@@ -194,7 +194,7 @@ void ClearScreensForGame()
         }
         for (const AsciiString& name : names)
         {
-            if (name == "TLsupport")
+            if (name == "TLsupport" || name == "TLinterstitial")
                 continue;
             if (name == "topBar")
             {

@@ -47,8 +47,8 @@ void UnloadIngameHud();
 void WarmUpHudText(const char* path, const char* const* texts, int32_t count);
 
 // A game starts: one walk over the UI root's screens, whose names are
-// collected first so that none is skipped while others go. "TLsupport" is
-// left alone, "topBar" stays (playing "animateOutPauseScreen" while the game
+// collected first so that none is skipped while others go. "TLsupport" and
+// the online service's banner screen "TLinterstitial" are left alone, "topBar" stays (playing "animateOutPauseScreen" while the game
 // is paused) and every other screen is removed at once. Then the update
 // mask opens (-1), the unreleased fruit and bombs are launched, the reward
 // progress bar is let go, the results info box (game_work.resultsInfoTask)

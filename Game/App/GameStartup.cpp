@@ -234,6 +234,8 @@ void GameInitialise(const char* launchText)
     game_work.pendingNewsItem = nullptr;
 
     GetStartupGameUI().LoadScreenDisabled("TLsupport");
+    // The online service's banner screen, beside its advert screen.
+    GetStartupGameUI().LoadScreenDisabled("TLinterstitial");
 
     SocialNetworks& social = GetSocialNetworks();
     social.SetCallbacks();

@@ -21,6 +21,10 @@
 //   FRAME online sync|signin|register RESULT CODE STARFRUIT
 //   FRAME online account NAME guest|member
 //   FRAME online achievement ID
+//   FRAME media ID ready
+//   FRAME news UNREAD
+//   FRAME interstitial ID shown LEFT,TOP,RIGHT,BOTTOM
+//   FRAME interstitial ID closed
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -57,7 +61,11 @@
 // outcome of each reply to a sync, a sign-in or a registration (the result
 // and the service's code, then the wallet's starfruit once the reply was
 // applied), of each change of its current account (by the name it shows:
-// "Guest" for a guest) and of each achievement a reply completed.
+// "Guest" for a guest) and of each achievement a reply completed. Its media
+// tell of each item whose payload is stored ("ready", by media id), of each
+// change of the news feed's unread count, and of its full-screen advert:
+// shown (with the close button's rectangle in UI units, once laid out) and
+// closed (Game/App/OnlineMedia.h).
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.

@@ -1,6 +1,7 @@
 #include "Game/App/MenusGlue.h"
 
 #include "Game/App/GameScreens.h"
+#include "Game/App/OnlineMedia.h"
 #include "Game/App/ScoreTask.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Menus/ConsumableCounterTask.h"
@@ -23,6 +24,8 @@ public:
         return ::FindOrLoadScreen(name, keepEnabled);
     }
     void PreloadScreen(const char* name) override { ::PreloadScreen(name); }
+    // The online service's own adverts.
+    void OfferFullScreenAdvert() override { OfferInterstitial(); }
 
     bool CheckNewBest() override
     {

@@ -1,6 +1,7 @@
 #include "Game/App/OnlineAccount.h"
 
 #include "Core/NamedValueStore.h"
+#include "Game/App/OnlineMedia.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/Progress/CoinValue.h"
 #include "Network/Reachability.h"
@@ -147,6 +148,7 @@ void OnlineAccountSocialHalf::SetSocialCallbacks(const SocialCallbacks& given)
     social.ProviderChanged.UnRegister(listener);
     social.ProviderChanged.Register(listener);
     social.SetVideoCallback(Pelvane::SocialNetworkManager::VideoCallback(this, &OnlineAccountSocialHalf::OnVideo));
+    social.SetNewsCallback(Pelvane::SocialNetworkManager::NewsCallback(this, &OnlineAccountSocialHalf::OnNews));
 }
 
 void OnlineAccountSocialHalf::DetachFromManager()
@@ -155,6 +157,7 @@ void OnlineAccountSocialHalf::DetachFromManager()
     social.ProviderChanged.UnRegister(Pelvane::SocialNetworkManager::ProviderChangedEvent::DelegateType(
         this, &OnlineAccountSocialHalf::OnProviderChanged));
     social.SetVideoCallback(Pelvane::SocialNetworkManager::VideoCallback());
+    social.SetNewsCallback(Pelvane::SocialNetworkManager::NewsCallback());
     callbacks = SocialCallbacks();
     postCallback = nullptr;
     preferenceCallback = nullptr;
@@ -171,6 +174,18 @@ void OnlineAccountSocialHalf::OnVideo(bool notSeenBefore, const char* file, cons
 {
     if (callbacks.videoId != nullptr)
         callbacks.videoId(notSeenBefore ? 1 : 0, file);
+}
+
+void OnlineAccountSocialHalf::OnNews(int code, Pelvane::TollamerNewsFeed* feed)
+{
+    if (callbacks.newsChanged == nullptr)
+        return;
+    // The game keeps the item it is given and releases it later: each gets
+    // a reference of its own to the feed.
+    if (code == 0 && feed != nullptr)
+        callbacks.newsChanged(0, new FeedNewsItem(feed));
+    else
+        callbacks.newsChanged(code, nullptr);
 }
 
 // --- The online service's half
@@ -340,6 +355,7 @@ void ListenToOnlineService()
 {
     if (Pelvane::TollamerProvider* provider = Provider())
         provider->SetResultListener(Pelvane::TollamerProvider::ResultListener(&OnServiceResult));
+    ListenToOnlineMedia();
 }
 
 // --- Access and installation

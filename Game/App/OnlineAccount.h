@@ -28,7 +28,8 @@
 namespace Pelvane
 {
 class SocialNetworkUser;
-}
+class TollamerNewsFeed;
+} // namespace Pelvane
 
 // The social providers by id.
 constexpr int32_t kGameCenterProviderId = 2;
@@ -142,8 +143,10 @@ public:
     void SignInProvider(int32_t providerId, const char* name, const char* password) override;
     // The manager connects provider 2.
     void ConnectGameCenter() override;
-    // Kept; the manager's change event and video slot reach providerChanged
-    // (the user's presence as the state) and videoId (the file text).
+    // Kept; the manager's change event, news slot and video slot reach
+    // providerChanged (the user's presence as the state), newsChanged (the
+    // feed as a FeedNewsItem of its own, which the game releases) and
+    // videoId (the file text).
     void SetSocialCallbacks(const SocialCallbacks& given) override;
     void SetPostCallback(PostCallback callback) override { postCallback = callback; }
     void SetPreferenceCallback(PreferenceCallback callback) override { preferenceCallback = callback; }
@@ -166,6 +169,7 @@ protected:
 private:
     void OnProviderChanged(Pelvane::SocialNetworkErrorType code, int providerId, Pelvane::SocialNetworkUser* user);
     void OnVideo(bool notSeenBefore, const char* file, const char* link);
+    void OnNews(int code, Pelvane::TollamerNewsFeed* feed);
 
     SocialCallbacks callbacks;
     PostCallback postCallback = nullptr;
@@ -265,7 +269,8 @@ void SyncOnlineService();
 // Has the provider's every sync, sign-in and registration outcome written
 // to the trace ("online sync RESULT CODE STARFRUIT", STARFRUIT the wallet's
 // currency "1" after the reply was applied); a registration is followed by
-// a sync.
+// a sync. The media's lines and the news count come with it
+// (ListenToOnlineMedia).
 void ListenToOnlineService();
 
 OnlineAccount& GetOnlineAccount();

@@ -1,6 +1,7 @@
 // What the end-of-game controllers and the consumable counters need of the
 // game application above them: the HUD screen of the running mode, finding,
-// loading and preloading screens, and the score board.
+// loading and preloading screens, the opportunity for an advert, and the
+// score board.
 //
 // The menus sit below the application and never include it; the
 // application installs its object with SetResultsHost (null puts the default
@@ -29,6 +30,8 @@ public:
     virtual KestUI::Component* FindOrLoadScreen(const char*, bool) { return nullptr; }
     // The screen found, or loaded disabled and updated once.
     virtual void PreloadScreen(const char*) {}
+    // The results screen came in: an opportunity for a full-screen advert.
+    virtual void OfferFullScreenAdvert() {}
 
     // Player 0's score is above the stored best of the mode, and that best
     // is not 0.

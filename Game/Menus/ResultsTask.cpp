@@ -117,7 +117,9 @@ Task* CreateResultsTask(int32_t mode)
         if (played == 0 && GetMenuNeighbours().RegisterPushEvent("PlayedGame", label))
             played = 1;
     }
-    GetResultsHost().FindOrLoadScreen("resultsScreen", false);
+    ResultsHost& host = GetResultsHost();
+    host.FindOrLoadScreen("resultsScreen", false);
+    host.OfferFullScreenAdvert();
     if (ConsumableCounterTask* counters = GetConsumableCounterTask())
         counters->SetHold("NULL", true);
     TraceSession("controller-added", mode);

@@ -32,8 +32,8 @@ const char* GetPlayedGameLabel(int32_t mode);
 // at once; the list deletes it). A game of a mode 0 to 7 not yet reported
 // since the last return to the foreground sends "PlayedGame" with the
 // mode's label to the push aggregate and is marked reported (not without an
-// aggregate). The results screen is loaded without being shown and the
-// starfruit counter held.
+// aggregate). The results screen is loaded without being shown, the host
+// offered the opportunity for an advert, and the starfruit counter held.
 Task* CreateResultsTask(int32_t mode);
 
 // Sets the results screen's fruit fact for the current mode: the fact text

@@ -202,8 +202,8 @@ TEST_F(GameScreensDataTest, EveryScreenLoads)
         if (entry.path().extension() == ".xml")
             written.push_back(entry.path().stem().string());
     }
-    Strings needed = {"mainscreen", "topBar",         "TLsupport",       "effectsScreen",
-                      "pauseScreen", "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd"};
+    Strings needed = {"mainscreen",    "topBar",        "TLsupport",         "TLinterstitial", "effectsScreen",
+                      "pauseScreen",   "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd"};
     needed.insert(needed.end(), std::begin(kHuds), std::end(kHuds));
     for (const std::string& name : needed)
         EXPECT_NE(std::find(written.begin(), written.end(), name), written.end()) << name << " is not written";
@@ -377,6 +377,10 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
         {"topBar.starfruitBar.starfruitCounter.starfruitButton", Button, {}},
         {"topBar.starfruitBar.freeStarfruit_Button", Button, {}},
         {"TLsupport", Any, {}},
+        // The online service's advert: the game hooks its close button.
+        {"TLsupport.FullScreenAd", Any, {}},
+        {"TLsupport.FullScreenAd.CloseAdButton", Button, {}},
+        {"TLinterstitial.BannerAd", Any, {}},
         {"effectsScreen.tuteHand", Texture, {"moveHand", "Stop", "wait10Seconds", "fadeHand"}},
         {"pauseScreen", Any, {"animateIn", "animateOut"}},
         {"pauseScreen.music_soundButtons.soundButton", Toggle, {}},
@@ -450,8 +454,8 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
     for (const char* player : {"redPlayer", "bluePlayer"})
         add(std::string("ingameHudMultiLocalZenScreen.") + player + ".timeText", Text, {});
 
-    for (const char* screen : {"mainscreen", "topBar", "TLsupport", "effectsScreen", "pauseScreen", "resultsScreen",
-                               "arcadeBoardScreen", "multiOnlineEnd"})
+    for (const char* screen : {"mainscreen", "topBar", "TLsupport", "TLinterstitial", "effectsScreen", "pauseScreen",
+                               "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd"})
         Load(screen);
     for (const char* hud : kHuds)
         Load(hud);

@@ -257,10 +257,11 @@ public:
     int32_t clears = 0;
 };
 
-TEST_F(GameScreensTest, ClearingForAGameKeepsTLsupportAndTopBarAndRemovesEveryOtherScreen)
+TEST_F(GameScreensTest, ClearingForAGameKeepsTLsupportTLinterstitialAndTopBarAndRemovesEveryOtherScreen)
 {
-    // Adjacent screens to remove, between and after the two that stay.
-    for (const char* name : {"first", "second", "TLsupport", "third", "fourth", "topBar", "fifth", "sixth"})
+    // Adjacent screens to remove, between and after the three that stay.
+    for (const char* name :
+         {"first", "second", "TLsupport", "third", "fourth", "topBar", "fifth", "TLinterstitial", "sixth"})
         ASSERT_NE(Display(name, name == std::string("topBar") ? Animation("animateOutPauseScreen") : ""), nullptr)
             << name;
     static int32_t released;
@@ -274,7 +275,7 @@ TEST_F(GameScreensTest, ClearingForAGameKeepsTLsupportAndTopBarAndRemovesEveryOt
 
     ClearScreensForGame();
 
-    EXPECT_EQ(RootScreens(), (std::vector<std::string>{"TLsupport", "topBar"}));
+    EXPECT_EQ(RootScreens(), (std::vector<std::string>{"TLsupport", "topBar", "TLinterstitial"}));
     for (const char* name : {"first", "second", "third", "fourth", "fifth", "sixth"})
         EXPECT_EQ(manager->FindScreen(name), nullptr) << name;
     EXPECT_TRUE(Playing(manager->FindScreen("topBar"), "animateOutPauseScreen")) << "the game is paused";
@@ -291,7 +292,7 @@ TEST_F(GameScreensTest, ClearingForAGameKeepsTLsupportAndTopBarAndRemovesEveryOt
     ClearScreensForGame();
     EXPECT_FALSE(Playing(manager->FindScreen("topBar"), "animateOutPauseScreen"));
     EXPECT_EQ(box.clears, 1);
-    EXPECT_EQ(RootScreens(), (std::vector<std::string>{"TLsupport", "topBar"}));
+    EXPECT_EQ(RootScreens(), (std::vector<std::string>{"TLsupport", "topBar", "TLinterstitial"}));
 }
 
 // ---- The unlock banner ---------------------------------------------------------------

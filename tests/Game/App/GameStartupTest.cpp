@@ -93,6 +93,7 @@ const std::vector<std::string> kStartupOrder = {
     "Game.EnableBlending",
     "Game.ClearPendingNews",
     "UI.LoadScreenDisabled TLsupport",
+    "UI.LoadScreenDisabled TLinterstitial",
     // 6 to 8 the social networks (9, the device values, left out here)
     "Social.SetCallbacks",
     "Social.LoadSettings Config/socialnetworks.xml sndata.xml HD ios",

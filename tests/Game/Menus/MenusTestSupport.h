@@ -34,6 +34,8 @@ public:
         return KestUI::UIManager::GetInstance().FindComponent(name);
     }
     void PreloadScreen(const char* name) override { preloaded.push_back(name); }
+    // Told in the screens' list, where it comes.
+    void OfferFullScreenAdvert() override { loaded.push_back("advert opportunity"); }
     bool CheckNewBest() override { return newBest; }
     int32_t GetLeader() override { return scores[1] == scores[2] ? 0 : (scores[1] > scores[2] ? 1 : 2); }
     int32_t GetScore(int32_t player) override { return scores[player]; }

@@ -63,8 +63,10 @@ TEST_F(ResultsTaskTest, EachModeGetsItsControllerWhichLeavesOnItsModes)
     };
     for (const auto& c : cases)
     {
+        host.loaded.clear();
         std::unique_ptr<Task> controller(CreateResultsTask(c.mode));
         ASSERT_NE(controller, nullptr) << c.mode;
+        EXPECT_EQ(host.loaded, (std::vector<std::string>{"resultsScreen hidden", "advert opportunity"})) << c.mode;
         const Task& made = *controller;
         EXPECT_EQ(typeid(made), c.type) << c.mode;
         uint32_t leaves = 0;
@@ -82,8 +84,9 @@ TEST_F(ResultsTaskTest, ACasinoGameReportsPlayedGameWithAnEmptyLabelAndUsesTheCl
     EXPECT_EQ(typeid(made), typeid(ResultsTask));
     EXPECT_EQ(GetMenuCalls(), (std::vector<std::string>{"PushEvent PlayedGame "}));
     EXPECT_EQ(game_work.playedGame[1], 1);
-    // The results screen is loaded, not shown.
-    EXPECT_EQ(host.loaded, (std::vector<std::string>{"resultsScreen hidden"}));
+    // The results screen is loaded, not shown; then it is an opportunity
+    // for an advert.
+    EXPECT_EQ(host.loaded, (std::vector<std::string>{"resultsScreen hidden", "advert opportunity"}));
 }
 
 TEST_F(ResultsTaskTest, EachModeReportsPlayedGameOnceUntilTheNextReturnToTheForeground)
