@@ -312,8 +312,6 @@ protected:
     }
 
     static inline fs::path root;
-    // Run 2's screenshot of the advert, once taken.
-    static inline fs::path advertScreenshot;
     std::unique_ptr<PelvaneTest::OnlineServicePeer> peer;
     std::string advert;
     std::map<std::string, std::string> payloads;
@@ -442,9 +440,12 @@ TEST_F(MediaRun, NewsAndAdvertFromThePeerThenFromStoredFiles)
     EXPECT_GT(Share(title, kNewsButton, IsNewsBlue), 0.15f) << "the news button";
     EXPECT_GT(Share(title, kUnreadMark, IsUnreadRed), 0.3f) << "its unread mark";
 
-    // The advert's picture: TheAdvertsPictureFillsTheScreen.
-    ASSERT_TRUE(fs::exists(advertShot)) << "the advert's screenshot";
-    advertScreenshot = advertShot;
+    // The advert's picture fills the screen, left magenta and right teal.
+    Picture advertPicture;
+    ASSERT_TRUE(Pelvane::PngFile::ReadRGBA8(advertShot.c_str(), advertPicture.pixels, advertPicture.width, advertPicture.height))
+        << "the advert's screenshot";
+    EXPECT_GT(Share(advertPicture, Rect{20, 60, 220, 300}, IsMagenta), 0.9f) << "the advert's picture, left half";
+    EXPECT_GT(Share(advertPicture, Rect{260, 60, 420, 300}, IsTeal), 0.9f) << "the advert's picture, right half";
 
     // The game's sync carried the read once, and no request since the run's
     // start carried it again.
@@ -469,23 +470,6 @@ TEST_F(MediaRun, NewsAndAdvertFromThePeerThenFromStoredFiles)
 
     for (const auto& [name, bytes] : payloads)
         EXPECT_EQ(peer->GetMediaCount(name), 1) << name << " was fetched once over the three runs";
-}
-
-// The advert's picture fills the screen, left magenta and right teal (on
-// run 2's screenshot, above).
-//
-// Off until the advert screen's data lets the picture's colours through: a
-// component's colour multiplies into its children's, and the advert's holder
-// "TLsupport.FullScreenAd" is a black quad, so the picture and its cross draw
-// black. With that quad white (or the black behind the picture a component
-// of its own beside it) this passes; switch it on then.
-TEST_F(MediaRun, DISABLED_TheAdvertsPictureFillsTheScreen)
-{
-    ASSERT_FALSE(advertScreenshot.empty()) << "NewsAndAdvertFromThePeerThenFromStoredFiles runs first";
-    Picture shot;
-    ASSERT_TRUE(Pelvane::PngFile::ReadRGBA8(advertScreenshot.c_str(), shot.pixels, shot.width, shot.height));
-    EXPECT_GT(Share(shot, Rect{20, 60, 220, 300}, IsMagenta), 0.9f) << "the advert's picture, left half";
-    EXPECT_GT(Share(shot, Rect{260, 60, 420, 300}, IsTeal), 0.9f) << "the advert's picture, right half";
 }
 
 } // namespace
