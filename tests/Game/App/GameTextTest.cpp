@@ -174,13 +174,14 @@ TEST_F(GameTextTest, LoadReadsTheLanguageAndHandsTheTablesToTheUI)
     {
         uint8_t language;
         const char* name;
-        const char* apple; // the text of FRUIT_APPLE_SINGULAR
+        const char* apple;  // the text of FRUIT_APPLE_SINGULAR
+        const char* update; // the update prompts' title (null: not checked)
     };
     const Case cases[] = {
-        {0, "english_us", "Apple"},
-        {22, "english_us", "Apple"},
-        {2, "french", "Pomme"},
-        {21, "fake debug language", "[Åþþlé ~]"},
+        {0, "english_us", "Apple", "Update Available"},
+        {22, "english_us", "Apple", "Update Available"},
+        {2, "french", "Pomme", "Mise à jour disponible"},
+        {21, "fake debug language", "[Åþþlé ~]", nullptr},
     };
     KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
     for (const Case& c : cases)
@@ -193,6 +194,12 @@ TEST_F(GameTextTest, LoadReadsTheLanguageAndHandsTheTablesToTheUI)
         EXPECT_EQ(ui.GetDefaultStringTable(), GameText::GetTable(0));
         EXPECT_EQ(ui.GetStringTable("Tollamer"), GameText::GetTable(1));
         EXPECT_EQ(ui.GetStringTable("Tollamer_Game"), GameText::GetTable(2));
+        // The update check asks for the online service's table as "tollamer".
+        EXPECT_EQ(ui.FindStringTableIgnoringCase("tollamer"), GameText::GetTable(1));
+        if (c.update != nullptr)
+        {
+            EXPECT_STREQ(GameText::Get("UPDATE", 1), c.update);
+        }
         GameText::Unload();
     }
 
