@@ -6,12 +6,14 @@
 #include <json/json.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace Pelvane
 {
@@ -38,17 +40,39 @@ int32_t ReadMod(const TiXmlElement& element)
     return result.ec == std::errc() && result.ptr == end ? value : 0;
 }
 
-// One compact writer, made once: making a writer costs more than writing a
-// small object. Events are delivered on the main thread only.
-Json::StreamWriter& CompactWriter()
+// Whether a text stands in a JSON string as it is: printable ASCII other
+// than '"' and '\\'.
+bool IsPlainJsonText(const char* bytes, size_t length)
 {
-    static const std::unique_ptr<Json::StreamWriter> writer = [] {
-        Json::StreamWriterBuilder builder;
-        builder["indentation"] = "";
-        return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
-    }();
-    return *writer;
+    return std::all_of(bytes, bytes + length, [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; });
 }
+
+// Writes a text as a JSON string at out (when out is not null) and answers
+// its size. Plain text is quoted here; any other is quoted by the JSON
+// library, so that escapes and bytes beyond ASCII come out as its writers put
+// them.
+size_t WriteJsonString(const char* text, char* out)
+{
+    const size_t length = std::strlen(text);
+    if (IsPlainJsonText(text, length))
+    {
+        if (out != nullptr)
+        {
+            out[0] = '"';
+            std::memcpy(out + 1, text, length);
+            out[length + 1] = '"';
+        }
+        return length + 2;
+    }
+    const std::string quoted = Json::valueToQuotedString(text);
+    if (out != nullptr)
+        std::memcpy(out, quoted.data(), quoted.size());
+    return quoted.size();
+}
+
+// Up to this many members of a "Json" parameter are gathered without a heap
+// block.
+constexpr size_t kInlineJsonMembers = 8;
 
 } // namespace
 
@@ -99,7 +123,7 @@ void AnalyticParameter_EventArg::Override(const IAnalyticParameter& other)
 
 AsciiString AnalyticParameter_EventArg::GetValue(const Event& event) const
 {
-    return event.GetParameterAsString(arg.CStr());
+    return event.GetParameterAsString(arg);
 }
 
 // --- Json
@@ -135,20 +159,75 @@ bool AnalyticParameter_Json::IsValid() const
 
 AsciiString AnalyticParameter_Json::GetValue(const Event& event) const
 {
-    Json::Value object(Json::nullValue);
-    for (size_t i = 0; i < members.Size(); ++i)
+    // The object of the members that are valid and not empty, written
+    // compactly with its keys in byte order (unsigned, a key before those it
+    // starts); of a key given more than once, the last such member's value
+    // stands.
+    const size_t count = members.Size();
+    AsciiString inlineValues[kInlineJsonMembers];
+    uint32_t inlineOrder[kInlineJsonMembers];
+    std::vector<AsciiString> heapValues;
+    std::vector<uint32_t> heapOrder;
+    AsciiString* values = inlineValues;
+    uint32_t* order = inlineOrder;
+    if (count > kInlineJsonMembers)
+    {
+        heapValues.resize(count);
+        heapOrder.resize(count);
+        values = heapValues.data();
+        order = heapOrder.data();
+    }
+    size_t used = 0;
+    for (size_t i = 0; i < count; ++i)
     {
         const IAnalyticParameter* member = members.Get(i);
         if (!member->IsValid())
             continue;
-        const AsciiString value = member->GetValue(event);
-        if (!value.IsEmpty())
-            object[member->GetKey().CStr()] = value.CStr();
+        values[i] = member->GetValue(event);
+        if (!values[i].IsEmpty())
+            order[used++] = uint32_t(i);
     }
-    std::ostringstream text;
-    CompactWriter().write(object, &text);
-    text << '\n';
-    return AsciiString(text.str().c_str());
+    if (used == 0)
+        return AsciiString("null\n");
+
+    const auto key = [this](uint32_t index) { return std::string_view(members.Get(index)->GetKey().CStr()); };
+    // By key, then by place in the list, so that the last of equal keys is
+    // the last of its run.
+    std::sort(order, order + used, [&key](uint32_t a, uint32_t b) {
+        const int byKey = key(a).compare(key(b));
+        return byKey != 0 ? byKey < 0 : a < b;
+    });
+    size_t kept = 0;
+    for (size_t i = 0; i < used; ++i)
+    {
+        if (i + 1 < used && key(order[i]) == key(order[i + 1]))
+            continue;
+        order[kept++] = order[i];
+    }
+
+    // '{', '}' and the line feed, then per member its key, ':', its value
+    // and a ',' after all but the last.
+    size_t length = 3 + 2 * kept - 1;
+    for (size_t i = 0; i < kept; ++i)
+    {
+        length += WriteJsonString(members.Get(order[i])->GetKey().CStr(), nullptr);
+        length += WriteJsonString(values[order[i]].CStr(), nullptr);
+    }
+    AsciiString text;
+    text.Resize(unsigned(length));
+    char* out = text.GetWriteBuffer();
+    *out++ = '{';
+    for (size_t i = 0; i < kept; ++i)
+    {
+        if (i != 0)
+            *out++ = ',';
+        out += WriteJsonString(members.Get(order[i])->GetKey().CStr(), out);
+        *out++ = ':';
+        out += WriteJsonString(values[order[i]].CStr(), out);
+    }
+    *out++ = '}';
+    *out = '\n';
+    return text;
 }
 
 // --- RegisteredVar
