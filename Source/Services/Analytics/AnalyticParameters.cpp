@@ -40,35 +40,50 @@ int32_t ReadMod(const TiXmlElement& element)
     return result.ec == std::errc() && result.ptr == end ? value : 0;
 }
 
-// Whether a text stands in a JSON string as it is: printable ASCII other
-// than '"' and '\\'.
-bool IsPlainJsonText(const char* bytes, size_t length)
+// A text of a "Json" parameter's object and how it is written: as it is
+// between quotes when it is printable ASCII other than '"' and '\\' (nearly
+// always), otherwise quoted by the JSON library, so that escapes and bytes
+// beyond ASCII come out as its writers put them.
+struct JsonText
 {
-    return std::all_of(bytes, bytes + length, [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; });
-}
-
-// Writes a text as a JSON string at out (when out is not null) and answers
-// its size. Plain text is quoted here; any other is quoted by the JSON
-// library, so that escapes and bytes beyond ASCII come out as its writers put
-// them.
-size_t WriteJsonString(const char* text, char* out)
-{
-    const size_t length = std::strlen(text);
-    if (IsPlainJsonText(text, length))
+    JsonText() = default;
+    explicit JsonText(const char* text)
+        : bytes(text), plain(std::all_of(bytes.begin(), bytes.end(), [](char c) {
+              return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
+          }))
     {
-        if (out != nullptr)
-        {
-            out[0] = '"';
-            std::memcpy(out + 1, text, length);
-            out[length + 1] = '"';
-        }
-        return length + 2;
     }
-    const std::string quoted = Json::valueToQuotedString(text);
-    if (out != nullptr)
-        std::memcpy(out, quoted.data(), quoted.size());
-    return quoted.size();
-}
+
+    // The quoted text's size.
+    size_t Size() const { return plain ? bytes.size() + 2 : Json::valueToQuotedString(bytes.data()).size(); }
+
+    // Writes the quoted text at out and answers the end.
+    char* WriteTo(char* out) const
+    {
+        if (!plain)
+        {
+            const std::string quoted = Json::valueToQuotedString(bytes.data());
+            return std::copy(quoted.begin(), quoted.end(), out);
+        }
+        *out++ = '"';
+        out = std::copy(bytes.begin(), bytes.end(), out);
+        *out++ = '"';
+        return out;
+    }
+
+    // Up to the first NUL, like the C string the library would be given.
+    std::string_view bytes;
+    bool plain = true;
+};
+
+// One member of a "Json" parameter's object: its key, its value and its
+// place in the parameter's list.
+struct JsonMember
+{
+    JsonText key;
+    JsonText value;
+    uint32_t place = 0;
+};
 
 // Up to this many members of a "Json" parameter are gathered without a heap
 // block.
@@ -165,17 +180,17 @@ AsciiString AnalyticParameter_Json::GetValue(const Event& event) const
     // stands.
     const size_t count = members.Size();
     AsciiString inlineValues[kInlineJsonMembers];
-    uint32_t inlineOrder[kInlineJsonMembers];
+    JsonMember inlineObject[kInlineJsonMembers];
     std::vector<AsciiString> heapValues;
-    std::vector<uint32_t> heapOrder;
+    std::vector<JsonMember> heapObject;
     AsciiString* values = inlineValues;
-    uint32_t* order = inlineOrder;
+    JsonMember* object = inlineObject;
     if (count > kInlineJsonMembers)
     {
         heapValues.resize(count);
-        heapOrder.resize(count);
+        heapObject.resize(count);
         values = heapValues.data();
-        order = heapOrder.data();
+        object = heapObject.data();
     }
     size_t used = 0;
     for (size_t i = 0; i < count; ++i)
@@ -185,34 +200,28 @@ AsciiString AnalyticParameter_Json::GetValue(const Event& event) const
             continue;
         values[i] = member->GetValue(event);
         if (!values[i].IsEmpty())
-            order[used++] = uint32_t(i);
+            object[used++] = JsonMember{JsonText(member->GetKey().CStr()), JsonText(values[i].CStr()), uint32_t(i)};
     }
     if (used == 0)
         return AsciiString("null\n");
 
-    const auto key = [this](uint32_t index) { return std::string_view(members.Get(index)->GetKey().CStr()); };
-    // By key, then by place in the list, so that the last of equal keys is
-    // the last of its run.
-    std::sort(order, order + used, [&key](uint32_t a, uint32_t b) {
-        const int byKey = key(a).compare(key(b));
-        return byKey != 0 ? byKey < 0 : a < b;
+    // By key, then by place, so that the last of equal keys ends its run.
+    std::sort(object, object + used, [](const JsonMember& a, const JsonMember& b) {
+        const int byKey = a.key.bytes.compare(b.key.bytes);
+        return byKey != 0 ? byKey < 0 : a.place < b.place;
     });
     size_t kept = 0;
     for (size_t i = 0; i < used; ++i)
     {
-        if (i + 1 < used && key(order[i]) == key(order[i + 1]))
-            continue;
-        order[kept++] = order[i];
+        if (i + 1 == used || object[i].key.bytes != object[i + 1].key.bytes)
+            object[kept++] = object[i];
     }
 
     // '{', '}' and the line feed, then per member its key, ':', its value
     // and a ',' after all but the last.
     size_t length = 3 + 2 * kept - 1;
     for (size_t i = 0; i < kept; ++i)
-    {
-        length += WriteJsonString(members.Get(order[i])->GetKey().CStr(), nullptr);
-        length += WriteJsonString(values[order[i]].CStr(), nullptr);
-    }
+        length += object[i].key.Size() + object[i].value.Size();
     AsciiString text;
     text.Resize(unsigned(length));
     char* out = text.GetWriteBuffer();
@@ -221,9 +230,9 @@ AsciiString AnalyticParameter_Json::GetValue(const Event& event) const
     {
         if (i != 0)
             *out++ = ',';
-        out += WriteJsonString(members.Get(order[i])->GetKey().CStr(), out);
+        out = object[i].key.WriteTo(out);
         *out++ = ':';
-        out += WriteJsonString(values[order[i]].CStr(), out);
+        out = object[i].value.WriteTo(out);
     }
     *out++ = '}';
     *out = '\n';
@@ -264,9 +273,9 @@ AsciiString AnalyticParameter_RegisteredVar::GetValue(const Event&) const
         return AsciiString();
     if (mod == 0)
         return variable.GetString();
-    AsciiString text;
-    text.AppendInt(Remainder(variable.GetInt(), mod));
-    return text;
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof(digits), Remainder(variable.GetInt(), mod));
+    return AsciiString(digits, unsigned(written.ptr - digits));
 }
 
 int AnalyticParameter_RegisteredVar::Remainder(int value, int divisor)

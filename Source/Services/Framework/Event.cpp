@@ -89,26 +89,26 @@ int TruncateToInt(float value)
 // A parameter's value as text, empty for none.
 AsciiString ParameterText(const EventParameter* parameter)
 {
-    AsciiString text;
     if (parameter == nullptr)
-        return text;
+        return AsciiString();
     switch (parameter->GetType())
     {
     case EventParameter::TypeFloat:
+    {
         // Written again in full: a value cut to a fixed width would read as
         // another number.
+        AsciiString text;
         text.AppendFloat(parameter->GetFloat());
-        break;
+        return text;
+    }
     case EventParameter::TypeInteger:
     case EventParameter::TypeText:
         // Only SetParameter(int) makes an integer, and its text is already
         // the "%d" of the value.
-        text = parameter->GetText();
-        break;
+        return parameter->GetText();
     default:
-        break;
+        return AsciiString();
     }
-    return text;
 }
 
 } // namespace
