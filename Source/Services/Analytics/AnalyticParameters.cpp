@@ -222,6 +222,9 @@ AsciiString AnalyticParameter_Json::GetValue(const Event& event) const
     size_t length = 3 + 2 * kept - 1;
     for (size_t i = 0; i < kept; ++i)
         length += object[i].key.Size() + object[i].value.Size();
+    // Beyond what a string holds the text is empty, as a string refuses it.
+    if (length > AsciiString::kMaxLength)
+        return AsciiString();
     AsciiString text;
     text.Resize(unsigned(length));
     char* out = text.GetWriteBuffer();
