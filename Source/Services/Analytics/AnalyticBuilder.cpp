@@ -1,7 +1,9 @@
 #include "Services/Analytics/AnalyticBuilder.h"
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace Pelvane
 {
@@ -9,9 +11,13 @@ namespace Pelvane
 namespace
 {
 
-std::map<std::string, std::unique_ptr<AnalyticBuilderCreator>>& Creators()
+// Found by a kind's text without making a string of it: a trigger asks once
+// per builder per event.
+using CreatorMap = std::map<std::string, std::unique_ptr<AnalyticBuilderCreator>, std::less<>>;
+
+CreatorMap& Creators()
 {
-    static std::map<std::string, std::unique_ptr<AnalyticBuilderCreator>> creators;
+    static CreatorMap creators;
     return creators;
 }
 
@@ -29,7 +35,7 @@ void AnalyticBuilderFactory::UnregisterCreator(const AnalyticBuilderCreator* cre
 {
     if (creator == nullptr || creator->GetName() == nullptr)
         return;
-    const auto found = Creators().find(creator->GetName());
+    const auto found = Creators().find(std::string_view(creator->GetName()));
     if (found != Creators().end() && found->second.get() == creator)
         Creators().erase(found);
 }
@@ -38,13 +44,13 @@ AnalyticBuilder* AnalyticBuilderFactory::Create(const char* kind)
 {
     if (kind == nullptr)
         return nullptr;
-    const auto found = Creators().find(kind);
+    const auto found = Creators().find(std::string_view(kind));
     return found != Creators().end() ? found->second->Create() : nullptr;
 }
 
 bool AnalyticBuilderFactory::HasCreator(const char* kind)
 {
-    return kind != nullptr && Creators().contains(kind);
+    return kind != nullptr && Creators().contains(std::string_view(kind));
 }
 
 } // namespace Pelvane

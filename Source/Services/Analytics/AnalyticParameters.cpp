@@ -6,12 +6,14 @@
 #include <json/json.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace Pelvane
 {
@@ -38,17 +40,54 @@ int32_t ReadMod(const TiXmlElement& element)
     return result.ec == std::errc() && result.ptr == end ? value : 0;
 }
 
-// One compact writer, made once: making a writer costs more than writing a
-// small object. Events are delivered on the main thread only.
-Json::StreamWriter& CompactWriter()
+// A text of a "Json" parameter's object and how it is written: as it is
+// between quotes when it is printable ASCII other than '"' and '\\' (nearly
+// always), otherwise quoted by the JSON library, so that escapes and bytes
+// beyond ASCII come out as its writers put them.
+struct JsonText
 {
-    static const std::unique_ptr<Json::StreamWriter> writer = [] {
-        Json::StreamWriterBuilder builder;
-        builder["indentation"] = "";
-        return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
-    }();
-    return *writer;
-}
+    JsonText() = default;
+    explicit JsonText(const char* text)
+        : bytes(text), plain(std::all_of(bytes.begin(), bytes.end(), [](char c) {
+              return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
+          }))
+    {
+    }
+
+    // The quoted text's size.
+    size_t Size() const { return plain ? bytes.size() + 2 : Json::valueToQuotedString(bytes.data()).size(); }
+
+    // Writes the quoted text at out and answers the end.
+    char* WriteTo(char* out) const
+    {
+        if (!plain)
+        {
+            const std::string quoted = Json::valueToQuotedString(bytes.data());
+            return std::copy(quoted.begin(), quoted.end(), out);
+        }
+        *out++ = '"';
+        out = std::copy(bytes.begin(), bytes.end(), out);
+        *out++ = '"';
+        return out;
+    }
+
+    // Up to the first NUL, like the C string the library would be given.
+    std::string_view bytes;
+    bool plain = true;
+};
+
+// One member of a "Json" parameter's object: its key, its value and its
+// place in the parameter's list.
+struct JsonMember
+{
+    JsonText key;
+    JsonText value;
+    uint32_t place = 0;
+};
+
+// Up to this many members of a "Json" parameter are gathered without a heap
+// block.
+constexpr size_t kInlineJsonMembers = 8;
 
 } // namespace
 
@@ -99,7 +138,7 @@ void AnalyticParameter_EventArg::Override(const IAnalyticParameter& other)
 
 AsciiString AnalyticParameter_EventArg::GetValue(const Event& event) const
 {
-    return event.GetParameterAsString(arg.CStr());
+    return event.GetParameterAsString(arg);
 }
 
 // --- Json
@@ -135,20 +174,72 @@ bool AnalyticParameter_Json::IsValid() const
 
 AsciiString AnalyticParameter_Json::GetValue(const Event& event) const
 {
-    Json::Value object(Json::nullValue);
-    for (size_t i = 0; i < members.Size(); ++i)
+    // The object of the members that are valid and not empty, written
+    // compactly with its keys in byte order (unsigned, a key before those it
+    // starts); of a key given more than once, the last such member's value
+    // stands.
+    const size_t count = members.Size();
+    AsciiString inlineValues[kInlineJsonMembers];
+    JsonMember inlineObject[kInlineJsonMembers];
+    std::vector<AsciiString> heapValues;
+    std::vector<JsonMember> heapObject;
+    AsciiString* values = inlineValues;
+    JsonMember* object = inlineObject;
+    if (count > kInlineJsonMembers)
+    {
+        heapValues.resize(count);
+        heapObject.resize(count);
+        values = heapValues.data();
+        object = heapObject.data();
+    }
+    size_t used = 0;
+    for (size_t i = 0; i < count; ++i)
     {
         const IAnalyticParameter* member = members.Get(i);
         if (!member->IsValid())
             continue;
-        const AsciiString value = member->GetValue(event);
-        if (!value.IsEmpty())
-            object[member->GetKey().CStr()] = value.CStr();
+        values[i] = member->GetValue(event);
+        if (!values[i].IsEmpty())
+            object[used++] = JsonMember{JsonText(member->GetKey().CStr()), JsonText(values[i].CStr()), uint32_t(i)};
     }
-    std::ostringstream text;
-    CompactWriter().write(object, &text);
-    text << '\n';
-    return AsciiString(text.str().c_str());
+    if (used == 0)
+        return AsciiString("null\n");
+
+    // By key, then by place, so that the last of equal keys ends its run.
+    std::sort(object, object + used, [](const JsonMember& a, const JsonMember& b) {
+        const int byKey = a.key.bytes.compare(b.key.bytes);
+        return byKey != 0 ? byKey < 0 : a.place < b.place;
+    });
+    size_t kept = 0;
+    for (size_t i = 0; i < used; ++i)
+    {
+        if (i + 1 == used || object[i].key.bytes != object[i + 1].key.bytes)
+            object[kept++] = object[i];
+    }
+
+    // '{', '}' and the line feed, then per member its key, ':', its value
+    // and a ',' after all but the last.
+    size_t length = 3 + 2 * kept - 1;
+    for (size_t i = 0; i < kept; ++i)
+        length += object[i].key.Size() + object[i].value.Size();
+    // Beyond what a string holds the text is empty, as a string refuses it.
+    if (length > AsciiString::kMaxLength)
+        return AsciiString();
+    AsciiString text;
+    text.Resize(unsigned(length));
+    char* out = text.GetWriteBuffer();
+    *out++ = '{';
+    for (size_t i = 0; i < kept; ++i)
+    {
+        if (i != 0)
+            *out++ = ',';
+        out = object[i].key.WriteTo(out);
+        *out++ = ':';
+        out = object[i].value.WriteTo(out);
+    }
+    *out++ = '}';
+    *out = '\n';
+    return text;
 }
 
 // --- RegisteredVar
@@ -185,9 +276,9 @@ AsciiString AnalyticParameter_RegisteredVar::GetValue(const Event&) const
         return AsciiString();
     if (mod == 0)
         return variable.GetString();
-    AsciiString text;
-    text.AppendInt(Remainder(variable.GetInt(), mod));
-    return text;
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof(digits), Remainder(variable.GetInt(), mod));
+    return AsciiString(digits, unsigned(written.ptr - digits));
 }
 
 int AnalyticParameter_RegisteredVar::Remainder(int value, int divisor)

@@ -86,6 +86,31 @@ int TruncateToInt(float value)
     return int(value);
 }
 
+// A parameter's value as text, empty for none.
+AsciiString ParameterText(const EventParameter* parameter)
+{
+    if (parameter == nullptr)
+        return AsciiString();
+    switch (parameter->GetType())
+    {
+    case EventParameter::TypeFloat:
+    {
+        // Written again in full: a value cut to a fixed width would read as
+        // another number.
+        AsciiString text;
+        text.AppendFloat(parameter->GetFloat());
+        return text;
+    }
+    case EventParameter::TypeInteger:
+    case EventParameter::TypeText:
+        // Only SetParameter(int) makes an integer, and its text is already
+        // the "%d" of the value.
+        return parameter->GetText();
+    default:
+        return AsciiString();
+    }
+}
+
 } // namespace
 
 int EventParameter::GetInt() const
@@ -152,29 +177,22 @@ const EventParameter* Event::FindParameter(const char* key) const
     return found != parameters.end() ? &found->second : nullptr;
 }
 
+const EventParameter* Event::FindParameter(const AsciiString& key) const
+{
+    // A string's hash is the HashString of its text up to the first NUL,
+    // the same as KeyHash of its CStr().
+    const auto found = parameters.find(key.GetHash());
+    return found != parameters.end() ? &found->second : nullptr;
+}
+
 AsciiString Event::GetParameterAsString(const char* key) const
 {
-    const EventParameter* parameter = FindParameter(key);
-    AsciiString text;
-    if (parameter == nullptr)
-        return text;
-    switch (parameter->GetType())
-    {
-    case EventParameter::TypeFloat:
-        // Written again in full: a value cut to a fixed width would read as
-        // another number.
-        text.AppendFloat(parameter->GetFloat());
-        break;
-    case EventParameter::TypeInteger:
-        text.AppendInt(parameter->GetInt());
-        break;
-    case EventParameter::TypeText:
-        text = parameter->GetText();
-        break;
-    default:
-        break;
-    }
-    return text;
+    return ParameterText(FindParameter(key));
+}
+
+AsciiString Event::GetParameterAsString(const AsciiString& key) const
+{
+    return ParameterText(FindParameter(key));
 }
 
 void Event::Send()

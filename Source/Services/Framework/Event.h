@@ -68,6 +68,10 @@ public:
     // The value as text: an integer as "%d", a float as "%f", a text as it
     // is; empty when the key is missing or has no type.
     AsciiString GetParameterAsString(const char* key) const;
+    // The same two for a key held as a string, whose hash it keeps: a caller
+    // asking for the same key on every event hashes it once.
+    const EventParameter* FindParameter(const AsciiString& key) const;
+    AsciiString GetParameterAsString(const AsciiString& key) const;
 
     const std::map<uint32_t, EventParameter>& GetParameters() const { return parameters; }
 
