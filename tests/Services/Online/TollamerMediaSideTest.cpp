@@ -2,7 +2,7 @@
 // and their payloads arrive through the provider's frames, nothing is
 // fetched while the services are offline, media works without a cache root,
 // and a feed the game holds outlives the provider's shutdown.
-#include "OnlineFixture.h"
+#include "OnlinePeerFixture.h"
 
 #include "Core/SmartPtr.h"
 #include "Services/Online/TollamerCampaigns.h"
@@ -34,35 +34,9 @@ struct ReadyHeard
     void On(TollamerMediaItem* item) { ids.emplace_back(item->mediaID.CStr()); }
 };
 
-class MediaSideTest : public OnlineTest::OnlineFixture
+class MediaSideTest : public OnlineTest::OnlinePeerFixture
 {
 protected:
-    void SetUp() override
-    {
-        OnlineFixture::SetUp();
-        peer = std::make_unique<OnlineServicePeer>((root / "peer").string(), OnlineTest::kSyncKey,
-                                                   OnlineTest::kSyncIv);
-        UseHost(peer->GetPort());
-    }
-
-    void TearDown() override
-    {
-        StopProvider();
-        peer.reset();
-        if (cacheMount != nullptr)
-            Pelvane::FileSystemRegistry::GetInstance().Unmount(cacheMount);
-        OnlineFixture::TearDown();
-    }
-
-    // The cache root the game mounts ("media/" is made below it).
-    void MountCache()
-    {
-        std::filesystem::create_directories(root / "cache");
-        cacheMount = new Pelvane::NativeFileSystem;
-        cacheMount->SetRoot((root / "cache").c_str(), false);
-        Pelvane::FileSystemRegistry::GetInstance().Mount(cacheMount, Pelvane::HashString("rootCache", 9), 100);
-    }
-
     // A media section with one news text per id, served by the peer.
     Json::Value MediaSection(const std::vector<std::string>& ids) const
     {
@@ -80,9 +54,6 @@ protected:
 
     TollamerMediaSide& Side() { return provider->GetMediaSide(); }
     const TollamerMediaItem* Find(const char* id) { return Side().GetMediaManager()->Find(id); }
-
-    std::unique_ptr<OnlineServicePeer> peer;
-    Pelvane::NativeFileSystem* cacheMount = nullptr;
 };
 
 TEST_F(MediaSideTest, ASyncReplysMediaMakesTheItemsAndTheFramesFetchTheirPayloadsOnce)

@@ -3,12 +3,12 @@
 // and sign-in against the tests' peer for each answer it can give.
 #include "Services/Online/TollamerProvider.h"
 
+#include "OnlinePeerFixture.h"
+
 #include "Core/DeviceProperties.h"
 #include "Services/Online/TollamerAccount.h"
 #include "support/LogCapture.h"
 #include "support/OnlineServicePeer.h"
-
-#include "OnlineFixture.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -36,19 +36,7 @@ Json::Value ParsedFile(const fs::path& path)
 }
 
 // Records what a result callback heard.
-struct Heard
-{
-    int calls = 0;
-    int result = -100;
-    int code = -100;
-    void On(int r, int c)
-    {
-        ++calls;
-        result = r;
-        code = c;
-    }
-    SocialResultCallback Callback() { return SocialResultCallback(this, &Heard::On); }
-};
+using Heard = OnlineTest::HeardResult;
 
 // Counts the provider-changed events.
 struct Changes

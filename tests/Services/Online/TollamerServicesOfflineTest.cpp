@@ -5,7 +5,7 @@
 // (2, 0) and park nothing, a planned retry and a waiting follow-up wait, a
 // stored media list fetches no payload) until a level-0 document's check
 // brings the services back; then what waited goes out.
-#include "OnlineFixture.h"
+#include "OnlinePeerFixture.h"
 
 #include "Core/Clock.h"
 #include "Core/StringHash.h"
@@ -36,20 +36,7 @@ using PelvaneTest::OnlineServicePeer;
 namespace
 {
 
-// The (result, code) a callback heard.
-struct Heard
-{
-    int result = -1;
-    int code = -1;
-    int calls = 0;
-    void On(int r, int c)
-    {
-        result = r;
-        code = c;
-        ++calls;
-    }
-    SocialResultCallback Callback() { return SocialResultCallback(this, &Heard::On); }
-};
+using Heard = OnlineTest::HeardResult;
 
 // Keeps the kinds of the prompts shown; the test presses the last one's
 // buttons.
@@ -71,16 +58,13 @@ public:
 uint64_t fakeTicks = 0;
 uint64_t FakeTicks() { return fakeTicks; }
 
-class TollamerServicesOfflineTest : public OnlineTest::OnlineFixture
+class TollamerServicesOfflineTest : public OnlineTest::OnlinePeerFixture
 {
 protected:
     void SetUp() override
     {
-        OnlineFixture::SetUp();
+        OnlinePeerFixture::SetUp();
         ServiceFakes::MountServiceFixtures();
-        peer = std::make_unique<OnlineServicePeer>((root / "peer").string(), OnlineTest::kSyncKey,
-                                                   OnlineTest::kSyncIv);
-        UseHost(peer->GetPort());
         fakeTicks = 1;
         previousTicks = SetTickSource(&FakeTicks);
         DialogPresenter::Set(&presenter);
@@ -90,12 +74,9 @@ protected:
     {
         StopProvider();
         services.reset();
-        peer.reset();
-        if (cacheMount != nullptr)
-            FileSystemRegistry::GetInstance().Unmount(cacheMount);
         DialogPresenter::Set(nullptr);
         SetTickSource(previousTicks);
-        OnlineFixture::TearDown();
+        OnlinePeerFixture::TearDown();
     }
 
     // The service manager with its default provider's update check, as the
@@ -148,22 +129,12 @@ protected:
     }
     void AdvanceSeconds(int seconds) { fakeTicks += uint64_t(seconds) * 1000000000ull; }
 
-    // The cache root the game mounts (the media payloads go below it).
-    void MountCache()
-    {
-        std::filesystem::create_directories(root / "cache");
-        cacheMount = new NativeFileSystem;
-        cacheMount->SetRoot((root / "cache").c_str(), false);
-        FileSystemRegistry::GetInstance().Mount(cacheMount, HashString("rootCache", 9), 100);
-    }
     TollamerMediaSide& Side() { return provider->GetMediaSide(); }
     const TollamerMediaItem* Find(const char* id) { return Side().GetMediaManager()->Find(id); }
 
-    std::unique_ptr<OnlineServicePeer> peer;
     TickSource previousTicks = nullptr;
     RecordingPresenter presenter;
     std::unique_ptr<ServiceManager> services;
-    NativeFileSystem* cacheMount = nullptr;
     uint8_t signature[ServiceManagerConfig::kSignatureSize] = {};
     const uint8_t data[16] = {1};
 };

@@ -4,7 +4,7 @@
 // put the differences back before any code clears an account, nothing sent
 // without a key pair or a host, asks that coalesce, the retry's waits, and the
 // result listener that hears every reply.
-#include "OnlineFixture.h"
+#include "OnlinePeerFixture.h"
 
 #include "Core/AsciiString.h"
 #include "Core/Clock.h"
@@ -34,20 +34,7 @@ namespace
 
 const std::string kFixtures = PELVANE_SOURCE_DIR "/tests/fixtures/online/";
 
-// The (result, code) a callback heard.
-struct Heard
-{
-    int result = -1;
-    int code = -1;
-    int calls = 0;
-    void On(int r, int c)
-    {
-        result = r;
-        code = c;
-        ++calls;
-    }
-    SocialResultCallback Callback() { return SocialResultCallback(this, &Heard::On); }
-};
+using Heard = OnlineTest::HeardResult;
 
 Json::Value ParseFile(const std::string& path)
 {
@@ -63,22 +50,9 @@ Json::Value ParseFile(const std::string& path)
 uint64_t fakeTicks = 0;
 uint64_t FakeTicks() { return fakeTicks; }
 
-class TollamerSyncTest : public OnlineTest::OnlineFixture
+class TollamerSyncTest : public OnlineTest::OnlinePeerFixture
 {
 protected:
-    void SetUp() override
-    {
-        OnlineFixture::SetUp();
-        peer = std::make_unique<OnlineServicePeer>((root / "peer").string(), OnlineTest::kSyncKey,
-                                                   OnlineTest::kSyncIv);
-        UseHost(peer->GetPort());
-    }
-    void TearDown() override
-    {
-        StopProvider();
-        peer.reset();
-        OnlineFixture::TearDown();
-    }
 
     std::pair<int, int> SyncAndWait()
     {
@@ -98,8 +72,6 @@ protected:
         return wallet.currencies["1"];
     }
     static Json::Value LastRequest(const OnlineServicePeer& from) { return from.GetRequests().back(); }
-
-    std::unique_ptr<OnlineServicePeer> peer;
 };
 
 } // namespace
