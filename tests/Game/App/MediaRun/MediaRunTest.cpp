@@ -29,6 +29,7 @@
 #include "support/DataOverlay.h"
 #include "support/GameRun.h"
 #include "support/OnlineServicePeer.h"
+#include "support/StagedRun.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -197,13 +198,8 @@ int CountEvents(const Json::Value& value, const std::string& id)
     return count;
 }
 
-using Stage = std::function<bool(const std::vector<TraceLine>&)>;
-
-struct Ran
-{
-    std::vector<TraceLine> trace;
-    bool reached = false;
-};
+using Stage = PelvaneTest::RunStage;
+using Ran = PelvaneTest::StagedRun;
 
 class MediaRun : public ::testing::Test
 {
@@ -252,7 +248,6 @@ protected:
         const fs::path folder = root / "device";
         fs::create_directories(folder);
         const fs::path trace = folder / (name + ".trace");
-        const fs::path log = folder / (name + ".log");
         PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, std::nullopt)
                                                .Add("--data", (root / "data").string())
                                                .Inside(folder)
@@ -264,37 +259,7 @@ protected:
             command.Add("--touch-script", script);
         for (const auto& [frame, png] : shots)
             command.Screenshot(frame, png);
-        Ran ran;
-        PelvaneTest::ChildProcess program;
-        if (!program.Start(command.LineTo(log), (folder / (name + "-errors")).string()))
-        {
-            ADD_FAILURE() << name << " did not start";
-            return ran;
-        }
-        size_t stage = 0;
-        int status = -1;
-        for (const auto until = std::chrono::steady_clock::now() + kDeadline;
-             stage < stages.size() && std::chrono::steady_clock::now() < until;)
-        {
-            if (stages[stage](PelvaneTest::ParseAll(PelvaneTest::ReadLines(trace.string()))))
-                ++stage;
-            else if ((status = program.Wait(0ms)) != -1)
-                break; // it ended on its own
-            else
-                std::this_thread::sleep_for(10ms);
-        }
-        ran.reached = stage == stages.size();
-        if (status == -1)
-        {
-            program.Signal(SIGTERM);
-            status = program.Wait(kDeadline);
-        }
-        ran.trace = PelvaneTest::ParseAll(PelvaneTest::ReadLines(trace.string()));
-        EXPECT_TRUE(ran.reached) << name << " stopped at stage " << stage << ":\n"
-                                 << PelvaneTest::ReadAll(trace) << "\n"
-                                 << PelvaneTest::ReadAll(log);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << " ended with wait status " << status;
-        return ran;
+        return PelvaneTest::RunThroughStages(name, command, folder, trace, stages, kDeadline);
     }
 
     // The files of the cache's "media/" folder (the cache root is the save

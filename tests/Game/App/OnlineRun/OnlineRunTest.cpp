@@ -21,6 +21,7 @@
 #include "support/DataOverlay.h"
 #include "support/GameRun.h"
 #include "support/OnlineServicePeer.h"
+#include "support/StagedRun.h"
 
 #include "Crypto/Base64.h"
 #include "Services/Online/TollamerDocument.h"
@@ -205,16 +206,8 @@ bool MemberHoldsAchievement(const PelvaneTest::OnlineServicePeer& peer)
     return found != wallet.achievements.end() && found->second >= 1;
 }
 
-// A stage of a run: true once what it waits for has come (it may act then).
-using Stage = std::function<bool(const std::vector<TraceLine>&)>;
-
-struct Ran
-{
-    std::vector<TraceLine> trace;
-    int status = -1;
-    bool reached = false;
-    std::string log;
-};
+using Stage = PelvaneTest::RunStage;
+using Ran = PelvaneTest::StagedRun;
 
 class OnlineRun : public ::testing::Test
 {
@@ -254,7 +247,6 @@ protected:
         const fs::path folder = root / device;
         fs::create_directories(folder);
         const fs::path trace = folder / (name + ".trace");
-        const fs::path log = folder / (name + ".log");
         PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, std::nullopt)
                                                .Add("--data", (root / "data").string())
                                                .Inside(folder)
@@ -264,37 +256,7 @@ protected:
                                                .Set("KIVASTOREL_REMOTE_CONFIG_IV", kSyncIv);
         if (!script.empty())
             command.Add("--touch-script", script);
-        Ran ran;
-        PelvaneTest::ChildProcess program;
-        if (!program.Start(command.LineTo(log), (folder / (name + "-errors")).string()))
-        {
-            ADD_FAILURE() << name << " did not start";
-            return ran;
-        }
-        size_t stage = 0;
-        for (const auto until = std::chrono::steady_clock::now() + kDeadline;
-             stage < stages.size() && std::chrono::steady_clock::now() < until;)
-        {
-            if (stages[stage](PelvaneTest::ParseAll(PelvaneTest::ReadLines(trace.string()))))
-                ++stage;
-            else
-                std::this_thread::sleep_for(10ms);
-        }
-        ran.reached = stage == stages.size();
-        program.Signal(signal);
-        ran.status = program.Wait(kDeadline);
-        ran.trace = PelvaneTest::ParseAll(PelvaneTest::ReadLines(trace.string()));
-        ran.log = PelvaneTest::ReadAll(log);
-        EXPECT_TRUE(ran.reached) << name << " stopped at stage " << stage << ":\n"
-                                 << PelvaneTest::ReadAll(trace) << "\n"
-                                 << ran.log;
-        if (signal == SIGTERM)
-            EXPECT_TRUE(WIFEXITED(ran.status) && WEXITSTATUS(ran.status) == 0)
-                << name << " ended with wait status " << ran.status;
-        else
-            EXPECT_TRUE(WIFSIGNALED(ran.status) && WTERMSIG(ran.status) == signal)
-                << name << " ended with wait status " << ran.status;
-        return ran;
+        return PelvaneTest::RunThroughStages(name, command, folder, trace, stages, kDeadline, signal);
     }
 
     // The sync keys the member's requests from the first'th on carried with
