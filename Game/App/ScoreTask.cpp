@@ -106,9 +106,8 @@ int DefaultScoreFilter(int points)
 {
     if (game_work.gameMode != 2)
         return points;
-    const PowerUpManager& powers = PowerUpManager::GetInstance();
-    const int32_t* factors = points > 0 ? powers.gainMultipliers : powers.lossMultipliers;
-    return Saturate(static_cast<int64_t>(points) * factors[0] * factors[1]);
+    const int64_t factor = PowerUpManager::GetInstance().GetScoreFactor(points);
+    return Saturate(static_cast<int64_t>(points) * factor);
 }
 
 uint8_t MissesOf(int32_t player)
