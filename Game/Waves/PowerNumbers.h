@@ -83,7 +83,8 @@ inline bool ReadTrue(const TiXmlElement& element, const char* name)
 inline std::string FormatFixed(float value)
 {
     char text[64];
-    const auto result = std::to_chars(text, text + sizeof(text), static_cast<double>(value), std::chars_format::fixed, 6);
+    const auto result =
+        std::to_chars(text, text + sizeof(text), static_cast<double>(value), std::chars_format::fixed, 6);
     if (result.ec != std::errc())
         return "0.000000";
     return std::string(text, result.ptr);

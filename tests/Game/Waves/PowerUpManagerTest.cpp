@@ -335,7 +335,8 @@ TEST_F(PowerUpManagerTest, ATimeModifierEasesTheGameSpeedInAndOutAndHoldsTheCloc
     };
     // The speed moves by dt / transitionTime towards the target, and back
     // along the last second.
-    const Sample samples[] = {{0.25f, 0.75f}, {0.5f, 0.5f}, {1.0f, 0.5f}, {2.5f, 0.5f}, {4.5f, 0.75f}, {4.875f, 0.9375f}};
+    const Sample samples[] = {{0.25f, 0.75f}, {0.5f, 0.5f},   {1.0f, 0.5f},
+                              {2.5f, 0.5f},  {4.5f, 0.75f}, {4.875f, 0.9375f}};
     float elapsed = 0.0f;
     for (const Sample& sample : samples)
     {
