@@ -21,6 +21,7 @@
 //   FRAME online sync|signin|register RESULT CODE STARFRUIT
 //   FRAME online account NAME guest|member
 //   FRAME online achievement ID
+//   FRAME power NAME start|end
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -57,7 +58,8 @@
 // outcome of each reply to a sync, a sign-in or a registration (the result
 // and the service's code, then the wallet's starfruit once the reply was
 // applied), of each change of its current account (by the name it shows:
-// "Guest" for a guest) and of each achievement a reply completed.
+// "Guest" for a guest) and of each achievement a reply completed. "power"
+// tells of an arcade power starting (a new one, not a refresh) and ending.
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.

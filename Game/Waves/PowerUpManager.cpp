@@ -9,6 +9,7 @@
 
 #include "Core/Log.h"
 #include "Core/StringHash.h"
+#include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/TextHelpers.h"
 #include "Game/Session/Hud/HudControlList.h"
@@ -16,6 +17,7 @@
 #include "Game/Session/Hud/MissControl.h"
 #include "Game/Waves/PowerNumbers.h"
 #include "Game/Waves/WaveManager.h"
+#include "Game/Waves/WaveTrace.h"
 #include "IO/XmlFile.h"
 
 #include <tinyxml.h>
@@ -38,6 +40,23 @@ uint32_t Hash(const char* text)
 std::string HashText(uint32_t hash)
 {
     return std::to_string(hash);
+}
+
+// The most time any of the power's modifiers has left.
+float LargestRemaining(const PowerInfo& power)
+{
+    float largest = 0.0f;
+    for (const std::unique_ptr<PowerModifier>& modifier : power.modifiers)
+        largest = std::max(largest, modifier->remaining);
+    return largest;
+}
+
+// The wave trace's and the session trace's lines of a power's start or end.
+void TracePower(const PowerInfo& power, bool started)
+{
+    if (WaveTrace* trace = WaveTrace::Get())
+        trace->Power(WaveManager::GetInstance().stepCount, power.name.c_str(), started, LargestRemaining(power));
+    TraceSession(started ? "power-start" : "power-end", static_cast<int32_t>(power.nameHash));
 }
 
 } // namespace
@@ -314,7 +333,14 @@ PowerInfo* PowerUpManager::ActivatePower(uint32_t hash, const Pelvane::Vector3& 
     }
     if (power->single)
         runningSingles[hash] = power;
+    TracePower(*power, true);
     return power;
+}
+
+const PowerInfo* PowerUpManager::FindDefinition(uint32_t hash) const
+{
+    const auto found = definitions.find(hash);
+    return found != definitions.end() ? found->second.get() : nullptr;
 }
 
 PowerInfo* PowerUpManager::FindRunningSingle(uint32_t hash) const
@@ -385,6 +411,13 @@ void PowerUpManager::Update(float dt)
         ++i;
     }
     committedPowerTimeFactor = powerTimeFactor;
+
+    if (gameSpeed != tracedGameSpeed)
+    {
+        tracedGameSpeed = gameSpeed;
+        if (WaveTrace* trace = WaveTrace::Get())
+            trace->Speed(WaveManager::GetInstance().stepCount, gameSpeed);
+    }
 }
 
 void PowerUpManager::ResetFrameModifiers()
@@ -458,6 +491,7 @@ void PowerUpManager::DropRunning(size_t index, bool force)
     std::unique_ptr<PowerInfo> power = std::move(running[index]);
     running.erase(running.begin() + static_cast<std::ptrdiff_t>(index));
     ForgetSingle(*power);
+    TracePower(*power, false);
     power->Stop(force);
 }
 

@@ -147,6 +147,8 @@ public:
     void AddCountdownTime(float seconds);
 
     const std::map<uint32_t, std::unique_ptr<PowerInfo>>& GetDefinitions() const { return definitions; }
+    // The definition of a name hash, or null.
+    const PowerInfo* FindDefinition(uint32_t hash) const;
     const std::vector<std::unique_ptr<PowerInfo>>& GetRunningPowers() const { return running; }
     const std::vector<std::unique_ptr<PowerEffect>>& GetRunningNamedEffects() const { return runningEffects; }
 
@@ -169,6 +171,8 @@ public:
     int32_t lossAdd = 1;
     // The power time factor at the end of the last update.
     float committedPowerTimeFactor = 1.0f;
+    // The game speed of the wave trace's last speed line.
+    float tracedGameSpeed = 1.0f;
 
 private:
     void DropRunning(size_t index, bool force);

@@ -3,9 +3,13 @@
 // the deferred points and the saved "powers" element.
 #include "Game/Waves/PowerUpManager.h"
 
+#include "Audio/MixerOutput.h"
+#include "Audio/SoundManager.h"
 #include "Core/StringHash.h"
 #include "Game/Session/Core/GameVariableTasks.h"
 #include "Game/Session/Hud/HudControlList.h"
+#include "Game/Session/Sound/GameSoundPool.h"
+#include "Game/Waves/WaveTrace.h"
 #include "WaveWorldFixture.h"
 #include "support/CommaLocale.h"
 
@@ -13,6 +17,9 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -439,6 +446,31 @@ TEST_F(PowerUpManagerTest, AWaveModifiersOverridesGoInFrontOnceAndLeaveAtItsEnd)
     list.clear();
 }
 
+TEST_F(PowerUpManagerTest, AFruitTypeModifierTurnsLooseFruitIntoItsTypeSparingTheExempt)
+{
+    Load("<power name=\"bananas\"><fruitType_mod length=\"2\" type=\"banana\" exempt=\"kiwi, melon\"/></power>"
+         "<power name=\"nothing\"><fruitType_mod length=\"2\" type=\"melon\"/></power>");
+    Fruit* apple = waves.SpawnFruit(1, TypeOf("apple"), nullptr, 0);
+    Fruit* kiwi = waves.SpawnFruit(1, TypeOf("kiwi"), nullptr, 0);
+    Fruit* sliced = waves.SpawnFruit(1, TypeOf("apple"), nullptr, 0);
+    Fruit* cutting = waves.SpawnFruit(1, TypeOf("apple"), nullptr, 0);
+    ASSERT_TRUE(apple != nullptr && kiwi != nullptr && sliced != nullptr && cutting != nullptr);
+    sliced->sliced = 1;
+    cutting->splitTimer = 0.5f;
+
+    // A type no fruit has does nothing.
+    Activate("nothing");
+    powers.Update(0.1f);
+    EXPECT_EQ(apple->typeIndex, TypeOf("apple"));
+
+    Activate("bananas");
+    powers.Update(0.1f);
+    EXPECT_EQ(apple->typeIndex, TypeOf("banana"));
+    EXPECT_EQ(kiwi->typeIndex, TypeOf("kiwi"));
+    EXPECT_EQ(sliced->typeIndex, TypeOf("apple"));
+    EXPECT_EQ(cutting->typeIndex, TypeOf("apple"));
+}
+
 // ---------------------------------------------------------------------------
 // Deferred points and the score filter
 // ---------------------------------------------------------------------------
@@ -544,6 +576,71 @@ TEST_F(PowerUpManagerTest, TintsFadeInHoldAndFadeOutAndMultiplyPerTint)
     EXPECT_FLOAT_EQ(hud.sharedTint[0], 1.0f);
     powers.Reset(0);
     EXPECT_FLOAT_EQ(hud.backgroundTint[0], 1.0f);
+}
+
+TEST_F(PowerUpManagerTest, ASoundPlaysOnceOrFromItsStartUntilTheEffectGoes)
+{
+    ::setenv("ALSOFT_DRIVERS", "null", 0);
+    Pelvane::SoundManager::GetInstance().Start();
+    auto pool = std::make_unique<GameSoundPool>();
+    game_work.soundPool = pool.get();
+    auto playing = [&](const char* name) {
+        int count = 0;
+        for (const GameSoundVoice& voice : pool->voices)
+            count += voice.free == 0 && voice.nameHash == Hash(name) ? 1 : 0;
+        return count;
+    };
+    Load("<power name=\"tune\"><time_mod length=\"4\"/><effect>"
+         "<sound name=\"chime\" timeStart=\"1.0\" timeEnd=\"-1\"/>"
+         "<sound name=\"hum\" timeStart=\"0.5\" timeEnd=\"0\"/></effect></power>");
+    Activate("tune");
+    Run(1.0f);
+    EXPECT_EQ(playing("chime"), 1);
+    EXPECT_EQ(playing("hum"), 0) << "not before half the time has run";
+    Run(1.5f);
+    EXPECT_EQ(playing("chime"), 1) << "played once";
+    EXPECT_EQ(playing("hum"), 1);
+    Run(1.0f);
+    EXPECT_EQ(playing("hum"), 1);
+
+    // The power ends: the effect goes and takes its sound with it.
+    Run(1.0f);
+    EXPECT_EQ(Running("tune"), nullptr);
+    EXPECT_EQ(playing("hum"), 0);
+
+    game_work.soundPool = nullptr;
+    pool.reset();
+    Pelvane::SoundManager::GetInstance().Shutdown();
+    Pelvane::MixerOutput::SetInstance(nullptr);
+}
+
+TEST_F(PowerUpManagerTest, TheWaveTraceTellsOfPowersAndOfEachNewGameSpeed)
+{
+    Load("<power name=\"slow\"><time_mod length=\"0.5\"><dt_speed dt=\"0.5\"/></time_mod></power>");
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    ASSERT_NE(out, nullptr);
+    WaveTrace trace(out);
+    WaveTrace::Set(&trace);
+    waves.stepCount = 42;
+    powers.tracedGameSpeed = 1.0f;
+
+    Activate("slow");
+    powers.Update(0.25f);
+    powers.Update(0.125f); // the same speed: no line
+    waves.stepCount = 60;
+    powers.Update(0.125f);
+    powers.Update(0.125f);
+    powers.Update(0.125f);
+    WaveTrace::Set(nullptr);
+    std::fclose(out);
+    const std::string written(text, size);
+    std::free(text);
+    EXPECT_EQ(written, "power 42 slow start 0.500\n"
+                       "speed 42 0.5000\n"
+                       "speed 60 1.0000\n"
+                       "power 60 slow end 0.000\n");
 }
 
 // ---------------------------------------------------------------------------
