@@ -22,6 +22,7 @@
 //   FRAME online account NAME guest|member
 //   FRAME online achievement ID
 //   FRAME power NAME start|end
+//   FRAME score PLAYER DELTA TOTAL
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -59,7 +60,9 @@
 // and the service's code, then the wallet's starfruit once the reply was
 // applied), of each change of its current account (by the name it shows:
 // "Guest" for a guest) and of each achievement a reply completed. "power"
-// tells of an arcade power starting (a new one, not a refresh) and ending.
+// tells of an arcade power starting (a new one, not a refresh) and ending;
+// "score" of each change of a player's score (signed as the wallet's, the
+// score after it), once the score filter has had the points.
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
