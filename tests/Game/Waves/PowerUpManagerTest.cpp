@@ -269,6 +269,35 @@ TEST_F(PowerUpManagerTest, AFullArcadeResetStartsTheAutomaticPowersInNameHashOrd
     EXPECT_EQ(recorded.countdownResets, 2);
 }
 
+TEST_F(PowerUpManagerTest, TheGamesListGivesFreezeFrenzyDoubleAndTheBlitzEffects)
+{
+    TiXmlDocument document;
+    ASSERT_TRUE(document.LoadFile(KIVASTOREL_DATA_DIR "/Config/poweruplist.xml"));
+    ASSERT_NE(document.RootElement(), nullptr);
+    powers.ReadPowerList(*document.RootElement());
+    for (int level = 1; level <= 6; ++level)
+        EXPECT_TRUE(powers.StartNamedEffect(Hash("blitz_" + std::to_string(level)))) << level;
+
+    for (const char* name : {"freeze", "frenzy", "double"})
+    {
+        PowerInfo* power = Activate(name);
+        ASSERT_NE(power, nullptr) << name;
+        EXPECT_TRUE(power->single) << name;
+        EXPECT_FLOAT_EQ(power->total, 5.0f) << name;
+    }
+    Run(1.0f);
+    // The wave manager starts its frame modifiers at 1 every frame.
+    waves.fruitAllowance = 1.0f;
+    powers.Update(1.0f / 64.0f);
+    EXPECT_FLOAT_EQ(powers.gameSpeed, 0.5f);
+    EXPECT_GT(powers.stoppedClockTime, 3.0f) << "freeze holds the countdown";
+    EXPECT_FLOAT_EQ(waves.fruitAllowance, 2.5f);
+    EXPECT_EQ(powers.GetScoreFactor(1), 2);
+    EXPECT_EQ(waves.GetOverrideList(0).size(), 1u) << "frenzy's override";
+    EXPECT_EQ(powers.CountRunningPowers(), 3);
+    waves.GetOverrideList(0).clear();
+}
+
 TEST_F(PowerUpManagerTest, UnknownPowersAndAMissingListStartNothing)
 {
     EXPECT_EQ(Activate("freeze"), nullptr);
