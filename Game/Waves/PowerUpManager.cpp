@@ -226,7 +226,8 @@ void PowerInfo::AddDeferredPoints(int32_t points)
 void PowerInfo::SetTotalTime(float seconds)
 {
     total = seconds;
-    fade = std::min(1.0f, (total - remaining) * 4.0f);
+    // A saved total below the time left would make the fade negative.
+    fade = std::clamp((total - remaining) * 4.0f, 0.0f, 1.0f);
     if (effect != nullptr)
         effect->Update(total - remaining, remaining, total);
 }

@@ -717,6 +717,11 @@ TEST_F(PowerUpManagerTest, ARestoredPowerTakesItsTimesAndFadeOrTheFadeOfItsElaps
     EXPECT_FLOAT_EQ(Running("long")->total, 3.0f) << "no totalTime: the time";
     EXPECT_FLOAT_EQ(Running("long")->fade, 0.25f);
 
+    // A total below the time left gives no negative fade.
+    powers.Reset(0);
+    Restore("<power name=\"long\" time=\"6\" totalTime=\"2\"/>", kArcade);
+    EXPECT_FLOAT_EQ(Running("long")->fade, 0.0f);
+
     // A bank is paid at once.
     powers.Reset(0);
     Restore("<power name=\"bank\" time=\"2\" totalTime=\"5\" deferedPoints=\"17\"/>", kArcade);
