@@ -1,5 +1,6 @@
 #include "Game/App/GameAppStandIn.h"
 
+#include "Game/App/GameScreens.h"
 #include "Game/App/GameText.h"
 #include "Game/App/OnlineLogin.h"
 #include "Game/App/ScoreTask.h"
@@ -28,6 +29,37 @@ void AddKept(TaskList& list, Task*& slot)
     slot = list.Add(new T());
 }
 
+void AddCountdownTime(float seconds)
+{
+    if (TimerTask* timer = TimerTask::GetGameTimer())
+        timer->AddTime(seconds);
+}
+
+void AddPowerScore(int32_t points)
+{
+    if (game_work.scoreBoard != nullptr)
+        game_work.scoreBoard->AddScore(points, 0, false, false, false);
+}
+
+void PlayPowerScreenAnimation(const char* screen, const char* animation)
+{
+    if (KestUI::Component* component = FindOrLoadScreen(screen, true))
+        component->PlayAnimation(Pelvane::AsciiString(animation), true);
+}
+
+// What the power-ups reach of the application: the countdown, the score
+// board and the screens. The meters stay unlinked (their calls are logged).
+PowerUpLinks MakePowerUpLinks()
+{
+    PowerUpLinks links;
+    links.resetCountdown = &TimerTask::ResetGameTimer;
+    links.addCountdownTime = &AddCountdownTime;
+    links.setScoreFilter = &ScoreTask::SetScoreFilter;
+    links.addScore = &AddPowerScore;
+    links.playScreenAnimation = &PlayPowerScreenAnimation;
+    return links;
+}
+
 } // namespace
 
 GameAppStandIn::~GameAppStandIn()
@@ -44,7 +76,7 @@ bool GameAppStandIn::CreateSessionTasks(TaskList& list)
     showsCrosses = true;
     if (game_work.timerTask == nullptr)
         game_work.timerTask = list.Add(new TimerTask());
-    PowerUpManager::GetInstance().countdownReset = &TimerTask::ResetGameTimer;
+    PowerUpManager::GetInstance().links = MakePowerUpLinks();
     AddKept<MultiplierBoardTask>(list, game_work.multiplierBoard);
     AddKept<DrumRollTask>(list, game_work.drumRollTask);
     AddKept<ToyStoreBasketTask>(list, game_work.toyStoreBasket);
@@ -69,7 +101,7 @@ void GameAppStandIn::DestroySessionTasks()
     // A task unlinks itself from its list when deleted.
     delete game_work.scoreBoard;
     game_work.scoreBoard = nullptr;
-    PowerUpManager::GetInstance().countdownReset = nullptr;
+    PowerUpManager::GetInstance().links = PowerUpLinks();
     delete game_work.timerTask;
     game_work.timerTask = nullptr;
     for (Task** slot : {&game_work.multiplierBoard, &game_work.drumRollTask, &game_work.toyStoreBasket,

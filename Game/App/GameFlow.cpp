@@ -112,10 +112,10 @@ void GameFlowNeighbours::SetConveyorBeltState(int32_t state)
     Record("SetConveyorBeltState", std::to_string(state));
 }
 
-void GameFlowNeighbours::RestoreScoreFilter()
+void GameFlowNeighbours::RehookScoreFilter()
 {
-    Record("RestoreScoreFilter");
-    ScoreTask::SetScoreFilter(ScoreTask::ScoreFilter());
+    Record("RehookScoreFilter");
+    PowerUpManager::GetInstance().RehookScoreFilter();
 }
 
 GameFlowNeighbours& GetGameFlowNeighbours()
@@ -516,7 +516,7 @@ UICommandResult FinishScoreMultiplierBoardCommand()
         game_work.scoreBoard->AddScore(board->total.Get(), 0, false, false, false);
     if (game_work.saveData != nullptr)
         game_work.pointsTotal = game_work.saveData->AddValue("all", Hash("all"), board->score.Get(), true, false);
-    GetGameFlowNeighbours().RestoreScoreFilter();
+    GetGameFlowNeighbours().RehookScoreFilter();
     board->score.Set(0);
     return KestUI::UICommandResultContinue;
 }

@@ -31,8 +31,8 @@ class Component;
 // What the flow asks of its neighbours. The default records each call
 // (GetGameFlowNeighbourLog) and otherwise does nothing, except
 // LoadFullscreenAd and SetDashboardModeKey, which reach the services as
-// well, and RestoreScoreFilter, which also puts the score board's default
-// filter back (no score power-up runs until the power-ups are built).
+// well, and RehookScoreFilter, which also hands the score board's filter back
+// to the power-ups (a deferring score power-up, else the default filter).
 class GameFlowNeighbours
 {
 public:
@@ -60,9 +60,9 @@ public:
     virtual void AttachConveyorBelt(KestUI::Component* owner);
     virtual void SetConveyorBeltState(int32_t state);
 
-    // The power-up manager installs the filter of a running score power-up,
-    // else the default one.
-    virtual void RestoreScoreFilter();
+    // The power-up manager installs the filter of a running deferring score
+    // power-up, else the default one.
+    virtual void RehookScoreFilter();
 };
 
 GameFlowNeighbours& GetGameFlowNeighbours();

@@ -9,6 +9,7 @@
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitInfo.h"
+#include "Game/Waves/PowerUpManager.h"
 #include "IO/Settings.h"
 #include "Services/Framework/ServicesTrace.h"
 #include "Services/Online/TollamerAccount.h"
@@ -151,6 +152,12 @@ std::string FruitName(int32_t juice)
     const FruitInfo* info = Fruit::GetInfoByIndex(crit ? juice - types : juice);
     std::string name = info != nullptr ? info->name.CStr() : "unknown";
     return crit ? name + " crit" : name;
+}
+
+std::string PowerName(int32_t hash)
+{
+    const PowerInfo* power = PowerUpManager::GetInstance().FindDefinition(static_cast<uint32_t>(hash));
+    return power != nullptr && !power->name.empty() ? Word(power->name.c_str()) : "unknown";
 }
 
 std::string ModeName(int32_t mode)
@@ -368,6 +375,8 @@ void GameTrace::OnSessionEvent(const char* what, int32_t value)
         Write("gameover " + std::to_string(value) + " " + std::to_string(GetGameAppServices().GetScore(0)));
     else if (std::strcmp(what, "controller-added") == 0 || std::strcmp(what, "controller-ended") == 0)
         Write(std::string(what) + " " + ModeName(value));
+    else if (std::strcmp(what, "power-start") == 0 || std::strcmp(what, "power-end") == 0)
+        Write("power " + PowerName(value) + (std::strcmp(what, "power-start") == 0 ? " start" : " end"));
 }
 
 void GameTrace::WriteShow(const AsciiString& name, KestUI::Component* screen)

@@ -25,6 +25,8 @@
 //   FRAME news UNREAD
 //   FRAME interstitial ID shown LEFT,TOP,RIGHT,BOTTOM
 //   FRAME interstitial ID closed
+//   FRAME power NAME start|end
+//   FRAME score PLAYER DELTA TOTAL
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -65,7 +67,10 @@
 // tell of each item whose payload is stored ("ready", by media id), of each
 // change of the news feed's unread count, and of its full-screen advert:
 // shown (with the close button's rectangle in UI units, once laid out) and
-// closed (Game/App/OnlineMedia.h).
+// closed (Game/App/OnlineMedia.h). "power" tells of an arcade power starting
+// (a new one, not a refresh) and ending; "score" of each change of a
+// player's score (signed as the wallet's, the score after it), once the
+// score filter has had the points.
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.

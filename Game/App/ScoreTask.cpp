@@ -1,6 +1,7 @@
 #include "Game/App/ScoreTask.h"
 
 #include "Core/StringHash.h"
+#include "Game/App/GameTrace.h"
 #include "Game/Session/Core/GameModes.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
@@ -106,9 +107,8 @@ int DefaultScoreFilter(int points)
 {
     if (game_work.gameMode != 2)
         return points;
-    const PowerUpManager& powers = PowerUpManager::GetInstance();
-    const int32_t* factors = points > 0 ? powers.gainMultipliers : powers.lossMultipliers;
-    return Saturate(static_cast<int64_t>(points) * factors[0] * factors[1]);
+    const int64_t factor = PowerUpManager::GetInstance().GetScoreFactor(points);
+    return Saturate(static_cast<int64_t>(points) * factor);
 }
 
 uint8_t MissesOf(int32_t player)
@@ -229,6 +229,15 @@ void ScoreTask::AddScore(int32_t points, int32_t player, bool countStatistics, b
     }
 
     GetScoreChangedEvent().Fire(old, now, player);
+    if (now != old)
+    {
+        if (GameTrace* trace = GameTrace::Get())
+        {
+            const int64_t delta = static_cast<int64_t>(now) - old;
+            trace->Write("score " + std::to_string(player) + " " + (delta > 0 ? "+" : "") + std::to_string(delta) +
+                         " " + std::to_string(now));
+        }
+    }
 
     // What follows counts the points as asked, before any multiplier.
     if (bonus)

@@ -5,7 +5,9 @@
 #include "Game/Session/Blades/Slash.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
+#include "Game/Session/Progress/SaveDocument.h"
 #include "Game/Waves/ComboChecker.h"
+#include "Game/Waves/PowerUpManager.h"
 #include "IO/File.h"
 #include "Services/Framework/Provider_Default.h"
 #include "Services/Framework/ServiceManager.h"
@@ -270,7 +272,15 @@ void ServiceManagerSetup::SubscribePushNotifications()
         push->SetNotificationReceivedCallback(Pelvane::IPushService::NotificationCallback(&OnPushNotificationReceived));
 }
 
-void PlaySetup::LoadPowerList() { Record("Play.LoadPowerList"); }
+void PlaySetup::LoadPowerList()
+{
+    Record("Play.LoadPowerList");
+    PowerUpManager::GetInstance().LoadPowerList();
+    // The running powers go into the saved game and come back from it.
+    SaveDocumentSeams& seams = GetSaveDocumentSeams();
+    seams.writePowers = &PowerUpManager::WritePowersElement;
+    seams.readPowers = &PowerUpManager::ReadPowersElement;
+}
 void PlaySetup::CreateComboChecker(const char* fileName)
 {
     Record("Play.CreateComboChecker", Text(fileName));

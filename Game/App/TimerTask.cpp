@@ -153,7 +153,7 @@ bool TimerTask::Update(float dt)
         {
             remaining += dt;
         }
-        else if (mode == kArcade && powers.heldTime > 0.0f)
+        else if (mode == kArcade && powers.stoppedClockTime > 0.0f)
         {
             colour = kWarningRed;
         }
@@ -161,7 +161,7 @@ bool TimerTask::Update(float dt)
         {
             float step = neighbours->IsSuperFruitActive() ? 0.0f : dt;
             if (mode == kArcade || mode == kOnlineVersus)
-                step *= powers.countdownSpeed;
+                step *= powers.clockSpeed;
             remaining -= step;
             if (flash > 0.0f)
                 flash -= step;

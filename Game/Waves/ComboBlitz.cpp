@@ -91,7 +91,8 @@ void WaveManager::UpdateBlitz(float amount, int32_t player)
         const int32_t n = std::clamp(level, 1, kTopLevel);
         char name[32];
         std::snprintf(name, sizeof(name), "blitz_%i", static_cast<int>(n));
-        PowerUpManager::GetInstance().TriggerEffect(name, n);
+        PowerUpManager::GetInstance().StartNamedEffect(
+            Pelvane::HashString(name, static_cast<unsigned>(std::strlen(name))));
         if (game_work.soundPool != nullptr)
         {
             std::snprintf(name, sizeof(name), "combo-blitz-%i", static_cast<int>(n));

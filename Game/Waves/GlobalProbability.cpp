@@ -357,6 +357,6 @@ GlobalProbabilityContext WaveManager::MakeProbabilityContext() const
     context.score = GetGameAppServices().GetScore(0);
     context.baseScore = GetGameAppServices().GetBaseScore(0);
     context.powerFruitAlive = Fruit::CountPowerFruits();
-    context.powerFraction = PowerUpManager::GetInstance().GetPowerFraction(0.0f);
+    context.powerFraction = PowerUpManager::GetInstance().GetTimedPowerFraction(0.0f);
     return context;
 }

@@ -281,7 +281,7 @@ int32_t WaveManager::ApplyOverrides(int32_t type, int32_t player, float launchCu
 
     const WaveInfo& wave = *currentWave[player];
     const int32_t draw = static_cast<int32_t>(WaveRandom::Below(*generatorInUse, wave.overideProbabiltyPool));
-    const float fraction = powers.GetPowerFraction(launchCursor < 0.0f ? kLaunchLead : launchCursor + kLaunchLead);
+    const float fraction = powers.GetTimedPowerFraction(launchCursor < 0.0f ? kLaunchLead : launchCursor + kLaunchLead);
     OverideProbability* taken = nullptr;
     int32_t running = 0;
     for (OverideProbability& record : modes[mode].overrides[player])

@@ -156,11 +156,11 @@ void WaveManager::Update(float dt)
     if (game_work.introTimer < 1.0f && mode == 2)
     {
         powers.Update(scaled);
-        timeMultiplier = powers.GetTimeMultiplier();
+        timeMultiplier = powers.gameSpeed;
     }
     else
     {
-        powers.ResetMultipliers();
+        powers.ResetFrameModifiers();
     }
 
     if (game_work.gameOver != 0 && waveCount[0] >= 1)
@@ -341,7 +341,7 @@ void WaveManager::ResetForNewGame(int32_t countGame)
     if (mode != 6)
         generator.Seed(Pelvane::RandomGenerator::Global().Next());
     if (mode == 2)
-        PowerUpManager::GetInstance().ResetGameState();
+        PowerUpManager::GetInstance().ResetFrameModifiers();
 
     versusSynchronised = 1;
     versusWaiting = 0;
@@ -565,7 +565,7 @@ void WaveManager::SpawnExtraFruit(int32_t count, int32_t pattern)
 
 void WaveManager::CancelRunningPowerUps()
 {
-    PowerUpManager::GetInstance().CancelRunning();
+    PowerUpManager::GetInstance().EndTimedPowers();
 }
 
 bool WaveManager::IsPowerActive(uint32_t nameHash)
@@ -575,17 +575,18 @@ bool WaveManager::IsPowerActive(uint32_t nameHash)
 
 void WaveManager::ActivatePower(uint32_t nameHash, float x, float y)
 {
-    PowerUpManager::GetInstance().Activate(nameHash, x, y);
+    PowerUpManager::GetInstance().ActivatePower(nameHash, Pelvane::Vector3{x, y, 0.0f}, nullptr);
 }
 
 float WaveManager::GetPowerTimeMultiplier()
 {
-    return PowerUpManager::GetInstance().GetTimeMultiplier();
+    return PowerUpManager::GetInstance().gameSpeed;
 }
 
+// No power sets the bounce flag (0x20) of the fruit.
 uint32_t WaveManager::GetPowerEffectFlags()
 {
-    return PowerUpManager::GetInstance().GetEffectFlags();
+    return 0;
 }
 
 WaveSessionState& GetWaveSessionState()

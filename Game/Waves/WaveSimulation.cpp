@@ -128,7 +128,7 @@ bool WaveSimulation::Start(int32_t mode, uint64_t seed, const char* dataFolder, 
     ResetWaveHooks();
     Fruit::ResetSharedState();
     GetWaveSessionState() = WaveSessionState();
-    PowerUpManager::GetInstance().triggeredEffects.clear();
+    PowerUpManager::GetInstance().Reset(0);
 
     if (!Fruit::LoadInfo() || Fruit::GetInfoCount() == 0)
     {
@@ -203,6 +203,9 @@ void WaveSimulation::Run(int64_t count)
 
 void WaveSimulation::Stop()
 {
+    // The powers go while the HUD they tint is still there.
+    if (running)
+        PowerUpManager::GetInstance().Reset(0);
     if (trace != nullptr)
     {
         WaveTrace::Set(nullptr);
@@ -245,7 +248,6 @@ void WaveSimulation::Stop()
         Fruit::ResetSharedState();
         ResetGameHooks();
         ResetWaveHooks();
-        PowerUpManager::GetInstance().triggeredEffects.clear();
         game_work.Reset();
     }
     running = false;

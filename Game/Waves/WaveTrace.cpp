@@ -39,3 +39,14 @@ void WaveTrace::Throw(int64_t step, int32_t player, int32_t type, int32_t owner,
                  static_cast<double>(y), static_cast<double>(vx), static_cast<double>(vy),
                  static_cast<double>(launchDelay));
 }
+
+void WaveTrace::Power(int64_t step, const char* name, bool started, float remaining)
+{
+    std::fprintf(out, "power %lld %s %s %.3f\n", static_cast<long long>(step), name != nullptr ? name : "",
+                 started ? "start" : "end", static_cast<double>(remaining));
+}
+
+void WaveTrace::Speed(int64_t step, float factor)
+{
+    std::fprintf(out, "speed %lld %.4f\n", static_cast<long long>(step), static_cast<double>(factor));
+}

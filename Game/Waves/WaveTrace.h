@@ -4,6 +4,13 @@
 //
 //   wave <step> <player> <wave count> <list index>
 //   throw <step> <player> <fruit name|bomb> <owner> <x> <y> <vx> <vy> <launch delay>
+//   power <step> <name> start|end <remaining>
+//   speed <step> <factor>
+//
+// A power's line comes when it starts (a new instance, not a refresh) and
+// when it ends, with the seconds its modifiers had left; a speed line when
+// the power-ups' game speed at the end of a frame differs from the last
+// one written (1 at the start).
 //
 // step counts the wave manager's 1/60 s spawning steps since the game
 // started. Main thread only.
@@ -26,6 +33,8 @@ public:
     // type: a fruit type index, or -2 for a bomb.
     void Throw(int64_t step, int32_t player, int32_t type, int32_t owner, float x, float y, float vx, float vy,
                float launchDelay);
+    void Power(int64_t step, const char* name, bool started, float remaining);
+    void Speed(int64_t step, float factor);
 
     std::FILE* out;
 };

@@ -96,7 +96,7 @@ protected:
         game_work.saveData = &save;
         game_work.scoreBoard = &board;
         ScoreTask::SetScoreFilter(ScoreTask::ScoreFilter());
-        PowerUpManager::GetInstance().Reset();
+        PowerUpManager::GetInstance().Reset(0);
         WaveManager::GetInstance().timeScale = 1.0f;
 
         manager.Shutdown();
@@ -121,7 +121,7 @@ protected:
         TaskList::GetInstance().Remove(&recorder);
         manager.Shutdown();
         ScoreTask::SetScoreFilter(ScoreTask::ScoreFilter());
-        PowerUpManager::GetInstance().Reset();
+        PowerUpManager::GetInstance().Reset(0);
         game_work.scoreBoard = nullptr;
         game_work.soundPool = nullptr;
         pool.reset();
@@ -277,7 +277,7 @@ TEST_F(GameFlowTest, AnArcadeStartRestartsTheCountdownAtOneMinute)
 {
     TimerTask timer;
     game_work.timerTask = &timer;
-    PowerUpManager::GetInstance().countdownReset = &TimerTask::ResetGameTimer;
+    PowerUpManager::GetInstance().links.resetCountdown = &TimerTask::ResetGameTimer;
     game_work.gameMode = 0;
     timer.Reset();
     ASSERT_EQ(timer.GetRemaining(), timer.GetConfiguredTime());
@@ -287,7 +287,7 @@ TEST_F(GameFlowTest, AnArcadeStartRestartsTheCountdownAtOneMinute)
 
     EXPECT_FLOAT_EQ(timer.GetRemaining(), TimerTask::kTimedStartTime);
     EXPECT_FALSE(timer.IsStopped());
-    PowerUpManager::GetInstance().countdownReset = nullptr;
+    PowerUpManager::GetInstance().links.resetCountdown = nullptr;
     game_work.timerTask = nullptr;
 }
 
@@ -360,7 +360,7 @@ TEST_F(GameFlowTest, RetryResetsTheGameAndBeginsTheStartTransition)
     GetGameFlowState().reseedPending = true;
     save.SetValue("total_fruit", 9, false, false);
     save.SetValue("bombs_hit", 2, false, false);
-    PowerUpManager::GetInstance().gainMultipliers[0] = 3;
+    PowerUpManager::GetInstance().gainMultiply = 3;
     KestUI::ComponentScreen* hud = AddScreen("ingameHudClassicScreen", false, {"animateIn"});
     KestUI::ComponentScreen* end = AddScreen("multiOnlineEnd", true, {"animateOut"});
     ASSERT_NE(hud, nullptr);
@@ -379,7 +379,7 @@ TEST_F(GameFlowTest, RetryResetsTheGameAndBeginsTheStartTransition)
     EXPECT_EQ(save.GetValue("bombs_hit"), 0);
     EXPECT_EQ(game_work.fastForward, 0);
     EXPECT_EQ(g_saves, 1);
-    EXPECT_EQ(PowerUpManager::GetInstance().gainMultipliers[0], 1);
+    EXPECT_EQ(PowerUpManager::GetInstance().gainMultiply, 1);
     EXPECT_EQ(game_work.startTransition, 1);
     EXPECT_EQ(Voices("Game-start", 1.0f), 1);
     EXPECT_TRUE(hud->IsEnabled());
@@ -623,7 +623,10 @@ TEST_F(GameFlowTest, FinishScoreMultiplierBoardAddsTheTotalUnfiltered)
     game_work.multiplierBoard = &multiplier;
     game_work.gameMode = 2;
     game_work.isGamePlaying.Set(true);
-    PowerUpManager::GetInstance().gainMultipliers[0] = 3;
+    PowerUpManager::GetInstance().gainMultiply = 3;
+    // The application's link: no deferring power runs, so the rehook puts
+    // the default filter back.
+    PowerUpManager::GetInstance().links.setScoreFilter = &ScoreTask::SetScoreFilter;
     multiplier.total.Set(40);
     multiplier.score.Set(7);
     save.SetValue("all", 100, true, false);
@@ -634,9 +637,10 @@ TEST_F(GameFlowTest, FinishScoreMultiplierBoardAddsTheTotalUnfiltered)
     EXPECT_EQ(save.GetValue("all"), 107);
     EXPECT_EQ(game_work.pointsTotal, 107);
     EXPECT_EQ(multiplier.score.Get(), 0);
-    EXPECT_EQ(GetGameFlowNeighbourLog(), Strings{"RestoreScoreFilter()"});
+    EXPECT_EQ(GetGameFlowNeighbourLog(), Strings{"RehookScoreFilter()"});
     board.AddScore(2, 0, false, false, false);
     EXPECT_EQ(board.GetScore(0), 46) << "the default filter is back";
+    PowerUpManager::GetInstance().links = PowerUpLinks();
     game_work.multiplierBoard = nullptr;
 }
 

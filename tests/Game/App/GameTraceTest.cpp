@@ -2,11 +2,15 @@
 // line waits until its buttons rest and carries their rectangles, hide and
 // remove follow only a shown screen, only the game's commands are written
 // (an argument with a space quoted), the session's cuts and game over, the
-// polled starts and misses, and each line's frame.
+// polled starts and misses, the powers and score changes, and each line's
+// frame.
 #include "Game/App/GameTrace.h"
+#include "Core/StringHash.h"
+#include "Game/App/ScoreTask.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
+#include "Game/Waves/PowerUpManager.h"
 #include "Render/RenderDeviceGLES.h"
 #include "Services/Framework/ServicesTrace.h"
 #include "support/GameSessionReset.h"
@@ -18,6 +22,7 @@
 #include "UI/UIProjectConfig.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <unistd.h>
 
@@ -283,6 +288,31 @@ TEST_F(GameTraceTest, GameEventsComeWithTheirFrames)
         "7 start CLASSIC",
     };
     EXPECT_EQ(Lines(), expected);
+}
+
+TEST_F(GameTraceTest, PowersAndScoreChangesComeWithTheirFrames)
+{
+    PowerUpManager& powers = PowerUpManager::GetInstance();
+    TiXmlDocument document;
+    document.Parse("<powerInfoFile><power name=\"double\"><score_mod length=\"5\"/></power></powerInfoFile>");
+    ASSERT_NE(document.RootElement(), nullptr);
+    powers.ReadPowerList(*document.RootElement());
+    ScoreTask board;
+    game_work.scoreBoard = &board;
+    game_work.isGamePlaying.Set(true);
+
+    Frame();
+    powers.ActivatePower(Pelvane::HashString("double", 6), {}, nullptr);
+    board.AddScore(3, 0, true, false, false);
+    board.AddScore(0, 0, true, false, false); // no change: no line
+    Frame();
+    board.AddScore(-1, 0, true, false, false);
+    powers.EndTimedPowers();
+    Frame();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"2 power double start", "2 score 0 +3 3", "3 score 0 -1 2",
+                                                 "3 power double end"}));
+    powers.UnloadPowerList();
+    game_work.scoreBoard = nullptr;
 }
 
 } // namespace

@@ -85,14 +85,14 @@ protected:
         ScoreTask::SetMissCrossDisplay(nullptr);
         ScoreTask::SetVersusComboSender(nullptr);
         ScoreTask::ClearNeighbourLog();
-        PowerUpManager::GetInstance().Reset();
+        PowerUpManager::GetInstance().Reset(0);
     }
 
     void TearDown() override
     {
         ScoreTask::SetScoreFilter(ScoreTask::ScoreFilter());
         ScoreTask::ClearNeighbourLog();
-        PowerUpManager::GetInstance().Reset();
+        PowerUpManager::GetInstance().Reset(0);
         SetWaveService(nullptr);
         board.reset();
         pool.reset();
@@ -250,7 +250,7 @@ TEST_F(ScoreTaskTest, VersusStandingAndMultiplierTruncateTowardZero)
 TEST_F(ScoreTaskTest, StatisticsCountPlayersZeroAndOneOnlyWithThePointsAsAsked)
 {
     game_work.gameMode = 2;
-    PowerUpManager::GetInstance().gainMultipliers[0] = 3;
+    PowerUpManager::GetInstance().gainMultiply = 3;
     for (int32_t player : {0, 1, 2})
         board->AddScore(5, player, true, false, false);
     EXPECT_EQ(save.GetValue("all"), 10);
@@ -313,9 +313,9 @@ TEST_F(ScoreTaskTest, FilterIsInstalledAndAnEmptyOnePutsTheDefaultBack)
 {
     game_work.gameMode = 2;
     PowerUpManager& powers = PowerUpManager::GetInstance();
-    powers.gainMultipliers[0] = 2;
-    powers.gainMultipliers[1] = 3;
-    powers.lossMultipliers[1] = 2;
+    powers.gainMultiply = 2;
+    powers.gainAdd = 3;
+    powers.lossAdd = 2;
     board->AddScore(1, 0, false, false, false);
     EXPECT_EQ(board->GetScore(0), 6);
     board->AddScore(-1, 0, false, false, false);
@@ -341,10 +341,10 @@ TEST_F(ScoreTaskTest, HugeMultipliersHoldTheScoreAtTheEndsOfItsRange)
 {
     game_work.gameMode = 2;
     PowerUpManager& powers = PowerUpManager::GetInstance();
-    powers.gainMultipliers[0] = 100000;
-    powers.gainMultipliers[1] = 100000;
-    powers.lossMultipliers[0] = 100000;
-    powers.lossMultipliers[1] = 100000;
+    powers.gainMultiply = 100000;
+    powers.gainAdd = 100000;
+    powers.lossMultiply = 100000;
+    powers.lossAdd = 100000;
     EXPECT_EQ(ScoreTask::GetScoreFilter().Call(1000), INT32_MAX);
     EXPECT_EQ(ScoreTask::GetScoreFilter().Call(-1000), INT32_MIN);
     Listener listener;

@@ -60,14 +60,14 @@ protected:
         HudFixture::SetUp();
         TimerTask::SetNeighbours(&neighbours);
         TimerTask::ResetTickSounds();
-        PowerUpManager::GetInstance().Reset();
+        PowerUpManager::GetInstance().Reset(0);
         Fruit::ResetSharedState();
     }
 
     void TearDown() override
     {
         TimerTask::SetNeighbours(nullptr);
-        PowerUpManager::GetInstance().Reset();
+        PowerUpManager::GetInstance().Reset(0);
         Fruit::ResetSharedState();
         HudFixture::TearDown();
     }
@@ -306,7 +306,7 @@ TEST_F(TimerTaskTest, OnlineVersusShowsOnItsOwnTimerText)
     EXPECT_EQ(TextOf("ingameHudOnlineScreen.top.rightSide.timeText"), "-");
 
     // The power-ups' countdown speed applies here.
-    PowerUpManager::GetInstance().countdownSpeed = 2.0f;
+    PowerUpManager::GetInstance().clockSpeed = 2.0f;
     timer.Update(1.0f);
     EXPECT_NEAR(timer.GetRemaining(), 57.9f, 1e-4f);
 }
@@ -319,7 +319,7 @@ TEST_F(TimerTaskTest, TheTimeHoldsWhileSomethingHoldsIt)
         bool superFruit;
         bool rematch;
         bool paused;
-        float heldTime;
+        float stoppedClockTime;
         bool stopped;
         const char* text; // what the frame shows ("-": nothing written)
         bool red;
@@ -342,7 +342,7 @@ TEST_F(TimerTaskTest, TheTimeHoldsWhileSomethingHoldsIt)
         neighbours.superFruit = c.superFruit;
         neighbours.rematchWaiting = c.rematch;
         game_work.paused = c.paused ? 1 : 0;
-        PowerUpManager::GetInstance().heldTime = c.heldTime;
+        PowerUpManager::GetInstance().stoppedClockTime = c.stoppedClockTime;
         timer.SetStopped(c.stopped);
         for (int i = 0; i < 120; ++i)
             timer.Update(kFrame);
@@ -352,7 +352,7 @@ TEST_F(TimerTaskTest, TheTimeHoldsWhileSomethingHoldsIt)
 
         neighbours = ScriptedNeighbours();
         game_work.paused = 0;
-        PowerUpManager::GetInstance().Reset();
+        PowerUpManager::GetInstance().Reset(0);
         manager.RemoveScreen("ingameHudArcadeScreen");
     }
 }

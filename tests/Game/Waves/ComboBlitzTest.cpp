@@ -15,6 +15,7 @@
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -59,19 +60,19 @@ protected:
         hud = std::make_unique<HudControlList>();
         game_work.hudControls = hud.get();
         SetGameAppServices(&board);
-        PowerUpManager::GetInstance().triggeredEffects.clear();
+        LoadBlitzEffects();
         ResetManager();
     }
 
     void TearDown() override
     {
+        PowerUpManager::GetInstance().UnloadPowerList();
         // The list's controls leave through their removal callback.
         hud.reset();
         EXPECT_EQ(waves.speedControls[0], nullptr);
         ResetManager();
         ResetSessionServices();
         game_work.Reset();
-        PowerUpManager::GetInstance().triggeredEffects.clear();
         sounds.reset();
         Pelvane::SoundManager::GetInstance().Shutdown();
         Pelvane::MixerOutput::SetInstance(nullptr);
@@ -108,11 +109,25 @@ protected:
         return Pelvane::HashString(name.c_str(), static_cast<unsigned>(name.size()));
     }
 
+    // Named effects "blitz_1" to "blitz_6", each running a second.
+    static void LoadBlitzEffects()
+    {
+        std::string text = "<powerInfoFile>";
+        for (int level = 1; level <= 6; ++level)
+            text += "<effect name=\"blitz_" + std::to_string(level) + "\" length=\"1\"/>";
+        text += "</powerInfoFile>";
+        TiXmlDocument document;
+        document.Parse(text.c_str());
+        ASSERT_NE(document.RootElement(), nullptr);
+        PowerUpManager::GetInstance().ReadPowerList(*document.RootElement());
+    }
+
+    // The names of the running named effects, in start order.
     std::vector<std::string> Effects() const
     {
         std::vector<std::string> names;
-        for (const Pelvane::AsciiString& effect : PowerUpManager::GetInstance().triggeredEffects)
-            names.emplace_back(effect.CStr());
+        for (const auto& effect : PowerUpManager::GetInstance().GetRunningNamedEffects())
+            names.push_back(effect->name);
         return names;
     }
 
@@ -156,7 +171,7 @@ TEST_F(ComboBlitzTest, ThreeCombosOfThreeStartTheBlitzAtLevelOneWithFivePoints)
     EXPECT_EQ(waves.blitzLevel[0], 1);
     EXPECT_FLOAT_EQ(waves.blitzQuota[0], 2.5f);
     EXPECT_EQ(board.added, (std::vector<std::pair<int32_t, int32_t>>{{5, 0}}));
-    EXPECT_EQ(Effects(), std::vector<std::string>{"blitz_1 1"});
+    EXPECT_EQ(Effects(), std::vector<std::string>{"blitz_1"});
     EXPECT_EQ(Heard(), std::vector<uint32_t>{Hash("combo-blitz-1")});
     EXPECT_EQ(save.GetValue("blitz_bonus"), 1);
     EXPECT_EQ(save.GetValue("total_blitz"), 1);
@@ -192,9 +207,9 @@ TEST_F(ComboBlitzTest, EachLevelHasItsPointsEffectAndSoundUpToTheSixth)
         const char* sound;
     };
     const Level levels[] = {
-        {5, "blitz_1 1", "combo-blitz-1"},  {10, "blitz_2 2", "combo-blitz-2"}, {15, "blitz_3 3", "combo-blitz-3"},
-        {20, "blitz_4 4", "combo-blitz-4"}, {25, "blitz_5 5", "combo-blitz-5"}, {30, "blitz_6 6", "combo-blitz-6"},
-        {30, "blitz_6 6", "combo-blitz-6"}, {30, "blitz_6 6", "combo-blitz-6"},
+        {5, "blitz_1", "combo-blitz-1"},  {10, "blitz_2", "combo-blitz-2"}, {15, "blitz_3", "combo-blitz-3"},
+        {20, "blitz_4", "combo-blitz-4"}, {25, "blitz_5", "combo-blitz-5"}, {30, "blitz_6", "combo-blitz-6"},
+        {30, "blitz_6", "combo-blitz-6"}, {30, "blitz_6", "combo-blitz-6"},
     };
     StartBlitz();
     for (int32_t level = 2; level <= 8; ++level)

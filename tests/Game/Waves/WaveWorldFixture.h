@@ -117,9 +117,7 @@ protected:
             std::fill(std::begin(m.chosenTypes[p]), std::end(m.chosenTypes[p]), -1);
         }
         GetWaveSessionState() = WaveSessionState{};
-        PowerUpManager::GetInstance().triggeredEffects.clear();
-        PowerUpManager::GetInstance().cancelCount = 0;
-        PowerUpManager::GetInstance().timeMultiplier = 1.0f;
+        PowerUpManager::GetInstance().Reset(0);
     }
 
     static int32_t TypeOf(const char* name) { return Fruit::FindInfoIndex(name, 0); }

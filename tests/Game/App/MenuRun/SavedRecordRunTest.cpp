@@ -133,9 +133,12 @@ protected:
         const size_t start = Find(trace, "start", {"CLASSIC"});
         ASSERT_LT(start, trace.size()) << "no game started";
         const size_t first = Find(trace, "cut", {"watermelon"}, start + 1);
-        ASSERT_LT(first + 1, trace.size()) << "the combo's watermelons were not cut";
-        ASSERT_EQ(trace[first + 1].kind, "cut");
-        ASSERT_LE(trace[first + 1].frame - trace[first].frame, 4) << "the two cuts are no combo";
+        const size_t second = Find(trace, "cut", {}, first + 1);
+        ASSERT_LT(second, trace.size()) << "the combo's watermelons were not cut";
+        // Only the score of the first cut may come between them.
+        for (size_t i = first + 1; i < second; ++i)
+            ASSERT_EQ(trace[i].kind, "score") << trace[i].text;
+        ASSERT_LE(trace[second].frame - trace[first].frame, 4) << "the two cuts are no combo";
         ASSERT_LT(trace[first].frame, kFrames);
     }
 
