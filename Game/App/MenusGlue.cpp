@@ -9,6 +9,7 @@
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Core/Task.h"
+#include "Game/Waves/WaveHooks.h"
 
 namespace
 {
@@ -60,8 +61,8 @@ class AppMenuSetup : public MenuSetup
 public:
     void CreateConsumableCounters() override
     {
-        if (game_work.consumables == nullptr)
-            game_work.consumables = TaskList::GetInstance().Add(new ConsumableCounterTask());
+        if (game_work.consumableCounter == nullptr)
+            game_work.consumableCounter = TaskList::GetInstance().Add(new ConsumableCounterTask());
     }
 };
 
@@ -73,6 +74,10 @@ AppMenuSetup setup;
 
 void InstallMenus()
 {
+    GetWaveHooks().consumableChanged = [](const char* id) {
+        if (ConsumableCounterTask* counters = GetConsumableCounterTask())
+            counters->OnConsumableChanged(id);
+    };
     RegisterVersusResultVariables();
     SetResultsHost(&host);
     SetMenuServices(&services);
