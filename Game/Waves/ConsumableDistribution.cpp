@@ -143,7 +143,7 @@ void ConsumableDistribution::ReadChancePart(const TiXmlElement& element)
 // 2. The game
 // ---------------------------------------------------------------------------
 
-void ConsumableDistribution::Start(int32_t activeCount)
+void ConsumableDistribution::Start(int32_t activeCount, bool active)
 {
     multiplier = activeCount - 1 >= 1 ? std::pow(adjustmentPerOtherPowerup, static_cast<float>(activeCount - 1)) : 1.0f;
     spawned = false;
@@ -153,7 +153,7 @@ void ConsumableDistribution::Start(int32_t activeCount)
     const float length = game_work.gameMode == 3 ? 90.0f : 60.0f;
     for (ForceSpawn& entry : forcedSpawns)
     {
-        const float r = ConsumableFraction();
+        const float r = active ? ConsumableFraction() : 0.0f;
         if (specificMode == 0)
             entry.due = entry.timeOffset + entry.timeRange * r;
         else

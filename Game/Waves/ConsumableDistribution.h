@@ -42,8 +42,11 @@ public:
     // block, or the block file when the stored one has run out.
     explicit ConsumableDistribution(const TiXmlElement& element);
 
-    // A new game with activeCount active consumables that have rules.
-    void Start(int32_t activeCount);
+    // A new game with activeCount active consumables that have rules. The
+    // forced spawns draw their moments only for an active consumable: an
+    // inactive one never asks its rule, and its draws would only move the
+    // game's shared generator.
+    void Start(int32_t activeCount, bool active = true);
     // Whether the fruit being typed becomes the special fruit.
     bool Check(float countdown, float thrown);
     void Tick(float dt);

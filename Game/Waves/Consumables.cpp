@@ -143,6 +143,12 @@ ConsumableManager* GetConsumableManager()
     return game_work.consumables;
 }
 
+void ReleaseConsumables()
+{
+    delete game_work.consumables;
+    game_work.consumables = nullptr;
+}
+
 void InstallConsumables()
 {
     if (game_work.consumables == nullptr)
@@ -209,7 +215,7 @@ void Consumable::Start(int32_t activeCount)
             currentDistribution = rule.get();
     }
     if (currentDistribution != nullptr)
-        currentDistribution->Start(activeCount);
+        currentDistribution->Start(activeCount, active);
 }
 
 void Consumable::ReadXml(const TiXmlElement& element)
@@ -475,11 +481,10 @@ void TimePeachConsumable::OnGameEnd()
 // 6. The starfruit tracker
 // ---------------------------------------------------------------------------
 
-StarfruitTracker::StarfruitTracker() : Consumable(kStarfruit)
-{
-    if (WalletCount(GetItemId()) == 0)
-        Pelvane::Wallet::GetInstance().SetItemCount(GetItemId(), 1);
-}
+// The tracker needs no item: its "NULL" is never sold, never checked at
+// activation, and with a use amount of 0 never drawn on, so nothing of it
+// is written into the player's wallet.
+StarfruitTracker::StarfruitTracker() : Consumable(kStarfruit) {}
 
 bool StarfruitTracker::IsAvailable() const
 {
@@ -694,6 +699,9 @@ ConsumableManager::ConsumableManager(const char* path)
 void ConsumableManager::OnGameStart()
 {
     starfruitTotal = 0;
+    // One more game since the last starfruit (its spawn sets it back to 0).
+    if (game_work.saveData != nullptr)
+        ++game_work.saveData->gamesSinceStarfruitSpawn;
     for (const std::unique_ptr<Consumable>& consumable : consumables)
         consumable->active = false;
     for (int32_t i = 0; i < Consumable::kCount; ++i)
@@ -889,8 +897,8 @@ void ConsumableManager::RestoreActive(const TiXmlElement& element)
     for (const Restored& entry : restored)
     {
         Consumable& consumable = Get(entry.index);
-        consumable.Start(count);
         consumable.active = true;
+        consumable.Start(count);
         consumable.SetChance(entry.amount);
     }
     // A restored deflect guards the rest of its game while deflects remain

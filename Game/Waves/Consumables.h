@@ -230,6 +230,8 @@ ConsumableManager* GetConsumableManager();
 // consumables of the game's manager; the reader puts a new manager with the
 // restored ones in place of the game's.
 void InstallConsumables();
+// Deletes the game's manager (at shutdown).
+void ReleaseConsumables();
 
 // The store items of the consumables over the wallet: index 0 to 3 as the
 // manager orders them; a change is told to the results' counters.
