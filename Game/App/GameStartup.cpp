@@ -529,6 +529,7 @@ void GameShutdown()
     delete game_work.soundPool;
     game_work.soundPool = nullptr;
     GetPlaySetup().ReleaseComboChecker();
+    ReleaseConsumables();
     // The particle textures and pools go while the GL context lives.
     Step("ReleaseParticles");
     ParticleManager::GetInstance().Release();
