@@ -146,6 +146,55 @@ TEST_F(ConsumablesTest, ActivationFollowsTheWalletAndTheMode)
     }
 }
 
+TEST_F(ConsumablesTest, TheUsedItemIsSavedWithTheGameStartAndOnlyActiveRulesDraw)
+{
+    static int32_t peachesAtSave;
+    peachesAtSave = -1;
+    GetGameHooks().saveGame = [](int32_t withState) {
+        EXPECT_EQ(withState, 1);
+        peachesAtSave = Pelvane::Wallet::GetInstance().GetItemCount("40002");
+    };
+    // Forced spawns on all three: only the active peach draws its moment.
+    Load("<consumable name=\"berryblast\"><distribution><forceSpawn timeOffset=\"5\" timeRange=\"9\"/>"
+         "</distribution></consumable>"
+         "<consumable name=\"peachtime\"><distribution><forceSpawn timeOffset=\"5\" timeRange=\"9\"/>"
+         "</distribution></consumable>");
+    game_work.gameMode = 2;
+    wallet.SetItemCount("40002", 2);
+    Pelvane::RandomGenerator::Global().Seed(5);
+    manager->OnGameStart();
+    EXPECT_EQ(peachesAtSave, 1) << "a game cut short after its start gives no item back";
+    EXPECT_EQ(save.gamesSinceStarfruitSpawn, 1);
+
+    Pelvane::RandomGenerator::Global().Seed(5);
+    EXPECT_FLOAT_EQ(manager->Get(2).currentDistribution->forcedSpawns[0].due, 60.0f - 5.0f - 9.0f * ConsumableFraction());
+    EXPECT_FLOAT_EQ(manager->Get(1).currentDistribution->forcedSpawns[0].due, 55.0f) << "inactive: no draw";
+}
+
+TEST_F(ConsumablesTest, FruitEventsReachTheConsumablesThroughTheWaveService)
+{
+    Load("<consumable name=\"starfruit\"><distribution/></consumable>");
+    game_work.gameMode = 2;
+    waves.CountGamePlayed(); // a counted game start activates the consumables
+    ASSERT_TRUE(manager->Get(Consumable::kStarfruit).active);
+    ConsumableDistribution& rule = *manager->Get(Consumable::kStarfruit).currentDistribution;
+
+    // A starfruit that leaves the game unsliced lets another one come.
+    rule.SetSpawned(true);
+    Fruit* star = AddFruit("starfruit", 0.0f, 0.0f);
+    EXPECT_EQ(star->consumableSlot, Consumable::kStarfruit);
+    star->Remove(true);
+    EXPECT_FALSE(rule.IsSpawned());
+
+    // A cut bomb ends the game's bomb-free run.
+    EXPECT_TRUE(waves.WasBombFree());
+    Bomb* bomb = AddBomb(0.0f, 0.0f);
+    EXPECT_FALSE(waves.OnBombSliced(bomb, nullptr, nullptr)) << "no deflect held";
+    EXPECT_FALSE(waves.WasBombFree());
+    waves.CountGamePlayed();
+    EXPECT_TRUE(waves.WasBombFree());
+}
+
 TEST_F(ConsumablesTest, TheLaterRuleForTheModeWinsAndAllModesOnlyWithoutOne)
 {
     Load("<consumable name=\"peachtime\">"
