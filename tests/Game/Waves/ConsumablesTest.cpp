@@ -4,6 +4,7 @@
 #include "Game/Waves/Consumables.h"
 
 #include "Game/Session/Progress/CoinValue.h"
+#include "Game/Session/Progress/SaveDocument.h"
 #include "Services/Store/Wallet.h"
 #include "WaveWorldFixture.h"
 #include "support/CommaLocale.h"
@@ -426,6 +427,28 @@ TEST_F(ConsumablesTest, SavedStateWritesReadsAndWritesTheSameText)
     EXPECT_EQ(Print(*restored.SaveActive()), first);
     EXPECT_TRUE(restored.GetBombDeflect().armed) << "deflects left and the wallet holds the item";
     EXPECT_FLOAT_EQ(restored.Get(1).GetChance(), 0.125f);
+}
+
+TEST_F(ConsumablesTest, TheSaveDocumentWritesTheGamesManagerAndReadsANewOne)
+{
+    Load("<consumable name=\"peachtime\"><distribution baseChance=\"0.25\"/></consumable>");
+    game_work.gameMode = 2;
+    wallet.SetItemCount("40002", 1);
+    manager->OnGameStart();
+    ConsumableManager* played = manager.release(); // the seams own the game's manager from here
+    InstallConsumables();
+    ASSERT_EQ(game_work.consumables, played) << "a manager in place is kept";
+
+    TiXmlElement state("state");
+    GetSaveDocumentSeams().writeConsumables(state);
+    const TiXmlElement* written = state.FirstChildElement("consumables");
+    ASSERT_NE(written, nullptr);
+    GetSaveDocumentSeams().readConsumables(*written);
+    EXPECT_NE(game_work.consumables, nullptr);
+    EXPECT_TRUE(game_work.consumables->Get(Consumable::kTimePeach).active);
+    EXPECT_EQ(Print(*game_work.consumables->SaveActive()), Print(*written));
+    ReleaseConsumables();
+    ResetSaveDocumentSeams();
 }
 
 TEST_F(ConsumablesTest, RestoreTrustsItsChildrenNotTheDocumentsCounts)
