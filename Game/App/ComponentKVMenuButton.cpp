@@ -136,7 +136,9 @@ void ComponentKVMenuButton::CreateMenuObject()
 
     const float introValue = game_work.introTimer;
     game_work.introTimer = kMenuIntroValue;
+    Fruit::GetShared().initMenuFruit = !bomb;
     object->Init(0, type, nullptr);
+    Fruit::GetShared().initMenuFruit = false;
     game_work.introTimer = introValue;
 
     menuObject = object;

@@ -13,6 +13,7 @@
 #include "Game/Session/Sound/DrumRollTask.h"
 #include "Game/Session/Sound/MusicTask.h"
 #include "Game/Waves/PowerUpManager.h"
+#include "Game/Waves/WaveHooks.h"
 #include "UI/Component.h"
 
 #include <algorithm>
@@ -77,6 +78,10 @@ bool GameAppStandIn::CreateSessionTasks(TaskList& list)
     if (game_work.timerTask == nullptr)
         game_work.timerTask = list.Add(new TimerTask());
     PowerUpManager::GetInstance().links = MakePowerUpLinks();
+    GetWaveHooks().addCountdownTime = [](float seconds) {
+        if (game_work.timerTask != nullptr)
+            static_cast<TimerTask*>(game_work.timerTask)->AddTime(seconds);
+    };
     AddKept<MultiplierBoardTask>(list, game_work.multiplierBoard);
     AddKept<DrumRollTask>(list, game_work.drumRollTask);
     AddKept<ToyStoreBasketTask>(list, game_work.toyStoreBasket);
@@ -102,6 +107,7 @@ void GameAppStandIn::DestroySessionTasks()
     delete game_work.scoreBoard;
     game_work.scoreBoard = nullptr;
     PowerUpManager::GetInstance().links = PowerUpLinks();
+    GetWaveHooks().addCountdownTime = [](float) {};
     delete game_work.timerTask;
     game_work.timerTask = nullptr;
     for (Task** slot : {&game_work.multiplierBoard, &game_work.drumRollTask, &game_work.toyStoreBasket,

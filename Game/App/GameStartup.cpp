@@ -18,6 +18,7 @@
 #include "Game/App/GameText.h"
 #include "Game/App/GameTextEntries.h"
 #include "Game/App/StartupServices.h"
+#include "Game/Waves/Consumables.h"
 #include "Game/Session/Blades/BladeStyle.h"
 #include "Game/Session/Blades/BladeTrail.h"
 #include "Game/Session/Blades/GameTouchInput.h"
@@ -195,7 +196,8 @@ void PreloadResources()
     BladeTrail::LoadTextures();
     Splat::LoadTexture();
     GetLaterSessionParts().PreloadSuperFruit();
-    if (game_work.consumables == nullptr)
+    InstallConsumables();
+    if (game_work.consumableCounter == nullptr)
         GetMenuSetup().CreateConsumableCounters();
     GetLaterSessionParts().PreloadTutorialTextures();
 }
@@ -529,6 +531,7 @@ void GameShutdown()
     delete game_work.soundPool;
     game_work.soundPool = nullptr;
     GetPlaySetup().ReleaseComboChecker();
+    ReleaseConsumables();
     // The particle textures and pools go while the GL context lives.
     Step("ReleaseParticles");
     ParticleManager::GetInstance().Release();

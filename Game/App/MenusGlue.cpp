@@ -10,6 +10,7 @@
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Core/Task.h"
+#include "Game/Waves/WaveHooks.h"
 
 namespace
 {
@@ -63,8 +64,8 @@ class AppMenuSetup : public MenuSetup
 public:
     void CreateConsumableCounters() override
     {
-        if (game_work.consumables == nullptr)
-            game_work.consumables = TaskList::GetInstance().Add(new ConsumableCounterTask());
+        if (game_work.consumableCounter == nullptr)
+            game_work.consumableCounter = TaskList::GetInstance().Add(new ConsumableCounterTask());
     }
 };
 
@@ -76,6 +77,10 @@ AppMenuSetup setup;
 
 void InstallMenus()
 {
+    GetWaveHooks().consumableChanged = [](const char* id) {
+        if (ConsumableCounterTask* counters = GetConsumableCounterTask())
+            counters->OnConsumableChanged(id);
+    };
     RegisterVersusResultVariables();
     SetResultsHost(&host);
     SetMenuServices(&services);

@@ -3,7 +3,7 @@
 // end-of-game controllers), the session's menu services (the controller of
 // a mode when a game ends) and the start-up's menu set-up (the one
 // consumable counter task, added to the task list and kept in
-// game_work.consumables), and publishes the versus results' variables.
+// game_work.consumableCounter), and publishes the versus results' variables.
 // Main thread only.
 #pragma once
 

@@ -25,7 +25,7 @@ float tickTimer = 0.0f;
 
 ConsumableCounterTask* GetConsumableCounterTask()
 {
-    return static_cast<ConsumableCounterTask*>(game_work.consumables);
+    return static_cast<ConsumableCounterTask*>(game_work.consumableCounter);
 }
 
 int32_t GetWalletStarfruit()
@@ -47,8 +47,8 @@ ConsumableCounterTask::ConsumableCounterTask()
 
 ConsumableCounterTask::~ConsumableCounterTask()
 {
-    if (game_work.consumables == this)
-        game_work.consumables = nullptr;
+    if (game_work.consumableCounter == this)
+        game_work.consumableCounter = nullptr;
 }
 
 int32_t ConsumableCounterTask::FindCounter(const char* id)

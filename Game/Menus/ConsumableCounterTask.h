@@ -4,7 +4,7 @@
 //
 // One task is made at the game's initialisation (MenuSetup's
 // CreateConsumableCounters), added to the task list and kept in
-// game_work.consumables, where the controllers and the script functions
+// game_work.consumableCounter, where the controllers and the script functions
 // find it (GetConsumableCounterTask). Each counter publishes its registered
 // variable ("consumableP0", "consumableP1", "consumableP2", "starfruit") and
 // plays "reset" or "animateZero" on its component
@@ -82,7 +82,7 @@ private:
     bool starfruitRefresh = true;
 };
 
-// The task in game_work.consumables, or null.
+// The task in game_work.consumableCounter, or null.
 ConsumableCounterTask* GetConsumableCounterTask();
 // The starfruit of the wallet (currency "1").
 int32_t GetWalletStarfruit();

@@ -9,6 +9,7 @@
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Sound/GameSoundPool.h"
 #include "Game/Waves/ComboChecker.h"
+#include "Game/Waves/Consumables.h"
 #include "Game/Waves/WaveManager.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/PushService.h"
@@ -235,12 +236,20 @@ bool MenuNeighbours::RegisterPushEvent(const char* name, const char* label)
 
 int32_t MenuNeighbours::GetConsumableCount(int32_t index)
 {
-    return index >= 0 && index < 3 ? consumableCounts[index] : 0;
+    if (index < 0 || index >= 3)
+        return 0;
+    // A game with consumables counts the wallet's items; without one the
+    // answers tests set stand in.
+    if (game_work.consumables != nullptr)
+        return ItemManager::GetConsumableCount(index);
+    return consumableCounts[index];
 }
 
 void MenuNeighbours::OnConsumablesGameEnd()
 {
     RecordMenuCall("ConsumablesGameEnd");
+    if (game_work.consumables != nullptr)
+        game_work.consumables->OnGameEnd();
 }
 
 void MenuNeighbours::RefreshRewardedVideoButton()

@@ -1,6 +1,8 @@
 #include "Game/Waves/WaveHooks.h"
 
+#include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/AchievementManager.h"
+#include "Game/Waves/Consumables.h"
 
 namespace
 {
@@ -8,7 +10,12 @@ namespace
 WaveHooks MakeDefaults()
 {
     WaveHooks hooks{};
-    hooks.consumablesGameStart = [] {};
+    hooks.consumablesGameStart = [] {
+        if (game_work.consumables != nullptr)
+            game_work.consumables->OnGameStart();
+    };
+    hooks.consumableChanged = [](const char*) {};
+    hooks.addCountdownTime = [](float) {};
     hooks.buildVersusSequence = [] {};
     hooks.waitForVersusSync = [](int32_t) { return false; };
     hooks.sendVersusWave = [](int32_t, int32_t) {};

@@ -11,8 +11,14 @@
 
 struct WaveHooks
 {
-    // The consumables are told that a counted game starts.
+    // The consumables are told that a counted game starts (the default
+    // activates those of the game's consumable manager).
     void (*consumablesGameStart)();
+    // A consumable's store item changed or was used: the results' counters
+    // take the new count.
+    void (*consumableChanged)(const char* itemId);
+    // The time peach adds seconds to the countdown.
+    void (*addCountdownTime)(float seconds);
     // Online versus: the sequence of waves both devices share is built.
     void (*buildVersusSequence)();
     // Online versus: true while the spawning must wait for the opponent.

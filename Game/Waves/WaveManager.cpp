@@ -22,6 +22,7 @@
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Progress/SaveData.h"
+#include "Game/Waves/Consumables.h"
 #include "Game/Waves/PowerUpManager.h"
 #include "Game/Waves/WaveHooks.h"
 
@@ -439,6 +440,7 @@ void WaveManager::CountGamePlayed()
     PowerUpManager::GetInstance().Reset(1);
     GetWaveHooks().consumablesGameStart();
     fruitThrown = 0;
+    bombCutThisGame = false;
     // The player's games over every run: the saved count of started games.
     if (game_work.saveData != nullptr)
         game_work.gamesPlayed =
@@ -593,4 +595,57 @@ WaveSessionState& GetWaveSessionState()
 {
     static WaveSessionState state;
     return state;
+}
+
+// ---------------------------------------------------------------------------
+// The consumables' side
+// ---------------------------------------------------------------------------
+
+void WaveManager::UpdateConsumables(float dt)
+{
+    if (game_work.consumables != nullptr)
+        game_work.consumables->Update(dt);
+}
+
+void WaveManager::OnGameEnded()
+{
+    if (game_work.consumables != nullptr)
+        game_work.consumables->OnGameOver();
+}
+
+bool WaveManager::WasBombFree()
+{
+    return IsArcadeMode() && !bombCutThisGame;
+}
+
+bool WaveManager::OnBombSliced(Bomb* bomb, GameObject*, const Pelvane::Vector3* direction)
+{
+    bombCutThisGame = true;
+    return game_work.consumables != nullptr && game_work.consumables->OnBombSliced(bomb, direction);
+}
+
+bool WaveManager::ModifySpawn(int32_t& type, int32_t& baseType)
+{
+    return game_work.consumables != nullptr && game_work.consumables->ModifySpawn(type, baseType);
+}
+
+int32_t WaveManager::FindBySpecialType(int32_t type)
+{
+    return game_work.consumables != nullptr ? game_work.consumables->FindBySpecialType(type) : Consumable::kNone;
+}
+
+bool WaveManager::OnFruitSliced(Fruit* fruit, GameObject* slicer)
+{
+    return game_work.consumables != nullptr && game_work.consumables->OnFruitSliced(fruit, slicer);
+}
+
+bool WaveManager::OnFruitCut(Fruit* fruit)
+{
+    return game_work.consumables != nullptr && game_work.consumables->OnFruitCut(fruit);
+}
+
+void WaveManager::OnFruitRemoved(Fruit* fruit)
+{
+    if (game_work.consumables != nullptr)
+        game_work.consumables->OnFruitRemoved(fruit);
 }

@@ -200,6 +200,16 @@ public:
     void SpawnBombs(int32_t count) override { SpawnBombs(count, nullptr, 0); }
     void ResetBlitz(int32_t player) override;
     void CancelRunningPowerUps() override;
+    // The consumables of game_work.consumables (nothing without one).
+    void UpdateConsumables(float dt) override;
+    void OnGameEnded() override;
+    bool WasBombFree() override;
+    bool OnBombSliced(Bomb* bomb, GameObject* slicer, const Pelvane::Vector3* direction) override;
+    bool ModifySpawn(int32_t& type, int32_t& baseType) override;
+    int32_t FindBySpecialType(int32_t type) override;
+    bool OnFruitSliced(Fruit* fruit, GameObject* slicer) override;
+    bool OnFruitCut(Fruit* fruit) override;
+    void OnFruitRemoved(Fruit* fruit) override;
 
     // --- Accessors
 
@@ -263,6 +273,8 @@ public:
     int32_t chosenTypeCount[kWavePlayerCount] = {1, 1, 1};
 
     int32_t fruitThrown = 0;
+    // A blade cut a bomb since the last counted game start.
+    bool bombCutThisGame = false;
     int32_t ownScore = 0;
     int32_t opponentScore = 0;
     float stepAccumulator = 0.0f;

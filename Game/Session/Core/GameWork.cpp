@@ -155,7 +155,9 @@ void GameWork::Reset()
     musicTask = toyStoreBasket = versusBombLauncher = versusSession = resultsController = nullptr;
     coinValue = nullptr;
     coinCalculator = nullptr;
-    consumables = tutorialControl = versusControl = spare = nullptr;
+    consumables = nullptr;
+    consumableCounter = nullptr;
+    tutorialControl = versusControl = spare = nullptr;
     newsSource = nullptr;
     hudControls = nullptr;
     camera = nullptr;

@@ -25,6 +25,7 @@ class Task;
 class CoinCalculator;
 class ComboChecker;
 class CoinValue;
+class ConsumableManager;
 class GameCamera;
 class GameSoundPool;
 class HudControlList;
@@ -182,7 +183,9 @@ struct GameWork
     Task* resultsController = nullptr;
     CoinValue* coinValue = nullptr;
     CoinCalculator* coinCalculator = nullptr;
-    void* consumables = nullptr;
+    ConsumableManager* consumables = nullptr;
+    // The results' consumable counters (a ConsumableCounterTask).
+    Task* consumableCounter = nullptr;
     void* tutorialControl = nullptr;
     void* versusControl = nullptr;
     void* spare = nullptr;

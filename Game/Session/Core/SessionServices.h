@@ -10,12 +10,14 @@
 #include "Core/AsciiString.h"
 #include "Core/RandomGenerator.h"
 #include "Core/SmartPtr.h"
+#include "Core/Vector3.h"
 #include "Render/Texture.h"
 
 #include <cstdint>
 
 class SaveData;
 class Bomb;
+class Fruit;
 class GameObject;
 class Task;
 class TaskList;
@@ -49,9 +51,21 @@ public:
     // The versus flow's HUD control closes (the match is over).
     virtual void CloseVersusControl() {}
     virtual void UpdateConsumables(float) {}
+    // The game is over: the consumables' rules keep their state.
     virtual void OnGameEnded() {}
-    // The consumables' bomb-free flag of the game.
+    // No bomb was cut in this arcade game.
     virtual bool WasBombFree() { return false; }
+    // The consumables may turn the fruit type about to be set into their
+    // special fruit (baseType then names the fruit it stands for); true
+    // when one did.
+    virtual bool ModifySpawn(int32_t&, int32_t&) { return false; }
+    // The index of the consumable whose special fruit the type is (4: none).
+    virtual int32_t FindBySpecialType(int32_t) { return 4; }
+    // A scoring fruit was sliced, cut into halves, or left the game unsliced;
+    // true when a consumable handled it.
+    virtual bool OnFruitSliced(Fruit*, GameObject*) { return false; }
+    virtual bool OnFruitCut(Fruit*) { return false; }
+    virtual void OnFruitRemoved(Fruit*) {}
     // The arcade combo blitz heat shown for the player (0 to 14).
     virtual float GetDisplayedBlitzHeat(int32_t) { return 0.0f; }
     // The wave manager's own generator: fruit type choice, launch
@@ -103,9 +117,10 @@ public:
     virtual void ResetBlitz(int32_t) {}
     // The power-up manager cancels its running power-ups.
     virtual void CancelRunningPowerUps() {}
-    // The consumables are offered a blade's cut of a bomb (the bomb
-    // deflector handles it); true when one of them handled it.
-    virtual bool OnBombSliced(Bomb*, GameObject*) { return false; }
+    // The consumables are offered a blade's cut of a bomb along the blade's
+    // direction (the bomb deflector handles it); true when one of them
+    // handled it.
+    virtual bool OnBombSliced(Bomb*, GameObject*, const Pelvane::Vector3*) { return false; }
 
 private:
     Pelvane::RandomGenerator generator;

@@ -623,7 +623,7 @@ void Bomb::Draw()
 // 5. Cut, deflection and removal
 // ---------------------------------------------------------------------------
 
-int Bomb::OnSlice(GameObject* slicer, uint32_t, uint32_t, const Vector3*)
+int Bomb::OnSlice(GameObject* slicer, uint32_t, uint32_t, const Vector3* bladeVelocity)
 {
     if (disarmed != 0 || deflected != 0)
         return 0;
@@ -635,7 +635,7 @@ int Bomb::OnSlice(GameObject* slicer, uint32_t, uint32_t, const Vector3*)
     }
     else if (slicer != nullptr && slicer->type == kObjectSlash)
     {
-        if (GetWaveService().OnBombSliced(this, slicer))
+        if (GetWaveService().OnBombSliced(this, slicer, bladeVelocity))
             return 0;
         if (game_work.gameMode != kArcadeMode)
         {

@@ -148,6 +148,9 @@ public:
         uint8_t lastScoredType = 255;
         // Players 1 and 2 reached their third miss in versus.
         bool penaltyPending[3] = {};
+        // Set by a menu screen around the Init of the fruit it shows: such a
+        // fruit is never turned into a consumable's fruit.
+        bool initMenuFruit = false;
     };
     static Shared& GetShared();
 

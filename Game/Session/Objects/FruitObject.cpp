@@ -240,6 +240,7 @@ void Fruit::Init(uint32_t, int32_t type, const Vector3* v)
 
     KillTrailEffects();
     SetType(typeIndex, v != nullptr ? v->x : 1.0f);
+    info = GetInfo();
 
     flags |= kFlagFlying;
     sliced = 0;
@@ -300,8 +301,23 @@ void Fruit::SetType(int32_t type, float sizeFactor)
     FruitInfo* info = GetInfoByIndex(type);
     if (info == nullptr)
         return;
+    // A consumable may throw its own fruit in place of this one; the fruit
+    // keeps the record of the fruit it stands for.
+    WaveService& waves = GetWaveService();
+    if (!GetShared().initMenuFruit && !NameIs(*info, "super_pomegranate") && !NameIs(*info, "dragon"))
+    {
+        int32_t baseType = -1;
+        if (waves.ModifySpawn(type, baseType))
+        {
+            if (FruitInfo* special = GetInfoByIndex(type))
+                info = special;
+            else
+                type = typeIndex;
+            substituteInfo = GetInfoByIndex(baseType);
+        }
+    }
     typeIndex = static_cast<uint8_t>(type);
-    consumableSlot = 4;
+    consumableSlot = waves.FindBySpecialType(type);
     const float size = info->scale * 0.01f * sizeFactor;
     scale = Vector3{size, size, size};
     launchScale = scale;
@@ -787,6 +803,8 @@ void Fruit::Remove(bool missed)
 {
     KillTrailEffects();
     const FruitInfo* info = GetInfo();
+    if (sliced == 0 && inFlight != 0 && (flags & kFlagRemove) == 0)
+        GetWaveService().OnFruitRemoved(this);
     const bool counts = info != nullptr && (info->score < 5 || NameIs(*info, "super_strawberry"));
     if (sliced == 0 && missed && leftOut == 0 && counts)
         CountMiss(*info);

@@ -95,6 +95,8 @@ int Fruit::OnSlice(GameObject* cutter, uint32_t, uint32_t, const Vector3* bladeV
     // nothing, rolls no critical and keeps no statistics, whatever the game
     // state.
     const bool menuFruit = inFlight == 0;
+    if (!menuFruit && !info->scoreless)
+        GetWaveService().OnFruitSliced(this, cutter);
 
     if (shared.doubleSeen == 0 && isExtra == 0 && !menuFruit)
     {
@@ -379,6 +381,8 @@ void Fruit::Split()
     const FruitInfo* info = GetInfo();
     if (info == nullptr)
         return;
+    if (inFlight != 0)
+        GetWaveService().OnFruitCut(this);
     const CriticalSettings& settings = GetCriticalSettings();
     savedVelocity = velocity;
     splitTimer = 0.0f;

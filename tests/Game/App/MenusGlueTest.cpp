@@ -62,7 +62,7 @@ TEST_F(MenusGlueTest, TheStartUpMakesOneCounterTaskInTheListAndGameWork)
     EXPECT_EQ(TaskList::GetInstance().GetCount(), 1u);
     // The shutdown's deletion of every task leaves no pointer behind.
     TaskList::GetInstance().DeleteAll();
-    EXPECT_EQ(game_work.consumables, nullptr);
+    EXPECT_EQ(game_work.consumableCounter, nullptr);
 }
 
 TEST_F(MenusGlueTest, TheHostAnswersFromTheScoreBoard)

@@ -47,7 +47,7 @@ protected:
     ConsumableCounterTask* Make()
     {
         auto* task = TaskList::GetInstance().Add(new ConsumableCounterTask());
-        game_work.consumables = task;
+        game_work.consumableCounter = task;
         return task;
     }
 

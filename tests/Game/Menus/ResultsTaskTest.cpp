@@ -124,7 +124,7 @@ TEST_F(ResultsTaskTest, WithoutAPushAggregateTheModeStaysUnreportedAndTriesAgain
 
 TEST_F(ResultsTaskTest, TheControllerHoldsTheStarfruitCounter)
 {
-    game_work.consumables = TaskList::GetInstance().Add(new ConsumableCounterTask());
+    game_work.consumableCounter = TaskList::GetInstance().Add(new ConsumableCounterTask());
     Drop(CreateResultsTask(0));
     EXPECT_TRUE(GetConsumableCounterTask()->GetCounter(ConsumableCounterTask::kStarfruitCounter).hold);
 }

@@ -103,7 +103,7 @@ TEST_F(GameTaskTest, UpdateRunsItsStepsInOrder)
         game_work.paused = c.active ? 0 : 1;
         game_work.explosionTimer = c.explosion;
         game_work.saveData = reinterpret_cast<SaveData*>(&saveDataStandIn);
-        game_work.consumables = &consumablesStandIn;
+        game_work.consumables = reinterpret_cast<ConsumableManager*>(&consumablesStandIn);
         game_work.pendingAction = new RecordingAction();
         game_work.versusTimer = 0.005f;
         game_work.startTransition = 1;

@@ -47,7 +47,7 @@ public:
     void SpawnBombs(int32_t count) override { spawned.push_back(count); }
     void ResetBlitz(int32_t player) override { blitzResets.push_back(player); }
     void CancelRunningPowerUps() override { ++powerUpCancels; }
-    bool OnBombSliced(Bomb*, GameObject*) override
+    bool OnBombSliced(Bomb*, GameObject*, const Pelvane::Vector3*) override
     {
         ++consumableAsks;
         return consumablesDeflect;
