@@ -78,10 +78,7 @@ bool GameAppStandIn::CreateSessionTasks(TaskList& list)
     if (game_work.timerTask == nullptr)
         game_work.timerTask = list.Add(new TimerTask());
     PowerUpManager::GetInstance().links = MakePowerUpLinks();
-    GetWaveHooks().addCountdownTime = [](float seconds) {
-        if (game_work.timerTask != nullptr)
-            static_cast<TimerTask*>(game_work.timerTask)->AddTime(seconds);
-    };
+    GetWaveHooks().addCountdownTime = &AddCountdownTime;
     AddKept<MultiplierBoardTask>(list, game_work.multiplierBoard);
     AddKept<DrumRollTask>(list, game_work.drumRollTask);
     AddKept<ToyStoreBasketTask>(list, game_work.toyStoreBasket);
