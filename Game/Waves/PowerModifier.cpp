@@ -28,7 +28,6 @@
 namespace
 {
 
-constexpr int32_t kArcadeMode = 2;
 constexpr int32_t kOnlineVersusMode = 6;
 
 uint32_t Hash(const char* text)
