@@ -8,7 +8,7 @@
 #include "Game/Session/Core/GameModes.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "Game/Waves/ConsumableXml.h"
+#include "Game/Waves/NumberText.h"
 #include "IO/XmlFile.h"
 
 #include <tinyxml.h>
@@ -64,11 +64,11 @@ void ConsumableDistribution::ReadBlockPart(const TiXmlElement& element)
     int32_t readGap = 32;
     if (counter != nullptr)
     {
-        ConsumableXml::ReadInt(*counter, "block", readBlock);
-        ConsumableXml::ReadInt(*counter, "hits", readHits);
+        NumberText::ReadInt(*counter, "block", readBlock);
+        NumberText::ReadInt(*counter, "hits", readHits);
         for (const TiXmlElement* rule = counter->FirstChildElement("Rule"); rule != nullptr;
              rule = rule->NextSiblingElement("Rule"))
-            ConsumableXml::ReadInt(*rule, "value", readGap);
+            NumberText::ReadInt(*rule, "value", readGap);
     }
     if (!IsBlockPossible(readBlock, readHits, readGap))
     {
@@ -95,8 +95,8 @@ void ConsumableDistribution::ReadBlockPart(const TiXmlElement& element)
             if (root != nullptr && std::strcmp(root->Value(), "Block") == 0)
             {
                 int32_t value = 0;
-                ConsumableXml::ReadInt(*root, "value", value);
-                ConsumableXml::ReadInt(*root, "remaining", remaining);
+                NumberText::ReadInt(*root, "value", value);
+                NumberText::ReadInt(*root, "remaining", remaining);
                 blockBits = static_cast<uint32_t>(value);
             }
         }
@@ -107,14 +107,14 @@ void ConsumableDistribution::ReadBlockPart(const TiXmlElement& element)
 
 void ConsumableDistribution::ReadChancePart(const TiXmlElement& element)
 {
-    ConsumableXml::ReadFloat(element, "baseChance", baseChance);
-    ConsumableXml::ReadFloat(element, "chanceIncrease", chanceIncrease);
-    ConsumableXml::ReadFloat(element, "chanceIncreasePerSecond", chanceIncreasePerSecond);
-    ConsumableXml::ReadFloat(element, "adjustmentPerOtherPowerup", adjustmentPerOtherPowerup);
-    ConsumableXml::ReadFloat(element, "chanceIncreaseDecrease", chanceIncreaseDecrease);
+    NumberText::ReadFloat(element, "baseChance", baseChance);
+    NumberText::ReadFloat(element, "chanceIncrease", chanceIncrease);
+    NumberText::ReadFloat(element, "chanceIncreasePerSecond", chanceIncreasePerSecond);
+    NumberText::ReadFloat(element, "adjustmentPerOtherPowerup", adjustmentPerOtherPowerup);
+    NumberText::ReadFloat(element, "chanceIncreaseDecrease", chanceIncreaseDecrease);
     increase = chanceIncrease;
     int32_t persist = 0;
-    ConsumableXml::ReadInt(element, "persistChance", persist);
+    NumberText::ReadInt(element, "persistChance", persist);
     persistChance = persist != 0;
     specificMode = 8;
     if (const char* mode = element.Attribute("specificMode"))
@@ -129,9 +129,9 @@ void ConsumableDistribution::ReadChancePart(const TiXmlElement& element)
         ForceSpawn entry;
         entry.timeOffset = previous.timeOffset;
         entry.timeRange = previous.timeRange;
-        ConsumableXml::ReadFloat(*child, "timeOffset", entry.timeOffset);
-        ConsumableXml::ReadFloat(*child, "timeRange", entry.timeRange);
-        ConsumableXml::ReadInt(*child, "fromEnd", entry.fromEnd);
+        NumberText::ReadFloat(*child, "timeOffset", entry.timeOffset);
+        NumberText::ReadFloat(*child, "timeRange", entry.timeRange);
+        NumberText::ReadInt(*child, "fromEnd", entry.fromEnd);
         previous = entry;
         if (entry.fromEnd != 0 && specificMode == 0)
             continue;

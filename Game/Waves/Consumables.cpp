@@ -22,7 +22,7 @@
 #include "Game/Session/Progress/SaveDocument.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Sound/GameSoundPool.h"
-#include "Game/Waves/ConsumableXml.h"
+#include "Game/Waves/NumberText.h"
 #include "Game/Waves/WaveHooks.h"
 #include "Game/Waves/WaveManager.h"
 #include "IO/XmlFile.h"
@@ -222,7 +222,7 @@ void Consumable::ReadXml(const TiXmlElement& element)
 {
     if (const char* text = element.Attribute("name"))
         name = text;
-    ConsumableXml::ReadInt(element, "useAmount", useAmount);
+    NumberText::ReadInt(element, "useAmount", useAmount);
     const char* adjust = element.Attribute("adjustOthers");
     adjustOthers = adjust == nullptr || std::strcmp(adjust, "false") != 0;
     for (const TiXmlElement* child = element.FirstChildElement("distribution"); child != nullptr;
@@ -497,10 +497,10 @@ void StarfruitTracker::ReadXml(const TiXmlElement& element)
     if (const TiXmlElement* tracker = element.FirstChildElement("starfruitTracker"))
     {
         int32_t sliced = 0;
-        ConsumableXml::ReadInt(*tracker, "includeSliced", sliced);
+        NumberText::ReadInt(*tracker, "includeSliced", sliced);
         includeSliced = sliced != 0;
         int32_t games = averageGames;
-        ConsumableXml::ReadInt(*tracker, "averageGames", games);
+        NumberText::ReadInt(*tracker, "averageGames", games);
         if (games >= 1)
             averageGames = games;
         else
@@ -510,15 +510,15 @@ void StarfruitTracker::ReadXml(const TiXmlElement& element)
              range = range->NextSiblingElement("Range"))
         {
             StarfruitRange entry;
-            ConsumableXml::ReadInt(*range, "min", entry.min);
-            ConsumableXml::ReadInt(*range, "max", entry.max);
+            NumberText::ReadInt(*range, "min", entry.min);
+            NumberText::ReadInt(*range, "max", entry.max);
             int64_t running = 0;
             for (const TiXmlElement* bonus = range->FirstChildElement("bonus"); bonus != nullptr;
                  bonus = bonus->NextSiblingElement("bonus"))
             {
                 StarfruitBonus item;
-                ConsumableXml::ReadInt(*bonus, "value", item.value);
-                ConsumableXml::ReadInt(*bonus, "chance", item.chance);
+                NumberText::ReadInt(*bonus, "value", item.value);
+                NumberText::ReadInt(*bonus, "chance", item.chance);
                 running = std::clamp<int64_t>(running + item.chance, 0, INT32_MAX);
                 item.cumulativeChance = static_cast<int32_t>(running);
                 entry.bonuses.push_back(item);
@@ -532,10 +532,10 @@ void StarfruitTracker::ReadXml(const TiXmlElement& element)
         minTimeDelay = -1.0f;
         forceGames = -1;
         forceTime = -1.0f;
-        ConsumableXml::ReadInt(*control, "min_game_delay", minGameDelay);
-        ConsumableXml::ReadFloat(*control, "min_time_delay", minTimeDelay);
-        ConsumableXml::ReadInt(*control, "force_games", forceGames);
-        ConsumableXml::ReadFloat(*control, "force_time", forceTime);
+        NumberText::ReadInt(*control, "min_game_delay", minGameDelay);
+        NumberText::ReadFloat(*control, "min_time_delay", minTimeDelay);
+        NumberText::ReadInt(*control, "force_games", forceGames);
+        NumberText::ReadFloat(*control, "force_time", forceTime);
     }
 }
 
@@ -853,7 +853,7 @@ std::unique_ptr<TiXmlElement> ConsumableManager::SaveActive() const
         TiXmlElement child("active");
         const char letter[2] = {consumable.GetSaveLetter(), 0};
         child.SetAttribute("name", letter);
-        child.SetAttribute("amt", ConsumableXml::FormatFloat(consumable.GetChance()).c_str());
+        child.SetAttribute("amt", NumberText::FormatFixed(consumable.GetChance()).c_str());
         element->InsertEndChild(child);
         ++written;
     }
@@ -878,7 +878,7 @@ void ConsumableManager::RestoreActive(const TiXmlElement& element)
         if (name == nullptr)
             continue;
         float amount = 0.0f;
-        ConsumableXml::ReadFloat(*child, "amt", amount);
+        NumberText::ReadFloat(*child, "amt", amount);
         if (!std::isfinite(amount))
         {
             PELVANE_LOG_WARNING("Consumables: the saved amount of \"%s\" is no number; not restored", name);

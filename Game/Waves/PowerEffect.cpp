@@ -12,7 +12,7 @@
 #include "Game/Session/Effects/ParticleManager.h"
 #include "Game/Session/Hud/HudControlList.h"
 #include "Game/Session/Sound/GameSoundPool.h"
-#include "Game/Waves/PowerNumbers.h"
+#include "Game/Waves/NumberText.h"
 #include "Game/Waves/PowerUpManager.h"
 
 #include <tinyxml.h>
@@ -61,7 +61,7 @@ void PowerEffect::Read(const TiXmlElement& element)
     if (const char* text = element.Attribute("name"))
         name = text;
     nameHash = Hash(name.c_str());
-    PowerNumbers::ReadFloat(element, "length", length);
+    NumberText::ReadFloat(element, "length", length);
     remaining = length > 0.0f ? length : 0.0f;
 
     for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
@@ -80,9 +80,9 @@ void PowerEffect::Read(const TiXmlElement& element)
         else if (std::strcmp(kind, "tint") == 0)
         {
             EffectTint tint;
-            PowerNumbers::ReadFloat(*child, "timeStart", tint.timeStart);
-            PowerNumbers::ReadFloat(*child, "timeEnd", tint.timeEnd);
-            PowerNumbers::ReadFloat(*child, "transitionTime", tint.transitionTime);
+            NumberText::ReadFloat(*child, "timeStart", tint.timeStart);
+            NumberText::ReadFloat(*child, "timeEnd", tint.timeEnd);
+            NumberText::ReadFloat(*child, "transitionTime", tint.transitionTime);
             if (const char* both = child->Attribute("tint"))
             {
                 ParseFloatList(both, tint.backgroundTint, 3);
@@ -97,8 +97,8 @@ void PowerEffect::Read(const TiXmlElement& element)
             EffectSound sound;
             if (const char* soundName = child->Attribute("name"))
                 sound.name = soundName;
-            PowerNumbers::ReadFloat(*child, "timeStart", sound.timeStart);
-            PowerNumbers::ReadFloat(*child, "timeEnd", sound.timeEnd);
+            NumberText::ReadFloat(*child, "timeStart", sound.timeStart);
+            NumberText::ReadFloat(*child, "timeEnd", sound.timeEnd);
             sounds.push_back(std::move(sound));
         }
         else if (std::strcmp(kind, "KestUI") == 0)

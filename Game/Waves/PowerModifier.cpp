@@ -16,7 +16,7 @@
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "Game/Waves/PowerNumbers.h"
+#include "Game/Waves/NumberText.h"
 #include "Game/Waves/PowerUpManager.h"
 #include "Game/Waves/WaveManager.h"
 
@@ -69,8 +69,8 @@ std::unique_ptr<PowerModifier> PowerModifier::Create(const char* elementName)
 
 void PowerModifier::Read(const TiXmlElement& element)
 {
-    PowerNumbers::ReadFloat(element, "length", length);
-    PowerNumbers::ReadFloat(element, "waitUntilTime", waitUntilTime);
+    NumberText::ReadFloat(element, "length", length);
+    NumberText::ReadFloat(element, "waitUntilTime", waitUntilTime);
     waiting = waitUntilTime > -1.0f;
     ReadXml(element);
 }
@@ -122,14 +122,14 @@ void PowerModifier::Start(bool, float* syncTime)
 
 void TimeModifier::ReadXml(const TiXmlElement& element)
 {
-    stopClock = PowerNumbers::ReadTrue(element, "stopClock");
-    PowerNumbers::ReadFloat(element, "slowClock", slowClock);
-    PowerNumbers::ReadFloat(element, "addClock", addClock);
+    stopClock = NumberText::ReadTrue(element, "stopClock");
+    NumberText::ReadFloat(element, "slowClock", slowClock);
+    NumberText::ReadFloat(element, "addClock", addClock);
     clockAdditionPending = addClock != 0.0f ? 1 : 0;
     if (const TiXmlElement* speed = element.FirstChildElement("dt_speed"))
     {
-        PowerNumbers::ReadFloat(*speed, "transitionTime", transitionTime);
-        PowerNumbers::ReadFloat(*speed, "dt", dtTarget);
+        NumberText::ReadFloat(*speed, "transitionTime", transitionTime);
+        NumberText::ReadFloat(*speed, "dt", dtTarget);
     }
 }
 
@@ -187,11 +187,11 @@ void ScoreModifier::ReadXml(const TiXmlElement& element)
     ResetValues();
     if (const TiXmlElement* multiplier = element.FirstChildElement("multiplier"))
     {
-        PowerNumbers::ReadInt(*multiplier, "gainAdd", gainAdd);
-        PowerNumbers::ReadInt(*multiplier, "gainMultiply", gainMultiply);
-        PowerNumbers::ReadInt(*multiplier, "lossAdd", lossAdd);
-        PowerNumbers::ReadInt(*multiplier, "lossMultiply", lossMultiply);
-        deferPoints = PowerNumbers::ReadTrue(*multiplier, "deferPoints");
+        NumberText::ReadInt(*multiplier, "gainAdd", gainAdd);
+        NumberText::ReadInt(*multiplier, "gainMultiply", gainMultiply);
+        NumberText::ReadInt(*multiplier, "lossAdd", lossAdd);
+        NumberText::ReadInt(*multiplier, "lossMultiply", lossMultiply);
+        deferPoints = NumberText::ReadTrue(*multiplier, "deferPoints");
     }
 }
 
@@ -252,12 +252,12 @@ int ScoreModifier::OnScore(int points)
 
 void WaveModifier::ReadXml(const TiXmlElement& element)
 {
-    PowerNumbers::ReadFloat(element, "fruitMultiplyer", fruitMultiplyer);
-    PowerNumbers::ReadFloat(element, "bombMultiplyer", bombMultiplyer);
-    PowerNumbers::ReadFloat(element, "bombScale", bombScale);
-    PowerNumbers::ReadFloat(element, "criticalChance", criticalChance);
-    PowerNumbers::ReadFloat(element, "powerUpDtMod", powerUpDtMod);
-    PowerNumbers::ReadInt(element, "waveOveride", waveOveride);
+    NumberText::ReadFloat(element, "fruitMultiplyer", fruitMultiplyer);
+    NumberText::ReadFloat(element, "bombMultiplyer", bombMultiplyer);
+    NumberText::ReadFloat(element, "bombScale", bombScale);
+    NumberText::ReadFloat(element, "criticalChance", criticalChance);
+    NumberText::ReadFloat(element, "powerUpDtMod", powerUpDtMod);
+    NumberText::ReadInt(element, "waveOveride", waveOveride);
     for (const TiXmlElement* child = element.FirstChildElement("OverideProbability"); child != nullptr;
          child = child->NextSiblingElement("OverideProbability"))
     {
@@ -311,7 +311,7 @@ void WaveModifier::End()
 
 void FruitTypeModifier::ReadXml(const TiXmlElement& element)
 {
-    PowerNumbers::ReadFloat(element, "scale", scale);
+    NumberText::ReadFloat(element, "scale", scale);
     if (const char* type = element.Attribute("type"))
         typeName = type;
     exemptNames.clear();

@@ -15,7 +15,7 @@
 #include "Game/Session/Hud/HudControlList.h"
 #include "Game/Session/Hud/HudPopups.h"
 #include "Game/Session/Hud/MissControl.h"
-#include "Game/Waves/PowerNumbers.h"
+#include "Game/Waves/NumberText.h"
 #include "Game/Waves/WaveManager.h"
 #include "Game/Waves/WaveTrace.h"
 #include "IO/XmlFile.h"
@@ -72,8 +72,8 @@ void PowerInfo::Read(const TiXmlElement& element)
     if (const char* text = element.Attribute("name"))
         name = text;
     nameHash = Hash(name.c_str());
-    single = PowerNumbers::ReadTrue(element, "single");
-    automatic = PowerNumbers::ReadTrue(element, "automatic");
+    single = NumberText::ReadTrue(element, "single");
+    automatic = NumberText::ReadTrue(element, "automatic");
     ParseColour(colour, element.Attribute("colour"));
     if (const char* bar = element.Attribute("bar"))
         LoadTextureByBaseName(barTexture, bar);
@@ -567,9 +567,9 @@ void PowerUpManager::SaveRunningPowers(TiXmlElement& powers) const
     {
         TiXmlElement child("power");
         child.SetAttribute("name", power->name.c_str());
-        child.SetAttribute("time", PowerNumbers::FormatFixed(power->remaining).c_str());
-        child.SetAttribute("totalTime", PowerNumbers::FormatFixed(power->total).c_str());
-        child.SetAttribute("osa", PowerNumbers::FormatFixed(power->fade).c_str());
+        child.SetAttribute("time", NumberText::FormatFixed(power->remaining).c_str());
+        child.SetAttribute("totalTime", NumberText::FormatFixed(power->total).c_str());
+        child.SetAttribute("osa", NumberText::FormatFixed(power->fade).c_str());
         if (power->deferredPoints >= 0)
             child.SetAttribute("deferedPoints", static_cast<int>(power->deferredPoints));
         powers.InsertEndChild(child);
@@ -598,7 +598,7 @@ void PowerUpManager::RestoreRunningPowers(const TiXmlElement& powers, int32_t sa
         float time = 0.0f;
         if (child->Attribute("time") != nullptr)
         {
-            const auto parsed = PowerNumbers::ParseFloat(child->Attribute("time"));
+            const auto parsed = NumberText::ParseFloat(child->Attribute("time"));
             if (!parsed || !std::isfinite(*parsed) || *parsed < 0.0f)
             {
                 PELVANE_LOG_WARNING("Saved power %s has no usable time; it is not restored", name);
@@ -607,7 +607,7 @@ void PowerUpManager::RestoreRunningPowers(const TiXmlElement& powers, int32_t sa
             time = *parsed;
         }
         float total = time;
-        if (const auto parsed = PowerNumbers::ParseFloat(child->Attribute("totalTime"));
+        if (const auto parsed = NumberText::ParseFloat(child->Attribute("totalTime"));
             parsed && std::isfinite(*parsed) && *parsed >= 0.0f)
             total = *parsed;
 
@@ -618,10 +618,10 @@ void PowerUpManager::RestoreRunningPowers(const TiXmlElement& powers, int32_t sa
         instance->remaining = time;
         instance->SetTotalTime(total);
         // Without "osa" the fade is the one SetTotalTime worked out.
-        if (const auto fade = PowerNumbers::ParseFloat(child->Attribute("osa")); fade && std::isfinite(*fade))
+        if (const auto fade = NumberText::ParseFloat(child->Attribute("osa")); fade && std::isfinite(*fade))
             instance->fade = std::clamp(*fade, 0.0f, 1.0f);
 
-        const auto points = PowerNumbers::ParseInt(child->Attribute("deferedPoints"));
+        const auto points = NumberText::ParseInt(child->Attribute("deferedPoints"));
         if (points && *points >= 0 && links.addScore != nullptr)
             links.addScore(*points);
     }

@@ -12,14 +12,13 @@
 #include "Core/StringHash.h"
 #include "Game/Session/Core/TextHelpers.h"
 #include "Game/Session/Objects/Fruit.h"
+#include "Game/Waves/NumberText.h"
 #include "IO/XmlFile.h"
 
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
-#include <optional>
 
 using Pelvane::AsciiString;
 
@@ -30,59 +29,10 @@ using Pelvane::AsciiString;
 namespace
 {
 
-const char* SkipSpace(const char* p)
-{
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
-        ++p;
-    return p;
-}
-
-// A leading whole number; none when the text does not start with one.
-// Values past the i32 range are held at its ends.
-std::optional<int32_t> ParseInt(const char* text)
-{
-    if (text == nullptr)
-        return std::nullopt;
-    const char* p = SkipSpace(text);
-    if (*p == '+')
-        ++p;
-    long long value = 0;
-    const auto result = std::from_chars(p, p + std::strlen(p), value);
-    if (result.ec == std::errc::result_out_of_range)
-        return *p == '-' ? INT32_MIN : INT32_MAX;
-    if (result.ec != std::errc())
-        return std::nullopt;
-    return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
-}
-
-// A leading decimal number with '.' as its point; none without one.
-std::optional<float> ParseFloat(const char* text)
-{
-    if (text == nullptr)
-        return std::nullopt;
-    const char* p = SkipSpace(text);
-    if (*p == '+')
-        ++p;
-    float value = 0.0f;
-    const auto result = std::from_chars(p, p + std::strlen(p), value);
-    if (result.ec != std::errc())
-        return std::nullopt;
-    return value;
-}
-
-// The attribute readers leave the field alone when the attribute is absent
-// or not a number.
-void ReadInt(const TiXmlElement& element, const char* name, int32_t& value)
-{
-    if (const auto parsed = ParseInt(element.Attribute(name)))
-        value = *parsed;
-}
-
-void ReadFloat(const TiXmlElement& element, const char* name, float& value)
-{
-    if (const auto parsed = ParseFloat(element.Attribute(name)))
-        value = *parsed;
-}
+using NumberText::ParseFloat;
+using NumberText::ParseInt;
+using NumberText::ReadFloat;
+using NumberText::ReadInt;
 
 // False only for the exact text "false"; absent or empty gives true.
 bool ReadWaitFlag(const TiXmlElement& element, const char* name)

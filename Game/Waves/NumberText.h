@@ -1,7 +1,7 @@
-// Numbers of the power-up files and of the saved "powers" element, read and
-// written without the locale: the decimal point is always '.', whatever
-// LC_NUMERIC says. Written decimals have six places, as "%f" gives them in
-// the C locale.
+// Numbers of the wave, power-up and consumable files and of the saved
+// "powers" and "consumables" elements, read and written without the locale:
+// the decimal point is always '.', whatever LC_NUMERIC says. Written
+// decimals have six places, as "%f" gives them in the C locale.
 #pragma once
 
 #include <tinyxml.h>
@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace PowerNumbers
+namespace NumberText
 {
 
 inline const char* SkipBlanks(const char* p)
@@ -59,17 +59,21 @@ inline std::optional<int32_t> ParseInt(const char* text)
 }
 
 // The attribute readers leave value alone when the attribute is absent or
-// not a number.
-inline void ReadFloat(const TiXmlElement& element, const char* name, float& value)
+// not a number; true when a number was read.
+inline bool ReadFloat(const TiXmlElement& element, const char* name, float& value)
 {
-    if (const auto parsed = ParseFloat(element.Attribute(name)))
+    const auto parsed = ParseFloat(element.Attribute(name));
+    if (parsed)
         value = *parsed;
+    return parsed.has_value();
 }
 
-inline void ReadInt(const TiXmlElement& element, const char* name, int32_t& value)
+inline bool ReadInt(const TiXmlElement& element, const char* name, int32_t& value)
 {
-    if (const auto parsed = ParseInt(element.Attribute(name)))
+    const auto parsed = ParseInt(element.Attribute(name));
+    if (parsed)
         value = *parsed;
+    return parsed.has_value();
 }
 
 // True only for the text "true".
@@ -90,4 +94,4 @@ inline std::string FormatFixed(float value)
     return std::string(text, result.ptr);
 }
 
-} // namespace PowerNumbers
+} // namespace NumberText
