@@ -562,7 +562,15 @@ void WaveManager::SaveState()
 
 void WaveManager::SpawnExtraFruit(int32_t count, int32_t pattern)
 {
-    SpawnFruit(count, -1, &GetSpawnPreset(pattern - 1), 0);
+    // Extra fruit are outside the game's bookkeeping and throw no extras of
+    // their own: otherwise each generation would throw the next, a chain
+    // that grows for as long as the fruit count factor is above 1.
+    const Spawn& preset = GetSpawnPreset(pattern - 1);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (Fruit* fruit = SpawnFruit(1, -1, &preset, 0))
+            fruit->isExtra = 1;
+    }
 }
 
 void WaveManager::CancelRunningPowerUps()

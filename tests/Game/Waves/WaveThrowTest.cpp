@@ -343,7 +343,10 @@ TEST_F(WaveThrowTest, EachObjectIsCountedAndTraced)
     EXPECT_NE(text.find("throw 7 0 bomb 5 "), std::string::npos) << text;
 }
 
-TEST_F(WaveThrowTest, ExtraFruitUseTheBuiltInPatterns)
+// Extra fruit are marked as such, so that launching them throws no extras
+// of their own: otherwise each generation would throw the next for as long
+// as a power keeps the fruit count factor above 1.
+TEST_F(WaveThrowTest, ExtraFruitUseTheBuiltInPatternsAndAreMarkedExtra)
 {
     struct Case
     {
@@ -360,6 +363,7 @@ TEST_F(WaveThrowTest, ExtraFruitUseTheBuiltInPatterns)
         ASSERT_EQ(fruit.size(), 2u);
         for (const Fruit* f : fruit)
         {
+            EXPECT_EQ(f->isExtra, 1);
             if (c.xSign == 0.0f)
             {
                 EXPECT_GT(f->position.y, 160.0f);
