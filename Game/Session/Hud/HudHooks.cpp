@@ -74,6 +74,16 @@ void GetHudTint(float rgb[3])
     }
 }
 
+// The play field's and the juice splats' colour factors (the powers' back
+// tints, the super fruit's dimming).
+void GetBackgroundTint(float rgb[3])
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        rgb[i] = game_work.hudControls != nullptr ? game_work.hudControls->backgroundTint[i] : 1.0f;
+    }
+}
+
 void SetHudTint(const float rgb[3])
 {
     if (game_work.hudControls != nullptr)
@@ -117,6 +127,7 @@ void InstallHudHooks()
     hooks.drawHudPass = DrawHudPass;
     hooks.getHudTint = GetHudTint;
     hooks.setHudTint = SetHudTint;
+    hooks.getBackgroundTint = GetBackgroundTint;
     hooks.saveHudControls = SaveHudControls;
     hooks.destroyHudControls = DestroyHudControls;
 }
