@@ -196,7 +196,6 @@ void PreloadResources()
     BladeTrail::LoadTextures();
     Splat::LoadTexture();
     GetLaterSessionParts().PreloadSuperFruit();
-    InstallConsumables();
     if (game_work.consumableCounter == nullptr)
         GetMenuSetup().CreateConsumableCounters();
     GetLaterSessionParts().PreloadTutorialTextures();
@@ -251,6 +250,9 @@ void GameInitialise(const char* launchText)
     GetPlaySetup().LoadPowerList();
     GetMenuSetup().CreateLeaderboardLists();
     LoadFruit();
+    // Before the save is read: its game state may hold consumables, which
+    // then take the place of the game's manager.
+    InstallConsumables();
     InitlialiseData(toyLaunch);
     GetMenuSetup().LoadItems();
     SetMatchmakingTexts();
