@@ -216,9 +216,13 @@ TEST(DrawRun, ScreensLieOverTheJuiceAndTheBombReadsAsABomb)
     EXPECT_GT(t[back].frame, kTitleAgainFrame - 30) << "the title menu's juice is old by its picture";
 
     // The results' panels (score and fruit fact) hold no juice, though
-    // the cut watermelon's juice lies under them.
+    // the cut watermelon's juice lies under them. The fact's title and
+    // picture, in the colours of whichever fruit the fact is drawn for,
+    // are left out.
     const Box panels{140, 30, 440, 180};
-    EXPECT_LT(Count(At(kResultsFrame), panels, Juice), 100) << "juice over the results' panels";
+    const Box factHeading{262, 52, 440, 118};
+    EXPECT_LT(Count(At(kResultsFrame), panels, Juice) - Count(At(kResultsFrame), factHeading, Juice), 100)
+        << "juice over the results' panels";
     EXPECT_GT(Count(At(kResultsFrame), Box{0, 0, 480, 320}, Juice), 500) << "no juice on the play field to hide";
 
     // The title menu's labels ("SLICE A FRUIT TO PLAY" and "ZEN", where the
