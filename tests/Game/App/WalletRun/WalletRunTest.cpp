@@ -14,9 +14,8 @@
 // one log line, the bytes kept as "wallet.json.bad", the game counting from 0.
 #include "support/DataOverlay.h"
 #include "support/GameRun.h"
+#include "support/SaveContainer.h"
 
-#include "IO/ContainerFileSystem.h"
-#include "IO/FileSystem.h"
 #include "Services/Store/WalletDocument.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +32,9 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using PelvaneTest::ReadFromSave;
 using PelvaneTest::TraceLine;
+using PelvaneTest::WriteToSave;
 
 namespace
 {
@@ -47,8 +48,6 @@ constexpr int kFrames = 1000;
 constexpr auto kDeadline = 280s;
 // The coin weights pay this much a point.
 constexpr int kCoinsAPoint = 5;
-constexpr const char* kContainer = "save2.bin";
-constexpr uint32_t kContainerSize = 102400;
 
 // One "wallet CURRENCY DELTA TOTAL" line.
 struct WalletLine
@@ -79,37 +78,6 @@ std::vector<WalletLine> Starfruit(const std::vector<TraceLine>& trace)
         if (line.currency == "1")
             found.push_back(line);
     return found;
-}
-
-// The bytes of a file in the save container; nullopt when it is missing.
-std::optional<std::string> ReadFromSave(const std::filesystem::path& save, const char* name)
-{
-    Pelvane::ContainerFileSystem container;
-    if (!container.OpenImage(save.c_str(), kContainer, kContainerSize))
-        return std::nullopt;
-    uint8_t* bytes = nullptr;
-    uint32_t size = 0;
-    bool owns = false;
-    if (!container.LoadFile(name, bytes, size, owns))
-        return std::nullopt;
-    std::string text(reinterpret_cast<const char*>(bytes), size);
-    if (owns)
-        delete[] bytes;
-    return text;
-}
-
-bool WriteToSave(const std::filesystem::path& save, const char* name, const std::string& text)
-{
-    std::filesystem::create_directories(save);
-    Pelvane::ContainerFileSystem container;
-    container.OpenImage(save.c_str(), kContainer, kContainerSize);
-    Pelvane::IFileStream* stream = container.Open(name, Pelvane::FileModeWriteNew);
-    if (stream == nullptr)
-        return false;
-    const bool written = stream->Write(text.data(), static_cast<uint32_t>(text.size()));
-    const bool closed = stream->Close();
-    delete stream;
-    return written && closed && container.Save();
 }
 
 // The starfruit the save's wallet document holds; nullopt when there is

@@ -2,7 +2,8 @@
 // application under the whole shell, as the program runs it, with three
 // additions for the save runs:
 // - it writes to FILE what the save document gave the record once the
-//   start-up read it ("loaded ..." lines), and what was live just before the
+//   start-up read it ("loaded ..." lines, with the arcade powers and the
+//   consumables it restored), and what was live just before the
 //   game task's exit saved ("live ..." lines: the fruit and bombs still in
 //   play, neither cut nor on their way out);
 // - with --play, a scripted stand-in for the menus starts a classic game at
@@ -25,6 +26,8 @@
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Progress/AchievementManager.h"
 #include "Game/Session/Progress/SaveData.h"
+#include "Game/Waves/Consumables.h"
+#include "Game/Waves/PowerUpManager.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 
 #include <cstdio>
@@ -117,6 +120,15 @@ public:
         for (const SavedEntity& e : data->savedEntities)
             std::fprintf(dump, "loaded entity %d %.6f %.6f %.6f\n", e.type, e.position[0], e.position[1],
                          e.position[2]);
+        // As the saved state writes them: a power's time and total, a
+        // consumable's save letter and chance.
+        for (const auto& power : PowerUpManager::GetInstance().GetRunningPowers())
+            std::fprintf(dump, "loaded power %s %f %f\n", power->name.c_str(), power->remaining, power->total);
+        if (const ConsumableManager* consumables = game_work.consumables)
+            for (int32_t i = 0; i < Consumable::kCount; ++i)
+                if (consumables->Get(i).active)
+                    std::fprintf(dump, "loaded consumable %c %f\n", consumables->Get(i).GetSaveLetter(),
+                                 consumables->Get(i).GetChance());
         if (GetOptions().mark)
         {
             for (int32_t m = 0; m < kGameModeCount; ++m)
