@@ -69,6 +69,7 @@ bench: deps
 	@echo "== empty frame under callgrind"; bench/empty-frame-instructions.sh build/bench/bench/Render/ShellRenderGame
 	@echo "== empty session frame under callgrind"; bench/session-frame-instructions.sh build/bench/Game/App/kivastorel
 	@echo "== classic HUD frame under callgrind"; bench/hud-frame-instructions.sh build/bench/bench/Game/App/HudFrame build/bench/bench/Render/ShellRenderGame
+	@echo "== arcade power frame under callgrind"; bench/power-frame-instructions.sh build/bench/bench/Game/Waves/WavesBench
 
 # The parsers of untrusted input under libFuzzer (clang), each run briefly from
 # its seeds in fuzz/corpus/<target>/; new inputs it finds go to build/fuzz/corpus.

@@ -3,7 +3,8 @@
 // run throughout) beside the frame's reset of the values alone, both timed
 // in the same run: "ratio" is the running frame's time over the reset's.
 // "allocations_per_frame" counts the general heap's allocations over
-// 6,000 frames after a second of warm-up; it should be 0.
+// 6,000 frames after a second of warm-up; it should be 0. "updates" and
+// "resets" are the calls made of each.
 #include "AllocationCounter.h"
 #include "Core/StringHash.h"
 #include "Game/Session/Core/GameWork.h"
@@ -100,6 +101,10 @@ void BM_PowersFrame(benchmark::State& state)
     state.counters["reset_ns_per_frame"] = reset / frames * 1e9;
     state.counters["ratio"] = reset > 0.0 ? running / reset : 0.0;
     state.counters["allocations_per_frame"] = static_cast<double>(allocations) / frames;
+    // The calls of the frame and of the reset alone, for the instruction
+    // counts of bench/power-frame-instructions.sh.
+    state.counters["updates"] = static_cast<double>(state.iterations()) * (kWarmUpFrames + kFrames);
+    state.counters["resets"] = frames;
 
     waves.GetOverrideList(0).clear();
     powers.UnloadPowerList();
