@@ -12,15 +12,13 @@
 #include "IO/Settings.h"
 #include "IO/SyncCallback.h"
 #include "SaveFolderTest.h"
+#include "support/ChildExit.h"
 
 #include <gtest/gtest.h>
 
 #include <json/reader.h>
 #include <json/value.h>
 
-#include <poll.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -63,22 +61,6 @@ public:
     void OnICloudChanged() override { ++changes; }
     static PelvaneGame* Make() { return new HookGame; }
 };
-
-// Waits at most a minute for the child to end; its exit code, or -1.
-int WaitForChild(pid_t child)
-{
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-    pollfd ended{pidfd, POLLIN, 0};
-    const int ready = pidfd >= 0 ? ::poll(&ended, 1, 60000) : -1;
-    if (pidfd >= 0)
-        ::close(pidfd);
-    if (ready != 1)
-        ::kill(child, SIGKILL);
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || ready != 1 || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 class CloudBackupTest : public SaveFolderTest
 {
@@ -447,7 +429,7 @@ TEST_F(CloudBackupTest, ASecondProcessSaveReachesTheRunningStoreWithinASecondOfF
             iCloudTollamerLoginBackup_Init();
             ::_exit(iCloud_IsAvailable() && Save(theirs) ? 0 : 1);
         }
-        ASSERT_EQ(WaitForChild(child), 0);
+        ASSERT_EQ(PelvaneTest::WaitForChildExit(child, 60000), 0) << "the second process did not save in time";
         log->Clear();
 
         if (round == 0)
