@@ -281,8 +281,21 @@ bool iCloud_LoadData(uint8_t** buffer, int32_t* length)
         return false;
     }
 
+    std::unique_ptr<uint8_t[]> bytes;
+    int32_t read = 0;
+    if (!ReadCloudBuffer(*store, bytes, read))
+        return false;
+    *buffer = bytes.release();
+    *length = read;
+    return true;
+}
+
+bool ReadCloudBuffer(const CloudKeyValueStoreFile& store, std::unique_ptr<uint8_t[]>& out, int32_t& length)
+{
+    out.reset();
+    length = 0;
     // No "NumBytes" at all reads as 0: there is no buffer.
-    const Json::Value& count = store->GetValue(kCloudByteCountKey);
+    const Json::Value& count = store.GetValue(kCloudByteCountKey);
     int64_t total = 0;
     if (!count.isNull())
     {
@@ -320,7 +333,7 @@ bool iCloud_LoadData(uint8_t** buffer, int32_t* length)
     {
         const std::string key = PacketKey(index);
         Print(" reading packet %i", index);
-        const Json::Value& value = store->GetValue(key.c_str());
+        const Json::Value& value = store.GetValue(key.c_str());
         if (value.isNull())
         {
             Print(" data packet %s was not found", key.c_str());
@@ -341,8 +354,8 @@ bool iCloud_LoadData(uint8_t** buffer, int32_t* length)
         {
             Print(" finished reading packets (%i bytes read)", read);
             Print("  read a total of %i bytes", read);
-            *buffer = bytes.release();
-            *length = read;
+            out = std::move(bytes);
+            length = read;
             return true;
         }
     }

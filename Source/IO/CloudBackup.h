@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace Pelvane
 {
@@ -46,6 +47,10 @@ bool iCloud_SaveData(const uint8_t* bytes, int32_t length);
 // Loads the buffer into a new array the caller frees with delete[]. False,
 // with *buffer null and *length 0, when there is none or it is damaged.
 bool iCloud_LoadData(uint8_t** buffer, int32_t* length);
+// The buffer that store holds, read as iCloud_LoadData reads it (with its
+// prints) whether or not the backup is usable. False, with out null and
+// length 0, when there is none or it is damaged.
+bool ReadCloudBuffer(const CloudKeyValueStoreFile& store, std::unique_ptr<uint8_t[]>& out, int32_t& length);
 // Removes the buffer: "NumBytes" and every packet. False when the backup is
 // not usable or the store cannot be written.
 bool iCloud_ClearData();
