@@ -105,6 +105,11 @@ bool CloudKeyValueStoreFile::Save()
                           FileName);
         return false;
     }
+    if (HasFileChanged())
+    {
+        PELVANE_LOG_ERROR("%s: not saved, since another process changed the file after it was read", FileName);
+        return false;
+    }
     std::string text;
     try
     {

@@ -4,7 +4,8 @@
 // as a whole on Save.
 //
 // The file is never overwritten unread: Save refuses until a Load has
-// succeeded (no file at all counts as read). A file that is not a JSON
+// succeeded (no file at all counts as read), and refuses while the file
+// differs from what the store last read or wrote. A file that is not a JSON
 // object is reported by Load, which keeps the values in memory.
 //
 // Another running copy of the program may rewrite the file: the store
@@ -34,7 +35,8 @@ public:
     // Takes the values from text (size bytes), the file's content. False,
     // with the values unchanged, when it is not a JSON object.
     bool Parse(const char* text, uint32_t size);
-    // Writes every value. False, with the file unchanged, on failure.
+    // Writes every value. False, with the file unchanged, on failure or when
+    // another process changed the file since this store read or wrote it.
     bool Save();
 
     // The value under key; a null value when there is none.

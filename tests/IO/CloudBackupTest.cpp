@@ -434,6 +434,11 @@ TEST_F(CloudBackupTest, ASecondProcessSaveReachesTheRunningStoreWithinASecondOfF
 
         if (round == 0)
         {
+            // Until the change is noticed, a save of this copy would lose
+            // the other's values: refused.
+            EXPECT_FALSE(Save(Pattern(20, 9)));
+            EXPECT_TRUE(log->Contains("another process changed the file"));
+            log->Clear();
             // Looked at once a second of frames.
             events.RaisePostUpdate(0.5f);
             EXPECT_FALSE(log->Contains("==========================")) << "looked before a second passed";
@@ -453,6 +458,8 @@ TEST_F(CloudBackupTest, ASecondProcessSaveReachesTheRunningStoreWithinASecondOfF
         ASSERT_NE(loaded, nullptr) << round;
         EXPECT_EQ(*loaded, theirs) << round;
     }
+    // Once noticed, this copy saves again.
+    EXPECT_TRUE(Save(Pattern(20, 9)));
 }
 
 } // namespace
