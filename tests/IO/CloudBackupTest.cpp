@@ -143,6 +143,8 @@ TEST_F(CloudBackupTest, ABufferIsCutIntoPacketsOfAtMost3968BytesBesideItsCount)
 {
     iCloudTollamerLoginBackup_Init();
     ASSERT_TRUE(iCloud_IsAvailable());
+    // The set-up's look at the folder leaves nothing in it.
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
     const struct
     {
         size_t length;
