@@ -3,13 +3,12 @@
 #include "Core/Log.h"
 #include "Core/NamedValueStore.h"
 #include "Core/StringHash.h"
-#include "Crypto/Base64.h"
 #include "Game/App/OnlineAccount.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/CoinValue.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "IO/CloudKeyValueStoreFile.h"
+#include "IO/CloudBackup.h"
 #include "IO/LocalKeyStore.h"
 #include "IO/Settings.h"
 #include "Services/Store/ProductCatalogue.h"
@@ -41,14 +40,6 @@ constexpr int kStatusRefused = 4;
 constexpr int kStatusCode914 = 5;
 constexpr int kStatusBackedUp = 6;
 
-// The cloud store's layout of a byte buffer.
-constexpr const char* kPacketKeyFormat = "saveData_%i";
-constexpr const char* kByteCountKey = "NumBytes";
-constexpr size_t kPacketBytes = 3968;
-constexpr size_t kLargestPacket = 4096;
-constexpr int64_t kLargestBuffer = 65536;
-constexpr size_t kClearedRecordSize = 32;
-
 constexpr const char* kSupportProduct = "60011";
 constexpr const char* kNewsButtonPath = "mainscreen.newsButton";
 
@@ -64,8 +55,6 @@ struct PendingMerge
 
 struct LoginState
 {
-    std::unique_ptr<Pelvane::CloudKeyValueStoreFile> cloud;
-    bool cloudUsable = false;
     bool newsAvailable = false;
     bool newsButtonShown = false;
     bool preferencePending = false;
@@ -93,88 +82,9 @@ void StoreOptOut(bool optOut)
         game_work.saveData->SetNetworkOptOut(optOut);
 }
 
-uint32_t SaveFileSystemId()
-{
-    static const uint32_t id = Pelvane::HashString("save", 4);
-    return id;
-}
-
 uint32_t Hash(const char* name)
 {
     return Pelvane::HashString(name, static_cast<unsigned>(std::strlen(name)));
-}
-
-// --- The cloud store's packets
-
-std::string PacketKey(int index)
-{
-    char key[32];
-    std::snprintf(key, sizeof key, kPacketKeyFormat, index);
-    return key;
-}
-
-bool SaveCloudBuffer(const uint8_t* bytes, size_t length)
-{
-    Pelvane::CloudKeyValueStoreFile* cloud = State().cloud.get();
-    if (!State().cloudUsable || cloud == nullptr || length == 0)
-        return false;
-    int index = 0;
-    for (size_t done = 0; done < length; done += kPacketBytes, ++index)
-    {
-        const size_t chunk = std::min(length - done, kPacketBytes);
-        std::vector<char> text(Pelvane::Base64EncodedSize(chunk));
-        if (Pelvane::Base64Encode(bytes + done, chunk, text.data(), text.size()) != 1)
-            return false;
-        cloud->SetValue(PacketKey(index).c_str(), Json::Value(text.data()));
-    }
-    cloud->SetValue(kByteCountKey, Json::Value(static_cast<Json::Int64>(length)));
-    if (!cloud->Save())
-    {
-        PELVANE_LOG_ERROR("Login backup: the cloud store could not be written");
-        return false;
-    }
-    return true;
-}
-
-bool LoadCloudBuffer(std::vector<uint8_t>& out)
-{
-    const Pelvane::CloudKeyValueStoreFile* cloud = State().cloud.get();
-    if (!State().cloudUsable || cloud == nullptr)
-        return false;
-    const Json::Value& count = cloud->GetValue(kByteCountKey);
-    if (count.isNull())
-        return false;
-    if (!count.isIntegral() || count.asLargestInt() <= 0 || count.asLargestInt() > kLargestBuffer)
-    {
-        PELVANE_LOG_ERROR("Login backup: the cloud store's %s is not a byte count up to %lld", kByteCountKey,
-                          static_cast<long long>(kLargestBuffer));
-        return false;
-    }
-    const size_t total = static_cast<size_t>(count.asLargestInt());
-    std::vector<uint8_t> buffer;
-    uint8_t packet[kLargestPacket];
-    for (int index = 0; buffer.size() < total; ++index)
-    {
-        const std::string key = PacketKey(index);
-        const Json::Value& value = cloud->GetValue(key.c_str());
-        if (!value.isString())
-        {
-            PELVANE_LOG_ERROR("Login backup: the cloud store's packet %s is missing", key.c_str());
-            return false;
-        }
-        const int decoded = Pelvane::Base64Decode(value.asCString(), packet, sizeof packet);
-        if (decoded <= 0)
-        {
-            PELVANE_LOG_ERROR("Login backup: the cloud store's packet %s is not base64 of 1 to %zu bytes", key.c_str(),
-                              kLargestPacket);
-            return false;
-        }
-        buffer.insert(buffer.end(), packet, packet + decoded);
-    }
-    // A last packet longer than the count left: the count is what was saved.
-    buffer.resize(total);
-    out = std::move(buffer);
-    return true;
 }
 
 // --- The password's key-store entry
@@ -412,29 +322,29 @@ bool ReadTollamerUserInfo(const uint8_t* bytes, size_t size, TollamerUserInfo& o
 
 void InitLoginBackup()
 {
-    LoginState& state = State();
-    state.cloud = std::make_unique<Pelvane::CloudKeyValueStoreFile>(SaveFileSystemId());
-    state.cloudUsable = state.cloud->Load();
-    if (!state.cloudUsable)
-        PELVANE_LOG_ERROR("Login backup: the cloud store cannot be read; no backup is made or restored");
+    Pelvane::iCloudTollamerLoginBackup_Init();
+    if (!Pelvane::iCloud_IsAvailable())
+        PELVANE_LOG_WARNING("Login backup: the cloud store is not usable; no backup is made or restored");
 }
 
 bool IsICloudUsable()
 {
-    return State().cloudUsable;
+    return Pelvane::iCloud_IsAvailable();
 }
 
 bool LoadLoginBackup(TollamerUserInfo& out)
 {
-    std::vector<uint8_t> bytes;
-    if (!LoadCloudBuffer(bytes))
+    uint8_t* loaded = nullptr;
+    int32_t size = 0;
+    if (!Pelvane::iCloud_LoadData(&loaded, &size))
         return false;
-    if (bytes.size() != TollamerUserInfo::kSize)
+    const std::unique_ptr<uint8_t[]> bytes(loaded);
+    if (size != static_cast<int32_t>(TollamerUserInfo::kSize))
     {
         PELVANE_LOG_ERROR("ERROR - Size of data retrieved from cloud does not match expected TollamerUserInfo size");
         return false;
     }
-    if (!ReadTollamerUserInfo(bytes.data(), bytes.size(), out))
+    if (!ReadTollamerUserInfo(bytes.get(), TollamerUserInfo::kSize, out))
     {
         PELVANE_LOG_ERROR("Login backup: a field of the record has no end");
         return false;
@@ -445,13 +355,12 @@ bool LoadLoginBackup(TollamerUserInfo& out)
 bool SaveLoginBackup(const TollamerUserInfo& info)
 {
     uint8_t bytes[TollamerUserInfo::kSize];
-    return WriteTollamerUserInfo(info, bytes) && SaveCloudBuffer(bytes, sizeof bytes);
+    return WriteTollamerUserInfo(info, bytes) && Pelvane::iCloud_SaveData(bytes, sizeof bytes);
 }
 
 void ClearLoginBackup()
 {
-    const uint8_t empty[kClearedRecordSize] = {};
-    if (!SaveCloudBuffer(empty, sizeof empty))
+    if (!Pelvane::iCloud_ClearData())
         PELVANE_LOG_ERROR("Login backup: the refused backup could not be cleared");
     AsciiString current;
     if (Pelvane::LocalKeyStore::Read(kLoginKeyStoreName, current) &&
@@ -816,4 +725,5 @@ void RemoveOnlineLogin()
         pending->Release();
     game_work.pendingNewsItem = nullptr;
     State() = LoginState();
+    Pelvane::iCloud_Shutdown();
 }

@@ -68,15 +68,15 @@ constexpr const char* kFixedAccountName = "Quendavoruser";
 
 // --- The cloud backup
 
-// Loads the cloud key-value store of the save folder; iCloud counts as
-// usable when it could be read.
+// Sets up the cloud backup of the save folder (IO/CloudBackup.h); iCloud
+// counts as usable when its store could be read.
 void InitLoginBackup();
 bool IsICloudUsable();
-// The stored record's bytes, kept as packets "saveData_<n>" (base64) with
-// their total under "NumBytes". False when absent or not 136 bytes.
+// The stored record: the cloud backup's byte buffer. False when there is
+// none or it is not 136 bytes.
 bool LoadLoginBackup(TollamerUserInfo& out);
 bool SaveLoginBackup(const TollamerUserInfo& info);
-// Writes an empty record of 32 bytes, which no later load accepts, and
+// Removes the record from the cloud store (a later load finds none) and
 // empties the password's key-store entry.
 void ClearLoginBackup();
 

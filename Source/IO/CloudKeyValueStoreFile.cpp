@@ -13,6 +13,24 @@
 namespace Pelvane
 {
 
+namespace
+{
+
+// 64-bit FNV-1a: enough to tell one version of a small file from another.
+uint64_t Digest(const void* bytes, uint32_t size)
+{
+    const auto* at = static_cast<const uint8_t*>(bytes);
+    uint64_t hash = 14695981039346656037ull;
+    for (uint32_t i = 0; i < size; ++i)
+    {
+        hash ^= at[i];
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+} // namespace
+
 CloudKeyValueStoreFile::CloudKeyValueStoreFile(uint32_t id) : values(Json::objectValue), fileSystemId(id)
 {
 }
@@ -23,6 +41,8 @@ bool CloudKeyValueStoreFile::Load()
     {
         values = Json::Value(Json::objectValue);
         fileRead = true;
+        known = FileState();
+        fileKnown = true;
         return true;
     }
     fileRead = false;
@@ -32,6 +52,9 @@ bool CloudKeyValueStoreFile::Load()
         PELVANE_LOG_ERROR("%s: cannot be read (an empty file is not a JSON object)", FileName);
         return false;
     }
+    // Seen, even when it does not parse: only a later change is news.
+    known = StateOf(file.GetData(), file.GetSize());
+    fileKnown = true;
     if (!Parse(reinterpret_cast<const char*>(file.GetData()), file.GetSize()))
         return false;
     fileRead = true;
@@ -82,6 +105,11 @@ bool CloudKeyValueStoreFile::Save()
                           FileName);
         return false;
     }
+    if (HasFileChanged())
+    {
+        PELVANE_LOG_ERROR("%s: not saved, since another process changed the file after it was read", FileName);
+        return false;
+    }
     std::string text;
     try
     {
@@ -101,7 +129,48 @@ bool CloudKeyValueStoreFile::Save()
         return false;
     }
     const bool written = file.Write(text.data(), uint32_t(text.size()));
-    return file.Close() && written;
+    if (!file.Close() || !written)
+        return false;
+    known = StateOf(text.data(), uint32_t(text.size()));
+    fileKnown = true;
+    return true;
+}
+
+void CloudKeyValueStoreFile::SetValues(const Json::Value& object)
+{
+    if (object.isObject())
+        values = object;
+}
+
+bool CloudKeyValueStoreFile::HasFileChanged() const
+{
+    FileState now;
+    if (!ReadFileState(now))
+        return false;
+    return !fileKnown || !(now == known);
+}
+
+bool CloudKeyValueStoreFile::ReadFileState(FileState& out) const
+{
+    if (!File::Exists(FileName, fileSystemId))
+    {
+        out = FileState();
+        return true;
+    }
+    File file(FileName, FileModeRead, fileSystemId);
+    if (!file.Load())
+        return false;
+    out = StateOf(file.GetData(), file.GetSize());
+    return true;
+}
+
+CloudKeyValueStoreFile::FileState CloudKeyValueStoreFile::StateOf(const void* bytes, uint32_t size)
+{
+    FileState state;
+    state.present = true;
+    state.size = size;
+    state.digest = bytes != nullptr ? Digest(bytes, size) : 0;
+    return state;
 }
 
 const Json::Value& CloudKeyValueStoreFile::GetValue(const char* key) const

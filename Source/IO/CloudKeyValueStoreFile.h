@@ -4,8 +4,13 @@
 // as a whole on Save.
 //
 // The file is never overwritten unread: Save refuses until a Load has
-// succeeded (no file at all counts as read). A file that is not a JSON
+// succeeded (no file at all counts as read), and refuses while the file
+// differs from what the store last read or wrote. A file that is not a JSON
 // object is reported by Load, which keeps the values in memory.
+//
+// Another running copy of the program may rewrite the file: the store
+// remembers what the file held when it last read or wrote it, and
+// HasFileChanged tells whether the file differs from that now.
 #pragma once
 
 #include "Core/AsciiString.h"
@@ -30,7 +35,8 @@ public:
     // Takes the values from text (size bytes), the file's content. False,
     // with the values unchanged, when it is not a JSON object.
     bool Parse(const char* text, uint32_t size);
-    // Writes every value. False, with the file unchanged, on failure.
+    // Writes every value. False, with the file unchanged, on failure or when
+    // another process changed the file since this store read or wrote it.
     bool Save();
 
     // The value under key; a null value when there is none.
@@ -39,11 +45,34 @@ public:
     void RemoveValue(const char* key);
 
     const Json::Value& GetValues() const { return values; }
+    // Puts back values taken from GetValues (a change that could not be
+    // saved is undone with it).
+    void SetValues(const Json::Value& object);
+
+    // Whether the file now differs from what this store last read (whether
+    // or not it parsed) or wrote. Reads the file.
+    bool HasFileChanged() const;
 
 private:
+    // What the file held: its presence, size and a digest of its bytes.
+    struct FileState
+    {
+        bool present = false;
+        uint32_t size = 0;
+        uint64_t digest = 0;
+
+        bool operator==(const FileState&) const = default;
+    };
+
+    // The file as it is now; false when it exists but cannot be read.
+    bool ReadFileState(FileState& out) const;
+    static FileState StateOf(const void* bytes, uint32_t size);
+
     Json::Value values;
     uint32_t fileSystemId;
     bool fileRead = false; // a Load succeeded: Save may replace the file
+    bool fileKnown = false; // known holds what the file was last seen to hold
+    FileState known;
 };
 
 } // namespace Pelvane

@@ -7,6 +7,7 @@
 // screen.
 #include "Game/App/OnlineLogin.h"
 
+#include "Core/ApplicationEvents.h"
 #include "Core/NamedValueStore.h"
 #include "Crypto/Base64.h"
 #include "Game/App/OnlineAccount.h"
@@ -20,6 +21,7 @@
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Store/ProductCatalogue.h"
 #include "Services/Store/StoreProduct.h"
+#include "support/ChildExit.h"
 #include "support/SocialRecording.h"
 #include "UI/ScriptTestSupport.h"
 #include "UI/UIAnimation.h"
@@ -27,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <json/reader.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -323,6 +327,37 @@ TEST_F(OnlineLoginTest, AHostileCloudStoreGivesNoRecordAndADamagedOneIsNeverOver
     EXPECT_FALSE(HostExists(kKeyStoreFile));
 }
 
+TEST_F(OnlineLoginTest, ABackupWrittenByAnotherRunningCopyReachesThisOne)
+{
+    InitLoginBackup();
+    ASSERT_TRUE(IsICloudUsable());
+    TollamerUserInfo record;
+    ASSERT_FALSE(LoadLoginBackup(record));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // The other copy backs up its login into the same save folder.
+        InitLoginBackup();
+        TollamerUserInfo theirs;
+        theirs.userName = "fruitfan";
+        theirs.password = kPasswordReference;
+        ::_exit(SaveLoginBackup(theirs) ? 0 : 1);
+    }
+    ASSERT_EQ(PelvaneTest::WaitForChildExit(child, 60000), 0) << "the other copy did not save in time";
+
+    log->Clear();
+    Pelvane::ApplicationEvents::GetInstance().RaisePostUpdate(1.0f);
+    EXPECT_TRUE(log->Contains(" Downloaded new values from server.")) << AllLines();
+    ASSERT_TRUE(LoadLoginBackup(record));
+    EXPECT_EQ(record.userName, "fruitfan");
+    RestoreLoginFromiCloudBackup();
+    EXPECT_TRUE(game_work.hasIdFromICloud.Get());
+    EXPECT_EQ(AllLines().find("fruitfan"), std::string::npos);
+    EXPECT_EQ(AllLines().find(kPasswordReference), std::string::npos);
+}
+
 // --- The status codes
 
 TEST_F(OnlineLoginTest, ARefusalCodeClearsTheBackupAndItsPassword)
@@ -332,11 +367,16 @@ TEST_F(OnlineLoginTest, ARefusalCodeClearsTheBackupAndItsPassword)
     {
         BackUp("fruitfan", kPassword);
         ASSERT_EQ(Status(), 6) << code;
+        log->Clear();
         OnTollamerLoginStatus(0, code);
         EXPECT_EQ(Status(), 4) << code;
+        // The record is gone from the store: no backup, not one of a wrong size.
         TollamerUserInfo record;
         EXPECT_FALSE(LoadLoginBackup(record)) << code;
-        EXPECT_EQ(StoredRecord().size(), 32u);
+        const std::string cloudText = ReadText(kCloudFile);
+        EXPECT_EQ(cloudText.find("NumBytes"), std::string::npos) << cloudText;
+        EXPECT_EQ(cloudText.find("saveData_"), std::string::npos) << cloudText;
+        EXPECT_FALSE(log->Contains("Size of data retrieved from cloud")) << code;
         EXPECT_EQ(ReadText(kKeyStoreFile), std::string(1, '\0'));
         EXPECT_FALSE(game_work.hasIdFromICloud.Get());
     }
