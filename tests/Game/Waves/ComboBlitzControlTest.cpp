@@ -74,6 +74,10 @@ protected:
         data = new Pelvane::NativeFileSystem();
         data->SetRoot(PELVANE_BINARY_DIR "/data", true);
         Pelvane::FileSystemRegistry::GetInstance().Mount(data, 0, 0);
+        // The viewport is put back at the end: the other tests of this
+        // program lay out on the base virtual screen.
+        Pelvane::RenderDevice::GetInstance().GetViewportRect(savedViewport[0], savedViewport[1], savedViewport[2],
+                                                             savedViewport[3]);
         static bool deviceReady = false;
         if (!deviceReady)
         {
@@ -82,6 +86,8 @@ protected:
             device.SetGLView(gl);
             device.Initialise(0, 0, 0);
         }
+        Pelvane::RenderDevice::GetInstance().SetViewport(0, GLTestContext::DefaultHeight, 0,
+                                                         GLTestContext::DefaultWidth);
         Pelvane::TextureManager::GetInstance().Init();
         Pelvane::SoundManager::GetInstance().Start();
         game_work.Reset();
@@ -107,6 +113,8 @@ protected:
         Pelvane::MixerOutput::SetInstance(nullptr);
         Pelvane::TextureManager::GetInstance().Shutdown();
         Pelvane::FileSystemRegistry::GetInstance().Unmount(data);
+        Pelvane::RenderDevice::GetInstance().SetViewport(savedViewport[1], savedViewport[3], savedViewport[0],
+                                                         savedViewport[2]);
     }
 
     // Player 0's blitz count; with an empty quota the blitz's strength is
@@ -150,6 +158,7 @@ protected:
     }
 
     GLTestContext* gl = nullptr;
+    int32_t savedViewport[4] = {};
     Pelvane::NativeFileSystem* data = nullptr;
     std::unique_ptr<GameSoundPool> sounds;
     std::unique_ptr<ComboBlitzControl> control;
