@@ -377,6 +377,8 @@ void GameTrace::OnSessionEvent(const char* what, int32_t value)
         Write(std::string(what) + " " + ModeName(value));
     else if (std::strcmp(what, "power-start") == 0 || std::strcmp(what, "power-end") == 0)
         Write("power " + PowerName(value) + (std::strcmp(what, "power-start") == 0 ? " start" : " end"));
+    else if (std::strcmp(what, "blitz") == 0)
+        Write("blitz " + std::to_string(value));
 }
 
 void GameTrace::WriteShow(const AsciiString& name, KestUI::Component* screen)

@@ -1,6 +1,7 @@
 // The arcade combo blitz: heat from combos, blitz levels with their points,
 // effects and sounds, and the meter that ends the blitz when it runs dry.
 #include "Core/StringHash.h"
+#include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Hud/HudControlList.h"
@@ -83,7 +84,7 @@ void WaveManager::UpdateBlitz(float amount, int32_t player)
 
     if (reached)
     {
-        blitzLevel[player] = level;
+        SetBlitzLevel(player, level);
         blitzQuota[player] = kBlitzQuota;
         AddStatistic("total_blitz", 1, false, true);
         AddStatistic("blitz_count", 1, true, false);
@@ -130,6 +131,7 @@ void WaveManager::UpdateBlitzMeter(float dt)
     if (speedControls[0] == nullptr && game_work.hudControls != nullptr)
     {
         auto* control = new ComboBlitzControl;
+        control->Start();
         control->onClosed = HudClosedDelegate(&SpeedControlClosed);
         game_work.hudControls->AddControl(control, 0, "speedControl");
         speedControls[0] = control;
@@ -154,10 +156,20 @@ void WaveManager::ResetBlitz(int32_t player)
     displayedHeat[player] = 0.0f;
     meter[player] = 0.0f;
     RemoveStatistic("blitz_bonus");
-    blitzLevel[player] = 0;
+    SetBlitzLevel(player, 0);
     blitzQuota[player] = 0.0f;
     if (speedControls[player] != nullptr)
         speedControls[player]->SetValues(0.0f, 0.0f);
+}
+
+void WaveManager::SetBlitzLevel(int32_t player, int32_t level)
+{
+    if (!ValidPlayer(player) || blitzLevel[player] == level)
+        return;
+    blitzLevel[player] = level;
+    // The game trace follows the blitz the HUD shows: player 0's.
+    if (player == 0)
+        TraceSession("blitz", level);
 }
 
 float WaveManager::GetSmoothedHeat(int32_t player) const

@@ -328,7 +328,7 @@ void WaveManager::ResetPlayer(int32_t player)
     heat[player] = 0.0f;
     meter[player] = 0.0f;
     blitzQuota[player] = 0.0f;
-    blitzLevel[player] = 0;
+    SetBlitzLevel(player, 0);
     currentWave[player] = nullptr;
     waitingForObjects[player] = 1;
 }

@@ -162,6 +162,9 @@ public:
     void UpdateBlitzMeter(float dt);
     float GetSmoothedHeat(int32_t player) const;
     float GetBlitzProgress(int32_t player) const;
+    // Sets the player's blitz level (its blitz count); a change of player
+    // 0's is traced as "blitz" with the new level.
+    void SetBlitzLevel(int32_t player, int32_t level);
     // The control's removal callback: clears the slot that holds it.
     static void OnSpeedControlRemoved(ComboBlitzControl* control);
 

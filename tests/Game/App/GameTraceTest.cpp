@@ -2,8 +2,8 @@
 // line waits until its buttons rest and carries their rectangles, hide and
 // remove follow only a shown screen, only the game's commands are written
 // (an argument with a space quoted), the session's cuts and game over, the
-// polled starts and misses, the powers and score changes, and each line's
-// frame.
+// polled starts and misses, the powers and score changes, the blitz levels,
+// and each line's frame.
 #include "Game/App/GameTrace.h"
 #include "Core/StringHash.h"
 #include "Game/App/ScoreTask.h"
@@ -11,6 +11,7 @@
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Waves/PowerUpManager.h"
+#include "Game/Waves/WaveManager.h"
 #include "Render/RenderDeviceGLES.h"
 #include "Services/Framework/ServicesTrace.h"
 #include "support/GameSessionReset.h"
@@ -313,6 +314,20 @@ TEST_F(GameTraceTest, PowersAndScoreChangesComeWithTheirFrames)
                                                  "3 power double end"}));
     powers.UnloadPowerList();
     game_work.scoreBoard = nullptr;
+}
+
+TEST_F(GameTraceTest, BlitzLevelChangesComeWithTheirFrames)
+{
+    WaveManager& waves = WaveManager::GetInstance();
+    waves.ResetBlitz(0);
+    Frame();
+    waves.UpdateBlitz(3.0f, 0); // a blitz begins
+    waves.UpdateBlitz(1.0f, 0); // the same level: no line
+    Frame();
+    waves.UpdateBlitz(WaveManager::kBlitzQuota, 0);
+    waves.ResetBlitz(0);
+    Frame();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"2 blitz 1", "3 blitz 2", "3 blitz 0"}));
 }
 
 } // namespace

@@ -254,7 +254,7 @@ TEST_F(ComboBlitzTest, HeatChangesAndResetsEndTheBlitzButKeepTheBest)
     EXPECT_FLOAT_EQ(waves.blitzQuota[0], 0.0f);
     EXPECT_FLOAT_EQ(waves.meter[0], 0.0f);
     EXPECT_FLOAT_EQ(waves.speedControls[0]->heat, 0.0f);
-    EXPECT_FLOAT_EQ(waves.speedControls[0]->meter, 0.0f);
+    EXPECT_FLOAT_EQ(waves.speedControls[0]->level, 0.0f);
     EXPECT_FALSE(save.HasValue("blitz_bonus"));
     EXPECT_EQ(save.GetValue("best_blitz"), 2);
 
@@ -385,7 +385,7 @@ TEST_F(ComboBlitzTest, AStoppedClockHoldsTheHudAndTheMeter)
     EXPECT_EQ(waves.GetSmoothedHeat(0), shown);
     EXPECT_EQ(waves.meter[0], meter);
     EXPECT_FALSE(std::isnan(waves.speedControls[0]->heat));
-    EXPECT_EQ(waves.speedControls[0]->meter, meter);
+    EXPECT_EQ(waves.speedControls[0]->level, meter);
     EXPECT_EQ(waves.blitzLevel[0], 1);
 
     // The clock runs again: so do both.
