@@ -28,6 +28,7 @@
 #include "Game/Session/Core/ProfileTimer.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Hud/SuperFruit.h"
 #include "Game/Session/Core/Task.h"
 #include "Game/Session/Effects/ParticleHooks.h"
 #include "Game/Session/Effects/ParticleManager.h"
@@ -195,7 +196,8 @@ void PreloadResources()
     Bomb::LoadAssets();
     BladeTrail::LoadTextures();
     Splat::LoadTexture();
-    GetLaterSessionParts().PreloadSuperFruit();
+    Step("SuperFruit.Preload");
+    SuperFruit::Preload();
     InstallConsumables();
     if (game_work.consumableCounter == nullptr)
         GetMenuSetup().CreateConsumableCounters();
@@ -506,7 +508,8 @@ void GameShutdown()
     GetPlaySetup().ReleaseMatchmaking();
     Step("ReleaseCoinEffects");
     ReleaseCoinObjects();
-    later.ReleaseSuperFruit();
+    Step("SuperFruit.Unload");
+    SuperFruit::Unload();
     later.ResetHudState();
     later.ReleaseTutorialTextures();
     Step("ReleaseAchievements");
