@@ -352,6 +352,7 @@ void SuperFruitControl::DrawRings()
         world.At(3, 2) = burstPos[2];
         transforms.LoadIdentity(Pelvane::RenderTransforms::TextureSlot);
         transforms.SetMatrix(Pelvane::RenderTransforms::WorldSlot, world);
+        transforms.Apply(true);
         texture->Bind();
         const int alpha = static_cast<int>(f * 128.0f);
         // Red 255, green 150, blue 175.
