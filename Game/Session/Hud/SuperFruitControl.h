@@ -104,3 +104,8 @@ private:
     void DeleteTexts();
     bool released = false;
 };
+
+// A line of the hit counter for that many hits, in the HUD's face; null
+// when the face cannot be loaded. The first line ever made renders every
+// glyph the counter shows first.
+Pelvane::StyledTextLine* MakeSuperFruitCounterText(const char* text, int32_t hits);

@@ -61,10 +61,15 @@ Pelvane::FontFace* CounterFace()
 
 Pelvane::StyledTextLine* SuperFruitControl::MakeCounterText(const char* text) const
 {
+    return MakeSuperFruitCounterText(text, hits);
+}
+
+Pelvane::StyledTextLine* MakeSuperFruitCounterText(const char* text, int32_t hits)
+{
     Pelvane::FontFace* face = CounterFace();
     if (face == nullptr)
         return nullptr;
-    const float t = std::clamp(static_cast<float>(hits) / kColourHits, 0.0f, 1.0f);
+    const float t = std::clamp(static_cast<float>(hits) / SuperFruitControl::kColourHits, 0.0f, 1.0f);
     Pelvane::StyledTextStyle style;
     style.fillColour = Sample(kFillRamp, t);
     style.strokeSize = kCounterStroke;
