@@ -1,7 +1,7 @@
 #!/bin/sh
-# The super fruit's burst frame (25 juice splats, 8 pieces and 8 jiblets,
-# the pieces' models loaded then, and again with them cached) beside a
-# steady arcade frame of sixteen flying fruit, in instructions: each run of
+# The super fruit's burst frame (25 juice splats, 8 pieces whose models are
+# read then, 8 jiblets and the "+N" text) beside a steady arcade frame of
+# sixteen flying fruit, in instructions: each run of
 # SuperFruitFrame counts only inside its one measured frame. Each run also
 # prints the heap allocations of that frame.
 #
@@ -23,7 +23,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for mode in steady burst burst-cached; do
+for mode in steady burst; do
     LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
         valgrind --tool=callgrind --toggle-collect=MeasuredFrame --callgrind-out-file="$work/out.$mode" \
         "$program" "$mode" > "$work/log.$mode" 2>&1 || { cat "$work/log.$mode" >&2; exit 1; }

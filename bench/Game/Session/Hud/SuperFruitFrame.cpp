@@ -3,12 +3,10 @@
 // object manager's update, the juice splats and the HUD list, in
 // MeasuredFrame. Sixteen fruit fly throughout.
 //
-//   SuperFruitFrame steady        a frame with the fruit flying
-//   SuperFruitFrame burst         the frame in which the super fruit bursts
-//                                 (25 splats, 16 pieces and jiblets, the
-//                                 pieces' models loaded then)
-//   SuperFruitFrame burst-cached  the same with the pieces' models already
-//                                 in the model cache
+//   SuperFruitFrame steady   a frame with the fruit flying
+//   SuperFruitFrame burst    the frame in which the super fruit bursts (25
+//                            splats, 8 pieces whose models are read then, 8
+//                            jiblets, the "+N" text)
 //
 // Prints the heap allocations the measured frame made.
 #include "AllocationCounter.h"
@@ -33,14 +31,12 @@
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "Image/TextureManager.h"
-#include "Render/Model.h"
 #include "Render/RenderDeviceGLES.h"
 #include "Text/FontManager.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 using namespace Pelvane;
 
@@ -71,27 +67,27 @@ void ThrowFruit(int32_t count)
         if (fruit == nullptr)
             return;
         fruit->Init(0, apple, nullptr);
-        fruit->position = Vector3{-200.0f + 25.0f * static_cast<float>(i), -150.0f, 0.0f};
-        fruit->velocity = Vector3{0.5f, 9.0f, 0.0f};
-        fruit->gravity = Vector3{0.0f, -0.05f, 0.0f};
+        // Slow enough to stay on the screen through the warm-up and the
+        // sequence.
+        fruit->position = Vector3{-200.0f + 25.0f * static_cast<float>(i), -120.0f, 0.0f};
+        fruit->velocity = Vector3{0.1f, 0.4f, 0.0f};
+        fruit->gravity = Vector3{0.0f, -0.001f, 0.0f};
     }
 }
 
-int LiveJibletCount()
+int LiveCount(uint32_t type)
 {
     int count = 0;
     ObjectManager::Cursor cursor;
     ObjectManager& objects = ObjectManager::GetInstance();
-    for (GameObject* obj = objects.GetFirstObject(kObjectJiblet, cursor); obj != nullptr;
-         obj = objects.GetNextObject(kObjectJiblet, cursor))
+    for (GameObject* obj = objects.GetFirstObject(type, cursor); obj != nullptr;
+         obj = objects.GetNextObject(type, cursor))
         count += (obj->flags & GameObject::kFlagRemove) == 0 ? 1 : 0;
     return count;
 }
 
-} // namespace
-
-// The frame callgrind counts.
-extern "C" __attribute__((noinline)) void MeasuredFrame()
+// One frame of the session's update.
+void Step()
 {
     game_work.frameTime = kFrame;
     ObjectManager::GetInstance().UpdateAll(kFrame);
@@ -99,12 +95,20 @@ extern "C" __attribute__((noinline)) void MeasuredFrame()
     g_list->Update(kFrame);
 }
 
+} // namespace
+
+// The one frame callgrind counts (the warm-up steps around it are not).
+extern "C" __attribute__((noinline)) void MeasuredFrame()
+{
+    Step();
+}
+
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "steady";
-    if (mode != "steady" && mode != "burst" && mode != "burst-cached")
+    if (mode != "steady" && mode != "burst")
     {
-        std::fprintf(stderr, "usage: %s steady|burst|burst-cached\n", argv[0]);
+        std::fprintf(stderr, "usage: %s steady|burst\n", argv[0]);
         return 2;
     }
     GLTestContext* gl = GLTestContext::Get();
@@ -147,18 +151,6 @@ int main(int argc, char** argv)
     HudPopups::Create(HudPopups::kGameCount, g_list);
     SuperFruit::Preload();
 
-    std::vector<SmartPtr<Model>> held;
-    if (mode == "burst-cached")
-    {
-        for (int n = 1; n <= 8; ++n)
-        {
-            char path[96];
-            std::snprintf(path, sizeof(path), "models/Fruit/pomegranate_p_piece_%d.mmd", n);
-            held.emplace_back();
-            Model::Load(held.back(), ModelCache::GetInstance(), path);
-        }
-    }
-
     ThrowFruit(16);
     SuperFruitControl* control = nullptr;
     if (mode != "steady")
@@ -177,22 +169,20 @@ int main(int argc, char** argv)
     }
     // Warm up; for the burst, up to the frame before it.
     for (int i = 0; i < 60; ++i)
-        MeasuredFrame();
+        Step();
     if (control != nullptr)
     {
         const float burst = control->window + 0.5f;
         for (int i = 0; i < 600 && control->elapsed + kFrame < burst; ++i)
-            MeasuredFrame();
+            Step();
     }
 
     const uint64_t before = AllocationCount();
     MeasuredFrame();
     const uint64_t allocations = AllocationCount() - before;
-    if (control != nullptr && LiveJibletCount() != 16)
-        std::fprintf(stderr, "the burst made %d pieces and jiblets\n", LiveJibletCount());
-    std::printf("%s frame: %llu heap allocations\n", mode.c_str(), static_cast<unsigned long long>(allocations));
+    std::printf("%s frame: %llu heap allocations, %d fruit, %d pieces and jiblets\n", mode.c_str(),
+                static_cast<unsigned long long>(allocations), LiveCount(kObjectFruit), LiveCount(kObjectJiblet));
 
-    held.clear();
     delete g_list;
     HudPopups::Destroy();
     SuperFruit::ResetModule();
