@@ -8,7 +8,9 @@
 #include "Game/Session/Effects/ParticleManager.h"
 #include "Game/Session/Hud/SuperFruitGlowControl.h"
 #include "Game/Session/Objects/Jiblet.h"
+#include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Progress/SaveDocument.h"
+#include "Game/Session/Progress/SessionSave.h"
 #include "Text/StyledTextLine.h"
 #include "Text/TextBlock.h"
 
@@ -354,6 +356,15 @@ TEST_F(SuperFruitTest, TheSavedStateRoundTripsInItsOrder)
     EXPECT_EQ(kept.hits, 4);
     EXPECT_FLOAT_EQ(kept.time, 0.5f);
     EXPECT_FLOAT_EQ(kept.rot, 9.0f);
+
+    // Through a saved game: the fruit's "ent" carries it.
+    SaveData copy;
+    copy.savedGamePresent = 1;
+    CollectSavedEntities(copy);
+    const std::string document = PrintSaveDocument(copy);
+    EXPECT_NE(document.find("<superFruitState time=\"1.25\" sliceTime=\"2.5\" hits=\"17\" rot=\"-21.5\""),
+              std::string::npos)
+        << document;
 
     // A fruit without a sequence writes nothing.
     TiXmlElement plain("ent");
