@@ -5,18 +5,23 @@
 // splat pool leaves out.
 #include "SuperFruitFixture.h"
 
+#include "Audio/MixerOutput.h"
+#include "Audio/SoundManager.h"
+#include "Core/StringHash.h"
 #include "Game/Session/Effects/ParticleManager.h"
 #include "Game/Session/Hud/SuperFruitGlowControl.h"
 #include "Game/Session/Objects/Jiblet.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Progress/SaveDocument.h"
 #include "Game/Session/Progress/SessionSave.h"
+#include "Game/Session/Sound/GameSoundPool.h"
 #include "Text/StyledTextLine.h"
 #include "Text/TextBlock.h"
 
 #include <tinyxml.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 using namespace SuperFruitTesting;
@@ -73,6 +78,51 @@ TEST_F(SuperFruitTest, AThrownSuperFruitGlowsAndItsFirstCutStartsTheSequence)
     for (int i = 0; i < 40; ++i)
         Frame();
     EXPECT_EQ(list->GetCount(), static_cast<size_t>(HudPopups::kGameCount) + 1) << "only the sequence is left";
+}
+
+TEST_F(SuperFruitTest, TheGlowsLoopFollowsItsIntensityAndStopsOnceItHasFaded)
+{
+    Pelvane::SoundManager::GetInstance().Start();
+    auto sounds = std::make_unique<GameSoundPool>();
+    game_work.soundPool = sounds.get();
+    const uint32_t loopHash = Pelvane::HashString(SuperFruitGlowControl::kLoopSound, 7);
+    auto loopVoice = [&]() -> const GameSoundVoice* {
+        for (const GameSoundVoice& voice : sounds->voices)
+            if (voice.free == 0 && voice.nameHash == loopHash)
+                return &voice;
+        return nullptr;
+    };
+
+    Fruit* fruit = Throw(superType);
+    objects.UpdateAll(kFrame);
+    const GameSoundVoice* voice = loopVoice();
+    ASSERT_NE(voice, nullptr) << "the loop starts with the throw";
+    EXPECT_FLOAT_EQ(voice->volume, 0.0f);
+    for (int i = 0; i < 15; ++i)
+        Frame();
+    EXPECT_NEAR(voice->volume, 0.5f, 1e-4f) << "rising by 2 a second";
+
+    // Paused: silent and still.
+    game_work.paused = 1;
+    Frame();
+    EXPECT_FLOAT_EQ(voice->volume, 0.0f);
+    game_work.paused = 0;
+    Frame();
+    EXPECT_NEAR(voice->volume, 0.5f + 2.0f * kFrame, 1e-4f);
+
+    // Cut: it fades, stops the loop and leaves.
+    SuperFruit::OnFruitSliced(fruit, 0, &blade);
+    for (int i = 0; i < 20 && loopVoice() != nullptr; ++i)
+        Frame();
+    EXPECT_EQ(loopVoice(), nullptr);
+    Frame();
+    EXPECT_EQ(list->GetCount(), static_cast<size_t>(HudPopups::kGameCount) + 1) << "the sequence alone";
+
+    list->CloseControls(0);
+    game_work.soundPool = nullptr;
+    sounds.reset();
+    Pelvane::SoundManager::GetInstance().Shutdown();
+    Pelvane::MixerOutput::SetInstance(nullptr);
 }
 
 TEST_F(SuperFruitTest, AfterTheGameInAModeThatCountsMissesACutStartsNothing)
