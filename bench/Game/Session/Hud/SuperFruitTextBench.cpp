@@ -15,6 +15,7 @@
 #include "IO/NativeFileSystem.h"
 #include "Image/TextureManager.h"
 #include "Render/RenderDeviceGLES.h"
+#include "Text/FontFace.h"
 #include "Text/FontManager.h"
 #include "Text/StyledTextLine.h"
 
@@ -67,13 +68,17 @@ struct Scene
         FileSystemRegistry::GetInstance().Unmount(data);
     }
 
-    // No glyph rendered yet, and the counter's warm-up still to come.
+    // The face loaded, no glyph rendered yet, and the counter's warm-up
+    // still to come.
     static bool Fresh()
     {
         FontManager& fonts = FontManager::GetInstance();
         fonts.Shutdown();
         SuperFruit::ResetModule();
-        return fonts.Init(kRasterScale, 1.0f, 1);
+        if (!fonts.Init(kRasterScale, 1.0f, 1))
+            return false;
+        FontFace* face = fonts.GetFont("Fonts/Sansation_Bold.ttf");
+        return face != nullptr && face->IsLoaded();
     }
 
     NativeFileSystem* data = nullptr;
