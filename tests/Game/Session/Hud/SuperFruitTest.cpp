@@ -455,6 +455,7 @@ TEST_F(SuperFruitBurstTest, FreezeBurstAndRings)
     const int32_t apple = Fruit::FindInfoIndex("apple", 0);
     Fruit* near = Throw(apple, Vector3{60.0f, 0.0f, 0.0f});
     Fruit* waiting = Throw(apple, Vector3{-60.0f, 0.0f, 0.0f}, 30.0f);
+    Fruit* far = Throw(apple, Vector3{200.0f, 120.0f, 0.0f});
     objects.UpdateAll(kFrame);
     SuperFruitControl* control = StartSequence();
     ASSERT_NE(control, nullptr);
@@ -462,9 +463,17 @@ TEST_F(SuperFruitBurstTest, FreezeBurstAndRings)
     near->gravity = Vector3{};
     near->velocity = Vector3{};
     near->position = Vector3{60.0f, 0.0f, 0.0f};
+    for (Fruit* still : {near, far})
+    {
+        still->gravity = Vector3{};
+        still->velocity = Vector3{};
+    }
+    far->position = Vector3{200.0f, 120.0f, 0.0f};
     SuperFruit::OnFruitSliced(super, 0, &blade);
 
     // Frozen: standing still with the nudge already in the velocity.
+    RunTo(control, control->window - 0.05f);
+    far->splitTimer = 0.3f; // a cut still pending
     RunTo(control, control->window + 0.1f);
     EXPECT_FLOAT_EQ(near->timeScale, 0.0f);
     EXPECT_EQ(near->gravity.y, 0.0f);
@@ -487,6 +496,14 @@ TEST_F(SuperFruitBurstTest, FreezeBurstAndRings)
     EXPECT_EQ(CountTrace("cut"), 1);
     EXPECT_TRUE(near->sliced != 0 || near->splitTimer > -1.0f);
     EXPECT_EQ(control->drawMask & 512u, 512u);
+
+    // The far fruit's halves wait for ring 1, which reaches them after
+    // W + 1.6.
+    EXPECT_EQ(far->sliced, 0);
+    EXPECT_FLOAT_EQ(far->splitTimer, 0.5f) << "held while ring 1 has not reached it";
+    RunTo(control, control->window + 1.75f);
+    EXPECT_GT(control->ringRadius[1], 233.0f);
+    EXPECT_NE(far->sliced, 0) << "split once ring 1 passed";
 }
 
 TEST_F(SuperFruitBurstTest, AFullHeapOrPoolLeavesOutRaysJibletsAndSplats)
