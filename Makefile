@@ -70,6 +70,7 @@ bench: deps
 	@echo "== empty session frame under callgrind"; bench/session-frame-instructions.sh build/bench/Game/App/kivastorel
 	@echo "== classic HUD frame under callgrind"; bench/hud-frame-instructions.sh build/bench/bench/Game/App/HudFrame build/bench/bench/Render/ShellRenderGame
 	@echo "== arcade power frame under callgrind"; bench/power-frame-instructions.sh build/bench/bench/Game/Waves/WavesBench
+	@echo "== super fruit burst frame under callgrind"; bench/superfruit-frame-instructions.sh build/bench/bench/Game/Session/SuperFruitFrame
 
 # The parsers of untrusted input under libFuzzer (clang), each run briefly from
 # its seeds in fuzz/corpus/<target>/; new inputs it finds go to build/fuzz/corpus.

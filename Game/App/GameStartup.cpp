@@ -28,6 +28,7 @@
 #include "Game/Session/Core/ProfileTimer.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Hud/SuperFruit.h"
 #include "Game/Session/Core/Task.h"
 #include "Game/Session/Effects/ParticleHooks.h"
 #include "Game/Session/Effects/ParticleManager.h"
@@ -195,7 +196,8 @@ void PreloadResources()
     Bomb::LoadAssets();
     BladeTrail::LoadTextures();
     Splat::LoadTexture();
-    GetLaterSessionParts().PreloadSuperFruit();
+    Step("SuperFruit.Preload");
+    SuperFruit::Preload();
     if (game_work.consumableCounter == nullptr)
         GetMenuSetup().CreateConsumableCounters();
     GetLaterSessionParts().PreloadTutorialTextures();
@@ -508,7 +510,8 @@ void GameShutdown()
     GetPlaySetup().ReleaseMatchmaking();
     Step("ReleaseCoinEffects");
     ReleaseCoinObjects();
-    later.ReleaseSuperFruit();
+    Step("SuperFruit.Unload");
+    SuperFruit::Unload();
     later.ResetHudState();
     later.ReleaseTutorialTextures();
     Step("ReleaseAchievements");

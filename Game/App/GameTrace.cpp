@@ -379,6 +379,11 @@ void GameTrace::OnSessionEvent(const char* what, int32_t value)
         Write("power " + PowerName(value) + (std::strcmp(what, "power-start") == 0 ? " start" : " end"));
     else if (std::strcmp(what, "blitz") == 0)
         Write("blitz " + std::to_string(value));
+    else if (std::strcmp(what, "superfruit-slice") == 0 || std::strcmp(what, "superfruit-end") == 0)
+        Write(std::string("superfruit ") + (what + std::strlen("superfruit-")));
+    else if (std::strcmp(what, "superfruit-hit") == 0 || std::strcmp(what, "superfruit-burst") == 0 ||
+             std::strcmp(what, "superfruit-award") == 0)
+        Write(std::string("superfruit ") + (what + std::strlen("superfruit-")) + " " + std::to_string(value));
 }
 
 void GameTrace::WriteShow(const AsciiString& name, KestUI::Component* screen)

@@ -327,8 +327,6 @@ void LaterSessionParts::SetToyLaunchRequested(bool requested)
 {
     Record("Later.SetToyLaunchRequested", requested ? "1" : "0");
 }
-void LaterSessionParts::PreloadSuperFruit() { Record("Later.PreloadSuperFruit"); }
-void LaterSessionParts::ReleaseSuperFruit() { Record("Later.ReleaseSuperFruit"); }
 void LaterSessionParts::PreloadTutorialTextures() { Record("Later.PreloadTutorialTextures"); }
 void LaterSessionParts::ReleaseTutorialTextures() { Record("Later.ReleaseTutorialTextures"); }
 void LaterSessionParts::ResetHudState() { Record("Later.ResetHudState"); }

@@ -204,16 +204,14 @@ public:
     virtual void InitialiseRewardedVideo(const char* product);
 };
 
-// --- Session parts that come later: the toy mode, the super fruit, the
-// tutorial and the keyboard
+// --- Session parts that come later: the toy mode, the tutorial and the
+// keyboard
 class LaterSessionParts
 {
 public:
     virtual ~LaterSessionParts() = default;
     virtual void SetupToyTouchPatterns();
     virtual void SetToyLaunchRequested(bool requested);
-    virtual void PreloadSuperFruit();
-    virtual void ReleaseSuperFruit();
     virtual void PreloadTutorialTextures();
     virtual void ReleaseTutorialTextures();
     // The HUD state reset of the shutdown.

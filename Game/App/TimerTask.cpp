@@ -6,6 +6,7 @@
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/TextHelpers.h"
+#include "Game/Session/Hud/SuperFruit.h"
 #include "Game/Session/Effects/ParticleEffect.h"
 #include "Game/Session/Effects/ParticleManager.h"
 #include "Game/Session/Objects/Fruit.h"
@@ -44,7 +45,7 @@ constexpr int32_t kOnlineText = 3;
 class NoNeighbours final : public ITimerNeighbours
 {
 public:
-    bool IsSuperFruitActive() override { return false; }
+    bool IsSuperFruitActive() override { return SuperFruit::IsActive(); }
     bool IsRematchWaiting() override { return false; }
 };
 

@@ -9,6 +9,7 @@
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Core/TextHelpers.h"
+#include "Game/Session/Hud/SuperFruit.h"
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectManager.h"
 #include "UI/Component.h"
@@ -113,11 +114,10 @@ bool ArcadeResultsTask::HandleEvent(int32_t mode)
 
 bool ArcadeResultsTask::Update(float)
 {
-    MenuNeighbours& neighbours = GetMenuNeighbours();
     switch (state)
     {
     case kFinalePending:
-        if (neighbours.IsArcadeEndReady() && neighbours.ThrowArcadeFinale() == 1)
+        if (SuperFruit::CanSpawn() && SuperFruit::SpawnWave())
         {
             if (KestUI::Component* down = FindUI("ingameHudArcadeScreen.down"))
                 down->PlayAnimation(AsciiString("showGameOver"), true);

@@ -163,8 +163,6 @@ MenuNeighbours& GetDefaultMenuNeighbours()
 void ResetDefaultMenuNeighbours()
 {
     std::fill(std::begin(defaultNeighbours.consumableCounts), std::end(defaultNeighbours.consumableCounts), 0);
-    defaultNeighbours.arcadeEndReady = true;
-    defaultNeighbours.finaleAnswer = 1;
     defaultNeighbours.pushAggregate = true;
 }
 
@@ -189,26 +187,6 @@ void MenuNeighbours::CancelFlyingCoins(FlyingCoinListener* listener)
         if (task->GetListener() == listener)
             task->Cancel();
     }
-}
-
-bool MenuNeighbours::IsArcadeEndReady()
-{
-    return arcadeEndReady;
-}
-
-int32_t MenuNeighbours::ThrowArcadeFinale()
-{
-    RecordMenuCall("ThrowArcadeFinale");
-    if (finaleAnswer != 1)
-        return finaleAnswer;
-    // Two fruit of random types, thrown at once as the last of the game.
-    WaveManager& waves = WaveManager::GetInstance();
-    for (int i = 0; i < kFinaleFruit; ++i)
-    {
-        if (Fruit* fruit = waves.SpawnFruit(1, -1, nullptr, 0))
-            fruit->SetLaunchDelay(kFinaleLaunchDelay);
-    }
-    return finaleAnswer;
 }
 
 void MenuNeighbours::CountVersusWin()

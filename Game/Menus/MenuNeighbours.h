@@ -79,16 +79,6 @@ public:
     // Drops every coin still flying to listener (it is going away).
     virtual void CancelFlyingCoins(FlyingCoinListener* listener);
 
-    // --- The arcade finale
-    // No live fruit carries a power-up and no power-up runs.
-    virtual bool IsArcadeEndReady();
-    // The finale's fruit and their launch delay in seconds.
-    static constexpr int kFinaleFruit = 2;
-    static constexpr float kFinaleLaunchDelay = 0.01f;
-    // Throws the finale's fruit of random types through the wave manager
-    // when the answer (finaleAnswer) is 1, which it returns.
-    virtual int32_t ThrowArcadeFinale();
-
     // --- Versus
     // The versus bomb launcher counts a win (called only while it exists).
     virtual void CountVersusWin();
@@ -124,8 +114,6 @@ public:
 
     // What the default answers; tests set them.
     int32_t consumableCounts[3] = {};
-    bool arcadeEndReady = true;
-    int32_t finaleAnswer = 1;
     bool pushAggregate = true;
 };
 

@@ -593,6 +593,11 @@ float WaveManager::GetPowerTimeMultiplier()
     return PowerUpManager::GetInstance().gameSpeed;
 }
 
+float WaveManager::GetTimedPowerFraction(float lookAhead)
+{
+    return PowerUpManager::GetInstance().GetTimedPowerFraction(lookAhead);
+}
+
 // No power sets the bounce flag (0x20) of the fruit.
 uint32_t WaveManager::GetPowerEffectFlags()
 {

@@ -105,7 +105,7 @@ public:
 
     // The index (in the player's list) of the new current wave; -1 when the
     // list is empty.
-    int32_t StartNextWave(int32_t player);
+    int32_t StartNextWave(int32_t player) override;
     void UpdateSpawning(float dt, int32_t player);
     bool IsWaitingForObjects(int32_t player);
     // The games rule at each game start (player 0's list of the mode). A
@@ -213,6 +213,11 @@ public:
     bool OnFruitSliced(Fruit* fruit, GameObject* slicer) override;
     bool OnFruitCut(Fruit* fruit) override;
     void OnFruitRemoved(Fruit* fruit) override;
+    void SetWavesPaused(bool paused) override { halt = paused ? 1 : 0; }
+    bool AreWavesPaused() override { return halt != 0; }
+    void SetTimeScale(float scale) override { timeScale = scale; }
+    Fruit* SpawnFruit(int32_t count, int32_t type) override { return SpawnFruit(count, type, nullptr, 0); }
+    float GetTimedPowerFraction(float lookAhead) override;
 
     // --- Accessors
 

@@ -1,5 +1,8 @@
 // The model writer run as the build runs it: a folder's unit scales every
-// length in it, and a unit that is not above 0 is refused.
+// length in it, and a unit that is not above 0 is refused. Its burst pieces
+// are closed eighths of the fruit, each towards its own corner.
+#include "tools/modelwrite/Shapes.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -9,6 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -98,4 +104,75 @@ TEST_F(ModelWriteTest, AUnitNotAboveZeroIsRefused)
     }
 }
 
+using Point = std::tuple<float, float, float>;
+
+Point At(const Shape& shape, uint32_t index)
+{
+    const float* p = shape.vertices[index].position;
+    return {p[0], p[1], p[2]};
+}
+
+TEST(ModelWriteShapes, BurstPiecesThreeToEightAreClosedEighthsTowardsTheirCorners)
+{
+    const float radius[3] = {1.3f, 1.1f, 0.9f};
+    const float skin[3] = {1, 0, 0}, flesh[3] = {0, 1, 0};
+    const float volume = 4.0f / 3.0f * 3.14159265f * radius[0] * radius[1] * radius[2] / 8.0f;
+    for (int n = 3; n <= 8; ++n)
+    {
+        SCOPED_TRACE("piece " + std::to_string(n));
+        int corner[3];
+        PieceCorner(n, corner);
+        const int i = n - 1;
+        EXPECT_EQ(corner[0], (i == 0 || i == 1 || i == 4 || i == 5) ? 1 : -1);
+        EXPECT_EQ(corner[1], i % 2 == 0 ? -1 : 1);
+        EXPECT_EQ(corner[2], i < 4 ? 1 : -1);
+        const Shape shape = MakeOctant(radius, corner, skin, flesh, Region{}, Region{});
+        ASSERT_FALSE(shape.indexes.empty());
+        ASSERT_EQ(shape.indexes.size() % 3, 0u);
+
+        // Every point on the corner's side of the three planes, and the chunk
+        // reaching out to the radius along each axis.
+        float reach[3] = {};
+        for (const ShapeVertex& v : shape.vertices)
+        {
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_GE(v.position[axis] * static_cast<float>(corner[axis]), 0.0f);
+                reach[axis] = std::max(reach[axis], v.position[axis] * static_cast<float>(corner[axis]));
+            }
+        }
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_FLOAT_EQ(reach[axis], radius[axis]);
+
+        // Closed and consistently wound: every edge, by position, is walked
+        // once each way; the enclosed volume is positive (faces outward) and
+        // close to the eighth of the ellipsoid.
+        std::map<std::pair<Point, Point>, int> walked;
+        double signedVolume = 0.0;
+        for (size_t t = 0; t < shape.indexes.size(); t += 3)
+        {
+            const Point p[3] = {At(shape, shape.indexes[t]), At(shape, shape.indexes[t + 1]),
+                                At(shape, shape.indexes[t + 2])};
+            ASSERT_FALSE(p[0] == p[1] || p[1] == p[2] || p[0] == p[2]) << "a degenerate triangle";
+            for (int e = 0; e < 3; ++e)
+                ++walked[{p[e], p[(e + 1) % 3]}];
+            const auto [ax, ay, az] = p[0];
+            const auto [bx, by, bz] = p[1];
+            const auto [cx, cy, cz] = p[2];
+            signedVolume += (ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx)) / 6.0;
+        }
+        int open = 0;
+        for (const auto& [edge, count] : walked)
+        {
+            const auto reverse = walked.find({edge.second, edge.first});
+            if (count != 1 || reverse == walked.end() || reverse->second != 1)
+                ++open;
+        }
+        EXPECT_EQ(open, 0);
+        EXPECT_GT(signedVolume, 0.9 * volume);
+        EXPECT_LT(signedVolume, 1.0 * volume);
+    }
+}
+
 } // namespace
+

@@ -1,5 +1,5 @@
 // The shapes the model writer builds models from: ellipsoids, halves closed
-// by a flat cut face, outline shells, cylinders and flat quads, as indexed
+// by a flat cut face, eighths closed by three, outline shells, cylinders and flat quads, as indexed
 // triangle lists with normals, colours (0 to 1) and texture coordinates
 // mapped into a region of a texture.
 #pragma once
@@ -46,6 +46,14 @@ Shape MakeEllipsoid(const float r[3], const float colour[3], const Region& regio
 // a flat face of flesh colour mapped onto fleshRegion.
 Shape MakeHalf(const float r[3], bool upper, const float skin[3], const float flesh[3], const Region& region,
                const Region& fleshRegion);
+// The eighth of the ellipsoid on the side of the corner (sx, sy, sz) (each
+// +1 or -1), closed by three flat faces of flesh colour on the planes x = 0,
+// y = 0 and z = 0.
+Shape MakeOctant(const float r[3], const int corner[3], const float skin[3], const float flesh[3],
+                 const Region& region, const Region& fleshRegion);
+// The corner of burst piece n (1 to 8): x +1 for pieces 1, 2, 5 and 6, y +1
+// for even n, z +1 for pieces 1 to 4; -1 otherwise.
+void PieceCorner(int n, int corner[3]);
 // A capped cylinder along y from y0 to y1.
 Shape MakeCylinder(float radius, float y0, float y1, const float colour[3], const Region& region);
 // A quad in the z = 0 plane, width by height, facing +z.

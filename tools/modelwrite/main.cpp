@@ -265,12 +265,17 @@ std::vector<ModelOut> Fruit(const TiXmlElement& element, const std::string& name
     models.push_back({name + "_single", {{name, MakeEllipsoid(radius, skin, region)}}});
     for (int n = 1; n <= pieces; ++n)
     {
-        // Pieces 1 and 2 are the two halves; further pieces are halves of
-        // half the size, for bursts.
-        const float scale = n <= 2 ? 1.0f : 0.5f;
-        const float r[3] = {radius[0] * scale, radius[1] * scale, radius[2] * scale};
+        // Pieces 1 and 2 are the two halves; further pieces are the chunks a
+        // burst throws, each the eighth of the fruit towards its corner.
         const std::string piece = name + "_" + name.substr(0, 1) + "_piece_" + std::to_string(n);
-        models.push_back({piece, {{piece, MakeHalf(r, n % 2 == 1, skin, flesh, region, fleshRegion)}}});
+        if (n <= 2)
+        {
+            models.push_back({piece, {{piece, MakeHalf(radius, n % 2 == 1, skin, flesh, region, fleshRegion)}}});
+            continue;
+        }
+        int corner[3];
+        PieceCorner(n, corner);
+        models.push_back({piece, {{piece, MakeOctant(radius, corner, skin, flesh, region, fleshRegion)}}});
     }
     const float shell[3] = {radius[0] * 1.08f, radius[1] * 1.08f, radius[2] * 1.08f};
     models.push_back({name + "_outline", {{name + "_outline", MakeEllipsoid(shell, outline, region, true)}}});

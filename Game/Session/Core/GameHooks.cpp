@@ -78,7 +78,6 @@ GameHooks MakeDefaults()
     h.shrinkForStartTransition = Nothing<float>;
     h.releaseFruit = Nothing<>;
     h.releaseBombs = Nothing<>;
-    h.resetSuperFruit = Nothing<>;
 
     h.hudPreRender = Nothing<float>;
     h.drawHudPass = Nothing<uint32_t>;

@@ -106,7 +106,6 @@ struct GameHooks
     // two successive fractions of the game random generator.
     void (*releaseFruit)();
     void (*releaseBombs)();
-    void (*resetSuperFruit)();
 
     // --- Render order
     void (*hudPreRender)(float t);

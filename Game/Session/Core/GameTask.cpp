@@ -13,6 +13,7 @@
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Core/Task.h"
+#include "Game/Session/Hud/SuperFruit.h"
 #include "Game/Session/Objects/GameObject.h"
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectHeap.h"
@@ -507,7 +508,7 @@ void GameTask::Exit()
 
 void GameTask::StartGameTransition()
 {
-    GetGameHooks().resetSuperFruit();
+    SuperFruit::EndAll();
     game_work.startTransition = 1;
     game_work.startTransitionTimer = GameTaskState::kStartTransitionTime;
     GetWaveService().SetSpeedFactor(1.0f);
@@ -653,7 +654,7 @@ void EndGame(int32_t reason, int32_t player)
 
 void EndMatch()
 {
-    GetGameHooks().resetSuperFruit();
+    SuperFruit::EndAll();
     WaveService& waves = GetWaveService();
     waves.SetSpeedFactor(1.0f);
     waves.ClearSpeedState();

@@ -121,6 +121,21 @@ public:
     // direction (the bomb deflector handles it); true when one of them
     // handled it.
     virtual bool OnBombSliced(Bomb*, GameObject*, const Pelvane::Vector3*) { return false; }
+    // Spawning stops while the waves are paused (the super fruit's
+    // sequence pauses them).
+    virtual void SetWavesPaused(bool) {}
+    virtual bool AreWavesPaused() { return false; }
+    // Sets the fruit time scale that GetTimeScale answers.
+    virtual void SetTimeScale(float) {}
+    // Starts the player's next wave; the index of the new wave in the
+    // player's list, -1 when there is none.
+    virtual int32_t StartNextWave(int32_t) { return -1; }
+    // Throws count fruit of the type (-1: random) for player 0 with the
+    // default throw; the last one made, or null.
+    virtual Fruit* SpawnFruit(int32_t, int32_t) { return nullptr; }
+    // What is left of the last timed power-up that runs, as a fraction of
+    // its time (lookAhead seconds sooner when above 0); 2 when none runs.
+    virtual float GetTimedPowerFraction(float) { return 2.0f; }
 
 private:
     Pelvane::RandomGenerator generator;

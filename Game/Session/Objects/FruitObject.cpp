@@ -24,6 +24,7 @@
 #include "Game/Session/Effects/ParticleManager.h"
 #include "Game/Session/Hud/HudPopups.h"
 #include "Game/Session/Hud/MissControl.h"
+#include "Game/Session/Hud/SuperFruit.h"
 #include "Game/Session/Objects/Bomb.h"
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ModelReach.h"
@@ -806,7 +807,8 @@ void Fruit::Remove(bool missed)
     if (sliced == 0 && inFlight != 0 && (flags & kFlagRemove) == 0)
         GetWaveService().OnFruitRemoved(this);
     const bool counts = info != nullptr && (info->score < 5 || NameIs(*info, "super_strawberry"));
-    if (sliced == 0 && missed && leftOut == 0 && counts)
+    // No miss counts while a super fruit is being hit.
+    if (sliced == 0 && missed && leftOut == 0 && counts && !SuperFruit::IsActive())
         CountMiss(*info);
 
     Shared& shared = GetShared();

@@ -6,6 +6,7 @@
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Hud/SuperFruit.h"
 #include "Game/Session/Objects/Blast.h"
 #include "Game/Session/Objects/Bomb.h"
 #include "Game/Session/Objects/Fruit.h"
@@ -63,6 +64,7 @@ void CollectSavedEntities(SaveData& copy)
         entity.wait = fruit.launchDelay;
         entity.sliceWait = fruit.splitTimer;
         entity.player = fruit.owner;
+        entity.superFruitState = SuperFruit::CaptureState(&fruit);
         copy.savedEntities.push_back(std::move(entity));
     }
     // A bomb's type is one past the last fruit type.

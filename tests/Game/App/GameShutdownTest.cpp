@@ -16,7 +16,7 @@ TEST(GameShutdown, ReleasesEverythingInItsOrderAndTheVariablesLast)
         "Menus.ReleaseLeaderboardLists",
         "Play.ReleaseMatchmaking",
         "Game.ReleaseCoinEffects",
-        "Later.ReleaseSuperFruit",
+        "Game.SuperFruit.Unload",
         "Later.ResetHudState",
         "Later.ReleaseTutorialTextures",
         "Game.ReleaseAchievements",

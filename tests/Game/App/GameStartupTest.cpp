@@ -140,7 +140,7 @@ const std::vector<std::string> kStartupOrder = {
     "Game.LoadBitmapFont",
     "Game.PreloadFontsTTF UserInterface/Fonts/gangofchinese.ttf",
     "Game.PreloadResources",
-    "Later.PreloadSuperFruit",
+    "Game.SuperFruit.Preload",
     "Menus.CreateConsumableCounters",
     "Later.PreloadTutorialTextures",
     "Game.PreloadSounds",

@@ -291,6 +291,23 @@ TEST_F(GameTraceTest, GameEventsComeWithTheirFrames)
     EXPECT_EQ(Lines(), expected);
 }
 
+TEST_F(GameTraceTest, TheSuperFruitsStepsComeWithTheirFrames)
+{
+    Frame();
+    TraceSession("superfruit-slice", 0);
+    TraceSession("superfruit-hit", 2);
+    Frame();
+    TraceSession("superfruit-hit", 3);
+    TraceSession("superfruit-burst", 3);
+    Frame();
+    TraceSession("superfruit-award", 3);
+    TraceSession("superfruit-end", 0);
+    Frame();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"2 superfruit slice", "2 superfruit hit 2", "3 superfruit hit 3",
+                                                 "3 superfruit burst 3", "4 superfruit award 3",
+                                                 "4 superfruit end"}));
+}
+
 TEST_F(GameTraceTest, PowersAndScoreChangesComeWithTheirFrames)
 {
     PowerUpManager& powers = PowerUpManager::GetInstance();

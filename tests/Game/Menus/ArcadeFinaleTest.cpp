@@ -1,8 +1,9 @@
-// The arcade finale of the default neighbours: two fruit of random types
-// thrown through the wave manager, each a hundredth of a second away, and
-// nothing at all when the answer says the finale is not thrown.
-#include "Game/Menus/MenuNeighbours.h"
+// The arcade finale through the wave manager: two fruit of random types a
+// hundredth of a second away, then the super fruit, which the statistics
+// count once, when it is launched.
+#include "Game/Session/Hud/SuperFruit.h"
 
+#include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Objects/Fruit.h"
@@ -16,10 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
 {
+
+std::vector<std::string> g_counted;
 
 class ArcadeFinaleTest : public TempFolderTest
 {
@@ -34,12 +38,20 @@ protected:
         WriteText("Config/fruitlist.xml", "<?xml version=\"1.0\"?>\n<fruitInfoFile>\n"
                                           "<FruitInfo name=\"apple\" score=\"1\" chance=\"10\"/>\n"
                                           "<FruitInfo name=\"lime\" score=\"1\" chance=\"10\"/>\n"
+                                          "<FruitInfo name=\"super_pomegranate\" score=\"0\" chance=\"0\"/>\n"
                                           "</fruitInfoFile>\n");
         ASSERT_TRUE(Fruit::LoadInfo());
         game_work.Reset();
         game_work.gameMode = 2;
         Fruit::ResetSharedState();
-        ResetDefaultMenuNeighbours();
+        ResetGameHooks();
+        g_counted.clear();
+        GetGameHooks().addCounter = [](const char* name, int32_t amount) {
+            for (int32_t i = 0; i < amount; ++i)
+                g_counted.emplace_back(name);
+        };
+        SetWaveService(&WaveManager::GetInstance());
+        Fruit::GetShared().launched.Register(&SuperFruit::OnFruitThrown);
         ASSERT_TRUE(ObjectHeap::Create(ObjectHeap::kDefaultSize));
         ASSERT_TRUE(objects.Setup(kObjectTypeCount, ObjectManager::kDefaultArenaSize));
         objects.SetCreator(&GameObjectFactory);
@@ -52,7 +64,8 @@ protected:
         objects.Reset();
         ObjectHeap::Destroy();
         UnregisterGameObjectKind(-1);
-        ResetDefaultMenuNeighbours();
+        ResetSessionServices();
+        ResetGameHooks();
         Fruit::ResetSharedState();
         game_work.Reset();
         Fruit::UnloadInfo();
@@ -77,27 +90,35 @@ protected:
     ObjectManager& objects = ObjectManager::GetInstance();
 };
 
-TEST_F(ArcadeFinaleTest, ThrowsTwoRandomFruitAHundredthOfASecondAway)
+int CountedSpawns()
 {
-    MenuNeighbours& neighbours = GetDefaultMenuNeighbours();
-    EXPECT_EQ(neighbours.ThrowArcadeFinale(), 1);
-    const std::vector<Fruit*> fruit = LiveFruit();
-    ASSERT_EQ(fruit.size(), 2u);
-    for (const Fruit* one : fruit)
-    {
-        EXPECT_FLOAT_EQ(one->launchDelay, MenuNeighbours::kFinaleLaunchDelay);
-        EXPECT_NE(one->GetInfo(), nullptr) << "a type of the fruit list";
-        EXPECT_EQ(one->owner, 0);
-        EXPECT_GT(one->velocity.y, 0.0f) << "thrown up from below";
-    }
+    int count = 0;
+    for (const std::string& name : g_counted)
+        count += name == SuperFruit::kSpawnedCounter ? 1 : 0;
+    return count;
 }
 
-TEST_F(ArcadeFinaleTest, AFinaleThatIsNotThrownThrowsNothing)
+TEST_F(ArcadeFinaleTest, ThrowsTwoRandomFruitThenTheSuperFruitCountedOnceAtItsLaunch)
 {
-    MenuNeighbours& neighbours = GetDefaultMenuNeighbours();
-    neighbours.finaleAnswer = 0;
-    EXPECT_EQ(neighbours.ThrowArcadeFinale(), 0);
-    EXPECT_TRUE(LiveFruit().empty());
+    EXPECT_TRUE(SuperFruit::SpawnWave());
+    const std::vector<Fruit*> fruit = LiveFruit();
+    ASSERT_EQ(fruit.size(), 3u);
+    const int32_t super = Fruit::FindInfoIndex(SuperFruit::kTypeName, 0);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_FLOAT_EQ(fruit[i]->launchDelay, 0.01f);
+        EXPECT_NE(fruit[i]->GetInfo(), nullptr) << "a type of the fruit list";
+        EXPECT_EQ(fruit[i]->owner, 0);
+    }
+    EXPECT_EQ(fruit[2]->typeIndex, super);
+    EXPECT_FLOAT_EQ(fruit[2]->launchDelay, 0.1f);
+    EXPECT_EQ(CountedSpawns(), 0) << "the throw itself counts nothing";
+
+    game_work.frameTime = 1.0f / 60.0f;
+    for (int frame = 0; frame < 30 && fruit[2]->launched == 0; ++frame)
+        objects.UpdateAll(1.0f / 60.0f);
+    ASSERT_EQ(fruit[2]->launched, 1);
+    EXPECT_EQ(CountedSpawns(), 1) << "counted once, at the launch";
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "Game/Menus/ResultsTask.h"
 #include "MenusTestSupport.h"
 
+#include "Game/Session/Core/SessionServices.h"
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -75,7 +77,6 @@ TEST_F(ArcadeResultsTaskTest, NoBonusLaunchesNoStarAndEndsThreeSecondsLater)
     EXPECT_EQ(game_work.pauseAllowed, 0);
     EXPECT_EQ(host.preloaded, (std::vector<std::string>{"arcadeBoardScreen"}));
     ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kLaunchingStars));
-    EXPECT_TRUE(Logged("ThrowArcadeFinale"));
     EXPECT_TRUE(Playing(down, "showGameOver"));
     EXPECT_FALSE(game_work.isGamePlaying.Get());
 
@@ -173,22 +174,34 @@ TEST_F(ArcadeResultsTaskTest, FireworksComeEveryThirdStarRightLeftThenCentre)
     EXPECT_EQ(task->GetStarCounter(), 3);
 }
 
-TEST_F(ArcadeResultsTaskTest, TheFinaleWaitsForThePowerUpsAndForAThrow)
+TEST_F(ArcadeResultsTaskTest, TheFinaleWaitsWhileATimedPowerUpRunsThenThrows)
 {
-    MenuNeighbours& neighbours = GetDefaultMenuNeighbours();
-    neighbours.arcadeEndReady = false;
+    // The waves as the finale sees them: a timed power-up with part of its
+    // time left, and the fruit thrown.
+    struct FinaleWaves : WaveService
+    {
+        float GetTimedPowerFraction(float) override { return fraction; }
+        Fruit* SpawnFruit(int32_t, int32_t type) override
+        {
+            thrown.push_back(type);
+            return nullptr;
+        }
+        float fraction = 0.4f;
+        std::vector<int32_t> thrown;
+    } waves;
+    SetWaveService(&waves);
     ArcadeResultsTask* task = Start();
     TaskList::GetInstance().Update(0.25f);
     TaskList::GetInstance().Update(0.25f);
     EXPECT_EQ(task->GetState(), ArcadeResultsTask::kFinalePending);
-    EXPECT_FALSE(Logged("ThrowArcadeFinale"));
-    neighbours.arcadeEndReady = true;
-    neighbours.finaleAnswer = 0;
-    TaskList::GetInstance().Update(0.25f);
-    EXPECT_EQ(task->GetState(), ArcadeResultsTask::kFinalePending);
-    neighbours.finaleAnswer = 1;
+    EXPECT_TRUE(waves.thrown.empty());
+    waves.fraction = 2.0f;
     TaskList::GetInstance().Update(0.25f);
     EXPECT_EQ(task->GetState(), ArcadeResultsTask::kWaitingForEmptyField);
+    ASSERT_GE(waves.thrown.size(), 2u);
+    EXPECT_EQ(waves.thrown[0], -1) << "first two fruit of random types";
+    EXPECT_EQ(waves.thrown[1], -1);
+    SetWaveService(nullptr);
 }
 
 TEST_F(ArcadeResultsTaskTest, CutShortByABroadcastItIsDeletedAllowsThePauseAndDropsItsStars)

@@ -7,8 +7,9 @@
 // out; then, while the end-of-game controller throws its finale, the finger
 // strokes up and down across the whole playfield, so that its blade cuts
 // whatever flies there. The game trace (the setting "game_trace") must tell
-// of the game's end, of the finale's two fruit cut after it, and of the
-// controller that goes on to call for the bonus board.
+// of the game's end, of the finale's two fruit cut after it, of the super
+// fruit thrown after them, its hits, its burst and its award, and of the
+// controller that goes on to call for the bonus board once it has ended.
 #include "support/DataOverlay.h"
 #include "support/GameRun.h"
 
@@ -30,9 +31,9 @@ namespace
 const std::string kFixtures = KIVASTOREL_FIXTURES_DIR;
 const std::string kTouchScript = kFixtures + "/finale-run.touch";
 constexpr const char* kSeed = "20261215";
-// The minute of play, its finale and the call for the bonus board, with
-// room to spare.
-constexpr int kFrames = 4250;
+// The minute of play, its finale with the super fruit's sequence and the
+// call for the bonus board, with room to spare.
+constexpr int kFrames = 4800;
 // A sanitizer build on a busy machine is slow: the deadline is for a run
 // that hangs.
 constexpr auto kDeadline = 280s;
@@ -79,7 +80,7 @@ std::filesystem::path FinaleRun::folder;
 std::vector<std::string> FinaleRun::written;
 std::vector<TraceLine> FinaleRun::lines;
 
-TEST_F(FinaleRun, TheArcadeGameEndsWithItsTwoFinaleFruitCutBeforeTheBonusBoard)
+TEST_F(FinaleRun, TheArcadeGameEndsWithItsFinaleFruitAndTheSuperFruitBeforeTheBonusBoard)
 {
     ASSERT_TRUE(run.RanToTheEnd()) << "the run ended with wait status " << run.status << ":\n"
                                    << PelvaneTest::Joined(run.output);
@@ -97,19 +98,33 @@ TEST_F(FinaleRun, TheArcadeGameEndsWithItsTwoFinaleFruitCutBeforeTheBonusBoard)
     ASSERT_GE(lines[board].words.size(), 2u) << lines[board].text;
     EXPECT_EQ(lines[board].words[1], "arcadeBoardScreen");
 
-    // Between the end and the board: the finale's fruit, and nothing else.
+    // Between the end and the board: the finale's two fruit, then the super
+    // fruit's cuts, and nothing else.
     std::vector<std::string> cut;
     for (size_t i = over; i < board; ++i)
     {
         if (lines[i].kind != "cut")
             continue;
         ASSERT_EQ(lines[i].words.size(), 1u) << lines[i].text << " (a critical hit after the end?)";
-        cut.push_back(lines[i].words[0]);
         EXPECT_GT(lines[i].frame, lines[over].frame) << "thrown after the end";
+        if (lines[i].words[0] != "super_pomegranate")
+            cut.push_back(lines[i].words[0]);
     }
     EXPECT_EQ(cut.size(), 2u) << "the finale's fruit cut after the end:\n" << all;
-    for (const std::string& fruit : cut)
-        EXPECT_NE(fruit, "super_pomegranate");
+
+    // The super fruit's sequence runs its course before the board.
+    const size_t slice = Find("superfruit", "slice", over);
+    ASSERT_LT(slice, board) << "the blade never cut the super fruit:\n" << all;
+    int hits = 1;
+    for (size_t i = slice; i < board; ++i)
+        hits += lines[i].kind == "superfruit" && lines[i].words[0] == "hit" ? 1 : 0;
+    const size_t burst = Find("superfruit", "burst", slice);
+    const size_t award = Find("superfruit", "award", burst);
+    const size_t end = Find("superfruit", "end", award);
+    ASSERT_LT(end, board) << all;
+    ASSERT_EQ(lines[award].words.size(), 2u) << lines[award].text;
+    EXPECT_EQ(lines[award].words[1], std::to_string(hits)) << "a point a hit, the first cut included";
+    EXPECT_EQ(lines[burst].words[1], std::to_string(hits));
 }
 
 } // namespace
