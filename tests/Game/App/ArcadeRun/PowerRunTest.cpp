@@ -22,8 +22,7 @@
 // consumables, and the next run on that save, the save runs' program
 // (save-run-game, which writes what its start-up restored to a dump),
 // restores them as they were saved.
-#include "../MenuRun/MenuRunSupport.h"
-#include "support/GameRun.h"
+#include "ArcadeRunSupport.h"
 #include "support/SaveContainer.h"
 
 #include "Game/Session/Progress/SaveDocument.h"
@@ -31,25 +30,16 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-using namespace std::chrono_literals;
-using namespace MenuRun;
+using namespace ArcadeRun;
 
 namespace
 {
@@ -57,7 +47,6 @@ namespace
 const std::string kPowerGolden = kFixtures + "/power-run.golden";
 // Through the double's end, with room to spare.
 constexpr int kFrames = 2200;
-constexpr auto kDeadline = 280s;
 // The frame before whose update the finger starts its strokes (the arcade
 // game starts at frame 76), and the frame the paused run pauses in.
 constexpr int kStrokesFrom = 160;
@@ -94,58 +83,17 @@ std::string WalletDocumentText()
            "\"handedOver\": false}\n";
 }
 
-// The title menu's arcade fruit (centre 100,200) swiped left to right, then
-// the finger strokes down and up the whole height every two frames, moving
-// across a little at each step and back at the sides, until the frame to
-// (a pause key follows when asked).
+// The title menu's arcade fruit swiped, then the finger strokes down and
+// up the whole height every two frames, moving across a little at each
+// step and back at the sides, until the frame to; the pause key after it
+// when asked.
 void WriteTouchScript(const std::filesystem::path& path, int to, bool pause)
 {
-    std::ofstream out(path);
-    out << "# The power run's touches (tests/Game/App/PowerRun), written by the test.\n";
-    for (int f = 70; f <= 80; ++f)
-        out << f << (f == 70 ? " down" : f == 80 ? " up" : " move") << " 0 " << 0.1458 + 0.0125 * (f - 70)
-            << " 0.6250\n";
-    const float heights[4] = {0.03f, 0.5f, 0.97f, 0.5f};
-    float x = 0.05f;
-    float dx = 0.03f;
-    out << kStrokesFrom << " down 0 0.05 0.03\n";
-    for (int f = kStrokesFrom + 1, step = 1; f < to; ++f, ++step)
-    {
-        x += dx;
-        if (x > 0.95f || x < 0.05f)
-        {
-            dx = -dx;
-            x += 2.0f * dx;
-        }
-        out << f << " move 0 " << x << " " << heights[step % 4] << "\n";
-    }
-    out << to << " up 0 " << x << " 0.5\n";
+    Strokes strokes("The power run's touches (tests/Game/App/ArcadeRun)");
+    strokes.ArcadeFruit().Sweep(kStrokesFrom, to, 0.05, 0.95, 0.03, {0.03, 0.5, 0.97, 0.5});
     if (pause)
-        out << to + 5 << " key P down\n" << to + 6 << " key P up\n";
-}
-
-// One line of the wave trace: its kind and words.
-struct WaveLine
-{
-    std::string kind;
-    std::vector<std::string> words;
-    std::string text;
-};
-
-std::vector<WaveLine> ReadWaveTrace(const std::filesystem::path& path)
-{
-    std::vector<WaveLine> lines;
-    for (const std::string& text : PelvaneTest::ReadLines(path.string()))
-    {
-        WaveLine line;
-        line.text = text;
-        std::istringstream in(text);
-        in >> line.kind;
-        for (std::string word; in >> word;)
-            line.words.push_back(word);
-        lines.push_back(line);
-    }
-    return lines;
+        strokes.Pause(to + 5);
+    strokes.Write(path);
 }
 
 // A power's span: the frames (game trace) and steps (wave trace) of its
@@ -160,36 +108,6 @@ struct Span
     bool HoldsFrame(int frame) const { return startFrame >= 0 && frame > startFrame && frame < endFrame; }
     bool HoldsStep(int step) const { return startStep >= 0 && step >= startStep && step < endStep; }
 };
-
-Picture LoadPicture(const std::filesystem::path& png, int frame)
-{
-    Picture p;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    if (Pelvane::PngFile::ReadRGBA8(png.c_str(), p.pixels, width, height))
-    {
-        p.frame = frame;
-        p.width = static_cast<int>(width);
-        p.height = static_cast<int>(height);
-    }
-    return p;
-}
-
-// The share of the rectangle's pixels that pass the test.
-template <typename Test>
-float Share(const Picture& p, const Rect& r, Test test)
-{
-    int hits = 0;
-    int all = 0;
-    for (int y = std::max(r.top, 0); y < std::min(r.bottom, p.height); ++y)
-        for (int x = std::max(r.left, 0); x < std::min(r.right, p.width); ++x)
-        {
-            const uint8_t* px = &p.pixels[(static_cast<size_t>(y) * p.width + x) * 4];
-            hits += test(px[0], px[1], px[2]) ? 1 : 0;
-            ++all;
-        }
-    return all > 0 ? static_cast<float>(hits) / static_cast<float>(all) : 0.0f;
-}
 
 // The median over every fourth pixel of the rectangle of blue over red:
 // the wood's colour, whatever juice and blades lie on some of it.
@@ -246,32 +164,6 @@ const PowerWord kPowerWords[] = {
     {"double", Rect{366, 104, 462, 128}, DoubleLight, kInDouble},
 };
 
-// The elements of the save document's game state named name (anywhere in
-// the document), as text.
-std::vector<std::string> SavedElements(const std::string& document, const char* name)
-{
-    std::vector<std::string> found;
-    TiXmlDocument xml;
-    xml.Parse(document.c_str());
-    std::vector<const TiXmlElement*> open{xml.RootElement()};
-    while (!open.empty())
-    {
-        const TiXmlElement* e = open.back();
-        open.pop_back();
-        if (e == nullptr)
-            continue;
-        if (e->ValueStr() == name)
-        {
-            TiXmlPrinter printer;
-            e->Accept(&printer);
-            found.push_back(printer.CStr());
-        }
-        for (const TiXmlElement* c = e->FirstChildElement(); c != nullptr; c = c->NextSiblingElement())
-            open.push_back(c);
-    }
-    return found;
-}
-
 // The items the wallet paid one of ("FRAME wallet ID -1 TOTAL").
 std::set<std::string> PaidAtStart(const std::vector<TraceLine>& trace)
 {
@@ -310,11 +202,7 @@ protected:
     static PelvaneTest::GameCommand Command(const std::filesystem::path& gameTrace,
                                             const std::filesystem::path& waveTrace, std::optional<int> frames)
     {
-        return PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, frames)
-            .Add("--size", "480x320")
-            .Add("--data", (folder / "data").string())
-            .Traced(gameTrace, kSeed)
-            .Set("KIVASTOREL_WAVE_TRACE", waveTrace.string());
+        return ArcadeCommand(folder / "data", gameTrace, waveTrace, frames);
     }
 
     static std::filesystem::path Shot(int frame) { return folder / ("frame-" + std::to_string(frame) + ".png"); }
@@ -511,28 +399,15 @@ TEST_F(PowerRun, ASigtermMidFreezeSavesThePowersAndConsumablesAndTheNextRunResto
     // Paused mid-freeze (the game stands still), then ended by SIGTERM once
     // the pause screen shows.
     const std::filesystem::path stoppedTrace = runs / "stopped.trace";
-    {
-        PelvaneTest::ChildProcess program;
-        const PelvaneTest::GameCommand command = Command(stoppedTrace, runs / "stopped-waves.trace", std::nullopt)
-                                                     .Add("--touch-script", (runs / "pause.touch").string())
-                                                     .Inside(runs);
-        ASSERT_TRUE(program.Start(command.LineTo(runs / "stopped.log"), (runs / "stopped-errors").string()));
-        bool paused = false;
-        for (const auto until = std::chrono::steady_clock::now() + kDeadline;
-             !paused && std::chrono::steady_clock::now() < until;)
-        {
-            const std::vector<TraceLine> lines = ParseAll(ReadLines(stoppedTrace.string()));
-            paused = PelvaneTest::Find(lines, "show", {"pauseScreen"}) < lines.size();
-            if (!paused)
-                std::this_thread::sleep_for(20ms);
-        }
-        ASSERT_TRUE(program.Signal(SIGTERM));
-        const int status = program.Wait(kDeadline);
-        ASSERT_TRUE(paused) << "the game never paused:\n" << PelvaneTest::ReadAll(runs / "stopped.log");
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "wait status " << status << ":\n"
-            << PelvaneTest::ReadAll(runs / "stopped.log");
-    }
+    bool paused = false;
+    const int status = StopWhenPaused(Command(stoppedTrace, runs / "stopped-waves.trace", std::nullopt)
+                                          .Add("--touch-script", (runs / "pause.touch").string())
+                                          .Inside(runs),
+                                      stoppedTrace, runs / "stopped.log", paused);
+    ASSERT_TRUE(paused) << "the game never paused:\n" << PelvaneTest::ReadAll(runs / "stopped.log");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "wait status " << status << ":\n"
+        << PelvaneTest::ReadAll(runs / "stopped.log");
     const std::vector<TraceLine> stopped = ParseAll(ReadLines(stoppedTrace.string()));
     const size_t started = PelvaneTest::Find(stopped, "power", {"freeze", "start"});
     const size_t pausedAt = PelvaneTest::Find(stopped, "command", {"PauseGame"});
@@ -577,16 +452,9 @@ TEST_F(PowerRun, ASigtermMidFreezeSavesThePowersAndConsumablesAndTheNextRunResto
 
     // The next run on that save, the save runs' program, restores the
     // freeze and the consumables at its start-up as they were saved.
-    const std::filesystem::path dump = runs / "next.dump";
-    PelvaneTest::GameCommand next = Command(runs / "next.trace", runs / "next-waves.trace", 3).Inside(runs);
-    next.program = SAVE_RUN_PROGRAM;
-    next.options.insert(next.options.begin(), {"--dump", dump.string()});
-    const PelvaneTest::GameRun ran = PelvaneTest::RunGame(next, runs / "next-errors", kDeadline);
-    ASSERT_TRUE(ran.RanToTheEnd()) << PelvaneTest::Joined(ran.output);
-    std::vector<std::string> loaded;
-    for (const std::string& line : ReadLines(dump.string()))
-        if (line.rfind("loaded power ", 0) == 0 || line.rfind("loaded consumable ", 0) == 0)
-            loaded.push_back(line);
+    const std::vector<std::string> loaded =
+        LoadedBySaveRun(Command(runs / "next.trace", runs / "next-waves.trace", 3).Inside(runs), runs / "next.dump",
+                        runs / "next-errors", {"loaded power ", "loaded consumable "});
     std::vector<std::string> written{"loaded power freeze " + std::string(freeze->Attribute("time")) + " " +
                                      freeze->Attribute("totalTime")};
     for (const TiXmlElement* active = saved.RootElement()->FirstChildElement("active"); active != nullptr;
