@@ -25,6 +25,7 @@
 #include "Game/Waves/Consumables.h"
 #include "Game/Waves/PowerUpManager.h"
 #include "Game/Waves/WaveHooks.h"
+#include "Game/Waves/WaveTrace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -571,6 +572,16 @@ void WaveManager::SpawnExtraFruit(int32_t count, int32_t pattern)
         if (Fruit* fruit = SpawnFruit(1, -1, &preset, 0))
             fruit->isExtra = 1;
     }
+}
+
+void WaveManager::SetWavesPaused(bool paused)
+{
+    const uint8_t wanted = paused ? 1 : 0;
+    if (halt == wanted)
+        return;
+    halt = wanted;
+    if (WaveTrace* trace = WaveTrace::Get())
+        trace->Pause(stepCount, paused);
 }
 
 void WaveManager::CancelRunningPowerUps()

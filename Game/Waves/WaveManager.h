@@ -213,7 +213,8 @@ public:
     bool OnFruitSliced(Fruit* fruit, GameObject* slicer) override;
     bool OnFruitCut(Fruit* fruit) override;
     void OnFruitRemoved(Fruit* fruit) override;
-    void SetWavesPaused(bool paused) override { halt = paused ? 1 : 0; }
+    // Traced when it changes.
+    void SetWavesPaused(bool paused) override;
     bool AreWavesPaused() override { return halt != 0; }
     void SetTimeScale(float scale) override { timeScale = scale; }
     Fruit* SpawnFruit(int32_t count, int32_t type) override { return SpawnFruit(count, type, nullptr, 0); }

@@ -50,3 +50,8 @@ void WaveTrace::Speed(int64_t step, float factor)
 {
     std::fprintf(out, "speed %lld %.4f\n", static_cast<long long>(step), static_cast<double>(factor));
 }
+
+void WaveTrace::Pause(int64_t step, bool paused)
+{
+    std::fprintf(out, "pause %lld %d\n", static_cast<long long>(step), paused ? 1 : 0);
+}

@@ -6,11 +6,13 @@
 //   throw <step> <player> <fruit name|bomb> <owner> <x> <y> <vx> <vy> <launch delay>
 //   power <step> <name> start|end <remaining>
 //   speed <step> <factor>
+//   pause <step> 1|0
 //
 // A power's line comes when it starts (a new instance, not a refresh) and
 // when it ends, with the seconds its modifiers had left; a speed line when
 // the power-ups' game speed at the end of a frame differs from the last
-// one written (1 at the start).
+// one written (1 at the start); a pause line when the waves stop for a
+// while (the super fruit's sequence) and when they go on.
 //
 // step counts the wave manager's 1/60 s spawning steps since the game
 // started. Main thread only.
@@ -35,6 +37,7 @@ public:
                float launchDelay);
     void Power(int64_t step, const char* name, bool started, float remaining);
     void Speed(int64_t step, float factor);
+    void Pause(int64_t step, bool paused);
 
     std::FILE* out;
 };
