@@ -253,8 +253,10 @@ void GameInitialise(const char* launchText)
     GetMenuSetup().CreateLeaderboardLists();
     LoadFruit();
     // Before the save is read: its game state may hold consumables, which
-    // then take the place of the game's manager.
+    // then take the place of the game's manager, and a super fruit's
+    // sequence.
     InstallConsumables();
+    SuperFruit::InstallSaveSeams();
     InitlialiseData(toyLaunch);
     GetMenuSetup().LoadItems();
     SetMatchmakingTexts();

@@ -108,6 +108,10 @@ void SuperFruit::Preload()
         Fruit::GetShared().sliced.Register(kSlicedHandler);
         module.listening = true;
     }
+}
+
+void SuperFruit::InstallSaveSeams()
+{
     SaveDocumentSeams& seams = GetSaveDocumentSeams();
     seams.writeSuperFruitState = WriteSavedState;
     seams.readSuperFruitState = ReadSavedState;

@@ -50,10 +50,12 @@ public:
     static constexpr const char* kSpawnedCounter = "super_pomegranates_spawned";
     static constexpr const char* kJibletModel = "models/fruit/pomegranate_jiblet.mmd";
 
-    // Loads the glow, ring and ray textures and the jiblet model, listens to
-    // every fruit's launch and cut, and installs the save document's
-    // reader and writer of the sequence's state.
+    // Loads the glow, ring and ray textures and the jiblet model and
+    // listens to every fruit's launch and cut.
     static void Preload();
+    // Installs the save document's reader and writer of the sequence's
+    // state; before the save is read, so a saved sequence comes back.
+    static void InstallSaveSeams();
     // Releases the ring and ray textures and the jiblet model (the glow
     // texture stays) and stops listening.
     static void Unload();

@@ -152,6 +152,7 @@ protected:
         game_work.hudControls = list;
         HudPopups::Create(HudPopups::kGameCount, list);
         SuperFruit::Preload();
+        SuperFruit::InstallSaveSeams();
     }
 
     void TearDown() override

@@ -2,8 +2,9 @@
 // application under the whole shell, as the program runs it, with three
 // additions for the save runs:
 // - it writes to FILE what the save document gave the record once the
-//   start-up read it ("loaded ..." lines, with the arcade powers and the
-//   consumables it restored), and what was live just before the
+//   start-up read it ("loaded ..." lines, with the arcade powers, the
+//   consumables and a super fruit's sequence it restored), and what was
+//   live just before the
 //   game task's exit saved ("live ..." lines: the fruit and bombs still in
 //   play, neither cut nor on their way out);
 // - with --play, a scripted stand-in for the menus starts a classic game at
@@ -20,6 +21,7 @@
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Hud/SuperFruit.h"
 #include "Game/Session/Objects/Bomb.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/GameObjectFactory.h"
@@ -118,8 +120,13 @@ public:
             std::fprintf(dump, "loaded definition %s %d\n", id,
                          AchievementManager::GetInstance().FindAchievement(Hash(id)) != nullptr ? 1 : 0);
         for (const SavedEntity& e : data->savedEntities)
+        {
             std::fprintf(dump, "loaded entity %d %.6f %.6f %.6f\n", e.type, e.position[0], e.position[1],
                          e.position[2]);
+            if (const auto* state = dynamic_cast<const SuperFruitState*>(e.superFruitState.get()))
+                std::fprintf(dump, "loaded superfruit %f %f %d %f\n", state->time, state->sliceTime, state->hits,
+                             state->rot);
+        }
         // As the saved state writes them: a power's time and total, a
         // consumable's save letter and chance.
         for (const auto& power : PowerUpManager::GetInstance().GetRunningPowers())
