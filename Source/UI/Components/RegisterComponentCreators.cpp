@@ -4,6 +4,9 @@
 #include "UI/Components/ComponentButton.h"
 #include "UI/Components/ComponentButtonRadio.h"
 #include "UI/Components/ComponentButtonToggle.h"
+#include "UI/Components/ComponentClipper.h"
+#include "UI/Components/ComponentClippingBounds.h"
+#include "UI/Components/ComponentExpandingItem.h"
 #include "UI/Components/ComponentQuad.h"
 #include "UI/Components/ComponentTexture.h"
 #include "UI/Components/ComponentText.h"
@@ -13,6 +16,8 @@
 #include "UI/Components/ComponentTriangleList.h"
 #include "UI/Components/ComponentPolygon.h"
 #include "UI/Components/ComponentSprite.h"
+#include "UI/Components/ComponentTableLayout.h"
+#include "UI/Components/ComponentTableRow.h"
 #include "UI/UIManager.h"
 
 namespace KestUI
@@ -45,6 +50,16 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(text.GetTypeName().CStr(), &text);
     static ComponentCreatorOf<ComponentTimer> timer("ComponentTimer");
     manager.RegisterComponentType(timer.GetTypeName().CStr(), &timer);
+    static ComponentCreatorOf<ComponentTableLayout> tableLayout("ComponentTableLayout");
+    manager.RegisterComponentType(tableLayout.GetTypeName().CStr(), &tableLayout);
+    static ComponentCreatorOf<ComponentTableRow> tableRow("ComponentTableRow");
+    manager.RegisterComponentType(tableRow.GetTypeName().CStr(), &tableRow);
+    static ComponentCreatorOf<ComponentClipper> clipper("ComponentClipper");
+    manager.RegisterComponentType(clipper.GetTypeName().CStr(), &clipper);
+    static ComponentCreatorOf<ComponentClippingBounds> clippingBounds("ComponentClippingBounds");
+    manager.RegisterComponentType(clippingBounds.GetTypeName().CStr(), &clippingBounds);
+    static ComponentCreatorOf<ComponentExpandingItem> expandingItem("ComponentExpandingItem");
+    manager.RegisterComponentType(expandingItem.GetTypeName().CStr(), &expandingItem);
 }
 
 } // namespace KestUI
