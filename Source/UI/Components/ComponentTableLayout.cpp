@@ -34,13 +34,14 @@ ComponentVisual* AsVisual(Component* component)
                                                                           : nullptr;
 }
 
-// The table owns the placement of rows and cells: no turn, no scale, no dock.
-void Square(ComponentVisual& visual, const Vector3& position)
+// The table owns the placement of rows and cells: no dock, no turn, no
+// scale. The dock mode goes first: leaving one restores the size and place
+// the description gave, which the table then overrides.
+void Undock(ComponentVisual& visual)
 {
+    visual.SetDockMode(DockModeNone);
     visual.SetRotation(0.0f);
     visual.SetScale(Vector3{1, 1, 1});
-    visual.SetPosition(position);
-    visual.SetDockMode(DockModeNone);
 }
 
 } // namespace
@@ -85,10 +86,11 @@ void ComponentTableLayout::LayOutRows()
     float y = 0.0f;
     for (ComponentVisual* row : rows)
     {
+        Undock(*row);
         row->SetSize(innerWidth, row->GetHeight());
         const Vector3 rowOrigin = row->GetOrigin();
-        Square(*row,
-               Vector3{left - origin.x + rowOrigin.x, top + y - origin.y + rowOrigin.y, -origin.z + rowOrigin.z});
+        row->SetPosition(
+            Vector3{left - origin.x + rowOrigin.x, top + y - origin.y + rowOrigin.y, -origin.z + rowOrigin.z});
         const float height = Whole(row->GetHeight());
         size_t column = 0;
         float x = 0.0f;
@@ -97,6 +99,7 @@ void ComponentTableLayout::LayOutRows()
             ComponentVisual* cell = AsVisual(child);
             if (cell == nullptr)
                 continue;
+            Undock(*cell);
             // The first row with a cell in a column sets its width; that
             // cell keeps its own, unrounded.
             if (column == columns.size())
@@ -107,8 +110,8 @@ void ComponentTableLayout::LayOutRows()
             else
                 cell->SetSize(columns[column], height);
             const Vector3 cellOrigin = cell->GetOrigin();
-            Square(*cell, Vector3{x + cellOrigin.x - rowOrigin.x, cellOrigin.y - rowOrigin.y,
-                                  cellOrigin.z - rowOrigin.z});
+            cell->SetPosition(
+                Vector3{x + cellOrigin.x - rowOrigin.x, cellOrigin.y - rowOrigin.y, cellOrigin.z - rowOrigin.z});
             x += columns[column];
             ++column;
         }
