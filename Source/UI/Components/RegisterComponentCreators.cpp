@@ -4,7 +4,9 @@
 #include "UI/Components/ComponentButton.h"
 #include "UI/Components/ComponentButtonRadio.h"
 #include "UI/Components/ComponentButtonToggle.h"
+#include "UI/Components/ComponentGenericScrollingPane.h"
 #include "UI/Components/ComponentQuad.h"
+#include "UI/Components/ComponentScrollableSpace.h"
 #include "UI/Components/ComponentTexture.h"
 #include "UI/Components/ComponentText.h"
 #include "UI/Components/ComponentTimer.h"
@@ -45,6 +47,10 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(text.GetTypeName().CStr(), &text);
     static ComponentCreatorOf<ComponentTimer> timer("ComponentTimer");
     manager.RegisterComponentType(timer.GetTypeName().CStr(), &timer);
+    static ComponentCreatorOf<ComponentGenericScrollingPane> pane("ComponentGenericScrollingPane");
+    manager.RegisterComponentType(pane.GetTypeName().CStr(), &pane);
+    static ComponentCreatorOf<ComponentScrollableSpace> space("ComponentScrollableSpace");
+    manager.RegisterComponentType(space.GetTypeName().CStr(), &space);
 }
 
 } // namespace KestUI
