@@ -57,6 +57,11 @@ public:
     bool RaiseScrollStarted();
     bool RaiseScrollStopped();
 
+    // Set by the scrollers built on the pane while a finger drags them: a
+    // scroller nested in another leaves the focus to one that is dragging.
+    bool IsDraggedByTouch() const { return draggedByTouch; }
+    void SetDraggedByTouch(bool dragged) { draggedByTouch = dragged; }
+
     ComponentScrollableSpace* GetScrollableSpace() const { return space; }
     uint32_t GetSpaceMoveCount() const { return spaceMoveCount; }
 
@@ -70,6 +75,7 @@ private:
     ComponentScrollableSpace* space = nullptr;
     ComponentProperty* spacePositionProperty = nullptr;
     uint32_t spaceMoveCount = 0;
+    bool draggedByTouch = false;
 };
 
 } // namespace KestUI
