@@ -7,7 +7,9 @@
 #include "UI/Components/ComponentClipper.h"
 #include "UI/Components/ComponentClippingBounds.h"
 #include "UI/Components/ComponentExpandingItem.h"
+#include "UI/Components/ComponentGenericScrollingPane.h"
 #include "UI/Components/ComponentQuad.h"
+#include "UI/Components/ComponentScrollableSpace.h"
 #include "UI/Components/ComponentTexture.h"
 #include "UI/Components/ComponentText.h"
 #include "UI/Components/ComponentTimer.h"
@@ -60,6 +62,10 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(clippingBounds.GetTypeName().CStr(), &clippingBounds);
     static ComponentCreatorOf<ComponentExpandingItem> expandingItem("ComponentExpandingItem");
     manager.RegisterComponentType(expandingItem.GetTypeName().CStr(), &expandingItem);
+    static ComponentCreatorOf<ComponentGenericScrollingPane> pane("ComponentGenericScrollingPane");
+    manager.RegisterComponentType(pane.GetTypeName().CStr(), &pane);
+    static ComponentCreatorOf<ComponentScrollableSpace> space("ComponentScrollableSpace");
+    manager.RegisterComponentType(space.GetTypeName().CStr(), &space);
 }
 
 } // namespace KestUI
