@@ -6,6 +6,7 @@
 #include "UI/Components/ComponentButtonToggle.h"
 #include "UI/Components/ComponentClipper.h"
 #include "UI/Components/ComponentClippingBounds.h"
+#include "UI/Components/ComponentCredits.h"
 #include "UI/Components/ComponentExpandingItem.h"
 #include "UI/Components/ComponentGenericScrollingPane.h"
 #include "UI/Components/ComponentQuad.h"
@@ -66,6 +67,8 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(pane.GetTypeName().CStr(), &pane);
     static ComponentCreatorOf<ComponentScrollableSpace> space("ComponentScrollableSpace");
     manager.RegisterComponentType(space.GetTypeName().CStr(), &space);
+    static ComponentCreatorOf<ComponentCredits> credits("ComponentCredits");
+    manager.RegisterComponentType(credits.GetTypeName().CStr(), &credits);
 }
 
 } // namespace KestUI
