@@ -1,5 +1,6 @@
 #include "UI/Components/ComponentCredits.h"
 
+#include "Core/Log.h"
 #include "Platform/InputEvent.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentScrollableSpace.h"
@@ -227,7 +228,16 @@ void ComponentCredits::BindPagesRoot()
 
 void ComponentCredits::RebuildPages()
 {
-    const auto wanted = static_cast<size_t>(std::max(0, numPagesProperty->GetValue()));
+    const int32_t asked = numPagesProperty->GetValue();
+    if (asked > kMaxPages)
+    {
+        // Each page is a clone: a count from a screen or a script is not
+        // allowed to exhaust the memory.
+        PELVANE_LOG_WARNING("ComponentCredits: \"%s\" refuses %d pages (at most %d); its %u pages stay",
+                            GetName().CStr(), asked, kMaxPages, static_cast<unsigned>(pages.size()));
+        return;
+    }
+    const auto wanted = static_cast<size_t>(std::max(0, asked));
     if (pages.size() == wanted)
         return;
     UIManager& manager = UIManager::GetInstance();

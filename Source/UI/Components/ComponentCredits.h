@@ -52,6 +52,8 @@ public:
     static constexpr float kStepTime = 1.0f / 60.0f;
     // Steps taken in one frame at most; the rest of a long frame is dropped.
     static constexpr int kMaxStepsPerFrame = 10;
+    // "numPages" above this is refused with a warning.
+    static constexpr int32_t kMaxPages = 100000;
     // Distance a finger travels before the touch is a drag.
     static constexpr float kDragThreshold = 3.5f;
 

@@ -122,6 +122,9 @@ TEST_F(ComponentCreditsTest, PagesAreClonedNamedLaidEndToEndAndTrimmed)
     Set(credits, {"numPages", "1"});
     EXPECT_EQ(credits->GetPageCount(), 1);
     EXPECT_EQ(credits->GetPagesRoot()->GetChildren().size(), 1u);
+    // A count no screen needs is refused: the pages stay.
+    Set(credits, {"numPages", "100001"});
+    EXPECT_EQ(credits->GetPageCount(), 1);
     Set(credits, {"numPages", "-4"});
     EXPECT_EQ(credits->GetPageCount(), 0);
     Frames(1);
