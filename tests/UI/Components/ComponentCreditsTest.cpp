@@ -64,17 +64,17 @@ protected:
             manager->Update(kFrame);
     }
 
-    bool Wheel(float x, float y, float notches)
+    // A wheel event as the input pass hands it to the pane under the
+    // pointer.
+    bool Wheel(float notches)
     {
         Pelvane::InputEvent event;
         event.eventType = Pelvane::InputEvent::AXIS | Pelvane::InputEvent::MOVED;
         event.body.axis.code = static_cast<uint16_t>(Pelvane::InputControl::MouseAxisZ);
         event.body.axis.value = notches;
-        manager->BeginInputFrame();
-        manager->SetTouchPosition(x, y);
         bool handled = false;
-        credits->onInputEventEvent.Raise(credits, event, handled);
-        manager->EndInputFrame();
+        if (credits->WantsInputEvent(event))
+            credits->OnInputEvent(event, handled);
         return handled;
     }
 
@@ -165,7 +165,7 @@ TEST_F(ComponentCreditsTest, TheLimitsFollowLoopingAndShortContentRestsAtTheStar
     credits = Credits(400, 200, {"orientation", "vertical", "contentIsLooped", "false", "numPages", "1"});
     for (float notches : {-3.0f, 3.0f})
     {
-        Wheel(200, 200, notches);
+        Wheel(notches);
         Frames(120);
         EXPECT_EQ(credits->GetMotionState(), State::Idle);
         EXPECT_NEAR(credits->GetAxisScroll(), 0.0f, 1e-3f);
@@ -246,14 +246,12 @@ TEST_F(ComponentCreditsTest, AWheelNotchAddsATenthOfThePaneToTheVelocityAndDrift
 {
     credits = Credits(400, 100, {"orientation", "vertical", "numPages", "10", "contentIsLooped", "false"});
     Frames(1);
-    EXPECT_TRUE(credits->WantsInputEvent([] {
-        Pelvane::InputEvent event;
-        event.eventType = Pelvane::InputEvent::AXIS;
-        event.body.axis.code = static_cast<uint16_t>(Pelvane::InputControl::MouseAxisZ);
-        return event;
-    }()));
+    Pelvane::InputEvent pointer;
+    pointer.eventType = Pelvane::InputEvent::AXIS | Pelvane::InputEvent::MOVED;
+    pointer.body.axis.code = static_cast<uint16_t>(Pelvane::InputControl::MouseAxisX);
+    EXPECT_FALSE(credits->WantsInputEvent(pointer));
     // Towards the user: on towards the end of the content.
-    ASSERT_TRUE(Wheel(300, 300, -2));
+    ASSERT_TRUE(Wheel(-2));
     EXPECT_EQ(credits->GetMotionState(), State::Drifting);
     EXPECT_FLOAT_EQ(credits->GetAxisVelocity(), -60.0f);
     Frames(1);
