@@ -15,6 +15,8 @@
 #include "UI/Components/ComponentTriangleList.h"
 #include "UI/Components/ComponentPolygon.h"
 #include "UI/Components/ComponentSprite.h"
+#include "UI/Components/ComponentSwipie.h"
+#include "UI/Components/ComponentSwipiePage.h"
 #include "UI/UIManager.h"
 
 namespace KestUI
@@ -51,6 +53,10 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(pane.GetTypeName().CStr(), &pane);
     static ComponentCreatorOf<ComponentScrollableSpace> space("ComponentScrollableSpace");
     manager.RegisterComponentType(space.GetTypeName().CStr(), &space);
+    static ComponentCreatorOf<ComponentSwipie> swipie("ComponentSwipie");
+    manager.RegisterComponentType(swipie.GetTypeName().CStr(), &swipie);
+    static ComponentCreatorOf<ComponentSwipiePage> swipiePage("ComponentSwipiePage");
+    manager.RegisterComponentType(swipiePage.GetTypeName().CStr(), &swipiePage);
 }
 
 } // namespace KestUI
