@@ -82,8 +82,8 @@ public:
     void OnTouchUpHeldOutside(const Pelvane::Vector2& local, bool& handled) override;
     void OnTouchMoved(const Pelvane::Vector2& local, bool& handled) override;
     void OnTouchMovedOutside(const Pelvane::Vector2& local, bool& handled) override;
-    // The wheel: an axis event of the mouse's third axis over the scroller.
-    bool WantsInputEvent(const Pelvane::InputEvent& event) override;
+    // The wheel over the scroller: a page a notch when snapping, else a push
+    // of a tenth of the pane's length a notch.
     void OnInputEvent(const Pelvane::InputEvent& event, bool& handled) override;
     // Places the pages (see ComponentSwipiePages.cpp).
     void Layout() override;

@@ -269,21 +269,10 @@ float ComponentSwipie::AdjustForFlick(float predicted, float pos) const
 
 // ----- The wheel -----
 
-bool ComponentSwipie::WantsInputEvent(const Pelvane::InputEvent& event)
-{
-    if ((event.eventType & Pelvane::InputEvent::AXIS) == 0 || event.body.axis.code != Pelvane::InputControl::MouseAxisZ)
-        return false;
-    if (!TakesTouches())
-        return false;
-    float x = 0.0f, y = 0.0f;
-    UIManager::GetInstance().GetTouchPosition(x, y);
-    return ContainsPoint(Pelvane::Vector2{x, y});
-}
-
 void ComponentSwipie::OnInputEvent(const Pelvane::InputEvent& event, bool& handled)
 {
     ComponentGenericScrollingPane::OnInputEvent(event, handled);
-    if (!WantsInputEvent(event))
+    if (!WantsInputEvent(event) || !TakesTouches())
         return;
     const float notches = event.body.axis.delta;
     if (notches == 0.0f || !std::isfinite(notches))

@@ -653,4 +653,69 @@ TEST_F(SwipieTest, NestedScrollersMoveOnlyTheDraggedInnerOne)
     EXPECT_EQ(outer->GetCurrentPage(), 0);
 }
 
+TEST_F(SwipieTest, TheWheelMovesTheInnermostScrollerUnderThePointer)
+{
+    // An outer vertical scroller of three rows, the first holding a
+    // horizontal pager of four pages; a plain pane beside them.
+    ComponentSwipie* outer = Pager(3, "<property name=\"orientation\" value=\"vertical\"/>", 400, 400);
+    const std::string inner =
+        "<component type=\"ComponentSwipie\" Id=\"inner\">"
+        "<property name=\"width\" value=\"400\"/><property name=\"height\" value=\"100\"/>"
+        "<property name=\"inputEnabled\" value=\"True\"/><property name=\"numPages\" value=\"4\"/>"
+        "<component type=\"ComponentSwipiePage\" Id=\"SwipiePageTemplate\">"
+        "<property name=\"width\" value=\"400\"/><property name=\"height\" value=\"100\"/></component>"
+        "</component>";
+    auto* nested = Build<ComponentSwipie>(inner.c_str(), outer->GetPage(0));
+    Settle(nested);
+    Settle(outer);
+    ASSERT_EQ(outer->GetOrientation(), ComponentSwipie::Orientation::Vertical);
+
+    // Over the inner pager: a notch towards the user is one page on, only
+    // there.
+    EXPECT_TRUE(Wheel(300, 150, -1));
+    Settle(nested);
+    EXPECT_EQ(nested->GetCurrentPage(), 1);
+    EXPECT_FLOAT_EQ(nested->GetAxisScroll(), -400.0f);
+    EXPECT_EQ(outer->GetCurrentPage(), 0);
+    EXPECT_FLOAT_EQ(outer->GetAxisScroll(), 0.0f);
+    // Two notches at once: two pages; back past the start: page 0.
+    Wheel(300, 150, -2);
+    Settle(nested);
+    EXPECT_EQ(nested->GetCurrentPage(), 3);
+    Wheel(300, 150, -1);
+    Settle(nested);
+    EXPECT_EQ(nested->GetCurrentPage(), 3);
+    Wheel(300, 150, 5);
+    Settle(nested);
+    EXPECT_EQ(nested->GetCurrentPage(), 0);
+
+    // Below the inner pager (100 high in a page of 120), still in the
+    // outer one: the outer moves.
+    EXPECT_TRUE(Wheel(300, 210, -1));
+    Settle(outer);
+    EXPECT_EQ(outer->GetCurrentPage(), 1);
+    EXPECT_EQ(nested->GetCurrentPage(), 0);
+    // Outside every scroller: nobody takes it.
+    EXPECT_FALSE(Wheel(900, 700, -1));
+    // A disabled scroller lets it through to the one around it.
+    nested->SetEnabled(false);
+    outer->SetCurrentPage(0, true);
+    Frame();
+    Wheel(300, 150, -1);
+    Settle(outer);
+    EXPECT_EQ(outer->GetCurrentPage(), 1);
+}
+
+TEST_F(SwipieTest, WithoutSnappingAWheelNotchPushesATenthOfThePane)
+{
+    ComponentSwipie* swipie = Pager(5, "<property name=\"snapToPages\" value=\"False\"/>");
+    EXPECT_TRUE(Wheel(300, 150, -1));
+    EXPECT_EQ(swipie->GetState(), State::Drifting);
+    EXPECT_FLOAT_EQ(swipie->GetAxisVelocity(), -40.0f);
+    // The push drifts at 0.65 a step: the content travels 40 x 0.65 / 0.35.
+    Settle(swipie);
+    EXPECT_NEAR(Pos(swipie), -40.0f * 0.65f / 0.35f, 0.01f);
+    EXPECT_EQ(swipie->GetState(), State::Idle);
+}
+
 } // namespace

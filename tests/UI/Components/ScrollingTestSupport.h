@@ -87,6 +87,20 @@ protected:
         return Deliver(x, y, Button(Pelvane::InputControl::MouseButton1, Pelvane::InputEvent::RELEASED));
     }
 
+    // Wheel notches (positive away from the user) with the pointer at
+    // (x, y), as the keyboard device sends them.
+    bool Wheel(float x, float y, float notches)
+    {
+        Pelvane::InputEvent event;
+        event.eventType = Pelvane::InputEvent::AXIS | Pelvane::InputEvent::MOVED;
+        event.body.axis = {0, static_cast<uint16_t>(Pelvane::InputControl::MouseAxisZ), x / 1024.0f, notches,
+                           y / 768.0f};
+        manager->BeginInputFrame();
+        const bool consumed = manager->HandleInputEvent(event);
+        manager->EndInputFrame();
+        return consumed;
+    }
+
     bool Deliver(float x, float y, const Pelvane::InputEvent& event)
     {
         manager->BeginInputFrame();
