@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace KestUI
@@ -25,6 +26,23 @@ const char* const kPagesRootName = "SwipiePagesRoot";
 const char* const kTemplateName = "SwipiePageTemplate";
 const char* const kHighlightIn = "pageHighlight_In";
 const char* const kHighlightOut = "pageHighlight_Out";
+
+// The names looked up every frame, made once: the per-frame work allocates
+// nothing.
+const AsciiString& Name(const char* text)
+{
+    static const AsciiString highlightIn(kHighlightIn);
+    static const AsciiString highlightOut(kHighlightOut);
+    static const AsciiString scrollbar("scrollbar");
+    static const AsciiString scrollbarContainer("scrollbarContainer");
+    static const AsciiString width("width");
+    static const AsciiString height("height");
+    static const AsciiString empty;
+    for (const AsciiString* name : {&highlightIn, &highlightOut, &scrollbar, &scrollbarContainer, &width, &height})
+        if (std::strcmp(name->CStr(), text) == 0)
+            return *name;
+    return empty;
+}
 
 AsciiString PageName(int32_t index)
 {
@@ -191,7 +209,7 @@ void ComponentSwipie::OnPageSizeChanged(Component* sender, ComponentProperty* pr
     if (sender == nullptr || property == nullptr)
         return;
     const char* watched = orientation == Orientation::Horizontal ? "width" : "height";
-    if (property->GetName() == AsciiString(watched))
+    if (property->GetName() == Name(watched))
     {
         InvalidateLayout();
         handled = true;
@@ -339,14 +357,14 @@ void ComponentSwipie::ChangeHighlight(int32_t oldIndex, int32_t newIndex)
     if (oldIndex >= 0 && oldIndex < count)
     {
         ComponentSwipiePage* page = pages[static_cast<size_t>(oldIndex)];
-        page->StopAnimation(AsciiString(kHighlightIn), true);
-        page->PlayAnimation(AsciiString(kHighlightOut), true);
+        page->StopAnimation(Name(kHighlightIn), true);
+        page->PlayAnimation(Name(kHighlightOut), true);
     }
     if (newIndex >= 0 && newIndex < count)
     {
         ComponentSwipiePage* page = pages[static_cast<size_t>(newIndex)];
-        page->StopAnimation(AsciiString(kHighlightOut), true);
-        page->PlayAnimation(AsciiString(kHighlightIn), true);
+        page->StopAnimation(Name(kHighlightOut), true);
+        page->PlayAnimation(Name(kHighlightIn), true);
         page->BringToFront();
     }
 }
@@ -406,14 +424,14 @@ void ComponentSwipie::UpdatePageDimFactors()
 void ComponentSwipie::UpdateScrollbar(float dt)
 {
     ComponentVisual* track = this;
-    Component* bar = FindChild(AsciiString("scrollbar"));
+    Component* bar = FindChild(Name("scrollbar"));
     if (bar == nullptr || !bar->IsOfType(&ComponentTypes::ComponentVisual))
     {
         bar = nullptr;
-        Component* container = FindChild(AsciiString("scrollbarContainer"));
+        Component* container = FindChild(Name("scrollbarContainer"));
         if (container != nullptr && container->IsOfType(&ComponentTypes::ComponentVisual))
         {
-            Component* inner = container->FindChild(AsciiString("scrollbar"));
+            Component* inner = container->FindChild(Name("scrollbar"));
             if (inner != nullptr && inner->IsOfType(&ComponentTypes::ComponentVisual))
             {
                 bar = inner;

@@ -718,4 +718,80 @@ TEST_F(SwipieTest, WithoutSnappingAWheelNotchPushesATenthOfThePane)
     EXPECT_EQ(swipie->GetState(), State::Idle);
 }
 
+TEST_F(SwipieTest, AFlungLongListKeepsOnlyTheRowsInViewEnabled)
+{
+    auto* list = BuildFromFixture<ComponentSwipie>("longlist.xml", "list");
+    ASSERT_NE(list, nullptr);
+    Frame();
+    list->SetNumPages(1000);
+    Settle(list);
+    ASSERT_EQ(list->GetPageCount(), 1000);
+    EXPECT_FLOAT_EQ(list->GetScrollableSpace()->GetHeight(), 40000.0f);
+
+    // Flings down the list and back, a three-frame flick every 40 frames.
+    size_t mostEnabled = 0;
+    int framesChecked = 0;
+    float lowest = 0.0f;
+    for (int frame = 0; frame < 600; ++frame)
+    {
+        const int phase = frame % 40;
+        const float direction = frame < 400 ? -1.0f : 1.0f;
+        if (phase == 0)
+            Down(300, 400);
+        else if (phase <= 3)
+            Move(300, 400 + direction * 100.0f * static_cast<float>(phase));
+        else if (phase == 4)
+            Up(300, 400 + direction * 300.0f);
+        Frame();
+
+        // The rows that reach into the pane's window are exactly those
+        // enabled.
+        const float a = list->GetVisibleMin().y;
+        const float b = list->GetVisibleMax().y;
+        size_t enabled = 0;
+        bool exact = true;
+        for (int32_t i = 0; i < 1000; ++i)
+        {
+            ComponentSwipiePage* row = list->GetPages()[static_cast<size_t>(i)];
+            const float start = 40.0f * static_cast<float>(i);
+            const bool inView = start <= b && start + 40.0f >= a;
+            if (row->GetEnabledValue())
+                ++enabled;
+            exact = exact && row->GetEnabledValue() == inView;
+        }
+        EXPECT_TRUE(exact) << "frame " << frame << " window " << a << " .. " << b;
+        mostEnabled = std::max(mostEnabled, enabled);
+        lowest = std::min(lowest, list->GetAxisScroll());
+        ++framesChecked;
+    }
+    EXPECT_EQ(framesChecked, 600);
+    // 600 of view in rows of 40: 16 rows, 17 when cut at both ends.
+    EXPECT_LE(mostEnabled, 17u);
+    EXPECT_GE(mostEnabled, 15u);
+    // The flings went a long way down.
+    EXPECT_LT(lowest, -3000.0f);
+}
+
+TEST_F(SwipieTest, TheScreenFixturesPagerHoldsItsFivePages)
+{
+    auto* pager = BuildFromFixture<ComponentSwipie>("scrolling.xml", "pager");
+    ASSERT_NE(pager, nullptr);
+    Settle(pager);
+    ASSERT_EQ(pager->GetPageCount(), 5);
+    EXPECT_FLOAT_EQ(pager->GetScrollableSpace()->GetWidth(), 2000.0f);
+    const uint8_t reds[] = {255, 0, 0, 255, 255};
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        auto* fill = static_cast<ComponentVisual*>(pager->GetPage(i)->FindChild(AsciiString("fill")));
+        ASSERT_NE(fill, nullptr);
+        EXPECT_EQ(fill->GetColour().r, reds[i]) << i;
+    }
+    // Only the page in view is enabled, and so laid out.
+    EXPECT_FLOAT_EQ(static_cast<ComponentVisual*>(pager->GetPage(0)->FindChild(AsciiString("fill")))->GetWidth(),
+                    400.0f);
+    EXPECT_FALSE(pager->GetPage(2)->GetEnabledValue());
+    EXPECT_NE(pager->FindChild(AsciiString("scrollbar")), nullptr);
+    EXPECT_EQ(pager->GetCurrentPage(), 0);
+}
+
 } // namespace
