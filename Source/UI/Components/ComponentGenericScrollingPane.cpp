@@ -1,5 +1,6 @@
 #include "UI/Components/ComponentGenericScrollingPane.h"
 
+#include "Platform/InputEvent.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentScrollableSpace.h"
 #include "UI/UIManager.h"
@@ -42,6 +43,19 @@ void ComponentGenericScrollingPane::OnDescriptionApplied()
 {
     ComponentVisual::OnDescriptionApplied();
     BindScrollableSpace();
+}
+
+bool ComponentGenericScrollingPane::WantsInputEvent(const Pelvane::InputEvent& event)
+{
+    if ((event.eventType & Pelvane::InputEvent::AXIS) == 0 ||
+        event.body.axis.code != Pelvane::InputControl::MouseAxisZ || (event.GetState() & Pelvane::InputEvent::MOVED) == 0)
+        return false;
+    if (!IsEnabled() || !IsInputEnabled())
+        return false;
+    float x = 0.0f;
+    float y = 0.0f;
+    UIManager::GetInstance().GetTouchPosition(x, y);
+    return ContainsPoint(Pelvane::Vector2{x, y});
 }
 
 void ComponentGenericScrollingPane::BindScrollableSpace()

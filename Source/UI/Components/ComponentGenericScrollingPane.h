@@ -35,6 +35,10 @@ public:
 
     // The visual base's hook, then BindScrollableSpace (the subclass's).
     void OnDescriptionApplied() override;
+    // The wheel (an axis event of the mouse's third axis) while enabled,
+    // taking input and holding the pointer in its clipped rectangle;
+    // subclasses move by it in OnInputEvent.
+    bool WantsInputEvent(const Pelvane::InputEvent& event) override;
     // A space taken away (moved or deleted) is no longer bound.
     void OnChildRemoved(Component* child) override;
 

@@ -21,6 +21,8 @@
 #include "UI/Components/ComponentSprite.h"
 #include "UI/Components/ComponentTableLayout.h"
 #include "UI/Components/ComponentTableRow.h"
+#include "UI/Components/ComponentSwipie.h"
+#include "UI/Components/ComponentSwipiePage.h"
 #include "UI/UIManager.h"
 
 namespace KestUI
@@ -69,6 +71,10 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(space.GetTypeName().CStr(), &space);
     static ComponentCreatorOf<ComponentCredits> credits("ComponentCredits");
     manager.RegisterComponentType(credits.GetTypeName().CStr(), &credits);
+    static ComponentCreatorOf<ComponentSwipie> swipie("ComponentSwipie");
+    manager.RegisterComponentType(swipie.GetTypeName().CStr(), &swipie);
+    static ComponentCreatorOf<ComponentSwipiePage> swipiePage("ComponentSwipiePage");
+    manager.RegisterComponentType(swipiePage.GetTypeName().CStr(), &swipiePage);
 }
 
 } // namespace KestUI

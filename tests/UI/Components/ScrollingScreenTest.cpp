@@ -99,5 +99,5 @@ TEST_F(ScrollingScreenTest, TheScreensScrollingComponentsComeUpAsWritten)
     EXPECT_EQ(clipper->GetClippingBounds()->GetHullShape(), ComponentClippingBounds::HullShape::Ellipse);
     EXPECT_EQ(At(784, 284), UITestSupport::kGreen);
     for (const auto& [x, y] : {std::pair{721, 221}, {846, 221}, {721, 346}, {846, 346}})
-        EXPECT_EQ(At(x, y), (UITestSupport::RGB{32, 32, 32})) << x << ", " << y;
+        EXPECT_EQ(At(x, y), (UITestSupport::RGB{128, 128, 128})) << x << ", " << y;
 }

@@ -16,6 +16,7 @@
 #include <tinyxml.h>
 
 #include <memory>
+#include <string>
 
 class ScrollingFixture : public UIManagerFixture
 {
@@ -59,6 +60,31 @@ protected:
         return static_cast<T*>(built);
     }
 
+    // Builds the screen fixture's top-level component of that Id under the
+    // screen (the screen file's own text, read as the converter reads it).
+    template <typename T = KestUI::Component>
+    T* BuildFromFixture(const char* fixture, const char* id)
+    {
+        const std::string path = std::string(PELVANE_SOURCE_DIR "/tests/fixtures/screens/") + fixture;
+        TiXmlDocument document;
+        EXPECT_TRUE(document.LoadFile(path.c_str())) << path;
+        const TiXmlElement* screenElement = document.FirstChildElement("screen");
+        if (screenElement == nullptr)
+            return nullptr;
+        for (const TiXmlElement* e = screenElement->FirstChildElement("component"); e != nullptr;
+             e = e->NextSiblingElement("component"))
+        {
+            const char* name = e->Attribute("Id");
+            if (name == nullptr || std::string(name) != id)
+                continue;
+            auto node = std::make_unique<KestUI::ComponentDescription>();
+            EXPECT_EQ(node->ReadXml(e, 0), 1);
+            return static_cast<T*>(manager->CreateFromDescription(screen, node.get()));
+        }
+        ADD_FAILURE() << id << " is not in " << path;
+        return nullptr;
+    }
+
     void Frame(float dt = 1.0f / 60.0f) { manager->Update(dt); }
 
     static Pelvane::InputEvent Button(uint32_t code, uint32_t state)
@@ -85,6 +111,20 @@ protected:
     bool Up(float x, float y)
     {
         return Deliver(x, y, Button(Pelvane::InputControl::MouseButton1, Pelvane::InputEvent::RELEASED));
+    }
+
+    // Wheel notches (positive away from the user) with the pointer at
+    // (x, y), as the keyboard device sends them.
+    bool Wheel(float x, float y, float notches)
+    {
+        Pelvane::InputEvent event;
+        event.eventType = Pelvane::InputEvent::AXIS | Pelvane::InputEvent::MOVED;
+        event.body.axis = {0, static_cast<uint16_t>(Pelvane::InputControl::MouseAxisZ), x / 1024.0f, notches,
+                           y / 768.0f};
+        manager->BeginInputFrame();
+        const bool consumed = manager->HandleInputEvent(event);
+        manager->EndInputFrame();
+        return consumed;
     }
 
     bool Deliver(float x, float y, const Pelvane::InputEvent& event)
