@@ -528,17 +528,13 @@ void ComponentCredits::HandleTouchUpOutside(Component*, const Vector2&, bool&)
     ReleaseFocus();
 }
 
-bool ComponentCredits::WantsInputEvent(const Pelvane::InputEvent& event)
-{
-    return (event.eventType & Pelvane::InputEvent::AXIS) != 0 && event.GetCode() == Pelvane::InputControl::MouseAxisZ;
-}
-
 void ComponentCredits::HandleInput(Component*, const Pelvane::InputEvent& event, bool& handled)
 {
-    if (!WantsInputEvent(event) || !IsUsable() || event.body.axis.value == 0.0f)
+    const float notches = event.body.axis.delta;
+    if (!WantsInputEvent(event) || !IsUsable() || notches == 0.0f || !std::isfinite(notches))
         return;
     // Away from the user scrolls back, towards the start of the content.
-    axisVelocity += static_cast<double>(event.body.axis.value) * kWheelShare * GetPaneLength();
+    axisVelocity += static_cast<double>(notches) * kWheelShare * GetPaneLength();
     if (state != MotionState::Dragged)
         state = MotionState::Drifting;
     ReadAxisScroll();

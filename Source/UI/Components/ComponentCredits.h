@@ -67,8 +67,6 @@ public:
     // Places the pages end to end, sizes the space around them and, for
     // looped content, wraps the space back by whole periods.
     void Layout() override;
-    // Wheel notches.
-    bool WantsInputEvent(const Pelvane::InputEvent& event) override;
 
     // Stores a changed orientation, writes its name into "orientation" and
     // lays out again.

@@ -64,18 +64,19 @@ protected:
             manager->Update(kFrame);
     }
 
-    // A wheel event as the input pass hands it to the pane under the
-    // pointer.
+    // Wheel notches turned over the pane's middle, through the input pass.
     bool Wheel(float notches)
     {
         Pelvane::InputEvent event;
         event.eventType = Pelvane::InputEvent::AXIS | Pelvane::InputEvent::MOVED;
         event.body.axis.code = static_cast<uint16_t>(Pelvane::InputControl::MouseAxisZ);
-        event.body.axis.value = notches;
-        bool handled = false;
-        if (credits->WantsInputEvent(event))
-            credits->OnInputEvent(event, handled);
-        return handled;
+        event.body.axis.value = 300.0f / 1024.0f;
+        event.body.axis.pointerY = 250.0f / 768.0f;
+        event.body.axis.delta = notches;
+        manager->BeginInputFrame();
+        const bool consumed = manager->HandleInputEvent(event);
+        manager->EndInputFrame();
+        return consumed;
     }
 
     void Started(Component*, bool&) { events += "started "; }
@@ -163,9 +164,10 @@ TEST_F(ComponentCreditsTest, TheLimitsFollowLoopingAndShortContentRestsAtTheStar
 
     // Flung either way, short content settles at 0 and stops.
     credits = Credits(400, 200, {"orientation", "vertical", "contentIsLooped", "false", "numPages", "1"});
+    Frames(2);
     for (float notches : {-3.0f, 3.0f})
     {
-        Wheel(notches);
+        ASSERT_TRUE(Wheel(notches));
         Frames(120);
         EXPECT_EQ(credits->GetMotionState(), State::Idle);
         EXPECT_NEAR(credits->GetAxisScroll(), 0.0f, 1e-3f);
@@ -245,7 +247,8 @@ TEST_F(ComponentCreditsTest, ADragFollowsTheFingerAndATouchWithinThreeAndAHalfUn
 TEST_F(ComponentCreditsTest, AWheelNotchAddsATenthOfThePaneToTheVelocityAndDrifts)
 {
     credits = Credits(400, 100, {"orientation", "vertical", "numPages", "10", "contentIsLooped", "false"});
-    Frames(1);
+    // The pane's hit bounds come from the clip polygon of the frame before.
+    Frames(2);
     Pelvane::InputEvent pointer;
     pointer.eventType = Pelvane::InputEvent::AXIS | Pelvane::InputEvent::MOVED;
     pointer.body.axis.code = static_cast<uint16_t>(Pelvane::InputControl::MouseAxisX);
