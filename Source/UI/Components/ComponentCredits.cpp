@@ -367,17 +367,20 @@ void ComponentCredits::Wrap()
 void ComponentCredits::Update(float dt)
 {
     ComponentGenericScrollingPane::Update(dt);
-    pendingTime += dt;
+    if (dt > 0.0f && std::isfinite(dt))
+        pendingTime += dt;
+    // A step is due once a whole 1/60 s has gathered; the tolerance keeps a
+    // frame of exactly 1/60 s at exactly one step.
     int steps = 0;
-    while (pendingTime >= kStepTime && steps < kMaxStepsPerFrame)
+    while (pendingTime >= kStepTime * 0.999f && steps < kMaxStepsPerFrame)
     {
-        pendingTime -= kStepTime;
-        ++steps;
         Step();
+        pendingTime = std::max(0.0f, pendingTime - kStepTime);
+        ++steps;
     }
-    // What a frame longer than the steps allowed leaves over is dropped.
-    if (steps == kMaxStepsPerFrame)
-        pendingTime = std::min(pendingTime, kStepTime);
+    // A long stall is not caught up on.
+    if (pendingTime >= kStepTime)
+        pendingTime = 0.0f;
 }
 
 void ComponentCredits::Step()

@@ -340,3 +340,26 @@ TEST_F(ComponentCreditsTest, TenHoursOfFastLoopedCreditsKeepThePictureOfADoubleP
     EXPECT_LT(farthest, 2 * period);
     EXPECT_GT(std::fabs(position), 3.5e8);
 }
+
+TEST_F(ComponentCreditsTest, AFastDisplayScrollsLikeASixtyHertzOne)
+{
+    // One second of auto-scrolling at 60, 144 and 30 frames a second, and
+    // a frame that is no number at all.
+    float reached[3] = {};
+    const int rates[3] = {60, 144, 30};
+    for (int i = 0; i < 3; ++i)
+    {
+        credits = Credits(400, 100, {"orientation", "vertical", "numPages", "10", "autoScrollEnabled", "true",
+                                     "autoScrollSpeed", "-30"});
+        const float start = credits->GetAxisScroll();
+        manager->Update(std::nanf(""));
+        for (int frame = 0; frame < rates[i]; ++frame)
+            manager->Update(1.0f / static_cast<float>(rates[i]));
+        reached[i] = credits->GetAxisScroll() - start;
+        delete credits;
+    }
+    EXPECT_LT(reached[0], -1.0f);
+    // Within one step (under half a unit at this speed) of each other.
+    EXPECT_NEAR(reached[1], reached[0], 0.5f);
+    EXPECT_NEAR(reached[2], reached[0], 0.5f);
+}
