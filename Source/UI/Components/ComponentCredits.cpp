@@ -168,6 +168,8 @@ void ComponentCredits::SetOrientation(Orientation code)
     if (code == orientation)
         return;
     orientation = code;
+    // The exact position follows the axis.
+    axisScroll = GetAxisScroll();
     const char* name = code == Orientation::Horizontal ? "Horizontal" : (code == Orientation::Vertical ? "Vertical" : "unknown");
     orientationProperty->SetValue(AsciiString(name));
     InvalidateLayout();
