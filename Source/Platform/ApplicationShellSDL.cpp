@@ -528,8 +528,24 @@ void ApplicationShellSDL::PlayScriptEvent(const TouchScriptEvent& e)
         view.DeliverTouch(TouchScript::FingerIdBase + e.finger, e.phase, e.x, e.y, nullptr);
         return;
     }
-    // Keys and buttons take the road of the window system's own events.
+    // Keys, buttons and the wheel take the road of the window system's own
+    // events.
     SDL_Event event{};
+    if (e.kind == TouchScriptEvent::Wheel)
+    {
+        int w = 0;
+        int h = 0;
+        if (view.GetWindow() != nullptr)
+            SDL_GetWindowSize(view.GetWindow(), &w, &h);
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.y = e.notches;
+        event.wheel.preciseY = static_cast<float>(e.notches);
+        event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        event.wheel.mouseX = static_cast<Sint32>(std::lround(e.x * static_cast<float>(w)));
+        event.wheel.mouseY = static_cast<Sint32>(std::lround(e.y * static_cast<float>(h)));
+        HandleEvent(event);
+        return;
+    }
     const bool down = e.phase == ApplicationEvents::TouchPhaseBegan;
     if (e.kind == TouchScriptEvent::Key)
     {

@@ -2,10 +2,12 @@
 
 #include "Core/ApplicationEvents.h"
 #include "Core/Log.h"
+#include "Platform/KeyboardDevice.h"
 #include "Platform/TouchDevice.h"
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -357,6 +359,32 @@ bool GLViewSDL::HandleEvent(const SDL_Event& event)
         DeliverTouch(MouseTouchId, ApplicationEvents::TouchPhaseMoved, event.motion.x / fw, event.motion.y / fh,
                      &event);
         return true;
+    case SDL_MOUSEWHEEL:
+    {
+        if (event.wheel.which == SDL_TOUCH_MOUSEID)
+            return false;
+        // Positive is away from the user whatever the system's setting.
+        float amount = event.wheel.preciseY;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            amount = -amount;
+        if (!std::isfinite(amount))
+            return true;
+        // Turning back drops the part notch gathered the other way.
+        if ((amount < 0.0f) != (wheelRemainder < 0.0f))
+            wheelRemainder = 0.0f;
+        wheelRemainder += amount;
+        const float whole = std::trunc(wheelRemainder);
+        wheelRemainder -= whole;
+        KeyboardDevice* device = KeyboardDevice::GetInstance();
+        if (whole != 0.0f && device != nullptr)
+        {
+            const float notches = std::clamp(whole, -static_cast<float>(KeyboardDevice::kMaxWheelNotches),
+                                             static_cast<float>(KeyboardDevice::kMaxWheelNotches));
+            device->WheelInput(static_cast<int32_t>(notches), Clamp01(event.wheel.mouseX / fw),
+                               Clamp01(event.wheel.mouseY / fh));
+        }
+        return true;
+    }
     case SDL_FINGERDOWN:
         DeliverTouch(static_cast<uint64_t>(event.tfinger.fingerId), ApplicationEvents::TouchPhaseBegan,
                      event.tfinger.x, event.tfinger.y, &event);

@@ -129,6 +129,9 @@ private:
     bool rebuildFramebuffer = true;
     bool rebuilt = false;
     bool mouseDown = false;
+    // The part notch of precise wheels gathered so far: only whole notches
+    // reach the keyboard device.
+    float wheelRemainder = 0.0f;
     bool vsync = false;
     bool headless = false;
     bool sdlStarted = false;

@@ -56,7 +56,16 @@ void InputDevice::SendAxisEvent(uint32_t code, uint32_t state, float value, floa
 {
     InputEvent event;
     event.eventType = state | InputEvent::AXIS;
-    event.body.axis = {deviceData, static_cast<uint16_t>(code & 0xFF), value, delta};
+    event.body.axis = {deviceData, static_cast<uint16_t>(code & 0xFF), value, delta, 0.0f};
+    event.timeStamp = timeStamp;
+    DispatchEvent(event);
+}
+
+void InputDevice::SendWheelEvent(float notches, float x, float y, uint32_t timeStamp)
+{
+    InputEvent event;
+    event.eventType = InputEvent::MOVED | InputEvent::AXIS;
+    event.body.axis = {0, static_cast<uint16_t>(InputControl::MouseAxisZ), x, notches, y};
     event.timeStamp = timeStamp;
     DispatchEvent(event);
 }

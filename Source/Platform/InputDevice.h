@@ -51,6 +51,9 @@ public:
     void SendButtonEvent(uint32_t code, uint32_t state, float value, uint32_t timeStamp, uint32_t deviceData);
     // Only the low 8 bits of code are kept.
     void SendAxisEvent(uint32_t code, uint32_t state, float value, float delta, uint32_t timeStamp, uint16_t deviceData);
+    // A MOVED event of MouseAxisZ: notches in delta (positive away from the
+    // user), the pointer at (x, y), 0 to 1 across and down the view.
+    void SendWheelEvent(float notches, float x, float y, uint32_t timeStamp);
     void SendPointerEvent(const TouchSlot* slot, uint32_t sequence, uint32_t state, uint32_t timeStamp);
     void DispatchEvent(const InputEvent& event);
 

@@ -78,6 +78,9 @@ struct InputEvent
         uint16_t code;
         float value;
         float delta;
+        // The wheel (MouseAxisZ) only: the pointer's y, 0 to 1 down the view,
+        // with its x in value and the notches in delta.
+        float pointerY;
     };
 
     struct PointerBody

@@ -1,5 +1,6 @@
 #include "Platform/KeyboardDevice.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace Pelvane
@@ -39,18 +40,36 @@ void KeyboardDevice::ButtonInput(uint32_t code, bool down)
     key.down = down;
 }
 
+void KeyboardDevice::WheelInput(int32_t notches, float x, float y)
+{
+    ScopedLock lock(mutex);
+    // Bounded: a flood of events cannot overflow the sum.
+    const int64_t sum = static_cast<int64_t>(wheelNotches) + notches;
+    wheelNotches = static_cast<int32_t>(std::clamp<int64_t>(sum, -kMaxWheelNotches, kMaxWheelNotches));
+    wheelX = x;
+    wheelY = y;
+}
+
 void KeyboardDevice::Reset()
 {
     ScopedLock lock(mutex);
     pending.clear();
+    wheelNotches = 0;
 }
 
 void KeyboardDevice::Update(float)
 {
     ++frameCount;
+    int32_t notches = 0;
+    float x = 0.0f;
+    float y = 0.0f;
     {
         ScopedLock lock(mutex);
         latched = pending;
+        notches = wheelNotches;
+        x = wheelX;
+        y = wheelY;
+        wheelNotches = 0;
         // Start the next frame: keep the held keys, drop the idle ones.
         for (auto key = pending.begin(); key != pending.end();)
         {
@@ -65,6 +84,8 @@ void KeyboardDevice::Update(float)
     }
     for (const auto& [code, key] : latched)
         Send(code, key);
+    if (notches != 0)
+        SendWheelEvent(static_cast<float>(notches), x, y, frameCount);
 }
 
 void KeyboardDevice::Send(uint32_t code, const Key& key)

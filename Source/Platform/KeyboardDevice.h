@@ -27,6 +27,7 @@ class KeyboardDevice : public InputDevice
 {
 public:
     static constexpr uint32_t Kind = 2;
+    static constexpr int32_t kMaxWheelNotches = 1000;
 
     KeyboardDevice() = default;
     // Stops being the current keyboard when it is.
@@ -45,6 +46,10 @@ public:
     // Records that the control (a key or mouse button code) went down or up.
     // A report that repeats the current state changes nothing.
     void ButtonInput(uint32_t code, bool down);
+    // Records wheel notches (positive away from the user) with the pointer
+    // at (x, y), 0 to 1 across and down the view. The frame's notches reach
+    // the input pass summed, as one event at the last position.
+    void WheelInput(int32_t notches, float x, float y);
 
 private:
     struct Key
@@ -60,6 +65,9 @@ private:
     Mutex mutex;
     std::map<uint32_t, Key> pending;
     std::map<uint32_t, Key> latched;
+    int32_t wheelNotches = 0;
+    float wheelX = 0.0f;
+    float wheelY = 0.0f;
     uint32_t frameCount = 0;
 };
 

@@ -23,6 +23,9 @@ bool ParseNumber(const std::string& text, T& out)
     return ec == std::errc() && ptr == text.data() + text.size() && !text.empty();
 }
 
+// Wheel lines move at most this many notches at once.
+constexpr int32_t kMaxScriptNotches = 100;
+
 } // namespace
 
 bool TouchScript::Parse(const std::string& text, std::string& error)
@@ -53,6 +56,24 @@ bool TouchScript::Parse(const std::string& text, std::string& error)
             return fail("the frame must be a whole number from 1");
         if (!parsed.empty() && event.frame < parsed.back().frame)
             return fail("frames must not decrease");
+        if (action == "wheel")
+        {
+            std::string notchText;
+            if (!(words >> xText >> yText >> notchText))
+                return fail("expected FRAME wheel X Y NOTCHES");
+            if (words >> extra)
+                return fail("unexpected text after NOTCHES");
+            if (!ParseNumber(xText, event.x) || !ParseNumber(yText, event.y) || !(event.x >= 0.0f && event.x <= 1.0f) ||
+                !(event.y >= 0.0f && event.y <= 1.0f))
+                return fail("X and Y must be numbers from 0 to 1");
+            if (!ParseNumber(notchText, event.notches) || event.notches == 0 || event.notches < -kMaxScriptNotches ||
+                event.notches > kMaxScriptNotches)
+                return fail("NOTCHES must be a whole number from -100 to 100, not 0");
+            event.kind = TouchScriptEvent::Wheel;
+            event.phase = 1;
+            parsed.push_back(event);
+            continue;
+        }
         if (action == "key" || action == "button")
         {
             std::string name, direction;

@@ -7,6 +7,7 @@
 //     FRAME ACTION FINGER X Y
 //     FRAME key NAME down|up
 //     FRAME button BUTTON down|up
+//     FRAME wheel X Y NOTCHES
 //
 // FRAME   the frame (counting from 1) before whose update the event arrives
 // ACTION  "down", "move" or "up"
@@ -16,6 +17,8 @@
 //         Escape, Backspace, Tab, Return, Space, Pause, Left, Right, Up, Down
 //         (any case)
 // BUTTON  "right" or "middle", the mouse buttons that are not touches
+// NOTCHES whole notches of the mouse wheel with the pointer at (X, Y):
+//         positive away from the user, -100 to 100, not 0
 //
 // Frames must not decrease from line to line; a finger, key or button must be
 // down before it moves or goes up. With --fixed-step a script replays
@@ -36,6 +39,7 @@ struct TouchScriptEvent
         Touch,
         Key,    // finger holds the SDL key code
         Button, // finger holds the SDL mouse button number
+        Wheel,  // notches in notches, the pointer at (x, y)
     };
 
     int64_t frame;
@@ -44,6 +48,7 @@ struct TouchScriptEvent
     float x;
     float y;
     Kind kind = Touch;
+    int32_t notches = 0;
 };
 
 class TouchScript

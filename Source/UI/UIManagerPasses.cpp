@@ -580,6 +580,35 @@ bool UIManager::HandleInput(const Pelvane::InputEvent& event)
             consumedNow = 1;
     }
 
+    // The wheel: the pointer moves to where it turned, and the innermost
+    // component that wants it there (a scrolling pane) takes it.
+    const bool wheel = (event.eventType & Pelvane::InputEvent::AXIS) != 0 && info.moved != 0 &&
+                       event.body.axis.code == Pelvane::InputControl::MouseAxisZ;
+    if (wheel && root != nullptr)
+    {
+        float x = touchPosition[0];
+        float y = touchPosition[1];
+        if (MapPointerCoordinate(event.body.axis.value, rangeMin.x, rangeMax.x, inputViewportSize[0], x) &&
+            MapPointerCoordinate(event.body.axis.pointerY, rangeMin.y, rangeMax.y, inputViewportSize[1], y))
+        {
+            touchPosition[0] = x;
+            touchPosition[1] = y;
+        }
+        ReleaseCandidates();
+        root->CollectInputTargets(event, touchCandidates);
+        HoldCandidates();
+        for (size_t i = candidatesHeld; i-- > 0;)
+        {
+            Component* candidate = candidateRefs[i].Get();
+            if (candidate != nullptr && candidate->DispatchInputEvent(event))
+            {
+                consumedNow = 1;
+                break;
+            }
+        }
+        ReleaseCandidates();
+    }
+
     if (info.pressedIn126To136 != 0 && !otherMouseButton && root != nullptr)
     {
         touchHeld = 1;

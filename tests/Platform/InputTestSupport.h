@@ -98,7 +98,10 @@ inline std::string Describe(const InputEvent& e)
         }
     }
     char extra[64] = "";
-    if (e.eventType & InputEvent::AXIS)
+    if ((e.eventType & InputEvent::AXIS) && code == InputControl::MouseAxisZ)
+        std::snprintf(extra, sizeof(extra), " %.2f %.2f %.2f", e.body.axis.value, e.body.axis.delta,
+                      e.body.axis.pointerY);
+    else if (e.eventType & InputEvent::AXIS)
         std::snprintf(extra, sizeof(extra), " %.2f %.2f", e.body.axis.value, e.body.axis.delta);
     else if (e.eventType & InputEvent::POINTER)
         std::snprintf(extra, sizeof(extra), " #%u", e.body.pointer.sequence);

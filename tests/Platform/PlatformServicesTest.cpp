@@ -5,9 +5,12 @@
 #include "Platform/DeviceLinux.h"
 #include "Platform/Display.h"
 #include "Platform/GLViewSDL.h"
+#include "Platform/InputManager.h"
+#include "Platform/KeyboardDevice.h"
 #include "Platform/OpenURL.h"
 #include "Picture/PngFile.h"
 #include "Platform/UIImageHelper.h"
+#include "InputTestSupport.h"
 #include "ShellTestGame/TestGame.h"
 #include "support/LogCapture.h"
 
@@ -227,6 +230,63 @@ TEST_F(GLViewTest, MouseIsOneFingerAndFingersKeepTheirSdlIds)
         "touch 9 1 1.000 1.000",
     };
     EXPECT_EQ(sink.touches, expected);
+}
+
+TEST_F(GLViewTest, TheWheelBecomesWholeNotchesWhereThePointerIs)
+{
+    auto wheel = [](float precise, Uint32 direction, int x, int y, Uint32 mouse = 0) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.which = mouse;
+        e.wheel.y = static_cast<Sint32>(precise);
+        e.wheel.preciseY = precise;
+        e.wheel.direction = direction;
+        e.wheel.mouseX = x;
+        e.wheel.mouseY = y;
+        return e;
+    };
+    KeyboardDevice keyboard;
+    KeyboardDevice::SetInstance(&keyboard);
+    PelvaneTest::RecordingConsumer ui;
+    InputManager::GetInstance().SetInputConsumer(&ui);
+    struct Step
+    {
+        SDL_Event event;
+        const char* sent; // after a frame; "" for nothing
+    };
+    const Step steps[] = {
+        {wheel(1, SDL_MOUSEWHEEL_NORMAL, 240, 80), "Code136 MOVED 0.50 1.00 0.25"},
+        // A flipped wheel's report is undone: still away from the user.
+        {wheel(-2, SDL_MOUSEWHEEL_FLIPPED, 0, 320), "Code136 MOVED 0.00 2.00 1.00"},
+        {wheel(-1, SDL_MOUSEWHEEL_NORMAL, 480, 0), "Code136 MOVED 1.00 -1.00 0.00"},
+        // Fine wheels: fractions gather until a notch is whole.
+        {wheel(0.4f, SDL_MOUSEWHEEL_NORMAL, 120, 160), ""},
+        {wheel(0.4f, SDL_MOUSEWHEEL_NORMAL, 120, 160), ""},
+        {wheel(0.4f, SDL_MOUSEWHEEL_NORMAL, 120, 160), "Code136 MOVED 0.25 1.00 0.50"},
+        // The wheel of a touch screen's emulated mouse is none.
+        {wheel(3, SDL_MOUSEWHEEL_NORMAL, 10, 10, SDL_TOUCH_MOUSEID), ""},
+    };
+    for (const Step& step : steps)
+    {
+        ui.offered.clear();
+        view.HandleEvent(step.event);
+        keyboard.Update(0);
+        std::vector<std::string> expected;
+        if (*step.sent != '\0')
+            expected.push_back(step.sent);
+        std::vector<std::string> got;
+        for (const std::string& line : ui.offered)
+            got.push_back(line);
+        EXPECT_EQ(got, expected) << step.event.wheel.preciseY;
+    }
+    // Two notches in one frame reach the input pass as one event of two.
+    ui.offered.clear();
+    view.HandleEvent(wheel(-1, SDL_MOUSEWHEEL_NORMAL, 240, 160));
+    view.HandleEvent(wheel(-1, SDL_MOUSEWHEEL_NORMAL, 480, 160));
+    keyboard.Update(0);
+    EXPECT_EQ(ui.offered, (std::vector<std::string>{"Code136 MOVED 1.00 -2.00 0.50"}));
+    InputManager::GetInstance().SetInputConsumer(nullptr);
+    KeyboardDevice::SetInstance(nullptr);
 }
 
 TEST_F(GLViewTest, AnIncompleteFramebufferIsReported)

@@ -644,6 +644,41 @@ TEST(TouchScriptText, KeysAndButtonsAreReadLikeFingers)
     }
 }
 
+TEST(TouchScriptText, WheelLinesCarryThePointerAndWholeNotches)
+{
+    TouchScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("3 wheel 0.25 0.75 -1\n3 down 0 0.5 0.5\n4 wheel 1 0 100\n", error)) << error;
+    const auto& events = script.GetEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, TouchScriptEvent::Wheel);
+    EXPECT_EQ(events[0].notches, -1);
+    EXPECT_FLOAT_EQ(events[0].x, 0.25f);
+    EXPECT_FLOAT_EQ(events[0].y, 0.75f);
+    EXPECT_EQ(events[2].notches, 100);
+
+    struct Bad
+    {
+        const char* text;
+        const char* cause;
+    };
+    const Bad bad[] = {
+        {"1 wheel 0.5 0.5\n", "expected FRAME wheel X Y NOTCHES"},
+        {"1 wheel 0.5 0.5 0\n", "NOTCHES must be"},
+        {"1 wheel 0.5 0.5 101\n", "NOTCHES must be"},
+        {"1 wheel 0.5 0.5 1.5\n", "NOTCHES must be"},
+        {"1 wheel 1.5 0.5 1\n", "X and Y must be numbers from 0 to 1"},
+        {"1 wheel 0.5 0.5 1 more\n", "unexpected text after NOTCHES"},
+        {"2 wheel 0.5 0.5 1\n1 wheel 0.5 0.5 1\n", "frames must not decrease"},
+    };
+    for (const Bad& b : bad)
+    {
+        error.clear();
+        EXPECT_FALSE(script.Parse(b.text, error)) << b.text;
+        EXPECT_NE(error.find(b.cause), std::string::npos) << b.text << " -> " << error;
+    }
+}
+
 TEST(ShellCommandLine, RejectsWhatItCannotRead)
 {
     const std::vector<std::vector<const char*>> bad = {

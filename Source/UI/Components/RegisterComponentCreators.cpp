@@ -4,7 +4,13 @@
 #include "UI/Components/ComponentButton.h"
 #include "UI/Components/ComponentButtonRadio.h"
 #include "UI/Components/ComponentButtonToggle.h"
+#include "UI/Components/ComponentClipper.h"
+#include "UI/Components/ComponentClippingBounds.h"
+#include "UI/Components/ComponentCredits.h"
+#include "UI/Components/ComponentExpandingItem.h"
+#include "UI/Components/ComponentGenericScrollingPane.h"
 #include "UI/Components/ComponentQuad.h"
+#include "UI/Components/ComponentScrollableSpace.h"
 #include "UI/Components/ComponentTexture.h"
 #include "UI/Components/ComponentText.h"
 #include "UI/Components/ComponentTimer.h"
@@ -13,6 +19,10 @@
 #include "UI/Components/ComponentTriangleList.h"
 #include "UI/Components/ComponentPolygon.h"
 #include "UI/Components/ComponentSprite.h"
+#include "UI/Components/ComponentTableLayout.h"
+#include "UI/Components/ComponentTableRow.h"
+#include "UI/Components/ComponentSwipie.h"
+#include "UI/Components/ComponentSwipiePage.h"
 #include "UI/UIManager.h"
 
 namespace KestUI
@@ -45,6 +55,26 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(text.GetTypeName().CStr(), &text);
     static ComponentCreatorOf<ComponentTimer> timer("ComponentTimer");
     manager.RegisterComponentType(timer.GetTypeName().CStr(), &timer);
+    static ComponentCreatorOf<ComponentTableLayout> tableLayout("ComponentTableLayout");
+    manager.RegisterComponentType(tableLayout.GetTypeName().CStr(), &tableLayout);
+    static ComponentCreatorOf<ComponentTableRow> tableRow("ComponentTableRow");
+    manager.RegisterComponentType(tableRow.GetTypeName().CStr(), &tableRow);
+    static ComponentCreatorOf<ComponentClipper> clipper("ComponentClipper");
+    manager.RegisterComponentType(clipper.GetTypeName().CStr(), &clipper);
+    static ComponentCreatorOf<ComponentClippingBounds> clippingBounds("ComponentClippingBounds");
+    manager.RegisterComponentType(clippingBounds.GetTypeName().CStr(), &clippingBounds);
+    static ComponentCreatorOf<ComponentExpandingItem> expandingItem("ComponentExpandingItem");
+    manager.RegisterComponentType(expandingItem.GetTypeName().CStr(), &expandingItem);
+    static ComponentCreatorOf<ComponentGenericScrollingPane> pane("ComponentGenericScrollingPane");
+    manager.RegisterComponentType(pane.GetTypeName().CStr(), &pane);
+    static ComponentCreatorOf<ComponentScrollableSpace> space("ComponentScrollableSpace");
+    manager.RegisterComponentType(space.GetTypeName().CStr(), &space);
+    static ComponentCreatorOf<ComponentCredits> credits("ComponentCredits");
+    manager.RegisterComponentType(credits.GetTypeName().CStr(), &credits);
+    static ComponentCreatorOf<ComponentSwipie> swipie("ComponentSwipie");
+    manager.RegisterComponentType(swipie.GetTypeName().CStr(), &swipie);
+    static ComponentCreatorOf<ComponentSwipiePage> swipiePage("ComponentSwipiePage");
+    manager.RegisterComponentType(swipiePage.GetTypeName().CStr(), &swipiePage);
 }
 
 } // namespace KestUI

@@ -1,0 +1,22 @@
+#include "UI/Components/ComponentTableRow.h"
+
+#include "UI/ComponentType.h"
+
+namespace KestUI
+{
+
+ComponentTableRow::ComponentTableRow()
+{
+    SetComponentType(&ComponentTypes::ComponentTableRow);
+}
+
+ComponentTableRow::~ComponentTableRow() = default;
+
+void ComponentTableRow::InvalidateLayout()
+{
+    ComponentVisual::InvalidateLayout();
+    if (IsLoaded() && GetParent() != nullptr)
+        GetParent()->InvalidateLayout();
+}
+
+} // namespace KestUI
