@@ -309,6 +309,17 @@ TEST_F(SwipieTest, TheStateTableWalkedWithItsEventsInOrder)
     EXPECT_EQ(scrolled[1], "started");
     EXPECT_EQ(scrolled.back(), "stopped");
 
+    // ScrollTo from beyond the first page overshoots at once: -> Idle,
+    // stopped, pulled back by the bounce alone.
+    swipie->SetScrollPosition(100, 0);
+    swipie->FindProperty(AsciiString("targetPage"))->FromString("0");
+    EXPECT_EQ(swipie->GetState(), State::ScrollTo);
+    log.Take();
+    Frame();
+    EXPECT_EQ(swipie->GetState(), State::Idle);
+    EXPECT_EQ(log.Take(), (Names{"stopped", "current 2>0"}));
+    EXPECT_FLOAT_EQ(Pos(swipie), 100.0f + 0.4f * (0.0f - (100.0f - 25.0f)));
+
     // A touch-down in ScrollTo -> Dragged without a second started.
     swipie->FindProperty(AsciiString("targetPage"))->FromString("0");
     log.Take();
