@@ -64,7 +64,13 @@ void ComponentGenericScrollingPane::BindScrollableSpace()
         return;
     Component* found = FindComponent(Pelvane::AsciiString(kSpaceName));
     if (found == nullptr || !found->IsOfType(&ComponentTypes::ComponentScrollableSpace))
+    {
         found = UIManager::GetInstance().CreateComponent(this, ComponentTypes::ComponentScrollableSpace, kSpaceName);
+        // Made here, not described: it passes input on to the content, which
+        // decides for itself.
+        if (found != nullptr)
+            found->SetInputEnabled(true);
+    }
     if (found == nullptr || !found->IsOfType(&ComponentTypes::ComponentScrollableSpace))
         return;
     auto* bound = static_cast<ComponentScrollableSpace*>(found);

@@ -70,7 +70,12 @@ void ComponentSwipie::BindScrollableSpace()
     {
         pagesRoot = space->FindComponent(AsciiString(kPagesRootName));
         if (pagesRoot == nullptr)
+        {
+            // Made here: it passes input on to the pages.
             pagesRoot = manager.CreateComponent(space, ComponentTypes::Component, kPagesRootName);
+            if (pagesRoot != nullptr)
+                pagesRoot->SetInputEnabled(true);
+        }
         if (pagesRoot != nullptr)
         {
             Protect(pagesRoot);

@@ -309,6 +309,17 @@ TEST_F(SwipieTest, TheStateTableWalkedWithItsEventsInOrder)
     EXPECT_EQ(scrolled[1], "started");
     EXPECT_EQ(scrolled.back(), "stopped");
 
+    // ScrollTo from beyond the first page overshoots at once: -> Idle,
+    // stopped, pulled back by the bounce alone.
+    swipie->SetScrollPosition(100, 0);
+    swipie->FindProperty(AsciiString("targetPage"))->FromString("0");
+    EXPECT_EQ(swipie->GetState(), State::ScrollTo);
+    log.Take();
+    Frame();
+    EXPECT_EQ(swipie->GetState(), State::Idle);
+    EXPECT_EQ(log.Take(), (Names{"stopped", "current 2>0"}));
+    EXPECT_FLOAT_EQ(Pos(swipie), 100.0f + 0.4f * (0.0f - (100.0f - 25.0f)));
+
     // A touch-down in ScrollTo -> Dragged without a second started.
     swipie->FindProperty(AsciiString("targetPage"))->FromString("0");
     log.Take();
@@ -568,6 +579,11 @@ TEST_F(SwipieTest, AnEmptySpaceShowsTheWholeTrack)
     // Always shown with a fade-out rate of 0.
     EXPECT_EQ(bar->GetColour().a, 255);
     EXPECT_EQ(swipie->GetCurrentPage(), -1);
+    // Once pages exist, the next layout moves it to page 0.
+    swipie->SetNumPages(3);
+    Settle(swipie);
+    EXPECT_EQ(swipie->GetCurrentPage(), 0);
+    EXPECT_FLOAT_EQ(Pos(swipie), 0.0f);
 }
 
 TEST_F(SwipieTest, PagesDimByDistanceAndOnlyPagesInViewStayEnabled)
@@ -651,6 +667,85 @@ TEST_F(SwipieTest, NestedScrollersMoveOnlyTheDraggedInnerOne)
     Settle(outer);
     EXPECT_EQ(nested->GetCurrentPage(), 1);
     EXPECT_EQ(outer->GetCurrentPage(), 0);
+}
+
+TEST_F(SwipieTest, DrawOrderHighlightPaddingAndLayoutKeepTheirPage)
+{
+    ComponentSwipie* swipie = Pager(5);
+    // Sorted around the current page: it on top, its neighbours next.
+    swipie->SetCurrentPage(2, true);
+    Frame();
+    swipie->SortPagesForDrawing();
+    std::vector<int32_t> order;
+    for (Component* child : swipie->GetPagesRoot()->GetChildren())
+        order.push_back(static_cast<ComponentSwipiePage*>(child)->GetPageIndex());
+    EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 4, 3, 2}));
+
+    // The highlight stays on page 2 until the detent point leaves it by
+    // more than 5 units, although page 3 is nearer before that.
+    struct Case
+    {
+        float scroll;
+        int32_t highlighted;
+    };
+    for (const Case& c : {Case{-1004, 2}, Case{-1006, 3}, Case{-997, 3}, Case{-994, 2}})
+    {
+        swipie->SetScrollPosition(c.scroll, 0);
+        Frame();
+        EXPECT_EQ(swipie->GetHighlightedPage(), c.highlighted) << c.scroll;
+        EXPECT_EQ(swipie->GetCurrentPage(), c.highlighted) << c.scroll;
+    }
+
+    // Fewer pages than the one last moved to: the layout moves to the last.
+    swipie->SetCurrentPage(4, true);
+    Frame();
+    swipie->SetNumPages(3);
+    Settle(swipie);
+    EXPECT_EQ(swipie->GetCurrentPage(), 2);
+    EXPECT_FLOAT_EQ(Pos(swipie), -800.0f);
+}
+
+TEST_F(SwipieTest, ADeferredDragStartsOnlyPastTheThreshold)
+{
+    ComponentSwipie* swipie = Pager(5, "<property name=\"deferScrollingTillDragged\" value=\"True\"/>");
+    EventLog log(swipie);
+    Down(400, 160);
+    EXPECT_EQ(swipie->GetState(), State::Idle);
+    Move(398, 160);
+    Frame();
+    EXPECT_EQ(swipie->GetState(), State::Idle);
+    EXPECT_FLOAT_EQ(Pos(swipie), 0.0f);
+    Move(390, 160);
+    EXPECT_EQ(swipie->GetState(), State::Dragged);
+    EXPECT_EQ(log.Take(), std::vector<std::string>{"started"});
+    // The drag counts from where it started: the next 20 units move it.
+    Move(370, 160);
+    Frame();
+    EXPECT_NEAR(Pos(swipie), -20.0f * 0.95f, 1e-3f);
+    // Released while moving: a flick, one page on.
+    Up(370, 160);
+    Settle(swipie);
+    EXPECT_EQ(swipie->GetCurrentPage(), 1);
+}
+
+TEST_F(SwipieTest, APageHoldingInputReportsItsOwnTaps)
+{
+    ComponentSwipie* swipie = Pager(5, "", 400, 200);
+    for (ComponentSwipiePage* page : swipie->GetPages())
+        page->FindProperty(AsciiString("holdsInput"))->FromString("True");
+    Frame();
+    EventLog log(swipie);
+    // Page 0 (200 wide) is centred in the 400 pane at (100, 100): it spans
+    // 200 to 400 on screen, page 1 the rest.
+    Down(250, 160);
+    EXPECT_EQ(manager->GetFocusedComponent(), swipie->GetPage(0));
+    Up(250, 160);
+    Down(450, 160);
+    Up(450, 160);
+    Settle(swipie);
+    std::vector<std::string> names = log.Take();
+    std::erase_if(names, [](const std::string& n) { return n == "started" || n == "stopped"; });
+    EXPECT_EQ(names, (std::vector<std::string>{"highlightedTapped", "tapped 1"}));
 }
 
 TEST_F(SwipieTest, TheWheelMovesTheInnermostScrollerUnderThePointer)
