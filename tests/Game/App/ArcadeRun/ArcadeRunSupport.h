@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -152,6 +153,22 @@ float Share(const Picture& p, const Rect& r, Test test)
             ++all;
         }
     return all > 0 ? static_cast<float>(hits) / static_cast<float>(all) : 0.0f;
+}
+
+// The table equals the golden file's lines; with KIVASTOREL_WRITE_GOLDEN=1
+// in the environment the file is first written afresh from it, under the
+// heading (comment lines).
+inline void ExpectGoldenTable(const std::vector<std::string>& table, const std::string& golden,
+                              const std::string& heading)
+{
+    if (const char* write = std::getenv("KIVASTOREL_WRITE_GOLDEN"); write != nullptr && write[0] == '1')
+    {
+        std::ofstream out(golden);
+        out << heading << "# Written by the test with KIVASTOREL_WRITE_GOLDEN=1 in the environment.\n";
+        for (const std::string& line : table)
+            out << line << "\n";
+    }
+    EXPECT_EQ(PelvaneTest::Joined(table), PelvaneTest::Joined(ReadLines(golden)));
 }
 
 // Starts the command, waits for its game trace to show the pause screen,

@@ -244,18 +244,11 @@ TEST_F(PowerRun, TheTracesMatchTheGoldenTable)
 {
     ExpectRanToTheEnd(run, PelvaneTest::ReadLines((folder / "game.trace").string()));
     const std::vector<std::string> table = Table();
-    if (const char* write = std::getenv("KIVASTOREL_WRITE_GOLDEN"); write != nullptr && write[0] == '1')
-    {
-        std::ofstream out(kPowerGolden);
-        out << "# The power run's table (tests/Game/App/PowerRun): the wave trace's\n"
-               "# \"power STEP NAME start|end REMAINING\" and \"speed STEP FACTOR\" lines, then the\n"
-               "# game trace's \"FRAME power NAME start|end\", \"FRAME score PLAYER DELTA TOTAL\"\n"
-               "# and \"FRAME wallet ID DELTA TOTAL\" lines, each after the trace's name.\n"
-               "# Written by the test with KIVASTOREL_WRITE_GOLDEN=1 in the environment.\n";
-        for (const std::string& line : table)
-            out << line << "\n";
-    }
-    EXPECT_EQ(PelvaneTest::Joined(table), PelvaneTest::Joined(ReadLines(kPowerGolden)));
+    ExpectGoldenTable(table, kPowerGolden,
+                      "# The power run's table (tests/Game/App/ArcadeRun): the wave trace's\n"
+                      "# \"power STEP NAME start|end REMAINING\" and \"speed STEP FACTOR\" lines, then the\n"
+                      "# game trace's \"FRAME power NAME start|end\", \"FRAME score PLAYER DELTA TOTAL\"\n"
+                      "# and \"FRAME wallet ID DELTA TOTAL\" lines, each after the trace's name.\n");
 }
 
 TEST_F(PowerRun, EachPowerRunsItsLengthOnceWithWhatItDoes)

@@ -170,18 +170,11 @@ TEST_F(SuperRun, TheTracesMatchTheGoldenTable)
 {
     ExpectRanToTheEnd(run, PelvaneTest::ReadLines((folder / "game.trace").string()));
     const std::vector<std::string> table = Table();
-    if (const char* write = std::getenv("KIVASTOREL_WRITE_GOLDEN"); write != nullptr && write[0] == '1')
-    {
-        std::ofstream out(kSuperGolden);
-        out << "# The super fruit run's table (tests/Game/App/ArcadeRun): the wave trace's\n"
-               "# \"wave\" and \"pause STEP 1|0\" lines, then the game trace's \"FRAME blitz LEVEL\",\n"
-               "# \"FRAME superfruit slice|hit N|burst N|award N|end\", \"FRAME cut FRUIT\" and\n"
-               "# \"FRAME score PLAYER DELTA TOTAL\" lines, each after the trace's name.\n"
-               "# Written by the test with KIVASTOREL_WRITE_GOLDEN=1 in the environment.\n";
-        for (const std::string& line : table)
-            out << line << "\n";
-    }
-    EXPECT_EQ(PelvaneTest::Joined(table), PelvaneTest::Joined(ReadLines(kSuperGolden)));
+    ExpectGoldenTable(table, kSuperGolden,
+                      "# The super fruit run's table (tests/Game/App/ArcadeRun): the wave trace's\n"
+                      "# \"wave\" and \"pause STEP 1|0\" lines, then the game trace's \"FRAME blitz LEVEL\",\n"
+                      "# \"FRAME superfruit slice|hit N|burst N|award N|end\", \"FRAME cut FRUIT\" and\n"
+                      "# \"FRAME score PLAYER DELTA TOTAL\" lines, each after the trace's name.\n");
 }
 
 TEST_F(SuperRun, CombosBuildABlitzAndTheSuperFruitRunsItsSequence)
