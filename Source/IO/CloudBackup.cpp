@@ -199,21 +199,32 @@ bool iCloud_IsAvailable()
     return State().enabled;
 }
 
-bool iCloud_SaveData(const uint8_t* bytes, int32_t length)
+namespace
 {
-    Print(" iCloud_SaveData:");
+
+// The store a save or a clear writes to; null, with the line that says
+// why, while the backup is switched off or has no store.
+CloudKeyValueStoreFile* WritableStore()
+{
     BackupState& state = State();
     if (!state.enabled)
     {
         Print(" cloud not supported.");
-        return false;
+        return nullptr;
     }
-    CloudKeyValueStoreFile* store = state.store.get();
-    if (store == nullptr)
-    {
+    if (state.store == nullptr)
         Print(" failed to get defaultStore");
+    return state.store.get();
+}
+
+} // namespace
+
+bool iCloud_SaveData(const uint8_t* bytes, int32_t length)
+{
+    Print(" iCloud_SaveData:");
+    CloudKeyValueStoreFile* store = WritableStore();
+    if (store == nullptr)
         return false;
-    }
     if (length <= 0)
     {
         Print(" error saving, %i reamain to be written", length);
@@ -364,18 +375,9 @@ bool ReadCloudBuffer(const CloudKeyValueStoreFile& store, std::unique_ptr<uint8_
 bool iCloud_ClearData()
 {
     Print(" iCloud_ClearData:");
-    BackupState& state = State();
-    if (!state.enabled)
-    {
-        Print(" cloud not supported.");
-        return false;
-    }
-    CloudKeyValueStoreFile* store = state.store.get();
+    CloudKeyValueStoreFile* store = WritableStore();
     if (store == nullptr)
-    {
-        Print(" failed to get defaultStore");
         return false;
-    }
     const Json::Value before = store->GetValues();
     const int32_t removed = RemovePacketsFrom(*store, 0);
     store->RemoveValue(kCloudByteCountKey);

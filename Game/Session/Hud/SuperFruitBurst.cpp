@@ -34,20 +34,12 @@
 #include <cstdio>
 #include <cstring>
 
+using FruitInternal::GameFraction;
 using Pelvane::Vector3;
 
 namespace
 {
 
-float Clamp01(float v)
-{
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
-float Fraction()
-{
-    return FruitInternal::GameFraction();
-}
 
 // A random binary angle of the burst.
 uint32_t RandomAngle()
@@ -130,7 +122,7 @@ void SuperFruitControl::Burst()
     for (int32_t i = 0; i < 25; ++i)
     {
         const uint32_t g = RandomAngle();
-        const float r = Fraction();
+        const float r = GameFraction();
         const float d = (5.0f + 0.2f * static_cast<float>(i)) * fruit->cutStrength * (1.0f + 0.5f * r);
         // With every record busy the pool would restart a splat still in
         // flight: this one is left out instead.
@@ -159,7 +151,7 @@ void SuperFruitControl::Burst()
         Vector3 u{c[0] * turn.At(0, 0) + c[1] * turn.At(1, 0) + c[2] * turn.At(2, 0),
                   c[0] * turn.At(0, 1) + c[1] * turn.At(1, 1) + c[2] * turn.At(2, 1), 0.0f};
         Vector3::Normalise(u);
-        const float speed = 600.0f + 400.0f * Fraction();
+        const float speed = 600.0f + 400.0f * GameFraction();
         // A full object heap leaves this piece out.
         GameObject* object = objects.CreateObject(kObjectJiblet);
         if (object == nullptr)
@@ -200,13 +192,13 @@ void SuperFruitControl::BurstEffects()
     }
 
     const uint32_t trail = NamedHash("%s_jiblet", name);
-    const float base = 45.0f * Fraction();
+    const float base = 45.0f * GameFraction();
     ObjectManager& objects = ObjectManager::GetInstance();
     for (int32_t i = 0; i < 8; ++i)
     {
-        const float degrees = base + 45.0f * (static_cast<float>(i) + 0.2f + 0.6f * Fraction());
-        const float speed = 500.0f + 400.0f * Fraction();
-        const float scale = 0.8f + 0.45f * Fraction();
+        const float degrees = base + 45.0f * (static_cast<float>(i) + 0.2f + 0.6f * GameFraction());
+        const float speed = 500.0f + 400.0f * GameFraction();
+        const float scale = 0.8f + 0.45f * GameFraction();
         GameObject* object = objects.CreateObject(kObjectJiblet);
         if (object == nullptr)
             continue;
@@ -241,13 +233,13 @@ void SuperFruitControl::AfterBurst(float dt)
     const float full = 1.2f * std::sqrt(ws * (ws + hs));
 
     drawMask |= 512;
-    ringRadius[0] = full * Clamp01((e - w - 0.5f) / 0.35f);
-    ringRadius[1] = full * Clamp01((e - w - 1.4f) / 0.65f);
-    waves.SetTimeScale(0.1f + 0.9f * Clamp01((e - w - 1.25f) / 0.2f));
+    ringRadius[0] = full * std::clamp((e - w - 0.5f) / 0.35f, 0.0f, 1.0f);
+    ringRadius[1] = full * std::clamp((e - w - 1.4f) / 0.65f, 0.0f, 1.0f);
+    waves.SetTimeScale(0.1f + 0.9f * std::clamp((e - w - 1.25f) / 0.2f, 0.0f, 1.0f));
     ParticleManager& particles = ParticleManager::GetInstance();
     std::copy(burstPos, burstPos + 3, particles.pushCentre);
     particles.pushRadius = 1.6f * ringRadius[0];
-    particles.pushStrength = Clamp01((w + 2.3f + t - e) / (0.25f + t));
+    particles.pushStrength = std::clamp((w + 2.3f + t - e) / (0.25f + t), 0.0f, 1.0f);
     if (e > w + 2.55f)
         return;
 
@@ -334,7 +326,8 @@ void SuperFruitControl::DrawRings()
         return;
     const float e = elapsed;
     const float w = window;
-    const float fades[2] = {Clamp01((w + 1.1f - e) / 0.25f), Clamp01((w + 2.3f - e) / 0.25f)};
+    const float fades[2] = {std::clamp((w + 1.1f - e) / 0.25f, 0.0f, 1.0f),
+                            std::clamp((w + 2.3f - e) / 0.25f, 0.0f, 1.0f)};
     Pelvane::RenderTransforms& transforms = Pelvane::RenderTransforms::GetInstance();
     for (int j = 0; j < 2; ++j)
     {

@@ -30,20 +30,12 @@
 #include <cmath>
 #include <cstdio>
 
+using FruitInternal::GameFraction;
 using Pelvane::Vector3;
 
 namespace
 {
 
-float Clamp01(float v)
-{
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
-float Fraction()
-{
-    return FruitInternal::GameFraction();
-}
 
 // The binary angle whose cosine and sine point along x and y.
 uint32_t Direction(float x, float y)
@@ -85,7 +77,7 @@ SuperFruitControl::SuperFruitControl(Fruit* sliced) : fruit(sliced), fruitKey(sl
     fruit->onRemoved.Register({this, &SuperFruitControl::OnFruitRemoved});
     Slash::GetShared().comboEnded.Register({this, &SuperFruitControl::OnComboClosed});
 
-    float tilt = 10.0f * Fraction() + 15.0f;
+    float tilt = 10.0f * GameFraction() + 15.0f;
     if (static_cast<int32_t>(Pelvane::RandomGenerator::Global().Next()) < 0)
         tilt = -tilt;
     const float hs = GetVirtualScreenHeight();
@@ -120,7 +112,7 @@ SuperFruitControl::SuperFruitControl(Fruit* sliced) : fruit(sliced), fruitKey(sl
     Bomb::DisarmAll();
 
     PlayPoolSound("pome-rampdown", 0.125f, 1.0f);
-    window = 2.0f + Fraction();
+    window = 2.0f + GameFraction();
     hitPressure = 0.0f;
     TraceSession("superfruit-slice", 0);
 }
@@ -192,8 +184,8 @@ void SuperFruitControl::Hit(GameObject* slicer)
                        182.0f;
     }
     const Vector3 flashAt{fruit->position.x, fruit->position.y, fruit->depth - 5.0f};
-    Fruit::SpawnSliceFlash(flashAt, flashDegrees, 0.8f + 0.3f * Fraction(), 0, nullptr, 0.65f);
-    Fruit::SpawnSliceFlash(flashAt, flashDegrees, 0.8f + 0.3f * Fraction(), 3, fruit, 0.65f);
+    Fruit::SpawnSliceFlash(flashAt, flashDegrees, 0.8f + 0.3f * GameFraction(), 0, nullptr, 0.65f);
+    Fruit::SpawnSliceFlash(flashAt, flashDegrees, 0.8f + 0.3f * GameFraction(), 3, fruit, 0.65f);
 
     if (SuperFruit::CountHitEffect())
     {
@@ -221,7 +213,7 @@ void SuperFruitControl::Hit(GameObject* slicer)
     std::snprintf(text, sizeof(text), "%i HITS", hits);
     SetHitsText(text, true);
     char sound[32];
-    std::snprintf(sound, sizeof(sound), "pome-slice-%i", static_cast<int>(2.0f * Fraction() + 1.0f));
+    std::snprintf(sound, sizeof(sound), "pome-slice-%i", static_cast<int>(2.0f * GameFraction() + 1.0f));
     const float q = static_cast<float>(hits) / 28.0f;
     PlayPoolSound(sound, 0.125f, 1.0f, q <= 0.8f ? q - 0.4f : 0.4f);
 
@@ -232,7 +224,7 @@ void SuperFruitControl::Hit(GameObject* slicer)
 
 void SuperFruitControl::Kick()
 {
-    const int32_t n = static_cast<int32_t>(8.0f * Fraction() + 7.0f);
+    const int32_t n = static_cast<int32_t>(8.0f * GameFraction() + 7.0f);
     const float m = std::sqrt(wobbleTarget[0] * wobbleTarget[0] + wobbleTarget[1] * wobbleTarget[1] +
                               wobbleTarget[2] * wobbleTarget[2]);
     Pelvane::RandomGenerator& random = Pelvane::RandomGenerator::Global();
@@ -255,9 +247,9 @@ void SuperFruitControl::ThrowRay()
     const int32_t k = SuperFruit::NextRay() % 8;
     const int32_t quarter = kRayQuarters[k];
     const bool back = ((kRayTiltsBack >> k) & 1u) != 0;
-    const float a = 180.0f * Fraction();
-    const float b = back ? -35.0f + 30.0f * Fraction() : 5.0f + 65.0f * Fraction();
-    const float c = 90.0f * static_cast<float>(quarter % 4) + 80.0f * Fraction();
+    const float a = 180.0f * GameFraction();
+    const float b = back ? -35.0f + 30.0f * GameFraction() : 5.0f + 65.0f * GameFraction();
+    const float c = 90.0f * static_cast<float>(quarter % 4) + 80.0f * GameFraction();
     using FruitInternal::DegreesToAngle;
     using FruitInternal::Multiply;
     using FruitInternal::Rotation;
@@ -284,11 +276,11 @@ void SuperFruitControl::HoldFruit(float dt)
         if (fruit->gravity.x != 0.0f)
         {
             const float s = fruit->velocity.x < 0.0f ? -1.0f : 1.0f;
-            fruit->timeScale = Clamp01((0.45f * ws - s * fruit->position.x) / (0.15f * ws));
+            fruit->timeScale = std::clamp((0.45f * ws - s * fruit->position.x) / (0.15f * ws), 0.0f, 1.0f);
         }
         else if (fruit->velocity.y < 0.0f)
         {
-            fruit->timeScale = Clamp01((fruit->position.y + 0.4f * hs) / (0.1f * hs));
+            fruit->timeScale = std::clamp((fruit->position.y + 0.4f * hs) / (0.1f * hs), 0.0f, 1.0f);
         }
         // Bombs near it drift away.
         const float push = 100.0f * dt * GetWaveService().GetSpeedScale(0);
@@ -323,7 +315,7 @@ void SuperFruitControl::HoldFruit(float dt)
                        fruit->position.z + wobbleOffset[2]};
         if (textPop < 1.0f)
         {
-            const float wobble = DampedWobble(Clamp01(2.0f * textPop), 2.0f);
+            const float wobble = DampedWobble(std::clamp(2.0f * textPop, 0.0f, 1.0f), 2.0f);
             target.x += textKick[0] * wobble;
             target.y += textKick[1] * wobble;
             target.z += textKick[2] * wobble;
