@@ -422,7 +422,7 @@ TEST_F(SuperFruitTest, TheSavedStateRoundTripsInItsOrder)
     EXPECT_EQ(plain.FirstChildElement("superFruitState"), nullptr);
 }
 
-TEST_F(SuperFruitTest, TheFinaleWaitsForTimedPowerUpsToEnd)
+TEST_F(SuperFruitTest, TheFinaleWaitsForTimedPowerUpsToEndAndPowerFruitToGo)
 {
     for (float fraction : {0.0f, 0.99f, 1.99f})
     {
@@ -430,6 +430,12 @@ TEST_F(SuperFruitTest, TheFinaleWaitsForTimedPowerUpsToEnd)
         EXPECT_FALSE(SuperFruit::CanSpawn()) << fraction;
     }
     waves.powerFraction = 2.0f;
+    // Nor while a power fruit is in play.
+    Fruit* banana = Throw(Fruit::FindInfoIndex("banana_double", 0));
+    ASSERT_NE(banana, nullptr);
+    EXPECT_FALSE(SuperFruit::CanSpawn());
+    banana->Remove(false);
+    objects.ClearAll();
     EXPECT_TRUE(SuperFruit::CanSpawn());
     EXPECT_TRUE(SuperFruit::SpawnWave());
     EXPECT_EQ(waves.thrown, (std::vector<int32_t>{-1, -1, superType}));
