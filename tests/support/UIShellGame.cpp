@@ -87,7 +87,6 @@ int RunUIShell(UIShellRun& run)
     std::filesystem::create_directories(folder);
 
     std::vector<std::string> args = {"kivastorel",
-                                     "--headless",
                                      "--fixed-step",
                                      "--size",
                                      std::to_string(run.width) + "x" + std::to_string(run.height),
@@ -97,6 +96,8 @@ int RunUIShell(UIShellRun& run)
                                      PELVANE_BINARY_DIR "/data",
                                      "--save",
                                      (folder / "save").string()};
+    if (!run.windowed)
+        args.insert(args.begin() + 1, "--headless");
     if (!run.touchScript.empty())
     {
         const std::string script = (folder / "touches.txt").string();
