@@ -21,6 +21,7 @@
 #include "UI/Components/RegisterComponentCreators.h"
 #include "UI/UIManager.h"
 
+#include <SDL2/SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,6 +114,15 @@ int RunUIShell(UIShellRun& run)
     const int status = Pelvane::RunApplicationShellWithRenderDevice(static_cast<int>(argv.size()), argv.data(),
                                                                     &CreateForCurrentRun);
     currentRun = nullptr;
+    if (run.windowed)
+    {
+        // The shell leaves the video system up for the process's next run;
+        // a window's holds a connection to a display that may end with the
+        // test (its virtual X server), after which stopping it would end
+        // the process. It stops while the display is still there.
+        for (int i = 0; i < 1000 && SDL_WasInit(SDL_INIT_VIDEO) != 0; ++i)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     std::filesystem::remove_all(folder);
     return status;
 }
