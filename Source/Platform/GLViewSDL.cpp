@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace Pelvane
 {
@@ -18,6 +19,9 @@ namespace
 {
 
 GLViewSDL* currentView = nullptr;
+
+// A bound on stopping the video system: each view started it once.
+constexpr int kMaxVideoStarts = 100000;
 
 // Holds the renderer's lock for a scope.
 class RendererLock
@@ -59,6 +63,21 @@ bool GLViewSDL::Create(const GLViewSDLConfig& config)
     headless = config.headless;
     if (headless)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    else
+        // A headless view made earlier in the process left its driver asked
+        // for: a window goes back to the system's (or SDL_VIDEODRIVER's).
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    // The video system stays up after a view goes (see Destroy). A view of
+    // the other kind, a window after a headless run in the same process or
+    // the other way round, starts it again with its own driver. Every view
+    // started it once, so it is stopped as often.
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+    {
+        const char* current = SDL_GetCurrentVideoDriver();
+        const bool offscreen = current != nullptr && std::strcmp(current, "offscreen") == 0;
+        for (int i = 0; offscreen != headless && i < kMaxVideoStarts && SDL_WasInit(SDL_INIT_VIDEO) != 0; ++i)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     // Touches are delivered once, as touches: no mouse made from fingers.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");

@@ -5,7 +5,10 @@
 // percentile, with the heap allocations after the first 60 frames.
 //
 // Against the same list with page culling off: a scroller that keeps every
-// row enabled, so that each frame updates and draws all 1,000.
+// row enabled, so that each frame updates and draws all 1,000; and against
+// the same 1,000 rows as one ComponentTableLayout of table rows in a plain
+// scrolling pane, moved frame by frame to the scroll positions the list's
+// fling took (the plain pane has no motion of its own), with nothing culled.
 #include "AllocationCounter.h"
 
 #include "IO/FileSystemRegistry.h"
@@ -13,8 +16,11 @@
 #include "Platform/InputEvent.h"
 #include "Render/RenderDeviceGLES.h"
 #include "UI/ComponentType.h"
+#include "UI/Components/ComponentGenericScrollingPane.h"
+#include "UI/Components/ComponentScrollableSpace.h"
 #include "UI/Components/ComponentSwipie.h"
 #include "UI/Components/ComponentSwipiePage.h"
+#include "UI/Components/ComponentTableLayout.h"
 #include "UI/Components/RegisterComponentCreators.h"
 #include "UI/UIManager.h"
 #include "support/GLTestContext.h"
@@ -27,6 +33,7 @@
 #include <vector>
 
 using KestUI::Component;
+using KestUI::ComponentGenericScrollingPane;
 using KestUI::ComponentSwipie;
 using KestUI::UIManager;
 
@@ -37,6 +44,8 @@ constexpr int kRows = 1000;
 constexpr int kFrames = 600;
 constexpr int kWarmUp = 60;
 constexpr float kDt = 1.0f / 60.0f;
+// A row's three cells: left edge and width; each 32 high, 4 down.
+constexpr float kCells[3][2] = {{4, 240}, {252, 32}, {292, 104}};
 
 // The scroller with culling off: every row stays enabled.
 class UnculledSwipie final : public ComponentSwipie
@@ -47,6 +56,18 @@ public:
         for (KestUI::ComponentSwipiePage* page : GetPages())
             page->SetEnabled(true);
     }
+};
+
+// The table, counting its layouts.
+class CountingTable final : public KestUI::ComponentTableLayout
+{
+public:
+    void Layout() override
+    {
+        ++layouts;
+        ComponentTableLayout::Layout();
+    }
+    int64_t layouts = 0;
 };
 
 // The UI on an offscreen context with the default textures and the 2-D
@@ -90,7 +111,10 @@ bool StartDrawingUI()
 ComponentSwipie* BuildList(const char* type)
 {
     UIManager& manager = UIManager::GetInstance();
-    Component* screen = manager.CreateByType("ComponentVisual");
+    auto* screen = static_cast<KestUI::ComponentVisual*>(manager.CreateByType("ComponentVisual"));
+    // The whole view, as a screen: a touch outside a visual's rectangle
+    // does not reach its children.
+    screen->SetSize(1024, 768);
     screen->SetLayer(1);
     screen->SetInputEnabled(true);
     manager.GetRoot()->AddChild(screen);
@@ -105,8 +129,7 @@ ComponentSwipie* BuildList(const char* type)
     auto* row = static_cast<KestUI::ComponentVisual*>(
         manager.CreateComponent(list, KestUI::ComponentTypes::ComponentSwipiePage, "SwipiePageTemplate"));
     row->SetSize(400, 40);
-    const float cells[3][2] = {{4, 240}, {252, 32}, {292, 104}};
-    for (const auto& cell : cells)
+    for (const auto& cell : kCells)
     {
         auto* quad = static_cast<KestUI::ComponentVisual*>(manager.CreateByType("ComponentQuad"));
         quad->SetPosition(Pelvane::Vector3{cell[0], 4, 0});
@@ -120,6 +143,45 @@ ComponentSwipie* BuildList(const char* type)
     for (int i = 0; i < 10; ++i)
         manager.Update(kDt);
     return list;
+}
+
+// The same rows as one table in a plain pane under a screen of layer 1:
+// rows of 40, each of the three quads (the table sets them side by side
+// at the row's height), the table laid out once.
+ComponentGenericScrollingPane* BuildTable(CountingTable*& table)
+{
+    UIManager& manager = UIManager::GetInstance();
+    Component* screen = manager.CreateByType("ComponentVisual");
+    screen->SetLayer(1);
+    manager.GetRoot()->AddChild(screen);
+    auto* pane =
+        static_cast<ComponentGenericScrollingPane*>(manager.CreateByType("ComponentGenericScrollingPane"));
+    pane->SetPosition(Pelvane::Vector3{100, 50, 0});
+    pane->SetSize(400, 600);
+    pane->FindProperty(Pelvane::AsciiString("clipsChildren"))->FromString("True");
+    screen->AddChild(pane);
+    pane->BindScrollableSpace();
+    KestUI::ComponentScrollableSpace* space = pane->GetScrollableSpace();
+    space->SetSize(400, 40.0f * kRows);
+    table = new CountingTable;
+    table->SetSize(400, 40.0f * kRows);
+    space->AddChild(table);
+    for (int i = 0; i < kRows; ++i)
+    {
+        auto* row = static_cast<KestUI::ComponentVisual*>(manager.CreateByType("ComponentTableRow"));
+        row->SetSize(400, 40);
+        for (const auto& cell : kCells)
+        {
+            auto* quad = static_cast<KestUI::ComponentVisual*>(manager.CreateByType("ComponentQuad"));
+            quad->SetSize(cell[1], 32);
+            row->AddChild(quad);
+        }
+        table->AddChild(row);
+    }
+    manager.GetRoot()->FinishLoading();
+    for (int i = 0; i < 10; ++i)
+        manager.Update(kDt);
+    return pane;
 }
 
 Pelvane::InputEvent Pointer(uint32_t state, float x, float y, bool button)
@@ -165,6 +227,22 @@ double Percentile(std::vector<double> values, double share)
     return values[index];
 }
 
+// The list's scroll position after each frame of the fling, flung once
+// untimed.
+std::vector<float> FlingTrace()
+{
+    ComponentSwipie* list = BuildList("ComponentSwipie");
+    list->SetCurrentPage(0, true);
+    std::vector<float> trace;
+    for (int frame = 0; frame < kFrames; ++frame)
+    {
+        Fling(frame);
+        UIManager::GetInstance().Update(kDt);
+        trace.push_back(list->GetAxisScroll());
+    }
+    return trace;
+}
+
 void RunList(benchmark::State& state, const char* type)
 {
     if (!StartDrawingUI())
@@ -175,8 +253,12 @@ void RunList(benchmark::State& state, const char* type)
     ComponentSwipie* list = BuildList(type);
     UIManager& manager = UIManager::GetInstance();
     std::vector<double> update, draw;
+    // Filled within the counted frames: grown beforehand.
+    update.reserve(kFrames);
+    draw.reserve(kFrames);
     uint64_t allocations = 0;
     int64_t enabledRows = 0;
+    float lowest = 0.0f;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state)
     {
@@ -198,6 +280,7 @@ void RunList(benchmark::State& state, const char* type)
             const Clock::time_point c = Clock::now();
             update.push_back(std::chrono::duration<double, std::micro>(b - a).count());
             draw.push_back(std::chrono::duration<double, std::micro>(c - b).count());
+            lowest = std::min(lowest, list->GetAxisScroll());
         }
         allocations = AllocationCount() - warm;
         enabledRows = 0;
@@ -210,6 +293,65 @@ void RunList(benchmark::State& state, const char* type)
     state.counters["draw_p99_us"] = Percentile(draw, 0.99);
     state.counters["allocs_after_warmup"] = static_cast<double>(allocations);
     state.counters["rows_enabled"] = static_cast<double>(enabledRows);
+    // How far down the fling took the list.
+    state.counters["lowest_scroll"] = static_cast<double>(lowest);
+    manager.Shutdown();
+}
+
+void BM_TableFlungInPlainPane(benchmark::State& state)
+{
+    if (!StartDrawingUI())
+    {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const std::vector<float> trace = FlingTrace();
+    // A fresh UI for the table alone.
+    StartDrawingUI();
+    CountingTable* table = nullptr;
+    ComponentGenericScrollingPane* pane = BuildTable(table);
+    const int64_t builtLayouts = table->layouts;
+    UIManager& manager = UIManager::GetInstance();
+    std::vector<double> update, draw;
+    // Filled within the counted frames: grown beforehand.
+    update.reserve(kFrames);
+    draw.reserve(kFrames);
+    uint64_t allocations = 0;
+    float lowest = 0.0f;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state)
+    {
+        update.clear();
+        draw.clear();
+        uint64_t warm = 0;
+        for (int frame = 0; frame < kFrames; ++frame)
+        {
+            if (frame == kWarmUp)
+                warm = AllocationCount();
+            const Clock::time_point a = Clock::now();
+            pane->SetScrollPosition(0.0f, trace[static_cast<size_t>(frame)]);
+            manager.Update(kDt);
+            const Clock::time_point b = Clock::now();
+            glClear(GL_COLOR_BUFFER_BIT);
+            manager.DrawLayer(1, 0, true, false);
+            glFinish();
+            const Clock::time_point c = Clock::now();
+            update.push_back(std::chrono::duration<double, std::micro>(b - a).count());
+            draw.push_back(std::chrono::duration<double, std::micro>(c - b).count());
+            lowest = std::min(lowest, pane->GetScrollPosition().y);
+        }
+        allocations = AllocationCount() - warm;
+    }
+    state.counters["update_median_us"] = Percentile(update, 0.5);
+    state.counters["update_p99_us"] = Percentile(update, 0.99);
+    state.counters["draw_median_us"] = Percentile(draw, 0.5);
+    state.counters["draw_p99_us"] = Percentile(draw, 0.99);
+    state.counters["allocs_after_warmup"] = static_cast<double>(allocations);
+    // How far down the fling took the table (the list's own figure).
+    state.counters["lowest_scroll"] = static_cast<double>(lowest);
+    // Layouts of the table while it was flung (none: moving the pane's
+    // space changes nothing inside the table).
+    state.counters["table_layouts"] = static_cast<double>(table->layouts - builtLayouts);
     manager.Shutdown();
 }
 
@@ -227,3 +369,4 @@ void BM_LongListFlungCullingOff(benchmark::State& state)
 
 BENCHMARK(BM_LongListFlung)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongListFlungCullingOff)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableFlungInPlainPane)->Iterations(2)->Unit(benchmark::kMillisecond);

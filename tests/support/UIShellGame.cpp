@@ -21,6 +21,7 @@
 #include "UI/Components/RegisterComponentCreators.h"
 #include "UI/UIManager.h"
 
+#include <SDL2/SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,7 +88,6 @@ int RunUIShell(UIShellRun& run)
     std::filesystem::create_directories(folder);
 
     std::vector<std::string> args = {"kivastorel",
-                                     "--headless",
                                      "--fixed-step",
                                      "--size",
                                      std::to_string(run.width) + "x" + std::to_string(run.height),
@@ -97,6 +97,8 @@ int RunUIShell(UIShellRun& run)
                                      PELVANE_BINARY_DIR "/data",
                                      "--save",
                                      (folder / "save").string()};
+    if (!run.windowed)
+        args.insert(args.begin() + 1, "--headless");
     if (!run.touchScript.empty())
     {
         const std::string script = (folder / "touches.txt").string();
@@ -112,6 +114,15 @@ int RunUIShell(UIShellRun& run)
     const int status = Pelvane::RunApplicationShellWithRenderDevice(static_cast<int>(argv.size()), argv.data(),
                                                                     &CreateForCurrentRun);
     currentRun = nullptr;
+    if (run.windowed)
+    {
+        // The shell leaves the video system up for the process's next run;
+        // a window's holds a connection to a display that may end with the
+        // test (its virtual X server), after which stopping it would end
+        // the process. It stops while the display is still there.
+        for (int i = 0; i < 1000 && SDL_WasInit(SDL_INIT_VIDEO) != 0; ++i)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     std::filesystem::remove_all(folder);
     return status;
 }

@@ -7,8 +7,8 @@
 // back.
 //
 // Use: fill UIShellRun with what the run needs and call RunUIShell, which
-// runs RunApplicationShell (headless, fixed step) and returns its exit
-// status; then read UIShellRun::result. Main thread; runs may follow one
+// runs RunApplicationShell (headless unless asked for a window, fixed step)
+// and returns its exit status; then read UIShellRun::result. Main thread; runs may follow one
 // another in the same process.
 #pragma once
 
@@ -94,6 +94,9 @@ struct UIShellRun
     // The project file and SKU the UI starts with.
     std::string project = "UserInterface/Kivastorel_SkuLayout.xml";
     std::string sku = "~iPad";
+    // In a real window on the display DISPLAY names (a virtual X server in
+    // the tests) rather than headless; still at the fixed step.
+    bool windowed = false;
     // Called once the screen is displayed, and after every frame's update
     // with the frame number (from 1); tests use them to look at components.
     std::function<void(KestUI::ComponentScreen*)> onDisplayed;
@@ -102,8 +105,8 @@ struct UIShellRun
     UIShellResult result;
 };
 
-// Runs the shell: "--headless --fixed-step --size WxH --frames N" with the
-// build's data folder and the built fixtures mounted, a temporary save
+// Runs the shell: "--headless --fixed-step --size WxH --frames N" (without
+// "--headless" for a windowed run) with the build's data folder and the built fixtures mounted, a temporary save
 // folder, and the touch script written to a file. The shell's exit status
 // (0 on a clean run);
 // the result is filled as far as the run went.

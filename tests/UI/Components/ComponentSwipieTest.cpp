@@ -11,6 +11,7 @@
 #include "UI/Components/ComponentSwipie.h"
 #include "UI/Components/ComponentSwipiePage.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -823,10 +824,39 @@ TEST_F(SwipieTest, AFlungLongListKeepsOnlyTheRowsInViewEnabled)
     ASSERT_EQ(list->GetPageCount(), 1000);
     EXPECT_FLOAT_EQ(list->GetScrollableSpace()->GetHeight(), 40000.0f);
 
+    // A row in view is its page's one-row table laid out: the text, the
+    // texture and the quad side by side inside the 4-unit margins, the
+    // row's height, stretched together to the inner 392.
+    const auto expectRowLaidOut = [](ComponentSwipiePage* page) {
+        ASSERT_NE(page, nullptr);
+        SCOPED_TRACE(page->GetName().CStr());
+        Component* table = page->FindChild(AsciiString("table"));
+        ASSERT_NE(table, nullptr);
+        Component* row = table->FindChild(AsciiString("row"));
+        ASSERT_TRUE(row != nullptr && row->IsOfType(&ComponentTypes::ComponentTableRow));
+        EXPECT_FLOAT_EQ(static_cast<ComponentVisual*>(row)->GetPosition().x, 4.0f);
+        EXPECT_FLOAT_EQ(static_cast<ComponentVisual*>(row)->GetPosition().y, 4.0f);
+        const ComponentType* types[] = {&ComponentTypes::ComponentText, &ComponentTypes::ComponentTexture,
+                                        &ComponentTypes::ComponentQuad};
+        ASSERT_EQ(row->GetChildren().size(), 3u);
+        float x = 0.0f;
+        for (size_t i = 0; i < 3; ++i)
+        {
+            auto* cell = static_cast<ComponentVisual*>(row->GetChildren()[i]);
+            EXPECT_TRUE(cell->IsOfType(types[i])) << i;
+            EXPECT_NEAR(cell->GetPosition().x, x, 1e-3f) << i;
+            EXPECT_FLOAT_EQ(cell->GetHeight(), 32.0f) << i;
+            x += cell->GetWidth();
+        }
+        EXPECT_NEAR(x, 392.0f, 1e-3f);
+    };
+    expectRowLaidOut(list->GetPages()[3]);
+
     // Flings down the list and back, a three-frame flick every 40 frames.
     size_t mostEnabled = 0;
     int framesChecked = 0;
     float lowest = 0.0f;
+    size_t deepRow = 0;
     for (int frame = 0; frame < 600; ++frame)
     {
         const int phase = frame % 40;
@@ -856,10 +886,17 @@ TEST_F(SwipieTest, AFlungLongListKeepsOnlyTheRowsInViewEnabled)
         }
         EXPECT_TRUE(exact) << "frame " << frame << " window " << a << " .. " << b;
         mostEnabled = std::max(mostEnabled, enabled);
-        lowest = std::min(lowest, list->GetAxisScroll());
+        if (list->GetAxisScroll() < lowest)
+        {
+            lowest = list->GetAxisScroll();
+            deepRow = static_cast<size_t>(std::clamp(-lowest / 40.0f + 5.0f, 0.0f, 999.0f));
+        }
         ++framesChecked;
     }
     EXPECT_EQ(framesChecked, 600);
+    // A row that came into view far down the list was laid out as the
+    // first.
+    expectRowLaidOut(list->GetPages()[deepRow]);
     // 600 of view in rows of 40: 16 rows, 17 when cut at both ends.
     EXPECT_LE(mostEnabled, 17u);
     EXPECT_GE(mostEnabled, 15u);
