@@ -12,6 +12,9 @@
 #include "UI/UIManager.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <new>
+#include <vector>
 
 namespace KestUI
 {
@@ -30,6 +33,31 @@ public:
     {
     }
 
+    // One is made for every animation that finishes, many a frame in a
+    // busy screen: the memory of finished ones is kept for the next
+    // (main thread only, as the UI is).
+    static void* operator new(size_t size)
+    {
+        if (size != sizeof(AnimationFinishedScript) || freeList == nullptr)
+            return ::operator new(size);
+        FreeSlot* slot = freeList;
+        freeList = slot->next;
+        return slot;
+    }
+    static void operator delete(void* memory, size_t size)
+    {
+        if (memory == nullptr)
+            return;
+        if (size != sizeof(AnimationFinishedScript))
+        {
+            ::operator delete(memory);
+            return;
+        }
+        FreeSlot* slot = static_cast<FreeSlot*>(memory);
+        slot->next = freeList;
+        freeList = slot;
+    }
+
     int32_t Run() override
     {
         if (GetOwner() != nullptr)
@@ -38,6 +66,12 @@ public:
     }
 
 private:
+    struct FreeSlot
+    {
+        FreeSlot* next;
+    };
+    static inline FreeSlot* freeList = nullptr;
+
     Pelvane::AsciiString name;
 };
 
@@ -81,6 +115,9 @@ UIAnimation* Component::AddAnimation(const Pelvane::AsciiString& name, int32_t l
         }
     }
     animations.push_back(std::move(fresh));
+    // Room to play every animation at once, so that starting one later
+    // never grows the list.
+    playingAnimations.reserve(animations.size());
     return added;
 }
 
@@ -218,9 +255,23 @@ void Component::UpdateAnimations(float dt)
     }
     if (!ended)
         return;
-    const std::vector<UIAnimation*> listed = playingAnimations;
-    for (UIAnimation* animation : listed)
+    // The list as it stands: finishing one may start or stop others. A few
+    // are copied onto the stack, more into a vector.
+    constexpr size_t kOnStack = 8;
+    UIAnimation* onStack[kOnStack];
+    std::vector<UIAnimation*> onHeap;
+    UIAnimation** listed = onStack;
+    const size_t count = playingAnimations.size();
+    if (count > kOnStack)
     {
+        onHeap = playingAnimations;
+        listed = onHeap.data();
+    }
+    else
+        std::copy(playingAnimations.begin(), playingAnimations.end(), onStack);
+    for (size_t i = 0; i < count; ++i)
+    {
+        UIAnimation* animation = listed[i];
         // An earlier entry's next animation may have restarted this one.
         if (animation->IsPlaying())
             continue;
