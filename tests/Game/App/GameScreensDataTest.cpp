@@ -392,7 +392,28 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
         {"resultsScreen.infoBox.classicFruitFact.fruitFactHeader", Any, {}},
         {"resultsScreen.infoBox.arcadeResults.fruitFactHeader", Any, {}},
         {"resultsScreen.infoBox.zenFruitPoker.fruitFactHeader", Any, {}},
-        {"resultsScreen.infoBox.zenFruitPoker.fruitSticker", Texture, {}},
+        {"resultsScreen", Any, {"coinLoop", "starfruitCounterComplete", "animateInBonus"}},
+        {"resultsScreen.scoreSide.starFruit.starfruitText", Text, {}},
+        {"resultsScreen.infoBox", Any, {"startDrumRoll", "prizeFanfare", "resetPrizeProgressBar"}},
+        {"resultsScreen.infoBox.buttons", Any, {}},
+        {"resultsScreen.infoBox.buttons.prev", Button, {}},
+        {"resultsScreen.infoBox.buttons.next", Button, {}},
+        {"resultsScreen.infoBox.classicFruitFact", Any, {"displayBoard"}},
+        {"resultsScreen.infoBox.arcadeResults", Any, {"displayBoard"}},
+        {"resultsScreen.infoBox.zenFruitPoker", Any, {"displayBoard"}},
+        {"resultsScreen.infoBox.zenFruitPoker.fruitSticker", Text, {"animateIn"}},
+        {"resultsScreen.infoBox.zenFruitPoker.bestComboHeader", Any, {}},
+        {"resultsScreen.infoBox.zenFruitPoker.noComboHeader", Any, {}},
+        {"resultsScreen.infoBox.zenFruitPoker.noComboText", Any, {"animateIn"}},
+        {"resultsScreen.infoBox.zenFruitPoker.noComboLeftStar", Any, {"animateIn"}},
+        {"resultsScreen.infoBox.zenFruitPoker.noComboRightStar", Any, {"animateIn"}},
+        {"resultsScreen.infoBox.leaderboardsBest", Any,
+         {"displayBoard", "leaderboardsOffline", "leaderboardsLoadStart", "leaderboardsOnline", "leaderboardsNoFriends"}},
+        {"resultsScreen.infoBox.leaderboardsWeekly", Any,
+         {"displayBoard", "leaderboardsOffline", "leaderboardsLoadStart", "leaderboardsOnline", "leaderboardsNoFriends"}},
+        {"resultsScreen.infoBox.prizeRewards", Any, {"displayBoard"}},
+        {"resultsScreen.infoBox.prizeRewards.progressBar", Any, {}},
+        {"resultsScreen.infoBox.offerUpsell", Any, {"displayBoard"}},
         {"resultsScreen.retry.menuButton", MenuButton, {"animateIn", "animateInQuick"}},
         {"resultsScreen.quit.menuButton", MenuButton, {"animateIn", "animateInQuick"}},
         {"arcadeBoardScreen", Any, {"animateIn", "animateOut", "total_score_appear"}},
@@ -412,6 +433,13 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
         static std::vector<std::string> counterPaths;
         counterPaths.push_back("topBar.starfruitBar.powerupCounter_ResultsScreen.powerUp" + std::to_string(i));
         cases.push_back({counterPaths.back().c_str(), Any, {"reset", "animateZero"}});
+    }
+    for (int i = 1; i <= 10; ++i)
+    {
+        static std::vector<std::string> iconPaths;
+        iconPaths.reserve(10);
+        iconPaths.push_back("resultsScreen.infoBox.zenFruitPoker.zenFruit.fruitIcon" + std::to_string(i));
+        cases.push_back({iconPaths.back().c_str(), Texture, {"animateIn"}});
     }
     // Every HUD: its own animations, the score text and the pause button.
     static std::vector<std::string> hudPaths;
