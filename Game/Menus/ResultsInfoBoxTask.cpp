@@ -211,9 +211,12 @@ void ResultsInfoBoxTask::RemovePage(KestUI::Component* component)
     if (found == pages.size())
         return;
 
-    NextPage();
-    pages.erase(pages.begin() + static_cast<std::ptrdiff_t>(found));
+    // The page on display gives way to the next one first; the index then
+    // keeps naming the page on display.
     const int32_t removed = static_cast<int32_t>(found);
+    if (removed == current)
+        NextPage();
+    pages.erase(pages.begin() + static_cast<std::ptrdiff_t>(found));
     if (pages.empty())
         current = -1;
     else if (current > removed)

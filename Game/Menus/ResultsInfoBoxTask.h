@@ -65,8 +65,9 @@ public:
     // The next (previous) page, wrapping round; nothing without pages.
     void NextPage();
     void PreviousPage();
-    // Takes out the page of the component after moving on to the next one;
-    // nothing for a component that no page holds.
+    // Takes out the page of the component, moving on to the next page first
+    // when that one is on display; nothing for a component that no page
+    // holds.
     void RemovePage(KestUI::Component* component);
 
     const std::vector<Page>& GetPages() const { return pages; }
