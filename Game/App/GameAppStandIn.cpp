@@ -6,6 +6,7 @@
 #include "Game/App/ScoreTask.h"
 #include "Game/App/StartupServices.h"
 #include "Game/App/TimerTask.h"
+#include "Game/Menus/PrizeProgressTask.h"
 #include "Game/Session/Core/GameVariableTasks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/PreloadTasks.h"
@@ -83,6 +84,7 @@ bool GameAppStandIn::CreateSessionTasks(TaskList& list)
     AddKept<DrumRollTask>(list, game_work.drumRollTask);
     AddKept<ToyStoreBasketTask>(list, game_work.toyStoreBasket);
     AddKept<MusicTask>(list, game_work.musicTask);
+    AddKept<PrizeProgressTask>(list, game_work.prizeProgress);
     if (!preloadsMade)
     {
         // Each leaves the list after its first update.
@@ -108,7 +110,7 @@ void GameAppStandIn::DestroySessionTasks()
     delete game_work.timerTask;
     game_work.timerTask = nullptr;
     for (Task** slot : {&game_work.multiplierBoard, &game_work.drumRollTask, &game_work.toyStoreBasket,
-                        &game_work.musicTask})
+                        &game_work.musicTask, &game_work.prizeProgress})
     {
         delete *slot;
         *slot = nullptr;

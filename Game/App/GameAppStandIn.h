@@ -28,12 +28,13 @@ public:
 
     // The session's tasks of the first start, in their order: the score
     // board, the countdown (its reset hooked to the power-up manager's),
-    // the score multiplier's board, the drum roll and the merchandise
-    // basket (kept in game_work), then the sound and texture preloads. A
+    // the score multiplier's board, the drum roll, the merchandise basket,
+    // the music and the results' prize progress (kept in game_work), then
+    // the sound and texture preloads. A
     // later start makes none again. The score board's miss crosses are the
     // HUD's from then on.
     bool CreateSessionTasks(TaskList& list) override;
-    // Deletes the five kept tasks and lets go of the preloaded textures.
+    // Deletes the kept tasks and lets go of the preloaded textures.
     void DestroySessionTasks() override;
 
     // The score calls go to game_work's score board; without one a score

@@ -18,6 +18,7 @@
 #include "Game/App/OnlineAccount.h"
 #include "Game/App/OnlineLogin.h"
 #include "Game/App/OnlineMedia.h"
+#include "Game/App/ResultsCommands.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitInfo.h"
@@ -408,6 +409,7 @@ void GameApplication::InstallServices()
         if (InstallGameUI())
         {
             InstallGameFlow();
+            InstallResultsCommands();
             InstallMenus();
             InstallOnlineLogin();
             SetOnlineAccount(&GetOnlineServiceAccount());
@@ -442,6 +444,7 @@ void GameApplication::RemoveServices()
             StopListeningToOnlineMedia();
             RemoveOnlineLogin();
             RemoveMenus();
+            RemoveResultsCommands();
             RemoveGameFlow();
             frontEndInstalled = false;
         }

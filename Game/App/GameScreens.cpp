@@ -2,6 +2,7 @@
 
 #include "Core/RegisteredVarHandle.h"
 #include "Game/App/StartupServices.h"
+#include "Game/Menus/PrizeProgressTask.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/Task.h"
@@ -211,7 +212,8 @@ void ClearScreensForGame()
     ui.SetActiveMask(0xFFFFFFFFu);
     ReleaseAllObjects();
     GameScreenNeighbours& later = GetGameScreenNeighbours();
-    later.DetachProgressBar();
+    if (PrizeProgressTask* progress = GetPrizeProgressTask())
+        progress->SetProgressBar(nullptr);
     if (game_work.resultsInfoTask != nullptr)
         game_work.resultsInfoTask->Clear();
     later.DestroyAllDataSources();
@@ -285,11 +287,6 @@ void RunCommandScripts(const std::vector<KestUI::CommandScript*>& scripts)
     for (KestUI::CommandScript* script : scripts)
         if (script != nullptr)
             script->Run();
-}
-
-void GameScreenNeighbours::DetachProgressBar()
-{
-    RecordStartupCall("Screens.DetachProgressBar");
 }
 
 void GameScreenNeighbours::DestroyAllDataSources()

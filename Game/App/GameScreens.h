@@ -50,8 +50,8 @@ void WarmUpHudText(const char* path, const char* const* texts, int32_t count);
 // collected first so that none is skipped while others go. "TLsupport" and
 // the online service's banner screen "TLinterstitial" are left alone, "topBar" stays (playing "animateOutPauseScreen" while the game
 // is paused) and every other screen is removed at once. Then the update
-// mask opens (-1), the unreleased fruit and bombs are launched, the reward
-// progress bar is let go, the results info box (game_work.resultsInfoTask)
+// mask opens (-1), the unreleased fruit and bombs are launched, the prize
+// progress (game_work.prizeProgress) lets go of its bar, the results info box (game_work.resultsInfoTask)
 // empties its pages and every list data source is deleted.
 void ClearScreensForGame();
 
@@ -81,16 +81,13 @@ bool IsOnlineWaitingIndicatorShown();
 // "icon_name" and "achievement_desc" ("").
 int32_t GetNetworkTimeOutVariable();
 
-// What the screen helpers ask of the parts that come later: the reward
-// network's progress task, the list data sources and the online versus
-// flow's reconnection. The defaults record each call as "Screens.<name>" in
+// What the screen helpers ask of the parts that come later: the list data
+// sources and the online versus flow's reconnection. The defaults record each call as "Screens.<name>" in
 // the start-up call log (GetStartupCalls) and report no reconnection.
 class GameScreenNeighbours
 {
 public:
     virtual ~GameScreenNeighbours() = default;
-    // The reward-network progress task lets go of its progress bar.
-    virtual void DetachProgressBar();
     // Every list data source deleted.
     virtual void DestroyAllDataSources();
     // The seconds left to reconnect to the online opponent; 0 or less while

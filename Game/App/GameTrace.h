@@ -27,6 +27,7 @@
 //   FRAME interstitial ID closed
 //   FRAME power NAME start|end
 //   FRAME score PLAYER DELTA TOTAL
+//   FRAME page NAME
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -70,7 +71,8 @@
 // closed (Game/App/OnlineMedia.h). "power" tells of an arcade power starting
 // (a new one, not a refresh) and ending; "score" of each change of a
 // player's score (signed as the wallet's, the score after it), once the
-// score filter has had the points.
+// score filter has had the points. "page" tells of each page the results
+// info box turns to, by the last part of its path ("arcadeResults").
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.

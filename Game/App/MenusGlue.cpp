@@ -1,6 +1,7 @@
 #include "Game/App/MenusGlue.h"
 
 #include "Game/App/GameScreens.h"
+#include "Game/App/GameTrace.h"
 #include "Game/App/OnlineMedia.h"
 #include "Game/App/ScoreTask.h"
 #include "Game/App/StartupServices.h"
@@ -11,6 +12,8 @@
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Core/Task.h"
 #include "Game/Waves/WaveHooks.h"
+
+#include <string>
 
 namespace
 {
@@ -48,6 +51,11 @@ public:
     {
         if (game_work.scoreBoard != nullptr)
             game_work.scoreBoard->AddScore(points, player, true, false, true);
+    }
+    void OnInfoBoxPageSelected(const char* name) override
+    {
+        if (GameTrace* trace = GameTrace::Get())
+            trace->Write(std::string("page ") + (name != nullptr ? name : ""));
     }
 };
 

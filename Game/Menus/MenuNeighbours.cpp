@@ -11,9 +11,12 @@
 #include "Game/Waves/ComboChecker.h"
 #include "Game/Waves/Consumables.h"
 #include "Game/Waves/WaveManager.h"
+#include "Services/Framework/Event.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/PushService.h"
 #include "Services/Social/SocialNetworkManager.h"
+#include "Services/Store/ProductCatalogue.h"
+#include "Services/Store/StoreProduct.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +118,9 @@ FlyingCoinsTask::~FlyingCoinsTask()
     std::vector<FlyingCoinsTask*>& live = LiveLaunches();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
+
+// The social network that keeps the leaderboards.
+constexpr int kLeaderboardProvider = 2;
 
 MenuNeighbours defaultNeighbours;
 MenuNeighbours* installedNeighbours = nullptr;
@@ -274,6 +280,53 @@ const char* MenuNeighbours::GetDashboardValue(const char* key)
     return Pelvane::SocialNetworkManager::GetInstance().GetStoredValue(key != nullptr ? key : "");
 }
 
+Pelvane::IPlayerDashboard* MenuNeighbours::GetDashboard()
+{
+    return Pelvane::SocialNetworkManager::GetInstance().GetPlayerDashboard();
+}
+
+bool MenuNeighbours::IsLeaderboardPlayerSignedIn()
+{
+    return Pelvane::SocialNetworkManager::GetInstance().IsProviderSignedIn(kLeaderboardProvider);
+}
+
+ResultsScoreList* MenuNeighbours::FetchScoreList(int32_t mode, int32_t period)
+{
+    RecordMenuCall("FetchScores " + std::to_string(mode) + " " + std::to_string(period));
+    return nullptr;
+}
+
+bool MenuNeighbours::IsLocationDealNearby()
+{
+    return false;
+}
+
+void MenuNeighbours::ShowLocationUpsellPage()
+{
+    RecordMenuCall("LocationUpsellPage");
+}
+
+void MenuNeighbours::SetLocationRewardsAllowed(bool allowed)
+{
+    RecordMenuCall(std::string("LocationRewardsAllowed ") + (allowed ? "1" : "0"));
+}
+
+bool MenuNeighbours::GetProductParameters(const char* catalogueId, std::string& parameters)
+{
+    const Pelvane::StoreProduct* product =
+        Pelvane::ProductCatalogue::GetInstance().FindProduct(Pelvane::AsciiString(catalogueId != nullptr ? catalogueId : ""));
+    if (product == nullptr)
+        return false;
+    parameters = product->customParameters;
+    return true;
+}
+
+void MenuNeighbours::SendAnalyticEvent(const char* name)
+{
+    RecordMenuCall("Event " + Text(name));
+    Pelvane::Event(name).Send();
+}
+
 void MenuNeighbours::SpawnEffect(const char* name, float x, float y)
 {
     RecordMenuCall("Effect " + Text(name) + " " + Number(x) + " " + Number(y));
@@ -288,11 +341,11 @@ void MenuNeighbours::SpawnEffect(const char* name, float x, float y)
     }
 }
 
-void MenuNeighbours::PlaySound(const char* name, float volume)
+void MenuNeighbours::PlaySound(const char* name, float volume, float pitch)
 {
-    RecordMenuCall("Sound " + Text(name));
+    RecordMenuCall("Sound " + Text(name) + (pitch != 0.0f ? " " + Number(pitch) : std::string()));
     if (game_work.soundPool != nullptr && name != nullptr)
-        game_work.soundPool->Play(name, 1.0f, volume);
+        game_work.soundPool->Play(name, 1.0f, volume, SoundFinishedDelegate(), pitch);
 }
 
 void MenuNeighbours::ShakeCamera(float directionX, float directionY, float strength, float duration)

@@ -1,9 +1,10 @@
-// The neighbours of the end-of-game controllers and the consumable counters
-// that are not built yet, and the effects, sounds and camera shakes they
-// start: the flying coins, the arcade finale, the versus bomb launcher and
-// match, the push aggregate, the item manager's consumable counts, the
-// consumable manager, the rewarded-video offer, the combination checker and
-// the prize dashboard.
+// The neighbours of the end-of-game controllers, the consumable counters and
+// the results screen's tasks that are not built yet, and the effects, sounds
+// and camera shakes they start: the flying coins, the arcade finale, the
+// versus bomb launcher and match, the push aggregate, the item manager's
+// consumable counts, the consumable manager, the rewarded-video offer, the
+// combination checker, the prize dashboard, the leaderboard score lists,
+// the location offers, the product catalogue and the analytics.
 //
 // One small interface. Until the subsystems install their own object
 // (SetMenuNeighbours; null puts the default back), the default answers as a
@@ -24,6 +25,11 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace Pelvane
+{
+class IPlayerDashboard;
+}
 
 // Receives the coins of a launch as they arrive, each with its value.
 class FlyingCoinListener
@@ -64,6 +70,23 @@ struct VersusWaveMessage
     int32_t value1 = 0;
     int32_t value2 = 0;
     uint8_t final = 0;
+};
+
+// One leaderboard score list as the results info box sees it: whether it
+// is still loading, how many entries it holds, and the local player's score
+// put among them. The score lists own it; the info box only points at it
+// until its pages are cleared.
+class ResultsScoreList
+{
+public:
+    virtual ~ResultsScoreList() = default;
+    virtual bool IsLoading() const = 0;
+    virtual int32_t GetEntryCount() const = 0;
+    virtual void InsertLocalScore(int32_t score) = 0;
+
+    // Set once the info box has shown the finished list.
+    bool presented = false;
+    bool spare = false;
 };
 
 class MenuNeighbours
@@ -107,9 +130,33 @@ public:
     // The first provider's stored text for a key, or null.
     virtual const char* GetDashboardValue(const char* key);
 
+    // The dashboard the prize progress calls and hears from (the
+    // social-network manager's forwarder), or null.
+    virtual Pelvane::IPlayerDashboard* GetDashboard();
+
+    // --- The leaderboards: whether the leaderboard network (provider 2)
+    // has a signed-in player, and the score list of a mode and period (0
+    // best, 3 weekly) fetched from it; null while there are no score lists.
+    virtual bool IsLeaderboardPlayerSignedIn();
+    virtual ResultsScoreList* FetchScoreList(int32_t mode, int32_t period);
+
+    // --- Location offers: a deal nearby (none without the offer manager),
+    // its upsell page filled, rewards allowed to show or not.
+    virtual bool IsLocationDealNearby();
+    virtual void ShowLocationUpsellPage();
+    virtual void SetLocationRewardsAllowed(bool allowed);
+
+    // --- The product catalogue: the custom parameters of a product; false
+    // when the catalogue does not hold it.
+    virtual bool GetProductParameters(const char* catalogueId, std::string& parameters);
+
+    // --- Analytics: the event of that name, without parameters.
+    virtual void SendAnalyticEvent(const char* name);
+
     // --- Effects, sounds and camera
     virtual void SpawnEffect(const char* name, float x, float y);
-    virtual void PlaySound(const char* name, float volume);
+    // pitch is a power-of-two exponent (1/12 a semitone up).
+    virtual void PlaySound(const char* name, float volume, float pitch = 0.0f);
     virtual void ShakeCamera(float directionX, float directionY, float strength, float duration);
 
     // What the default answers; tests set them.

@@ -44,11 +44,11 @@ int32_t GetPrizeDashboardScoreTarget(int32_t mode)
     const char* text = GetMenuNeighbours().GetDashboardValue(GetModeSettingName(mode));
     if (text != nullptr)
     {
-        // A text that does not start with a number reads as 0.
+        // The progress bar divides by the target: a text that is no number,
+        // or a target of 0 or less, falls back as no text does.
         int32_t target = 0;
-        if (std::sscanf(text, "%d", &target) != 1)
-            target = 0;
-        return target;
+        if (std::sscanf(text, "%d", &target) == 1 && target > 0)
+            return target;
     }
     return mode == 2 ? kArcadeTarget : kOtherTarget;
 }

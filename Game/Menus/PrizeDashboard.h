@@ -13,6 +13,7 @@ const char* GetModeSettingName(int32_t mode);
 
 int32_t PrizeDashboardIsSignedIn();
 int32_t PrizeDashboardHasRewardsCoverage();
-// The provider's value of the mode's settings key read as a decimal integer (0 when it does
-// not start with one); 5000 in arcade and 1000 elsewhere without a value.
+// The provider's value of the mode's settings key read as a decimal integer;
+// 5000 in arcade and 1000 elsewhere without a value, or when the value is
+// no number or not above 0 (the target divides the prize progress).
 int32_t GetPrizeDashboardScoreTarget(int32_t mode);

@@ -1,7 +1,8 @@
-// What the end-of-game controllers and the consumable counters need of the
-// game application above them: the HUD screen of the running mode, finding,
-// loading and preloading screens, the opportunity for an advert, and the
-// score board.
+// What the end-of-game controllers, the consumable counters and the results
+// screen's tasks need of the game application above them: the HUD screen of
+// the running mode, finding, loading and preloading screens, the
+// opportunity for an advert, the score board, and a word when the results
+// info box turns to a page.
 //
 // The menus sit below the application and never include it; the
 // application installs its object with SetResultsHost (null puts the default
@@ -44,6 +45,10 @@ public:
     virtual void SetScore(int32_t, int32_t) {}
     // Adds points to a player's score, counting them in the statistics.
     virtual void AddScore(int32_t, int32_t) {}
+
+    // The results info box selected the page of that name (the last part of
+    // its path, "arcadeResults").
+    virtual void OnInfoBoxPageSelected(const char*) {}
 };
 
 ResultsHost& GetResultsHost();

@@ -150,8 +150,7 @@ void GameWork::Reset()
 
     scoreBoard = nullptr;
     resultsTask = timerTask = powerUpMeters = starfruitBonusTask = nullptr;
-    multiplierBoard = drumRollTask = resultsInfoTask = nullptr;
-    boardCounter = nullptr;
+    multiplierBoard = drumRollTask = resultsInfoTask = prizeProgress = nullptr;
     musicTask = toyStoreBasket = versusBombLauncher = versusSession = resultsController = nullptr;
     coinValue = nullptr;
     coinCalculator = nullptr;

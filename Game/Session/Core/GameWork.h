@@ -175,7 +175,8 @@ struct GameWork
     Task* multiplierBoard = nullptr;
     Task* drumRollTask = nullptr;
     Task* resultsInfoTask = nullptr;
-    void* boardCounter = nullptr;
+    // The results screen's prize progress (a PrizeProgressTask).
+    Task* prizeProgress = nullptr;
     Task* musicTask = nullptr;
     Task* toyStoreBasket = nullptr;
     Task* versusBombLauncher = nullptr;

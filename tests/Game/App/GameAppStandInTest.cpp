@@ -124,9 +124,10 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
     GameAppStandIn app;
     TaskList list;
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 8u);
+    EXPECT_EQ(list.GetCount(), 9u);
     for (Task* kept : {static_cast<Task*>(game_work.scoreBoard), game_work.timerTask, game_work.multiplierBoard,
-                       game_work.drumRollTask, game_work.toyStoreBasket, game_work.musicTask})
+                       game_work.drumRollTask, game_work.toyStoreBasket, game_work.musicTask,
+                       game_work.prizeProgress})
         EXPECT_TRUE(list.Contains(kept));
     EXPECT_TRUE(RunDrumRollCommand("Stop"));
     Pelvane::RegisteredVarRef board("multiplierBoardTotal");
@@ -136,11 +137,11 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
 
     // The preloads leave after one update; a later start makes nothing new.
     list.Update(1.0f / 60.0f);
-    EXPECT_EQ(list.GetCount(), 6u);
+    EXPECT_EQ(list.GetCount(), 7u);
     Task* drumRoll = game_work.drumRollTask;
     ScoreTask* scoreBoard = game_work.scoreBoard;
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 6u);
+    EXPECT_EQ(list.GetCount(), 7u);
     EXPECT_EQ(game_work.drumRollTask, drumRoll);
     EXPECT_EQ(game_work.scoreBoard, scoreBoard);
 
@@ -152,13 +153,14 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
     EXPECT_EQ(game_work.drumRollTask, nullptr);
     EXPECT_EQ(game_work.toyStoreBasket, nullptr);
     EXPECT_EQ(game_work.musicTask, nullptr);
+    EXPECT_EQ(game_work.prizeProgress, nullptr);
     EXPECT_FALSE(board.Resolve());
     EXPECT_FALSE(basket.Resolve());
     EXPECT_EQ(TexturePreloadTask::GetPinnedCount(), 0u);
 
     // Taken down, the next start makes them all afresh.
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 8u);
+    EXPECT_EQ(list.GetCount(), 9u);
     app.DestroySessionTasks();
     list.DeleteAll();
     game_work.Reset();

@@ -9,6 +9,7 @@
 #include "Core/RegisteredVarRef.h"
 #include "Game/App/GameAppStandIn.h"
 #include "Game/App/StartupServices.h"
+#include "Game/Menus/PrizeProgressTask.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
@@ -20,6 +21,7 @@
 #include "UI/ComponentDescription.h"
 #include "UI/ComponentScreen.h"
 #include "UI/Components/ComponentText.h"
+#include "UI/Components/ComponentWindow.h"
 #include "UI/Components/RegisterComponentCreators.h"
 #include "UI/ScreenFileConversion.h"
 #include "UI/UIManagerFixture.h"
@@ -270,6 +272,13 @@ TEST_F(GameScreensTest, ClearingForAGameKeepsTLsupportTLinterstitialAndTopBarAnd
     GetGameHooks().releaseBombs = [] { released += 10; };
     ResultsInfoBox box;
     game_work.resultsInfoTask = &box;
+    // The prize progress bar lives on the top bar here, which stays.
+    PrizeProgressTask progress;
+    game_work.prizeProgress = &progress;
+    auto* bar = new KestUI::ComponentWindow();
+    manager->FindScreen("topBar")->AddChild(bar);
+    progress.SetProgressBar(bar);
+    ASSERT_EQ(progress.GetProgressBar(), bar);
     game_work.paused = 1;
     manager->SetActiveMask(0);
 
@@ -282,8 +291,9 @@ TEST_F(GameScreensTest, ClearingForAGameKeepsTLsupportTLinterstitialAndTopBarAnd
     EXPECT_EQ(manager->GetActiveMask(), 0xFFFFFFFFu);
     EXPECT_EQ(released, 11);
     EXPECT_EQ(box.clears, 1);
+    EXPECT_EQ(progress.GetProgressBar(), nullptr);
     const std::vector<std::string>& calls = GetStartupCalls();
-    EXPECT_EQ(calls, (std::vector<std::string>{"Screens.DetachProgressBar", "Screens.DestroyAllDataSources"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Screens.DestroyAllDataSources"}));
 
     // Not paused, the top bar stays as it is; no results box, none emptied.
     manager->FindScreen("topBar")->StopAllAnimations(true);
@@ -293,6 +303,7 @@ TEST_F(GameScreensTest, ClearingForAGameKeepsTLsupportTLinterstitialAndTopBarAnd
     EXPECT_FALSE(Playing(manager->FindScreen("topBar"), "animateOutPauseScreen"));
     EXPECT_EQ(box.clears, 1);
     EXPECT_EQ(RootScreens(), (std::vector<std::string>{"TLsupport", "topBar", "TLinterstitial"}));
+    game_work.prizeProgress = nullptr;
 }
 
 // ---- The unlock banner ---------------------------------------------------------------

@@ -3,10 +3,12 @@
 // remove follow only a shown screen, only the game's commands are written
 // (an argument with a space quoted), the session's cuts and game over, the
 // polled starts and misses, the powers and score changes, the blitz levels,
-// and each line's frame.
+// the results info box's pages, and each line's frame.
 #include "Game/App/GameTrace.h"
 #include "Core/StringHash.h"
+#include "Game/App/MenusGlue.h"
 #include "Game/App/ScoreTask.h"
+#include "Game/Menus/ResultsInfoBoxTask.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
@@ -345,6 +347,24 @@ TEST_F(GameTraceTest, BlitzLevelChangesComeWithTheirFrames)
     waves.ResetBlitz(0);
     Frame();
     EXPECT_EQ(Lines(), (std::vector<std::string>{"2 blitz 1", "3 blitz 2", "3 blitz 0"}));
+}
+
+TEST_F(GameTraceTest, EachPageTheResultsInfoBoxTurnsToIsWrittenByItsName)
+{
+    InstallMenus();
+    game_work.gameMode = 2;
+    ResultsInfoBoxTask box;
+    box.OnStart();
+    Frame();
+    box.NextPage();
+    box.PreviousPage();
+    // Versus results have no pages: nothing is selected.
+    game_work.gameMode = 4;
+    box.OnStart();
+    box.NextPage();
+    RemoveMenus();
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"1 page arcadeResults", "2 page leaderboardsBest", "2 page arcadeResults"}));
 }
 
 } // namespace

@@ -70,15 +70,30 @@ TEST_F(PrizeDashboardTest, ADashboardIsAskedAndItsPresenceGuardsTheAnswers)
 TEST_F(PrizeDashboardTest, TheTargetIsTheValueOfTheModesContestKey)
 {
     SetMenuNeighbours(&dashboard);
-    dashboard.values = {{"classic_mode", "250"}, {"arcade_mode", "7000"}, {"zen_mode", "-4"}, {"default", "x"}};
+    dashboard.values = {{"classic_mode", "250"}, {"arcade_mode", "7000"}, {"zen_mode", "40"}, {"default", "75"}};
     EXPECT_EQ(GetPrizeDashboardScoreTarget(0), 250);
     EXPECT_EQ(GetPrizeDashboardScoreTarget(2), 7000);
-    EXPECT_EQ(GetPrizeDashboardScoreTarget(3), -4);
-    // Casino and the versus modes read "default"; a text that is no number
-    // reads 0.
-    EXPECT_EQ(GetPrizeDashboardScoreTarget(1), 0);
+    EXPECT_EQ(GetPrizeDashboardScoreTarget(3), 40);
+    // Casino and the versus modes read "default".
+    EXPECT_EQ(GetPrizeDashboardScoreTarget(1), 75);
+    EXPECT_EQ(GetPrizeDashboardScoreTarget(5), 75);
     dashboard.values.erase("default");
     EXPECT_EQ(GetPrizeDashboardScoreTarget(5), 1000);
+}
+
+// The progress bar divides by the target: a value that is no number, or one
+// of 0 or less, falls back as a missing one does.
+TEST_F(PrizeDashboardTest, ATargetThatIsNoNumberOrNotAboveZeroFallsBack)
+{
+    SetMenuNeighbours(&dashboard);
+    for (const char* text : {"0", "-4", "x", "", "-0"})
+    {
+        dashboard.values = {{"arcade_mode", text}, {"zen_mode", text}};
+        EXPECT_EQ(GetPrizeDashboardScoreTarget(2), 5000) << text;
+        EXPECT_EQ(GetPrizeDashboardScoreTarget(3), 1000) << text;
+    }
+    dashboard.values = {{"zen_mode", "1"}};
+    EXPECT_EQ(GetPrizeDashboardScoreTarget(3), 1);
 }
 
 TEST_F(PrizeDashboardTest, TheDefaultAsksTheManagersDashboardProviderAndStoredValues)

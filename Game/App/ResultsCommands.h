@@ -1,0 +1,64 @@
+// The UI commands of the results screen and the effects: "ResultsBoard"
+// (the info box's pages, its leaderboard pages, the prize progress),
+// "DrumRoll", "ParticleEffect" and "StopParticleEffect".
+//
+// ResultsBoard's actions, compared exactly, with an optional component
+// resolved from the running one ("this", "parent", ... or a path):
+//   "Prev", "Next"       the info box's previous or next page
+//   "ZenPokerSequence"   the zen fruit poker, in zen mode only
+//   "remove"             the info box's page of the component taken out
+//   "updateLeaderboard"  the component shows the leaderboards' state:
+//                        "leaderboardsLoadStart" while a list loads and the
+//                        leaderboard player is signed in,
+//                        "leaderboardsOffline" without a signed-in player
+//   "updatePrize"        the component becomes the prize progress bar
+//   "submitPrize"        the prize progress submits its pending scores
+//   "resetPrize"         the prize progress takes a score again
+//   "selectBoard"        the info box made (or started again)
+// Actions that need a missing task do nothing.
+//
+// The handler sits in front of the one installed before it, which gets
+// every other command name ("StartCounter" and "CodeEffect" among them).
+// Main thread only.
+#pragma once
+
+#include "Core/AsciiString.h"
+#include "Game/App/GameUICommandServices.h"
+
+#include <vector>
+
+namespace KestUI
+{
+class Component;
+}
+
+class ResultsCommandHandler : public GameCommandHandler
+{
+public:
+    // next: the handler of every other name; not owned, never null.
+    explicit ResultsCommandHandler(GameCommandHandler* next) : next(next) {}
+
+    KestUI::UICommandResult Execute(const Pelvane::AsciiString& command, KestUI::Component* owner,
+                                    const std::vector<Pelvane::AsciiString>& arguments) override;
+
+    GameCommandHandler* GetNext() const { return next; }
+
+private:
+    GameCommandHandler* next;
+};
+
+// "ResultsBoard" (action, [component]).
+void RunResultsBoardCommand(KestUI::Component* owner, const std::vector<Pelvane::AsciiString>& arguments);
+// "ParticleEffect" (component, effect, [id], [scale]): instances of the id
+// stopped first, then the effect spawned at the component's place on
+// screen, given the id and the scale.
+void RunParticleEffectCommand(KestUI::Component* owner, const std::vector<Pelvane::AsciiString>& arguments);
+// "StopParticleEffect" (id): every running instance of the id stopped.
+void RunStopParticleEffectCommand(const std::vector<Pelvane::AsciiString>& arguments);
+
+// Installs the handler in front of the current one; a second call does
+// nothing.
+void InstallResultsCommands();
+// Puts the handler installed before it back (when it is still the current
+// one) and forgets it.
+void RemoveResultsCommands();
