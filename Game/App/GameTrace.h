@@ -27,6 +27,9 @@
 //   FRAME interstitial ID closed
 //   FRAME power NAME start|end
 //   FRAME score PLAYER DELTA TOTAL
+//   FRAME coins COUNT PERCOIN
+//   FRAME coin VALUE
+//   FRAME counter NAME VALUE
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -70,7 +73,10 @@
 // closed (Game/App/OnlineMedia.h). "power" tells of an arcade power starting
 // (a new one, not a refresh) and ending; "score" of each change of a
 // player's score (signed as the wallet's, the score after it), once the
-// score filter has had the points.
+// score filter has had the points. "coins" tells of each launch of flying
+// coins (the amount and the value per coin), "coin" of each coin's arrival
+// (its value), and "counter" of each new value a results counter shows
+// ("starfruit_earned", "starfruit_bonus").
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
@@ -149,6 +155,7 @@ private:
     void OnCommand(const char* name, const std::vector<Pelvane::AsciiString>* arguments);
     static void OnSessionTrace(const char* what, int32_t value);
     static void OnServicesTrace(const char* line);
+    static void OnMenusTrace(const char* line);
     static void OnRemoteConfigResult(Pelvane::RemoteConfigResult result);
     void OnSessionEvent(const char* what, int32_t value);
     // A wallet change waits for the wallet's next write.
@@ -173,6 +180,7 @@ private:
     std::set<std::string> gameCommands;
     void (*previousTrace)(const char*, int32_t) = nullptr;
     void (*previousServicesTrace)(const char*) = nullptr;
+    void (*previousMenusTrace)(const char*) = nullptr;
     void (*previousRemoteConfigListener)(Pelvane::RemoteConfigResult) = nullptr;
     // The lines of the wallet changes not yet on disk.
     std::vector<std::string> walletChanges;

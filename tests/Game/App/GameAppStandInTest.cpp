@@ -7,6 +7,7 @@
 #include "Core/StringHash.h"
 #include "Game/App/GameLanguage.h"
 #include "Game/App/GameText.h"
+#include "Game/Menus/CoinFlyTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/PreloadTasks.h"
 #include "Game/Session/Core/Task.h"
@@ -124,23 +125,26 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
     GameAppStandIn app;
     TaskList list;
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 8u);
+    EXPECT_EQ(list.GetCount(), 10u);
     for (Task* kept : {static_cast<Task*>(game_work.scoreBoard), game_work.timerTask, game_work.multiplierBoard,
-                       game_work.drumRollTask, game_work.toyStoreBasket, game_work.musicTask})
+                       game_work.drumRollTask, game_work.toyStoreBasket, game_work.musicTask,
+                       game_work.starfruitBonusTask, static_cast<Task*>(CoinFlyTask::Find())})
         EXPECT_TRUE(list.Contains(kept));
     EXPECT_TRUE(RunDrumRollCommand("Stop"));
     Pelvane::RegisteredVarRef board("multiplierBoardTotal");
     Pelvane::RegisteredVarRef basket("toyStoreBasketTotalPrice");
+    Pelvane::RegisteredVarRef earned("starfruit_earned");
     EXPECT_TRUE(board.Resolve());
     EXPECT_TRUE(basket.Resolve());
+    EXPECT_TRUE(earned.Resolve());
 
     // The preloads leave after one update; a later start makes nothing new.
     list.Update(1.0f / 60.0f);
-    EXPECT_EQ(list.GetCount(), 6u);
+    EXPECT_EQ(list.GetCount(), 8u);
     Task* drumRoll = game_work.drumRollTask;
     ScoreTask* scoreBoard = game_work.scoreBoard;
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 6u);
+    EXPECT_EQ(list.GetCount(), 8u);
     EXPECT_EQ(game_work.drumRollTask, drumRoll);
     EXPECT_EQ(game_work.scoreBoard, scoreBoard);
 
@@ -152,13 +156,16 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
     EXPECT_EQ(game_work.drumRollTask, nullptr);
     EXPECT_EQ(game_work.toyStoreBasket, nullptr);
     EXPECT_EQ(game_work.musicTask, nullptr);
+    EXPECT_EQ(game_work.starfruitBonusTask, nullptr);
+    EXPECT_EQ(CoinFlyTask::Find(), nullptr);
     EXPECT_FALSE(board.Resolve());
     EXPECT_FALSE(basket.Resolve());
+    EXPECT_FALSE(earned.Resolve());
     EXPECT_EQ(TexturePreloadTask::GetPinnedCount(), 0u);
 
     // Taken down, the next start makes them all afresh.
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 8u);
+    EXPECT_EQ(list.GetCount(), 10u);
     app.DestroySessionTasks();
     list.DeleteAll();
     game_work.Reset();
