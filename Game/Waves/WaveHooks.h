@@ -1,11 +1,10 @@
 // What the waves ask of the layers above them (the consumables, the online
 // versus flow, the results' starfruit count) and of the achievements'
-// wave-start checks. Every
-// entry but the achievements' (which goes to the AchievementManager) starts
-// as a function that does nothing (or answers the neutral value);
-// the layer that provides one installs its own (GetWaveHooks().x = ...),
-// tests install recording ones. ResetWaveHooks puts the defaults back.
-// Main thread only.
+// wave-start checks. Every entry but the achievements' (which goes to the
+// AchievementManager) starts as a function that does nothing (or answers
+// the neutral value); the layer that provides one installs its own
+// (GetWaveHooks().x = ...), tests install recording ones. ResetWaveHooks
+// puts the defaults back. Main thread only.
 #pragma once
 
 #include <cstdint>
