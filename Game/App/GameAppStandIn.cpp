@@ -6,7 +6,9 @@
 #include "Game/App/ScoreTask.h"
 #include "Game/App/StartupServices.h"
 #include "Game/App/TimerTask.h"
+#include "Game/Menus/CoinFlyTask.h"
 #include "Game/Menus/PrizeProgressTask.h"
+#include "Game/Menus/StarfruitBonusTask.h"
 #include "Game/Session/Core/GameVariableTasks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/PreloadTasks.h"
@@ -85,6 +87,10 @@ bool GameAppStandIn::CreateSessionTasks(TaskList& list)
     AddKept<ToyStoreBasketTask>(list, game_work.toyStoreBasket);
     AddKept<MusicTask>(list, game_work.musicTask);
     AddKept<PrizeProgressTask>(list, game_work.prizeProgress);
+    AddKept<StarfruitBonusTask>(list, game_work.starfruitBonusTask);
+    // The flying coins' own task runs from the start, for their sound
+    // cooldown.
+    CoinFlyTask::Install(list);
     if (!preloadsMade)
     {
         // Each leaves the list after its first update.
@@ -110,11 +116,12 @@ void GameAppStandIn::DestroySessionTasks()
     delete game_work.timerTask;
     game_work.timerTask = nullptr;
     for (Task** slot : {&game_work.multiplierBoard, &game_work.drumRollTask, &game_work.toyStoreBasket,
-                        &game_work.musicTask, &game_work.prizeProgress})
+                        &game_work.musicTask, &game_work.prizeProgress, &game_work.starfruitBonusTask})
     {
         delete *slot;
         *slot = nullptr;
     }
+    CoinFlyTask::Shutdown();
     TexturePreloadTask::ReleasePinnedTextures();
     preloadsMade = false;
 }

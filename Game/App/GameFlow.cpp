@@ -18,6 +18,7 @@
 #include "Game/App/TimerTask.h"
 #include "Game/Menus/OnlineVersusResultsTask.h"
 #include "Game/Menus/PrizeDashboard.h"
+#include "Game/Menus/StarfruitBonusTask.h"
 #include "Game/Session/Blades/Slash.h"
 #include "Game/Session/Core/GameModes.h"
 #include "Game/Session/Core/GameTask.h"
@@ -84,6 +85,8 @@ void GameFlowNeighbours::SetDashboardModeKey(const char* key)
 
 void GameFlowNeighbours::ResetStarfruitBonus()
 {
+    if (StarfruitBonusTask* bonus = GetStarfruitBonusTask())
+        bonus->Reset();
     Record("ResetStarfruitBonus");
 }
 

@@ -10,9 +10,9 @@
 // command name; RemoveGameFlow puts that one back.
 //
 // The parts of the game the flow talks to that are not built yet (location
-// offers, the advertising service, the player dashboard, the starfruit
-// bonus counter, the toy mode's conveyor belt, the power-ups' score filter)
-// sit behind GameFlowNeighbours, whose default records each call.
+// offers, the advertising service, the player dashboard, the toy mode's
+// conveyor belt, the power-ups' score filter) and the starfruit bonus
+// counter sit behind GameFlowNeighbours, whose default records each call.
 // Main thread only.
 #pragma once
 
@@ -31,7 +31,7 @@ class Component;
 // What the flow asks of its neighbours. The default records each call
 // (GetGameFlowNeighbourLog) and otherwise does nothing, except
 // LoadFullscreenAd and SetDashboardModeKey, which reach the services as
-// well, and RehookScoreFilter, which also hands the score board's filter back
+// well, ResetStarfruitBonus, which resets the game's starfruit bonus task, and RehookScoreFilter, which also hands the score board's filter back
 // to the power-ups (a deferring score power-up, else the default filter).
 class GameFlowNeighbours
 {
@@ -47,7 +47,8 @@ public:
     // The player dashboard (the social-network manager's forwarder) is asked
     // for the score threshold of the mode starting, by its settings key.
     virtual void SetDashboardModeKey(const char* key);
-    // The results screen's starfruit bonus counter back to nothing.
+    // The results screen's starfruit bonus counter back to nothing
+    // (StarfruitBonusTask::Reset).
     virtual void ResetStarfruitBonus();
 
     // The toy mode's conveyor-belt task: whether one exists; one made with

@@ -3,6 +3,7 @@
 #include "Core/Log.h"
 #include "Game/App/ComponentKVMenuButton.h"
 #include "Game/App/GameUICommands.h"
+#include "Game/Menus/MenusTrace.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameModes.h"
 #include "Game/Session/Core/GameWork.h"
@@ -243,6 +244,7 @@ void GameTrace::Hook()
     previousTrace = GetGameHooks().trace;
     GetGameHooks().trace = &GameTrace::OnSessionTrace;
     previousServicesTrace = Pelvane::SetServicesTraceWriter(&GameTrace::OnServicesTrace);
+    previousMenusTrace = SetMenusTraceWriter(&GameTrace::OnMenusTrace);
     previousRemoteConfigListener = Pelvane::SetRemoteConfigResultListener(&GameTrace::OnRemoteConfigResult);
     Pelvane::Wallet& wallet = Pelvane::Wallet::GetInstance();
     wallet.SetChangeListener({this, &GameTrace::OnWalletChange});
@@ -259,6 +261,7 @@ void GameTrace::Unhook()
     if (GetGameHooks().trace == &GameTrace::OnSessionTrace)
         GetGameHooks().trace = previousTrace;
     Pelvane::SetServicesTraceWriter(previousServicesTrace);
+    SetMenusTraceWriter(previousMenusTrace);
     Pelvane::SetRemoteConfigResultListener(previousRemoteConfigListener);
     Pelvane::Wallet& wallet = Pelvane::Wallet::GetInstance();
     wallet.SetChangeListener({});
@@ -279,6 +282,12 @@ void GameTrace::OnWalletSaved()
 }
 
 void GameTrace::OnServicesTrace(const char* line)
+{
+    if (running && line != nullptr)
+        running->Write(line);
+}
+
+void GameTrace::OnMenusTrace(const char* line)
 {
     if (running && line != nullptr)
         running->Write(line);

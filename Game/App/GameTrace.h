@@ -28,6 +28,9 @@
 //   FRAME power NAME start|end
 //   FRAME score PLAYER DELTA TOTAL
 //   FRAME page NAME
+//   FRAME coins COUNT PERCOIN
+//   FRAME coin VALUE
+//   FRAME counter NAME VALUE
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -72,7 +75,10 @@
 // (a new one, not a refresh) and ending; "score" of each change of a
 // player's score (signed as the wallet's, the score after it), once the
 // score filter has had the points. "page" tells of each page the results
-// info box turns to, by the last part of its path ("arcadeResults").
+// info box turns to, by the last part of its path ("arcadeResults");
+// "coins" of each launch of flying coins (the amount and the value per
+// coin), "coin" of each coin's arrival (its value), and "counter" of each
+// new value a results counter shows ("starfruit_earned", "starfruit_bonus").
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
@@ -151,6 +157,7 @@ private:
     void OnCommand(const char* name, const std::vector<Pelvane::AsciiString>* arguments);
     static void OnSessionTrace(const char* what, int32_t value);
     static void OnServicesTrace(const char* line);
+    static void OnMenusTrace(const char* line);
     static void OnRemoteConfigResult(Pelvane::RemoteConfigResult result);
     void OnSessionEvent(const char* what, int32_t value);
     // A wallet change waits for the wallet's next write.
@@ -175,6 +182,7 @@ private:
     std::set<std::string> gameCommands;
     void (*previousTrace)(const char*, int32_t) = nullptr;
     void (*previousServicesTrace)(const char*) = nullptr;
+    void (*previousMenusTrace)(const char*) = nullptr;
     void (*previousRemoteConfigListener)(Pelvane::RemoteConfigResult) = nullptr;
     // The lines of the wallet changes not yet on disk.
     std::vector<std::string> walletChanges;

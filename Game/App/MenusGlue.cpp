@@ -5,9 +5,11 @@
 #include "Game/App/OnlineMedia.h"
 #include "Game/App/ScoreTask.h"
 #include "Game/App/StartupServices.h"
+#include "Game/Menus/CoinFlyTask.h"
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/ResultsHost.h"
 #include "Game/Menus/ResultsTask.h"
+#include "Game/Menus/StarfruitBonusTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Core/Task.h"
@@ -63,6 +65,23 @@ class AppMenuServices : public MenuServices
 {
 public:
     Task* CreateResultsTask(int32_t mode) override { return ::CreateResultsTask(mode); }
+    // The coins still flying when the game task exits land nowhere.
+    void FinishAllCoins() override
+    {
+        if (CoinFlyTask* flying = CoinFlyTask::Find())
+            flying->FinishAll(false);
+    }
+    void StopStarfruitBonus() override
+    {
+        if (StarfruitBonusTask* bonus = GetStarfruitBonusTask())
+            bonus->RemoveCoinObjects();
+    }
+    // The game's earnings at its end.
+    void AddStarfruit(int32_t earned) override
+    {
+        if (StarfruitBonusTask* bonus = GetStarfruitBonusTask())
+            bonus->AddStarfruit(earned, StarfruitBonusTask::kEarned);
+    }
 };
 
 // The start-up's menu set-up: the consumable counters are ours; the rest
@@ -88,6 +107,15 @@ void InstallMenus()
     GetWaveHooks().consumableChanged = [](const char* id) {
         if (ConsumableCounterTask* counters = GetConsumableCounterTask())
             counters->OnConsumableChanged(id);
+    };
+    // Each sliced starfruit's payout, and the game's starfruit so far.
+    GetWaveHooks().addSlicedStarfruit = [](int32_t amount) {
+        if (StarfruitBonusTask* bonus = GetStarfruitBonusTask())
+            bonus->AddStarfruit(amount, StarfruitBonusTask::kSliced);
+    };
+    GetWaveHooks().getStarfruitTotal = [] {
+        const StarfruitBonusTask* bonus = GetStarfruitBonusTask();
+        return bonus != nullptr ? bonus->GetTotal() : 0;
     };
     RegisterVersusResultVariables();
     SetResultsHost(&host);

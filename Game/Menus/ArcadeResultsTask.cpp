@@ -2,7 +2,9 @@
 
 #include "Core/Log.h"
 #include "Core/RandomGenerator.h"
+#include "Game/Menus/CoinFlyTask.h"
 #include "Game/Menus/ConsumableCounterTask.h"
+#include "Game/Menus/MenuNeighbours.h"
 #include "Game/Menus/ResultsHost.h"
 #include "Game/Menus/ResultsTask.h"
 #include "Game/Session/Core/GameTask.h"
@@ -102,7 +104,9 @@ ArcadeResultsTask::ArcadeResultsTask()
 
 ArcadeResultsTask::~ArcadeResultsTask()
 {
-    GetMenuNeighbours().CancelFlyingCoins(this);
+    // Stars still flying here land nowhere.
+    if (CoinFlyTask* flying = CoinFlyTask::Find())
+        flying->DropArrivals(CoinFly::ArrivalDelegate(this, &ArcadeResultsTask::OnStarArrived));
     game_work.pauseAllowed = 1;
     ForgetResultsController(this);
 }
@@ -222,34 +226,34 @@ void ArcadeResultsTask::LaunchStars()
     remainingBonus = total;
 
     FlyingCoinLaunch launch;
-    launch.start = start;
+    launch.origin = start;
     launch.target = ScoreCorner();
     launch.valuePerCoin = kStarValue;
     launch.baseAngle = 0;
     launch.angleRange = kStarAngleRange;
     launch.trailEffect = "bonus_star_trail";
     launch.impactEffect = "bonus_star_impact";
-    launch.listener = this;
+    launch.arrival = CoinFly::ArrivalDelegate(this, &ArcadeResultsTask::OnStarArrived);
     launch.delayStep = -0.05f;
     launch.burstFirst = false;
-    MenuNeighbours& neighbours = GetMenuNeighbours();
     if (total >= kStarValue)
     {
         launch.count = kStarValue;
         launch.delayLimit = -0.5f;
-        neighbours.LaunchFlyingCoins(launch);
+        LaunchFlyingCoins(launch);
         launch.count = total - kStarValue;
         launch.delayLimit = -0.3f;
         launch.impactEffect = nullptr;
-        neighbours.LaunchFlyingCoins(launch);
+        LaunchFlyingCoins(launch);
     }
     else
     {
         launch.count = total;
         launch.delayLimit = -0.3f;
-        neighbours.LaunchFlyingCoins(launch);
+        LaunchFlyingCoins(launch);
     }
 
+    MenuNeighbours& neighbours = GetMenuNeighbours();
     starCounter = kFirstStarCounter;
     neighbours.ShakeCamera(start.x, start.y, 0.3f, 1.0f);
     neighbours.SpawnEffect("impact_fx", 0.0f, 0.0f);
@@ -274,8 +278,9 @@ void ArcadeResultsTask::OnBonusAwarded(const Pelvane::Colour&, const Pelvane::Sm
     variables.total.Set(variables.total.Get() + points);
 }
 
-void ArcadeResultsTask::OnCoinArrived(int32_t value)
+void ArcadeResultsTask::OnStarArrived(CoinFly* star)
 {
+    const int32_t value = star != nullptr ? star->GetValue() : 0;
     const int32_t before = starCounter;
     starCounter = before + 1;
     if (before == 2 || before == 5 || starCounter >= 9)

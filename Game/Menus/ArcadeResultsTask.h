@@ -16,7 +16,7 @@
 #include "Core/AsciiString.h"
 #include "Core/RegisteredVarHandle.h"
 #include "Core/SmartPtr.h"
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/CoinFly.h"
 #include "Game/Session/Core/Task.h"
 #include "Game/Session/Progress/BonusAwards.h"
 #include "Render/Texture.h"
@@ -40,7 +40,7 @@ struct ArcadeBoardVariables
 // Published on the first call; the same record afterwards.
 ArcadeBoardVariables& GetArcadeBoardVariables();
 
-class ArcadeResultsTask : public Task, public BonusAwardListener, public FlyingCoinListener
+class ArcadeResultsTask : public Task, public BonusAwardListener
 {
 public:
     enum State : int32_t
@@ -71,7 +71,7 @@ public:
                         const char* text, int32_t points) override;
     // A star arrived: the remaining bonus falls and the score grows by its
     // value; every third star sets off fireworks (right, left, centre).
-    void OnCoinArrived(int32_t value) override;
+    void OnStarArrived(CoinFly* star);
 
     int32_t GetState() const { return state; }
     int32_t GetRemainingBonus() const { return remainingBonus; }

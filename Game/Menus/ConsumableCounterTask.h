@@ -70,6 +70,9 @@ public:
     bool IsTicking() const { return tick; }
     // The next update reloads the starfruit target from the wallet.
     void RequestStarfruitRefresh() { starfruitRefresh = true; }
+    // Sets or clears that request (the starfruit is "dirty" while set).
+    void SetStarfruitRefresh(bool on) { starfruitRefresh = on; }
+    bool IsStarfruitRefreshPending() const { return starfruitRefresh; }
 
     const ConsumableCounter& GetCounter(int32_t index) const { return counters[index]; }
 

@@ -4,7 +4,6 @@
 #include "Core/StringHash.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameWork.h"
-#include "Game/Session/Core/Task.h"
 #include "Game/Session/Effects/ParticleManager.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Sound/GameSoundPool.h"
@@ -50,73 +49,6 @@ std::string Number(float value)
     char buffer[32];
     std::snprintf(buffer, sizeof(buffer), "%g", static_cast<double>(value));
     return buffer;
-}
-
-// One launch of the default launcher in flight: the coins with the time
-// each arrives, delivered in that order from the task list's update.
-class FlyingCoinsTask : public Task
-{
-public:
-    struct Coin
-    {
-        float arrival = 0.0f;
-        int32_t value = 0;
-    };
-
-    explicit FlyingCoinsTask(const FlyingCoinLaunch& launch) : listener(launch.listener)
-    {
-        const int32_t perCoin = std::max(launch.valuePerCoin, 1);
-        int32_t left = launch.count;
-        for (int32_t i = 0; left > 0; ++i)
-        {
-            const float delay = std::min(static_cast<float>(i) * std::fabs(launch.delayStep),
-                                         std::fabs(launch.delayLimit));
-            const int32_t value = std::min(left, perCoin);
-            coins.push_back(Coin{MenuNeighbours::kCoinFlightSeconds + delay, value});
-            left -= value;
-        }
-    }
-    ~FlyingCoinsTask() override;
-
-    bool Update(float dt) override
-    {
-        clock += dt;
-        while (!coins.empty() && coins.front().arrival <= clock)
-        {
-            const int32_t value = coins.front().value;
-            coins.pop_front();
-            RecordMenuCall("CoinArrived " + std::to_string(value));
-            if (listener != nullptr)
-                listener->OnCoinArrived(value);
-        }
-        return !coins.empty();
-    }
-
-    void Cancel()
-    {
-        coins.clear();
-        listener = nullptr;
-    }
-    FlyingCoinListener* GetListener() const { return listener; }
-
-private:
-    FlyingCoinListener* listener = nullptr;
-    std::deque<Coin> coins;
-    float clock = 0.0f;
-};
-
-// Kept for the program's life: the task list, whose end deletes the
-// launches still listed, may outlive any static destroyed before it.
-std::vector<FlyingCoinsTask*>& LiveLaunches()
-{
-    static auto* live = new std::vector<FlyingCoinsTask*>();
-    return *live;
-}
-
-FlyingCoinsTask::~FlyingCoinsTask()
-{
-    std::vector<FlyingCoinsTask*>& live = LiveLaunches();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
 // The social network that keeps the leaderboards.
@@ -173,27 +105,6 @@ void ResetDefaultMenuNeighbours()
 }
 
 // --- The default bodies
-
-void MenuNeighbours::LaunchFlyingCoins(const FlyingCoinLaunch& launch)
-{
-    RecordMenuCall("LaunchCoins " + std::to_string(launch.count) + " " + std::to_string(launch.valuePerCoin) +
-                   " " + Text(launch.trailEffect) + " " + Text(launch.impactEffect) + " " +
-                   Number(launch.delayLimit));
-    if (launch.count <= 0)
-        return;
-    auto* task = new FlyingCoinsTask(launch);
-    LiveLaunches().push_back(task);
-    TaskList::GetInstance().Add(task);
-}
-
-void MenuNeighbours::CancelFlyingCoins(FlyingCoinListener* listener)
-{
-    for (FlyingCoinsTask* task : LiveLaunches())
-    {
-        if (task->GetListener() == listener)
-            task->Cancel();
-    }
-}
 
 void MenuNeighbours::CountVersusWin()
 {

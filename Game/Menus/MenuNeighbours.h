@@ -1,25 +1,21 @@
 // The neighbours of the end-of-game controllers, the consumable counters and
 // the results screen's tasks that are not built yet, and the effects, sounds
-// and camera shakes they start: the flying coins, the arcade finale, the
-// versus bomb launcher and match, the push aggregate, the item manager's
-// consumable counts, the consumable manager, the rewarded-video offer, the
-// combination checker, the prize dashboard, the leaderboard score lists,
-// the location offers, the product catalogue and the analytics.
+// and camera shakes they start: the arcade finale, the versus bomb launcher
+// and match, the push aggregate, the item manager's consumable counts, the
+// consumable manager, the rewarded-video offer, the combination checker,
+// the prize dashboard, the leaderboard score lists, the location offers,
+// the product catalogue and the analytics.
 //
 // One small interface. Until the subsystems install their own object
 // (SetMenuNeighbours; null puts the default back), the default answers as a
 // device with nothing behind it would (no consumables, no dashboard, the
 // arcade end ready, the finale thrown, a push aggregate present) and writes
-// every call into a call log a test can read. The default flying coins are
-// real enough for the controllers to finish: each launch becomes a task of
-// the game's task list that hands the coins to their listener one by one,
-// each after its delay. The effects, sounds and shakes go to the session's
-// particle manager, sound pool and camera, and are logged too. The prize
+// every call into a call log a test can read. The effects, sounds and
+// shakes go to the session's particle manager, sound pool and camera, and
+// are logged too. The prize
 // dashboard's questions go to the social-network manager's dashboard
 // forwarder and stored values. Main thread only.
 #pragma once
-
-#include "Core/Vector3.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,36 +26,6 @@ namespace Pelvane
 {
 class IPlayerDashboard;
 }
-
-// Receives the coins of a launch as they arrive, each with its value.
-class FlyingCoinListener
-{
-public:
-    virtual ~FlyingCoinListener() = default;
-    virtual void OnCoinArrived(int32_t value) = 0;
-};
-
-// One launch of flying coins: count points in coins of valuePerCoin each
-// (the last coin carries what is left), flying from start to target in
-// virtual units.
-struct FlyingCoinLaunch
-{
-    Pelvane::Vector3 start{0.0f, 0.0f, 0.0f};
-    Pelvane::Vector3 target{0.0f, 0.0f, 0.0f};
-    int32_t count = 0;
-    int32_t valuePerCoin = 1;
-    uint32_t baseAngle = 0;
-    uint32_t angleRange = 0;
-    // Null for the launcher's default.
-    const char* trailEffect = nullptr;
-    const char* impactEffect = nullptr;
-    FlyingCoinListener* listener = nullptr;
-    // Each further coin leaves delayStep later, down to delayLimit (both
-    // negative, in seconds).
-    float delayStep = 0.0f;
-    float delayLimit = 0.0f;
-    bool burstFirst = false;
-};
 
 // The versus wave message (packet id 102); with the final flag set it
 // carries the sender's final score in value1.
@@ -92,15 +58,7 @@ public:
 class MenuNeighbours
 {
 public:
-    // Seconds a coin of the default launcher flies before its delay.
-    static constexpr float kCoinFlightSeconds = 0.5f;
-
     virtual ~MenuNeighbours() = default;
-
-    // --- Flying coins
-    virtual void LaunchFlyingCoins(const FlyingCoinLaunch& launch);
-    // Drops every coin still flying to listener (it is going away).
-    virtual void CancelFlyingCoins(FlyingCoinListener* listener);
 
     // --- Versus
     // The versus bomb launcher counts a win (called only while it exists).

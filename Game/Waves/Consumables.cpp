@@ -626,8 +626,7 @@ bool StarfruitTracker::OnSliced(Fruit* fruit, GameObject* slicer)
     }
     if (game_work.coinValue != nullptr)
         game_work.coinValue->AddStarfruitCurrency(payout);
-    if (ConsumableManager* manager = GetConsumableManager())
-        manager->AddStarfruit(payout, 0);
+    GetWaveHooks().addSlicedStarfruit(payout);
     AddStatistic("starfruit_sliced", 1);
     AddStatistic("starfruit_currency_earned", payout);
     return true;
@@ -646,8 +645,7 @@ void StarfruitTracker::OnRemoved(Fruit*)
 
 void StarfruitTracker::OnGameEnd()
 {
-    const ConsumableManager* manager = GetConsumableManager();
-    const int64_t total = manager != nullptr ? manager->GetStarfruitTotal() : 0;
+    const int64_t total = GetWaveHooks().getStarfruitTotal();
     const int64_t average = GetStatistic("starfruitAvg");
     int64_t next = total;
     if (average >= 1)
@@ -698,7 +696,6 @@ ConsumableManager::ConsumableManager(const char* path)
 
 void ConsumableManager::OnGameStart()
 {
-    starfruitTotal = 0;
     // One more game since the last starfruit (its spawn sets it back to 0).
     if (game_work.saveData != nullptr)
         ++game_work.saveData->gamesSinceStarfruitSpawn;
@@ -829,12 +826,6 @@ void ConsumableManager::OnGameEnd()
         if (consumable->active)
             consumable->OnGameEnd();
     }
-}
-
-void ConsumableManager::AddStarfruit(int32_t sliced, int32_t bonus)
-{
-    const int64_t sum = static_cast<int64_t>(starfruitTotal) + sliced + bonus;
-    starfruitTotal = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 // ---------------------------------------------------------------------------

@@ -208,10 +208,6 @@ public:
     std::unique_ptr<TiXmlElement> SaveActive() const;
     void RestoreActive(const TiXmlElement& element);
 
-    // The game's starfruit: sliced plus bonus, since the last game start.
-    void AddStarfruit(int32_t sliced, int32_t bonus);
-    int32_t GetStarfruitTotal() const { return starfruitTotal; }
-
     Consumable& Get(int32_t index) { return *consumables[static_cast<size_t>(index)]; }
     const Consumable& Get(int32_t index) const { return *consumables[static_cast<size_t>(index)]; }
     BombDeflectConsumable& GetBombDeflect() { return static_cast<BombDeflectConsumable&>(Get(0)); }
@@ -219,7 +215,6 @@ public:
 
 private:
     std::array<std::unique_ptr<Consumable>, Consumable::kCount> consumables;
-    int32_t starfruitTotal = 0;
 };
 
 // The game's manager (game_work.consumables), or null.

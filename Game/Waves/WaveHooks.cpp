@@ -24,6 +24,8 @@ WaveHooks MakeDefaults()
         achievements.CheckScore(score);
         achievements.CheckTotal(games);
     };
+    hooks.addSlicedStarfruit = [](int32_t) {};
+    hooks.getStarfruitTotal = [] { return 0; };
     return hooks;
 }
 

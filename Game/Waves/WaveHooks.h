@@ -1,10 +1,10 @@
-// What the waves ask of the layers that are not built yet (the consumables,
-// the online versus flow) and of the achievements' wave-start checks. Every
-// entry but the achievements' (which goes to the AchievementManager) starts
-// as a function that does nothing (or answers the neutral value);
-// the layer that provides one installs its own (GetWaveHooks().x = ...),
-// tests install recording ones. ResetWaveHooks puts the defaults back.
-// Main thread only.
+// What the waves ask of the layers above them (the consumables, the online
+// versus flow, the results' starfruit count) and of the achievements'
+// wave-start checks. Every entry but the achievements' (which goes to the
+// AchievementManager) starts as a function that does nothing (or answers
+// the neutral value); the layer that provides one installs its own
+// (GetWaveHooks().x = ...), tests install recording ones. ResetWaveHooks
+// puts the defaults back. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,10 @@ struct WaveHooks
     // The achievements' checks at each wave start (player 0's score, the
     // session's games counter): CheckScore, then CheckTotal.
     void (*checkWaveAchievements)(int32_t score, int32_t games);
+    // The results' starfruit count: a sliced starfruit paid amount, and the
+    // game's starfruit so far (sliced and earned; 0 without a count).
+    void (*addSlicedStarfruit)(int32_t amount);
+    int32_t (*getStarfruitTotal)();
 };
 
 WaveHooks& GetWaveHooks();

@@ -7,6 +7,7 @@
 #include "Core/StringHash.h"
 #include "Game/App/GameLanguage.h"
 #include "Game/App/GameText.h"
+#include "Game/Menus/CoinFlyTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/PreloadTasks.h"
 #include "Game/Session/Core/Task.h"
@@ -124,24 +125,27 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
     GameAppStandIn app;
     TaskList list;
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 9u);
+    EXPECT_EQ(list.GetCount(), 11u);
     for (Task* kept : {static_cast<Task*>(game_work.scoreBoard), game_work.timerTask, game_work.multiplierBoard,
                        game_work.drumRollTask, game_work.toyStoreBasket, game_work.musicTask,
-                       game_work.prizeProgress})
+                       game_work.prizeProgress, game_work.starfruitBonusTask,
+                       static_cast<Task*>(CoinFlyTask::Find())})
         EXPECT_TRUE(list.Contains(kept));
     EXPECT_TRUE(RunDrumRollCommand("Stop"));
     Pelvane::RegisteredVarRef board("multiplierBoardTotal");
     Pelvane::RegisteredVarRef basket("toyStoreBasketTotalPrice");
+    Pelvane::RegisteredVarRef earned("starfruit_earned");
     EXPECT_TRUE(board.Resolve());
     EXPECT_TRUE(basket.Resolve());
+    EXPECT_TRUE(earned.Resolve());
 
     // The preloads leave after one update; a later start makes nothing new.
     list.Update(1.0f / 60.0f);
-    EXPECT_EQ(list.GetCount(), 7u);
+    EXPECT_EQ(list.GetCount(), 9u);
     Task* drumRoll = game_work.drumRollTask;
     ScoreTask* scoreBoard = game_work.scoreBoard;
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 7u);
+    EXPECT_EQ(list.GetCount(), 9u);
     EXPECT_EQ(game_work.drumRollTask, drumRoll);
     EXPECT_EQ(game_work.scoreBoard, scoreBoard);
 
@@ -154,13 +158,16 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
     EXPECT_EQ(game_work.toyStoreBasket, nullptr);
     EXPECT_EQ(game_work.musicTask, nullptr);
     EXPECT_EQ(game_work.prizeProgress, nullptr);
+    EXPECT_EQ(game_work.starfruitBonusTask, nullptr);
+    EXPECT_EQ(CoinFlyTask::Find(), nullptr);
     EXPECT_FALSE(board.Resolve());
     EXPECT_FALSE(basket.Resolve());
+    EXPECT_FALSE(earned.Resolve());
     EXPECT_EQ(TexturePreloadTask::GetPinnedCount(), 0u);
 
     // Taken down, the next start makes them all afresh.
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 9u);
+    EXPECT_EQ(list.GetCount(), 11u);
     app.DestroySessionTasks();
     list.DeleteAll();
     game_work.Reset();

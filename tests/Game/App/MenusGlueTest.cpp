@@ -6,14 +6,18 @@
 
 #include "Game/App/ScoreTask.h"
 #include "Game/App/StartupServices.h"
+#include "Game/App/GameFlow.h"
 #include "Game/Menus/ArcadeResultsTask.h"
+#include "Game/Menus/CoinFlyTask.h"
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/ResultsHost.h"
 #include "Game/Menus/ResultsTask.h"
+#include "Game/Menus/StarfruitBonusTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Core/Task.h"
 #include "Game/Session/Progress/SaveData.h"
+#include "Game/Waves/WaveHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +67,51 @@ TEST_F(MenusGlueTest, TheStartUpMakesOneCounterTaskInTheListAndGameWork)
     // The shutdown's deletion of every task leaves no pointer behind.
     TaskList::GetInstance().DeleteAll();
     EXPECT_EQ(game_work.consumableCounter, nullptr);
+}
+
+TEST_F(MenusGlueTest, TheGameFeedsTheStarfruitCountAndEndsItsCoinsWhenItsTaskExits)
+{
+    // Without the task every seam does nothing.
+    GetWaveHooks().addSlicedStarfruit(5);
+    GetMenuServices().AddStarfruit(7);
+    EXPECT_EQ(GetWaveHooks().getStarfruitTotal(), 0);
+    GetMenuServices().StopStarfruitBonus();
+
+    auto* bonus = TaskList::GetInstance().Add(new StarfruitBonusTask());
+    game_work.starfruitBonusTask = bonus;
+    GetWaveHooks().addSlicedStarfruit(5);
+    GetWaveHooks().addSlicedStarfruit(3);
+    GetMenuServices().AddStarfruit(40);
+    EXPECT_EQ(bonus->GetAmount(StarfruitBonusTask::kSliced), 8);
+    EXPECT_EQ(bonus->GetAmount(StarfruitBonusTask::kEarned), 40);
+    EXPECT_EQ(GetWaveHooks().getStarfruitTotal(), 48);
+
+    // The game flow's reset for a new game.
+    GetGameFlowNeighbours().ResetStarfruitBonus();
+    EXPECT_EQ(GetWaveHooks().getStarfruitTotal(), 0);
+
+    // The game task exits: the coins in flight land nowhere.
+    int32_t arrived = 0;
+    struct Counter
+    {
+        void OnArrived(CoinFly*) { ++*count; }
+        int32_t* count;
+    } counter{&arrived};
+    FlyingCoinLaunch launch;
+    launch.count = 10;
+    launch.valuePerCoin = 2;
+    launch.arrival = CoinFly::ArrivalDelegate(&counter, &Counter::OnArrived);
+    ASSERT_EQ(LaunchFlyingCoins(launch), 5);
+    GetMenuServices().FinishAllCoins();
+    GetMenuServices().StopStarfruitBonus();
+    EXPECT_EQ(CoinFlyTask::GetInstance().GetCoinCount(), 0u);
+    EXPECT_TRUE(bonus->AreObjectsRemoved());
+    game_work.frameTime = 1.0f / 60.0f;
+    for (int32_t frame = 0; frame < 120; ++frame)
+        TaskList::GetInstance().Update(game_work.frameTime);
+    EXPECT_EQ(arrived, 0);
+    EXPECT_EQ(TaskList::GetInstance().GetCount(), 2u) << "the bonus task and the coins' task";
+    ResetWaveHooks();
 }
 
 TEST_F(MenusGlueTest, TheHostAnswersFromTheScoreBoard)

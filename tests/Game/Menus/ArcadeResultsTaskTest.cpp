@@ -3,12 +3,15 @@
 // centre), the 3 s hold, and the pause on suspend allowed again however the
 // controller ends.
 #include "Game/Menus/ArcadeResultsTask.h"
+#include "Game/Menus/CoinFlyTask.h"
 #include "Game/Menus/ResultsTask.h"
 #include "MenusTestSupport.h"
 
+#include "Core/StringHash.h"
 #include "Game/Session/Core/SessionServices.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +61,14 @@ protected:
         return Alive() && task->GetState() == state;
     }
 
+    // Real frames of the game at its fixed step, for the stars to fly.
+    static void FlyAtFixedStep() { game_work.frameTime = SmoothFrameTime(1.0f / 60.0f); }
+
+    static uint32_t Hash(const char* name)
+    {
+        return Pelvane::HashString(name, static_cast<unsigned>(std::strlen(name)));
+    }
+
     // The bonus board's total animation plays through.
     void PlayTotal()
     {
@@ -82,7 +93,7 @@ TEST_F(ArcadeResultsTaskTest, NoBonusLaunchesNoStarAndEndsThreeSecondsLater)
 
     PlayTotal();
     ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kHolding, 3));
-    EXPECT_EQ(CountLogged("CoinArrived"), 0u);
+    EXPECT_EQ(CoinFlyTask::GetInstance().GetCoinCount(), 0u);
     EXPECT_EQ(task->GetHoldTimer(), 3.0f);
     // Twelve frames of 0.25 s: the last one ends it.
     TaskList& tasks = TaskList::GetInstance();
@@ -102,6 +113,7 @@ TEST_F(ArcadeResultsTaskTest, NoBonusLaunchesNoStarAndEndsThreeSecondsLater)
 
 TEST_F(ArcadeResultsTaskTest, AFourteenPointBonusFliesAsSixThenSixAndTwoWithFireworksOnTheRightAtTheThird)
 {
+    FlyAtFixedStep();
     ArcadeResultsTask* task = Start();
     Pelvane::SmartPtr<Pelvane::Texture> none;
     task->OnBonusAwarded(Pelvane::Colour::White, none, "Five", 5);
@@ -115,19 +127,31 @@ TEST_F(ArcadeResultsTaskTest, AFourteenPointBonusFliesAsSixThenSixAndTwoWithFire
     ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kLaunchingStars));
     PlayTotal();
     ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kStarsFlying, 3));
-    EXPECT_TRUE(Logged("LaunchCoins 6 6 bonus_star_trail bonus_star_impact -0.5"));
-    EXPECT_TRUE(Logged("LaunchCoins 8 6 bonus_star_trail <null> -0.3"));
+    // A star of 6 with impacts, then 8 as 6 and 2 with the launcher's own
+    // impact; all straight home.
+    const std::vector<CoinFly*>& stars = CoinFlyTask::GetInstance().GetCoins();
+    ASSERT_EQ(stars.size(), 3u);
+    const int32_t values[] = {6, 6, 2};
+    const char* impacts[] = {"bonus_star_impact", "coin_collect", "coin_collect"};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(stars[i]->GetValue(), values[i]) << i;
+        EXPECT_EQ(stars[i]->GetTrailEffect(), Hash("bonus_star_trail")) << i;
+        EXPECT_EQ(stars[i]->GetImpactEffect(), Hash(impacts[i])) << i;
+        EXPECT_FALSE(stars[i]->BurstsFirst()) << i;
+        EXPECT_EQ(stars[i]->GetTarget().x, -230.0f) << "the score corner";
+        EXPECT_EQ(stars[i]->GetTarget().y, 150.0f);
+    }
     EXPECT_TRUE(Logged("Sound equip-unlock"));
     EXPECT_EQ(task->GetRemainingBonus(), 14);
     EXPECT_EQ(task->GetStarCounter(), 3);
 
-    // The stars arrive one by one; each adds its value to player 0.
+    // The stars fly in and arrive one by one; each adds its value to
+    // player 0.
     TaskList& tasks = TaskList::GetInstance();
-    for (int32_t frame = 0; frame < 40 && host.added.size() < 3; ++frame)
+    for (int32_t frame = 0; frame < 600 && host.added.size() < 3; ++frame)
     {
-        const size_t before = host.added.size();
-        tasks.Update(0.05f);
-        EXPECT_LE(host.added.size(), before + 2);
+        tasks.Update(game_work.frameTime);
         if (host.added.size() < 3)
         {
             EXPECT_EQ(CountLogged("Sound Bonus-Firework-Explode"), 0u);
@@ -158,10 +182,12 @@ TEST_F(ArcadeResultsTaskTest, FireworksComeEveryThirdStarRightLeftThenCentre)
     PlayTotal();
     ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kStarsFlying, 3));
     std::vector<float> sides;
-    for (int32_t star = 0; star < 9; ++star)
+    CoinFly star;
+    ASSERT_EQ(star.GetValue(), 1) << "a coin carries 1 until launched";
+    for (int32_t i = 0; i < 9; ++i)
     {
         ClearMenuCalls();
-        task->OnCoinArrived(1);
+        task->OnStarArrived(&star);
         float x = 0.0f;
         float y = 0.0f;
         for (const std::string& call : GetMenuCalls())
@@ -213,16 +239,21 @@ TEST_F(ArcadeResultsTaskTest, CutShortByABroadcastItIsDeletedAllowsThePauseAndDr
     ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kStarsFlying, 3));
     EXPECT_EQ(game_work.pauseAllowed, 0);
 
+    ASSERT_EQ(CoinFlyTask::GetInstance().GetCoinCount(), 4u);
+
     // A new game of the mode: the list deletes the controller while its
     // stars still fly; they land nowhere (the address checker sees any use).
     TaskList& tasks = TaskList::GetInstance();
     tasks.Broadcast(2);
     EXPECT_FALSE(Alive());
     EXPECT_EQ(game_work.pauseAllowed, 1);
-    for (int32_t frame = 0; frame < 40; ++frame)
-        tasks.Update(0.05f);
+    EXPECT_EQ(CoinFlyTask::GetInstance().GetCoinCount(), 0u);
+    FlyAtFixedStep();
+    for (int32_t frame = 0; frame < 300; ++frame)
+        tasks.Update(game_work.frameTime);
     EXPECT_TRUE(host.added.empty());
-    EXPECT_EQ(tasks.GetCount(), 0u);
+    EXPECT_EQ(tasks.GetCount(), 1u) << "only the coins' own task is left";
+    EXPECT_TRUE(tasks.Contains(CoinFlyTask::Find()));
 }
 
 TEST_F(ArcadeResultsTaskTest, AMissingBoardDoesNotHoldTheStarsBack)
@@ -232,8 +263,9 @@ TEST_F(ArcadeResultsTaskTest, AMissingBoardDoesNotHoldTheStarsBack)
     ArcadeResultsTask* task = Start();
     task->OnBonusAwarded(Pelvane::Colour::White, {}, "Three", 3);
     ASSERT_TRUE(RunTo(task, ArcadeResultsTask::kStarsFlying));
-    for (int32_t frame = 0; frame < 40 && Alive(); ++frame)
-        TaskList::GetInstance().Update(0.25f);
+    FlyAtFixedStep();
+    for (int32_t frame = 0; frame < 600 && Alive(); ++frame)
+        TaskList::GetInstance().Update(game_work.frameTime);
     EXPECT_FALSE(Alive());
     EXPECT_EQ(host.added, (std::vector<int32_t>{3}));
     EXPECT_EQ(game_work.pauseAllowed, 1);

@@ -34,6 +34,13 @@ std::vector<float>& AddedTime()
     return added;
 }
 
+// The results' starfruit count as the waves reach it.
+int32_t& StarfruitCounted()
+{
+    static int32_t counted = 0;
+    return counted;
+}
+
 class ConsumablesTest : public WaveWorldTest
 {
 protected:
@@ -58,6 +65,9 @@ protected:
             wallet.SetItemCount(id, 0);
         AddedTime().clear();
         GetWaveHooks().addCountdownTime = [](float seconds) { AddedTime().push_back(seconds); };
+        StarfruitCounted() = 0;
+        GetWaveHooks().addSlicedStarfruit = [](int32_t amount) { StarfruitCounted() += amount; };
+        GetWaveHooks().getStarfruitTotal = [] { return StarfruitCounted(); };
         save.timer = 50.0f;
     }
 
@@ -362,7 +372,7 @@ TEST_F(ConsumablesTest, StarfruitPayoutComesFromTheRangeOfTheAverageAndNeverExce
     Fruit blade;
     blade.type = kObjectSlash;
     EXPECT_TRUE(tracker.OnSliced(star, &blade));
-    EXPECT_EQ(manager->GetStarfruitTotal(), 350);
+    EXPECT_EQ(StarfruitCounted(), 350) << "counted on the results";
     EXPECT_EQ(save.GetValue("starfruit_currency_earned"), 350);
 
     // The average over four games.
@@ -388,7 +398,7 @@ TEST_F(ConsumablesTest, NoPayoutInTheTableMeansNothingPaidShownOrCounted)
         save.SetValue("starfruitAvg", average, true, false);
         EXPECT_EQ(tracker.DrawPayout(), -1) << average;
         EXPECT_TRUE(tracker.OnSliced(star, &blade));
-        EXPECT_EQ(manager->GetStarfruitTotal(), 0);
+        EXPECT_EQ(StarfruitCounted(), 0);
         EXPECT_EQ(save.GetValue("starfruit_currency_earned"), 0);
     }
     EXPECT_TRUE(log->Contains("no payout"));
