@@ -96,7 +96,13 @@ ItemManager::ItemManager()
     hasNewItem.Init(AsciiString("hasNewItem"), false);
 }
 
-ItemManager::~ItemManager() = default;
+// At exit nothing is unequipped (the sound pool may be gone): the slots are
+// only emptied so that nothing points into the items as they go.
+ItemManager::~ItemManager()
+{
+    equipped[Item::kSlashModifier] = nullptr;
+    equipped[Item::kBackground] = nullptr;
+}
 
 int32_t ItemManager::GetStartupAllowance()
 {

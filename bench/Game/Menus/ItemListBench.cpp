@@ -71,6 +71,8 @@ class Setup
 public:
     Setup()
     {
+        // Made first, so that it outlives this set-up at exit.
+        ItemManager::GetInstance();
         folder = std::filesystem::temp_directory_path() / ("item-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder / "Config");
         std::string text = "<itemManagerFile>\n";
