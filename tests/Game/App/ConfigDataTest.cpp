@@ -249,10 +249,15 @@ TEST_F(ConfigData, ItemListHasADefaultBladeAndBackground)
     TiXmlDocument catalogue;
     ASSERT_NO_FATAL_FAILURE(Parse("Config/catalogue.xml", "catalogue", catalogue));
     std::map<std::string, std::string> categories;
+    std::map<std::string, std::string> costs;
     for (const TiXmlElement* p = catalogue.RootElement()->FirstChildElement("product"); p != nullptr;
          p = p->NextSiblingElement("product"))
+    {
         if (p->Attribute("catalogueId") != nullptr && p->Attribute("categoryId") != nullptr)
             categories[p->Attribute("catalogueId")] = p->Attribute("categoryId");
+        if (p->Attribute("catalogueId") != nullptr && p->Attribute("cost") != nullptr)
+            costs[p->Attribute("catalogueId")] = p->Attribute("cost");
+    }
     std::set<std::string> types;
     for (const TiXmlElement* item = document.RootElement()->FirstChildElement("item"); item != nullptr;
          item = item->NextSiblingElement("item"))
@@ -265,6 +270,12 @@ TEST_F(ConfigData, ItemListHasADefaultBladeAndBackground)
         const std::string expected = std::string(type) == "SLASH_MODIFIER" ? "10000" : "20000";
         EXPECT_TRUE(std::string(type) == "SLASH_MODIFIER" || std::string(type) == "BACKGROUND") << type;
         EXPECT_EQ(categories[id], expected) << id;
+        // An item without requirements is given to every player: only a
+        // free product may lack them.
+        if (item->FirstChildElement("requirements") == nullptr)
+        {
+            EXPECT_EQ(costs[id], "0") << id << " is sold but would be given away";
+        }
         types.insert(type);
     }
     EXPECT_EQ(types, (std::set<std::string>{"SLASH_MODIFIER", "BACKGROUND"}));
