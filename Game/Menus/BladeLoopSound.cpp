@@ -26,7 +26,8 @@ void BladeLoopSound::Update(float dt)
             if (channel == nullptr)
                 return;
         }
-        channel->SetVolume(level);
+        // Under the pool's master volume, as its other looping sounds.
+        channel->SetVolume(level * pool->masterVolume);
     }
     else if (channel != nullptr)
     {

@@ -2,6 +2,7 @@
 
 #include "Core/RandomGenerator.h"
 #include "Game/Menus/ItemXml.h"
+#include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Sound/GameSoundPool.h"
 
@@ -137,6 +138,8 @@ void BladeSoundSet::PlayIndex(int32_t index)
 {
     const int32_t last = GetCount() - 1;
     const size_t i = static_cast<size_t>(std::min(index, last));
+    // Told to the session's trace as the game's own sounds are.
+    TraceSession(names[i].c_str(), 0);
     if (game_work.soundPool != nullptr)
         game_work.soundPool->Play(names[i].c_str(), factors[1], volumes[i], SoundFinishedDelegate(), 0.0f);
 }
