@@ -297,7 +297,10 @@ void GameTrace::OnSoundPlayed(const char* name)
 {
     if (running == nullptr || name == nullptr)
         return;
-    if (std::strncmp(name, "equip-", 6) == 0 || ItemManager::GetInstance().IsBladeSound(name))
+    // The equip sounds only: the blade's own sounds come through the
+    // session's trace with the game's other sounds, and a golden run's
+    // lines stay those of the game's story.
+    if (std::strncmp(name, "equip-", 6) == 0)
         running->Write("sound " + Word(name));
     if (running->previousSoundListener != nullptr)
         running->previousSoundListener(name);

@@ -74,9 +74,8 @@
 // player's score (signed as the wallet's, the score after it), once the
 // score filter has had the points. "equip" tells of each item put into an
 // equip slot (0 the blade, 1 the background) by the item's name, "none"
-// when the slot is emptied; "sound" of each sound of the equipped blade and
-// each equip sound ("equip-...") that a voice of the game's sound pool
-// takes.
+// when the slot is emptied; "sound" of each equip sound ("equip-...") that
+// a voice of the game's sound pool takes.
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.

@@ -3,7 +3,7 @@
 // remove follow only a shown screen, only the game's commands are written
 // (an argument with a space quoted), the session's cuts and game over, the
 // polled starts and misses, the powers and score changes, the blitz levels,
-// the equips and the blade and equip sounds,
+// the equips and the equip sounds,
 // and each line's frame.
 #include "Game/App/GameTrace.h"
 #include "Core/StringHash.h"
@@ -315,7 +315,7 @@ TEST_F(GameTraceTest, TheSuperFruitsStepsComeWithTheirFrames)
                                                  "4 superfruit end"}));
 }
 
-TEST_F(GameTraceTest, EquipsAndTheBladesAndEquipSoundsComeWithTheirFrames)
+TEST_F(GameTraceTest, EquipsAndEquipSoundsComeWithTheirFrames)
 {
     const std::filesystem::path data = std::filesystem::path(path + "-data");
     std::filesystem::create_directories(data / "Config");
@@ -345,8 +345,8 @@ TEST_F(GameTraceTest, EquipsAndTheBladesAndEquipSoundsComeWithTheirFrames)
     Pelvane::ProductCatalogue::GetInstance().Clear();
     Pelvane::FileSystemRegistry::GetInstance().Unmount(fs);
     std::filesystem::remove_all(data);
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"1 equip 0 steel", "1 equip 1 none", "2 sound whoosh",
-                                                 "2 sound equip-new-sword", "2 equip 0 none"}));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"1 equip 0 steel", "1 equip 1 none", "2 sound equip-new-sword",
+                                                 "2 equip 0 none"}));
 }
 
 TEST_F(GameTraceTest, PowersAndScoreChangesComeWithTheirFrames)

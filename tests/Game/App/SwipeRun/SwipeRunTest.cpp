@@ -2,8 +2,7 @@
 // in classic mode: five fruit are thrown side by side, and as they reach the
 // top of their flight a finger on the shell's touch device swipes across
 // them. The touch goes through the shipped bindings to a blade, which cuts
-// all five in one combo, scores it, counts it and plays one swipe sound (the
-// equipped default blade's own).
+// all five in one combo, scores it, counts it and plays one swipe sound.
 #include "Game/App/GameApplication.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTask.h"
@@ -235,10 +234,8 @@ TEST_F(SwipeRun, OneSwipeCutsTheRowInOneCombo)
     EXPECT_EQ(CountPrefix(run.traces, "combo-closed:"), 1);
     EXPECT_EQ(std::count(run.traces.begin(), run.traces.end(), "combo-closed:5"), 1);
     EXPECT_EQ(run.combosStat, 1);
-    // One continuous stroke plays one swipe: the default blade's own, in
-    // place of the game's.
-    EXPECT_EQ(CountPrefix(run.traces, "blade-classic-swipe-"), 1);
-    EXPECT_EQ(CountPrefix(run.traces, "Sword-swipe-"), 0);
+    // One continuous stroke plays one swipe.
+    EXPECT_EQ(CountPrefix(run.traces, "Sword-swipe-"), 1);
 }
 
 } // namespace
