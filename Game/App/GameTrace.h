@@ -31,6 +31,8 @@
 //   FRAME coins COUNT PERCOIN
 //   FRAME coin VALUE
 //   FRAME counter NAME VALUE
+//   FRAME equip SLOT NAME
+//   FRAME sound NAME
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -79,6 +81,10 @@
 // "coins" of each launch of flying coins (the amount and the value per
 // coin), "coin" of each coin's arrival (its value), and "counter" of each
 // new value a results counter shows ("starfruit_earned", "starfruit_bonus").
+// "equip" tells of each item put into an equip slot (0 the blade, 1 the
+// background) by the item's name, "none" when the slot is emptied; "sound"
+// of each equip sound ("equip-...") that a voice of the game's sound pool
+// takes.
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
@@ -159,6 +165,7 @@ private:
     static void OnServicesTrace(const char* line);
     static void OnMenusTrace(const char* line);
     static void OnRemoteConfigResult(Pelvane::RemoteConfigResult result);
+    static void OnSoundPlayed(const char* name);
     void OnSessionEvent(const char* what, int32_t value);
     // A wallet change waits for the wallet's next write.
     void OnWalletChange(const char* name, int delta, int total);
@@ -184,6 +191,7 @@ private:
     void (*previousServicesTrace)(const char*) = nullptr;
     void (*previousMenusTrace)(const char*) = nullptr;
     void (*previousRemoteConfigListener)(Pelvane::RemoteConfigResult) = nullptr;
+    void (*previousSoundListener)(const char*) = nullptr;
     // The lines of the wallet changes not yet on disk.
     std::vector<std::string> walletChanges;
     bool playing = false;
