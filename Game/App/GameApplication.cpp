@@ -19,6 +19,7 @@
 #include "Game/App/OnlineLogin.h"
 #include "Game/App/OnlineMedia.h"
 #include "Game/App/StartupServices.h"
+#include "Game/App/StoreCommands.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitInfo.h"
 #include "Game/Session/Core/GameCamera.h"
@@ -408,6 +409,7 @@ void GameApplication::InstallServices()
         if (InstallGameUI())
         {
             InstallGameFlow();
+            InstallStoreCommands();
             InstallMenus();
             InstallOnlineLogin();
             SetOnlineAccount(&GetOnlineServiceAccount());
@@ -442,6 +444,7 @@ void GameApplication::RemoveServices()
             StopListeningToOnlineMedia();
             RemoveOnlineLogin();
             RemoveMenus();
+            RemoveStoreCommands();
             RemoveGameFlow();
             frontEndInstalled = false;
         }

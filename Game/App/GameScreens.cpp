@@ -2,6 +2,7 @@
 
 #include "Core/RegisteredVarHandle.h"
 #include "Game/App/StartupServices.h"
+#include "Game/Menus/ListDataSource.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/Task.h"
@@ -295,6 +296,7 @@ void GameScreenNeighbours::DetachProgressBar()
 void GameScreenNeighbours::DestroyAllDataSources()
 {
     RecordStartupCall("Screens.DestroyAllDataSources");
+    ::DestroyAllDataSources();
 }
 
 float GameScreenNeighbours::GetReconnectionTimer()
