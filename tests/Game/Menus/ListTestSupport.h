@@ -8,6 +8,7 @@
 #include "Game/Menus/ListDataSourceHost.h"
 #include "MenusTestSupport.h"
 #include "UI/ComponentDescription.h"
+#include "UI/ComponentType.h"
 #include "UI/Components/ComponentSwipie.h"
 #include "UI/Components/RegisterComponentCreators.h"
 
