@@ -98,11 +98,12 @@ protected:
         return static_cast<KestUI::ComponentSwipie*>(built);
     }
 
-    // One frame of the task list and the UI.
+    // One frame as the game runs it: the UI's update pass, then the task
+    // list.
     void Frame()
     {
-        TaskList::GetInstance().Update(1.0f / 60.0f);
         ui.Update(1.0f / 60.0f);
+        TaskList::GetInstance().Update(1.0f / 60.0f);
     }
 
     ListHost texts;
