@@ -73,14 +73,18 @@ inline std::string Upper(const char* text)
     return upper;
 }
 
+// A currency's record or an item's count.
 inline void SetWallet(const char* name, int value)
 {
-    Pelvane::NamedValueStore::GetInstance().SetValue({name, value});
+    Pelvane::NamedValueStore::GetInstance().SetValueByName(name, value);
 }
 
 inline int GetWallet(const char* name)
 {
-    const Pelvane::NamedValueStore::NamedValue* value = Pelvane::NamedValueStore::GetInstance().FindValue(name);
+    Pelvane::NamedValueStore& store = Pelvane::NamedValueStore::GetInstance();
+    if (const Pelvane::NamedValueStore::NamedRecord* record = store.FindRecord(name))
+        return record->value;
+    const Pelvane::NamedValueStore::NamedValue* value = store.FindValue(name);
     return value != nullptr ? value->value : 0;
 }
 
