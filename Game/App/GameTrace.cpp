@@ -3,12 +3,14 @@
 #include "Core/Log.h"
 #include "Game/App/ComponentKVMenuButton.h"
 #include "Game/App/GameUICommands.h"
+#include "Game/Menus/ItemManager.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameModes.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitInfo.h"
+#include "Game/Session/Sound/GameSoundPool.h"
 #include "Game/Waves/PowerUpManager.h"
 #include "IO/Settings.h"
 #include "Services/Framework/ServicesTrace.h"
@@ -145,6 +147,15 @@ void CollectButtons(KestUI::Component* screen, KestUI::Component* component, std
     }
 }
 
+// The item of that name hash, "none" for 0 (an emptied slot).
+std::string ItemName(int32_t hash)
+{
+    if (hash == 0)
+        return "none";
+    const Item* item = ItemManager::GetInstance().GetItemByHash(static_cast<uint32_t>(hash));
+    return item != nullptr ? Word(item->GetName().c_str()) : "unknown";
+}
+
 std::string FruitName(int32_t juice)
 {
     const int32_t types = Fruit::GetInfoCount();
@@ -244,6 +255,8 @@ void GameTrace::Hook()
     GetGameHooks().trace = &GameTrace::OnSessionTrace;
     previousServicesTrace = Pelvane::SetServicesTraceWriter(&GameTrace::OnServicesTrace);
     previousRemoteConfigListener = Pelvane::SetRemoteConfigResultListener(&GameTrace::OnRemoteConfigResult);
+    previousSoundListener = GameSoundPool::GetPlayListener();
+    GameSoundPool::SetPlayListener(&GameTrace::OnSoundPlayed);
     Pelvane::Wallet& wallet = Pelvane::Wallet::GetInstance();
     wallet.SetChangeListener({this, &GameTrace::OnWalletChange});
     wallet.SetSaveListener({this, &GameTrace::OnWalletSaved});
@@ -260,6 +273,8 @@ void GameTrace::Unhook()
         GetGameHooks().trace = previousTrace;
     Pelvane::SetServicesTraceWriter(previousServicesTrace);
     Pelvane::SetRemoteConfigResultListener(previousRemoteConfigListener);
+    if (GameSoundPool::GetPlayListener() == &GameTrace::OnSoundPlayed)
+        GameSoundPool::SetPlayListener(previousSoundListener);
     Pelvane::Wallet& wallet = Pelvane::Wallet::GetInstance();
     wallet.SetChangeListener({});
     wallet.SetSaveListener({});
@@ -276,6 +291,16 @@ void GameTrace::OnWalletSaved()
     for (const std::string& line : walletChanges)
         Write(line);
     walletChanges.clear();
+}
+
+void GameTrace::OnSoundPlayed(const char* name)
+{
+    if (running == nullptr || name == nullptr)
+        return;
+    if (std::strncmp(name, "equip-", 6) == 0 || ItemManager::GetInstance().IsBladeSound(name))
+        running->Write("sound " + Word(name));
+    if (running->previousSoundListener != nullptr)
+        running->previousSoundListener(name);
 }
 
 void GameTrace::OnServicesTrace(const char* line)
@@ -377,6 +402,8 @@ void GameTrace::OnSessionEvent(const char* what, int32_t value)
         Write(std::string(what) + " " + ModeName(value));
     else if (std::strcmp(what, "power-start") == 0 || std::strcmp(what, "power-end") == 0)
         Write("power " + PowerName(value) + (std::strcmp(what, "power-start") == 0 ? " start" : " end"));
+    else if (std::strcmp(what, "equip-blade") == 0 || std::strcmp(what, "equip-background") == 0)
+        Write(std::string("equip ") + (std::strcmp(what, "equip-blade") == 0 ? "0 " : "1 ") + ItemName(value));
     else if (std::strcmp(what, "blitz") == 0)
         Write("blitz " + std::to_string(value));
     else if (std::strcmp(what, "superfruit-slice") == 0 || std::strcmp(what, "superfruit-end") == 0)

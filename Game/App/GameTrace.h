@@ -27,6 +27,8 @@
 //   FRAME interstitial ID closed
 //   FRAME power NAME start|end
 //   FRAME score PLAYER DELTA TOTAL
+//   FRAME equip SLOT NAME
+//   FRAME sound NAME
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -70,7 +72,11 @@
 // closed (Game/App/OnlineMedia.h). "power" tells of an arcade power starting
 // (a new one, not a refresh) and ending; "score" of each change of a
 // player's score (signed as the wallet's, the score after it), once the
-// score filter has had the points.
+// score filter has had the points. "equip" tells of each item put into an
+// equip slot (0 the blade, 1 the background) by the item's name, "none"
+// when the slot is emptied; "sound" of each sound of the equipped blade and
+// each equip sound ("equip-...") that a voice of the game's sound pool
+// takes.
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
@@ -150,6 +156,7 @@ private:
     static void OnSessionTrace(const char* what, int32_t value);
     static void OnServicesTrace(const char* line);
     static void OnRemoteConfigResult(Pelvane::RemoteConfigResult result);
+    static void OnSoundPlayed(const char* name);
     void OnSessionEvent(const char* what, int32_t value);
     // A wallet change waits for the wallet's next write.
     void OnWalletChange(const char* name, int delta, int total);
@@ -174,6 +181,7 @@ private:
     void (*previousTrace)(const char*, int32_t) = nullptr;
     void (*previousServicesTrace)(const char*) = nullptr;
     void (*previousRemoteConfigListener)(Pelvane::RemoteConfigResult) = nullptr;
+    void (*previousSoundListener)(const char*) = nullptr;
     // The lines of the wallet changes not yet on disk.
     std::vector<std::string> walletChanges;
     bool playing = false;

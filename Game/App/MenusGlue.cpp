@@ -5,11 +5,13 @@
 #include "Game/App/ScoreTask.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Menus/ConsumableCounterTask.h"
+#include "Game/Menus/ItemManager.h"
 #include "Game/Menus/ResultsHost.h"
 #include "Game/Menus/ResultsTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Core/Task.h"
+#include "Game/Waves/Consumables.h"
 #include "Game/Waves/WaveHooks.h"
 
 namespace
@@ -55,6 +57,28 @@ class AppMenuServices : public MenuServices
 {
 public:
     Task* CreateResultsTask(int32_t mode) override { return ::CreateResultsTask(mode); }
+    void UpdateItems(float dt) override { ItemManager::GetInstance().UpdateSounds(dt); }
+    void SaveItems() override { ItemManager::GetInstance().Save(); }
+    // The equipped background's falloff is the share of the picture the
+    // play field's border strips repeat; a tiling picture continues as it
+    // is, any other is mirrored at the screen's edges.
+    bool GetBackgroundItem(float& border, bool& mirror) override
+    {
+        const Item* background = ItemManager::GetInstance().GetEquippedItem(Item::kBackground);
+        if (background == nullptr)
+            return MenuServices::GetBackgroundItem(border, mirror);
+        border = background->GetFalloff();
+        mirror = !background->Tiles();
+        return true;
+    }
+    int32_t UnlockItemByCode(uint32_t nameHash) override
+    {
+        return ItemManager::GetInstance().UnlockItem(nameHash) ? 1 : 0;
+    }
+    bool PlayBladeComboSound(int32_t index) override { return ItemManager::GetInstance().PlayComboSound(index); }
+    bool PlayBladeSliceSound(float a, float b) override { return ItemManager::GetInstance().PlayImpactSound(a, b); }
+    bool PlayBladeSwipeSound(float a, float b) override { return ItemManager::GetInstance().PlaySwipeSound(a, b); }
+    void SetSwipeLoopVolume(float level) override { ItemManager::GetInstance().SetSwipeLoopLevel(level); }
 };
 
 // The start-up's menu set-up: the consumable counters are ours; the rest
@@ -67,6 +91,9 @@ public:
         if (game_work.consumableCounter == nullptr)
             game_work.consumableCounter = TaskList::GetInstance().Add(new ConsumableCounterTask());
     }
+    // After the save document, the achievements and the catalogue.
+    void LoadItems() override { ItemManager::GetInstance().Load(); }
+    void ReleaseItems() override { ItemManager::GetInstance().DeleteItems(); }
 };
 
 AppResultsHost host;
@@ -77,6 +104,12 @@ AppMenuSetup setup;
 
 void InstallMenus()
 {
+    GetWaveHooks().getConsumableCount = [](int32_t index) {
+        return index < 0 ? 0 : ItemManager::GetInstance().GetConsumableCount(static_cast<uint32_t>(index));
+    };
+    GetWaveHooks().addConsumable = [](const char* id, int32_t amount) {
+        ItemManager::GetInstance().AddConsumable(id, amount);
+    };
     GetWaveHooks().consumableChanged = [](const char* id) {
         if (ConsumableCounterTask* counters = GetConsumableCounterTask())
             counters->OnConsumableChanged(id);
@@ -89,6 +122,8 @@ void InstallMenus()
 
 void RemoveMenus()
 {
+    GetWaveHooks().getConsumableCount = &WalletConsumableCount;
+    GetWaveHooks().addConsumable = &AddWalletConsumable;
     SetMenuSetup(nullptr);
     SetMenuServices(nullptr);
     SetResultsHost(nullptr);

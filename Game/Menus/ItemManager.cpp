@@ -511,6 +511,20 @@ void ItemManager::UpdateSounds(float dt)
     blade->GetLoopSound().Update(dt);
 }
 
+bool ItemManager::IsBladeSound(const char* name) const
+{
+    SlashModifierItem* blade = EquippedBlade();
+    if (blade == nullptr || name == nullptr)
+        return false;
+    if (blade->GetLoopSound().GetName() == name)
+        return true;
+    for (BladeSoundSet* set : {&blade->GetSwipeSounds(), &blade->GetImpactSounds(), &blade->GetComboSounds()})
+        for (int32_t i = 0; i < set->GetCount(); ++i)
+            if (set->GetName(i) == name)
+                return true;
+    return false;
+}
+
 // --- Consumables
 
 void ItemManager::AddConsumable(const char* id, int32_t amount)

@@ -97,6 +97,8 @@ public:
     void SetSwipeLoopLevel(float level);
     // Once a frame: the queued sounds and the loop sound.
     void UpdateSounds(float dt);
+    // Whether name is one of the equipped blade's sounds.
+    bool IsBladeSound(const char* name) const;
 
     // --- Consumables
 

@@ -2,6 +2,7 @@
 
 #include "Core/SmartPtr.h"
 #include "Core/StringHash.h"
+#include "Game/Menus/ItemManager.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/Task.h"
@@ -219,7 +220,7 @@ int32_t MenuNeighbours::GetConsumableCount(int32_t index)
     // A game with consumables counts the wallet's items; without one the
     // answers tests set stand in.
     if (game_work.consumables != nullptr)
-        return ItemManager::GetConsumableCount(index);
+        return ItemManager::GetInstance().GetConsumableCount(static_cast<uint32_t>(index));
     return consumableCounts[index];
 }
 

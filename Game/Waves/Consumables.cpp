@@ -118,25 +118,20 @@ void Push(Vector3& velocity, const Vector3& d)
 
 } // namespace
 
-namespace ItemManager
-{
-
-int32_t GetConsumableCount(int32_t index)
+int32_t WalletConsumableCount(int32_t index)
 {
     if (index < 0 || index >= Consumable::kCount)
         return 0;
     return WalletCount(kItemIds[index]);
 }
 
-void AddConsumable(const char* id, int32_t amount)
+void AddWalletConsumable(const char* id, int32_t amount)
 {
     if (id == nullptr || amount == 0)
         return;
     Pelvane::Wallet::GetInstance().AddItemCount(id, amount);
     GetWaveHooks().consumableChanged(id);
 }
-
-} // namespace ItemManager
 
 ConsumableManager* GetConsumableManager()
 {
@@ -303,7 +298,7 @@ bool BombDeflectConsumable::OnBombSliced(Bomb* bomb, const Vector3* direction)
     if (game_work.gameMode == 2)
         SetStatistic("arcade_without_bombs", -1);
     const int32_t before = WalletCount(GetItemId());
-    ItemManager::AddConsumable(GetItemId(), -1);
+    GetWaveHooks().addConsumable(GetItemId(), -1);
     const int32_t after = before - 1;
     if (after < 0)
         SetStatistic(GetItemId(), 0);
@@ -707,12 +702,12 @@ void ConsumableManager::OnGameStart()
     for (int32_t i = 0; i < Consumable::kCount; ++i)
     {
         Consumable& consumable = Get(i);
-        if (i != Consumable::kStarfruit && ItemManager::GetConsumableCount(i) <= 0)
+        if (i != Consumable::kStarfruit && GetWaveHooks().getConsumableCount(i) <= 0)
             continue;
         if (!consumable.IsAvailable())
             continue;
         GetWaveHooks().consumableChanged(consumable.GetItemId());
-        ItemManager::AddConsumable(consumable.GetItemId(), consumable.useAmount);
+        GetWaveHooks().addConsumable(consumable.GetItemId(), consumable.useAmount);
         consumable.active = true;
     }
     StartRules();

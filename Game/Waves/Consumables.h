@@ -233,10 +233,9 @@ void InstallConsumables();
 // Deletes the game's manager (at shutdown).
 void ReleaseConsumables();
 
-// The store items of the consumables over the wallet: index 0 to 3 as the
-// manager orders them; a change is told to the results' counters.
-namespace ItemManager
-{
-int32_t GetConsumableCount(int32_t index);
-void AddConsumable(const char* id, int32_t amount);
-} // namespace ItemManager
+// The store items of the consumables over the wallet alone: index 0 to 3 as
+// the manager orders them; a change is told to the results' counters
+// (consumableChanged). The wave hooks' defaults until the item manager is
+// installed.
+int32_t WalletConsumableCount(int32_t index);
+void AddWalletConsumable(const char* id, int32_t amount);

@@ -15,6 +15,8 @@ WaveHooks MakeDefaults()
             game_work.consumables->OnGameStart();
     };
     hooks.consumableChanged = [](const char*) {};
+    hooks.getConsumableCount = &WalletConsumableCount;
+    hooks.addConsumable = &AddWalletConsumable;
     hooks.addCountdownTime = [](float) {};
     hooks.buildVersusSequence = [] {};
     hooks.waitForVersusSync = [](int32_t) { return false; };

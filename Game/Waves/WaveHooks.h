@@ -1,5 +1,6 @@
 // What the waves ask of the layers that are not built yet (the consumables,
-// the online versus flow) and of the achievements' wave-start checks. Every
+// the online versus flow), of the item manager (the consumable counts) and
+// of the achievements' wave-start checks. Every
 // entry but the achievements' (which goes to the AchievementManager) starts
 // as a function that does nothing (or answers the neutral value);
 // the layer that provides one installs its own (GetWaveHooks().x = ...),
@@ -17,6 +18,12 @@ struct WaveHooks
     // A consumable's store item changed or was used: the results' counters
     // take the new count.
     void (*consumableChanged)(const char* itemId);
+    // The item manager's consumable counts: the count of the consumable at
+    // index 0-3 (0 for any other), and a change of a consumable's count by
+    // its item id (the default changes the wallet and calls
+    // consumableChanged; the menus install the item manager's).
+    int32_t (*getConsumableCount)(int32_t index);
+    void (*addConsumable)(const char* itemId, int32_t amount);
     // The time peach adds seconds to the countdown.
     void (*addCountdownTime)(float seconds);
     // Online versus: the sequence of waves both devices share is built.

@@ -12,6 +12,8 @@ using Pelvane::SoundManager;
 namespace
 {
 
+GameSoundPool::PlayListener playListener = nullptr;
+
 uint32_t NameHash(const char* name)
 {
     return name != nullptr ? Pelvane::HashString(name, static_cast<unsigned>(std::strlen(name))) : 0u;
@@ -48,6 +50,16 @@ float GameSoundPool::MixedVolume(const GameSoundVoice& voice) const
     return voice.volume * (1.0f - voice.weight * (1.0f - masterVolume));
 }
 
+void GameSoundPool::SetPlayListener(PlayListener listener)
+{
+    playListener = listener;
+}
+
+GameSoundPool::PlayListener GameSoundPool::GetPlayListener()
+{
+    return playListener;
+}
+
 SoundChannel* GameSoundPool::Play(const char* name, float weight, float volume,
                                   const SoundFinishedDelegate& onFinished, float pitch)
 {
@@ -66,6 +78,8 @@ SoundChannel* GameSoundPool::Play(const char* name, float weight, float volume,
         voice.weight = weight;
         voice.volume = volume;
         voice.channel->SetVolume(MixedVolume(voice));
+        if (playListener != nullptr)
+            playListener(name);
         return voice.channel;
     }
     return nullptr;

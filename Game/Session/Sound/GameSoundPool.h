@@ -55,6 +55,12 @@ public:
     Pelvane::SoundChannel* Play(const char* name, float weight, float volume,
                                 const SoundFinishedDelegate& onFinished = SoundFinishedDelegate(),
                                 float pitch = 0.0f);
+    // Told the name of each sound a voice takes in Play (the game's trace
+    // follows the blade and equip sounds through it); null for none.
+    using PlayListener = void (*)(const char* name);
+    static void SetPlayListener(PlayListener listener);
+    static PlayListener GetPlayListener();
+
     // Stops and frees the voice holding both this channel and this name;
     // nothing when no voice does.
     void Stop(Pelvane::SoundChannel* channel, const char* name);

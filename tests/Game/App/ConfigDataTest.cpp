@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -243,18 +244,32 @@ TEST_F(ConfigData, ItemListHasADefaultBladeAndBackground)
 {
     TiXmlDocument document;
     ASSERT_NO_FATAL_FAILURE(Parse("Config/itemList.xml", "itemManagerFile", document));
-    std::set<int> types;
+    // Each item's product is a blade (10000) or a background (20000) of the
+    // catalogue, of its own type.
+    TiXmlDocument catalogue;
+    ASSERT_NO_FATAL_FAILURE(Parse("Config/catalogue.xml", "catalogue", catalogue));
+    std::map<std::string, std::string> categories;
+    for (const TiXmlElement* p = catalogue.RootElement()->FirstChildElement("product"); p != nullptr;
+         p = p->NextSiblingElement("product"))
+        if (p->Attribute("catalogueId") != nullptr && p->Attribute("categoryId") != nullptr)
+            categories[p->Attribute("catalogueId")] = p->Attribute("categoryId");
+    std::set<std::string> types;
     for (const TiXmlElement* item = document.RootElement()->FirstChildElement("item"); item != nullptr;
          item = item->NextSiblingElement("item"))
     {
         EXPECT_NE(item->Attribute("name"), nullptr);
-        EXPECT_NE(item->Attribute("iap_id"), nullptr);
-        int type = -1;
-        EXPECT_EQ(item->QueryIntAttribute("type", &type), TIXML_SUCCESS);
-        EXPECT_TRUE(type == 0 || type == 1) << type;
+        const char* id = item->Attribute("iap_id");
+        const char* type = item->Attribute("type");
+        ASSERT_NE(id, nullptr);
+        ASSERT_NE(type, nullptr);
+        const std::string expected = std::string(type) == "SLASH_MODIFIER" ? "10000" : "20000";
+        EXPECT_TRUE(std::string(type) == "SLASH_MODIFIER" || std::string(type) == "BACKGROUND") << type;
+        EXPECT_EQ(categories[id], expected) << id;
         types.insert(type);
     }
-    EXPECT_EQ(types, (std::set<int>{0, 1}));
+    EXPECT_EQ(types, (std::set<std::string>{"SLASH_MODIFIER", "BACKGROUND"}));
+    // The first blade is free: no requirements.
+    EXPECT_EQ(document.RootElement()->FirstChildElement("item")->FirstChildElement("requirements"), nullptr);
 }
 
 } // namespace

@@ -3,17 +3,24 @@
 // remove follow only a shown screen, only the game's commands are written
 // (an argument with a space quoted), the session's cuts and game over, the
 // polled starts and misses, the powers and score changes, the blitz levels,
+// the equips and the blade and equip sounds,
 // and each line's frame.
 #include "Game/App/GameTrace.h"
 #include "Core/StringHash.h"
 #include "Game/App/ScoreTask.h"
+#include "Game/Menus/ItemManager.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Sound/GameSoundPool.h"
 #include "Game/Waves/PowerUpManager.h"
 #include "Game/Waves/WaveManager.h"
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
 #include "Render/RenderDeviceGLES.h"
 #include "Services/Framework/ServicesTrace.h"
+#include "Services/Store/ProductCatalogue.h"
+#include "Services/Store/StoreProduct.h"
 #include "support/GameSessionReset.h"
 #include "UI/Components/ComponentButton.h"
 #include "UI/Components/ComponentText.h"
@@ -306,6 +313,40 @@ TEST_F(GameTraceTest, TheSuperFruitsStepsComeWithTheirFrames)
     EXPECT_EQ(Lines(), (std::vector<std::string>{"2 superfruit slice", "2 superfruit hit 2", "3 superfruit hit 3",
                                                  "3 superfruit burst 3", "4 superfruit award 3",
                                                  "4 superfruit end"}));
+}
+
+TEST_F(GameTraceTest, EquipsAndTheBladesAndEquipSoundsComeWithTheirFrames)
+{
+    const std::filesystem::path data = std::filesystem::path(path + "-data");
+    std::filesystem::create_directories(data / "Config");
+    std::ofstream(data / "Config/itemList.xml") << R"(<itemManagerFile>
+        <item name="steel" iap_id="10001" type="SLASH_MODIFIER"><slashModInfo>
+          <swipeSounds><sound>whoosh</sound></swipeSounds></slashModInfo></item></itemManagerFile>)";
+    auto* fs = new Pelvane::NativeFileSystem();
+    fs->SetRoot(data.c_str(), true);
+    Pelvane::FileSystemRegistry::GetInstance().Mount(fs, 0, 0);
+    Pelvane::StoreProduct blade;
+    blade.SetCatalogueId("10001");
+    blade.categoryId = "10000";
+    Pelvane::ProductCatalogue::GetInstance().Clear();
+    Pelvane::ProductCatalogue::GetInstance().AddProduct(&blade);
+    ItemManager::SetStartupAllowance(0);
+    ItemManager& items = ItemManager::GetInstance();
+    items.Load();
+    Frame();
+    const GameSoundPool::PlayListener played = GameSoundPool::GetPlayListener();
+    ASSERT_NE(played, nullptr);
+    played("whoosh");
+    played("Sword-swipe-1");
+    played("equip-new-sword");
+    items.EquipItem(0, nullptr);
+    Frame();
+    items.DeleteItems();
+    Pelvane::ProductCatalogue::GetInstance().Clear();
+    Pelvane::FileSystemRegistry::GetInstance().Unmount(fs);
+    std::filesystem::remove_all(data);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"1 equip 0 steel", "1 equip 1 none", "2 sound whoosh",
+                                                 "2 sound equip-new-sword", "2 equip 0 none"}));
 }
 
 TEST_F(GameTraceTest, PowersAndScoreChangesComeWithTheirFrames)
