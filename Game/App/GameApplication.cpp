@@ -20,6 +20,7 @@
 #include "Game/App/OnlineMedia.h"
 #include "Game/App/ResultsCommands.h"
 #include "Game/App/StartupServices.h"
+#include "Game/App/StoreCommands.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitInfo.h"
 #include "Game/Session/Core/GameCamera.h"
@@ -410,6 +411,7 @@ void GameApplication::InstallServices()
         {
             InstallGameFlow();
             InstallResultsCommands();
+            InstallStoreCommands();
             InstallMenus();
             InstallOnlineLogin();
             SetOnlineAccount(&GetOnlineServiceAccount());
@@ -444,6 +446,7 @@ void GameApplication::RemoveServices()
             StopListeningToOnlineMedia();
             RemoveOnlineLogin();
             RemoveMenus();
+            RemoveStoreCommands();
             RemoveResultsCommands();
             RemoveGameFlow();
             frontEndInstalled = false;

@@ -2,6 +2,7 @@
 
 #include "Core/RegisteredVarHandle.h"
 #include "Game/App/StartupServices.h"
+#include "Game/Menus/ListDataSource.h"
 #include "Game/Menus/PrizeProgressTask.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
@@ -292,6 +293,7 @@ void RunCommandScripts(const std::vector<KestUI::CommandScript*>& scripts)
 void GameScreenNeighbours::DestroyAllDataSources()
 {
     RecordStartupCall("Screens.DestroyAllDataSources");
+    ::DestroyAllDataSources();
 }
 
 float GameScreenNeighbours::GetReconnectionTimer()

@@ -2,6 +2,7 @@
 
 #include "Game/App/ComponentKVMenuButton.h"
 #include "Game/App/GameScreens.h"
+#include "Game/Menus/ListDataSource.h"
 #include "Game/Session/Sound/MusicTask.h"
 #include "Services/Framework/Event.h"
 #include "UI/Component.h"
@@ -72,21 +73,25 @@ void GameUICommandServices::CreateDataSource(const AsciiString& name, const Asci
                                              const AsciiString& typeName, const AsciiString& extra)
 {
     Record("CreateDataSource", {name, listPath, typeName, extra});
+    ::CreateDataSource(name, listPath, typeName, extra);
 }
 
 void GameUICommandServices::DestroyDataSource(const AsciiString& name)
 {
     Record("DestroyDataSource", {name});
+    ::DestroyDataSource(name);
 }
 
 void GameUICommandServices::PutDataSourcePageToVars(const AsciiString& name, const AsciiString& prefix)
 {
     Record("PutDataSourcePageToVars", {name, prefix});
+    ::PutDataSourcePageToVars(name, prefix);
 }
 
 void GameUICommandServices::RefreshDataSourceSelectedPage(const AsciiString& name)
 {
     Record("RefreshDataSourceSelectedPage", {name});
+    ::RefreshDataSourceSelectedPage(name);
 }
 
 void GameUICommandServices::SelectPageAfterAnimation(const AsciiString& listPath, int32_t page,

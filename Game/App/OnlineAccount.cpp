@@ -3,6 +3,7 @@
 #include "Core/NamedValueStore.h"
 #include "Game/App/OnlineMedia.h"
 #include "Game/App/StartupServices.h"
+#include "Game/Menus/ListDataSource.h"
 #include "Game/Session/Progress/CoinValue.h"
 #include "Network/Reachability.h"
 #include "Services/Framework/ServicesTrace.h"
@@ -67,7 +68,11 @@ void TakeAccountWallet(int32_t starfruit, const std::map<std::string, int32_t>& 
 // --- The menus' refreshes
 
 void SignInFollowUps::RefreshConsumableCounter() { RecordStartupCall("Menus.RefreshConsumableCounter"); }
-void SignInFollowUps::RefreshListDataSources() { RecordStartupCall("Menus.RefreshListDataSources"); }
+void SignInFollowUps::RefreshListDataSources()
+{
+    RecordStartupCall("Menus.RefreshListDataSources");
+    ReloadAllDataSources();
+}
 void SignInFollowUps::ReadRewardedVideoSettings() { RecordStartupCall("Menus.ReadRewardedVideoSettings"); }
 void SignInFollowUps::CreateLocationOffers() { RecordStartupCall("Menus.CreateLocationOffers"); }
 

@@ -8,6 +8,7 @@
 #include "Game/App/ComponentKVMenuButton.h"
 #include "Game/App/GameUICommandServices.h"
 #include "Game/App/GameUICommands.h"
+#include "Game/Menus/ListDataSource.h"
 
 #include "Core/RegisteredVarHandle.h"
 #include "IO/FileSystemRegistry.h"
@@ -25,6 +26,8 @@
 #include "UI/UIManager.h"
 #include "UI/UIProjectConfig.h"
 #include "UI/UIProjectReader.h"
+#include "UI/Components/ComponentButton.h"
+#include "UI/Components/ComponentSwipie.h"
 #include "UI/Components/ComponentText.h"
 #include "UI/Components/RegisterComponentCreators.h"
 
@@ -745,4 +748,54 @@ TEST_F(GameScreensDataTest, TheMenuFruitOfTheResultsGoesBackToTheTitleMenu)
     EXPECT_TRUE(Shown("mainscreen"));
     Frames(1.0f);
     EXPECT_TRUE(BoolProperty(Find("mainscreen.classicMode.menuButton"), "inputEnabled"));
+}
+
+// The title menu's shop button brings the shop in over the leaving menu; the
+// shop links its list to the item source "SwagLink" as it comes in, with
+// every part the source fills where the source looks for it; its back
+// button lets the source go and brings the title menu back.
+TEST_F(GameScreensDataTest, TheShopOpensFromTheTitleMenuWithItsListLinkedAndGoesBack)
+{
+    KestUI::ComponentScreen* menu = Load("mainscreen");
+    ASSERT_NE(menu, nullptr);
+    menu->PlayAnimation(AsciiString("animateIn"), false);
+    Frames(1.0f);
+
+    auto* shopButton = dynamic_cast<KestUI::ComponentButton*>(Find("mainscreen.shopButton"));
+    ASSERT_NE(shopButton, nullptr);
+    bool handled = false;
+    shopButton->onButtonPressedEvent.Raise(shopButton, handled);
+    for (int frame = 0; frame < 600 && manager.FindComponent("mainscreen") != nullptr; ++frame)
+        manager.Update(kFrame);
+    EXPECT_EQ(manager.FindComponent("mainscreen"), nullptr);
+    ASSERT_TRUE(Shown("senseiScreen"));
+    Frames(0.1f);
+
+    ListDataSource* source = FindDataSource(AsciiString("SwagLink"));
+    ASSERT_NE(source, nullptr);
+    KestUI::ComponentSwipie* list = source->FindList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(source->IsFilled());
+    Component* itemTemplate = list->FindComponent(AsciiString("SwipiePageTemplate.itemTemplate"));
+    ASSERT_NE(itemTemplate, nullptr);
+    for (const char* part : {"itemName", "itemCategory", "itemIcon", "saleSticker"})
+        EXPECT_NE(itemTemplate->FindChild(AsciiString(part)), nullptr) << part;
+    EXPECT_NE(itemTemplate->FindComponent(AsciiString("saleSticker.stickerText")), nullptr);
+    for (const char* animation : {"newItemIn", "newItemOut", "saleItemOut", "saleItemIn"})
+        EXPECT_NE(itemTemplate->FindAnimation(AsciiString(animation)), nullptr) << animation;
+    Component* title = Find("senseiScreen.rightSide.rightBack.description.titleText");
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->IsOfType(&KestUI::ComponentTypes::ComponentText));
+    // The buy button buys and equips through the store's command.
+    EXPECT_TRUE(Contains(EventCalls("senseiScreen.rightSide.buyButton", "OnButtonPressed"), "ItemManager(buy)"));
+
+    auto* back = dynamic_cast<KestUI::ComponentButton*>(Find("senseiScreen.backButton"));
+    ASSERT_NE(back, nullptr);
+    back->onButtonPressedEvent.Raise(back, handled);
+    for (int frame = 0; frame < 600 && manager.FindComponent("senseiScreen") != nullptr; ++frame)
+        manager.Update(kFrame);
+    EXPECT_EQ(manager.FindComponent("senseiScreen"), nullptr);
+    EXPECT_EQ(FindDataSource(AsciiString("SwagLink")), nullptr);
+    EXPECT_TRUE(Shown("mainscreen"));
+    DestroyAllDataSources();
 }

@@ -1,0 +1,146 @@
+#include "Game/App/StoreCommands.h"
+
+#include "Core/RegisteredVarRegistry.h"
+#include "Game/App/GameText.h"
+#include "Game/Menus/ConsumableCounterTask.h"
+#include "Game/Menus/Item.h"
+#include "Game/Menus/ItemManager.h"
+#include "Game/Menus/ListDataSourceHost.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Progress/AchievementManager.h"
+#include "Game/Session/Sound/GameSoundPool.h"
+#include "Services/Framework/Event.h"
+#include "Services/Store/StoreProduct.h"
+
+#include <cstring>
+
+using Pelvane::AsciiString;
+
+namespace
+{
+
+// The game's three text tables, in table order.
+class AppListDataSourceHost : public ListDataSourceHost
+{
+public:
+    const char* FindText(const char* key) override
+    {
+        const int32_t slot = GameText::FindTable(key);
+        return slot >= 0 ? GameText::Get(key, slot) : nullptr;
+    }
+
+    const char* GetTextByNumber(int32_t number) override
+    {
+        const char* text = GameText::GetByIndex(number, 0);
+        return std::strcmp(text, GameText::NotFound) == 0 ? nullptr : text;
+    }
+
+    std::string FormatText(const char* key, const char* argument) override
+    {
+        const int32_t slot = GameText::FindTable(key);
+        return GameText::Format(key, slot >= 0 ? slot : 0, argument);
+    }
+};
+
+// The selected item's name hash; false when the variable is missing or holds
+// no whole number.
+bool ReadSelectedItem(uint32_t& nameHash)
+{
+    Pelvane::WeakPtr<Pelvane::IRegisteredVarNode> found;
+    if (!Pelvane::RegisteredVarRegistry::GetInstance().Find(AsciiString("itemManagerSelectedId"), found))
+        return false;
+    const Pelvane::SmartPtr<Pelvane::IRegisteredVarNode> variable = found.Lock();
+    if (!variable)
+        return false;
+    // The shop's list publishes it unsigned; an int works the same.
+    if (variable->GetType() == Pelvane::RegisteredVarTypeUInt)
+        nameHash = variable->GetUInt();
+    else if (variable->GetType() == Pelvane::RegisteredVarTypeInt)
+        nameHash = static_cast<uint32_t>(variable->GetInt());
+    else
+        return false;
+    return true;
+}
+
+// Pays for a locked item; false when it cannot be bought now.
+bool BuyItem(Item& item)
+{
+    Pelvane::StoreProduct* product = item.GetProduct();
+    if (product == nullptr || !product->IsAffordable())
+        return false;
+    // A purchase that failed, or one still with the store, is not yet the
+    // player's: nothing is equipped or reported.
+    if (!product->Purchase() || item.IsLocked())
+        return false;
+    AchievementManager& achievements = AchievementManager::GetInstance();
+    if (achievements.HasAchievement(item.GetNameHash()))
+        achievements.MarkUnlocked(item.GetNameHash());
+    if (ConsumableCounterTask* counters = GetConsumableCounterTask())
+        counters->Refresh(ConsumableCounterTask::kRefreshAll);
+    Pelvane::Event event("purchaseItem");
+    event.SetParameter("ITEM_TYPE", item.GetType() == Item::kBackground ? "background" : "blade");
+    event.SetParameter("ITEM_CODE", product->GetCatalogueId().c_str());
+    event.SetParameter("SF_COST", product->GetCost());
+    event.SetParameter("SF_CHANGE", -product->GetCost());
+    event.Send();
+    return true;
+}
+
+AppListDataSourceHost appHost;
+StoreCommandHandler* installedStore = nullptr;
+// The handler before the store's was the recording default.
+bool nextIsDefault = false;
+
+} // namespace
+
+void RunItemManagerCommand()
+{
+    uint32_t nameHash = 0;
+    if (!ReadSelectedItem(nameHash))
+        return;
+    ItemManager& items = ItemManager::GetInstance();
+    Item* item = items.GetItemByHash(nameHash);
+    if (item == nullptr)
+        return;
+    if (item->IsLocked() && !BuyItem(*item))
+        return;
+    items.EquipItem(item->GetType(), item);
+    if (game_work.soundPool != nullptr)
+        game_work.soundPool->Play(item->GetType() == Item::kBackground ? "equip-new-wallpaper" : "equip-new-sword",
+                                  1.0f, 1.0f);
+}
+
+KestUI::UICommandResult StoreCommandHandler::Execute(const AsciiString& command, KestUI::Component* owner,
+                                                     const std::vector<AsciiString>& arguments)
+{
+    if (command == "ItemManager")
+    {
+        RunItemManagerCommand();
+        return KestUI::UICommandResultContinue;
+    }
+    return next->Execute(command, owner, arguments);
+}
+
+void InstallStoreCommands()
+{
+    if (installedStore != nullptr)
+        return;
+    GameCommandHandler* current = &GetGameCommandHandler();
+    SetGameCommandHandler(nullptr);
+    nextIsDefault = current == &GetGameCommandHandler();
+    installedStore = new StoreCommandHandler(current);
+    SetGameCommandHandler(installedStore);
+    SetListDataSourceHost(&appHost);
+}
+
+void RemoveStoreCommands()
+{
+    if (installedStore == nullptr)
+        return;
+    if (&GetListDataSourceHost() == &appHost)
+        SetListDataSourceHost(nullptr);
+    if (&GetGameCommandHandler() == installedStore)
+        SetGameCommandHandler(nextIsDefault ? nullptr : installedStore->GetNext());
+    delete installedStore;
+    installedStore = nullptr;
+}

@@ -1,0 +1,43 @@
+// The store's UI commands: "ItemManager" buys, when needed, and equips the
+// item the shop's list shows.
+//
+// The commands reach the store through the game's command handler seam
+// (GameUICommandServices.h): InstallStoreCommands puts the store's handler
+// in front of the one installed before it, which still gets every other
+// command name, and gives the list data sources the game's text tables;
+// RemoveStoreCommands puts both back. Main thread only.
+#pragma once
+
+#include "Core/AsciiString.h"
+#include "Game/App/GameUICommandServices.h"
+
+#include <vector>
+
+class StoreCommandHandler : public GameCommandHandler
+{
+public:
+    // next: the handler that gets the names the store does not own; not
+    // owned, never null.
+    explicit StoreCommandHandler(GameCommandHandler* next) : next(next) {}
+
+    KestUI::UICommandResult Execute(const Pelvane::AsciiString& command, KestUI::Component* owner,
+                                    const std::vector<Pelvane::AsciiString>& arguments) override;
+
+    GameCommandHandler* GetNext() const { return next; }
+
+private:
+    GameCommandHandler* next;
+};
+
+// "ItemManager": the item whose name hash "itemManagerSelectedId" holds. A
+// locked item is bought first when its product is affordable (else nothing
+// happens): the wallet pays, the achievement of its name completes, the
+// consumable counters refresh and "purchaseItem" is sent. The item is then
+// equipped in its slot and the equip sound plays. Nothing for an unknown
+// item, or when the purchase fails or is still with the store.
+void RunItemManagerCommand();
+
+// Installs the store's handler in front of the current one and the list
+// sources' host; a second call does nothing.
+void InstallStoreCommands();
+void RemoveStoreCommands();
