@@ -2,6 +2,7 @@
 
 #include "Game/Menus/CoinFlyTask.h"
 #include "Game/Menus/ConsumableCounterTask.h"
+#include "Game/Menus/PrizeProgressTask.h"
 #include "Game/Menus/StarfruitBonusTask.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/TextHelpers.h"
@@ -132,6 +133,11 @@ UICommandResult RunStartCounterCommand(const std::vector<AsciiString>& arguments
     {
         if (StarfruitBonusTask* bonus = GetStarfruitBonusTask())
             bonus->Start();
+        return KestUI::UICommandResultContinue;
+    }
+    if (name == "prize")
+    {
+        StartPrizeCount();
         return KestUI::UICommandResultContinue;
     }
     ConsumableCounterTask* counters = GetConsumableCounterTask();

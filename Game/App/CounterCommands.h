@@ -25,7 +25,7 @@ class Component;
 }
 
 // "StartCounter" (name, [run]): "starfruit_earned" starts the starfruit
-// count; "bomb_deflect", "peach_time", "berry_blast" and "starfruit" hold
+// count; "prize" the prize progress's count of player 0's score; "bomb_deflect", "peach_time", "berry_blast" and "starfruit" hold
 // their top-bar counter unless run is "true" (one argument releases it);
 // "starfruit_dirty" asks the starfruit counter to reload from the wallet
 // unless it is held. Other names do nothing.

@@ -1,6 +1,7 @@
 #include "Game/App/ResultsCommands.h"
 
 #include "Core/StringHash.h"
+#include "Game/App/CounterCommands.h"
 #include "Game/Menus/MenuNeighbours.h"
 #include "Game/Menus/PrizeProgressTask.h"
 #include "Game/Menus/ResultsInfoBoxTask.h"
@@ -173,6 +174,10 @@ UICommandResult ResultsCommandHandler::Execute(const AsciiString& command, Compo
         RunParticleEffectCommand(owner, arguments);
     else if (command == "StopParticleEffect")
         RunStopParticleEffectCommand(arguments);
+    else if (command == "StartCounter")
+        return RunStartCounterCommand(arguments);
+    else if (command == "CodeEffect")
+        return RunCodeEffectCommand(owner, arguments);
     else
         return next->Execute(command, owner, arguments);
     return KestUI::UICommandResultContinue;

@@ -1,6 +1,7 @@
 // The UI commands of the results screen and the effects: "ResultsBoard"
 // (the info box's pages, its leaderboard pages, the prize progress),
-// "DrumRoll", "ParticleEffect" and "StopParticleEffect".
+// "DrumRoll", "ParticleEffect", "StopParticleEffect", and the counters and
+// code-driven effects of "StartCounter" and "CodeEffect" (CounterCommands.h).
 //
 // ResultsBoard's actions, compared exactly, with an optional component
 // resolved from the running one ("this", "parent", ... or a path):
@@ -18,7 +19,7 @@
 // Actions that need a missing task do nothing.
 //
 // The handler sits in front of the one installed before it, which gets
-// every other command name ("StartCounter" and "CodeEffect" among them).
+// every other command name.
 // Main thread only.
 #pragma once
 

@@ -47,7 +47,6 @@ void RecordResults()
     PlayHudAnimation("showGameOver");
     GameTask::RecordGameEnd();
     ShowFruitFact();
-    ShowZenCombo();
     GetMenuNeighbours().OnConsumablesGameEnd();
 }
 
@@ -56,8 +55,6 @@ void RecordResults()
 // every mode that has one (classic, arcade and zen).
 constexpr const char* kFactPicture = "resultsScreen.infoBox.classicFruitFact.fruit";
 constexpr const char* kFactHeader = "resultsScreen.infoBox.classicFruitFact.fruitFactHeader";
-// The zen page's sticker, which shows the best hand's combination.
-constexpr const char* kZenSticker = "resultsScreen.infoBox.zenFruitPoker.fruitSticker";
 
 const char* GetModeFactHeader(int32_t mode)
 {
@@ -156,29 +153,6 @@ void ShowFruitFact()
     SetHeaderColour(kFactHeader, colour);
     if (header != kFactHeader)
         SetHeaderColour(header, colour);
-}
-
-void ShowZenCombo()
-{
-    if (game_work.gameMode != 3 || game_work.saveData == nullptr || game_work.comboChecker == nullptr)
-        return;
-    const SaveData& save = *game_work.saveData;
-    const int32_t count = std::min(save.bestComboCount, SaveData::kMaxComboTypes);
-    if (count < 3)
-        return;
-    const ComboChecker& checker = *game_work.comboChecker;
-    const int32_t code = checker.Evaluate(save.bestComboTypes, count, nullptr);
-    KestUI::Component* sticker = FindUI(kZenSticker);
-    if (sticker != nullptr && sticker->IsOfType(&KestUI::ComponentTypes::ComponentText))
-    {
-        if (const char* text = checker.GetRandomText(code))
-        {
-            char line[256];
-            std::snprintf(line, sizeof line, "* %s", text);
-            static_cast<KestUI::ComponentText*>(sticker)->SetText(AsciiString(line));
-        }
-    }
-    AchievementManager::GetInstance().CheckComboStar(count, checker.GetNameHash(code));
 }
 
 void ShowNewBestMark()

@@ -41,11 +41,6 @@ Task* CreateResultsTask(int32_t mode);
 // picture (the fact's own fruit) and the headers' colour.
 void ShowFruitFact();
 
-// The zen results' best hand of three fruit or more (the save data's best
-// combo): the sticker, when it shows text, gets "* " and a random line of
-// the hand's combination, and the achievements see the combination's name
-// with the hand's size. Nothing in other modes or without a combo checker.
-void ShowZenCombo();
 
 // "resultsScreen.scoreSide.score.newBest" enabled exactly when the score
 // board reports a new best; nothing when it is missing.
