@@ -300,10 +300,10 @@ void GameTrace::OnSoundPlayed(const char* name)
 {
     if (running == nullptr || name == nullptr)
         return;
-    // The equip sounds only: the blade's own sounds come through the
-    // session's trace with the game's other sounds, and a golden run's
-    // lines stay those of the game's story.
-    if (std::strncmp(name, "equip-", 6) == 0)
+    // The equip sounds and the bonus screens' ("Bonus-drum-roll") only: the
+    // blade's own sounds come through the session's trace with the game's
+    // other sounds, and a golden run's lines stay those of the game's story.
+    if (std::strncmp(name, "equip-", 6) == 0 || std::strncmp(name, "Bonus-", 6) == 0)
         running->Write("sound " + Word(name));
     if (running->previousSoundListener != nullptr)
         running->previousSoundListener(name);

@@ -83,8 +83,8 @@
 // new value a results counter shows ("starfruit_earned", "starfruit_bonus").
 // "equip" tells of each item put into an equip slot (0 the blade, 1 the
 // background) by the item's name, "none" when the slot is emptied; "sound"
-// of each equip sound ("equip-...") that a voice of the game's sound pool
-// takes.
+// of each equip sound ("equip-...") and bonus screen sound ("Bonus-...")
+// that a voice of the game's sound pool takes.
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.

@@ -341,6 +341,7 @@ TEST_F(GameTraceTest, EquipsAndEquipSoundsComeWithTheirFrames)
     played("whoosh");
     played("Sword-swipe-1");
     played("equip-new-sword");
+    played("Bonus-drum-roll");
     items.EquipItem(0, nullptr);
     Frame();
     items.DeleteItems();
@@ -348,7 +349,7 @@ TEST_F(GameTraceTest, EquipsAndEquipSoundsComeWithTheirFrames)
     Pelvane::FileSystemRegistry::GetInstance().Unmount(fs);
     std::filesystem::remove_all(data);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"1 equip 0 steel", "1 equip 1 none", "2 sound equip-new-sword",
-                                                 "2 equip 0 none"}));
+                                                 "2 sound Bonus-drum-roll", "2 equip 0 none"}));
 }
 
 TEST_F(GameTraceTest, PowersAndScoreChangesComeWithTheirFrames)
