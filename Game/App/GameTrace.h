@@ -80,7 +80,8 @@
 // info box turns to, by the last part of its path ("arcadeResults");
 // "coins" of each launch of flying coins (the amount and the value per
 // coin), "coin" of each coin's arrival (its value), and "counter" of each
-// new value a results counter shows ("starfruit_earned", "starfruit_bonus").
+// new value a results counter shows ("starfruit_earned", "starfruit_bonus",
+// and the top bar's "starfruit").
 // "equip" tells of each item put into an equip slot (0 the blade, 1 the
 // background) by the item's name, "none" when the slot is emptied; "sound"
 // of each equip sound ("equip-...") and bonus screen sound ("Bonus-...")

@@ -1,6 +1,7 @@
 #include "Game/Menus/ConsumableCounterTask.h"
 
 #include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenusTrace.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/CoinValue.h"
 #include "UI/Component.h"
@@ -154,6 +155,8 @@ bool ConsumableCounterTask::Update(float dt)
         const int32_t before = counter.variable.Get();
         const int32_t now = static_cast<int32_t>(counter.shown);
         counter.variable.Set(now);
+        if (i == kStarfruitCounter && now != before)
+            WriteMenusTrace("counter starfruit " + std::to_string(now));
 
         if (i == kStarfruitCounter && tick && now != before)
         {

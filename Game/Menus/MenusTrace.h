@@ -1,7 +1,8 @@
 // The menus' lines for the game trace: the flying coins ("coins COUNT
-// PERCOIN" per launch, "coin VALUE" per arrival) and the results counters
-// ("counter NAME VALUE" whenever one shows a new value). The application
-// installs the writer while its trace runs; without one nothing is written.
+// PERCOIN" per launch, "coin VALUE" per arrival), the results counters and
+// the top bar's starfruit ("counter NAME VALUE" whenever one shows a new
+// value). The application installs the writer while its trace runs;
+// without one nothing is written.
 // Main thread only.
 #pragma once
 
