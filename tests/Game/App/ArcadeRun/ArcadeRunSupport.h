@@ -82,6 +82,18 @@ public:
         Add(to, "up", x, heights[0]);
         return *this;
     }
+    // From frame, the finger goes down at (x0, y0), moves evenly to (x1,
+    // y1) over frames and lifts there; a tap stays put for two frames.
+    Strokes& Drag(int frame, int frames, double x0, double y0, double x1, double y1)
+    {
+        for (int f = 0; f <= frames; ++f)
+        {
+            const double t = static_cast<double>(f) / frames;
+            Add(frame + f, f == 0 ? "down" : f == frames ? "up" : "move", x0 + (x1 - x0) * t, y0 + (y1 - y0) * t);
+        }
+        return *this;
+    }
+    Strokes& Tap(int frame, double x, double y) { return Drag(frame, 2, x, y, x, y); }
     // The pause key pressed at frame.
     Strokes& Pause(int frame)
     {
