@@ -128,8 +128,9 @@ TEST_F(CounterCommandsTest, StartCounterHoldsUnlessRunIsTrueAndStartsTheStarfrui
         EXPECT_EQ(counters->GetCounter(c.counter).hold, c.held) << c.arguments[0].CStr();
     }
 
-    // Names are exact: these change nothing.
-    for (const char* name : {"Bomb_deflect", "bomb", "beintoo", ""})
+    // Names are exact, and the prize count holds no counter: these change
+    // no hold.
+    for (const char* name : {"Bomb_deflect", "bomb", "prize", ""})
     {
         counters->SetHold("40001", false);
         RunStartCounterCommand({name, "false"});
