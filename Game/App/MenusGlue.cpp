@@ -1,7 +1,6 @@
 #include "Game/App/MenusGlue.h"
 
 #include "Game/App/GameScreens.h"
-#include "Game/App/GameTrace.h"
 #include "Game/App/OnlineMedia.h"
 #include "Game/App/ScoreTask.h"
 #include "Game/App/StartupServices.h"
@@ -55,11 +54,6 @@ public:
     {
         if (game_work.scoreBoard != nullptr)
             game_work.scoreBoard->AddScore(points, player, true, false, true);
-    }
-    void OnInfoBoxPageSelected(const char* name) override
-    {
-        if (GameTrace* trace = GameTrace::Get())
-            trace->Write(std::string("page ") + (name != nullptr ? name : ""));
     }
 };
 

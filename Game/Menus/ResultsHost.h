@@ -45,10 +45,6 @@ public:
     virtual void SetScore(int32_t, int32_t) {}
     // Adds points to a player's score, counting them in the statistics.
     virtual void AddScore(int32_t, int32_t) {}
-
-    // The results info box selected the page of that name (the last part of
-    // its path, "arcadeResults").
-    virtual void OnInfoBoxPageSelected(const char*) {}
 };
 
 ResultsHost& GetResultsHost();

@@ -2,6 +2,7 @@
 
 #include "Core/StringHash.h"
 #include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenusTrace.h"
 #include "Game/Menus/PrizeDashboard.h"
 #include "Game/Menus/PrizeProgressTask.h"
 #include "Game/Menus/ResultsHost.h"
@@ -181,7 +182,7 @@ void ResultsInfoBoxTask::SelectIndex(int32_t index)
     if (selected.component != nullptr)
         selected.component->PlayAnimation(AsciiString("displayBoard"), true);
     const char* name = std::strrchr(selected.path.CStr(), '.');
-    GetResultsHost().OnInfoBoxPageSelected(name != nullptr ? name + 1 : selected.path.CStr());
+    WriteMenusTrace(std::string("page ") + (name != nullptr ? name + 1 : selected.path.CStr()));
 }
 
 void ResultsInfoBoxTask::NextPage()

@@ -45,7 +45,6 @@ public:
         scores[player] += points;
         added.push_back(points);
     }
-    void OnInfoBoxPageSelected(const char* name) override { pagesSelected.push_back(name); }
 
     KestUI::Component* hud = nullptr;
     bool newBest = false;
@@ -53,7 +52,6 @@ public:
     std::vector<int32_t> added;
     std::vector<std::string> loaded;
     std::vector<std::string> preloaded;
-    std::vector<std::string> pagesSelected;
 };
 
 class Fixture : public testing::Test

@@ -2,6 +2,7 @@
 // flipping and removing pages with the page buttons following, the
 // leaderboard pages presenting their lists, and the prize page with its
 // reports and saved counts.
+#include "Game/Menus/MenusTrace.h"
 #include "Game/Menus/PrizeProgressTask.h"
 #include "Game/Menus/ResultsInfoBoxTask.h"
 #include "Game/Session/Progress/SaveData.h"
@@ -203,7 +204,9 @@ TEST_F(ResultsInfoBoxTaskTest, EachModeGetsItsPagesAndShowsOne)
 TEST_F(ResultsInfoBoxTaskTest, NextAndPrevWrapRoundAndEachSelectionIsTold)
 {
     ResultsInfoBoxTask& box = Select(2);
-    host.pagesSelected.clear();
+    static std::vector<std::string> told;
+    told.clear();
+    const MenusTraceWriter previous = SetMenusTraceWriter([](const char* line) { told.push_back(line); });
     box.NextPage();
     EXPECT_EQ(Current(box), "leaderboardsBest") << "next on the last page wraps to the first";
     EXPECT_EQ(Enabled(), Strings{"leaderboardsBest"});
@@ -212,7 +215,8 @@ TEST_F(ResultsInfoBoxTaskTest, NextAndPrevWrapRoundAndEachSelectionIsTold)
     box.PreviousPage();
     EXPECT_EQ(Current(box), "leaderboardsWeekly");
     EXPECT_EQ(Enabled(), Strings{"leaderboardsWeekly"});
-    EXPECT_EQ(host.pagesSelected, (Strings{"leaderboardsBest", "arcadeResults", "leaderboardsWeekly"}));
+    SetMenusTraceWriter(previous);
+    EXPECT_EQ(told, (Strings{"page leaderboardsBest", "page arcadeResults", "page leaderboardsWeekly"}));
 
     // A path that names no component is still a page; selecting an unknown
     // path shows the first.
