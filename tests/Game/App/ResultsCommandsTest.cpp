@@ -267,9 +267,9 @@ TEST_F(ResultsCommandsTest, TheDrumRollIsDrivenAndOtherNamesGoToTheHandlerBefore
     game_work.drumRollTask = nullptr;
     EXPECT_TRUE(Calls().empty());
 
-    Run("StartCounter", {"prize"});
-    Run("CodeEffect", {"BombFlash"});
-    EXPECT_EQ(Calls(), (Strings{"StartCounter(prize)", "CodeEffect(BombFlash)"}));
+    Run("NewsPost", {"post"});
+    Run("ExternalLink", {"home"});
+    EXPECT_EQ(Calls(), (Strings{"NewsPost(post)", "ExternalLink(home)"}));
 
     // Removing the handler puts the one before back; installing twice
     // installs once.

@@ -221,7 +221,11 @@ TEST(DrawRun, ScreensLieOverTheJuiceAndTheBombReadsAsABomb)
     // are left out.
     const Box panels{140, 30, 440, 180};
     const Box factHeading{262, 52, 440, 118};
-    EXPECT_LT(Count(At(kResultsFrame), panels, Juice) - Count(At(kResultsFrame), factHeading, Juice), 100)
+    // The info box's orange arrow to its previous page is left out too.
+    const Box prevArrow{220, 104, 248, 134};
+    EXPECT_LT(Count(At(kResultsFrame), panels, Juice) - Count(At(kResultsFrame), factHeading, Juice) -
+                  Count(At(kResultsFrame), prevArrow, Juice),
+              100)
         << "juice over the results' panels";
     EXPECT_GT(Count(At(kResultsFrame), Box{0, 0, 480, 320}, Juice), 500) << "no juice on the play field to hide";
 

@@ -193,7 +193,19 @@ void MenuKeysRun::EscapeOnTheResultsGoesBackToTheTitleMenu()
     const size_t results = Find(parsed, "show", {"resultsScreen"});
     ASSERT_LT(results, parsed.size()) << Joined(lines);
     ASSERT_LT(parsed[results].frame, 960) << "the results must be at rest before the script's P";
-    EXPECT_EQ(Between(960, 972), std::vector<std::string>{}) << "P on the results did something";
+    // The results go on counting their starfruit and flying them to the
+    // top bar meanwhile; P adds nothing of its own.
+    std::vector<std::string> byKey;
+    for (const std::string& text : Between(960, 972))
+    {
+        const TraceLine line = ParseLine(text);
+        const bool results = line.kind == "coins" || line.kind == "coin" || line.kind == "counter" ||
+                             (line.kind == "command" && !line.words.empty() &&
+                              (line.words[0] == "CodeEffect" || line.words[0] == "DrumRoll"));
+        if (!results)
+            byKey.push_back(text);
+    }
+    EXPECT_EQ(byKey, std::vector<std::string>{}) << "P on the results did something";
     const size_t quit = Find(parsed, "command", {"StartGame", "QUIT"}, results);
     ASSERT_LT(quit, parsed.size()) << "Escape did not leave the results:\n" << Joined(lines);
     EXPECT_LT(parsed[quit].frame, 990) << "the fruit's cut takes a few frames, not more";
