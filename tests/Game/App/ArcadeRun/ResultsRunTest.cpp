@@ -33,20 +33,21 @@ using namespace ArcadeRun;
 namespace
 {
 
-// Frames of run 1: the arcade game starts at 76 and ends near 3300; the
-// results come in near 3820, their count starts about 40 frames later and
-// the starfruit land by 3960. The test checks that the trace puts each
-// touch after what it waits for.
+// Frames of run 1 (the fixed step makes them the same every run): the
+// arcade game starts at 76 and ends near 4350 (crits slow its clock); the
+// results come in near 4995, their count runs from 5045 to 5080 and the
+// starfruit land by 5150. The test checks that the trace puts each touch
+// after what it waits for.
 constexpr int kTopStroke = 100;
 constexpr int kStrokesFrom = 160;
 constexpr int kStrokesTo = 3040;
-constexpr int kNextTap = 3990;
-constexpr int kQuitSwipe = 4030;
-constexpr int kShopTap = 4120;
-constexpr int kListDrag = 4200;
-constexpr int kBuyTap = 4280;
-constexpr int kBackTap = 4340;
-constexpr int kRun1Frames = 4420;
+constexpr int kNextTap = 5170;
+constexpr int kQuitSwipe = 5210;
+constexpr int kShopTap = 5330;
+constexpr int kListDrag = 5410;
+constexpr int kBuyTap = 5490;
+constexpr int kBackTap = 5550;
+constexpr int kRun1Frames = 5630;
 // Run 2: the classic fruit swiped, the same top stroke, then nothing until
 // the results have come in.
 constexpr int kClassicSwipe = 70;
@@ -55,12 +56,12 @@ constexpr int kRun2Frames = 1500;
 // Screenshots: the top stroke in both runs, the results counting, the
 // info box before and after its flip, the classic results.
 constexpr int kStrokeShot = kTopStroke + 10;
-constexpr int kCountingShot = 3880;
+constexpr int kCountingShot = 5065;
 constexpr int kBeforeFlipShot = kNextTap - 5;
 constexpr int kFlippedShot = kNextTap + 25;
 constexpr int kClassicResultsShot = kRun2Frames - 2;
 
-constexpr Rect kTopBand{60, 16, 420, 48};
+constexpr Rect kTopBand{60, 64, 420, 96};
 constexpr Rect kInfoBox{250, 54, 450, 184};
 // The starfruit the results count (scoreSide.starFruit.starfruitText) and
 // the classic fact's picture (infoBox.classicFruitFact.fruit).
@@ -85,11 +86,11 @@ bool Cream(int r, int g, int b)
     return r > 225 && g > 215 && b > 170 && b < 235;
 }
 
-// The same stroke across the top of the playfield in both runs, once the
-// game has started.
+// The same stroke across the playfield, below the HUD, in both runs once
+// the game has started.
 Strokes& TopStroke(Strokes& strokes)
 {
-    return strokes.Drag(kTopStroke, 12, 0.15, 0.1, 0.85, 0.1);
+    return strokes.Drag(kTopStroke, 12, 0.15, 0.25, 0.85, 0.25);
 }
 
 // The frame of the first line of that kind whose words start with words,
@@ -295,8 +296,8 @@ TEST_F(ResultsRun, TheNextRunKeepsTheBladeAndDrawsItsTrailAndTheClassicResultsSh
         << *wallet;
     EXPECT_NE(wallet->find("\"id\": \"10002\", \"count\": 1"), std::string::npos) << *wallet;
 
-    // The same stroke across the top: white with the default blade, ember
-    // with the bought one.
+    // The same stroke across the playfield: white with the default blade,
+    // ember with the bought one.
     ASSERT_LT(FrameOf(trace2, "start", {"CLASSIC"}), kTopStroke);
     const Picture whiteTrail = Load("run1", kStrokeShot);
     const Picture emberTrail = Load("run2", kStrokeShot);
