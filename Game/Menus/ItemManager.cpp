@@ -244,41 +244,33 @@ void ItemManager::ReadSave()
         return;
     }
 
-    const TiXmlElement* bought = root->FirstChildElement("boughtItems");
-    for (const TiXmlElement* e = bought != nullptr ? bought->FirstChildElement("item") : nullptr; e != nullptr;
-         e = e->NextSiblingElement("item"))
-    {
-        const char* name = e->Attribute("name");
-        Item* item = GetItemByHash(Hash(name));
-        if (name == nullptr || name[0] == '\0' || item == nullptr)
-            continue;
-        if (!Owned(*item))
+    // Each saved item of the list that the wallet holds; the others are
+    // told of and skipped.
+    auto forEachOwned = [&](const char* list, const char* notHeld, auto&& use) {
+        const TiXmlElement* parent = root->FirstChildElement(list);
+        for (const TiXmlElement* e = parent != nullptr ? parent->FirstChildElement("item") : nullptr; e != nullptr;
+             e = e->NextSiblingElement("item"))
         {
-            PELVANE_LOG_INFO("%s names \"%s\" as bought, but the wallet holds none: it stays locked",
-                             savePath.c_str(), name);
-            continue;
+            const char* name = e->Attribute("name");
+            Item* item = GetItemByHash(Hash(name));
+            if (name == nullptr || name[0] == '\0' || item == nullptr)
+                continue;
+            if (!Owned(*item))
+            {
+                PELVANE_LOG_INFO("%s names \"%s\" %s", savePath.c_str(), name, notHeld);
+                continue;
+            }
+            use(*e, *item);
         }
-        item->seen = ItemXml::IsTrue(e->Attribute("seen"));
-        if (!item->seen)
-            hasNewItem.Set(true);
-    }
-
-    const TiXmlElement* worn = root->FirstChildElement("equippedItems");
-    for (const TiXmlElement* e = worn != nullptr ? worn->FirstChildElement("item") : nullptr; e != nullptr;
-         e = e->NextSiblingElement("item"))
-    {
-        const char* name = e->Attribute("name");
-        Item* item = GetItemByHash(Hash(name));
-        if (name == nullptr || name[0] == '\0' || item == nullptr)
-            continue;
-        if (!Owned(*item))
-        {
-            PELVANE_LOG_INFO("%s names \"%s\" as equipped, but the wallet holds none: the slot keeps its default",
-                             savePath.c_str(), name);
-            continue;
-        }
-        equipped[item->type] = item;
-    }
+    };
+    forEachOwned("boughtItems", "as bought, but the wallet holds none: it stays locked",
+                 [&](const TiXmlElement& e, Item& item) {
+                     item.seen = ItemXml::IsTrue(e.Attribute("seen"));
+                     if (!item.seen)
+                         hasNewItem.Set(true);
+                 });
+    forEachOwned("equippedItems", "as equipped, but the wallet holds none: the slot keeps its default",
+                 [&](const TiXmlElement&, Item& item) { equipped[item.type] = &item; });
 }
 
 // --- Save

@@ -11,35 +11,36 @@
 namespace ItemXml
 {
 
-// The attribute as a float (leading blanks skipped, trailing text ignored);
-// fallback when it is missing or holds no number.
-inline float ReadFloat(const TiXmlElement& element, const char* name, float fallback)
+// The attribute's number in value (leading blanks and a plus sign skipped,
+// trailing text ignored); false when it is missing or holds no number.
+template <typename Number>
+bool ParseNumber(const TiXmlElement& element, const char* name, Number& value)
 {
     const char* text = element.Attribute(name);
     if (text == nullptr)
-        return fallback;
+        return false;
     while (*text == ' ' || *text == '\t')
         ++text;
     if (*text == '+')
         ++text;
-    float value = 0.0f;
-    const std::from_chars_result result = std::from_chars(text, text + std::strlen(text), value);
-    return result.ec == std::errc() ? value : fallback;
+    return std::from_chars(text, text + std::strlen(text), value).ec == std::errc();
 }
 
-// The attribute as an int in the manner of atoi: 0 when it holds no number.
+// The attribute as a float; fallback when it is missing or holds no number.
+inline float ReadFloat(const TiXmlElement& element, const char* name, float fallback)
+{
+    float value = 0.0f;
+    return ParseNumber(element, name, value) ? value : fallback;
+}
+
+// The attribute as an int in the manner of atoi: fallback when it is
+// missing, 0 when it holds no number.
 inline int32_t ReadInt(const TiXmlElement& element, const char* name, int32_t fallback)
 {
-    const char* text = element.Attribute(name);
-    if (text == nullptr)
+    if (element.Attribute(name) == nullptr)
         return fallback;
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    if (*text == '+')
-        ++text;
     int32_t value = 0;
-    const std::from_chars_result result = std::from_chars(text, text + std::strlen(text), value);
-    return result.ec == std::errc() ? value : 0;
+    return ParseNumber(element, name, value) ? value : 0;
 }
 
 inline bool IsTrue(const char* text)
