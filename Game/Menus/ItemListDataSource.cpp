@@ -5,6 +5,7 @@
 #include "Game/Menus/ItemManager.h"
 #include "Game/Menus/ListDataSourceHost.h"
 #include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Core/TextHelpers.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Services/Store/StoreProduct.h"
 #include "UI/Component.h"

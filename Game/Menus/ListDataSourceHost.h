@@ -38,7 +38,3 @@ public:
 ListDataSourceHost& GetListDataSourceHost();
 void SetListDataSourceHost(ListDataSourceHost* host);
 
-// text with every occurrence of marker replaced by replacement (only the
-// first when firstOnly). The text itself is never read as a format.
-std::string ReplaceMarker(const std::string& text, const char* marker, const std::string& replacement,
-                          bool firstOnly);

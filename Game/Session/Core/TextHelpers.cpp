@@ -279,3 +279,24 @@ void SetTextFromItem(Pelvane::AsciiString& out, const IPricedItem* item, int32_t
     }
     amount.Format(out, currency);
 }
+
+std::string ReplaceMarker(const std::string& text, const char* marker, const std::string& replacement,
+                          bool firstOnly)
+{
+    const size_t markerLength = std::strlen(marker);
+    if (markerLength == 0)
+        return text;
+    std::string result;
+    result.reserve(text.size() + replacement.size());
+    size_t from = 0;
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, from))
+    {
+        result.append(text, from, at - from);
+        result.append(replacement);
+        from = at + markerLength;
+        if (firstOnly)
+            break;
+    }
+    result.append(text, from, std::string::npos);
+    return result;
+}

@@ -14,6 +14,7 @@
 #include "Render/Texture.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class IPricedItem;
@@ -55,6 +56,11 @@ bool StartsWith(const char* text, const char* prefix);
 // before a name are skipped, blanks after it are part of it. A null or
 // empty text, or any unknown name, gives -1 (every mode).
 int32_t ParseGameModeMask(const char* text);
+
+// Text with every occurrence of marker replaced by replacement (only the
+// first when firstOnly). The text itself is never read as a format.
+std::string ReplaceMarker(const std::string& text, const char* marker, const std::string& replacement,
+                          bool firstOnly);
 
 // The colour at t (0 to 1) along a ramp of count colours, each channel
 // interpolated and truncated. t at or beyond the ends gives the end

@@ -39,24 +39,7 @@ SaveData* Save()
 // only the first when firstOnly.
 std::string ReplaceNumber(const std::string& text, const char* marker, int32_t number, bool firstOnly)
 {
-    char digits[16];
-    const std::to_chars_result printed = std::to_chars(digits, digits + sizeof digits, number);
-    const std::string_view value(digits, static_cast<size_t>(printed.ptr - digits));
-    const std::string_view find(marker);
-
-    std::string result;
-    result.reserve(text.size() + value.size());
-    size_t from = 0;
-    for (size_t at = text.find(find); at != std::string::npos; at = text.find(find, from))
-    {
-        result.append(text, from, at - from);
-        result.append(value);
-        from = at + find.size();
-        if (firstOnly)
-            break;
-    }
-    result.append(text, from, std::string::npos);
-    return result;
+    return ReplaceMarker(text, marker, std::to_string(number), firstOnly);
 }
 
 // --- Reading the file

@@ -6,6 +6,7 @@
 
 #include "Game/Menus/ListDataSource.h"
 #include "Game/Menus/ListDataSourceHost.h"
+#include "Game/Session/Core/TextHelpers.h"
 #include "MenusTestSupport.h"
 #include "UI/ComponentDescription.h"
 #include "UI/ComponentType.h"
