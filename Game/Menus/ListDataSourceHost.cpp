@@ -5,7 +5,6 @@
 #include "IO/StringTable.h"
 #include "UI/UIManager.h"
 
-#include <cstring>
 
 namespace
 {
