@@ -7,6 +7,7 @@
 #include "Game/Menus/CoinFlyTask.h"
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/ItemManager.h"
+#include "Game/Menus/PackDataSource.h"
 #include "Game/Menus/ResultsHost.h"
 #include "Game/Menus/ResultsTask.h"
 #include "Game/Menus/StarfruitBonusTask.h"
@@ -145,6 +146,7 @@ void InstallMenus()
         return bonus != nullptr ? bonus->GetTotal() : 0;
     };
     RegisterVersusResultVariables();
+    RegisterPackVariables();
     SetResultsHost(&host);
     SetMenuServices(&services);
     SetMenuSetup(&setup);

@@ -3,6 +3,7 @@
 #include "Core/RegisteredVarRegistry.h"
 #include "Game/App/GameText.h"
 #include "Game/Menus/ConsumableCounterTask.h"
+#include "Game/Menus/IAPScreenTask.h"
 #include "Game/Menus/Item.h"
 #include "Game/Menus/ItemManager.h"
 #include "Game/Menus/ListDataSourceHost.h"
@@ -110,12 +111,23 @@ void RunItemManagerCommand()
                                   1.0f, 1.0f);
 }
 
+void RunPurchaseIAPCommand(const std::vector<AsciiString>& arguments)
+{
+    const AsciiString none;
+    StartIAPPurchase(arguments.size() > 0 ? arguments[0] : none, arguments.size() > 1 ? arguments[1] : none);
+}
+
 KestUI::UICommandResult StoreCommandHandler::Execute(const AsciiString& command, KestUI::Component* owner,
                                                      const std::vector<AsciiString>& arguments)
 {
     if (command == "ItemManager")
     {
         RunItemManagerCommand();
+        return KestUI::UICommandResultContinue;
+    }
+    if (command == "PurchaseIAP")
+    {
+        RunPurchaseIAPCommand(arguments);
         return KestUI::UICommandResultContinue;
     }
     return next->Execute(command, owner, arguments);

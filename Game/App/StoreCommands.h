@@ -1,5 +1,6 @@
 // The store's UI commands: "ItemManager" buys, when needed, and equips the
-// item the shop's list shows.
+// item the shop's list shows; "PurchaseIAP" starts a purchase from the
+// starfruit screen.
 //
 // The commands reach the store through the game's command handler seam
 // (GameUICommandServices.h): InstallStoreCommands puts the store's handler
@@ -36,6 +37,10 @@ private:
 // equipped in its slot and the equip sound plays. Nothing for an unknown
 // item, or when the purchase fails or is still with the store.
 void RunItemManagerCommand();
+
+// "PurchaseIAP" (catalogue id, category id): a purchase task of the two
+// texts (missing ones empty) in the task list.
+void RunPurchaseIAPCommand(const std::vector<Pelvane::AsciiString>& arguments);
 
 // Installs the store's handler in front of the current one and the list
 // sources' host; a second call does nothing.

@@ -1,6 +1,7 @@
 #include "Game/Menus/ListDataSource.h"
 
 #include "Game/Menus/ItemListDataSource.h"
+#include "Game/Menus/PackDataSource.h"
 #include "UI/Component.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentSwipie.h"
@@ -25,6 +26,12 @@ std::vector<ListDataSource*>& Registry()
 using MakeSource = ListDataSource* (*)(const AsciiString& name, const AsciiString& listPath,
                                        const AsciiString& extra);
 
+template <typename Source>
+ListDataSource* Make(const AsciiString& name, const AsciiString& listPath, const AsciiString&)
+{
+    return new Source(name, listPath);
+}
+
 struct SourceType
 {
     const char* name;
@@ -37,6 +44,10 @@ const SourceType kSourceTypes[] = {
      [](const AsciiString& name, const AsciiString& listPath, const AsciiString&) -> ListDataSource* {
          return new ItemListDataSource(name, listPath);
      }},
+    {StarfruitPackDataSource::kTypeName, &Make<StarfruitPackDataSource>},
+    {BombPackDataSource::kTypeName, &Make<BombPackDataSource>},
+    {PeachPackDataSource::kTypeName, &Make<PeachPackDataSource>},
+    {StrawberryPackDataSource::kTypeName, &Make<StrawberryPackDataSource>},
 };
 
 } // namespace

@@ -175,6 +175,7 @@ void GameWork::Reset()
     pauseAllowed = 1;
     fullScreenAdReady = 0;
     bannerShowing = 0;
+    adsRemoved = 0;
     for (uint8_t& played : playedGame)
         played = 0;
     soundScale = 1.0f;

@@ -220,6 +220,8 @@ struct GameWork
     // banner loaded.
     uint8_t fullScreenAdReady = 0;
     uint8_t bannerShowing = 0;
+    // The player bought the removal of adverts (with "isRemoveAdsPurchased").
+    uint8_t adsRemoved = 0;
     // One mark per mode 0 to 7: a game of the mode was reported since the
     // program came to the foreground.
     uint8_t playedGame[8] = {};
