@@ -186,4 +186,19 @@ TEST_F(StoreCommandsTest, ASelectionHeldAsAnIntWorksTooAndOtherCommandsGoOn)
     EXPECT_EQ(GetGameCallRecord().GetCalls().back(), "ItemManager(ignored)");
 }
 
+TEST_F(StoreCommandsTest, PurchaseIAPBuysTheProductOfItsCatalogueAndCategoryIds)
+{
+    ShopItems::SetWallet(ShopItems::kStarfruit, 1000);
+    const uint32_t before = TaskList::GetInstance().GetCount();
+    EXPECT_EQ(GetGameCommandHandler().Execute(AsciiString("PurchaseIAP"), nullptr,
+                                              {AsciiString("10002"), AsciiString("10000")}),
+              KestUI::UICommandResultContinue);
+    EXPECT_EQ(ShopItems::GetWallet("10002"), 1);
+    EXPECT_EQ(ShopItems::GetWallet(ShopItems::kStarfruit), 850);
+    EXPECT_EQ(TaskList::GetInstance().GetCount(), before + 1) << "the task ends at its next update";
+    TaskList::GetInstance().Update(0.02f);
+    EXPECT_EQ(TaskList::GetInstance().GetCount(), before);
+    EXPECT_TRUE(GetGameCallRecord().GetCalls().empty());
+}
+
 } // namespace
