@@ -114,6 +114,8 @@ public:
     // Receipts in the queue (written or read back), not yet credited.
     size_t GetQueuedCount() const;
     const ProductInfo* FindProductInfo(const char* storeProductId) const;
+    // The tx of the last receipt this run put in the queue (empty: none).
+    const std::string& GetLastQueuedTransaction() const;
 
     // The price text of an amount in cents: the locale's decimal separator
     // (localeconv) and the currency code after the amount ("0.99 USD",
@@ -125,11 +127,19 @@ public:
     void SetFrameBudget(uint64_t microseconds) { frameBudget = microseconds; }
 
     struct State;
+    struct Entry;
 
 protected:
     ~LocalStore() override;
 
 private:
+    void Answer(const std::string& catalogueId, const std::string& sku, int answer);
+    void CheckReceipts();
+    void LinkCatalogue();
+    void Credit(const Entry& entry, bool restore);
+    void Reject(const Entry& entry, bool restore);
+    void RemoveQueued(const Entry& entry);
+
     std::unique_ptr<State> state;
     uint64_t frameBudget;
 };
