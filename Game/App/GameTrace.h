@@ -18,6 +18,8 @@
 //   FRAME services online|offline
 //   FRAME remote-config updated|unchanged|failed
 //   FRAME wallet CURRENCY DELTA TOTAL
+//   FRAME purchase ID ok|cancelled|failed|refused
+//   FRAME receipt TX purchased|restored|rejected
 //   FRAME online sync|signin|register RESULT CODE STARFRUIT
 //   FRAME online account NAME guest|member
 //   FRAME online achievement ID
@@ -65,7 +67,10 @@
 // applied). "wallet" tells of a change of the wallet (a currency id or an
 // item's catalogue id, the signed change, "+25", and the amount after it)
 // once the wallet's document that holds it is on disk: a run killed after
-// the line starts again with that amount. The online service tells of the
+// the line starts again with that amount. The purchase store tells of each
+// real-money purchase by catalogue id ("ok" once its receipt is queued,
+// "refused" when the store could not sell it at all) and of each receipt
+// it credited or dropped, by its transaction id. The online service tells of the
 // outcome of each reply to a sync, a sign-in or a registration (the result
 // and the service's code, then the wallet's starfruit once the reply was
 // applied), of each change of its current account (by the name it shows:

@@ -4,6 +4,7 @@
 // folder its build assembled.
 #include "Game/App/GameApplication.h"
 #include "Platform/ShellOptions.h"
+#include "Providers/Store/LocalStore.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 
 #include <unistd.h>
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
         if (options.headless)
             setenv("ALSOFT_DRIVERS", "null", 0);
     }
+    Pelvane::InstallLocalStore();
     return Pelvane::RunApplicationShellWithRenderDevice(static_cast<int>(args.size()), args.data(),
                                                         &GameApplication::Create);
 }

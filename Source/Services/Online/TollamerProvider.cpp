@@ -196,6 +196,18 @@ bool WriteFileReplacing(const std::string& file, const std::string& text)
 
 // --- Instance
 
+namespace
+{
+
+TollamerProvider::PurchaseStoreMaker g_storeMaker = nullptr;
+
+} // namespace
+
+void TollamerProvider::SetPurchaseStoreMaker(PurchaseStoreMaker maker)
+{
+    g_storeMaker = maker;
+}
+
 void TollamerProvider::Start()
 {
     Start(SocialNetworkManager::GetInstance(), NamedValueStore::GetInstance(), ProductCatalogue::GetInstance());
@@ -205,6 +217,8 @@ void TollamerProvider::Start(SocialNetworkManager& manager, NamedValueStore& val
 {
     if (instance != nullptr)
         return;
+    if (g_storeMaker != nullptr)
+        g_storeMaker(manager);
     manager.SetCurrentStore(kDefaultStoreId);
     instance = new TollamerProvider(manager, values, catalogue);
     const Delegate1<void, bool> forward(&TollamerProvider::ForwardServicesOnline);

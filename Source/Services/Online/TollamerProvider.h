@@ -85,9 +85,16 @@ public:
     static constexpr int kMaxReplyDepth = 64;
 
     // --- The one instance (TollamerProvider.cpp)
+    // Makes the purchase store the program sells through and adds it to the
+    // manager (at most once per process).
+    using PurchaseStoreMaker = void (*)(SocialNetworkManager& manager);
+
+    // The program's store maker, which Start calls; null: none.
+    static void SetPurchaseStoreMaker(PurchaseStoreMaker maker);
     // Makes the provider over the game's manager, value store and catalogue
-    // unless it exists: adds it to the manager, selects it as the inventory
-    // provider and selects purchase store 8.
+    // unless it exists: calls the store maker, selects purchase store 8,
+    // adds the provider to the manager and selects it as the inventory
+    // provider.
     static void Start();
     // The same over given objects (tests).
     static void Start(SocialNetworkManager& manager, NamedValueStore& values, ProductCatalogue& catalogue);

@@ -80,6 +80,8 @@ public:
     // True when the store reports localized prices itself.
     virtual bool HasOwnPrices() const { return false; }
 
+    // Once a frame, from the manager's provider update.
+    virtual void Update() {}
     // Called before Release when the manager removes its stores.
     virtual void Shutdown() {}
     virtual void Release() { delete this; }

@@ -264,6 +264,10 @@ void SocialNetworkManager::UpdateProviders()
     {
         provider->Update();
     }
+    for (IPurchaseStore* store : stores)
+    {
+        store->Update();
+    }
 }
 
 void SocialNetworkManager::Shutdown()

@@ -99,7 +99,7 @@ public:
     // becomes current when none is selected. Then binds the match holder
     // (MultiplayerDefaultDelegates) to this manager.
     void Initialise(int option);
-    // Update of every provider, in order.
+    // Update of every provider, then of every store, in order.
     void UpdateProviders();
     // RemoveAllProviders, then RemoveAllStores.
     void Shutdown();
