@@ -4,6 +4,7 @@
 // folder its build assembled.
 #include "Game/App/GameApplication.h"
 #include "Platform/ShellOptions.h"
+#include "Providers/Merch/Provider_Parvelle.h"
 #include "Providers/Store/LocalStore.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 
@@ -39,6 +40,8 @@ std::string DefaultDataFolder()
 
 int main(int argc, char** argv)
 {
+    Pelvane::ServiceProviders::InstallMerchProviders();
+    Pelvane::InstallLocalStore();
     std::vector<const char*> args(argv, argv + argc);
     Pelvane::ShellOptions options;
     std::string unused;
@@ -54,7 +57,6 @@ int main(int argc, char** argv)
         if (options.headless)
             setenv("ALSOFT_DRIVERS", "null", 0);
     }
-    Pelvane::InstallLocalStore();
     return Pelvane::RunApplicationShellWithRenderDevice(static_cast<int>(args.size()), args.data(),
                                                         &GameApplication::Create);
 }
