@@ -1,6 +1,7 @@
 #include "Game/Menus/ListDataSource.h"
 
 #include "Game/Menus/ItemListDataSource.h"
+#include "Game/Menus/LorrikCartDataSource.h"
 #include "UI/Component.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentSwipie.h"
@@ -36,6 +37,10 @@ const SourceType kSourceTypes[] = {
     {ItemListDataSource::kTypeName,
      [](const AsciiString& name, const AsciiString& listPath, const AsciiString&) -> ListDataSource* {
          return new ItemListDataSource(name, listPath);
+     }},
+    {LorrikCartDataSource::kTypeName,
+     [](const AsciiString& name, const AsciiString& listPath, const AsciiString& extra) -> ListDataSource* {
+         return new LorrikCartDataSource(name, listPath, extra);
      }},
 };
 
