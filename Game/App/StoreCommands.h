@@ -1,5 +1,6 @@
 // The store's UI commands: "ItemManager" buys, when needed, and equips the
-// item the shop's list shows.
+// item the shop's list shows; "CheckSales", "PurchaseConsumable",
+// "IfItemPurchased", "NewsPost" and "ExternalLink" are OnlineCommands.h's.
 //
 // The commands reach the store through the game's command handler seam
 // (GameUICommandServices.h): InstallStoreCommands puts the store's handler
@@ -38,6 +39,7 @@ private:
 void RunItemManagerCommand();
 
 // Installs the store's handler in front of the current one and the list
-// sources' host; a second call does nothing.
+// sources' host, and makes the gift cart's variables; a second call does
+// nothing.
 void InstallStoreCommands();
 void RemoveStoreCommands();
