@@ -2,11 +2,13 @@
 
 #include "Core/RegisteredVarRegistry.h"
 #include "Game/App/GameText.h"
+#include "Game/App/OnlineCommands.h"
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/IAPScreenTask.h"
 #include "Game/Menus/Item.h"
 #include "Game/Menus/ItemManager.h"
 #include "Game/Menus/ListDataSourceHost.h"
+#include "Game/Menus/LorrikCartDataSource.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/AchievementManager.h"
 #include "Game/Session/Sound/GameSoundPool.h"
@@ -130,6 +132,24 @@ KestUI::UICommandResult StoreCommandHandler::Execute(const AsciiString& command,
         RunPurchaseIAPCommand(arguments);
         return KestUI::UICommandResultContinue;
     }
+    if (command == "CheckSales")
+        return RunCheckSales(arguments);
+    if (command == "PurchaseConsumable")
+    {
+        RunPurchaseConsumable(arguments);
+        return KestUI::UICommandResultContinue;
+    }
+    if (command == "IfItemPurchased")
+        return RunIfItemPurchased(arguments);
+    if (command == "NewsPost")
+    {
+        if (!arguments.empty())
+            RunNewsPost(arguments[0]);
+        return KestUI::UICommandResultContinue;
+    }
+    // The link actions whose owners come later stay with the next handler.
+    if (command == "ExternalLink" && !arguments.empty() && RunExternalLink(arguments[0]))
+        return KestUI::UICommandResultContinue;
     return next->Execute(command, owner, arguments);
 }
 
@@ -143,12 +163,14 @@ void InstallStoreCommands()
     installedStore = new StoreCommandHandler(current);
     SetGameCommandHandler(installedStore);
     SetListDataSourceHost(&appHost);
+    CreateLorrikCartVariables();
 }
 
 void RemoveStoreCommands()
 {
     if (installedStore == nullptr)
         return;
+    ReleaseLorrikCartVariables();
     if (&GetListDataSourceHost() == &appHost)
         SetListDataSourceHost(nullptr);
     if (&GetGameCommandHandler() == installedStore)

@@ -1,6 +1,7 @@
 // The store's UI commands: "ItemManager" buys, when needed, and equips the
 // item the shop's list shows; "PurchaseIAP" starts a purchase from the
-// starfruit screen.
+// starfruit screen; "CheckSales", "PurchaseConsumable", "IfItemPurchased",
+// "NewsPost" and "ExternalLink" are OnlineCommands.h's.
 //
 // The commands reach the store through the game's command handler seam
 // (GameUICommandServices.h): InstallStoreCommands puts the store's handler
@@ -43,6 +44,7 @@ void RunItemManagerCommand();
 void RunPurchaseIAPCommand(const std::vector<Pelvane::AsciiString>& arguments);
 
 // Installs the store's handler in front of the current one and the list
-// sources' host; a second call does nothing.
+// sources' host, and makes the gift cart's variables; a second call does
+// nothing.
 void InstallStoreCommands();
 void RemoveStoreCommands();

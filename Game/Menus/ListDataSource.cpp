@@ -2,6 +2,7 @@
 
 #include "Game/Menus/ItemListDataSource.h"
 #include "Game/Menus/PackDataSource.h"
+#include "Game/Menus/LorrikCartDataSource.h"
 #include "UI/Component.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentSwipie.h"
@@ -48,6 +49,10 @@ const SourceType kSourceTypes[] = {
     {BombPackDataSource::kTypeName, &Make<BombPackDataSource>},
     {PeachPackDataSource::kTypeName, &Make<PeachPackDataSource>},
     {StrawberryPackDataSource::kTypeName, &Make<StrawberryPackDataSource>},
+    {LorrikCartDataSource::kTypeName,
+     [](const AsciiString& name, const AsciiString& listPath, const AsciiString& extra) -> ListDataSource* {
+         return new LorrikCartDataSource(name, listPath, extra);
+     }},
 };
 
 } // namespace

@@ -82,7 +82,7 @@ ListDataSource* AddDataSource(ListDataSource* source);
 // Creates the source of the type name (compared exactly): adds it to the
 // registry and the task list (which starts it, filling its list when it can)
 // and answers it. Null for a type name no source has. extra is the type's
-// own argument (unused by the types made today).
+// own argument (the gift cart's page).
 ListDataSource* CreateDataSource(const Pelvane::AsciiString& name, const Pelvane::AsciiString& listPath,
                                  const Pelvane::AsciiString& typeName, const Pelvane::AsciiString& extra);
 // The first source of that name in creation order, or null.

@@ -9,6 +9,9 @@
 #include "Game/App/GameUICommandServices.h"
 #include "Game/App/GameUICommands.h"
 #include "Game/Menus/ListDataSource.h"
+#include "Game/Menus/LorrikCartDataSource.h"
+#include "Services/Store/CatalogueFile.h"
+#include "Services/Store/ProductCatalogue.h"
 
 #include "Core/RegisteredVarHandle.h"
 #include "IO/FileSystemRegistry.h"
@@ -206,7 +209,8 @@ TEST_F(GameScreensDataTest, EveryScreenLoads)
             written.push_back(entry.path().stem().string());
     }
     Strings needed = {"mainscreen",    "topBar",        "TLsupport",         "TLinterstitial", "effectsScreen",
-                      "pauseScreen",   "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd"};
+                      "pauseScreen",   "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd",
+                      "lorrikScreen",  "dojoScreen"};
     needed.insert(needed.end(), std::begin(kHuds), std::end(kHuds));
     for (const std::string& name : needed)
         EXPECT_NE(std::find(written.begin(), written.end(), name), written.end()) << name << " is not written";
@@ -432,6 +436,9 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
         {"ingameHudArcadeScreen.down", Any, {"showGameOver"}},
         {"ingameHudOnlineScreen", Any, {"waitingAnimateIn", "waitingAnimateOut"}},
         {"ingameHudOnlineScreen.timer.timeText", Text, {}},
+        {"lorrikScreen", Any, {"animateIn", "refreshSelected_Item", "refreshSelected_Category", "priceIn"}},
+        {"lorrikScreen.topSection.cost", Text, {}},
+        {"dojoScreen", Any, {"animateIn"}},
     };
     for (int i = 1; i <= 4; ++i)
     {
@@ -800,4 +807,72 @@ TEST_F(GameScreensDataTest, TheShopOpensFromTheTitleMenuWithItsListLinkedAndGoes
     EXPECT_EQ(FindDataSource(AsciiString("SwagLink")), nullptr);
     EXPECT_TRUE(Shown("mainscreen"));
     DestroyAllDataSources();
+}
+
+TEST_F(GameScreensDataTest, TheGiftCartOpensFromTheShopWalksItsPagesAndGoesBack)
+{
+    Pelvane::ProductCatalogue& catalogue = Pelvane::ProductCatalogue::GetInstance();
+    catalogue.Clear();
+    ASSERT_TRUE(Pelvane::CatalogueFile::Load(Pelvane::CatalogueFile::kPath, catalogue, catalogue.GetWallet()));
+    CreateLorrikCartVariables();
+    ClearLorrikCartTexts();
+    auto press = [this](const char* path) {
+        auto* button = dynamic_cast<KestUI::ComponentButton*>(Find(path));
+        ASSERT_NE(button, nullptr) << path;
+        bool handled = false;
+        button->onButtonPressedEvent.Raise(button, handled);
+    };
+    auto cartPage = [] {
+        auto* cart = dynamic_cast<LorrikCartDataSource*>(FindDataSource(AsciiString("lorrikLink")));
+        return cart != nullptr ? cart->GetPageNumber() : -1;
+    };
+    auto count = [] {
+        ListDataSource* cart = FindDataSource(AsciiString("lorrikLink"));
+        return cart != nullptr ? cart->GetCount() : -1;
+    };
+
+    ASSERT_NE(Load("senseiScreen"), nullptr);
+    Find("senseiScreen")->PlayAnimation(AsciiString("animateIn"), false);
+    Frames(0.5f);
+    press("senseiScreen.giftButton");
+    for (int frame = 0; frame < 600 && manager.FindComponent("senseiScreen") != nullptr; ++frame)
+        manager.Update(kFrame);
+    EXPECT_EQ(FindDataSource(AsciiString("SwagLink")), nullptr);
+    ASSERT_TRUE(Shown("lorrikScreen"));
+    EXPECT_TRUE(Shown("dojoScreen"));
+    Frames(0.5f);
+    EXPECT_EQ(cartPage(), 50000);
+    EXPECT_EQ(count(), 4) << "two categories, a word and a closed shelf";
+    EXPECT_TRUE(BoolProperty(Find("lorrikScreen.actions.openButton"), "visible")) << "the first entry is a category";
+
+    // The category opens its page; back goes to the top page, then out.
+    press("lorrikScreen.actions.openButton");
+    Frames(0.1f);
+    EXPECT_EQ(cartPage(), 50100);
+    EXPECT_EQ(count(), 3);
+    EXPECT_TRUE(BoolProperty(Find("lorrikScreen.actions.buyButton"), "visible"));
+    EXPECT_TRUE(BoolProperty(Find("lorrikScreen.topSection.cost"), "visible"));
+    EXPECT_TRUE(Contains(EventCalls("lorrikScreen.actions.buyButton", "OnButtonPressed"),
+                         "PurchaseConsumable(lorrikSelectedId)"));
+
+    // A link to an item of the other category brings its page and the item.
+    EXPECT_TRUE(SelectLorrikItemByLink("50202"));
+    for (int frame = 0; frame < 120 && cartPage() != 50200; ++frame)
+        manager.Update(kFrame);
+    EXPECT_EQ(cartPage(), 50200);
+
+    press("lorrikScreen.backButton");
+    Frames(0.1f);
+    EXPECT_EQ(cartPage(), 50000);
+    press("lorrikScreen.backButton");
+    for (int frame = 0; frame < 600 && manager.FindComponent("lorrikScreen") != nullptr; ++frame)
+        manager.Update(kFrame);
+    EXPECT_EQ(manager.FindComponent("lorrikScreen"), nullptr);
+    EXPECT_EQ(manager.FindComponent("dojoScreen"), nullptr);
+    EXPECT_EQ(FindDataSource(AsciiString("lorrikLink")), nullptr);
+    EXPECT_TRUE(Shown("senseiScreen"));
+    DestroyAllDataSources();
+    ReleaseLorrikCartVariables();
+    ClearLorrikCartTexts();
+    catalogue.Clear();
 }

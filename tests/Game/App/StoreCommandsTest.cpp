@@ -176,8 +176,10 @@ TEST_F(StoreCommandsTest, ASelectionHeldAsAnIntWorksTooAndOtherCommandsGoOn)
     Execute("ItemManager");
     EXPECT_EQ(Equipped(Item::kSlashModifier), Shop::GetItem(2));
 
-    EXPECT_EQ(Execute("PurchaseConsumable"), KestUI::UICommandResultContinue);
-    EXPECT_EQ(GetGameCallRecord().GetCalls(), std::deque<std::string>{"PurchaseConsumable(ignored)"});
+    EXPECT_EQ(Execute("ExternalLink"), KestUI::UICommandResultContinue);
+    EXPECT_EQ(GetGameCallRecord().GetCalls(), std::deque<std::string>{}) << "a word that is no address opens nothing";
+    EXPECT_EQ(Execute("ResultsBoard"), KestUI::UICommandResultContinue);
+    EXPECT_EQ(GetGameCallRecord().GetCalls(), std::deque<std::string>{"ResultsBoard(ignored)"});
     // Installed twice it is still one handler; removed, the command is the
     // default's again.
     InstallStoreCommands();

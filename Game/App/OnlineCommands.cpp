@@ -1,0 +1,559 @@
+#include "Game/App/OnlineCommands.h"
+
+#include "Core/Log.h"
+#include "Core/RegisteredVarRegistry.h"
+#include "Core/StringHash.h"
+#include "Game/App/GameScreens.h"
+#include "Game/App/OnlineLogin.h"
+#include "Game/App/OnlineMedia.h"
+#include "Game/App/ScoreTask.h"
+#include "Game/Menus/ConsumableCounterTask.h"
+#include "Game/Menus/Item.h"
+#include "Game/Menus/ItemManager.h"
+#include "Game/Menus/ListDataSourceHost.h"
+#include "Game/Session/Core/GameTask.h"
+#include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Progress/SaveData.h"
+#include "IO/Settings.h"
+#include "Platform/OpenURL.h"
+#include "Services/Framework/DialogPresenter.h"
+#include "Services/Framework/Event.h"
+#include "Services/Framework/ServiceManager.h"
+#include "Services/Interfaces/AdvertisingService.h"
+#include "Services/Online/TollamerNewsFeed.h"
+#include "Services/Social/SocialNetworkManager.h"
+#include "Services/Store/ProductCatalogue.h"
+#include "Services/Store/StoreProduct.h"
+#include "Services/Store/Wallet.h"
+#include "UI/Component.h"
+#include "UI/ComponentProperty.h"
+#include "UI/UIManager.h"
+#include "UI/UIScriptCommands.h"
+#include "UI/UIValue.h"
+
+#include <json/reader.h>
+
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <set>
+
+using KestUI::Component;
+using Pelvane::AsciiString;
+
+namespace
+{
+
+// Catalogue entries the commands read.
+constexpr const char* kSalesEntry = "60010";
+constexpr const char* kPrivacyEntry = "60009";
+constexpr const char* kSocialPageA = "60007";
+constexpr const char* kSocialPageB = "60006";
+constexpr const char* kMoreGamesEntry = "60008";
+constexpr const char* kSignUpGift = "60001";
+
+// The rating question's texts, by entry number.
+constexpr int32_t kRateTitle = 215;
+constexpr int32_t kRateFirstButton = 218;
+constexpr int32_t kRateMessage = 219;
+constexpr int32_t kRateSecondButton = 220;
+
+constexpr const char* kNewsButtonPath =
+    "mainscreen.news.newsPopUp.newsSwipe.scrollableSpace.SwipiePagesRoot.SwipiePage_0.ComponentButton";
+constexpr const char* kNewsTextPath =
+    "mainscreen.news.newsPopUp.newsSwipe.scrollableSpace.SwipiePagesRoot.SwipiePage_0.newsText";
+
+NewsPostText shownNews;
+
+KestUI::UIManager& UI()
+{
+    return KestUI::UIManager::GetInstance();
+}
+
+Pelvane::StoreProduct* FindProduct(const char* id)
+{
+    return Pelvane::ProductCatalogue::GetInstance().FindProduct(AsciiString(id));
+}
+
+bool ParseJson(const std::string& text, Json::Value& out)
+{
+    if (text.empty())
+        return false;
+    try
+    {
+        Json::CharReaderBuilder builder;
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        std::string errors;
+        return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+// The custom JSON of the entry as an object; false without the entry or
+// when it does not parse to one.
+bool ReadEntryJson(const char* id, Json::Value& out)
+{
+    const Pelvane::StoreProduct* product = FindProduct(id);
+    return product != nullptr && ParseJson(product->customJSON, out) && out.isObject();
+}
+
+void SetStringProperty(Component* component, const char* name, const AsciiString& value)
+{
+    if (component == nullptr)
+        return;
+    KestUI::ComponentProperty* property =
+        KestUI::FindTypedProperty(component, KestUI::UIValueTraits<AsciiString>::kTypeId, AsciiString(name));
+    if (property != nullptr)
+        static_cast<KestUI::TypedComponentProperty<AsciiString>*>(property)->SetValue(value);
+}
+
+Component* Child(Component* parent, const char* name)
+{
+    return parent != nullptr ? parent->FindChild(AsciiString(name)) : nullptr;
+}
+
+void SendEvent(const char* name)
+{
+    Pelvane::Event event(name);
+    event.Send();
+}
+
+void RefreshCounters()
+{
+    if (ConsumableCounterTask* counters = GetConsumableCounterTask())
+        counters->Refresh(ConsumableCounterTask::kRefreshAll);
+}
+
+// Whether some blade or background is locked and has a product with custom
+// JSON: a sale can only be for an item still to buy.
+bool AnyLockedItemOnSale()
+{
+    const ItemManager& items = ItemManager::GetInstance();
+    for (size_t i = 0; i < items.GetItemCount(); ++i)
+    {
+        const Item* item = items.GetItemAt(i);
+        if (item == nullptr || (item->GetType() != Item::kSlashModifier && item->GetType() != Item::kBackground) ||
+            !item->IsLocked())
+            continue;
+        Json::Value json;
+        if (item->GetProduct() != nullptr && ParseJson(item->GetProduct()->customJSON, json))
+            return true;
+    }
+    return false;
+}
+
+// The text of a registered variable, when one of that name exists.
+bool ReadVariableText(const AsciiString& name, AsciiString& out)
+{
+    Pelvane::WeakPtr<Pelvane::IRegisteredVarNode> found;
+    if (!Pelvane::RegisteredVarRegistry::GetInstance().Find(name, found))
+        return false;
+    const Pelvane::SmartPtr<Pelvane::IRegisteredVarNode> variable = found.Lock();
+    if (!variable)
+        return false;
+    out = variable->GetString();
+    return true;
+}
+
+// Whether text at i starts the word, each letter of either case.
+bool MatchesAt(const std::string& text, size_t i, const char* word)
+{
+    for (size_t k = 0; word[k] != '\0'; ++k)
+    {
+        if (i + k >= text.size() || std::tolower(static_cast<unsigned char>(text[i + k])) != word[k])
+            return false;
+    }
+    return true;
+}
+
+// The settings' web address for a link; empty (logged once per setting)
+// when not given.
+std::string LinkSetting(const char* key)
+{
+    static std::set<std::string> logged;
+    const AsciiString value = Pelvane::Settings::GetInstance().GetString(key);
+    if (value.IsEmpty() && logged.insert(key).second)
+        PELVANE_LOG_INFO("Links: no %s setting; that link is off", key);
+    return value.CStr();
+}
+
+Pelvane::TollamerNewsFeed* PendingNewsFeed()
+{
+    auto* item = dynamic_cast<FeedNewsItem*>(static_cast<NewsItem*>(game_work.pendingNewsItem));
+    return item != nullptr ? item->GetFeed() : nullptr;
+}
+
+void OnRewardSignedIn(int, int, int)
+{
+    OnRewardSignupComplete();
+}
+
+void ClearRewardCallbacks()
+{
+    Pelvane::PlayerDashboardForwarder* dashboard = Pelvane::SocialNetworkManager::GetInstance().GetPlayerDashboard();
+    dashboard->SetSignedInCallback(Pelvane::IPlayerDashboard::SignedInCallback());
+    dashboard->SetSignedUpCallback(Pelvane::IPlayerDashboard::SignedUpCallback());
+}
+
+void OnRatingAnswered(int button)
+{
+    if (game_work.saveData != nullptr)
+        game_work.saveData->rated = 1;
+    if (button == 1)
+    {
+        const std::string page = LinkSetting("rating_page");
+        if (!page.empty())
+            OpenWebLink(page.c_str());
+    }
+}
+
+// A page of a catalogue entry, opened after saving; the event when it
+// opened.
+void OpenEntryPage(const char* entry, const char* event)
+{
+    GameTask::SaveGame(0);
+    if (OpenCatalogueLink(entry))
+        SendEvent(event);
+}
+
+void FollowSocialPage(const char* entry, const char* event)
+{
+    if (game_work.saveData != nullptr)
+        game_work.saveData->AddValue("twitterbook_posts", Pelvane::HashString("twitterbook_posts", 17), 1, true, true);
+    OpenEntryPage(entry, event);
+}
+
+void OpenGiftPage(const char* setting)
+{
+    const std::string page = LinkSetting(setting);
+    if (!page.empty())
+        OpenWebLink(page.c_str());
+}
+
+void ShowRewardDashboard()
+{
+    Pelvane::PlayerDashboardForwarder* dashboard = Pelvane::SocialNetworkManager::GetInstance().GetPlayerDashboard();
+    if (dashboard->IsPlayerSignedIn())
+    {
+        dashboard->ShowDashboard(0);
+        return;
+    }
+    dashboard->SetSignedInCallback(&OnRewardSignedIn);
+    dashboard->SetSignedUpCallback(&OnRewardSignupComplete);
+    dashboard->ShowSignUp();
+}
+
+void ShowFullscreenAd()
+{
+    const Pelvane::StoreProduct* removal = FindProduct("60003");
+    const bool adsRemoved = game_work.isRemoveAdsPurchased.Get() || (removal != nullptr && removal->IsPurchased());
+    if (!adsRemoved)
+    {
+        if (auto* ads = Pelvane::ServiceManager::GetInstance().GetServiceAggregate<Pelvane::IAdvertisingService>())
+            ads->ShowFullscreenAd();
+    }
+    Component* results = ShowScreenWithAnimation("resultsScreen");
+    ShowScreenWithAnimation("topBar");
+    if (results != nullptr)
+        results->PlayAnimation(AsciiString("Init"), false);
+    game_work.fullScreenAdReady = 0;
+    game_work.bannerShowing = 0;
+}
+
+struct LinkAction
+{
+    const char* name;
+    void (*run)();
+};
+
+// The actions "ExternalLink" knows, compared without regard to case.
+const LinkAction kLinkActions[] = {
+    {"PrivacyPolicy", [] { OpenEntryPage(kPrivacyEntry, "privacyLink"); }},
+    {"FollowSocialA", [] { FollowSocialPage(kSocialPageA, "socialLinkA"); }},
+    {"FollowSocialB", [] { FollowSocialPage(kSocialPageB, "socialLinkB"); }},
+    {"ShowMoreGames",
+     [] {
+         if (Pelvane::SocialNetworkManager::GetInstance().ShowProviderView(3, "") == 0)
+             OpenMoreGamesLink();
+     }},
+    {"SocialNetworkDashboard",
+     [] {
+         Pelvane::SocialNetworkManager& social = Pelvane::SocialNetworkManager::GetInstance();
+         social.ShowProviderView(social.IsProviderSignedIn(2) ? 1 : 0, "");
+     }},
+    {"SocialNetworkAddFriends", [] { Pelvane::SocialNetworkManager::GetInstance().ShowProviderView(5, ""); }},
+    {"SocialNetworkAchievements", [] { Pelvane::SocialNetworkManager::GetInstance().ShowProviderView(5, ""); }},
+    {"RewardSignup", ShowRewardDashboard},
+    {"FlushCallbacks", ClearRewardCallbacks},
+    {"GiftEditionA", [] { OpenGiftPage("gift_page_a"); }},
+    {"GiftEditionB", [] { OpenGiftPage("gift_page_b"); }},
+    {"RateApp", [] { RunRateApp(); }},
+    {"ShowAd", ShowFullscreenAd},
+};
+
+// Actions whose owners come later: the caller's handler keeps them.
+const char* const kPassedOnActions[] = {"ShareScore", "P2PMatchMaker"};
+
+} // namespace
+
+// ---- The store commands --------------------------------------------------------
+
+KestUI::UICommandResult RunCheckSales(const std::vector<AsciiString>& arguments)
+{
+    if (arguments.size() < 2)
+        return KestUI::UICommandResultContinue;
+    Component* component = UI().FindComponent(arguments[0].CStr());
+    Component* sticker = Child(component, "saleSticker");
+    if (sticker == nullptr)
+        return KestUI::UICommandResultContinue;
+    sticker->SetEnabled(false);
+    if (arguments.size() >= 3 && KestUI::UIValue::ParseBool(arguments[2].CStr()) && !AnyLockedItemOnSale())
+        return KestUI::UICommandResultContinue;
+
+    Json::Value sales;
+    if (!ReadEntryJson(kSalesEntry, sales) || !sales.isMember(arguments[1].CStr()))
+        return KestUI::UICommandResultContinue;
+    const Json::Value& sale = sales[arguments[1].CStr()];
+    if (!sale.isObject() || !sale["string"].isString())
+        return KestUI::UICommandResultContinue;
+    const Json::Value& value = sale["stringValue"];
+    ListDataSourceHost& texts = GetListDataSourceHost();
+    const char* key = sale["string"].asCString();
+    if (texts.FindText(key) == nullptr)
+        return KestUI::UICommandResultContinue;
+    const std::string text = texts.FormatText(key, value.isString() ? value.asCString() : "");
+    SetStringProperty(Child(sticker, "stickerText"), "text", AsciiString(text.c_str()));
+    sticker->SetEnabled(true);
+    if (Component* newSticker = Child(component, "newSticker"))
+        newSticker->SetEnabled(false);
+    return KestUI::UICommandResultStop;
+}
+
+void RunPurchaseConsumable(const std::vector<AsciiString>& arguments)
+{
+    if (arguments.empty())
+        return;
+    AsciiString id = arguments[0];
+    const bool literal = arguments.size() >= 2 && KestUI::UIValue::ParseBool(arguments[1].CStr());
+    if (!literal && !ReadVariableText(arguments[0], id))
+        id = arguments[0];
+    Pelvane::StoreProduct* product = FindProduct(id.CStr());
+    if (product == nullptr || !product->IsAffordable() || !product->Purchase())
+        return;
+    RefreshCounters();
+    const std::string& category = product->GetCategoryId();
+    if (category.size() >= 2 && category[0] == '6')
+    {
+        Pelvane::Event event("starfruitGifted");
+        event.SetParameter("SF_CHANGE", product->qtyInPack);
+        event.Send();
+        return;
+    }
+    Pelvane::Event event("purchaseConsumable");
+    event.SetParameter("ITEM_TYPE", ItemManager::GetConsumableAnalyticsName(product));
+    event.SetParameter("ITEM_CODE", product->GetCatalogueId().c_str());
+    event.SetParameter("SF_COST", product->GetCost());
+    event.SetParameter("SF_CHANGE", -product->GetCost());
+    event.Send();
+}
+
+KestUI::UICommandResult RunIfItemPurchased(const std::vector<AsciiString>& arguments)
+{
+    if (arguments.empty() || FindProduct(arguments[0].CStr()) == nullptr)
+        return KestUI::UICommandResultSkip;
+    const int count = Pelvane::ProductCatalogue::GetInstance().GetWallet().GetItemCount(arguments[0].CStr());
+    return count < 1 ? KestUI::UICommandResultSkip : KestUI::UICommandResultContinue;
+}
+
+// ---- The news ------------------------------------------------------------------
+
+NewsPostText FormatNewsPost(const char* post)
+{
+    NewsPostText out;
+    std::string text = post != nullptr ? post : "";
+    for (char& c : text)
+    {
+        if (c == '\r' || c == '\t')
+            c = ' ';
+    }
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '[')
+        {
+            out.text += text[i];
+            continue;
+        }
+        out.buttonEnabled = true;
+        if (MatchesAt(text, i, "[url="))
+        {
+            const size_t urlStart = i + 5;
+            const size_t urlEnd = text.find(']', urlStart);
+            const size_t labelEnd = urlEnd == std::string::npos ? std::string::npos : text.find('[', urlEnd + 1);
+            if (labelEnd != std::string::npos && MatchesAt(text, labelEnd, "[/url]") &&
+                urlEnd - urlStart <= NewsPostText::kMaxLinkPart && labelEnd - urlEnd - 1 <= NewsPostText::kMaxLinkPart)
+            {
+                out.url = text.substr(urlStart, urlEnd - urlStart);
+                out.label = text.substr(urlEnd + 1, labelEnd - urlEnd - 1);
+                return out;
+            }
+        }
+        out.text += '[';
+    }
+    return out;
+}
+
+const NewsPostText& GetShownNewsPost()
+{
+    return shownNews;
+}
+
+void RunNewsPost(const AsciiString& action)
+{
+    if (action == "displayNews")
+    {
+        Component* button = UI().FindComponent(kNewsButtonPath);
+        if (button != nullptr)
+            button->SetEnabled(false);
+        Pelvane::TollamerNewsFeed* feed = PendingNewsFeed();
+        const Pelvane::TollamerNewsItem* post = feed != nullptr ? feed->GetCurrent() : nullptr;
+        if (post == nullptr)
+            return;
+        shownNews = FormatNewsPost(post->GetText());
+        SetStringProperty(UI().FindComponent(kNewsTextPath), "text", AsciiString(shownNews.text.c_str()));
+        if (button != nullptr)
+        {
+            button->SetEnabled(shownNews.buttonEnabled);
+            SetStringProperty(Child(button, "ComponentText"), "text", AsciiString(shownNews.label.c_str()));
+        }
+    }
+    else if (action == "showButton")
+    {
+        ShowNewsButton();
+    }
+    else if (action == "hideButton")
+    {
+        HideNewsButton();
+    }
+    else if (action == "launchUrl")
+    {
+        if (shownNews.url.empty())
+            return;
+        GameTask::SaveGame(0);
+        OpenWebLink(shownNews.url.c_str());
+    }
+    else if (action == "newsPostRead")
+    {
+        if (Pelvane::TollamerNewsFeed* feed = PendingNewsFeed())
+        {
+            feed->MarkCurrentRead();
+            game_work.unreadNewsPostCount.Set(feed->GetUnreadCount());
+        }
+    }
+}
+
+// ---- The links -----------------------------------------------------------------
+
+bool OpenWebLink(const char* url)
+{
+    if (!Pelvane::IsOpenableURL(url))
+        return false;
+    Pelvane::DialogPresenter::Get().OpenLink(url);
+    return true;
+}
+
+bool OpenCatalogueLink(const char* catalogueId)
+{
+    Json::Value json;
+    if (catalogueId == nullptr || !ReadEntryJson(catalogueId, json))
+        return false;
+    const Json::Value& link = json["link"];
+    if (link.isString() && OpenWebLink(link.asCString()))
+        return true;
+    const Json::Value& fallback = json["fallback"];
+    return fallback.isString() && OpenWebLink(fallback.asCString());
+}
+
+bool OpenMoreGamesLink()
+{
+    Json::Value root;
+    if (!ReadEntryJson(kMoreGamesEntry, root))
+        return false;
+    std::set<std::string> visited;
+    std::string name = "ios";
+    while (visited.insert(name).second)
+    {
+        const Json::Value& node = root[name];
+        if (!node.isObject())
+            return false;
+        const Json::Value& link = node["link"];
+        if (link.isString() && !link.asString().empty() && OpenWebLink(link.asCString()))
+        {
+            SendEvent("moreGamesLink");
+            return true;
+        }
+        const Json::Value& fallback = node["fallback"];
+        if (!fallback.isString())
+            return false;
+        name = fallback.asString();
+    }
+    return false;
+}
+
+bool RunExternalLink(const AsciiString& argument)
+{
+    for (const char* passed : kPassedOnActions)
+    {
+        if (AsciiString::CompareNoCase(argument, AsciiString(passed)) == 0)
+            return false;
+    }
+    for (const LinkAction& action : kLinkActions)
+    {
+        if (AsciiString::CompareNoCase(argument, AsciiString(action.name)) == 0)
+        {
+            action.run();
+            return true;
+        }
+    }
+    OpenWebLink(argument.CStr());
+    return true;
+}
+
+// ---- The prize sign-up and the rating prompt -----------------------------------
+
+void OnRewardSignupComplete()
+{
+    Pelvane::StoreProduct* gift = FindProduct(kSignUpGift);
+    if (gift != nullptr && !gift->IsPurchased() && gift->Purchase())
+        RefreshCounters();
+    if (Component* results = UI().FindComponent("resultsScreen"))
+        results->PlayAnimation(AsciiString("BeintooSignupComplete"), false);
+    ClearRewardCallbacks();
+}
+
+bool RunRateApp()
+{
+    SaveData* save = game_work.saveData;
+    if (save == nullptr || save->rated != 0 || save->GetValue("games") < 6 || game_work.scoreBoard == nullptr)
+        return false;
+    const int32_t score = game_work.scoreBoard->GetScore(0);
+    const int32_t mode = game_work.gameMode;
+    if (score < 50 || mode < 0 || mode >= kGameModeCount || score + 10 < save->modeHighScores[mode])
+        return false;
+    ListDataSourceHost& texts = GetListDataSourceHost();
+    auto text = [&texts](int32_t number) {
+        const char* found = texts.GetTextByNumber(number);
+        return found != nullptr ? found : "";
+    };
+    Pelvane::DialogPresenter::Dialog dialog;
+    dialog.kind = "rating";
+    dialog.title = text(kRateTitle);
+    dialog.message = text(kRateMessage);
+    dialog.buttons[0] = text(kRateFirstButton);
+    dialog.buttons[1] = text(kRateSecondButton);
+    dialog.buttonCount = 2;
+    Pelvane::DialogPresenter::Get().ShowDialog(dialog, &OnRatingAnswered);
+    return true;
+}
