@@ -1,4 +1,4 @@
-#include "Services/Interfaces/MerchService.h"
+#include "Services/Merch/IMerchService.h"
 
 namespace Pelvane
 {
@@ -23,6 +23,12 @@ void MerchServiceAggregate::SetOrderCallback(const Delegate1<void, bool>& callba
         const Delegate1<void, bool> copy = callback;
         member.SetOrderCallback(copy);
     });
+}
+
+const std::vector<int>& MerchServiceAggregate::GetPromotionIndicesForProduct(const std::string&) const
+{
+    static const std::vector<int> none;
+    return none;
 }
 
 } // namespace Pelvane
