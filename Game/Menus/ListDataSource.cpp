@@ -1,6 +1,9 @@
 #include "Game/Menus/ListDataSource.h"
 
 #include "Game/Menus/ItemListDataSource.h"
+#include "Game/Menus/ParvelleDataSource.h"
+#include "Game/Menus/ToyStoreBasketDataSource.h"
+#include "Game/Menus/ToyStoreOffersDataSource.h"
 #include "UI/Component.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentSwipie.h"
@@ -36,6 +39,19 @@ const SourceType kSourceTypes[] = {
     {ItemListDataSource::kTypeName,
      [](const AsciiString& name, const AsciiString& listPath, const AsciiString&) -> ListDataSource* {
          return new ItemListDataSource(name, listPath);
+     }},
+    // The merchandise store's list, deal board and basket.
+    {ParvelleDataSource::kTypeName,
+     [](const AsciiString& name, const AsciiString& listPath, const AsciiString&) -> ListDataSource* {
+         return new ParvelleDataSource(name, listPath);
+     }},
+    {ToyStoreOffersDataSource::kTypeName,
+     [](const AsciiString& name, const AsciiString& listPath, const AsciiString&) -> ListDataSource* {
+         return new ToyStoreOffersDataSource(name, listPath);
+     }},
+    {ToyStoreBasketDataSource::kTypeName,
+     [](const AsciiString& name, const AsciiString& listPath, const AsciiString&) -> ListDataSource* {
+         return new ToyStoreBasketDataSource(name, listPath);
      }},
 };
 
