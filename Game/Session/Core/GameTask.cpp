@@ -200,8 +200,9 @@ bool FirstStart()
         return Fail(undo, "the juice splats could not be made");
 
     Pelvane::SoundManager::GetInstance().SetSoundVolume(game_work.soundEnabled.Get() ? 0.5f : 0.0f);
-    int32_t signUp = hooks.readCounter("signUpForEmail");
-    game_work.signUpForEmail.Set(signUp != 0 ? signUp : 1);
+    // Saved as 1 (yes) or 2 (no); anything else, a save without it among
+    // them, is no.
+    game_work.signUpForEmail.Set(hooks.readCounter("signUpForEmail") == 1 ? 1 : 0);
 
     st.gameInitDone = 1;
     return true;

@@ -75,7 +75,7 @@ void GameWork::PublishVariables()
     classicSpeed.Init("ClassicSpeed", 1);
     zenTime.Init("ZenTime", 2);
     isGamePlaying.Init("isGamePlaying", false);
-    signUpForEmail.Init("signUpForEmail", 1);
+    signUpForEmail.Init("signUpForEmail", 0);
     hasInternetConnection.Init("hasInternetConnection", false);
     youtubeEnabled.Init("youtubeEnabled", true);
     fruitStoreEnabled.Init("fruitStoreEnabled", true);

@@ -148,7 +148,8 @@ struct GameWork
     Pelvane::RegisteredVarHandle<int> classicSpeed;              // "ClassicSpeed" 1
     Pelvane::RegisteredVarHandle<int> zenTime;                   // "ZenTime" 2
     Pelvane::RegisteredVarHandle<bool> isGamePlaying;            // "isGamePlaying" 0
-    Pelvane::RegisteredVarHandle<int> signUpForEmail;            // "signUpForEmail" 1
+    // "signUpForEmail" 0: the newsletter only for a player who said yes (1).
+    Pelvane::RegisteredVarHandle<int> signUpForEmail;
     Pelvane::RegisteredVarHandle<bool> hasInternetConnection;    // "hasInternetConnection" 0
     Pelvane::RegisteredVarHandle<bool> youtubeEnabled;           // "youtubeEnabled" 1
     // Time to the next refresh of the online values, five seconds apart.

@@ -156,7 +156,7 @@ void FillSaveCopy(SaveData& copy, int32_t withState)
         AddLifetime(copy, "soundOff", 1);
     if (!game_work.musicEnabled.Get())
         AddLifetime(copy, "musicOff", 1);
-    copy.SetValue("signUpForEmail", game_work.signUpForEmail.Get() != 0 ? 1 : 2, true, false);
+    copy.SetValue("signUpForEmail", game_work.signUpForEmail.Get() == 1 ? 1 : 2, true, false);
 }
 
 int32_t SaveSession(int32_t withState)

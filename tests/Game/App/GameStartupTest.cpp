@@ -718,7 +718,7 @@ TEST(GameWorkVariables, StartWithTheirDefaultsAndGoWhenReleased)
         {"VersionString", ""},        {"CurrentFruitFact", ""},       {"NumFruitTypesInSliceCombo", "0"},
         {"TollamerServer", ""},       {"KobbletonUnlockState", "0"},  {"gameOverWinner", "-1"},
         {"ClassicSpeed", "1"},        {"ZenTime", "2"},               {"isGamePlaying", "false"},
-        {"signUpForEmail", "1"},      {"hasInternetConnection", "false"}, {"youtubeEnabled", "true"},
+        {"signUpForEmail", "0"},      {"hasInternetConnection", "false"}, {"youtubeEnabled", "true"},
         {"fruitStoreEnabled", "true"}, {"isRemoveAdsPurchased", "false"}, {"unreadNewsPostCount", "0"},
         {"socialButtonEnabled", "false"},
     };

@@ -240,7 +240,7 @@ TEST(GameWorkVariables, RegisteredByNameWithTheirDefaults)
         {"ClassicSpeed", Int, 1},
         {"ZenTime", Int, 2},
         {"isGamePlaying", Bool, 0},
-        {"signUpForEmail", Int, 1},
+        {"signUpForEmail", Int, 0},
         {"hasInternetConnection", Bool, 0},
         {"youtubeEnabled", Bool, 1},
         {"fruitStoreEnabled", Bool, 1},

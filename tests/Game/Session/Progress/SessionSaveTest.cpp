@@ -114,7 +114,7 @@ TEST_F(SessionSaveTest, ARunningGameIsSavedWithItsPlayfieldAndReadBack)
     EXPECT_EQ(read.savedMisses, 2);
     EXPECT_EQ(read.hasDropped, 1);
     EXPECT_EQ(read.criticalChance, 9);
-    EXPECT_EQ(read.GetValue("signUpForEmail"), 1);
+    EXPECT_EQ(read.GetValue("signUpForEmail"), 2) << "the newsletter sign-up is no until the player says yes";
     ASSERT_EQ(read.savedEntities.size(), 3u) << "the whole fruit, the bomb and the live blast";
     const SavedEntity& fruit = read.savedEntities[0];
     EXPECT_EQ(fruit.kind, SavedEntity::Kind::Fruit);
