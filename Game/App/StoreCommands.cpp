@@ -2,6 +2,7 @@
 
 #include "Core/RegisteredVarRegistry.h"
 #include "Game/App/GameText.h"
+#include "Game/App/MerchCommands.h"
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/Item.h"
 #include "Game/Menus/ItemManager.h"
@@ -118,6 +119,8 @@ KestUI::UICommandResult StoreCommandHandler::Execute(const AsciiString& command,
         RunItemManagerCommand();
         return KestUI::UICommandResultContinue;
     }
+    if (command == "ToyStoreBasket")
+        return RunToyStoreBasketCommand(owner, arguments);
     return next->Execute(command, owner, arguments);
 }
 
