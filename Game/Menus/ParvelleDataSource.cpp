@@ -162,6 +162,10 @@ void ParvelleDataSource::HideLoading()
     if (Component* scroll = Find(kScrollPath))
         scroll->SetInputEnabled(true);
     loadingShown = false;
+    // A list that was empty holds no current page until it is told one.
+    KestUI::ComponentSwipie* list = FindList();
+    if (list != nullptr && list->GetCurrentPage() < 0 && GetCount() > 0)
+        list->SetCurrentPage(0, true);
     PutCurrentPageToVars(AsciiString());
 }
 

@@ -71,9 +71,8 @@ public:
     int GetState() const override { return state; }
     void Start(const std::string& startLanguage, const std::string& startCurrency) override
     {
+        // The test's own language and currency stay in force.
         starts.push_back(startLanguage + " " + startCurrency);
-        language = startLanguage;
-        currency = startCurrency;
     }
     void PlaceOrder(int mode, const std::vector<const Pelvane::ParvelleProduct*>& orderProducts,
                     const std::vector<int>& quantities, const char* deviceId, const char* orderBaseUrl,
