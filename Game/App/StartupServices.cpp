@@ -9,6 +9,7 @@
 #include "Game/Waves/ComboChecker.h"
 #include "Game/Waves/PowerUpManager.h"
 #include "IO/File.h"
+#include "Services/Framework/ProviderRegistrations.h"
 #include "Services/Framework/Provider_Default.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Framework/ServiceManagerConfig.h"
@@ -225,6 +226,12 @@ void ServiceManagerSetup::RegisterProvider(const char* builderName)
             entry.registerProvider(Manager());
             return;
         }
+    }
+    // Providers the program added by name (those above the game).
+    if (const auto registerProvider = Pelvane::ServiceProviders::FindProviderRegistration(name))
+    {
+        registerProvider(Manager());
+        return;
     }
     PELVANE_LOG_INFO("Services: no builder for %s in this build; skipped", Text(builderName).c_str());
 }

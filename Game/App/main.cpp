@@ -4,6 +4,7 @@
 // folder its build assembled.
 #include "Game/App/GameApplication.h"
 #include "Platform/ShellOptions.h"
+#include "Providers/Merch/Provider_Parvelle.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 
 #include <unistd.h>
@@ -38,6 +39,7 @@ std::string DefaultDataFolder()
 
 int main(int argc, char** argv)
 {
+    Pelvane::ServiceProviders::InstallMerchProviders();
     std::vector<const char*> args(argv, argv + argc);
     Pelvane::ShellOptions options;
     std::string unused;

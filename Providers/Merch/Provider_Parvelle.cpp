@@ -1,0 +1,45 @@
+#include "Providers/Merch/Provider_Parvelle.h"
+
+#include "Providers/Merch/MerchService_Parvelle.h"
+#include "Services/Framework/ProviderRegistrations.h"
+
+namespace Pelvane
+{
+
+Provider_Parvelle::~Provider_Parvelle()
+{
+    if (service != nullptr)
+    {
+        backend->RemoveService(service);
+        delete service;
+    }
+}
+
+bool Provider_Parvelle::Initialise()
+{
+    if (service != nullptr)
+        return true;
+    service = new MerchService_Parvelle(backend->GetManager());
+    // Off by its settings, the service still answers (state 0).
+    service->Initialise();
+    backend->AddService(service);
+    return true;
+}
+
+namespace ServiceProviders
+{
+
+void RegisterProvider_Parvelle(ServiceManager& manager)
+{
+    static Provider_ParvelleBuilder builder;
+    manager.RegisterProvider(&builder);
+}
+
+void InstallMerchProviders()
+{
+    AddProviderRegistration(Provider_Parvelle::kName, &RegisterProvider_Parvelle);
+}
+
+} // namespace ServiceProviders
+
+} // namespace Pelvane
