@@ -39,6 +39,17 @@ void SetOrAddText(Component* component, const char* name, const std::string& val
         property->SetValue(AsciiString(value.c_str()));
 }
 
+// A text of the page: the component's text property of that name, and the
+// child of that name shows it when the page has one.
+void SetPageText(Component* component, const char* name, const std::string& value)
+{
+    if (component == nullptr)
+        return;
+    if (Component* child = Child(component, name))
+        SetOrAddText(child, "text", value);
+    SetOrAddText(component, name, value);
+}
+
 const Pelvane::Delegate2<void, KestUI::ComponentButton*, bool&> kPressHook(&ToyStoreOffersDataSource::OnButtonPressed);
 
 } // namespace
@@ -118,11 +129,11 @@ void ToyStoreOffersDataSource::FillPage(Component* page, int32_t index)
     }
 
     // The first fill of this page.
-    SetOrAddText(newsItem, "text", promotion->GetText("current_offers_promotion_text"));
-    SetOrAddText(newsItem, "title", promotion->GetText("current_offers_title_text"));
+    SetPageText(newsItem, "text", promotion->GetText("current_offers_promotion_text"));
+    SetPageText(newsItem, "title", promotion->GetText("current_offers_title_text"));
     Component* button = Child(newsItem, "button");
     const std::string buttonText = promotion->GetText("current_offers_button_text");
-    SetOrAddText(button, "buttonText", buttonText);
+    SetPageText(button, "buttonText", buttonText);
     newsItem->PlayAnimation(AsciiString(buttonText.empty() ? "buttonOff" : "buttonOn"), false);
     newsItem->GetPropertyList(KestUI::UIValueTraits<bool>::kTypeId).GetOrAdd<bool>("hasSetImage", false);
     newsItem->PlayAnimation(AsciiString(index % 2 == 1 ? "side2" : "side1"), false);

@@ -7,7 +7,7 @@
 #include "Game/Session/Core/GameWork.h"
 #include "IO/Settings.h"
 #include "ListTestSupport.h"
-#include "MerchTestSupport.h"
+#include "support/MerchStoreFake.h"
 
 #include "Core/RegisteredVarHandle.h"
 #include "Core/RegisteredVarRef.h"

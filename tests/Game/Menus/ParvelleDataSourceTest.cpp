@@ -6,7 +6,7 @@
 #include "Game/Menus/ParvelleDataSource.h"
 #include "Game/Menus/ToyStoreOffersDataSource.h"
 #include "ListTestSupport.h"
-#include "MerchTestSupport.h"
+#include "support/MerchStoreFake.h"
 #include "support/ScratchFolder.h"
 
 #include <filesystem>
