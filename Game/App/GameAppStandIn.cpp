@@ -7,6 +7,7 @@
 #include "Game/App/StartupServices.h"
 #include "Game/App/TimerTask.h"
 #include "Game/Menus/CoinFlyTask.h"
+#include "Game/Menus/MerchBasket.h"
 #include "Game/Menus/PrizeProgressTask.h"
 #include "Game/Menus/StarfruitBonusTask.h"
 #include "Game/Session/Core/GameVariableTasks.h"
@@ -84,7 +85,7 @@ bool GameAppStandIn::CreateSessionTasks(TaskList& list)
     GetWaveHooks().addCountdownTime = &AddCountdownTime;
     AddKept<MultiplierBoardTask>(list, game_work.multiplierBoard);
     AddKept<DrumRollTask>(list, game_work.drumRollTask);
-    AddKept<ToyStoreBasketTask>(list, game_work.toyStoreBasket);
+    AddKept<MerchBasket>(list, game_work.toyStoreBasket);
     AddKept<MusicTask>(list, game_work.musicTask);
     AddKept<PrizeProgressTask>(list, game_work.prizeProgress);
     AddKept<StarfruitBonusTask>(list, game_work.starfruitBonusTask);

@@ -2,6 +2,7 @@
 
 #include "Core/RegisteredVarRegistry.h"
 #include "Game/App/GameText.h"
+#include "Game/App/MerchCommands.h"
 #include "Game/App/OnlineCommands.h"
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/IAPScreenTask.h"
@@ -150,6 +151,8 @@ KestUI::UICommandResult StoreCommandHandler::Execute(const AsciiString& command,
     // The link actions whose owners come later stay with the next handler.
     if (command == "ExternalLink" && !arguments.empty() && RunExternalLink(arguments[0]))
         return KestUI::UICommandResultContinue;
+    if (command == "ToyStoreBasket")
+        return RunToyStoreBasketCommand(owner, arguments);
     return next->Execute(command, owner, arguments);
 }
 

@@ -1,8 +1,11 @@
 #include "Game/Menus/ListDataSource.h"
 
 #include "Game/Menus/ItemListDataSource.h"
-#include "Game/Menus/PackDataSource.h"
 #include "Game/Menus/LorrikCartDataSource.h"
+#include "Game/Menus/PackDataSource.h"
+#include "Game/Menus/ParvelleDataSource.h"
+#include "Game/Menus/ToyStoreBasketDataSource.h"
+#include "Game/Menus/ToyStoreOffersDataSource.h"
 #include "UI/Component.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentSwipie.h"
@@ -41,10 +44,7 @@ struct SourceType
 
 // The types the screens name in "LinkDataSource".
 const SourceType kSourceTypes[] = {
-    {ItemListDataSource::kTypeName,
-     [](const AsciiString& name, const AsciiString& listPath, const AsciiString&) -> ListDataSource* {
-         return new ItemListDataSource(name, listPath);
-     }},
+    {ItemListDataSource::kTypeName, &Make<ItemListDataSource>},
     {StarfruitPackDataSource::kTypeName, &Make<StarfruitPackDataSource>},
     {BombPackDataSource::kTypeName, &Make<BombPackDataSource>},
     {PeachPackDataSource::kTypeName, &Make<PeachPackDataSource>},
@@ -53,6 +53,10 @@ const SourceType kSourceTypes[] = {
      [](const AsciiString& name, const AsciiString& listPath, const AsciiString& extra) -> ListDataSource* {
          return new LorrikCartDataSource(name, listPath, extra);
      }},
+    // The merchandise store's list, deal board and basket.
+    {ParvelleDataSource::kTypeName, &Make<ParvelleDataSource>},
+    {ToyStoreOffersDataSource::kTypeName, &Make<ToyStoreOffersDataSource>},
+    {ToyStoreBasketDataSource::kTypeName, &Make<ToyStoreBasketDataSource>},
 };
 
 } // namespace

@@ -179,6 +179,7 @@ struct GameWork
     // The results screen's prize progress (a PrizeProgressTask).
     Task* prizeProgress = nullptr;
     Task* musicTask = nullptr;
+    // The merchandise basket (a MerchBasket), kept for the whole run.
     Task* toyStoreBasket = nullptr;
     Task* versusBombLauncher = nullptr;
     Task* versusSession = nullptr;
