@@ -529,7 +529,7 @@ void OnRewardSignupComplete()
     if (gift != nullptr && !gift->IsPurchased() && gift->Purchase())
         RefreshCounters();
     if (Component* results = UI().FindComponent("resultsScreen"))
-        results->PlayAnimation(AsciiString("BeintooSignupComplete"), false);
+        results->PlayAnimation(AsciiString("PrizeSignupComplete"), false);
     ClearRewardCallbacks();
 }
 

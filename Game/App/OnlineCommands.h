@@ -90,7 +90,7 @@ bool RunExternalLink(const Pelvane::AsciiString& argument);
 
 // The prize network's sign-in or sign-up completed: the sign-up gift
 // (product "60001") is granted when not yet owned, "resultsScreen" plays
-// "BeintooSignupComplete" and both completion callbacks are cleared.
+// "PrizeSignupComplete" and both completion callbacks are cleared.
 void OnRewardSignupComplete();
 
 // Puts the rating question when the player has not answered it, has played

@@ -366,12 +366,12 @@ TEST_F(OnlineCommandsTest, TheRatingQuestionWaitsForTheSixthGoodGame)
 TEST_F(OnlineCommandsTest, TheSignUpGiftIsGrantedOnce)
 {
     Component* results = ui.DisplayOrCreateScreen("resultsScreen");
-    results->AddAnimation(AsciiString("BeintooSignupComplete"), 0, AsciiString())->ExtendDuration(1000);
+    results->AddAnimation(AsciiString("PrizeSignupComplete"), 0, AsciiString())->ExtendDuration(1000);
     OnRewardSignupComplete();
     OnRewardSignupComplete();
     EXPECT_EQ(ShopItems::GetWallet("60001"), 25);
     EXPECT_TRUE(ShopItems::Product("60001")->IsPurchased());
-    EXPECT_TRUE(results->IsAnimationPlaying(AsciiString("BeintooSignupComplete"), false));
+    EXPECT_TRUE(results->IsAnimationPlaying(AsciiString("PrizeSignupComplete"), false));
 }
 
 } // namespace
