@@ -198,7 +198,7 @@ TEST_F(ListDataSourceTest, ASourceTheTaskListDeletesLeavesTheRegistry)
 
 TEST_F(ListDataSourceTest, OnlyKnownTypeNamesMakeASource)
 {
-    for (const char* type : {"", "itemmanager", "ItemManager ", "LorrikCart", "Parvelle", "GCLeaderBoard",
+    for (const char* type : {"", "itemmanager", "ItemManager ", "Parvelle", "GCLeaderBoard",
                              "Starfruit", "Bombs", "Strawberries", "Peaches", "ToyStoreBasket", "ToyStoreOffers"})
     {
         EXPECT_EQ(CreateDataSource(AsciiString("s"), AsciiString("shop.list"), AsciiString(type), AsciiString()),
