@@ -33,6 +33,7 @@
 
 #include <json/reader.h>
 
+#include <cctype>
 #include <cstring>
 #include <exception>
 #include <memory>

@@ -495,7 +495,7 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
         add(std::string("ingameHudMultiLocalZenScreen.") + player + ".timeText", Text, {});
 
     for (const char* screen : {"mainscreen", "topBar", "TLsupport", "TLinterstitial", "effectsScreen", "pauseScreen",
-                               "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd"})
+                               "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd", "lorrikScreen", "dojoScreen"})
         Load(screen);
     for (const char* hud : kHuds)
         Load(hud);

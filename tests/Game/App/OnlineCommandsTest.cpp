@@ -6,6 +6,8 @@
 #include "Game/App/GameUICommandServices.h"
 #include "Game/App/GameUICommands.h"
 #include "Game/App/StoreCommands.h"
+#include "Game/App/OnlineMedia.h"
+#include "Services/Online/TollamerNewsFeed.h"
 #include "Game/Menus/ListDataSourceHost.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/Task.h"
@@ -372,6 +374,43 @@ TEST_F(OnlineCommandsTest, TheSignUpGiftIsGrantedOnce)
     EXPECT_EQ(ShopItems::GetWallet("60001"), 25);
     EXPECT_TRUE(ShopItems::Product("60001")->IsPurchased());
     EXPECT_TRUE(results->IsAnimationPlaying(AsciiString("PrizeSignupComplete"), false));
+}
+
+TEST_F(OnlineCommandsTest, TheNewsPopUpShowsThePostAndOpensItsLink)
+{
+    const std::string page = "mainscreen.news.newsPopUp.newsSwipe.scrollableSpace.SwipiePagesRoot.SwipiePage_0";
+    Component* parent = ui.DisplayOrCreateScreen("mainscreen");
+    for (const char* name : {"news", "newsPopUp", "newsSwipe", "scrollableSpace", "SwipiePagesRoot", "SwipiePage_0"})
+        parent = Attach(parent, name);
+    auto* newsText = static_cast<KestUI::ComponentText*>(Attach(parent, "newsText", new KestUI::ComponentText()));
+    Component* button = Attach(parent, "ComponentButton");
+    auto* label = static_cast<KestUI::ComponentText*>(Attach(button, "ComponentText", new KestUI::ComponentText()));
+
+    Pelvane::SmartPtr<Pelvane::TollamerNewsFeed> feed(new Pelvane::TollamerNewsFeed());
+    feed->AddItem(std::make_unique<Pelvane::TollamerNewsItem>(
+        "Big news!\t[URL=https://example.org/news]Read[/URL] (details)", true, Pelvane::Delegate0<void>()));
+    feed->AddItem(std::make_unique<Pelvane::TollamerNewsItem>("[url=javascript:alert(1)]Bad[/url]", true,
+                                                              Pelvane::Delegate0<void>()));
+    feed->SetUnreadCount(2);
+    auto* item = new FeedNewsItem(feed.Get());
+    game_work.pendingNewsItem = static_cast<NewsItem*>(item);
+
+    Run("NewsPost", {"displayNews"});
+    EXPECT_EQ(std::string(newsText->GetText().CStr()), "Big news! ");
+    EXPECT_EQ(std::string(label->GetText().CStr()), "Read");
+    EXPECT_TRUE(button->GetEnabledValue());
+    Run("NewsPost", {"launchUrl"});
+    EXPECT_EQ(presenter.links, (Strings{"https://example.org/news"}));
+
+    Run("NewsPost", {"newsPostRead"});
+    EXPECT_EQ(game_work.unreadNewsPostCount.Get(), 1);
+    Run("NewsPost", {"displayNews"});
+    EXPECT_EQ(std::string(label->GetText().CStr()), "Bad");
+    Run("NewsPost", {"launchUrl"});
+    EXPECT_EQ(presenter.links.size(), 1u) << "a link that is no web address is never opened";
+
+    game_work.pendingNewsItem = nullptr;
+    item->Release();
 }
 
 } // namespace

@@ -198,8 +198,8 @@ TEST_F(ListDataSourceTest, ASourceTheTaskListDeletesLeavesTheRegistry)
 
 TEST_F(ListDataSourceTest, OnlyKnownTypeNamesMakeASource)
 {
-    for (const char* type : {"", "itemmanager", "ItemManager ", "LorrikCart", "Parvelle", "GCLeaderBoard",
-                             "starfruit", "ToyStoreBasket", "ToyStoreOffers"})
+    for (const char* type : {"", "itemmanager", "ItemManager ", "lorrikCart", "parvelle", "GCLeaderBoard",
+                             "starfruit", "toyStoreBasket", "ToyStoreOffers "})
     {
         EXPECT_EQ(CreateDataSource(AsciiString("s"), AsciiString("shop.list"), AsciiString(type), AsciiString()),
                   nullptr)
