@@ -126,7 +126,7 @@ TEST_F(MerchOrderPeerTest, TheCatalogueFillsTheListAndOrdersGoAsOnePostOrTimeOut
     basket->SendOrder(MerchBasket::OrderByEmail, email, "en");
     ASSERT_TRUE(RunUntil(service, [] { return Traced("merch mailSuccess") == 1; }));
     ASSERT_EQ(peer.GetOrders().size(), 1u);
-    const std::multimap<std::string, std::string>& order = peer.GetOrders()[0];
+    const std::multimap<std::string, std::string> order = peer.GetOrders()[0];
     EXPECT_EQ(order.count("customer[email]"), 1u);
     EXPECT_EQ(order.find("customer[email]")->second, email);
     EXPECT_EQ(order.count("items[0][quantity]"), 1u);
