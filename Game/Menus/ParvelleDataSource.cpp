@@ -119,7 +119,10 @@ void ParvelleDataSource::OnStart()
 
     RebuildItems();
     if (!items.empty())
+    {
+        WriteMenusTrace("merch listed " + std::to_string(GetCount()));
         PutCurrentPageToVars(AsciiString());
+    }
     else
         ShowLoading();
 
@@ -162,6 +165,7 @@ void ParvelleDataSource::HideLoading()
     if (Component* scroll = Find(kScrollPath))
         scroll->SetInputEnabled(true);
     loadingShown = false;
+    WriteMenusTrace("merch listed " + std::to_string(GetCount()));
     // A list that was empty holds no current page until it is told one.
     KestUI::ComponentSwipie* list = FindList();
     if (list != nullptr && list->GetCurrentPage() < 0 && GetCount() > 0)

@@ -213,6 +213,12 @@ TEST_F(ListDataSourceTest, OnlyKnownTypeNamesMakeASource)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(FindDataSource(AsciiString("s")), made);
     EXPECT_TRUE(TaskList::GetInstance().Contains(made));
+    // The toy store's list, deal board and basket.
+    for (const char* type : {"Parvelle", "ToyStoreOffers", "ToyStoreBasket"})
+        EXPECT_NE(CreateDataSource(AsciiString(type), AsciiString("shop.list"), AsciiString(type), AsciiString()),
+                  nullptr)
+            << type;
+    EXPECT_EQ(GetDataSourceCount(), 4u);
 }
 
 } // namespace

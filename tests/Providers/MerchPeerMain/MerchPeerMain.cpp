@@ -1,8 +1,13 @@
 // merchpeer: the merchandise test server as a program of its own, for runs of
 // the game against it. Serves the fixture catalogue "r1" (or the revision and
 // catalogue file given) on 127.0.0.1 and a free port; prints
-// "<port> <catalogue URL> <order URL>" on one line, then serves until it is
-// killed.
+// "<port> <catalogue URL> <order URL>" on one line, then serves until SIGTERM
+// or SIGINT. Then it prints what it recorded of the orders and ends:
+//
+//   posts COUNT            the POSTs to the order path
+//   order INDEX KEY VALUE  each form field of each order, in order
+//
+// KEY and VALUE with every byte outside '!'..'~', and '%', written as %XX.
 //
 //   merchpeer [revision catalogue.json]
 #include "support/MerchPeer.h"
@@ -25,6 +30,26 @@ bool ReadText(const std::string& path, std::string& out)
     text << in.rdbuf();
     out = text.str();
     return true;
+}
+
+// The text with the bytes that would break a line's words apart as %XX.
+std::string Escaped(const std::string& text)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte > '~' || byte == '%')
+        {
+            out.push_back('%');
+            out.push_back(digits[byte >> 4]);
+            out.push_back(digits[byte & 15]);
+        }
+        else
+            out.push_back(c);
+    }
+    return out;
 }
 
 } // namespace
@@ -56,5 +81,11 @@ int main(int argc, char** argv)
     int received = 0;
     sigwait(&signals, &received);
     peer.Stop();
+    std::printf("posts %d\n", peer.GetRequestCount("/merch/parvelle/redirect.php"));
+    const auto orders = peer.GetOrders();
+    for (size_t i = 0; i < orders.size(); ++i)
+        for (const auto& [key, value] : orders[i])
+            std::printf("order %zu %s %s\n", i, Escaped(key).c_str(), Escaped(value).c_str());
+    std::fflush(stdout);
     return 0;
 }
