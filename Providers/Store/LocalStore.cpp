@@ -724,7 +724,10 @@ void LocalStore::Answer(const std::string& catalogueId, const std::string& sku, 
     if (answer == Waiting::kCancel)
     {
         Trace("purchase " + catalogueId + " cancelled");
-        ReportFailure(sku, PurchaseTransaction::kCodeCancelled, failure);
+        // The player's cancellation reaches the product as any failure of
+        // the payment does (reason 0): the screens say the purchase could
+        // not be completed.
+        ReportFailure(sku, kCodeFailed, failure);
         ReportTransaction(failure);
         return;
     }

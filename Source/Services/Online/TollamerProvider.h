@@ -246,6 +246,9 @@ public:
     void AddCurrencyDifference(const char* id, int amount) override;
     int GetItemCount(const char* id) override;
     void AddItemDifference(const char* id, int amount) override;
+    // A bundle (its contained item, qtyInPack each) or a coin pack (its
+    // currency, qtyInCoinPack each): what AddItemDifference expands.
+    bool FindPackContents(const char* id, PackContents& contents) override;
     // Moves the open differences of account into "syncs"/key of its sync
     // document (and the statistics events with them).
     void ParkDifferences(TollamerAccount& account, const std::string& key);

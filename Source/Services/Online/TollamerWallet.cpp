@@ -231,6 +231,31 @@ void TollamerProvider::AddItemDifference(const char* id, int amount)
     inventory.Save();
 }
 
+bool TollamerProvider::FindPackContents(const char* id, PackContents& contents)
+{
+    if (IsEmptyId(id))
+        return false;
+    const Json::Value& items = CatalogueItems(*this);
+    if (!InCatalogue(items, id))
+        return false;
+    const Json::Value& item = items[id];
+    if (IsBundle(item))
+    {
+        const std::string contained = item["bundleOfCatalogueId"].asString();
+        if (contained == id || !InCatalogue(items, contained) || IsBundle(items[contained]))
+            return false;
+        contents = PackContents{contained, ClampToInt(JsonIntegerOr0(item["qtyInPack"])), false};
+        return true;
+    }
+    if (IsCoinPack(item))
+    {
+        contents = PackContents{item["usedToBuyCurrencyId"].asString(),
+                                ClampToInt(JsonIntegerOr0(item["qtyInCoinPack"])), true};
+        return true;
+    }
+    return false;
+}
+
 // --- Parking and restoring
 
 std::string TollamerProvider::NextSyncKey(TollamerAccount& account)

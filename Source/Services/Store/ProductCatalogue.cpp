@@ -149,7 +149,7 @@ void ProductCatalogue::CompleteTransaction(const IPurchaseStore& store, const Pu
         // A restore gives back what the wallet lost, never a second pack.
         if (wallet.GetItemCount(product->catalogueIdText.c_str()) <= 0)
         {
-            wallet.AddQuantity(product->catalogueIdText.c_str(), product->qtyInPack);
+            wallet.CreditPurchase(product->catalogueIdText.c_str(), product->qtyInPack);
         }
         product->OnPurchaseSucceeded();
         return;
@@ -158,7 +158,7 @@ void ProductCatalogue::CompleteTransaction(const IPurchaseStore& store, const Pu
     {
         wallet.RecordTransaction(id);
     }
-    wallet.AddQuantity(product->catalogueIdText.c_str(), product->qtyInPack);
+    wallet.CreditPurchase(product->catalogueIdText.c_str(), product->qtyInPack);
     if (ISocialNetworkProvider* online = manager.FindProvider(kOnlineProviderId))
     {
         online->Sync(SocialResultCallback());

@@ -50,7 +50,7 @@ bool StoreProduct::Purchase()
     if (wallet.GetCurrencyAmount(isBoughtWithCurrencyId.c_str()) >= cost)
     {
         wallet.AddCurrency(isBoughtWithCurrencyId.c_str(), -cost);
-        wallet.AddQuantity(catalogueIdText.c_str(), qtyInPack);
+        wallet.CreditPurchase(catalogueIdText.c_str(), qtyInPack);
         OnPurchaseSucceeded();
         return true;
     }
@@ -71,7 +71,7 @@ bool StoreProduct::CompletePurchase()
 {
     ProductCatalogue& catalogue = GetCatalogue();
     catalogue.AddPendingPurchase(this);
-    catalogue.GetWallet().AddQuantity(catalogueIdText.c_str(), qtyInPack);
+    catalogue.GetWallet().CreditPurchase(catalogueIdText.c_str(), qtyInPack);
     OnPurchaseSucceeded();
     return true;
 }

@@ -354,6 +354,45 @@ void Wallet::AddQuantity(const char* name, int quantity)
     Changed(name, quantity, inventory != nullptr ? inventory->GetItemCount(name) : count);
 }
 
+void Wallet::CreditPurchase(const char* name, int packQuantity)
+{
+    IInventoryProvider* inventory = IsEmptyName(name) ? nullptr : Inventory();
+    PackContents contents;
+    if (inventory == nullptr || store.FindRecord(name) != nullptr || !inventory->FindPackContents(name, contents))
+    {
+        AddQuantity(name, packQuantity);
+        return;
+    }
+    // The inventory counts this item in packs and credits what each holds:
+    // one purchase is one pack.
+    if (NamedValueStore::NamedValue* value = store.FindValue(name))
+    {
+        value->value = SaturatedAdd(value->value, 1);
+    }
+    else
+    {
+        store.SetValue(NamedValueStore::NamedValue{name, 1});
+    }
+    inventory->AddItemDifference(name, 1);
+    // The local mirror of what the pack holds follows, as AddCurrency and
+    // AddItemCount keep it.
+    const char* held = contents.name.c_str();
+    if (contents.currency)
+    {
+        if (NamedValueStore::NamedRecord* record = store.FindRecord(held))
+        {
+            record->value = SaturatedAdd(record->value, contents.quantity);
+        }
+        Changed(held, contents.quantity, inventory->GetCurrencyQuantity(held));
+        return;
+    }
+    if (NamedValueStore::NamedValue* value = store.FindValue(held))
+    {
+        value->value = SaturatedAdd(value->value, contents.quantity);
+    }
+    Changed(held, contents.quantity, inventory->GetItemCount(held));
+}
+
 void Wallet::SetItemCount(const char* name, int value)
 {
     const int old = GetItemCount(name);

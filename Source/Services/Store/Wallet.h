@@ -94,6 +94,11 @@ public:
     // Credits a purchase or an award: to the currency of that name, else to
     // the item of that name, else to a new item.
     void AddQuantity(const char* name, int quantity);
+    // Credits one purchase of a product whose pack holds packQuantity. When
+    // the inventory expands the product as a pack (a coin pack or a bundle)
+    // it receives one pack, and the change listener hears of what the pack
+    // holds (the currency or the contained item); otherwise as AddQuantity.
+    void CreditPurchase(const char* name, int packQuantity);
     // Sets the item's count; the inventory receives the difference. Without
     // an inventory a missing item is added (not for an empty name).
     void SetItemCount(const char* name, int value);

@@ -220,6 +220,11 @@ TEST_F(GameScreensDataTest, EveryScreenLoads)
         if (screen != nullptr)
         {
             EXPECT_EQ(std::string(screen->GetName().CStr()), name);
+            // The scene draws UI layers 0, 1 and 3 to 5: a screen on any
+            // other is enabled, takes touches and is never seen.
+            const int32_t layer = screen->GetLayer();
+            EXPECT_TRUE(layer == 0 || layer == 1 || (layer >= 3 && layer <= 5))
+                << name << " is on layer " << layer << ", which is never drawn";
         }
     }
 }

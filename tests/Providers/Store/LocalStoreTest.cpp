@@ -241,7 +241,7 @@ TEST_F(LocalStoreTest, TheConfirmSettingAnswersThePurchaseDialog)
     };
     const Case cases[] = {
         {"accept", 100, {}, "purchase 30001 ok"},
-        {"cancel", 0, {StoreProduct::kFailedCancelled}, "purchase 30001 cancelled"},
+        {"cancel", 0, {StoreProduct::kFailedInStore}, "purchase 30001 cancelled"},
         {"fail", 0, {StoreProduct::kFailedInStore}, "purchase 30001 failed"},
     };
     for (const Case& c : cases)
@@ -298,7 +298,7 @@ TEST_F(LocalStoreTest, ACancellationDoesNotHoldBackThePurchaseAnsweredAfterIt)
     Settle(store);
     EXPECT_EQ(Count("30001"), 0);
     EXPECT_EQ(Count("30002"), 250);
-    EXPECT_EQ(failures.reasons, std::vector<int>{StoreProduct::kFailedCancelled});
+    EXPECT_EQ(failures.reasons, std::vector<int>{StoreProduct::kFailedInStore});
 }
 
 TEST_F(LocalStoreTest, OnlyGenuineReceiptsOfTheQueueCreditAndEachTxOnce)

@@ -5,6 +5,7 @@
 
 #include "Services/Online/TollamerAccount.h"
 #include "Services/Online/TollamerProvider.h"
+#include "Services/Store/StoreFakes.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -12,6 +13,7 @@
 #include <climits>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace Pelvane;
 
@@ -122,6 +124,77 @@ TEST_F(TollamerWalletTest, PacksAndBundlesCountWhatTheyHoldTimesTheAmount)
     EXPECT_EQ(provider->GetItemCount(""), 0);
     EXPECT_EQ(provider->GetItemCount(nullptr), 0);
     EXPECT_EQ(provider->GetItemCount("loopA"), 0);
+}
+
+TEST_F(TollamerWalletTest, APurchaseCreditsOnePackOfWhatTheProductHolds)
+{
+    // The catalogue's products as the server describes them: a coin pack of
+    // 100, a bundle of 3 blades sold by the store and one paid in coins, and
+    // a plain item sold in twos.
+    Json::Value section = CatalogueSection();
+    Json::Value& items = section["items"];
+    items["trio"]["qtyInPack"] = 3;
+    items["trio"]["bundleOfCatalogueId"] = "blade";
+    items["trio"]["isBoughtWithCurrencyId"] = "1";
+    items["trio"]["cost"] = "50";
+    items["pair"]["qtyInPack"] = 2;
+    provider->Catalogue().Replace(section);
+    provider->ApplyCatalogue(Delegate0<void>(), account);
+    ASSERT_NE(catalogue->FindProduct("coins"), nullptr);
+    ASSERT_EQ(catalogue->FindProduct("coins")->qtyInPack, 100);
+
+    auto* store = new StoreFakes::ScriptedStore(*catalogue);
+    manager->AddPurchaseStore(store);
+    manager->SetCurrentStore(StoreFakes::ScriptedStore::kId);
+    for (const char* id : {"coins", "triple", "pair"})
+        store->RegisterProduct(id, (std::string("sku.") + id).c_str());
+
+    struct Heard
+    {
+        std::vector<std::string> lines;
+        void On(const char* name, int delta, int total)
+        {
+            lines.push_back(std::string(name) + " " + std::to_string(delta) + " " + std::to_string(total));
+        }
+    } heard;
+    wallet->SetChangeListener(Wallet::ChangeListener(&heard, &Heard::On));
+
+    enum Path { kStoreReport, kCompleted, kPaid };
+    struct Case
+    {
+        const char* id;
+        Path path;
+        int coins;   // currency "1" afterwards
+        int blades;  // the bundled item's count afterwards
+        int own;     // the bought id's own count afterwards
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"coins", kStoreReport, 100, 0, 1, {"1 100 100"}},
+        {"triple", kStoreReport, 100, 3, 3, {"blade 3 3"}},  // a bundle reads as what it holds
+        {"pair", kStoreReport, 100, 3, 2, {"pair 2 2"}},
+        {"coins", kCompleted, 200, 3, 2, {"1 100 200"}},
+        {"triple", kCompleted, 200, 6, 6, {"blade 3 6"}},
+        {"pair", kCompleted, 200, 6, 4, {"pair 2 4"}},
+        {"trio", kPaid, 150, 9, 9, {"1 -50 150", "blade 3 9"}},
+    };
+    int transaction = 0;
+    for (const Case& c : cases)
+    {
+        heard.lines.clear();
+        StoreProduct* product = catalogue->FindProduct(c.id);
+        ASSERT_NE(product, nullptr) << c.id;
+        if (c.path == kStoreReport)
+            store->Finish({std::string("sku.") + c.id, "T" + std::to_string(++transaction), true, 0, false, false});
+        else if (c.path == kCompleted)
+            EXPECT_TRUE(product->CompletePurchase());
+        else
+            EXPECT_TRUE(product->Purchase());
+        EXPECT_EQ(provider->GetCurrencyQuantity("1"), c.coins) << c.id << " " << c.path;
+        EXPECT_EQ(provider->GetItemCount("blade"), c.blades) << c.id << " " << c.path;
+        EXPECT_EQ(provider->GetItemCount(c.id), c.own) << c.id << " " << c.path;
+        EXPECT_EQ(heard.lines, c.heard) << c.id << " " << c.path;
+    }
 }
 
 TEST_F(TollamerWalletTest, AProductsCustomParameterReadsThatProductsCount)
