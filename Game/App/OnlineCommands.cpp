@@ -35,8 +35,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <exception>
-#include <memory>
 #include <set>
 
 using KestUI::Component;
@@ -76,29 +74,12 @@ Pelvane::StoreProduct* FindProduct(const char* id)
     return Pelvane::ProductCatalogue::GetInstance().FindProduct(AsciiString(id));
 }
 
-bool ParseJson(const std::string& text, Json::Value& out)
-{
-    if (text.empty())
-        return false;
-    try
-    {
-        Json::CharReaderBuilder builder;
-        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        std::string errors;
-        return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
-}
-
 // The custom JSON of the entry as an object; false without the entry or
 // when it does not parse to one.
 bool ReadEntryJson(const char* id, Json::Value& out)
 {
     const Pelvane::StoreProduct* product = FindProduct(id);
-    return product != nullptr && ParseJson(product->customJSON, out) && out.isObject();
+    return product != nullptr && product->ReadCustomJson(out) && out.isObject();
 }
 
 void SetStringProperty(Component* component, const char* name, const AsciiString& value)
@@ -140,7 +121,7 @@ bool AnyLockedItemOnSale()
             !item->IsLocked())
             continue;
         Json::Value json;
-        if (item->GetProduct() != nullptr && ParseJson(item->GetProduct()->customJSON, json))
+        if (item->GetProduct() != nullptr && item->GetProduct()->ReadCustomJson(json))
             return true;
     }
     return false;

@@ -22,8 +22,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
-#include <memory>
 
 using Pelvane::AsciiString;
 using KestUI::Component;
@@ -62,23 +60,6 @@ void SetBoolProperty(Component* component, const char* name, bool value)
 Component* Child(Component* parent, const char* name)
 {
     return parent != nullptr ? parent->FindChild(AsciiString(name)) : nullptr;
-}
-
-bool ParseJson(const std::string& text, Json::Value& out)
-{
-    if (text.empty())
-        return false;
-    try
-    {
-        Json::CharReaderBuilder builder;
-        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        std::string errors;
-        return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
 }
 
 const char* TextOr(const char* text, const char* fallback)
@@ -274,7 +255,7 @@ void ItemListDataSource::ShowSale(Component* itemTemplate, int32_t page, const I
 {
     const Pelvane::StoreProduct* product = item.GetProduct();
     Json::Value sale;
-    if (product == nullptr || !ParseJson(product->customJSON, sale) || !sale.isObject())
+    if (product == nullptr || !product->ReadCustomJson(sale) || !sale.isObject())
     {
         Queue(page, "saleItemOut");
         return;

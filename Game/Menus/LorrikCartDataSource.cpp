@@ -18,8 +18,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <exception>
-#include <memory>
 
 using KestUI::Component;
 using Pelvane::AsciiString;
@@ -92,23 +90,6 @@ void SetStringProperty(Component* component, const char* name, const AsciiString
 Component* Child(Component* parent, const char* name)
 {
     return parent != nullptr ? parent->FindChild(AsciiString(name)) : nullptr;
-}
-
-bool ParseJson(const std::string& text, Json::Value& out)
-{
-    if (text.empty())
-        return false;
-    try
-    {
-        Json::CharReaderBuilder builder;
-        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        std::string errors;
-        return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
 }
 
 // Catalogue ids in number order: a shorter id of digits is the smaller.
@@ -314,7 +295,7 @@ void LorrikCartDataSource::FillPage(Component* page, int32_t index)
                       AsciiString(panel ? "textures/category_panel_lorrik.tex" : "textures/icon_panel_lorrik.tex"));
 
     Json::Value promotion;
-    const bool parsed = ParseJson(product->customJSON, promotion) && promotion.isObject();
+    const bool parsed = product->ReadCustomJson(promotion) && promotion.isObject();
     if (parsed && promotion["animation"].isString())
         item->PlayAnimation(AsciiString(promotion["animation"].asCString()), false);
     else if (!parsed || !promotion.isMember("animation"))

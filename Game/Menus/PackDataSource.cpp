@@ -16,8 +16,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <exception>
-#include <memory>
 #include <string>
 
 using Pelvane::AsciiString;
@@ -51,23 +49,6 @@ int LeadingNumber(const std::string& text)
     int value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
-}
-
-bool ParseJson(const std::string& text, Json::Value& out)
-{
-    if (text.empty())
-        return false;
-    try
-    {
-        Json::CharReaderBuilder builder;
-        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        std::string errors;
-        return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
 }
 
 void SetText(KestUI::Component* component, const std::string& text)
@@ -167,7 +148,7 @@ void PackDataSource::LoadPacks()
 void PackDataSource::ReadCustomJson(const StoreProduct& product, PackEntry& entry) const
 {
     Json::Value custom;
-    if (!ParseJson(product.customJSON, custom) || !custom.isObject())
+    if (!product.ReadCustomJson(custom) || !custom.isObject())
         return;
     const Json::Value& animation = custom["animation"];
     if (animation.isString())

@@ -6,6 +6,8 @@
 #include "Services/Store/ProductCatalogue.h"
 #include "Services/Store/Wallet.h"
 
+#include <json/json.h>
+
 namespace Pelvane
 {
 
@@ -95,6 +97,23 @@ void StoreProduct::OnPurchaseFailed(int reason)
     }
     catalogue.RemovePendingPurchase(this);
     onPurchaseFailed.Call(reason);
+}
+
+bool StoreProduct::ReadCustomJson(Json::Value& out) const
+{
+    if (customJSON.empty())
+        return false;
+    try
+    {
+        Json::CharReaderBuilder builder;
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        std::string errors;
+        return reader->parse(customJSON.data(), customJSON.data() + customJSON.size(), &out, &errors);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
 }
 
 } // namespace Pelvane

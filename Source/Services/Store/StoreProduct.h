@@ -18,6 +18,11 @@
 #include <memory>
 #include <string>
 
+namespace Json
+{
+class Value;
+}
+
 namespace Pelvane
 {
 
@@ -67,6 +72,10 @@ public:
     // Ends the pending state and calls onPurchaseFailed with the reason; an
     // "already owned" reason marks the product purchased (and saves) first.
     void OnPurchaseFailed(int reason);
+
+    // The custom JSON text read into out; false when the text is empty or
+    // does not parse (such a text counts as no data).
+    bool ReadCustomJson(Json::Value& out) const;
 
     // The catalogue this record belongs to (the process-wide one for a
     // record that was never added).
