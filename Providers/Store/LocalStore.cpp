@@ -499,7 +499,11 @@ void LocalStore::Initialise()
     LinkCatalogue();
 
     std::string why;
-    state->publicKey = ReadPublicKey(why);
+    Settings& settings = Settings::GetInstance();
+    const bool unset = settings.GetString(kSigningKeySetting).IsEmpty() &&
+                       settings.GetString(kModulusSetting).IsEmpty() && settings.GetString(kExponentSetting).IsEmpty();
+    if (!unset)
+        state->publicKey = ReadPublicKey(why);
     if (state->publicKey)
     {
         state->signingKey = ReadSigningKey(why);
@@ -514,7 +518,12 @@ void LocalStore::Initialise()
             state->signingKey.reset();
         }
     }
-    if (!state->publicKey || !state->signingKey)
+    if (unset)
+    {
+        PELVANE_LOG_INFO("Store: payments are off (%s, %s and %s are not set)", kSigningKeySetting, kModulusSetting,
+                         kExponentSetting);
+    }
+    else if (!state->publicKey || !state->signingKey)
     {
         state->signingKey.reset();
         PELVANE_LOG_WARNING("Store: payments are off (%s)", why.c_str());
