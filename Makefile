@@ -26,9 +26,9 @@ run: deps
 # The test build: sanitized, unoptimised, with line tables only (enough for
 # every report's file and line, and a fifth less to compile than full debug
 # information). Configured every time: a folder added since the last run has
-# to be found.
+# to be found. The benchmarks are 'make bench''s, built optimised there.
 TEST_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-	-DPELVANE_SANITIZE=ON -DPELVANE_WERROR=ON -DPELVANE_BENCH=ON
+	-DPELVANE_SANITIZE=ON -DPELVANE_WERROR=ON -DPELVANE_BENCH=OFF
 # The ThreadSanitizer and fuzz builds are optimised lightly: they run for
 # seconds, and are compiled on every CI run.
 LIGHT_OPT := -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
@@ -73,19 +73,14 @@ bench: deps
 	@echo "== super fruit burst frame under callgrind"; bench/superfruit-frame-instructions.sh build/bench/bench/Game/Session/SuperFruitFrame
 
 # The parsers of untrusted input under libFuzzer (clang), each run briefly from
-# its seeds in fuzz/corpus/<target>/; new inputs it finds go to build/fuzz/corpus.
+# its seeds in fuzz/corpus/<target>/, as many at a time as there are jobs; new
+# inputs it finds go to build/fuzz/corpus.
 FUZZ_RUNS ?= 100000
 FUZZ_SECONDS ?= 10
 fuzz: deps
 	cmake -S . -B build/fuzz $(CMAKE_GEN) $(LIGHT_OPT) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPELVANE_FUZZ=ON -DPELVANE_TESTS=OFF -DPELVANE_WERROR=ON
 	cmake --build build/fuzz -j $(JOBS) --target fuzzers
-	@for f in build/fuzz/fuzz/*Fuzz; do \
-		n=$$(basename $$f); mkdir -p build/fuzz/corpus/$$n; \
-		echo "== $$n"; \
-		LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp $$f -runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=0 -artifact_prefix=build/fuzz/ build/fuzz/corpus/$$n fuzz/corpus/$$n 2>build/fuzz/$$n.log \
-			|| { cat build/fuzz/$$n.log; exit 1; }; \
-		grep -E "^Done" build/fuzz/$$n.log || tail -n 1 build/fuzz/$$n.log; \
-	done
+	@scripts/run-fuzzers.sh build/fuzz $(JOBS) $(FUZZ_RUNS) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -61,6 +61,25 @@ endfunction()
 function(pelvane_test target)
   cmake_parse_arguments(ARG "" "" "LIBS;SUBDIRS" ${ARGN})
   pelvane_sources(sources "${ARG_SUBDIRS}" cpp)
+  # The thread stress tests (suites or tests named *Concurrent* or *Stress*).
+  # The ThreadSanitizer build ('make tsan') builds and runs just these: there a
+  # program is made of the files that hold them and of the files that hold no
+  # test at all (its helpers), and the programs that have any depend on the
+  # target concurrency_tests.
+  set(stress_sources "")
+  set(helper_sources "")
+  foreach(source ${sources})
+    file(STRINGS ${source} stress REGEX "^TEST(_F|_P)?\\(.*(Concurrent|Stress)")
+    file(STRINGS ${source} any REGEX "^TEST(_F|_P)?\\(")
+    if(stress)
+      list(APPEND stress_sources ${source})
+    elseif(NOT any)
+      list(APPEND helper_sources ${source})
+    endif()
+  endforeach()
+  if(PELVANE_TSAN AND stress_sources)
+    set(sources ${stress_sources} ${helper_sources})
+  endif()
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${PELVANE_WARNINGS})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -88,15 +107,7 @@ function(pelvane_test target)
     "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
-  # The thread stress tests as a test of their own in the ThreadSanitizer
-  # build ('make tsan'), so that it can build and run just these: the
-  # programs that have any depend on the target concurrency_tests.
-  set(stress_tests "")
-  foreach(source ${sources})
-    file(STRINGS ${source} found REGEX "^TEST(_F|_P)?\\(.*(Concurrent|Stress)")
-    list(APPEND stress_tests ${found})
-  endforeach()
-  if(stress_tests AND PELVANE_TSAN)
+  if(PELVANE_TSAN AND stress_sources)
     add_test(NAME ${target}Concurrency COMMAND ${target} --gtest_filter=*Concurrent*:*Stress*)
     set_tests_properties(${target}Concurrency PROPERTIES LABELS concurrency TIMEOUT 600)
     if(NOT TARGET concurrency_tests)

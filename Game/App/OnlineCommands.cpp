@@ -11,6 +11,7 @@
 #include "Game/Menus/Item.h"
 #include "Game/Menus/ItemManager.h"
 #include "Game/Menus/ListDataSourceHost.h"
+#include "Game/Menus/MenuComponents.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/SaveData.h"
@@ -39,6 +40,8 @@
 
 using KestUI::Component;
 using Pelvane::AsciiString;
+using MenuComponents::Child;
+using MenuComponents::SetStringProperty;
 
 namespace
 {
@@ -80,21 +83,6 @@ bool ReadEntryJson(const char* id, Json::Value& out)
 {
     const Pelvane::StoreProduct* product = FindProduct(id);
     return product != nullptr && product->ReadCustomJson(out) && out.isObject();
-}
-
-void SetStringProperty(Component* component, const char* name, const AsciiString& value)
-{
-    if (component == nullptr)
-        return;
-    KestUI::ComponentProperty* property =
-        KestUI::FindTypedProperty(component, KestUI::UIValueTraits<AsciiString>::kTypeId, AsciiString(name));
-    if (property != nullptr)
-        static_cast<KestUI::TypedComponentProperty<AsciiString>*>(property)->SetValue(value);
-}
-
-Component* Child(Component* parent, const char* name)
-{
-    return parent != nullptr ? parent->FindChild(AsciiString(name)) : nullptr;
 }
 
 void SendEvent(const char* name)

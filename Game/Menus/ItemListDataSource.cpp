@@ -4,6 +4,7 @@
 #include "Game/Menus/Item.h"
 #include "Game/Menus/ItemManager.h"
 #include "Game/Menus/ListDataSourceHost.h"
+#include "Game/Menus/MenuComponents.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/TextHelpers.h"
 #include "Game/Session/Progress/SaveData.h"
@@ -25,6 +26,9 @@
 
 using Pelvane::AsciiString;
 using KestUI::Component;
+using MenuComponents::Child;
+using MenuComponents::SetBoolProperty;
+using MenuComponents::SetStringProperty;
 
 namespace
 {
@@ -35,32 +39,6 @@ constexpr int32_t kPurchaseOnlyText = 308;
 constexpr int32_t kUnlockText = 311;
 
 int32_t lastViewedPage = -1;
-
-// The string property of that name on the component (case ignored), set.
-void SetStringProperty(Component* component, const char* name, const AsciiString& value)
-{
-    if (component == nullptr)
-        return;
-    KestUI::ComponentProperty* property =
-        KestUI::FindTypedProperty(component, KestUI::UIValueTraits<AsciiString>::kTypeId, AsciiString(name));
-    if (property != nullptr)
-        static_cast<KestUI::TypedComponentProperty<AsciiString>*>(property)->SetValue(value);
-}
-
-void SetBoolProperty(Component* component, const char* name, bool value)
-{
-    if (component == nullptr)
-        return;
-    KestUI::ComponentProperty* property =
-        KestUI::FindTypedProperty(component, KestUI::UIValueTraits<bool>::kTypeId, AsciiString(name));
-    if (property != nullptr)
-        static_cast<KestUI::TypedComponentProperty<bool>*>(property)->SetValue(value);
-}
-
-Component* Child(Component* parent, const char* name)
-{
-    return parent != nullptr ? parent->FindChild(AsciiString(name)) : nullptr;
-}
 
 const char* TextOr(const char* text, const char* fallback)
 {

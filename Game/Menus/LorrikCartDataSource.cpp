@@ -2,6 +2,7 @@
 
 #include "Core/RegisteredVarHandle.h"
 #include "Game/Menus/ListDataSourceHost.h"
+#include "Game/Menus/MenuComponents.h"
 #include "Game/Session/Core/TextHelpers.h"
 #include "Services/Store/ProductCatalogue.h"
 #include "Services/Store/StoreProduct.h"
@@ -21,6 +22,8 @@
 
 using KestUI::Component;
 using Pelvane::AsciiString;
+using MenuComponents::Child;
+using MenuComponents::SetStringProperty;
 
 namespace
 {
@@ -75,21 +78,6 @@ int32_t PageDigit(int32_t number)
 std::string PageText(int32_t digit)
 {
     return std::to_string(LorrikCartDataSource::kTopPage + digit * 100);
-}
-
-void SetStringProperty(Component* component, const char* name, const AsciiString& value)
-{
-    if (component == nullptr)
-        return;
-    KestUI::ComponentProperty* property =
-        KestUI::FindTypedProperty(component, KestUI::UIValueTraits<AsciiString>::kTypeId, AsciiString(name));
-    if (property != nullptr)
-        static_cast<KestUI::TypedComponentProperty<AsciiString>*>(property)->SetValue(value);
-}
-
-Component* Child(Component* parent, const char* name)
-{
-    return parent != nullptr ? parent->FindChild(AsciiString(name)) : nullptr;
 }
 
 // Catalogue ids in number order: a shorter id of digits is the smaller.

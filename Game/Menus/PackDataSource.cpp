@@ -2,6 +2,7 @@
 
 #include "Game/Menus/ItemManager.h"
 #include "Game/Menus/ListDataSourceHost.h"
+#include "Game/Menus/MenuComponents.h"
 #include "Game/Session/Core/TextHelpers.h"
 #include "Services/Framework/Event.h"
 #include "Services/Store/ProductCatalogue.h"
@@ -20,6 +21,7 @@
 
 using Pelvane::AsciiString;
 using Pelvane::StoreProduct;
+using MenuComponents::SetStringProperty;
 
 const PackTable kPackTables[4] = {
     {StarfruitPackDataSource::kTypeName, "30000", {}, {}, 5,
@@ -49,16 +51,6 @@ int LeadingNumber(const std::string& text)
     int value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
-}
-
-void SetText(KestUI::Component* component, const std::string& text)
-{
-    if (component == nullptr)
-        return;
-    KestUI::ComponentProperty* property =
-        KestUI::FindTypedProperty(component, KestUI::UIValueTraits<AsciiString>::kTypeId, AsciiString("text"));
-    if (property != nullptr)
-        static_cast<KestUI::TypedComponentProperty<AsciiString>*>(property)->SetValue(AsciiString(text.c_str()));
 }
 
 // The row of the table in kPackTables, 1-3 for the power-up sources.
@@ -178,12 +170,12 @@ int32_t PackDataSource::Refresh()
         if (frame == nullptr)
             continue;
         frame->PlayAnimation(entry.animation, false);
-        SetText(frame->FindChild(AsciiString("percentOff")), entry.offerText.CStr());
-        SetText(frame->FindChild(AsciiString("packTitle")),
-                ReplaceMarker(titleText != nullptr ? titleText : "", "{0}", number, false));
-        SetText(frame->FindChild(AsciiString("packQuantity")),
-                table.quantityPrefix + std::to_string(entry.quantity));
-        SetText(frame->FindChild(AsciiString("packCost")), entry.costText.CStr());
+        SetStringProperty(frame->FindChild(AsciiString("percentOff")), "text", entry.offerText);
+        SetStringProperty(frame->FindChild(AsciiString("packTitle")), "text",
+                          ReplaceMarker(titleText != nullptr ? titleText : "", "{0}", number, false));
+        SetStringProperty(frame->FindChild(AsciiString("packQuantity")), "text",
+                          table.quantityPrefix + std::to_string(entry.quantity));
+        SetStringProperty(frame->FindChild(AsciiString("packCost")), "text", entry.costText);
     }
     shown = true;
     return 1;

@@ -1,6 +1,7 @@
 #include "Game/Menus/ParvelleDataSource.h"
 
 #include "Game/Menus/ListDataSourceHost.h"
+#include "Game/Menus/MenuComponents.h"
 #include "Game/Menus/MenusTrace.h"
 #include "Game/Menus/MerchMoney.h"
 #include "Game/Menus/ParvelleShop.h"
@@ -16,6 +17,8 @@
 
 using Pelvane::AsciiString;
 using KestUI::Component;
+using MenuComponents::Child;
+using MenuComponents::SetOrAddText;
 
 namespace
 {
@@ -28,26 +31,10 @@ Component* Find(const char* path)
     return KestUI::UIManager::GetInstance().FindComponent(path);
 }
 
-Component* Child(Component* parent, const char* name)
-{
-    return parent != nullptr ? parent->FindChild(AsciiString(name)) : nullptr;
-}
-
 void Play(Component* component, const char* animation)
 {
     if (component != nullptr)
         component->PlayAnimation(AsciiString(animation), false);
-}
-
-// The text property of that name, created when the component has none.
-void SetOrAddText(Component* component, const char* name, const std::string& value)
-{
-    if (component == nullptr)
-        return;
-    KestUI::ComponentPropertyList& strings =
-        component->GetPropertyList(KestUI::UIValueTraits<AsciiString>::kTypeId);
-    if (KestUI::TypedComponentProperty<AsciiString>* property = strings.GetOrAdd<AsciiString>(name, AsciiString()))
-        property->SetValue(AsciiString(value.c_str()));
 }
 
 // "\n" written out in a catalogue text becomes a line break.

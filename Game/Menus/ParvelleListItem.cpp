@@ -1,5 +1,6 @@
 #include "Game/Menus/ParvelleListItem.h"
 
+#include "Game/Menus/MenuComponents.h"
 #include "Game/Menus/ParvelleShop.h"
 #include "UI/Component.h"
 #include "UI/ComponentProperty.h"
@@ -7,6 +8,7 @@
 #include "UI/UIValue.h"
 
 using Pelvane::AsciiString;
+using MenuComponents::SetStringProperty;
 
 namespace
 {
@@ -14,16 +16,6 @@ namespace
 const std::string& OrEnglish(const std::string& text, const std::string& english)
 {
     return text.empty() ? english : text;
-}
-
-void SetText(KestUI::Component* component, const char* name, const std::string& value)
-{
-    if (component == nullptr)
-        return;
-    KestUI::ComponentProperty* property =
-        KestUI::FindTypedProperty(component, KestUI::UIValueTraits<AsciiString>::kTypeId, AsciiString(name));
-    if (property != nullptr)
-        static_cast<KestUI::TypedComponentProperty<AsciiString>*>(property)->SetValue(AsciiString(value.c_str()));
 }
 
 } // namespace
@@ -130,7 +122,7 @@ void ParvelleOffersItem::SetupPage(KestUI::Component* item)
     KestUI::Component* text = message != nullptr ? message->FindChild(AsciiString("itemText")) : nullptr;
     if (text == nullptr)
         return;
-    SetText(text, "text", emblem);
+    SetStringProperty(text, "text", emblem);
     text->SetEnabled(true);
     text->PlayAnimation(AsciiString("bounceText"), false);
 }

@@ -1,5 +1,6 @@
 #include "Game/Menus/ToyStoreOffersDataSource.h"
 
+#include "Game/Menus/MenuComponents.h"
 #include "Game/Menus/ParvelleDataSource.h"
 #include "Game/Menus/ParvelleListItem.h"
 #include "Game/Menus/ParvelleShop.h"
@@ -12,14 +13,11 @@
 
 using Pelvane::AsciiString;
 using KestUI::Component;
+using MenuComponents::Child;
+using MenuComponents::SetOrAddText;
 
 namespace
 {
-
-Component* Child(Component* parent, const char* name)
-{
-    return parent != nullptr ? parent->FindChild(AsciiString(name)) : nullptr;
-}
 
 KestUI::TypedComponentProperty<AsciiString>* FindText(Component* component, const char* name)
 {
@@ -28,15 +26,6 @@ KestUI::TypedComponentProperty<AsciiString>* FindText(Component* component, cons
     KestUI::ComponentProperty* property =
         component->GetPropertyList(KestUI::UIValueTraits<AsciiString>::kTypeId).Find(name);
     return static_cast<KestUI::TypedComponentProperty<AsciiString>*>(property);
-}
-
-void SetOrAddText(Component* component, const char* name, const std::string& value)
-{
-    if (component == nullptr)
-        return;
-    if (auto* property = component->GetPropertyList(KestUI::UIValueTraits<AsciiString>::kTypeId)
-                             .GetOrAdd<AsciiString>(name, AsciiString()))
-        property->SetValue(AsciiString(value.c_str()));
 }
 
 // A text of the page: the component's text property of that name, and the

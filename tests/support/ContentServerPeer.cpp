@@ -9,15 +9,10 @@ ContentServerPeer::ContentServerPeer(const RemoteConfigSigner& keys, std::string
     : signer(keys), base(std::move(prefix))
 {
     server.new_task_queue = [] { return new httplib::ThreadPool(4); };
-    // One request a connection, so stopping never waits for an idle one.
-    server.set_keep_alive_max_count(1);
     server.Get(base + "(.+)\\.json", [this](const httplib::Request& request, httplib::Response& response) {
         Answer(request, response);
     });
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StartServing();
 }
 
 ContentServerPeer::~ContentServerPeer()
@@ -25,23 +20,9 @@ ContentServerPeer::~ContentServerPeer()
     Stop();
 }
 
-void ContentServerPeer::Stop()
-{
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopping = true;
-    }
-    stopped.notify_all();
-    if (thread.joinable())
-    {
-        server.stop();
-        thread.join();
-    }
-}
-
 std::string ContentServerPeer::BaseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(port) + base;
+    return Url(base);
 }
 
 void ContentServerPeer::SetDocument(const std::string& name, const std::string& json, int expire)
@@ -82,8 +63,7 @@ void ContentServerPeer::Answer(const httplib::Request& request, httplib::Respons
     const Mode answerMode = mode;
     if (answerMode == Mode::Slow)
     {
-        stopped.wait_for(lock, std::chrono::milliseconds(kSlowMilliseconds), [this] { return stopping; });
-        if (stopping)
+        if (!WaitUnlessStopped(lock, std::chrono::milliseconds(kSlowMilliseconds)))
             return;
     }
     lock.unlock();

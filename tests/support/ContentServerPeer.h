@@ -4,22 +4,18 @@
 // requests it was sent and keeps their paths.
 #pragma once
 
+#include "support/LoopbackHttpPeer.h"
 #include "support/RemoteConfigSigner.h"
 
-#include <httplib.h>
-
 #include <atomic>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace PelvaneTest
 {
 
-class ContentServerPeer
+class ContentServerPeer : public LoopbackHttpPeer
 {
 public:
     enum class Mode
@@ -38,11 +34,6 @@ public:
     // base: the path prefix, starting and ending with "/".
     explicit ContentServerPeer(const RemoteConfigSigner& signer, std::string base = "/conf/");
     ~ContentServerPeer();
-    ContentServerPeer(const ContentServerPeer&) = delete;
-    ContentServerPeer& operator=(const ContentServerPeer&) = delete;
-
-    // Stops serving (waits for answers in progress); the destructor does it.
-    void Stop();
 
     // "http://127.0.0.1:<port><base>".
     std::string BaseUrl() const;
@@ -60,12 +51,6 @@ private:
 
     const RemoteConfigSigner& signer;
     std::string base;
-    httplib::Server server;
-    int port = 0;
-    std::thread thread;
-    std::mutex mutex;
-    std::condition_variable stopped;
-    bool stopping = false;
     Mode mode = Mode::Serve;
     struct Document
     {

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +28,6 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 MerchPeer::MerchPeer()
 {
     server.new_task_queue = [] { return new httplib::ThreadPool(6); };
-    server.set_keep_alive_max_count(1);
     server.Get("/merch/getProductsRevision.txt", [this](const httplib::Request& request, httplib::Response& response) {
         std::lock_guard<std::mutex> lock(mutex);
         ++requests[request.path];
@@ -68,10 +68,7 @@ MerchPeer::MerchPeer()
         newsletter.push_back(query);
         response.set_content("ok", "text/plain");
     });
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StartServing();
 }
 
 MerchPeer::~MerchPeer()
@@ -79,23 +76,9 @@ MerchPeer::~MerchPeer()
     Stop();
 }
 
-void MerchPeer::Stop()
-{
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopping = true;
-    }
-    stopped.notify_all();
-    if (thread.joinable())
-    {
-        server.stop();
-        thread.join();
-    }
-}
-
 std::string MerchPeer::BaseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(port) + "/merch/";
+    return Url("/merch/");
 }
 
 void MerchPeer::SetRevision(const std::string& value)
@@ -150,8 +133,7 @@ std::vector<std::string> MerchPeer::GetNewsletterQueries()
 bool MerchPeer::Wait(int milliseconds)
 {
     std::unique_lock<std::mutex> lock(mutex);
-    stopped.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stopping; });
-    return !stopping;
+    return WaitUnlessStopped(lock, std::chrono::milliseconds(milliseconds));
 }
 
 std::string MerchPeer::ImageBytes(const std::string& name)

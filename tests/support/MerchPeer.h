@@ -9,20 +9,16 @@
 // Hostile modes apply to the catalogue replies, except the revision ones.
 #pragma once
 
-#include <httplib.h>
+#include "support/LoopbackHttpPeer.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace PelvaneTest
 {
 
-class MerchPeer
+class MerchPeer : public LoopbackHttpPeer
 {
 public:
     enum class Mode
@@ -41,14 +37,9 @@ public:
 
     MerchPeer();
     ~MerchPeer();
-    MerchPeer(const MerchPeer&) = delete;
-    MerchPeer& operator=(const MerchPeer&) = delete;
-
-    void Stop();
 
     // "http://127.0.0.1:<port>/merch/".
     std::string BaseUrl() const;
-    int GetPort() const { return port; }
 
     // The revision served and the catalogue text of a revision.
     void SetRevision(const std::string& revision);
@@ -71,12 +62,6 @@ private:
     // Waits up to milliseconds or until Stop; false when stopping.
     bool Wait(int milliseconds);
 
-    httplib::Server server;
-    int port = 0;
-    std::thread thread;
-    std::mutex mutex;
-    std::condition_variable stopped;
-    bool stopping = false;
     Mode mode = Mode::Serve;
     int orderStatus = 200;
     std::string revision;
