@@ -426,8 +426,8 @@ private:
     // The project file reader: 0 when the file was read into config.
     static int32_t ReadProjectFile(const char* projectPath, UIProjectConfig& config);
     void RegisterLibraryComponentCreators();
-    // This platform has no on-screen keyboard to set up.
-    void InitialiseOnScreenKeyboard() {}
+    // Creates the on-screen keyboard when nothing has yet.
+    void InitialiseOnScreenKeyboard();
     void NumberSkuRecords();
     // out := (value - rangeMin) / (rangeMax - rangeMin) x extent; false, with
     // out unchanged, for an empty range.
