@@ -1,4 +1,5 @@
 #include "Game/App/GameApplication.h"
+#include "Game/App/GameDialogs.h"
 
 #include "Audio/MixerOutput.h"
 #include "Audio/SoundManager.h"
@@ -414,6 +415,7 @@ void GameApplication::InstallServices()
             InstallStoreCommands();
             InstallMenus();
             InstallOnlineLogin();
+            InstallGameDialogs();
             SetOnlineAccount(&GetOnlineServiceAccount());
             frontEndInstalled = true;
         }
@@ -444,6 +446,7 @@ void GameApplication::RemoveServices()
                 SetOnlineAccount(nullptr);
             GetOnlineServiceAccount().Detach();
             StopListeningToOnlineMedia();
+            RemoveGameDialogs();
             RemoveOnlineLogin();
             RemoveMenus();
             RemoveStoreCommands();
@@ -461,6 +464,7 @@ void GameApplication::FrameUpdate(float dt, bool active)
     RefreshVirtualScreen();
     RenderDeviceGLES::GetInstance().SetClearColour(Colour{0, 0, 0, 255});
     RunTaskFrame(dt, active);
+    UpdateGameDialogs();
     UpdateOnlineMedia();
     if (active)
         ActOnMenuActions(TakeMenuActions());
@@ -483,6 +487,7 @@ void GameApplication::Render(float)
 {
     RefreshVirtualScreen();
     RenderTaskFrame();
+    DrawGameDialogs();
     firstRenderDone = true;
     GameTrace::EndFrame();
 }

@@ -245,6 +245,18 @@ GameTrace* GameTrace::Get()
     return running.get();
 }
 
+void GameTrace::OnDialogShown(int32_t buttons)
+{
+    if (running)
+        running->Write("dialog-shown " + std::to_string(buttons));
+}
+
+void GameTrace::OnDialogChoice(int32_t index)
+{
+    if (running)
+        running->Write("dialog-choice " + std::to_string(index));
+}
+
 GameTrace::GameTrace(std::FILE* out) : file(out)
 {
     for (const char* name : GameUICommandNames)

@@ -15,6 +15,8 @@
 //   FRAME controller-added MODE
 //   FRAME controller-ended MODE
 //   FRAME dialog KIND
+//   FRAME dialog-shown BUTTONS
+//   FRAME dialog-choice INDEX
 //   FRAME services online|offline
 //   FRAME remote-config updated|unchanged|failed
 //   FRAME wallet CURRENCY DELTA TOTAL
@@ -88,6 +90,9 @@
 // coin), "coin" of each coin's arrival (its value), and "counter" of each
 // new value a results counter shows ("starfruit_earned", "starfruit_bonus",
 // and the top bar's "starfruit").
+// "dialog-shown" tells of each drawn dialog that comes on screen, with its
+// number of buttons, and "dialog-choice" of each press of one of its
+// buttons, by the button's index (0 the first, the cancel button).
 // "equip" tells of each item put into an equip slot (0 the blade, 1 the
 // background) by the item's name, "none" when the slot is emptied; "sound"
 // of each equip sound ("equip-...") and bonus screen sound ("Bonus-...")
@@ -137,6 +142,9 @@ public:
     static void EndFrame();
     // Unhooks and closes the file.
     static void Stop();
+    // "dialog-shown BUTTONS" and "dialog-choice INDEX", when the trace runs.
+    static void OnDialogShown(int32_t buttons);
+    static void OnDialogChoice(int32_t index);
     // The running trace, or null.
     static GameTrace* Get();
 

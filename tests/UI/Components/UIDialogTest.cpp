@@ -1,0 +1,268 @@
+// The drawn dialog over a HUD stand-in (a red quad on layer 3, drawn once
+// before the dialog comes, as a game's frame draws its HUD): the dialog's
+// screen "systemDialog" as the build compiles it, on the layer above, its
+// shade darkening the HUD and its panel and title drawn over it. While it
+// shows, taps and keys never reach the game's bindings; a tap on a button
+// and Escape press the dialog's buttons, and the next queued dialog follows.
+#include "UIFramebufferTest.h"
+
+#include "Platform/Dialog.h"
+#include "Text/FontManager.h"
+#include "Platform/DialogManager.h"
+#include "Platform/InputDevice.h"
+#include "Platform/InputEvent.h"
+#include "Platform/InputListener.h"
+#include "Platform/InputManager.h"
+#include "UI/ComponentScreen.h"
+#include "UI/Components/ComponentQuad.h"
+#include "UI/Components/ComponentText.h"
+#include "UI/Components/UIDialog.h"
+#include "UI/UIManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using KestUI::UIDialog;
+using KestUI::UIManager;
+using Pelvane::DialogManager;
+using Pelvane::InputEvent;
+
+namespace
+{
+
+constexpr float kStep = 1.0f / 60.0f;
+
+// Mouse taps and key presses, one frame at a time.
+class Device : public Pelvane::InputDevice
+{
+public:
+    void Init() override {}
+    void Update(float) override
+    {
+        for (const InputEvent& event : std::exchange(queued, {}))
+        {
+            if ((event.eventType & InputEvent::AXIS) != 0)
+                SendAxisEvent(event.body.axis.code, event.GetState(), event.body.axis.value, 0.0f, 0, 0);
+            else
+                SendButtonEvent(event.body.button.code, event.GetState(), 1.0f, 0, 0);
+        }
+    }
+    uint32_t GetKind() const override { return 8; }
+
+    void Tap(float x, float y)
+    {
+        InputEvent moveX;
+        moveX.eventType = InputEvent::AXIS | InputEvent::MOVED;
+        moveX.body.axis.code = Pelvane::InputControl::MouseAxisX;
+        moveX.body.axis.value = x / UITestSupport::kFramebufferWidth;
+        InputEvent moveY = moveX;
+        moveY.body.axis.code = Pelvane::InputControl::MouseAxisY;
+        moveY.body.axis.value = y / UITestSupport::kFramebufferHeight;
+        queued = {moveX, moveY, Button(Pelvane::InputControl::MouseButton1, InputEvent::PRESSED),
+                  Button(Pelvane::InputControl::MouseButton1, InputEvent::RELEASED)};
+    }
+    void Key(uint32_t code)
+    {
+        queued = {Button(code, InputEvent::PRESSED), Button(code, InputEvent::RELEASED)};
+    }
+
+private:
+    static InputEvent Button(uint32_t code, uint32_t state)
+    {
+        InputEvent event;
+        event.eventType = InputEvent::BUTTON | state;
+        event.body.button.code = code;
+        return event;
+    }
+    std::vector<InputEvent> queued;
+};
+
+struct Heard
+{
+    std::vector<uint32_t> game;
+    std::vector<int> presses;
+    void OnGame(const InputEvent& event) { game.push_back(event.GetCode()); }
+    void OnPress(int index) { presses.push_back(index); }
+};
+
+class UIDialogTest : public UITestSupport::UIFramebufferTest
+{
+protected:
+    void SetUp() override
+    {
+        UIFramebufferTest::SetUp();
+        // The project's font, for the dialog's texts.
+        ASSERT_TRUE(Pelvane::FontManager::GetInstance().Init(1.0f, 1.0f, 1));
+        UIManager& ui = UIManager::GetInstance();
+        ASSERT_EQ(ui.StartUp("UserInterface/Kivastorel_SkuLayout.xml", "~iPad"), 0);
+        float width = 0.0f;
+        float height = 0.0f;
+        ui.GetViewportSize(width, height);
+        auto* hud = static_cast<KestUI::ComponentQuad*>(ui.CreateByType("ComponentQuad"));
+        ASSERT_NE(hud, nullptr);
+        hud->SetSize(width, height);
+        hud->SetColour(Pelvane::Colour{0, 0, 255, 255}); // red: blue, green, red, alpha
+        Holder(3)->AddChild(hud);
+
+        Pelvane::InputManager& input = Pelvane::InputManager::GetInstance();
+        device = new Device;
+        input.AddDevice(device);
+        const std::vector<uint32_t> codes = {Pelvane::InputControl::MouseButton1, Pelvane::InputControl::KeyEscape,
+                                             Pelvane::InputControl::KeyBackspace};
+        Pelvane::SmartPtr<Pelvane::InputListener> listener(
+            new Pelvane::InputListener(Pelvane::InputDelegate(&heard, &Heard::OnGame), 1, 1));
+        input.Bind(codes, InputEvent::PRESSED | InputEvent::RELEASED, listener);
+
+        UIDialog::GetInstance().Install();
+        Frame();
+    }
+
+    void TearDown() override
+    {
+        DialogManager& dialogs = DialogManager::GetInstance();
+        while (Pelvane::Dialog* left = dialogs.GetFrontDialog())
+        {
+            dialogs.OnDialogClosed(left);
+            delete left;
+        }
+        UIDialog::GetInstance().Uninstall();
+        Pelvane::InputManager::GetInstance().Shutdown();
+        UIFramebufferTest::TearDown();
+        Pelvane::FontManager::GetInstance().Shutdown();
+    }
+
+    // The game's order: the UI's update, the input, then the HUD's layer
+    // and the dialog's drawn and read back.
+    void Frame()
+    {
+        UIManager& ui = UIManager::GetInstance();
+        ui.Update(kStep);
+        Pelvane::InputManager::GetInstance().Update(kStep);
+        Clear();
+        ui.DrawLayer(3, 0, true, false);
+        if (UIDialog::GetInstance().IsShowing())
+            ui.DrawLayer(UIDialog::GetInstance().GetLayer(), 0, true, false);
+        ReadBack();
+    }
+
+    void Queue(const char* title, std::vector<const char*> buttons)
+    {
+        Pelvane::Dialog* dialog = DialogManager::GetInstance().CreateDialog(title, "Would you like to?", 0);
+        for (const char* text : buttons)
+            dialog->AddButton(text, DialogManager::Callback(&heard, &Heard::OnPress));
+        DialogManager::GetInstance().QueueDialog(dialog);
+    }
+
+    static KestUI::UIRect Bounds(const char* path)
+    {
+        KestUI::UIRect r{};
+        KestUI::Component* found = UIDialog::GetInstance().GetScreen()->FindComponent(Pelvane::AsciiString(path));
+        EXPECT_NE(found, nullptr) << path;
+        if (found != nullptr)
+            found->GetAbsoluteBounds(r);
+        return r;
+    }
+
+    void TapCentre(const char* path)
+    {
+        const KestUI::UIRect r = Bounds(path);
+        device->Tap(0.5f * (r.left + r.right), 0.5f * (r.top + r.bottom));
+    }
+
+    std::string Title() const
+    {
+        auto* title = static_cast<KestUI::ComponentText*>(
+            UIDialog::GetInstance().GetScreen()->FindComponent(Pelvane::AsciiString("panel.title")));
+        return title != nullptr ? title->GetDisplayText() : "";
+    }
+
+    Device* device = nullptr;
+    Heard heard;
+};
+
+TEST_F(UIDialogTest, TheDialogIsDrawnOverTheHudAboveItsLayer)
+{
+    EXPECT_EQ(At(5, 5), UITestSupport::kRed);
+    Queue("Update Available", {"Download", "Ask me later"});
+    ASSERT_TRUE(UIDialog::GetInstance().IsShowing());
+    EXPECT_EQ(UIDialog::GetInstance().GetLayer(), 4);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+
+    // The shade: the HUD shows through, darkened.
+    const UITestSupport::RGB shaded = At(5, 5);
+    EXPECT_GT(shaded[0], 40);
+    EXPECT_LT(shaded[0], 160);
+    EXPECT_LT(shaded[1], 10);
+
+    // The panel: light over it, the title's red letters on it, and two
+    // buttons side by side inside it.
+    const KestUI::UIRect panel = Bounds("panel.backing");
+    const auto inside = At(static_cast<int>(panel.left) + 20, static_cast<int>(panel.bottom) - 20);
+    EXPECT_GT(inside[0], 200) << "the panel does not hide the HUD";
+    EXPECT_GT(inside[1], 190);
+    EXPECT_GT(inside[2], 150);
+    int letters = 0;
+    const KestUI::UIRect title = Bounds("panel.title");
+    for (int y = static_cast<int>(title.top); y < static_cast<int>(title.bottom); ++y)
+        for (int x = static_cast<int>(title.left); x < static_cast<int>(title.right); ++x)
+        {
+            const UITestSupport::RGB c = At(x, y);
+            letters += c[0] > 150 && c[1] < 90 && c[2] < 90 ? 1 : 0;
+        }
+    EXPECT_GT(letters, 50) << "no title drawn";
+    const KestUI::UIRect left = Bounds("panel.button0");
+    const KestUI::UIRect right = Bounds("panel.button1");
+    EXPECT_LT(left.right, right.left);
+    EXPECT_GE(left.left, panel.left);
+    EXPECT_LE(right.right, panel.right);
+    EXPECT_FALSE(UIDialog::GetInstance().GetScreen()->FindComponent(Pelvane::AsciiString("panel.button2"))->GetEnabledValue());
+}
+
+TEST_F(UIDialogTest, ItHoldsTheInputAndItsButtonsAndEscapeCloseItInTurn)
+{
+    Queue("first", {"Download", "Ask me later"});
+    Queue("second", {"Fine"});
+    Queue("third", {});
+    Frame();
+    EXPECT_EQ(Title(), "first");
+
+    // A tap on the shade and the Backspace key reach nothing.
+    device->Tap(5.0f, 5.0f);
+    Frame();
+    device->Key(Pelvane::InputControl::KeyBackspace);
+    Frame();
+    EXPECT_TRUE(heard.game.empty()) << heard.game.size() << " events reached the game";
+    EXPECT_TRUE(heard.presses.empty());
+    EXPECT_EQ(Title(), "first");
+
+    // The second button, then Escape on the one-button dialog, then the
+    // "OK" the buttonless one was given.
+    TapCentre("panel.button1");
+    Frame();
+    Frame();
+    EXPECT_EQ(heard.presses, std::vector<int>{1});
+    EXPECT_EQ(Title(), "second");
+    device->Key(Pelvane::InputControl::KeyEscape);
+    Frame();
+    EXPECT_EQ(heard.presses, (std::vector<int>{1, 0}));
+    EXPECT_EQ(Title(), "third");
+    EXPECT_EQ(DialogManager::GetInstance().GetFrontDialog()->GetButtonText(0), "OK");
+    TapCentre("panel.button0");
+    Frame();
+    Frame();
+    EXPECT_FALSE(UIDialog::GetInstance().IsShowing());
+    EXPECT_EQ(DialogManager::GetInstance().GetQueuedCount(), 0u);
+    EXPECT_FALSE(UIDialog::GetInstance().GetScreen()->GetEnabledValue());
+    EXPECT_TRUE(heard.game.empty());
+
+    // With the dialog gone the game hears taps again.
+    device->Tap(5.0f, 5.0f);
+    Frame();
+    EXPECT_FALSE(heard.game.empty());
+}
+
+} // namespace
