@@ -22,7 +22,9 @@
 //                        DispatchMessage, Update, UpdateSubtree,
 //                        UpdateComponent, MergeChildState, LayoutSubtree,
 //                        ApplyBringToFront, RebuildLayerLists, IsSkipped,
-//                        DrawLayer, DrawComponent, BeginInputFrame,
+//                        DrawLayer, DrawComponent, the debug outlines
+//                        (GatherLayerOutlines, DrawOutlineLines,
+//                        IsEditorWatching), BeginInputFrame,
 //                        HandleInputEvent, EndInputFrame, HandleInput.
 #pragma once
 

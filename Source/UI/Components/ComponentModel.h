@@ -6,7 +6,9 @@
 // of "rotation". A model's y axis points into the screen, its z axis up.
 //
 // The model draws with depth testing and writing on; each is switched off
-// again afterwards only when it was off before.
+// again afterwards only when it was off before. It draws at once, not
+// through the 2-D batcher, so the batched components of its own layer draw
+// over it: a model goes on a layer of its own.
 #pragma once
 
 #include "Core/BinaryAngle.h"
