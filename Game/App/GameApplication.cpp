@@ -22,6 +22,7 @@
 #include "Game/App/ResultsCommands.h"
 #include "Game/App/StartupServices.h"
 #include "Game/App/StoreCommands.h"
+#include "Game/App/UIOutlineSetup.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitInfo.h"
 #include "Game/Session/Core/GameCamera.h"
@@ -310,6 +311,7 @@ void GameApplication::SystemInit(int32_t, int32_t)
     Step(std::string("ReadDebugSettings ") + kDebugSettingsFile);
     debugSettings = KeyValueFile();
     debugSettings.Load(kDebugSettingsFile);
+    ApplyUIOutlineSetting(debugSettings);
 
     Step("StartFrameClock");
     FrameClock::Initialise();

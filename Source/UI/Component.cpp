@@ -15,6 +15,7 @@
 #include "UI/ComponentDescription.h"
 #include "UI/ComponentRef.h"
 #include "UI/ComponentType.h"
+#include "UI/DebugLines.h"
 #include "UI/PropertyValueMap.h"
 #include "UI/UIAnimation.h"
 #include "UI/UIManager.h"
@@ -165,13 +166,18 @@ void Component::Hook11()
 {
 }
 
-void Component::DrawBounds(const Pelvane::Colour&, UIDrawBatch)
+void Component::DrawBounds(const Pelvane::Colour& colour, std::vector<Pelvane::MeshVertex>& lines)
 {
-    // Bounds are outlined only for a UI editor watching the component, and
-    // no editor link exists here.
+    if (boundsValid == 0)
+        return;
+    const UIManager& manager = UIManager::GetInstance();
+    if (manager.IsEditorWatching(this))
+        AppendRectOutline(bounds, Pelvane::Colour::Cyan, lines);
+    else if (manager.AreOutlinesEnabled())
+        AppendRectOutline(bounds, colour, lines);
 }
 
-void Component::DrawOrigin(const Pelvane::Colour&, UIDrawBatch)
+void Component::DrawOrigin(const Pelvane::Colour&, std::vector<Pelvane::MeshVertex>&)
 {
 }
 

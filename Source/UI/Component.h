@@ -44,6 +44,7 @@
 #include "Core/Colour.h"
 #include "Core/Vector2.h"
 #include "Core/Vector3.h"
+#include "Render/MeshVertex.h"
 #include "UI/ComponentEvent.h"
 #include "UI/ComponentProperty.h"
 #include "UI/UIAnimationDefinition.h"
@@ -126,10 +127,13 @@ public:
     virtual const UIPolygon& GetOwnClipPolygon();
     // Slot 11. A hook for subclasses; the framework never calls it.
     virtual void Hook11();
-    // Slot 12. Outlines bounds while the editor watches (never here).
-    virtual void DrawBounds(const Pelvane::Colour& colour, UIDrawBatch batch);
-    // Slot 13.
-    virtual void DrawOrigin(const Pelvane::Colour& colour, UIDrawBatch batch);
+    // Slot 12. Appends to lines the outline of the cached screen bounds,
+    // when they are valid and the UI manager asks for it: in opaque cyan
+    // while a UI editor watches the component, else in colour while the
+    // manager's outlines are on.
+    virtual void DrawBounds(const Pelvane::Colour& colour, std::vector<Pelvane::MeshVertex>& lines);
+    // Slot 13. Appends a mark of the component's origin; nothing here.
+    virtual void DrawOrigin(const Pelvane::Colour& colour, std::vector<Pelvane::MeshVertex>& lines);
     // Slot 14. Takes over the parent's change stamps.
     virtual void Update(float dt);
     // Slot 15. Called by the draw pass for enabled, visible components.

@@ -22,7 +22,9 @@
 //                        DispatchMessage, Update, UpdateSubtree,
 //                        UpdateComponent, MergeChildState, LayoutSubtree,
 //                        ApplyBringToFront, RebuildLayerLists, IsSkipped,
-//                        DrawLayer, DrawComponent, BeginInputFrame,
+//                        DrawLayer, DrawComponent, the debug outlines
+//                        (GatherLayerOutlines, DrawOutlineLines,
+//                        IsEditorWatching), BeginInputFrame,
 //                        HandleInputEvent, EndInputFrame, HandleInput.
 #pragma once
 
@@ -31,6 +33,7 @@
 #include "Core/Matrix4.h"
 #include "Core/SmartPtr.h"
 #include "Core/VersionNumber.h"
+#include "Render/MeshVertex.h"
 #include "Render/Texture.h"
 #include "UI/ComponentRef.h"
 #include "UI/UIFrameStats.h"
@@ -527,10 +530,31 @@ public:
     // `last`. (0.4, 0.3) unless set.
     void SetBatchDepthRange(float first, float last);
 
+    // ---- Debug outlines (UIManagerPasses.cpp) -------------------------------
+    // While on, each drawn layer is followed by the outlines of its drawn
+    // components' screen bounds and their origin crosses, gathered into one
+    // list and drawn as lines with one draw. Off unless set; kept across
+    // Shutdown and StartUp.
+    void SetOutlinesEnabled(bool enabled) { outlinesEnabled = enabled; }
+    bool AreOutlinesEnabled() const { return outlinesEnabled; }
+    // The colour of those outlines and crosses.
+    static const Pelvane::Colour& GetOutlineColour();
+    // Whether a UI editor linked to the program watches the component: its
+    // bounds are then outlined in cyan whether or not outlines are on.
+    bool IsEditorWatching(const Component* component) const;
+
 private:
+    // Appends the debug lines of a drawn layer's components to outlineLines.
+    void GatherLayerOutlines(const std::vector<Component*>& list);
+    // Draws outlineLines as lines in the current transforms, then empties it.
+    void DrawOutlineLines();
+
     // The batch argument of the draw pass in progress, handed to every Draw.
     int32_t currentDrawBatch = 0;
     float batchDepthRange[2] = {0.4f, 0.3f};
+    bool outlinesEnabled = false;
+    // The debug lines of the layer being drawn, kept to reuse its storage.
+    std::vector<Pelvane::MeshVertex> outlineLines;
 };
 
 // Forwarders for the description and value readers.

@@ -18,6 +18,8 @@
 #include "Platform/InputManager.h"
 #include "Platform/Keyboard.h"
 #include "Platform/TouchSlot.h"
+#include "Render/DrawHelpers.h"
+#include "Render/MeshData.h"
 #include "Render/RenderDevice.h"
 #include "Render/RenderTransforms.h"
 #include "Render/Simple2D.h"
@@ -365,8 +367,17 @@ void UIManager::DrawLayer(int32_t layer, int32_t batchArgument, bool useBatcher,
     walking = 0;
     fonts.yDirection = verticalTextScale;
 
+    // Gathered after the walk: a draw may have taken a component out.
+    if (!allLayers)
+    {
+        if (const std::vector<Component*>* drawn = GetLayerList(layer))
+            GatherLayerOutlines(*drawn);
+    }
+
     if (useBatcher)
         batcher.Flush(0, batchDepthRange);
+    // Over the layer's own drawing.
+    DrawOutlineLines();
 
     if (!keepTransforms)
     {
@@ -383,6 +394,45 @@ void UIManager::DrawComponent(Component* component)
 {
     if (component != nullptr && component->IsEnabled() && component->IsVisible())
         component->Draw(currentDrawBatch);
+}
+
+// ---- Debug outlines ---------------------------------------------------------------
+
+const Pelvane::Colour& UIManager::GetOutlineColour()
+{
+    return Pelvane::Colour::Yellow;
+}
+
+bool UIManager::IsEditorWatching(const Component*) const
+{
+    // No UI editor is linked to the program.
+    return false;
+}
+
+void UIManager::GatherLayerOutlines(const std::vector<Component*>& list)
+{
+    const Pelvane::Colour& colour = GetOutlineColour();
+    for (Component* component : list)
+    {
+        // Only what the walk drew: the same test as DrawComponent.
+        if (component == nullptr || !component->IsEnabled() || !component->IsVisible())
+            continue;
+        component->DrawBounds(colour, outlineLines);
+        if (outlinesEnabled)
+            component->DrawOrigin(colour, outlineLines);
+    }
+}
+
+void UIManager::DrawOutlineLines()
+{
+    if (outlineLines.empty())
+        return;
+    Pelvane::SmartPtr<Pelvane::Texture> white;
+    GetDefaultTexture(white, UIDefaultTextureBlank);
+    if (white)
+        Pelvane::DrawHelpers::DrawPrimitives(outlineLines.data(), static_cast<uint32_t>(outlineLines.size()),
+                                             Pelvane::PrimitiveLines, 0, nullptr, white);
+    outlineLines.clear();
 }
 
 void UIManager::SetBatchDepthRange(float first, float last)

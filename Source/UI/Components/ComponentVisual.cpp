@@ -1,6 +1,7 @@
 #include "UI/Components/ComponentVisual.h"
 
 #include "UI/ComponentType.h"
+#include "UI/DebugLines.h"
 #include "UI/PropertyValueMap.h"
 #include "UI/UIManager.h"
 #include "UI/UIValue.h"
@@ -343,6 +344,31 @@ void ComponentVisual::BumpOwnTransformStamp()
 void ComponentVisual::BumpOwnDrawStamp()
 {
     SetClipStamp(BumpStamp(GetClipStamp()));
+}
+
+void ComponentVisual::DrawBounds(const Pelvane::Colour& colour, std::vector<Pelvane::MeshVertex>& lines)
+{
+    Component::DrawBounds(colour, lines);
+    if (outlineVertices.empty())
+        return;
+    for (Pelvane::MeshVertex& vertex : outlineVertices)
+    {
+        vertex.colour[0] = colour.r;
+        vertex.colour[1] = colour.g;
+        vertex.colour[2] = colour.b;
+        vertex.colour[3] = colour.a;
+    }
+    AppendLineStrip(outlineVertices.data(), outlineVertices.size(), lines);
+}
+
+void ComponentVisual::DrawOrigin(const Pelvane::Colour& colour, std::vector<Pelvane::MeshVertex>& lines)
+{
+    const UITransform& absolute = GetAbsoluteTransform();
+    const float x = absolute.matrix.m[12];
+    const float y = absolute.matrix.m[13];
+    const Pelvane::MeshVertex cross[4] = {MakeLineVertex(x - 5.0f, y, colour), MakeLineVertex(x + 5.0f, y, colour),
+                                          MakeLineVertex(x, y - 5.0f, colour), MakeLineVertex(x, y + 5.0f, colour)};
+    AppendLines(cross, 4, lines);
 }
 
 void ComponentVisual::Update(float dt)

@@ -50,6 +50,11 @@ public:
     // The own clip polygon when "clipsChildren" is true, else the parent's.
     const UIPolygon& GetClipPolygon() override;
     const UIPolygon& GetOwnClipPolygon() override;
+    // The bounds outline of Component, then outlineVertices in colour as a
+    // line strip.
+    void DrawBounds(const Pelvane::Colour& colour, std::vector<Pelvane::MeshVertex>& lines) override;
+    // A cross of +-5 units in colour at the absolute transform's translation.
+    void DrawOrigin(const Pelvane::Colour& colour, std::vector<Pelvane::MeshVertex>& lines) override;
     // The per-frame refresh: stamps, transforms, on-screen test, inherited
     // colour, layout and clip polygon.
     void Update(float dt) override;
@@ -140,6 +145,8 @@ public:
     Pelvane::Vector3 GetLocalScale() const { return scaleProperty->GetValue(); }
     void SetScale(const Pelvane::Vector3& scale) { scaleProperty->SetValue(scale); }
     float GetLocalRotation() const { return rotationProperty->GetValue().z; }
+    // "rotation" on all three axes, in degrees.
+    UIRotation GetRotationAngles() const { return rotationProperty->GetValue(); }
     void SetRotation(float degrees) { rotationProperty->SetValue(UIRotation{0, 0, degrees}); }
 
 protected:
@@ -153,6 +160,10 @@ protected:
 
     // The clip polygon as it is, whatever "clipsChildren" says.
     const UIPolygon& GetClipPolygonField() const { return clipPolygon; }
+
+    // Points a subclass wants joined by a debug line strip in DrawBounds
+    // (screen space); empty unless a subclass fills it.
+    std::vector<Pelvane::MeshVertex>& GetOutlineVertices() { return outlineVertices; }
 
 private:
     // The absolute transform from the parent's and the local one, with the
@@ -217,6 +228,7 @@ private:
     // Own changes, on top of the dirty flags the stamps of Component raise.
     bool ownTransformDirty = true;
     bool ownDrawDirty = true;
+    std::vector<Pelvane::MeshVertex> outlineVertices;
 };
 
 } // namespace KestUI

@@ -9,6 +9,7 @@
 #include "UI/Components/ComponentCredits.h"
 #include "UI/Components/ComponentExpandingItem.h"
 #include "UI/Components/ComponentGenericScrollingPane.h"
+#include "UI/Components/ComponentModel.h"
 #include "UI/Components/ComponentQuad.h"
 #include "UI/Components/ComponentScrollableSpace.h"
 #include "UI/Components/ComponentTexture.h"
@@ -38,6 +39,8 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(visual.GetTypeName().CStr(), &visual);
     manager.RegisterComponentType(button.GetTypeName().CStr(), &button);
     manager.RegisterComponentType(quad.GetTypeName().CStr(), &quad);
+    static ComponentCreatorOf<ComponentModel> model("ComponentModel");
+    manager.RegisterComponentType(model.GetTypeName().CStr(), &model);
     static ComponentCreatorOf<ComponentButtonToggle> toggle("ComponentButtonToggle");
     static ComponentCreatorOf<ComponentButtonRadio> radio("ComponentButtonRadio");
     manager.RegisterComponentType(toggle.GetTypeName().CStr(), &toggle);
