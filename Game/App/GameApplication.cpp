@@ -9,6 +9,7 @@
 #include "Core/StringHash.h"
 #include "Game/App/GameFlow.h"
 #include "Game/App/GameLanguage.h"
+#include "Game/App/ProfilerSetup.h"
 #include "Game/App/GameStartup.h"
 #include "Game/App/GameText.h"
 #include "Game/App/GameTrace.h"
@@ -309,6 +310,7 @@ void GameApplication::SystemInit(int32_t, int32_t)
     Step(std::string("ReadDebugSettings ") + kDebugSettingsFile);
     debugSettings = KeyValueFile();
     debugSettings.Load(kDebugSettingsFile);
+    SetupProfiler(debugSettings);
 
     Step("StartFrameClock");
     FrameClock::Initialise();
