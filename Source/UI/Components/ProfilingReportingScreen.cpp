@@ -127,6 +127,10 @@ ScreenObserver* MakeProfilingReport(Profiler& profiler)
 ProfilingReportingScreen::ProfilingReportingScreen(Profiler* owner)
     : ScreenObserver(Profiler::GetReportScreenName()), profiler(owner)
 {
+    // The base attached to a screen already loaded before this class's hooks
+    // existed: build now.
+    if (GetScreen() != nullptr)
+        OnScreenAttached();
 }
 
 ProfilingReportingScreen::~ProfilingReportingScreen()

@@ -3,9 +3,11 @@
 // channel; closing hands every display back before anything is destroyed.
 #include "ScrollingTestSupport.h"
 
+#include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentButton.h"
 #include "UI/Components/ComponentSwipie.h"
+#include "UI/Components/ComponentSwipiePage.h"
 #include "UI/Components/ComponentText.h"
 #include "UI/Components/ComponentWindow.h"
 #include "UI/Components/ProfilingReportingScreen.h"
@@ -49,8 +51,7 @@ struct TestDisplay : IProfilerDisplay
         ++releases;
         releasedDetached = released == component && released->GetParent() == nullptr;
         // The report's panel still stands when the display comes back.
-        panelStood = report != nullptr && report->GetRoot() != nullptr &&
-                     UIManager::GetInstance().FindScreen(Profiler::GetReportScreenName()) != nullptr;
+        panelStood = report != nullptr && report->GetRoot() != nullptr && report->GetPager() != nullptr;
     }
     void OnSample(uint32_t, const AsciiString&, const Json::Value&) override {}
 
