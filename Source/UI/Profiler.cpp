@@ -1,5 +1,6 @@
 #include "UI/Profiler.h"
 
+#include "Core/ApplicationEvents.h"
 #include "UI/ScreenObserver.h"
 #include "UI/UIManager.h"
 
@@ -27,8 +28,11 @@ Profiler& Profiler::GetInstance()
     // report observer leaves the manager's events when it goes.
     static UIManager& manager = UIManager::GetInstance();
     (void)manager;
+    // The hub too: the frame hook listens to its end of frame from here on.
+    static Pelvane::ApplicationEvents& hub = Pelvane::ApplicationEvents::GetInstance();
     static Profiler instance;
-    created.store(true);
+    if (!created.exchange(true))
+        hub.ProfilerEndFrameEvent.Register(Pelvane::Delegate<void>(&Profiler::OnFrame));
     return instance;
 }
 

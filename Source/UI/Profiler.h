@@ -68,7 +68,8 @@ public:
     using ListenerMap = std::map<Pelvane::AsciiString, std::vector<IProfilerDisplay*>>;
 
     // The program's profiler, made on first use (destroyed at exit); every
-    // call sets the created flag.
+    // call sets the created flag. The first call puts the frame hook on the
+    // application hub's end of frame, which the shell raises after presenting.
     static Profiler& GetInstance();
     static bool IsCreated();
     // The frame hook: flushes the program's profiler once it exists,

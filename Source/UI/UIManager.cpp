@@ -4,7 +4,6 @@
 // the passes in UIManagerPasses.cpp, the screen list in UIManagerScreens.cpp.
 #include "UI/UIManager.h"
 
-#include "Core/ApplicationEvents.h"
 #include "Core/Log.h"
 #include "Core/PelvaneGame.h"
 #include "Core/StringUtils.h"
@@ -25,7 +24,6 @@
 #include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/IUICommand.h"
-#include "UI/Profiler.h"
 #include "UI/ScreenObserver.h"
 #include "UI/UICommand.h"
 #include "UI/UIInputConsumer.h"
@@ -212,12 +210,6 @@ void UIManager::Init(const UIProjectConfig& projectConfig, const char* skuName)
     uiDebuggerObserver = new ScreenObserver(UIDebuggerScreenName);
     inputConsumer = new UIInputConsumer(*this);
     Pelvane::InputManager::GetInstance().SetInputConsumer(inputConsumer);
-    // The profiler's frame hook, at the end of every frame; it does nothing
-    // while no profiler exists.
-    Pelvane::ApplicationEvents& hub = Pelvane::ApplicationEvents::GetInstance();
-    const Pelvane::Delegate<void> profilerFrame(&Profiler::OnFrame);
-    if (!hub.ProfilerEndFrameEvent.IsRegistered(profilerFrame))
-        hub.ProfilerEndFrameEvent.Register(profilerFrame);
     initialised = 1;
 }
 
