@@ -10,6 +10,7 @@
 #include "Core/StringHash.h"
 #include "Game/App/GameFlow.h"
 #include "Game/App/GameLanguage.h"
+#include "Game/App/ProfilerSetup.h"
 #include "Game/App/GameStartup.h"
 #include "Game/App/GameText.h"
 #include "Game/App/GameTrace.h"
@@ -312,6 +313,7 @@ void GameApplication::SystemInit(int32_t, int32_t)
     debugSettings = KeyValueFile();
     debugSettings.Load(kDebugSettingsFile);
     ApplyUIOutlineSetting(debugSettings);
+    SetupProfiler(debugSettings);
 
     Step("StartFrameClock");
     FrameClock::Initialise();

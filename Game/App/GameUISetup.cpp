@@ -5,6 +5,7 @@
 #include "Game/App/ComponentTextValue.h"
 #include "Game/App/GameScreens.h"
 #include "Game/App/GameUICommands.h"
+#include "Game/App/ProfilerSetup.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
@@ -90,6 +91,7 @@ public:
     void Update(float dt) override
     {
         KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
+        const ProfilerPassTimer timer(ProfilerPass::UIUpdate);
         if (ui.IsInitialised())
             ui.Update(dt);
     }
@@ -101,6 +103,7 @@ public:
         KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
         if (!ui.IsInitialised())
             return;
+        const ProfilerPassTimer timer(ProfilerPass::UIDraw);
         ui.SetBatchDepthRange(firstDepth, lastDepth);
         ui.DrawLayer(layer, 0, true, false);
     }

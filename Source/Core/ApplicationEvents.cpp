@@ -86,6 +86,11 @@ void ApplicationEvents::RaisePostRender()
     PostRenderEvent.Fire();
 }
 
+void ApplicationEvents::RaiseProfilerEndFrame()
+{
+    ProfilerEndFrameEvent.Fire();
+}
+
 void ApplicationEvents::RaiseMemoryWarning()
 {
     MemoryWarningEvent.Fire(MemoryWarningLevel);

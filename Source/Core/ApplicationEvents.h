@@ -49,6 +49,8 @@ public:
     bool skipRender = false;
     Event0 PreRenderEvent;
     Event0 PostRenderEvent;
+    // The frame's last step, after presenting (the profiler's end of frame).
+    Event0 ProfilerEndFrameEvent;
     // (level, always 1)
     Event1<int32_t> MemoryWarningEvent;
     bool refuseURL = false;
@@ -101,6 +103,8 @@ public:
     // Clears skipRender, raises PreRenderEvent; true when the render may run.
     bool RaisePreRender();
     void RaisePostRender();
+    // Once a frame, after the frame was presented.
+    void RaiseProfilerEndFrame();
 
     void RaiseMemoryWarning();
 

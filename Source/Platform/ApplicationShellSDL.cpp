@@ -527,6 +527,7 @@ bool ApplicationShellSDL::DrawFrame()
         PELVANE_LOG_INFO("The first frame is on screen"); // scripts that drive the window wait for this
 
     JobQueue::YieldToWorker();
+    hub.RaiseProfilerEndFrame();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "UI/Components/ComponentExpandingItem.h"
 #include "UI/Components/ComponentGenericScrollingPane.h"
 #include "UI/Components/ComponentModel.h"
+#include "UI/Components/ComponentProfileBar.h"
 #include "UI/Components/ComponentQuad.h"
 #include "UI/Components/ComponentScrollableSpace.h"
 #include "UI/Components/ComponentTexture.h"
@@ -25,6 +26,8 @@
 #include "UI/Components/ComponentTableRow.h"
 #include "UI/Components/ComponentSwipie.h"
 #include "UI/Components/ComponentSwipiePage.h"
+#include "UI/Components/ProfilingReportingScreen.h"
+#include "UI/Profiler.h"
 #include "UI/UIManager.h"
 
 namespace KestUI
@@ -81,6 +84,10 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(swipie.GetTypeName().CStr(), &swipie);
     static ComponentCreatorOf<ComponentSwipiePage> swipiePage("ComponentSwipiePage");
     manager.RegisterComponentType(swipiePage.GetTypeName().CStr(), &swipiePage);
+    static ComponentCreatorOf<ComponentProfileBar> profileBar("ComponentProfileBar");
+    manager.RegisterComponentType(profileBar.GetTypeName().CStr(), &profileBar);
+    // The profiler's report is a screen of these components.
+    Profiler::SetReportFactory(&MakeProfilingReport);
 }
 
 } // namespace KestUI

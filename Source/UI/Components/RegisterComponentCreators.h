@@ -10,7 +10,8 @@ namespace KestUI
 
 class UIManager;
 
-// Registers "ComponentVisual" and "ComponentQuad". Safe to call again (the
+// Registers the visual component classes and installs the profiler's report
+// factory (Profiler::SetReportFactory). Safe to call again (the
 // manager keeps the first creator of a name), also after a Shutdown.
 void RegisterComponentCreators(UIManager& manager);
 
