@@ -61,6 +61,7 @@ class ComponentDescription;
 class ComponentScreen;
 class ComponentType;
 class CommandScript;
+class EditorLink;
 class IUICommand;
 class ScreenObserver;
 class UIInputConsumer;
@@ -116,6 +117,23 @@ struct NoCaseLess
 
 // Installs component creators; UIManager::Init runs every registered one.
 using ComponentRegistrar = void (*)(class UIManager& manager);
+// Makes the observer of the debugger screen (a library of components installs
+// the console's through its registrar).
+using ScreenObserverFactory = ScreenObserver* (*)();
+
+// The debug console's process-wide settings, shared by the console and the
+// manager; they survive a Shutdown.
+struct UIConsoleState
+{
+    static constexpr uint32_t kWatchPathSize = 1024;
+    static constexpr uint32_t kLayerNameSize = 256;
+    // The full path of the watched component; empty for none.
+    char watchPath[kWatchPathSize] = {};
+    // The layer the console draws on: -1 for none (then the layer name, when
+    // set, else the highest layer drawn).
+    int32_t layerNumber = -1;
+    char layerName[kLayerNameSize] = {};
+};
 
 class UIManager
 {
@@ -387,6 +405,23 @@ public:
     static bool IsConsoleActive();
     // The observer of the "uidebugger" screen, made by Init; null before.
     ScreenObserver* GetDebuggerObserver() const { return uiDebuggerObserver; }
+    // The maker of the debugger screen's observer; Init makes a plain
+    // observer without one. Set on an initialised manager, it replaces an
+    // observer made otherwise.
+    void SetDebuggerObserverFactory(ScreenObserverFactory factory);
+    static UIConsoleState& GetConsoleState();
+
+    // ---- Editor link (UIManager.cpp) -----------------------------------------
+    // Opens the editor connection on the file (see EditorConnection) and the
+    // link that reports to it; false when the file cannot be opened. The link
+    // outlives Shutdown.
+    static bool OpenEditorLink(const char* path);
+    static void CloseEditorLink();
+    // Null while no link is open.
+    static EditorLink* GetEditorLink();
+    // Whether an open link watches the component: it is the one the console's
+    // watch path finds.
+    bool IsEditorWatching(const Component* component) const;
 
     // ---- Hooks ----------------------------------------------------------------
     // Around the renaming of a component being built; nothing here.
@@ -426,6 +461,9 @@ private:
     // The project file reader: 0 when the file was read into config.
     static int32_t ReadProjectFile(const char* projectPath, UIProjectConfig& config);
     void RegisterLibraryComponentCreators();
+    // Replaces the debugger screen's observer by one of the factory (or a
+    // plain one).
+    void MakeDebuggerObserver();
     // This platform has no on-screen keyboard to set up.
     void InitialiseOnScreenKeyboard() {}
     void NumberSkuRecords();
@@ -491,6 +529,9 @@ private:
     size_t candidatesHeld = 0;
     // Owned, made by Init.
     ScreenObserver* uiDebuggerObserver = nullptr;
+    ScreenObserverFactory debuggerObserverFactory = nullptr;
+    // The factory the observer was made by (null: a plain one).
+    ScreenObserverFactory debuggerObserverMadeBy = nullptr;
     UIInputConsumer* inputConsumer = nullptr;
     // The empty pointer range is reported once.
     uint32_t pointerRangeWarned = 0;

@@ -7,6 +7,7 @@
 #include "UI/Components/ComponentClipper.h"
 #include "UI/Components/ComponentClippingBounds.h"
 #include "UI/Components/ComponentCredits.h"
+#include "UI/Components/ComponentDebugger.h"
 #include "UI/Components/ComponentExpandingItem.h"
 #include "UI/Components/ComponentGenericScrollingPane.h"
 #include "UI/Components/ComponentQuad.h"
@@ -23,6 +24,7 @@
 #include "UI/Components/ComponentTableRow.h"
 #include "UI/Components/ComponentSwipie.h"
 #include "UI/Components/ComponentSwipiePage.h"
+#include "UI/Components/UIDebuggerScreenObserver.h"
 #include "UI/UIManager.h"
 
 namespace KestUI
@@ -75,6 +77,10 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(swipie.GetTypeName().CStr(), &swipie);
     static ComponentCreatorOf<ComponentSwipiePage> swipiePage("ComponentSwipiePage");
     manager.RegisterComponentType(swipiePage.GetTypeName().CStr(), &swipiePage);
+    static ComponentCreatorOf<ComponentDebugger> debugger("ComponentDebugger");
+    manager.RegisterComponentType(debugger.GetTypeName().CStr(), &debugger);
+    // The debug console's screen is followed by the console's own observer.
+    manager.SetDebuggerObserverFactory(&UIDebuggerScreenObserver::Create);
 }
 
 } // namespace KestUI

@@ -10,7 +10,8 @@ namespace KestUI
 
 class UIManager;
 
-// Registers "ComponentVisual" and "ComponentQuad". Safe to call again (the
+// Registers the library's visual classes (the debug console among them)
+// and the console's observer of its screen. Safe to call again (the
 // manager keeps the first creator of a name), also after a Shutdown.
 void RegisterComponentCreators(UIManager& manager);
 
