@@ -276,6 +276,9 @@ void UIManager::Shutdown()
     delete uiDebuggerObserver;
     uiDebuggerObserver = nullptr;
     debuggerObserverMadeBy = nullptr;
+    // The debugger screen goes with the tree: a console still active is shown
+    // again by the next start-up's first pass.
+    debuggerShownFor = 0;
     if (inputConsumer != nullptr)
     {
         Pelvane::InputManager& input = Pelvane::InputManager::GetInstance();
