@@ -22,6 +22,7 @@
 #include "UI/Component.h"
 #include "UI/Components/ComponentButtonToggle.h"
 #include "UI/Components/ComponentText.h"
+#include "UI/Components/ComponentTextInput.h"
 #include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/UIManager.h"
@@ -90,6 +91,19 @@ std::string Word(const char* text)
         return word;
     std::string quoted = "\"";
     for (char c : word)
+    {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// The text in double quotes, a quote or backslash in it escaped.
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (char c : text)
     {
         if (c == '"' || c == '\\')
             quoted += '\\';
@@ -252,6 +266,7 @@ void GameTrace::Hook()
     ui.screenDisabled.Register({this, &GameTrace::OnScreenDisabled});
     ui.screenRemoved.Register({this, &GameTrace::OnScreenRemoved});
     ui.commandExecuting.Register({this, &GameTrace::OnCommand});
+    ui.textInputEdited.Register({this, &GameTrace::OnTextInputEdited});
     previousTrace = GetGameHooks().trace;
     GetGameHooks().trace = &GameTrace::OnSessionTrace;
     previousServicesTrace = Pelvane::SetServicesTraceWriter(&GameTrace::OnServicesTrace);
@@ -271,6 +286,7 @@ void GameTrace::Unhook()
     ui.screenDisabled.UnRegister({this, &GameTrace::OnScreenDisabled});
     ui.screenRemoved.UnRegister({this, &GameTrace::OnScreenRemoved});
     ui.commandExecuting.UnRegister({this, &GameTrace::OnCommand});
+    ui.textInputEdited.UnRegister({this, &GameTrace::OnTextInputEdited});
     if (GetGameHooks().trace == &GameTrace::OnSessionTrace)
         GetGameHooks().trace = previousTrace;
     Pelvane::SetServicesTraceWriter(previousServicesTrace);
@@ -294,6 +310,23 @@ void GameTrace::OnWalletSaved()
     for (const std::string& line : walletChanges)
         Write(line);
     walletChanges.clear();
+}
+
+void GameTrace::OnTextInputEdited(KestUI::Component* component)
+{
+    if (component == nullptr || !component->IsOfType(&KestUI::ComponentTypes::ComponentTextInput))
+        return;
+    auto* input = static_cast<KestUI::ComponentTextInput*>(component);
+    KestUI::Component* screen = input->GetParentScreen();
+    const std::string path =
+        screen != nullptr ? std::string(screen->GetName().CStr()) + "." + PathBelow(screen, input) : PathBelow(nullptr, input);
+    const std::string text = input->IsMasked() ? std::string(input->GetText().CStr()) : input->GetInputText();
+    // The first call is the keyboard showing the field's text: no change.
+    auto [entry, added] = inputTexts.try_emplace(path, text);
+    if (added || entry->second == text)
+        return;
+    entry->second = text;
+    Write("text " + path + " " + Quoted(text));
 }
 
 void GameTrace::OnSoundPlayed(const char* name)

@@ -35,6 +35,7 @@
 //   FRAME counter NAME VALUE
 //   FRAME equip SLOT NAME
 //   FRAME sound NAME
+//   FRAME text PATH "TEXT"
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -91,6 +92,11 @@
 // background) by the item's name, "none" when the slot is emptied; "sound"
 // of each equip sound ("equip-...") and bonus screen sound ("Bonus-...")
 // that a voice of the game's sound pool takes.
+// "text" tells of each new text a text input took from the on-screen
+// keyboard, by the screen's name and the dotted path below it
+// ("parvelleScreen.emailField"), the text always quoted (a quote or a
+// backslash in it escaped with a backslash); a masked field's line shows
+// its "*"s, never what was typed.
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
@@ -176,6 +182,7 @@ private:
     // A wallet change waits for the wallet's next write.
     void OnWalletChange(const char* name, int delta, int total);
     void OnWalletSaved();
+    void OnTextInputEdited(KestUI::Component* input);
     // Forgets a screen enabled in this very frame (a screen loaded enabled
     // and switched off at once, never drawn); false for any other.
     bool ForgetBriefScreen(const Pelvane::AsciiString& name);
@@ -200,6 +207,8 @@ private:
     void (*previousSoundListener)(const char*) = nullptr;
     // The lines of the wallet changes not yet on disk.
     std::vector<std::string> walletChanges;
+    // The last text written for each text input, by its path.
+    std::map<std::string, std::string> inputTexts;
     bool playing = false;
     // The last "online account" line.
     std::string onlineAccount;

@@ -9,6 +9,7 @@
 #include "Game/Waves/ComboChecker.h"
 #include "Game/Waves/PowerUpManager.h"
 #include "IO/File.h"
+#include "Platform/Keyboard.h"
 #include "Services/Framework/ProviderRegistrations.h"
 #include "Services/Framework/Provider_Default.h"
 #include "Services/Framework/ServiceManager.h"
@@ -337,7 +338,7 @@ void LaterSessionParts::SetToyLaunchRequested(bool requested)
 void LaterSessionParts::PreloadTutorialTextures() { Record("Later.PreloadTutorialTextures"); }
 void LaterSessionParts::ReleaseTutorialTextures() { Record("Later.ReleaseTutorialTextures"); }
 void LaterSessionParts::ResetHudState() { Record("Later.ResetHudState"); }
-void LaterSessionParts::LayoutKeyboard() { Record("Later.LayoutKeyboard"); }
+void LaterSessionParts::LayoutKeyboard() { Pelvane::Keyboard::GetInstance().Recreate(); }
 void LaterSessionParts::RegisterDeepLinkHandler() { Record("Later.RegisterDeepLinkHandler"); }
 
 // --- Access and installation

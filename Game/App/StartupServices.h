@@ -216,7 +216,7 @@ public:
     virtual void ReleaseTutorialTextures();
     // The HUD state reset of the shutdown.
     virtual void ResetHudState();
-    // Places the keyboard's text field (the application makes it once).
+    // Makes the on-screen keyboard again where it was (Keyboard::Recreate).
     virtual void LayoutKeyboard();
     // Registers the deep-link handler.
     virtual void RegisterDeepLinkHandler();

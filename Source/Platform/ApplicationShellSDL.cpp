@@ -7,6 +7,7 @@
 #include "Core/JobQueue.h"
 #include "Core/Log.h"
 #include "Core/StringHash.h"
+#include "Core/Utf8Edit.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "IO/Settings.h"
@@ -14,6 +15,7 @@
 #include "Platform/InputManager.h"
 #include "Platform/KeyboardDevice.h"
 #include "Platform/KeyboardDeviceSDL.h"
+#include "Platform/KeyboardSDL.h"
 #include "Picture/PngFile.h"
 #include "Platform/UIImageHelper.h"
 
@@ -22,12 +24,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace Pelvane
 {
@@ -182,6 +186,8 @@ bool ApplicationShellSDL::Start()
         error = view.GetError();
         return false;
     }
+    // SDL starts with text input on; only an editing field turns it on.
+    SDL_StopTextInput();
     int windowWidth = 0;
     int windowHeight = 0;
     int drawableWidth = 0;
@@ -382,6 +388,9 @@ void ApplicationShellSDL::Terminate()
 
 void ApplicationShellSDL::HandleEvent(const SDL_Event& event)
 {
+    // Edits of the on-screen keyboard run here, in SDL's order.
+    if (KeyboardSDL::GetSDLInstance().HandleEvent(event))
+        return;
     if (view.HandleEvent(event))
         return;
     if (KeyboardDeviceSDL::HandleEvent(KeyboardDevice::GetInstance(), event))
@@ -546,21 +555,51 @@ void ApplicationShellSDL::PlayScriptEvent(const TouchScriptEvent& e)
         HandleEvent(event);
         return;
     }
+    if (e.kind == TouchScriptEvent::Text)
+    {
+        DeliverText(e.text);
+        return;
+    }
     const bool down = e.phase == ApplicationEvents::TouchPhaseBegan;
     if (e.kind == TouchScriptEvent::Key)
     {
         event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         event.key.keysym.sym = static_cast<SDL_Keycode>(e.finger);
+        HandleEvent(event);
+        // As the window system does: a printable key types its character
+        // while text input is on.
+        const SDL_Keycode key = event.key.keysym.sym;
+        const bool printable = (key >= SDLK_a && key <= SDLK_z) || (key >= SDLK_0 && key <= SDLK_9) || key == SDLK_SPACE;
+        if (down && printable && SDL_IsTextInputActive())
+            DeliverText(std::string(1, static_cast<char>(key)));
+        return;
     }
-    else
-    {
-        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.button.button = static_cast<uint8_t>(e.finger);
-        event.button.clicks = 1;
-    }
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.button = static_cast<uint8_t>(e.finger);
+    event.button.clicks = 1;
     HandleEvent(event);
+}
+
+void ApplicationShellSDL::DeliverText(const std::string& text)
+{
+    // SDL's event holds 31 bytes of text: longer texts come in several
+    // events, each ending on a whole character.
+    constexpr size_t room = sizeof(SDL_TextInputEvent::text) - 1;
+    std::string_view rest = text;
+    while (!rest.empty())
+    {
+        size_t length = Utf8CutLength(rest, room);
+        if (length == 0)
+            length = std::min(rest.size(), room); // not UTF-8: bytes as they are
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::memcpy(event.text.text, rest.data(), length);
+        event.text.text[length] = '\0';
+        HandleEvent(event);
+        rest.remove_prefix(length);
+    }
 }
 
 bool ApplicationShellSDL::TakeScreenshot(const std::string& file)

@@ -5,8 +5,9 @@
 // Window events map as: focus lost/gained -> resign/become active (the loop
 // stops/starts), minimised/restored -> background/foreground, window close,
 // SIGTERM or SIGINT -> terminate (the game's Shutdown, then a clean exit).
-// Keys and the mouse's right and middle buttons go to the current keyboard
-// device; a display's orientation change asks the hub's vote and raises the
+// Typed text and the keys that edit it go first to the on-screen keyboard
+// (KeyboardSDL); keys and the mouse's right and middle buttons go to the
+// current keyboard device; a display's orientation change asks the hub's vote and raises the
 // rotate events; SDL's low-memory event and the kernel's memory pressure
 // raise the memory warning; a URL given on the command line is raised as
 // opened once the game has started. Frames are paced by the display's
@@ -117,6 +118,8 @@ private:
     void Present();
     bool TakeScreenshot(const std::string& file);
     void PlayScriptEvent(const TouchScriptEvent& event);
+    // Typed text as SDL_TEXTINPUT events, split to fit SDL's event.
+    void DeliverText(const std::string& text);
     void WaitForNextFrame();
 
     ShellOptions options;

@@ -1,5 +1,6 @@
 #include "Platform/TouchScript.h"
 
+#include "Core/Utf8Edit.h"
 #include "Platform/KeyboardDeviceSDL.h"
 
 #include <SDL2/SDL_mouse.h>
@@ -25,6 +26,98 @@ bool ParseNumber(const std::string& text, T& out)
 
 // Wheel lines move at most this many notches at once.
 constexpr int32_t kMaxScriptNotches = 100;
+
+// Appends the UTF-8 form of a code point.
+void AppendCodePoint(std::string& out, uint32_t c)
+{
+    if (c < 0x80)
+    {
+        out += static_cast<char>(c);
+    }
+    else if (c < 0x800)
+    {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else if (c < 0x10000)
+    {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else
+    {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The text of a quoted argument, its escapes undone; an empty cause when it
+// is good.
+std::string ParseQuotedText(const std::string& rest, std::string& out)
+{
+    size_t i = rest.find_first_not_of(" \t");
+    if (i == std::string::npos || rest[i] != '"')
+        return "expected FRAME text \"TEXT\"";
+    out.clear();
+    for (++i; i < rest.size(); ++i)
+    {
+        const char c = rest[i];
+        if (c == '"')
+        {
+            if (rest.find_first_not_of(" \t\r", i + 1) != std::string::npos)
+                return "unexpected text after the closing quote";
+            if (out.empty())
+                return "the text is empty";
+            if (out.size() > TouchScript::MaxTextBytes)
+                return "the text is longer than 4096 bytes";
+            if (!Utf8IsValid(out))
+                return "the text is not UTF-8";
+            return std::string();
+        }
+        if (c != '\\')
+        {
+            out += c;
+            continue;
+        }
+        if (++i >= rest.size())
+            break;
+        switch (rest[i])
+        {
+        case '"':
+        case '\\':
+            out += rest[i];
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'u':
+        {
+            const size_t close = rest.find('}', i);
+            if (i + 1 >= rest.size() || rest[i + 1] != '{' || close == std::string::npos || close > i + 8)
+                return "\\u takes {HEX}";
+            uint32_t code = 0;
+            const char* first = rest.data() + i + 2;
+            const char* last = rest.data() + close;
+            auto [ptr, ec] = std::from_chars(first, last, code, 16);
+            if (ec != std::errc() || ptr != last || first == last || code == 0 || code > 0x10FFFF ||
+                (code >= 0xD800 && code <= 0xDFFF))
+                return "\\u{HEX} must name a character from 1 to 10FFFF, no surrogate";
+            AppendCodePoint(out, code);
+            i = close;
+            break;
+        }
+        default:
+            return std::string("unknown escape \\") + rest[i];
+        }
+    }
+    return "the text has no closing quote";
+}
 
 } // namespace
 
@@ -70,6 +163,18 @@ bool TouchScript::Parse(const std::string& text, std::string& error)
                 event.notches > kMaxScriptNotches)
                 return fail("NOTCHES must be a whole number from -100 to 100, not 0");
             event.kind = TouchScriptEvent::Wheel;
+            event.phase = 1;
+            parsed.push_back(event);
+            continue;
+        }
+        if (action == "text")
+        {
+            std::string rest;
+            std::getline(words, rest);
+            const std::string cause = ParseQuotedText(rest, event.text);
+            if (!cause.empty())
+                return fail(cause);
+            event.kind = TouchScriptEvent::Text;
             event.phase = 1;
             parsed.push_back(event);
             continue;

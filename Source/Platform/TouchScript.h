@@ -8,6 +8,7 @@
 //     FRAME key NAME down|up
 //     FRAME button BUTTON down|up
 //     FRAME wheel X Y NOTCHES
+//     FRAME text "TEXT"
 //
 // FRAME   the frame (counting from 1) before whose update the event arrives
 // ACTION  "down", "move" or "up"
@@ -19,6 +20,9 @@
 // BUTTON  "right" or "middle", the mouse buttons that are not touches
 // NOTCHES whole notches of the mouse wheel with the pointer at (X, Y):
 //         positive away from the user, -100 to 100, not 0
+// TEXT    typed text, UTF-8, 1 to 4096 bytes, in double quotes; \" is a
+//         quote, \\ a backslash, \n a line feed, \t a tab and \u{HEX} the
+//         character of that code point (1 to 10FFFF, no surrogates)
 //
 // Frames must not decrease from line to line; a finger, key or button must be
 // down before it moves or goes up. With --fixed-step a script replays
@@ -40,6 +44,7 @@ struct TouchScriptEvent
         Key,    // finger holds the SDL key code
         Button, // finger holds the SDL mouse button number
         Wheel,  // notches in notches, the pointer at (x, y)
+        Text,   // text typed, as the window system's text input events
     };
 
     int64_t frame;
@@ -49,11 +54,15 @@ struct TouchScriptEvent
     float y;
     Kind kind = Touch;
     int32_t notches = 0;
+    std::string text;
 };
 
 class TouchScript
 {
 public:
+    // The longest text a text line may type.
+    static constexpr size_t MaxTextBytes = 4096;
+
     // The identity a script finger's touches carry.
     static constexpr uint64_t FingerIdBase = 0x5C000000ull;
 

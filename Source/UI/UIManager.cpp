@@ -14,6 +14,7 @@
 #include "Picture/MemoryBlockTextureSource.h"
 #include "Picture/PixelFormat.h"
 #include "Platform/InputManager.h"
+#include "Platform/Keyboard.h"
 #include "Render/RenderDevice.h"
 #include "Render/RenderTransforms.h"
 #include "Render/Simple2D.h"
@@ -689,6 +690,13 @@ void UIManager::ClearFocus(Component* component)
 std::vector<Component*>& UIManager::GetRadioButtonGroup(uint32_t groupId)
 {
     return radioGroups[groupId];
+}
+
+void UIManager::InitialiseOnScreenKeyboard()
+{
+    Pelvane::Keyboard& keyboard = Pelvane::Keyboard::GetInstance();
+    if (!keyboard.IsCreated())
+        keyboard.Recreate();
 }
 
 float UIManager::PlayAnimationOnScreens(const char* name)

@@ -464,8 +464,8 @@ private:
     // Replaces the debugger screen's observer by one of the factory (or a
     // plain one).
     void MakeDebuggerObserver();
-    // This platform has no on-screen keyboard to set up.
-    void InitialiseOnScreenKeyboard() {}
+    // Creates the on-screen keyboard when nothing has yet.
+    void InitialiseOnScreenKeyboard();
     void NumberSkuRecords();
     // out := (value - rangeMin) / (rangeMax - rangeMin) x extent; false, with
     // out unchanged, for an empty range.

@@ -16,6 +16,7 @@
 #include "Core/Vector2.h"
 #include "Platform/InputEvent.h"
 #include "Platform/InputManager.h"
+#include "Platform/Keyboard.h"
 #include "Platform/TouchSlot.h"
 #include "Render/RenderDevice.h"
 #include "Render/RenderTransforms.h"
@@ -427,6 +428,8 @@ bool UIManager::HandleInputEvent(const Pelvane::InputEvent& event)
 bool UIManager::EndInputFrame()
 {
     inputFrameOpen = 0;
+    // Presses the keyboard took are offered in this pass or never.
+    Pelvane::Keyboard::GetInstance().EndKeyPresses();
     return inputCaptured != 0;
 }
 
@@ -559,7 +562,10 @@ bool UIManager::HandleInput(const Pelvane::InputEvent& event)
     if (info.pressedIn1To107 != 0)
     {
         bool handled = focusedComponent != nullptr && focusedComponent->DispatchInputEvent(event);
-        // No on-screen keyboard exists here to take the key.
+        // While the on-screen keyboard shows a key press is its own, and so
+        // is a press it took before this pass (the one that hid it).
+        if (!handled && Pelvane::Keyboard::GetInstance().TakeKeyPress(code))
+            handled = true;
         if (!handled && root != nullptr)
         {
             ReleaseCandidates();

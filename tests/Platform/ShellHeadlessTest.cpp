@@ -5,6 +5,7 @@
 #include "Picture/PngFile.h"
 #include "InputTestSupport.h"
 #include "Platform/KeyboardDevice.h"
+#include "Platform/KeyboardSDL.h"
 #include "ShellTestGame/TestGame.h"
 #include "support/LogCapture.h"
 
@@ -342,6 +343,51 @@ TEST_F(ShellHeadless, TouchScriptReachesTheSinkAndTheHubWithFingerIdentities)
     };
     EXPECT_EQ(sink.touches, expected);
     EXPECT_EQ(phases.seen, (std::vector<int32_t>{0, 1, 0, 2, 2}));
+}
+
+TEST_F(ShellHeadless, ScriptTextReachesTheKeyboardInPiecesOfWholeCharactersAndKeysType)
+{
+    // The keyboard shows from the first update on; every text it is
+    // offered is recorded.
+    const std::string script = (folder / "typing.txt").string();
+    std::ofstream(script) << "1 key P down\n"
+                             "1 key P up\n"
+                             "2 text \"日本語日本語日本語日\u{672C}x\"\n"
+                             "3 key P down\n"
+                             "3 key P up\n"
+                             "3 key F1 down\n";
+    struct Typing
+    {
+        std::vector<std::string> offered;
+        bool Offer(const char* text)
+        {
+            offered.push_back(text);
+            return true;
+        }
+        void OnPreUpdate(float)
+        {
+            KeyboardSDL& keyboard = KeyboardSDL::GetSDLInstance();
+            if (!keyboard.IsEditing())
+                keyboard.Show("", 0);
+        }
+    } typing;
+    KeyboardSDL& keyboard = KeyboardSDL::GetSDLInstance();
+    keyboard.SetTextChangedCallback({&typing, &Typing::Offer});
+    ApplicationEvents::GetInstance().PreUpdateEvent.Register({&typing, &Typing::OnPreUpdate});
+    const int status = Run({"--frames", "4", "--touch-script", script});
+    ApplicationEvents::GetInstance().PreUpdateEvent.UnRegister({&typing, &Typing::OnPreUpdate});
+    keyboard.Hide();
+    keyboard.SetTextChangedCallback({});
+    keyboard.EndKeyPresses();
+    ASSERT_EQ(status, 0);
+
+    // Frame 1's P comes before the first update: text input is still off.
+    // Eleven three-byte characters and an "x" (34 bytes) do not fit SDL's
+    // 31: the first event holds ten characters (30 bytes), the second the
+    // rest; then P types "p" and F1 types nothing.
+    const std::string ten = "日本語日本語日本語日";
+    const std::vector<std::string> expected = {"", ten, ten + "本x", ten + "本xp"};
+    EXPECT_EQ(typing.offered, expected);
 }
 
 TEST_F(ShellHeadless, ABadTouchScriptStopsTheProgramBeforeTheGameStarts)
@@ -738,3 +784,50 @@ TEST(ShellCommandLine, SaveFolderFollowsXdgDataHome)
 }
 
 } // namespace
+
+TEST(TouchScriptText, TextLinesTypeQuotedUtf8WithEscapes)
+{
+    TouchScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("5 text \"é日本\"\n"
+                             "5 text   \"a \\\"b\\\" \\\\ c\\n\\t\\u{65E5}\\u{1F600}\"  \n"
+                             "6 text \"# not a comment\"\r\n",
+                             error))
+        << error;
+    const auto& events = script.GetEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, TouchScriptEvent::Text);
+    EXPECT_EQ(events[0].frame, 5);
+    EXPECT_EQ(events[0].text, "é日本");
+    EXPECT_EQ(events[1].text, "a \"b\" \\ c\n\t日\xF0\x9F\x98\x80");
+    EXPECT_EQ(events[2].text, "# not a comment");
+
+    struct Bad
+    {
+        std::string text;
+        const char* cause;
+    };
+    const Bad bad[] = {
+        {"1 text abc\n", "expected FRAME text \"TEXT\""},
+        {"1 text\n", "expected FRAME text \"TEXT\""},
+        {"1 text \"abc\n", "no closing quote"},
+        {"1 text \"abc\\\"\n", "no closing quote"},
+        {"1 text \"\"\n", "the text is empty"},
+        {"1 text \"a\" b\n", "unexpected text after the closing quote"},
+        {"1 text \"\\q\"\n", "unknown escape \\q"},
+        {"1 text \"\\u{D800}\"\n", "no surrogate"},
+        {"1 text \"\\u{110000}\"\n", "from 1 to 10FFFF"},
+        {"1 text \"\\u{0}\"\n", "from 1 to 10FFFF"},
+        {"1 text \"\\u41\"\n", "\\u takes {HEX}"},
+        {"1 text \"\xE6\x97\"\n", "not UTF-8"},
+        {"1 text \"" + std::string(TouchScript::MaxTextBytes + 1, 'a') + "\"\n", "longer than 4096 bytes"},
+        {"2 text \"a\"\n1 text \"b\"\n", "frames must not decrease"},
+    };
+    for (const Bad& b : bad)
+    {
+        error.clear();
+        EXPECT_FALSE(script.Parse(b.text, error)) << b.text.substr(0, 40);
+        EXPECT_NE(error.find(b.cause), std::string::npos) << b.text.substr(0, 40) << " -> " << error;
+        EXPECT_TRUE(script.GetEvents().empty());
+    }
+}

@@ -14,6 +14,7 @@
 #include "UI/Components/ComponentScrollableSpace.h"
 #include "UI/Components/ComponentTexture.h"
 #include "UI/Components/ComponentText.h"
+#include "UI/Components/ComponentTextInput.h"
 #include "UI/Components/ComponentTimer.h"
 #include "UI/Components/ComponentVisual.h"
 #include "UI/Components/ComponentWindow.h"
@@ -55,6 +56,8 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(sprite.GetTypeName().CStr(), &sprite);
     static ComponentCreatorOf<ComponentText> text("ComponentText");
     manager.RegisterComponentType(text.GetTypeName().CStr(), &text);
+    static ComponentCreatorOf<ComponentTextInput> textInput("ComponentTextInput");
+    manager.RegisterComponentType(textInput.GetTypeName().CStr(), &textInput);
     static ComponentCreatorOf<ComponentTimer> timer("ComponentTimer");
     manager.RegisterComponentType(timer.GetTypeName().CStr(), &timer);
     static ComponentCreatorOf<ComponentTableLayout> tableLayout("ComponentTableLayout");

@@ -16,6 +16,7 @@
 #include "Game/Session/Core/GameWork.h"
 #include "IO/FileSystemRegistry.h"
 #include "Image/TextureManager.h"
+#include "Platform/Keyboard.h"
 #include "Render/RenderDeviceGLES.h"
 #include "UI/Component.h"
 #include "UI/Components/ComponentButton.h"
@@ -66,7 +67,8 @@ TEST(GameApplication, StartsTheSocialProvidersAndHasTheOnlineDocumentsWrittenWhe
 {
     ClearStartupCalls();
     GameApplication app;
-    EXPECT_EQ(GetStartupCalls(), (std::vector<std::string>{"Social.StartProviders", "Later.LayoutKeyboard"}));
+    EXPECT_EQ(GetStartupCalls(), std::vector<std::string>{"Social.StartProviders"});
+    EXPECT_TRUE(Pelvane::Keyboard::GetInstance().IsCreated()) << "the application makes the keyboard";
     ClearStartupCalls();
     ApplicationEvents::GetInstance().RaiseResignActive();
     EXPECT_EQ(GetStartupCalls(), std::vector<std::string>{"Social.WriteChangedDocuments"});

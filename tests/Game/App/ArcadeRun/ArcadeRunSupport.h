@@ -100,6 +100,12 @@ public:
         text << frame << " key P down\n" << frame + 1 << " key P up\n";
         return *this;
     }
+    // A line of any other kind, as the script has it ("key Backspace down").
+    Strokes& Line(int frame, const std::string& rest)
+    {
+        text << frame << " " << rest << "\n";
+        return *this;
+    }
     void Write(const std::filesystem::path& path) const { std::ofstream(path) << text.str(); }
 
 private:
