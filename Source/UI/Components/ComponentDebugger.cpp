@@ -10,6 +10,7 @@
 #include "UI/Components/ComponentButton.h"
 #include "UI/Components/ComponentQuad.h"
 #include "UI/Components/ComponentText.h"
+#include "UI/Components/ComponentTextInput.h"
 #include "UI/UIManager.h"
 
 #include <algorithm>
@@ -128,9 +129,9 @@ ComponentQuad* ComponentDebugger::GetInputBackground() const
     return static_cast<ComponentQuad*>(inputBackground.Get());
 }
 
-ComponentText* ComponentDebugger::GetInput() const
+ComponentTextInput* ComponentDebugger::GetInput() const
 {
-    return static_cast<ComponentText*>(input.Get());
+    return static_cast<ComponentTextInput*>(input.Get());
 }
 
 ComponentButton* ComponentDebugger::GetEnterButton() const
@@ -254,7 +255,7 @@ void ComponentDebugger::Layout()
     const float width = GetWidth();
     const float height = GetHeight();
     float metric = kDefaultRowMetric;
-    if (ComponentText* field = GetInput())
+    if (ComponentTextInput* field = GetInput())
     {
         if (const Pelvane::TextLayout* layout = field->GetTextLayout())
             metric = static_cast<float>(layout->GetLineHeight());
@@ -306,7 +307,7 @@ void ComponentDebugger::Layout()
         placedForRebuild = UINT32_MAX;
     }
     const Vector3 rowPosition{0.0f, outputHeight, 0.0f};
-    if (ComponentText* field = GetInput())
+    if (ComponentTextInput* field = GetInput())
     {
         field->SetPosition(rowPosition);
         field->SetSize(paneWidth - kEnterButtonWidth, rowHeight);
@@ -355,7 +356,7 @@ void ComponentDebugger::PlaceOutput()
     float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
     layout->GetBounds(left, top, right, bottom);
     float rowHeight = 0.0f;
-    if (ComponentText* field = GetInput())
+    if (ComponentTextInput* field = GetInput())
         rowHeight = field->GetHeight();
     text->SetPosition(Vector3{0.0f, (paneHeight - rowHeight) - (bottom - top), 0.0f});
 }
@@ -435,13 +436,14 @@ void ComponentDebugger::PrintLine(const char* format, ...)
 
 void ComponentDebugger::SubmitInput()
 {
-    ComponentText* field = GetInput();
+    ComponentTextInput* field = GetInput();
     if (field == nullptr)
         return;
-    const std::string line(field->GetText().CStr());
+    const std::string line = field->GetInputText();
     if (line.empty())
         return;
     RunLine(line);
+    field->SetInputText(std::string());
     field->SetText(AsciiString());
 }
 

@@ -37,6 +37,7 @@ namespace KestUI
 class ComponentButton;
 class ComponentQuad;
 class ComponentText;
+class ComponentTextInput;
 
 class ComponentDebugger : public ComponentVisual
 {
@@ -110,7 +111,7 @@ public:
     ComponentQuad* GetConsoleBackground() const;
     ComponentText* GetOutput() const;
     ComponentQuad* GetInputBackground() const;
-    ComponentText* GetInput() const;
+    ComponentTextInput* GetInput() const;
     ComponentButton* GetEnterButton() const;
 
     static void SetLineListener(LineListener listener);

@@ -9,6 +9,8 @@
 #include "UI/Components/ComponentDebugger.h"
 #include "UI/Components/ComponentQuad.h"
 #include "UI/Components/ComponentText.h"
+#include "UI/Components/ComponentTextInput.h"
+#include "Platform/InputEvent.h"
 #include "UI/Components/UIDebuggerScreenObserver.h"
 #include "UI/EditorConnection.h"
 #include "DefinitionCheck.h"
@@ -155,6 +157,34 @@ TEST_F(ComponentDebuggerTest, ObserverShowsAFocusedConsoleAboveEverything)
     EXPECT_NE(observer->GetConsole(), nullptr);
 }
 
+TEST_F(ComponentDebuggerTest, ReturnSubmitsTheInputLine)
+{
+    ComponentTextInput* field = console->GetInput();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->HasFocus());
+    auto press = [this](uint32_t code) {
+        Pelvane::InputEvent event;
+        event.eventType = Pelvane::InputEvent::BUTTON | Pelvane::InputEvent::PRESSED;
+        event.body.button.code = code;
+        printed.clear();
+        manager->BeginInputFrame();
+        const bool consumed = manager->HandleInputEvent(event);
+        manager->EndInputFrame();
+        return consumed;
+    };
+    field->OnKeyboardText("cd hud");
+    // The original device's submit code is only a key here.
+    press(29);
+    EXPECT_EQ(printed, Strings{});
+    EXPECT_TRUE(press(Pelvane::InputControl::KeyReturn));
+    EXPECT_EQ(printed, (Strings{"user>cd hud", "cdir to hud"}));
+    EXPECT_EQ(field->GetInputText(), "");
+    // An empty line echoes nothing.
+    press(Pelvane::InputControl::KeyReturn);
+    EXPECT_EQ(printed, Strings{});
+    EXPECT_EQ(console->GetCurrentPath(), AsciiString("hud"));
+}
+
 TEST_F(ComponentDebuggerTest, EveryCommandPrintsItsTexts)
 {
     const Strings usage = {"usage: set <property> <value>", "       eg:",
@@ -254,7 +284,7 @@ TEST_F(ComponentDebuggerTest, FontSizeReachesTheThreeTextsAndWatchShowsTheState)
 {
     EXPECT_EQ(Run("set fontSize 12"), (Strings{"user>set fontSize 12", "set property fontSize to 12"}));
     EXPECT_EQ(console->GetFontSize(), 12.0f);
-    for (ComponentText* text : {console->GetOutput(), console->GetInput(), console->GetDebugText()})
+    for (ComponentText* text : std::initializer_list<ComponentText*>{console->GetOutput(), console->GetInput(), console->GetDebugText()})
         EXPECT_EQ(text->GetFontSize(), 12.0f) << text->GetName().CStr();
     EXPECT_FALSE(console->IsLayoutDone());
 
@@ -264,7 +294,15 @@ TEST_F(ComponentDebuggerTest, FontSizeReachesTheThreeTextsAndWatchShowsTheState)
     AsciiString state;
     score->DescribeState(state);
     EXPECT_EQ(console->GetDebugText()->GetText(), state);
-    EXPECT_NE(std::string(state.CStr()).find("1234"), std::string::npos);
+    EXPECT_EQ(std::string(state.CStr()).rfind("ComponentText", 0), 0u);
+
+    // Animation mode shows the watched component's animations instead.
+    Run("watch -animation");
+    Frame();
+    AsciiString animations;
+    score->DumpAnimations(animations, AsciiString());
+    EXPECT_EQ(console->GetDebugText()->GetText(), animations);
+    EXPECT_NE(animations, state);
 }
 
 TEST_F(ComponentDebuggerTest, SplitAndFullScreenLayouts)
@@ -302,7 +340,7 @@ TEST_F(ComponentDebuggerTest, SplitAndFullScreenLayouts)
     // A short viewport caps the row at 15 % of the height.
     fresh->SetSize(400, 200);
     fresh->Layout();
-    EXPECT_EQ(RectOf(fresh->GetInput()).h, 30.0f);
+    EXPECT_FLOAT_EQ(RectOf(fresh->GetInput()).h, 30.0f);
 }
 
 TEST_F(ComponentDebuggerTest, OutputKeepsItsLastLinesAndMovesOnlyWhenItChanges)
