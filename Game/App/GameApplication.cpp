@@ -7,6 +7,7 @@
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
 #include "Core/StringHash.h"
+#include "Game/App/DebugConsoleSetup.h"
 #include "Game/App/GameFlow.h"
 #include "Game/App/GameLanguage.h"
 #include "Game/App/GameStartup.h"
@@ -309,6 +310,7 @@ void GameApplication::SystemInit(int32_t, int32_t)
     Step(std::string("ReadDebugSettings ") + kDebugSettingsFile);
     debugSettings = KeyValueFile();
     debugSettings.Load(kDebugSettingsFile);
+    SetupDebugConsole(debugSettings);
 
     Step("StartFrameClock");
     FrameClock::Initialise();
