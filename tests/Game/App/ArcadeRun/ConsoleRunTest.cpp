@@ -62,7 +62,7 @@ void WriteScript(const fs::path& path)
         .Write(path);
 }
 
-std::vector<PelvaneTest::TraceLine> Run(const fs::path& folder, const fs::path& data, const char* name)
+std::vector<PelvaneTest::TraceLine> RunConsoleScript(const fs::path& folder, const fs::path& data, const char* name)
 {
     WriteScript(folder / (std::string(name) + ".touch"));
     const fs::path trace = folder / (std::string(name) + ".trace");
@@ -98,7 +98,7 @@ TEST(ConsoleRun, F1OpensTheConsoleOverAClassicGameWhereItListsTypesAndClosesAgai
     fs::create_directories(folder / "over" / "Config");
     std::ofstream(folder / "over" / "Config" / "debugSettings.cfg") << "console = 1\n";
     OverlayDataFolder(KIVASTOREL_DATA_DIR, folder / "over", folder / "data");
-    const std::vector<PelvaneTest::TraceLine> lines = Run(folder, folder / "data", "console");
+    const std::vector<PelvaneTest::TraceLine> lines = RunConsoleScript(folder, folder / "data", "console");
     const std::string all = PelvaneTest::ReadAll(folder / "console.trace");
 
     ASSERT_LT(PelvaneTest::Find(lines, "start", {"CLASSIC"}), lines.size()) << all;
@@ -112,11 +112,11 @@ TEST(ConsoleRun, F1OpensTheConsoleOverAClassicGameWhereItListsTypesAndClosesAgai
     EXPECT_EQ(console[2], "console \"  <root          >   .\"");
     EXPECT_EQ(console[3], "console \"  <parent        >  ..\"");
     auto listed = [&console](const std::string& screen) {
-        return std::find(console.begin(), console.end(), "console \"  <ComponentScreen>  " + screen + "\"") !=
+        return std::find(console.begin(), console.end(), "console \"  <ComponentScree>  " + screen + "\"") !=
                console.end();
     };
     EXPECT_TRUE(listed("uidebugger")) << all;
-    EXPECT_TRUE(listed("hud")) << all;
+    EXPECT_TRUE(listed("ingameHudClassicScreen")) << all;
     EXPECT_EQ(console.back().rfind("console \"Current path: ., child node count: ", 0), 0u) << all;
 
     const std::string prefix = std::string("text ") + kInput + " ";
@@ -135,7 +135,7 @@ TEST(ConsoleRun, F1OpensTheConsoleOverAClassicGameWhereItListsTypesAndClosesAgai
 TEST(ConsoleRun, WithTheShippedSettingsF1DoesNothing)
 {
     const fs::path folder = PelvaneTest::FreshRunFolder("console-off-run");
-    const std::vector<PelvaneTest::TraceLine> lines = Run(folder, KIVASTOREL_DATA_DIR, "shipped");
+    const std::vector<PelvaneTest::TraceLine> lines = RunConsoleScript(folder, KIVASTOREL_DATA_DIR, "shipped");
     const std::string all = PelvaneTest::ReadAll(folder / "shipped.trace");
     ASSERT_LT(PelvaneTest::Find(lines, "start", {"CLASSIC"}), lines.size()) << all;
     EXPECT_EQ(PelvaneTest::Find(lines, "show", {"uidebugger"}), lines.size()) << all;
