@@ -352,7 +352,7 @@ TEST_F(ShellHeadless, ScriptTextReachesTheKeyboardInPiecesOfWholeCharactersAndKe
     const std::string script = (folder / "typing.txt").string();
     std::ofstream(script) << "1 key P down\n"
                              "1 key P up\n"
-                             "2 text \"日本語日本語日本語日\u{672C}x\"\n"
+                             "2 text \"日本語日本語日本語日\\u{672C}x\"\n"
                              "3 key P down\n"
                              "3 key P up\n"
                              "3 key F1 down\n";

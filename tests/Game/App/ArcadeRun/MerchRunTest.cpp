@@ -6,10 +6,10 @@
 // two drags turn the list to the two plush toys and the add button puts each
 // in the basket; the basket opens and its e-mail button orders them.
 //
-// The game has no text entry yet, so the run's data has the toy store screen
-// with its address field already holding an address that looks like more
-// form fields: it must reach the server as one value of one field, in the
-// one POST of the order.
+// The run's data has the toy store screen with its address field already
+// holding an address (the text input keeps the text its screen gives it)
+// that looks like more form fields: it must reach the server as one value
+// of one field, in the one POST of the order.
 #include "ArcadeRunSupport.h"
 #include "support/ChildProcess.h"
 #include "support/StagedRun.h"
