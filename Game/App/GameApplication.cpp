@@ -8,6 +8,7 @@
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
 #include "Core/StringHash.h"
+#include "Game/App/DebugConsoleSetup.h"
 #include "Game/App/GameFlow.h"
 #include "Game/App/GameLanguage.h"
 #include "Game/App/GameStartup.h"
@@ -314,6 +315,7 @@ void GameApplication::SystemInit(int32_t, int32_t)
     debugSettings.Load(kDebugSettingsFile);
     ApplyUIOutlineSetting(debugSettings);
     SetupProfiler(debugSettings);
+    SetupDebugConsole(debugSettings);
 
     Step("StartFrameClock");
     FrameClock::Initialise();

@@ -21,6 +21,7 @@
 #include "Services/Store/Wallet.h"
 #include "UI/Component.h"
 #include "UI/Components/ComponentButtonToggle.h"
+#include "UI/Components/ComponentDebugger.h"
 #include "UI/Components/ComponentText.h"
 #include "UI/Components/ComponentTextInput.h"
 #include "UI/ComponentScreen.h"
@@ -279,6 +280,7 @@ void GameTrace::Hook()
     ui.screenRemoved.Register({this, &GameTrace::OnScreenRemoved});
     ui.commandExecuting.Register({this, &GameTrace::OnCommand});
     ui.textInputEdited.Register({this, &GameTrace::OnTextInputEdited});
+    KestUI::ComponentDebugger::SetLineListener(&GameTrace::OnConsoleLine);
     previousTrace = GetGameHooks().trace;
     GetGameHooks().trace = &GameTrace::OnSessionTrace;
     previousServicesTrace = Pelvane::SetServicesTraceWriter(&GameTrace::OnServicesTrace);
@@ -299,6 +301,7 @@ void GameTrace::Unhook()
     ui.screenRemoved.UnRegister({this, &GameTrace::OnScreenRemoved});
     ui.commandExecuting.UnRegister({this, &GameTrace::OnCommand});
     ui.textInputEdited.UnRegister({this, &GameTrace::OnTextInputEdited});
+    KestUI::ComponentDebugger::SetLineListener(nullptr);
     if (GetGameHooks().trace == &GameTrace::OnSessionTrace)
         GetGameHooks().trace = previousTrace;
     Pelvane::SetServicesTraceWriter(previousServicesTrace);
@@ -339,6 +342,12 @@ void GameTrace::OnTextInputEdited(KestUI::Component* component)
         return;
     entry->second = text;
     Write("text " + path + " " + Quoted(text));
+}
+
+void GameTrace::OnConsoleLine(const char* line)
+{
+    if (running != nullptr && line != nullptr)
+        running->Write("console " + Quoted(line));
 }
 
 void GameTrace::OnSoundPlayed(const char* name)

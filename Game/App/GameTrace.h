@@ -38,6 +38,7 @@
 //   FRAME equip SLOT NAME
 //   FRAME sound NAME
 //   FRAME text PATH "TEXT"
+//   FRAME console "LINE"
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -102,6 +103,8 @@
 // ("parvelleScreen.emailField"), the text always quoted (a quote or a
 // backslash in it escaped with a backslash); a masked field's line shows
 // its "*"s, never what was typed.
+// "console" tells of each line the debug console prints (its echo of the
+// input, "user>ls", included), quoted as "text" is.
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
@@ -191,6 +194,7 @@ private:
     void OnWalletChange(const char* name, int delta, int total);
     void OnWalletSaved();
     void OnTextInputEdited(KestUI::Component* input);
+    static void OnConsoleLine(const char* line);
     // Forgets a screen enabled in this very frame (a screen loaded enabled
     // and switched off at once, never drawn); false for any other.
     bool ForgetBriefScreen(const Pelvane::AsciiString& name);

@@ -117,4 +117,12 @@ bool DataStreamWriter::WriteString(const AsciiString& text)
     return true;
 }
 
+bool DataStreamWriter::WriteBytes(const void* bytes, uint32_t count)
+{
+    if (!MakeRoom(count, "raw bytes"))
+        return false;
+    Put(bytes, count);
+    return true;
+}
+
 } // namespace Pelvane

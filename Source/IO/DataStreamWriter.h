@@ -45,6 +45,9 @@ public:
     bool WriteString(const std::string& text);
     bool WriteString(const AsciiString& text);
 
+    // The count bytes as they are, with no length before them.
+    bool WriteBytes(const void* bytes, uint32_t count);
+
     // Null until the first reservation or write.
     const uint8_t* GetData() const { return buffer; }
     uint32_t GetSize() const { return used; }

@@ -16,6 +16,7 @@
 #include "UI/ComponentRef.h"
 #include "UI/ComponentType.h"
 #include "UI/DebugLines.h"
+#include "UI/EditorLink.h"
 #include "UI/PropertyValueMap.h"
 #include "UI/UIAnimation.h"
 #include "UI/UIManager.h"
@@ -350,8 +351,15 @@ void Component::OnPropertyChanged(ComponentProperty* property)
 {
     if (loaded != 0)
     {
-        // A UI editor watching the component would receive the new value
-        // here; no editor link exists in this system.
+        // A UI editor watching the component receives the new value.
+        UIManager& manager = UIManager::GetInstance();
+        if (manager.IsEditorWatching(this))
+        {
+            Pelvane::AsciiString value;
+            property->ToString(value);
+            EditorLink::SendPropertyChanged(*UIManager::GetEditorLink(), GetFullPath(), property->GetName(),
+                Pelvane::AsciiString(manager.GetCurrentSkuName()), value);
+        }
         if (property == layerNameProperty)
         {
             ResolveLayerName();

@@ -24,6 +24,8 @@
 #include "UI/ComponentDefinition.h"
 #include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
+#include "UI/EditorConnection.h"
+#include "UI/EditorLink.h"
 #include "UI/IUICommand.h"
 #include "UI/ScreenObserver.h"
 #include "UI/UICommand.h"
@@ -206,18 +208,78 @@ void UIManager::Init(const UIProjectConfig& projectConfig, const char* skuName)
     ApplyFontScale();
     RegisterScriptCommands(*this);
     InitialiseOnScreenKeyboard();
-    // The debug console does not exist yet: its observer is a plain one of
-    // the debugger screen.
-    uiDebuggerObserver = new ScreenObserver(UIDebuggerScreenName);
+    MakeDebuggerObserver();
     inputConsumer = new UIInputConsumer(*this);
     Pelvane::InputManager::GetInstance().SetInputConsumer(inputConsumer);
     initialised = 1;
+}
+
+void UIManager::MakeDebuggerObserver()
+{
+    delete uiDebuggerObserver;
+    debuggerObserverMadeBy = debuggerObserverFactory;
+    uiDebuggerObserver = debuggerObserverFactory != nullptr ? debuggerObserverFactory() : nullptr;
+    if (uiDebuggerObserver == nullptr)
+        uiDebuggerObserver = new ScreenObserver(UIDebuggerScreenName);
+}
+
+void UIManager::SetDebuggerObserverFactory(ScreenObserverFactory factory)
+{
+    debuggerObserverFactory = factory;
+    if (initialised != 0 && debuggerObserverMadeBy != factory)
+        MakeDebuggerObserver();
+}
+
+UIConsoleState& UIManager::GetConsoleState()
+{
+    static UIConsoleState state;
+    return state;
+}
+
+// ---- Editor link ------------------------------------------------------------
+
+namespace
+{
+EditorLink* openEditorLink = nullptr;
+}
+
+bool UIManager::OpenEditorLink(const char* path)
+{
+    CloseEditorLink();
+    if (!EditorConnection::GetInstance().Open(path))
+        return false;
+    static EditorLink link("KestUI");
+    openEditorLink = &link;
+    return true;
+}
+
+void UIManager::CloseEditorLink()
+{
+    openEditorLink = nullptr;
+    EditorConnection::GetInstance().Close();
+}
+
+EditorLink* UIManager::GetEditorLink()
+{
+    return openEditorLink;
+}
+
+bool UIManager::IsEditorWatching(const Component* component) const
+{
+    if (openEditorLink == nullptr || component == nullptr || !EditorConnection::GetInstance().IsOpen())
+        return false;
+    const char* path = GetConsoleState().watchPath;
+    return path[0] != '\0' && FindComponent(path) == component;
 }
 
 void UIManager::Shutdown()
 {
     delete uiDebuggerObserver;
     uiDebuggerObserver = nullptr;
+    debuggerObserverMadeBy = nullptr;
+    // The debugger screen goes with the tree: a console still active is shown
+    // again by the next start-up's first pass.
+    debuggerShownFor = 0;
     if (inputConsumer != nullptr)
     {
         Pelvane::InputManager& input = Pelvane::InputManager::GetInstance();

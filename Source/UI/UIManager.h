@@ -23,8 +23,8 @@
 //                        UpdateComponent, MergeChildState, LayoutSubtree,
 //                        ApplyBringToFront, RebuildLayerLists, IsSkipped,
 //                        DrawLayer, DrawComponent, the debug outlines
-//                        (GatherLayerOutlines, DrawOutlineLines,
-//                        IsEditorWatching), BeginInputFrame,
+//                        (GatherLayerOutlines, DrawOutlineLines),
+//                        BeginInputFrame,
 //                        HandleInputEvent, EndInputFrame, HandleInput.
 #pragma once
 
@@ -64,6 +64,7 @@ class ComponentDescription;
 class ComponentScreen;
 class ComponentType;
 class CommandScript;
+class EditorLink;
 class IUICommand;
 class ScreenObserver;
 class UIInputConsumer;
@@ -119,6 +120,23 @@ struct NoCaseLess
 
 // Installs component creators; UIManager::Init runs every registered one.
 using ComponentRegistrar = void (*)(class UIManager& manager);
+// Makes the observer of the debugger screen (a library of components installs
+// the console's through its registrar).
+using ScreenObserverFactory = ScreenObserver* (*)();
+
+// The debug console's process-wide settings, shared by the console and the
+// manager; they survive a Shutdown.
+struct UIConsoleState
+{
+    static constexpr uint32_t kWatchPathSize = 1024;
+    static constexpr uint32_t kLayerNameSize = 256;
+    // The full path of the watched component; empty for none.
+    char watchPath[kWatchPathSize] = {};
+    // The layer the console draws on: -1 for none (then the layer name, when
+    // set, else the highest layer drawn).
+    int32_t layerNumber = -1;
+    char layerName[kLayerNameSize] = {};
+};
 
 class UIManager
 {
@@ -390,6 +408,24 @@ public:
     static bool IsConsoleActive();
     // The observer of the "uidebugger" screen, made by Init; null before.
     ScreenObserver* GetDebuggerObserver() const { return uiDebuggerObserver; }
+    // The maker of the debugger screen's observer; Init makes a plain
+    // observer without one. Set on an initialised manager, it replaces an
+    // observer made otherwise.
+    void SetDebuggerObserverFactory(ScreenObserverFactory factory);
+    static UIConsoleState& GetConsoleState();
+
+    // ---- Editor link (UIManager.cpp) -----------------------------------------
+    // Opens the editor connection on the file (see EditorConnection) and the
+    // link that reports to it; false when the file cannot be opened. The link
+    // outlives Shutdown.
+    static bool OpenEditorLink(const char* path);
+    static void CloseEditorLink();
+    // Null while no link is open.
+    static EditorLink* GetEditorLink();
+    // Whether an open link watches the component: it is the one the console's
+    // watch path finds. Its bounds are then outlined in cyan whether or not
+    // outlines are on.
+    bool IsEditorWatching(const Component* component) const;
 
     // ---- Hooks ----------------------------------------------------------------
     // Around the renaming of a component being built; nothing here.
@@ -429,6 +465,9 @@ private:
     // The project file reader: 0 when the file was read into config.
     static int32_t ReadProjectFile(const char* projectPath, UIProjectConfig& config);
     void RegisterLibraryComponentCreators();
+    // Replaces the debugger screen's observer by one of the factory (or a
+    // plain one).
+    void MakeDebuggerObserver();
     // Creates the on-screen keyboard when nothing has yet.
     void InitialiseOnScreenKeyboard();
     void NumberSkuRecords();
@@ -494,6 +533,9 @@ private:
     size_t candidatesHeld = 0;
     // Owned, made by Init.
     ScreenObserver* uiDebuggerObserver = nullptr;
+    ScreenObserverFactory debuggerObserverFactory = nullptr;
+    // The factory the observer was made by (null: a plain one).
+    ScreenObserverFactory debuggerObserverMadeBy = nullptr;
     UIInputConsumer* inputConsumer = nullptr;
     // The empty pointer range is reported once.
     uint32_t pointerRangeWarned = 0;
@@ -539,9 +581,6 @@ public:
     bool AreOutlinesEnabled() const { return outlinesEnabled; }
     // The colour of those outlines and crosses.
     static const Pelvane::Colour& GetOutlineColour();
-    // Whether a UI editor linked to the program watches the component: its
-    // bounds are then outlined in cyan whether or not outlines are on.
-    bool IsEditorWatching(const Component* component) const;
 
 private:
     // Appends the debug lines of a drawn layer's components to outlineLines.

@@ -403,12 +403,6 @@ const Pelvane::Colour& UIManager::GetOutlineColour()
     return Pelvane::Colour::Yellow;
 }
 
-bool UIManager::IsEditorWatching(const Component*) const
-{
-    // No UI editor is linked to the program.
-    return false;
-}
-
 void UIManager::GatherLayerOutlines(const std::vector<Component*>& list)
 {
     const Pelvane::Colour& colour = GetOutlineColour();

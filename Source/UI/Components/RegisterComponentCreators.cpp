@@ -7,6 +7,7 @@
 #include "UI/Components/ComponentClipper.h"
 #include "UI/Components/ComponentClippingBounds.h"
 #include "UI/Components/ComponentCredits.h"
+#include "UI/Components/ComponentDebugger.h"
 #include "UI/Components/ComponentExpandingItem.h"
 #include "UI/Components/ComponentGenericScrollingPane.h"
 #include "UI/Components/ComponentModel.h"
@@ -27,6 +28,7 @@
 #include "UI/Components/ComponentSwipie.h"
 #include "UI/Components/ComponentSwipiePage.h"
 #include "UI/Components/ProfilingReportingScreen.h"
+#include "UI/Components/UIDebuggerScreenObserver.h"
 #include "UI/Profiler.h"
 #include "UI/UIManager.h"
 
@@ -88,6 +90,10 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(profileBar.GetTypeName().CStr(), &profileBar);
     // The profiler's report is a screen of these components.
     Profiler::SetReportFactory(&MakeProfilingReport);
+    static ComponentCreatorOf<ComponentDebugger> debugger("ComponentDebugger");
+    manager.RegisterComponentType(debugger.GetTypeName().CStr(), &debugger);
+    // The debug console's screen is followed by the console's own observer.
+    manager.SetDebuggerObserverFactory(&UIDebuggerScreenObserver::Create);
 }
 
 } // namespace KestUI

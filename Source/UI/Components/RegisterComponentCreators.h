@@ -10,8 +10,9 @@ namespace KestUI
 
 class UIManager;
 
-// Registers the visual component classes and installs the profiler's report
-// factory (Profiler::SetReportFactory). Safe to call again (the
+// Registers the library's visual classes (the debug console among them),
+// the console's observer of its screen and the profiler's report factory
+// (Profiler::SetReportFactory). Safe to call again (the
 // manager keeps the first creator of a name), also after a Shutdown.
 void RegisterComponentCreators(UIManager& manager);
 
