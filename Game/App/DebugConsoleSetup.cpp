@@ -1,14 +1,9 @@
 #include "Game/App/DebugConsoleSetup.h"
 
-#include "Core/ApplicationEvents.h"
 #include "Core/Log.h"
-#include "Core/StringHash.h"
+#include "Game/App/DebugKeyBindings.h"
 #include "IO/KeyValueFile.h"
-#include "Platform/InputDevice.h"
-#include "Platform/InputManager.h"
 #include "UI/UIManager.h"
-
-#include <cstring>
 
 namespace
 {
@@ -19,30 +14,9 @@ constexpr const char* kToggleAction = "ToggleConsole";
 
 bool switchedOn = false;
 
-uint32_t ToggleActionId()
-{
-    return Pelvane::HashString(kToggleAction, static_cast<unsigned>(std::strlen(kToggleAction)));
-}
-
 void OnToggleConsole(const Pelvane::InputEvent&)
 {
     KestUI::UIManager::SetConsoleActive(!KestUI::UIManager::IsConsoleActive());
-}
-
-// The game loads its bindings again when a game starts, which drops the
-// key's delegate: it is given back at the next frame.
-void BindToggleKey(float)
-{
-    Pelvane::InputManager& input = Pelvane::InputManager::GetInstance();
-    for (Pelvane::InputDevice* device : input.GetDevices())
-    {
-        const Pelvane::InputListener* listener = device->FindListener(ToggleActionId());
-        if (listener != nullptr && !listener->HasDelegate())
-        {
-            input.SetActionDelegate(ToggleActionId(), Pelvane::InputDelegate(&OnToggleConsole));
-            return;
-        }
-    }
 }
 
 } // namespace
@@ -60,8 +34,7 @@ bool SetupDebugConsole(const Pelvane::KeyValueFile& debugSettings)
     if (!debugSettings.GetBool(kConsoleSwitch))
         return false;
     switchedOn = true;
-    Pelvane::ApplicationEvents::GetInstance().PreUpdateEvent.Register(Pelvane::Delegate1<void, float>(&BindToggleKey));
-    BindToggleKey(0.0f);
+    KeepActionBound(kToggleAction, Pelvane::InputDelegate(&OnToggleConsole));
     PELVANE_LOG_INFO("Console on: \"%s\" shows and hides it", kToggleAction);
     return true;
 }

@@ -2,10 +2,8 @@
 
 #include "Core/ApplicationEvents.h"
 #include "Core/Log.h"
-#include "Core/StringHash.h"
+#include "Game/App/DebugKeyBindings.h"
 #include "IO/KeyValueFile.h"
-#include "Platform/InputDevice.h"
-#include "Platform/InputManager.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentProfileBar.h"
 #include "UI/Profiler.h"
@@ -119,36 +117,13 @@ struct ProfilerProducers
 
 ProfilerProducers* producers = nullptr;
 
-uint32_t ReportActionId()
-{
-    return Pelvane::HashString(kReportAction, static_cast<unsigned>(std::strlen(kReportAction)));
-}
-
 void OnShowReport(const Pelvane::InputEvent&)
 {
     KestUI::Profiler::ShowReport();
 }
 
-// The game input's set-up loads the bindings again when a game first
-// starts, which drops the key's delegate: it is given back at the next
-// frame.
-void BindReportKey()
-{
-    Pelvane::InputManager& input = Pelvane::InputManager::GetInstance();
-    for (Pelvane::InputDevice* device : input.GetDevices())
-    {
-        const Pelvane::InputListener* listener = device->FindListener(ReportActionId());
-        if (listener != nullptr && !listener->HasDelegate())
-        {
-            input.SetActionDelegate(ReportActionId(), Pelvane::InputDelegate(&OnShowReport));
-            return;
-        }
-    }
-}
-
 void OnPreUpdate(float)
 {
-    BindReportKey();
     producers->updateStart = NowMicroseconds();
 }
 
@@ -207,7 +182,7 @@ bool SetupProfiler(const Pelvane::KeyValueFile& debugSettings)
     hub.PostUpdateEvent.Register(Pelvane::Delegate1<void, float>(&OnPostUpdate));
     hub.PreRenderEvent.Register(Pelvane::Delegate<void>(&OnPreRender));
     hub.PostRenderEvent.Register(Pelvane::Delegate<void>(&OnPostRender));
-    BindReportKey();
+    KeepActionBound(kReportAction, Pelvane::InputDelegate(&OnShowReport));
     PELVANE_LOG_INFO("Profiler on: \"%s\" opens the report", kReportAction);
     return true;
 }
