@@ -641,17 +641,8 @@ bool LocalStore::Purchase(const char* catalogueId)
     auto waiting = std::make_unique<Waiting>();
     waiting->catalogueId = id;
     waiting->sku = sku;
-    const std::string price = FormatPrice(info->cents);
-    DialogPresenter::Dialog dialog;
-    dialog.kind = "purchase";
-    dialog.title = info->title.c_str();
-    dialog.message = price.c_str();
-    dialog.buttons[0] = "Buy";
-    dialog.buttons[1] = "Cancel";
-    dialog.buttonCount = 2;
-    DialogPresenter::Get().ShowDialog(dialog, DialogPresenter::ButtonHandler(waiting.get(), &Waiting::OnPressed));
     // A run without a player answers through the setting, from the next
-    // Update like a press.
+    // Update like a press; no dialog is put up that nobody would close.
     const AsciiString confirm = Settings::GetInstance().GetString(kConfirmSetting);
     if (std::strcmp(confirm.CStr(), "accept") == 0)
         waiting->answer = Waiting::kAccept;
@@ -659,6 +650,22 @@ bool LocalStore::Purchase(const char* catalogueId)
         waiting->answer = Waiting::kCancel;
     else if (std::strcmp(confirm.CStr(), "fail") == 0)
         waiting->answer = Waiting::kFail;
+    if (waiting->answer != Waiting::kNone)
+    {
+        Trace("dialog purchase");
+    }
+    else
+    {
+        const std::string price = FormatPrice(info->cents);
+        DialogPresenter::Dialog dialog;
+        dialog.kind = "purchase";
+        dialog.title = info->title.c_str();
+        dialog.message = price.c_str();
+        dialog.buttons[0] = "Buy";
+        dialog.buttons[1] = "Cancel";
+        dialog.buttonCount = 2;
+        DialogPresenter::Get().ShowDialog(dialog, DialogPresenter::ButtonHandler(waiting.get(), &Waiting::OnPressed));
+    }
     state->waiting.push_back(std::move(waiting));
     return true;
 }

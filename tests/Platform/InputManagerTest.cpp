@@ -448,7 +448,7 @@ TEST_F(InputManagerTest, ShippedBindingsBindEveryGameAction)
         }
         EXPECT_NE(device->FindListener(Hash("RegressMenu")), nullptr);
         EXPECT_NE(device->FindListener(Hash("ShowPauseMenu")), nullptr);
-        EXPECT_EQ(device->GetListenerCount(), 66u);
+        EXPECT_EQ(device->GetListenerCount(), 68u);
     }
 
     // Back and pause: each of their keys and buttons reaches its action once.

@@ -332,7 +332,10 @@ TEST_F(LocalStoreTest, OnlyGenuineReceiptsOfTheQueueCreditAndEachTxOnce)
     EXPECT_TRUE(Traced("receipt " + moved + " rejected"));
     EXPECT_EQ(TracedStartingWith("receipt "), 6);
     EXPECT_EQ(QueuedEntries(rig->SavePath(LocalStore::kQueueFile)), 0u);
-    EXPECT_EQ(log.Count(LogLevel::Error), 3);
+    std::string logged;
+    for (const std::string& line : log.GetLines())
+        logged += line + "\n";
+    EXPECT_EQ(log.Count(LogLevel::Error), 3) << logged;
     // Neither receipts, signatures nor the key reach the log.
     for (const std::string& line : log.GetLines())
     {
