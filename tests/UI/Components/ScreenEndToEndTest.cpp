@@ -4,10 +4,10 @@
 // presses its button, whose script turns it green and sends a message. The
 // game's bindings never hear of the tap.
 #include "UIFramebufferTest.h"
+#include "support/ScriptedMouse.h"
 #include "support/UIEventRecord.h"
 
 #include "Core/StringHash.h"
-#include "Platform/InputDevice.h"
 #include "Platform/InputEvent.h"
 #include "Platform/InputListener.h"
 #include "Platform/InputManager.h"
@@ -35,43 +35,7 @@ constexpr float kStep = 1.0f / 60.0f;
 
 using Strings = std::vector<std::string>;
 
-// The mouse as the touch device's emulation reports it: axis moves in 0..1
-// of the view and the button's press and release, one frame at a time.
-class MouseDevice : public Pelvane::InputDevice
-{
-public:
-    void Init() override {}
-    void Update(float) override
-    {
-        for (const InputEvent& event : std::exchange(queued, {}))
-        {
-            if ((event.eventType & InputEvent::AXIS) != 0)
-                SendAxisEvent(event.body.axis.code, event.GetState(), event.body.axis.value, 0.0f, 0, 0);
-            else
-                SendButtonEvent(event.body.button.code, event.GetState(), 1.0f, 0, 0);
-        }
-    }
-    uint32_t GetKind() const override { return 8; }
-
-    void Tap(float x, float y)
-    {
-        InputEvent moveX;
-        moveX.eventType = InputEvent::AXIS | InputEvent::MOVED;
-        moveX.body.axis.code = Pelvane::InputControl::MouseAxisX;
-        moveX.body.axis.value = x / kViewWidth;
-        InputEvent moveY = moveX;
-        moveY.body.axis.code = Pelvane::InputControl::MouseAxisY;
-        moveY.body.axis.value = y / kViewHeight;
-        InputEvent press;
-        press.eventType = InputEvent::BUTTON | InputEvent::PRESSED;
-        press.body.button.code = Pelvane::InputControl::MouseButton1;
-        InputEvent release = press;
-        release.eventType = InputEvent::BUTTON | InputEvent::RELEASED;
-        queued = {moveX, moveY, press, release};
-    }
-
-    std::vector<InputEvent> queued;
-};
+using MouseDevice = PelvaneTest::ScriptedMouse;
 
 struct GameActions
 {
@@ -112,7 +76,7 @@ TEST_F(ScreenEndToEndTest, ACompiledScreenZoomsInAndATapPressesItsButtonUnseenBy
     UIManager& manager = UIManager::GetInstance();
     ASSERT_EQ(manager.StartUp("UserInterface/Kivastorel_SkuLayout.xml", "~iPad"), 0);
     Pelvane::InputManager& input = Pelvane::InputManager::GetInstance();
-    auto* mouse = new MouseDevice;
+    auto* mouse = new MouseDevice(kViewWidth, kViewHeight);
     input.AddDevice(mouse);
     GameActions game;
     {

@@ -5,14 +5,14 @@
 // shows, taps and keys never reach the game's bindings; a tap on a button
 // and Escape press the dialog's buttons, and the next queued dialog follows.
 #include "UIFramebufferTest.h"
+#include "support/ScriptedMouse.h"
 
 #include "Platform/Dialog.h"
-#include "Text/FontManager.h"
 #include "Platform/DialogManager.h"
-#include "Platform/InputDevice.h"
 #include "Platform/InputEvent.h"
 #include "Platform/InputListener.h"
 #include "Platform/InputManager.h"
+#include "Text/FontManager.h"
 #include "UI/ComponentScreen.h"
 #include "UI/Components/ComponentQuad.h"
 #include "UI/Components/ComponentText.h"
@@ -35,50 +35,7 @@ namespace
 
 constexpr float kStep = 1.0f / 60.0f;
 
-// Mouse taps and key presses, one frame at a time.
-class Device : public Pelvane::InputDevice
-{
-public:
-    void Init() override {}
-    void Update(float) override
-    {
-        for (const InputEvent& event : std::exchange(queued, {}))
-        {
-            if ((event.eventType & InputEvent::AXIS) != 0)
-                SendAxisEvent(event.body.axis.code, event.GetState(), event.body.axis.value, 0.0f, 0, 0);
-            else
-                SendButtonEvent(event.body.button.code, event.GetState(), 1.0f, 0, 0);
-        }
-    }
-    uint32_t GetKind() const override { return 8; }
-
-    void Tap(float x, float y)
-    {
-        InputEvent moveX;
-        moveX.eventType = InputEvent::AXIS | InputEvent::MOVED;
-        moveX.body.axis.code = Pelvane::InputControl::MouseAxisX;
-        moveX.body.axis.value = x / UITestSupport::kFramebufferWidth;
-        InputEvent moveY = moveX;
-        moveY.body.axis.code = Pelvane::InputControl::MouseAxisY;
-        moveY.body.axis.value = y / UITestSupport::kFramebufferHeight;
-        queued = {moveX, moveY, Button(Pelvane::InputControl::MouseButton1, InputEvent::PRESSED),
-                  Button(Pelvane::InputControl::MouseButton1, InputEvent::RELEASED)};
-    }
-    void Key(uint32_t code)
-    {
-        queued = {Button(code, InputEvent::PRESSED), Button(code, InputEvent::RELEASED)};
-    }
-
-private:
-    static InputEvent Button(uint32_t code, uint32_t state)
-    {
-        InputEvent event;
-        event.eventType = InputEvent::BUTTON | state;
-        event.body.button.code = code;
-        return event;
-    }
-    std::vector<InputEvent> queued;
-};
+using Device = PelvaneTest::ScriptedMouse;
 
 struct Heard
 {
@@ -108,7 +65,7 @@ protected:
         Holder(3)->AddChild(hud);
 
         Pelvane::InputManager& input = Pelvane::InputManager::GetInstance();
-        device = new Device;
+        device = new Device(UITestSupport::kFramebufferWidth, UITestSupport::kFramebufferHeight);
         input.AddDevice(device);
         const std::vector<uint32_t> codes = {Pelvane::InputControl::MouseButton1, Pelvane::InputControl::KeyEscape,
                                              Pelvane::InputControl::KeyBackspace};
