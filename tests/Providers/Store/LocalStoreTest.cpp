@@ -332,10 +332,16 @@ TEST_F(LocalStoreTest, OnlyGenuineReceiptsOfTheQueueCreditAndEachTxOnce)
     EXPECT_TRUE(Traced("receipt " + moved + " rejected"));
     EXPECT_EQ(TracedStartingWith("receipt "), 6);
     EXPECT_EQ(QueuedEntries(rig->SavePath(LocalStore::kQueueFile)), 0u);
+    // One complaint for each receipt that fails its check.
     std::string logged;
+    int failedChecks = 0;
     for (const std::string& line : log.GetLines())
+    {
         logged += line + "\n";
-    EXPECT_EQ(log.Count(LogLevel::Error), 3) << logged;
+        failedChecks += line.find("fails its check") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(failedChecks, 3) << logged;
+    EXPECT_TRUE(log.Contains("fails its check", LogLevel::Error)) << logged;
     // Neither receipts, signatures nor the key reach the log.
     for (const std::string& line : log.GetLines())
     {
