@@ -367,8 +367,9 @@ void UIManager::DrawLayer(int32_t layer, int32_t batchArgument, bool useBatcher,
     walking = 0;
     fonts.yDirection = verticalTextScale;
 
-    // Gathered after the walk: a draw may have taken a component out.
-    if (!allLayers)
+    // Gathered after the walk: a draw may have taken a component out. Only
+    // the outlines switch and an open editor link draw any.
+    if (!allLayers && (outlinesEnabled || GetEditorLink() != nullptr))
     {
         if (const std::vector<Component*>* drawn = GetLayerList(layer))
             GatherLayerOutlines(*drawn);
