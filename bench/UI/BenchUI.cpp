@@ -3,6 +3,7 @@
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "Render/RenderDevice.h"
+#include "Text/FontManager.h"
 #include "UI/Components/RegisterComponentCreators.h"
 #include "UI/UIProjectConfig.h"
 
@@ -75,6 +76,18 @@ uint32_t CountComponents(const KestUI::Component* c)
     for (const KestUI::Component* child = c->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
         count += CountComponents(child);
     return count;
+}
+
+void StartFonts()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    auto* fonts = new Pelvane::NativeFileSystem;
+    fonts->SetRoot("/usr/share/fonts/truetype/dejavu", true);
+    Pelvane::FileSystemRegistry::GetInstance().Mount(fonts, 0, 9);
+    Pelvane::FontManager::GetInstance().Init(1.0f, 1.0f, 1);
 }
 
 } // namespace BenchUI

@@ -33,6 +33,9 @@ constexpr float kHeight = 768.0f;
 // and "~iPad" (after "~base") with "~iPad" current; the root takes input.
 KestUI::UIManager& StartUI(bool afresh);
 
+// Mounts the system's DejaVu fonts and starts the font manager, once.
+void StartFonts();
+
 // A temporary folder mounted as game data for as long as it lives; the
 // files a benchmark writes into it are removed with it.
 class DataFolder

@@ -9,11 +9,10 @@
 //
 // The keystrokes alternate between typing "a" and taking it back, so both
 // cases swing between 200 and 201 characters.
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "BenchUI.h"
+
 #include "Platform/KeyboardSDL.h"
 #include "Render/RenderDevice.h"
-#include "Text/FontManager.h"
 #include "UI/Component.h"
 #include "UI/Components/ComponentText.h"
 #include "UI/Components/ComponentTextInput.h"
@@ -40,14 +39,7 @@ struct FieldWorld
 {
     FieldWorld()
     {
-        Pelvane::FontManager& fonts = Pelvane::FontManager::GetInstance();
-        if (!fonts.IsInitialised())
-        {
-            auto* folder = new Pelvane::NativeFileSystem;
-            folder->SetRoot("/usr/share/fonts/truetype/dejavu", true);
-            Pelvane::FileSystemRegistry::GetInstance().Mount(folder, 0, 9);
-            fonts.Init(1.0f, 1.0f, 1);
-        }
+        BenchUI::StartFonts();
         Pelvane::RenderDevice::GetInstance().SetSize(1024, 768);
         UIManager& manager = UIManager::GetInstance();
         manager.Shutdown();

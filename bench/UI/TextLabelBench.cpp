@@ -10,8 +10,8 @@
 //
 // The UI is brought up and shut down by each benchmark, so that those of
 // the other files find the manager as they expect it.
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "BenchUI.h"
+
 #include "Render/RenderDevice.h"
 #include "Text/FontManager.h"
 #include "Text/TextLayout.h"
@@ -44,18 +44,6 @@ constexpr float kDt = 1.0f / 60.0f;
 constexpr const char* kFont = "DejaVuSans-Bold.ttf";
 
 // The font manager and the system fonts, once for the program.
-void StartFonts()
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    auto* fonts = new Pelvane::NativeFileSystem;
-    fonts->SetRoot("/usr/share/fonts/truetype/dejavu", true);
-    Pelvane::FileSystemRegistry::GetInstance().Mount(fonts, 0, 9);
-    Pelvane::FontManager::GetInstance().Init(1.0f, 1.0f, 1);
-}
-
 // The texts of the changing labels: kVariants frames' worth per label.
 const std::vector<AsciiString>& Texts()
 {
@@ -74,7 +62,7 @@ struct LabelWorld
 {
     LabelWorld()
     {
-        StartFonts();
+        BenchUI::StartFonts();
         Pelvane::RenderDevice::GetInstance().SetSize(1024, 768);
         UIManager& manager = UIManager::GetInstance();
         manager.Shutdown();
@@ -168,7 +156,7 @@ BENCHMARK(BM_ChangingLabels)->Unit(benchmark::kMicrosecond);
 // The same layouts as the labels build, given the same texts each frame.
 void BM_TextLayoutsAlone(benchmark::State& state)
 {
-    StartFonts();
+    BenchUI::StartFonts();
     Pelvane::FontManager& fonts = Pelvane::FontManager::GetInstance();
     Pelvane::FontFace* face = fonts.GetFont(kFont);
     const std::vector<AsciiString>& texts = Texts();
