@@ -345,8 +345,10 @@ float ComponentKVMenuButton::PlayAnimationDelayed(const AsciiString& name, uint3
 
 bool ComponentKVMenuButton::IsInputPressed(const Pelvane::InputEvent& event) const
 {
-    // A press of a button (a key, the device's back button), nothing else.
-    return event.eventType == (Pelvane::InputEvent::BUTTON | Pelvane::InputEvent::PRESSED);
+    // A press of a key (the device's back button among them), nothing else:
+    // not a mouse button.
+    return event.eventType == (Pelvane::InputEvent::BUTTON | Pelvane::InputEvent::PRESSED) &&
+           event.GetCode() < Pelvane::InputControl::MouseButton1;
 }
 
 bool ComponentKVMenuButton::WantsInputEvent(const Pelvane::InputEvent& event)

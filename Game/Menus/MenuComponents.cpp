@@ -11,22 +11,6 @@ using KestUI::Component;
 namespace MenuComponents
 {
 
-namespace
-{
-
-template <typename T>
-void SetTyped(Component* component, const char* name, const T& value)
-{
-    if (component == nullptr)
-        return;
-    KestUI::ComponentProperty* property =
-        KestUI::FindTypedProperty(component, KestUI::UIValueTraits<T>::kTypeId, AsciiString(name));
-    if (property != nullptr)
-        static_cast<KestUI::TypedComponentProperty<T>*>(property)->SetValue(value);
-}
-
-} // namespace
-
 Component* Child(Component* parent, const char* name)
 {
     return parent != nullptr ? parent->FindChild(AsciiString(name)) : nullptr;
@@ -34,17 +18,17 @@ Component* Child(Component* parent, const char* name)
 
 void SetStringProperty(Component* component, const char* name, const AsciiString& value)
 {
-    SetTyped(component, name, value);
+    KestUI::SetTypedProperty(component, AsciiString(name), value);
 }
 
 void SetStringProperty(Component* component, const char* name, const std::string& value)
 {
-    SetTyped(component, name, AsciiString(value.c_str()));
+    KestUI::SetTypedProperty(component, AsciiString(name), AsciiString(value.c_str()));
 }
 
 void SetBoolProperty(Component* component, const char* name, bool value)
 {
-    SetTyped(component, name, value);
+    KestUI::SetTypedProperty(component, AsciiString(name), value);
 }
 
 void SetOrAddText(Component* component, const char* name, const std::string& value)

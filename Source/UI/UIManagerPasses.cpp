@@ -603,13 +603,16 @@ bool UIManager::HandleInput(const Pelvane::InputEvent& event)
                                   code <= Pelvane::InputControl::MouseButton8;
 
     // The candidate walks work on the list collected first: handlers may
-    // change the tree and the focus meanwhile.
-    if (info.pressedIn1To107 != 0)
+    // change the tree and the focus meanwhile. Presses of the other mouse
+    // buttons are offered like key presses (a dialog takes them), but the
+    // on-screen keyboard leaves them to the game.
+    const bool otherMousePress = otherMouseButton && info.pressedIn126To136 != 0;
+    if (info.pressedIn1To107 != 0 || otherMousePress)
     {
         bool handled = focusedComponent != nullptr && focusedComponent->DispatchInputEvent(event);
         // While the on-screen keyboard shows a key press is its own, and so
         // is a press it took before this pass (the one that hid it).
-        if (!handled && Pelvane::Keyboard::GetInstance().TakeKeyPress(code))
+        if (!handled && !otherMousePress && Pelvane::Keyboard::GetInstance().TakeKeyPress(code))
             handled = true;
         if (!handled && root != nullptr)
         {

@@ -39,6 +39,24 @@ private:
     Pelvane::AsciiString text;
 };
 
+// The property of that name (ASCII case ignored) in the component's list of
+// the type; null when there is none.
+ComponentProperty* FindTypedProperty(Component* component, uint32_t typeId, const Pelvane::AsciiString& name);
+
+// Sets the property of that name in the component's list of T's type;
+// false when there is none (or no component).
+template <typename T>
+bool SetTypedProperty(Component* component, const Pelvane::AsciiString& name, const T& value)
+{
+    ComponentProperty* property = FindTypedProperty(component, UIValueTraits<T>::kTypeId, name);
+    if (property == nullptr)
+    {
+        return false;
+    }
+    static_cast<TypedComponentProperty<T>*>(property)->SetValue(value);
+    return true;
+}
+
 // Sets the property of type T named by the second argument, on the component
 // at the first argument's path, to the third argument read as a T. A
 // component without a property of that name and type is left alone.
@@ -70,12 +88,7 @@ public:
         {
             return UICommandResultContinue;
         }
-        const T value = UIValueTraits<T>::Parse(arguments[2].CStr());
-        ComponentProperty* property = FindTypedProperty(target, UIValueTraits<T>::kTypeId, arguments[1]);
-        if (property != nullptr)
-        {
-            static_cast<TypedComponentProperty<T>*>(property)->SetValue(value);
-        }
+        SetTypedProperty(target, arguments[1], UIValueTraits<T>::Parse(arguments[2].CStr()));
         return UICommandResultContinue;
     }
 
@@ -83,10 +96,6 @@ private:
     Pelvane::AsciiString name;
     Pelvane::AsciiString kinds[3];
 };
-
-// The property of that name (ASCII case ignored) in the component's list of
-// the type; null when there is none.
-ComponentProperty* FindTypedProperty(Component* component, uint32_t typeId, const Pelvane::AsciiString& name);
 
 // Hides a screen (false for a component that is not one); with nextScreen,
 // FinishScreenTransition (nextScreen) runs once the screen has hidden.

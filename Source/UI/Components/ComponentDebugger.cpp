@@ -13,6 +13,7 @@
 #include "UI/Components/ComponentTextInput.h"
 #include "UI/Profiler.h"
 #include "UI/UIManager.h"
+#include "UI/UIScriptCommands.h"
 
 #include <algorithm>
 #include <charconv>
@@ -38,12 +39,7 @@ ComponentDebugger::LineListener lineListener = nullptr;
 template <typename T>
 void SetValue(Component* component, const char* name, const T& value)
 {
-    if (component == nullptr)
-        return;
-    auto* property = static_cast<TypedComponentProperty<T>*>(
-        component->GetPropertyList(UIValueTraits<T>::kTypeId).Find(name));
-    if (property != nullptr)
-        property->SetValue(value);
+    SetTypedProperty(component, AsciiString(name), value);
 }
 
 bool EqualsNoCase(const std::string& a, const char* b)

@@ -25,8 +25,8 @@ constexpr const char* kButtonNames[Pelvane::Dialog::kMaxButtons] = {"button0", "
 constexpr float kButtonRowY = 50.0f;
 constexpr float kButtonPitch = 100.0f;
 
-// Takes every key press while the dialog shows: nothing under the dialog
-// hears the keyboard. Escape presses the cancel button.
+// Takes every key press (and the other mouse buttons' presses) while the
+// dialog shows: nothing under the dialog hears them. Escape presses the cancel button.
 class DialogKeys final : public Component
 {
 public:
@@ -38,8 +38,10 @@ public:
 
     bool WantsInputEvent(const Pelvane::InputEvent& event) override
     {
+        // Every key and mouse button but the first, which is the pointer's
+        // touch and reaches the dialog's buttons and shade.
         return (event.eventType & Pelvane::InputEvent::BUTTON) != 0 &&
-               event.GetCode() < Pelvane::InputControl::MouseButton1;
+               event.GetCode() != Pelvane::InputControl::MouseButton1;
     }
 
     void OnInputEvent(const Pelvane::InputEvent& event, bool& handled) override

@@ -2,8 +2,9 @@
 // before the dialog comes, as a game's frame draws its HUD): the dialog's
 // screen "systemDialog" as the build compiles it, on the layer above, its
 // shade darkening the HUD and its panel and title drawn over it. While it
-// shows, taps and keys never reach the game's bindings; a tap on a button
-// and Escape press the dialog's buttons, and the next queued dialog follows.
+// shows, taps, keys and the other mouse buttons never reach the game's
+// bindings; a tap on a button and Escape press the dialog's buttons, and the
+// next queued dialog follows.
 #include "UIFramebufferTest.h"
 #include "support/ScriptedMouse.h"
 
@@ -21,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +37,7 @@ namespace
 {
 
 constexpr float kStep = 1.0f / 60.0f;
+constexpr uint32_t kRightButton = Pelvane::InputControl::MouseButton1 + 1;
 
 using Device = PelvaneTest::ScriptedMouse;
 
@@ -67,8 +71,8 @@ protected:
         Pelvane::InputManager& input = Pelvane::InputManager::GetInstance();
         device = new Device(UITestSupport::kFramebufferWidth, UITestSupport::kFramebufferHeight);
         input.AddDevice(device);
-        const std::vector<uint32_t> codes = {Pelvane::InputControl::MouseButton1, Pelvane::InputControl::KeyEscape,
-                                             Pelvane::InputControl::KeyBackspace};
+        const std::vector<uint32_t> codes = {Pelvane::InputControl::MouseButton1, kRightButton,
+                                             Pelvane::InputControl::KeyEscape, Pelvane::InputControl::KeyBackspace};
         Pelvane::SmartPtr<Pelvane::InputListener> listener(
             new Pelvane::InputListener(Pelvane::InputDelegate(&heard, &Heard::OnGame), 1, 1));
         input.Bind(codes, InputEvent::PRESSED | InputEvent::RELEASED, listener);
@@ -187,10 +191,13 @@ TEST_F(UIDialogTest, ItHoldsTheInputAndItsButtonsAndEscapeCloseItInTurn)
     Frame();
     EXPECT_EQ(Title(), "first");
 
-    // A tap on the shade and the Backspace key reach nothing.
+    // A tap on the shade, the Backspace key and the right mouse button reach
+    // nothing.
     device->Tap(5.0f, 5.0f);
     Frame();
     device->Key(Pelvane::InputControl::KeyBackspace);
+    Frame();
+    device->Key(kRightButton);
     Frame();
     EXPECT_TRUE(heard.game.empty()) << heard.game.size() << " events reached the game";
     EXPECT_TRUE(heard.presses.empty());
@@ -216,10 +223,13 @@ TEST_F(UIDialogTest, ItHoldsTheInputAndItsButtonsAndEscapeCloseItInTurn)
     EXPECT_FALSE(UIDialog::GetInstance().GetScreen()->GetEnabledValue());
     EXPECT_TRUE(heard.game.empty());
 
-    // With the dialog gone the game hears taps again.
+    // With the dialog gone the game hears taps and the right button again.
     device->Tap(5.0f, 5.0f);
     Frame();
-    EXPECT_FALSE(heard.game.empty());
+    device->Key(kRightButton);
+    Frame();
+    EXPECT_NE(std::find(heard.game.begin(), heard.game.end(), Pelvane::InputControl::MouseButton1), heard.game.end());
+    EXPECT_NE(std::find(heard.game.begin(), heard.game.end(), kRightButton), heard.game.end());
 }
 
 } // namespace
