@@ -135,7 +135,6 @@ GameCenterProvider::GameCenterProvider(Pelvane::SocialNetworkManager& manager, s
     : manager(manager), store(store != nullptr ? std::move(store) : std::make_unique<GameNetStore>())
 {
     instance = this;
-    SetPlatform("linux");
     if (matchmakingFactory != nullptr)
         matchmaking.reset(matchmakingFactory(this));
 }

@@ -26,7 +26,8 @@ public:
     void Listen(const char* screen, const char* button, const GameNetScreens::Closed& closed)
     {
         handlers[screen] = closed;
-        KestUI::Component* found = UI().FindComponent((std::string(screen) + "." + button).c_str());
+        KestUI::ComponentScreen* shown = UI().FindScreen(screen);
+        KestUI::Component* found = shown != nullptr ? shown->FindDescendant(Pelvane::AsciiString(button)) : nullptr;
         if (found == nullptr || !found->IsOfType(&KestUI::ComponentTypes::ComponentButton))
         {
             PELVANE_LOG_ERROR("Games network: %s has no %s button", screen, button);

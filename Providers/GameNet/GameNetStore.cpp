@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 using Pelvane::File;
@@ -78,7 +79,17 @@ bool ParseBounded(const std::string& text, Json::Value& out, std::string& why)
     Json::CharReaderBuilder::strictMode(&builder.settings_);
     builder["stackLimit"] = 8;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &out, &why))
+    bool parsed = false;
+    try
+    {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &out, &why);
+    }
+    catch (const std::exception& error)
+    {
+        // The reader throws rather than reports nesting beyond its limit.
+        why = error.what();
+    }
+    if (!parsed)
     {
         for (char& c : why)
             if (c == '\n' || c == '\r')
@@ -354,20 +365,30 @@ std::string GameNetStore::Write() const
     return Json::writeString(builder, root) + "\n";
 }
 
-bool GameNetStore::KeepAside(const uint8_t* data, uint32_t size, std::string& keptName) const
+bool GameNetStore::KeepAside(std::string& keptName) const
 {
     for (int index = 0; index < kMaxKeptFiles; ++index)
     {
         const std::string name = fileName + ".bad" + (index > 0 ? "." + std::to_string(index) : "");
         if (File::Exists(name.c_str(), fileSystemId))
             continue;
+        // Copied a piece at a time: a damaged file may be of any size.
+        File source(fileName.c_str(), Pelvane::FileModeRead, fileSystemId);
         File kept(name.c_str(), Pelvane::FileModeWriteNew | Pelvane::FileModeOwnerOnly, fileSystemId);
-        if (kept.Open() && kept.Write(data, size) && kept.Close())
+        if (!source.Open() || !kept.Open())
+            return false;
+        std::vector<uint8_t> piece(64 * 1024);
+        for (uint32_t left = source.GetSize(); left > 0;)
         {
-            keptName = name;
-            return true;
+            const uint32_t count = std::min<uint32_t>(left, static_cast<uint32_t>(piece.size()));
+            if (!source.Read(piece.data(), count) || !kept.Write(piece.data(), count))
+                return false;
+            left -= count;
         }
-        return false;
+        if (!kept.Close())
+            return false;
+        keptName = name;
+        return true;
     }
     return false;
 }
@@ -387,8 +408,9 @@ bool GameNetStore::Load()
     else if (Parse(std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize()), why))
         return true;
     Clear();
+    file.Unload();
     std::string kept;
-    if (file.IsLoaded() && KeepAside(file.GetData(), file.GetSize(), kept))
+    if (KeepAside(kept))
     {
         PELVANE_LOG_ERROR("Games network: %s is damaged (%s); it is kept as %s and the store starts empty",
                           fileName.c_str(), why.c_str(), kept.c_str());

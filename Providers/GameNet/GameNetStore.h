@@ -113,7 +113,7 @@ public:
 private:
     bool Parse(const std::string& text, std::string& why);
     std::string Write() const;
-    bool KeepAside(const uint8_t* data, uint32_t size, std::string& keptName) const;
+    bool KeepAside(std::string& keptName) const;
 
     uint32_t fileSystemId;
     std::string fileName;
