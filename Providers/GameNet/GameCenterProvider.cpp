@@ -421,8 +421,9 @@ void GameCenterProvider::OnMatchmakerCancelled()
 
 bool GameCenterProvider::IsShowingView() const
 {
-    const GameNetScreens& screens = GetGameNetScreens();
-    return screens.IsShown(GameNetScreens::kGameNetView) || screens.IsShown(GameNetScreens::kMatchmakerView);
+    // Only a view the game does not draw itself would hold the game's update
+    // and drawing back; the network's screens are the game's own.
+    return false;
 }
 
 Pelvane::MultiplayerService* GameCenterProvider::GetMultiplayerService() const

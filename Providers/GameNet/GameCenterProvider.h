@@ -21,7 +21,7 @@
 // matchmaking ends), every other kind shows "gameNetView". Not signed in,
 // the dialog "games network off" asks to sign in ("Sign In" connects
 // again). The network's screens are drawn by the game, so the game's update
-// goes on under them. Main thread only.
+// and drawing go on under them. Main thread only.
 #pragma once
 
 #include "Providers/GameNet/GameNetStore.h"
@@ -123,6 +123,8 @@ public:
     bool IsConnecting() const override { return false; }
     bool IsSignedIn() const override;
     int ShowView(int kind, const char* argument) override;
+    // False: the network's screens are drawn by the game, so neither its
+    // update nor its drawing stops under them.
     bool IsShowingView() const override;
     Pelvane::MultiplayerService* GetMultiplayerService() const override;
     // Releases the previous local user unless it is the same object.

@@ -78,17 +78,6 @@ void GameNetScreens::Remove(const char* screen)
         UI().QueueScreenRemoval(screen);
 }
 
-bool GameNetScreens::IsShown(const char* screen) const
-{
-    const KestUI::Component* found = UI().FindScreen(screen);
-    if (found == nullptr || !found->IsEnabled())
-        return false;
-    for (const Pelvane::AsciiString& queued : UI().GetScreensToRemove())
-        if (std::string(queued.CStr()) == screen)
-            return false;
-    return true;
-}
-
 GameNetScreens& GetGameNetScreens()
 {
     return *screens;

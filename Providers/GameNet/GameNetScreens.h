@@ -27,7 +27,6 @@ public:
     // Takes the screen away (after the UI pass that may be running);
     // nothing when it is not up.
     virtual void Remove(const char* screen);
-    virtual bool IsShown(const char* screen) const;
 };
 
 // The screens in use; null puts the UI's back.

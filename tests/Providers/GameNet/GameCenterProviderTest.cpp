@@ -258,12 +258,14 @@ TEST(GameCenterProviderViews, SignedInEveryKindShowsTheNetworksScreenAndResetsTo
         touches.Update(0.0f);
         EXPECT_EQ(touches.GetActiveTouchCount(), 0u) << "a touch stayed down under the view";
         EXPECT_EQ(rig.screens.calls, std::vector<std::string>{"show gameNetView"});
-        EXPECT_TRUE(rig.provider->IsShowingView());
-        EXPECT_EQ(rig.manager.GetProvidersShowingView(), 2);
-        // The game's update goes on under our screens.
+        EXPECT_TRUE(rig.screens.IsShown(GameNetScreens::kGameNetView));
+        // The game draws our screens: neither its update nor its drawing
+        // may stop while one is up.
+        EXPECT_FALSE(rig.provider->IsShowingView());
+        EXPECT_EQ(rig.manager.GetProvidersShowingView(), 0);
         EXPECT_TRUE(Pelvane::ApplicationEvents::GetInstance().RaisePreUpdate(1.0f / 60.0f));
         rig.screens.Press(GameNetScreens::kGameNetView);
-        EXPECT_FALSE(rig.provider->IsShowingView());
+        EXPECT_FALSE(rig.screens.IsShown(GameNetScreens::kGameNetView));
     }
     Pelvane::TouchDevice::SetInstance(nullptr);
     EXPECT_EQ(Pelvane::DialogManager::GetInstance().GetQueuedCount(), 0u);

@@ -82,7 +82,7 @@ public:
         calls.push_back(std::string("remove ") + screen);
         shown.erase(screen);
     }
-    bool IsShown(const char* screen) const override { return shown.count(screen) != 0; }
+    bool IsShown(const char* screen) const { return shown.count(screen) != 0; }
     // The screen's close or cancel button.
     void Press(const char* screen)
     {
