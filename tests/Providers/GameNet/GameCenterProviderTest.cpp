@@ -1,5 +1,6 @@
 #include "GameNetRig.h"
 #include "Game/App/GameText.h"
+#include "Game/App/OnlineAccount.h"
 #include "Platform/Dialog.h"
 #include "Platform/DialogManager.h"
 #include "Platform/TouchDevice.h"
@@ -177,6 +178,36 @@ TEST(GameCenterProviderSignIn, SwitchedOffNobodyIsSignedIn)
     EXPECT_EQ(rig.provider->GetLocalUser(), nullptr);
     ASSERT_EQ(rig.changes.size(), 2u);
     EXPECT_EQ(rig.changes[1], "0 2 (none)");
+}
+
+TEST(GameCenterProviderSignIn, TheGamesAccountAnswersForTheNetworkFromTheProvider)
+{
+    Rig rig("", "weekly.json", true);
+    rig.Initialise();
+    rig.manager.SetCurrentProvider(kGameCenterProviderId);
+    OnlineAccount& account = GetOnlineAccount();
+    EXPECT_EQ(account.GetCurrentProviderId(), kGameCenterProviderId);
+    EXPECT_TRUE(account.IsProviderAvailable(kGameCenterProviderId));
+    EXPECT_FALSE(account.IsProviderSignedIn(kGameCenterProviderId));
+    bool canShow = true;
+    EXPECT_FALSE(account.GetCurrentUserLeaderboardAnswer(canShow)) << "no player yet";
+    rig.Frame();
+    EXPECT_TRUE(account.IsProviderSignedIn(kGameCenterProviderId));
+    ASSERT_TRUE(account.GetCurrentUserLeaderboardAnswer(canShow));
+    EXPECT_FALSE(canShow) << "the friends load a frame later";
+    rig.Frame();
+    ASSERT_TRUE(account.GetCurrentUserLeaderboardAnswer(canShow));
+    EXPECT_TRUE(canShow);
+
+    rig.settings.Parse("gamenet_enabled = 0");
+    account.ConnectGameCenter();
+    rig.Frame();
+    EXPECT_FALSE(account.IsProviderSignedIn(kGameCenterProviderId));
+    EXPECT_TRUE(account.IsProviderAvailable(kGameCenterProviderId)) << "switched off is still there";
+    rig.settings.Parse("gamenet_enabled = 1");
+    account.ConnectGameCenter();
+    rig.Frame();
+    EXPECT_TRUE(account.IsProviderSignedIn(kGameCenterProviderId));
 }
 
 TEST(GameCenterProviderFriends, FriendsLoadAFrameAfterTheSignIn)

@@ -96,11 +96,13 @@ public:
 };
 
 // The provider started, its settings given; a fixture may be put in place
-// of the store first.
+// of the store first. On a manager of its own, or on the program's.
 class Rig
 {
 public:
-    explicit Rig(const std::string& settingsText = "", const char* storeFixture = nullptr)
+    explicit Rig(const std::string& settingsText = "", const char* storeFixture = nullptr,
+                 bool programManager = false)
+        : manager(programManager ? Pelvane::SocialNetworkManager::GetInstance() : ownManager)
     {
         folder = MountSaveFolder();
         if (storeFixture != nullptr)
@@ -116,6 +118,8 @@ public:
 
     ~Rig()
     {
+        manager.ProviderChanged.UnRegister(Pelvane::SocialNetworkManager::ProviderChangedEvent::DelegateType(
+            this, &Rig::OnChanged));
         manager.Shutdown();
         GameCenterLeaderboard::SetClock(nullptr);
         SetGameNetScreens(nullptr);
@@ -149,7 +153,8 @@ public:
 
     std::filesystem::path folder;
     Pelvane::Settings settings;
-    Pelvane::SocialNetworkManager manager;
+    Pelvane::SocialNetworkManager ownManager;
+    Pelvane::SocialNetworkManager& manager;
     RecordingScreens screens;
     GameCenterProvider* provider = nullptr;
     std::vector<std::string> changes;
