@@ -4,6 +4,7 @@
 // folder its build assembled.
 #include "Game/App/GameApplication.h"
 #include "Platform/ShellOptions.h"
+#include "Providers/GameNet/GameCenterProvider.h"
 #include "Providers/Merch/Provider_Parvelle.h"
 #include "Providers/Store/LocalStore.h"
 #include "Render/RenderDeviceFrameRenderer.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
 {
     Pelvane::ServiceProviders::InstallMerchProviders();
     Pelvane::InstallLocalStore();
+    InstallGameNetProvider();
     std::vector<const char*> args(argv, argv + argc);
     Pelvane::ShellOptions options;
     std::string unused;
