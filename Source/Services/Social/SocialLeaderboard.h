@@ -12,11 +12,14 @@ namespace Pelvane
 {
 
 // Which scores a request asks for: friends only or everyone; periodDays 1
-// today's, 7 this week's, anything else all of them.
+// today's, 7 this week's, anything else all of them. With
+// addFriendsWithoutScore the page also lists, with a score of 0, each friend
+// of the local player who has no score in it.
 struct LeaderboardFilter
 {
     bool friendsOnly = false;
     int periodDays = -1;
+    bool addFriendsWithoutScore = false;
 };
 
 class SocialLeaderboard
