@@ -233,9 +233,9 @@ void LeaderboardScoreLists::StartDownload(LeaderboardScoreList& list, int32_t bo
     const int answer = handle != nullptr
                            ? handle->RequestScores(GetPeriodFilter(period), kFetchPage, kFetchPageSize, callback)
                            : 1;
-    // A request the network refused at once fails like a failed download
-    // (unless a newer fetch of the list has started meanwhile).
-    if (answer != 0 && list.fetchCount == asked)
+    // A request the network refused without an answer fails like a failed
+    // download (unless a newer fetch of the list has started meanwhile).
+    if (answer != 0 && list.fetchCount == asked && !list.done)
     {
         PELVANE_LOG_WARNING("Leaderboard lists: the scores of %s were not asked for (%d)",
                             boardName != nullptr ? boardName : "(no board)", answer);
