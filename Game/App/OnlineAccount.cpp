@@ -3,6 +3,7 @@
 #include "Core/NamedValueStore.h"
 #include "Game/App/OnlineMedia.h"
 #include "Game/App/StartupServices.h"
+#include "Game/Menus/LeaderboardScoreLists.h"
 #include "Game/Menus/ListDataSource.h"
 #include "Game/Session/Progress/CoinValue.h"
 #include "Network/Reachability.h"
@@ -195,7 +196,11 @@ void OnlineAccountSocialHalf::OnNews(int code, Pelvane::TollamerNewsFeed* feed)
 
 // --- The online service's half
 
-void OnlineAccountSocialHalf::RefreshLeaderboardLists() { RecordStartupCall("Account.RefreshLeaderboardLists"); }
+void OnlineAccountSocialHalf::RefreshLeaderboardLists()
+{
+    RecordStartupCall("Account.RefreshLeaderboardLists");
+    LeaderboardScoreLists::GetInstance().ClearAll();
+}
 
 void OnlineAccountStandIn::Clear()
 {

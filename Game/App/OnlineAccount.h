@@ -106,7 +106,7 @@ public:
     virtual void SetPostCallback(PostCallback callback) = 0;
     // The matchmaking manager's network-preference callback.
     virtual void SetPreferenceCallback(PreferenceCallback callback) = 0;
-    // The leaderboard score lists refresh.
+    // The current provider changed: the leaderboard score lists are emptied.
     virtual void RefreshLeaderboardLists() = 0;
 };
 

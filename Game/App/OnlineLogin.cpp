@@ -703,6 +703,11 @@ bool CanShowLeaderboards()
     return true;
 }
 
+bool CanFetchLeaderboards()
+{
+    return IsCurrentProviderSignedIn() && CanShowLeaderboards();
+}
+
 // --- Installation
 
 void InstallOnlineLogin()

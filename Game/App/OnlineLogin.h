@@ -122,6 +122,8 @@ bool IsSocialNetworkAvailable();
 bool IsSocialNetworkAuthenticated();
 bool IsCurrentProviderSignedIn();
 bool CanShowLeaderboards();
+// Both of the above: the leaderboard score lists' fetch gate.
+bool CanFetchLeaderboards();
 
 // --- Installation
 

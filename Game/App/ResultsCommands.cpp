@@ -2,6 +2,7 @@
 
 #include "Core/StringHash.h"
 #include "Game/App/CounterCommands.h"
+#include "Game/Menus/LeaderboardScoreLists.h"
 #include "Game/Menus/MenuNeighbours.h"
 #include "Game/Menus/PrizeProgressTask.h"
 #include "Game/Menus/ResultsInfoBoxTask.h"
@@ -34,16 +35,16 @@ void Play(Component* component, const char* animation)
         component->PlayAnimation(AsciiString(animation), true);
 }
 
-bool IsDone(const ResultsScoreList* list)
+bool IsDone(const LeaderboardScoreList* list)
 {
-    return list == nullptr || !list->IsLoading();
+    return list == nullptr || list->IsDone();
 }
 
 void UpdateLeaderboard(ResultsInfoBoxTask& box, Component* component)
 {
     const bool signedIn = GetMenuNeighbours().IsLeaderboardPlayerSignedIn();
-    ResultsScoreList* best = box.GetBestList();
-    ResultsScoreList* weekly = box.GetWeeklyList();
+    LeaderboardScoreList* best = box.GetBestList();
+    LeaderboardScoreList* weekly = box.GetWeeklyList();
     if (IsDone(best) && IsDone(weekly))
     {
         if (!signedIn)
@@ -56,10 +57,10 @@ void UpdateLeaderboard(ResultsInfoBoxTask& box, Component* component)
         return;
     }
     Play(component, "leaderboardsLoadStart");
-    for (ResultsScoreList* list : {best, weekly})
+    for (LeaderboardScoreList* list : {best, weekly})
     {
         if (list != nullptr)
-            list->spare = false;
+            list->presented = false;
     }
 }
 

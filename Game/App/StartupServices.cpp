@@ -2,6 +2,8 @@
 
 #include "Core/Log.h"
 #include "Game/App/OnlineAccount.h"
+#include "Game/App/OnlineLogin.h"
+#include "Game/Menus/LeaderboardScoreLists.h"
 #include "Game/Session/Blades/Slash.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
@@ -329,8 +331,18 @@ void PlaySetup::CheckNetworkPreference(bool atStart)
 }
 void PlaySetup::ReleaseMatchmaking() { Record("Play.ReleaseMatchmaking"); }
 
-void MenuSetup::CreateLeaderboardLists() { Record("Menus.CreateLeaderboardLists"); }
-void MenuSetup::ReleaseLeaderboardLists() { Record("Menus.ReleaseLeaderboardLists"); }
+void MenuSetup::CreateLeaderboardLists()
+{
+    Record("Menus.CreateLeaderboardLists");
+    LeaderboardScoreLists::GetInstance().SetFetchGate(&CanFetchLeaderboards);
+}
+void MenuSetup::ReleaseLeaderboardLists()
+{
+    Record("Menus.ReleaseLeaderboardLists");
+    LeaderboardScoreLists& lists = LeaderboardScoreLists::GetInstance();
+    lists.DeleteAll();
+    lists.SetFetchGate(nullptr);
+}
 void MenuSetup::LoadItems() { Record("Menus.LoadItems"); }
 void MenuSetup::ReleaseItems() { Record("Menus.ReleaseItems"); }
 void MenuSetup::CreateConsumableCounters() { Record("Menus.CreateConsumableCounters"); }

@@ -201,6 +201,9 @@ class MenuSetup
 {
 public:
     virtual ~MenuSetup() = default;
+    // The leaderboard score lists made, fetching while the current provider
+    // is signed in and may show leaderboards (CanFetchLeaderboards); the
+    // release destroys every list.
     virtual void CreateLeaderboardLists();
     virtual void ReleaseLeaderboardLists();
     virtual void LoadItems();

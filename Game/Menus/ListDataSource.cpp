@@ -1,6 +1,7 @@
 #include "Game/Menus/ListDataSource.h"
 
 #include "Game/Menus/ItemListDataSource.h"
+#include "Game/Menus/LeaderboardDataSource.h"
 #include "Game/Menus/LorrikCartDataSource.h"
 #include "Game/Menus/PackDataSource.h"
 #include "Game/Menus/ParvelleDataSource.h"
@@ -57,6 +58,11 @@ const SourceType kSourceTypes[] = {
     {ParvelleDataSource::kTypeName, &Make<ParvelleDataSource>},
     {ToyStoreOffersDataSource::kTypeName, &Make<ToyStoreOffersDataSource>},
     {ToyStoreBasketDataSource::kTypeName, &Make<ToyStoreBasketDataSource>},
+    // The results info box's leaderboard list; extra names its period.
+    {LeaderboardDataSource::kTypeName,
+     [](const AsciiString& name, const AsciiString& listPath, const AsciiString& extra) -> ListDataSource* {
+         return new LeaderboardDataSource(name, listPath, extra);
+     }},
 };
 
 } // namespace

@@ -202,12 +202,6 @@ bool MenuNeighbours::IsLeaderboardPlayerSignedIn()
     return Pelvane::SocialNetworkManager::GetInstance().IsProviderSignedIn(kLeaderboardProvider);
 }
 
-ResultsScoreList* MenuNeighbours::FetchScoreList(int32_t mode, int32_t period)
-{
-    RecordMenuCall("FetchScores " + std::to_string(mode) + " " + std::to_string(period));
-    return nullptr;
-}
-
 bool MenuNeighbours::IsLocationDealNearby()
 {
     return false;

@@ -3,7 +3,7 @@
 // and camera shakes they start: the arcade finale, the versus bomb launcher
 // and match, the push aggregate, the item manager's consumable counts, the
 // consumable manager, the rewarded-video offer, the combination checker,
-// the prize dashboard, the leaderboard score lists, the location offers,
+// the prize dashboard, the leaderboard network's player, the location offers,
 // the product catalogue and the analytics.
 //
 // One small interface. Until the subsystems install their own object
@@ -36,23 +36,6 @@ struct VersusWaveMessage
     int32_t value1 = 0;
     int32_t value2 = 0;
     uint8_t final = 0;
-};
-
-// One leaderboard score list as the results info box sees it: whether it
-// is still loading, how many entries it holds, and the local player's score
-// put among them. The score lists own it; the info box only points at it
-// until its pages are cleared.
-class ResultsScoreList
-{
-public:
-    virtual ~ResultsScoreList() = default;
-    virtual bool IsLoading() const = 0;
-    virtual int32_t GetEntryCount() const = 0;
-    virtual void InsertLocalScore(int32_t score) = 0;
-
-    // Set once the info box has shown the finished list.
-    bool presented = false;
-    bool spare = false;
 };
 
 class MenuNeighbours
@@ -93,10 +76,8 @@ public:
     virtual Pelvane::IPlayerDashboard* GetDashboard();
 
     // --- The leaderboards: whether the leaderboard network (provider 2)
-    // has a signed-in player, and the score list of a mode and period (0
-    // best, 3 weekly) fetched from it; null while there are no score lists.
+    // has a signed-in player.
     virtual bool IsLeaderboardPlayerSignedIn();
-    virtual ResultsScoreList* FetchScoreList(int32_t mode, int32_t period);
 
     // --- Location offers: a deal nearby (none without the offer manager),
     // its upsell page filled, rewards allowed to show or not.

@@ -1,6 +1,7 @@
 #include "Game/Menus/ResultsInfoBoxTask.h"
 
 #include "Core/StringHash.h"
+#include "Game/Menus/LeaderboardScoreLists.h"
 #include "Game/Menus/MenuNeighbours.h"
 #include "Game/Menus/MenusTrace.h"
 #include "Game/Menus/PrizeDashboard.h"
@@ -63,9 +64,9 @@ int32_t GetSavedCount(const char* name)
 }
 
 // Presents a finished list once, on its page while that page is enabled.
-void PresentList(ResultsScoreList* list, const char* page, bool online)
+void PresentList(LeaderboardScoreList* list, const char* page, bool online)
 {
-    if (list == nullptr || list->IsLoading() || list->presented)
+    if (list == nullptr || !list->IsDone() || list->presented)
         return;
     KestUI::Component* component = FindUI(PagePath(page).c_str());
     if (component == nullptr || !component->IsEnabled())
@@ -74,7 +75,7 @@ void PresentList(ResultsScoreList* list, const char* page, bool online)
     list->presented = true;
 }
 
-bool HoldsOthers(const ResultsScoreList* list)
+bool HoldsOthers(const LeaderboardScoreList* list)
 {
     return list != nullptr && list->GetEntryCount() > 1;
 }
@@ -228,16 +229,13 @@ void ResultsInfoBoxTask::RemovePage(KestUI::Component* component)
 
 void ResultsInfoBoxTask::FetchLeaderboards()
 {
-    MenuNeighbours& neighbours = GetMenuNeighbours();
+    LeaderboardScoreLists& lists = LeaderboardScoreLists::GetInstance();
     const int32_t mode = game_work.gameMode;
-    weeklyList = neighbours.FetchScoreList(mode, kWeeklyPeriod);
-    bestList = neighbours.FetchScoreList(mode, kBestPeriod);
-    const int32_t score = GetResultsHost().GetScore(0);
-    for (ResultsScoreList* list : {weeklyList, bestList})
-    {
-        if (list != nullptr)
-            list->InsertLocalScore(score);
-    }
+    weeklyList = lists.Fetch(mode, kWeeklyPeriod);
+    bestList = lists.Fetch(mode, kBestPeriod);
+    const int64_t score = GetResultsHost().GetScore(0);
+    for (LeaderboardScoreList* list : {weeklyList, bestList})
+        lists.InsertLocalScore(list, score);
 }
 
 void ResultsInfoBoxTask::AddLeaderboardPages()

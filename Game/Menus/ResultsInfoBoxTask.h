@@ -29,7 +29,7 @@ namespace KestUI
 class Component;
 }
 
-class ResultsScoreList;
+class LeaderboardScoreList;
 
 class ResultsInfoBoxTask : public Task
 {
@@ -53,7 +53,8 @@ public:
     void OnStart() override;
     // Presents each leaderboard list once it has loaded; always stays.
     bool Update(float dt) override;
-    // No pages, the buttons disabled, both lists forgotten.
+    // No pages, the buttons disabled, both lists forgotten (the score lists
+    // keep them).
     void Clear() override;
 
     // Appends the page of the path (a path under "resultsScreen.infoBox.");
@@ -72,8 +73,8 @@ public:
 
     const std::vector<Page>& GetPages() const { return pages; }
     int32_t GetCurrentIndex() const { return current; }
-    ResultsScoreList* GetBestList() const { return bestList; }
-    ResultsScoreList* GetWeeklyList() const { return weeklyList; }
+    LeaderboardScoreList* GetBestList() const { return bestList; }
+    LeaderboardScoreList* GetWeeklyList() const { return weeklyList; }
 
 private:
     void SelectIndex(int32_t index);
@@ -84,8 +85,8 @@ private:
 
     std::vector<Page> pages;
     int32_t current = -1;
-    ResultsScoreList* bestList = nullptr;
-    ResultsScoreList* weeklyList = nullptr;
+    LeaderboardScoreList* bestList = nullptr;
+    LeaderboardScoreList* weeklyList = nullptr;
 };
 
 // game_work's info box, or null.

@@ -47,12 +47,15 @@ bool SocialOnlineServices::IsProviderSignedIn(int32_t providerId)
 
 void SocialOnlineServices::SubmitScore(const char* board, int64_t score)
 {
-    Social().GetLeaderboard(board != nullptr ? board : "")->SubmitScore(score);
+    // No handle when the social settings name no such board.
+    if (Pelvane::LeaderboardHandle* handle = Social().GetLeaderboard(board != nullptr ? board : ""))
+        handle->SubmitScore(score);
 }
 
 void SocialOnlineServices::ReportAchievement(const char* socialId)
 {
-    Social().GetAchievement(socialId != nullptr ? socialId : "")->Complete();
+    if (Pelvane::AchievementHandle* handle = Social().GetAchievement(socialId != nullptr ? socialId : ""))
+        handle->Complete();
 }
 
 bool SocialOnlineServices::GetStoreEnabled(bool& enabled)

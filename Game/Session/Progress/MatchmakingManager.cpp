@@ -15,6 +15,10 @@ void MatchmakingManager::OnReportAchievement(const char*)
 {
 }
 
+void MatchmakingManager::OnLocalScoresChanged()
+{
+}
+
 void MatchmakingManager::SetNetworkChoiceCallback(const NetworkChoiceCallback& callback)
 {
     m_networkChoice = callback;

@@ -26,6 +26,8 @@ public:
     int32_t RequestScores(const char* boardName, int64_t score);
     // Before an achievement is reported: nothing.
     void OnReportAchievement(const char* achievementId);
+    // After every change of the leaderboard score lists: nothing.
+    void OnLocalScoresChanged();
 
     void SetNetworkChoiceCallback(const NetworkChoiceCallback& callback);
     const NetworkChoiceCallback& GetNetworkChoiceCallback() const { return m_networkChoice; }

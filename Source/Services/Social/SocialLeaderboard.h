@@ -12,8 +12,9 @@ namespace Pelvane
 {
 
 // Which scores a request asks for: friends only or everyone; periodDays 1
-// today's, 7 this week's, anything else all of them; addFriendsWithoutScore
-// lists the friends who have no score too (with score 0).
+// today's, 7 this week's, anything else all of them. With
+// addFriendsWithoutScore the page also lists, with a score of 0, each friend
+// of the local player who has no score in it.
 struct LeaderboardFilter
 {
     bool friendsOnly = false;

@@ -322,6 +322,10 @@ void SocialNetworkManager::UnbindHandles()
 AchievementHandle* SocialNetworkManager::GetAchievement(const char* name)
 {
     AchievementHandle* handle = FindHandle(achievementHandles, name);
+    if (handle == nullptr)
+    {
+        return nullptr;
+    }
     handle->Bind(currentProvider != nullptr ? currentProvider->GetAchievement(handle->GetId()) : nullptr);
     return handle;
 }
@@ -329,6 +333,10 @@ AchievementHandle* SocialNetworkManager::GetAchievement(const char* name)
 LeaderboardHandle* SocialNetworkManager::GetLeaderboard(const char* name)
 {
     LeaderboardHandle* handle = FindHandle(leaderboardHandles, name);
+    if (handle == nullptr)
+    {
+        return nullptr;
+    }
     handle->Bind(currentProvider != nullptr ? currentProvider->GetLeaderboard(handle->GetId()) : nullptr);
     return handle;
 }

@@ -112,7 +112,8 @@ public:
     // --- Handles and the dashboard
 
     // The handle under name, else the one under the empty name, bound to the
-    // current provider's object of the handle's name.
+    // current provider's object of the handle's name; null when there is
+    // neither.
     AchievementHandle* GetAchievement(const char* name);
     LeaderboardHandle* GetLeaderboard(const char* name);
     const std::map<std::string, std::unique_ptr<AchievementHandle>>& GetAchievementHandles() const

@@ -7,6 +7,7 @@
 #include "Core/StringHash.h"
 #include "Game/App/GameUICommandServices.h"
 #include "Game/App/GameUICommands.h"
+#include "Game/Menus/LeaderboardScoreLists.h"
 #include "Game/Menus/MenuNeighbours.h"
 #include "Game/Menus/PrizeProgressTask.h"
 #include "Game/Menus/ResultsInfoBoxTask.h"
@@ -180,6 +181,20 @@ TEST_F(ResultsCommandsTest, UpdateLeaderboardShowsOfflineUnlessSignedIn)
     Run("ResultsBoard", {"updateLeaderboard", "this"}, status);
     EXPECT_TRUE(Playing(status, "leaderboardsOffline"));
     EXPECT_FALSE(Playing(status, "leaderboardsLoadStart"));
+
+    // Lists still loading (nothing lets them fetch here): signed in, loading
+    // shows and the lists are presented afresh once done.
+    neighbours.signedIn = true;
+    Run("ResultsBoard", {"selectBoard"});
+    LeaderboardScoreList* best = GetResultsInfoBoxTask()->GetBestList();
+    ASSERT_NE(best, nullptr);
+    ASSERT_FALSE(best->IsDone());
+    best->presented = true;
+    status->StopAllAnimations(true);
+    Run("ResultsBoard", {"updateLeaderboard", "this"}, status);
+    EXPECT_TRUE(Playing(status, "leaderboardsLoadStart"));
+    EXPECT_FALSE(best->presented);
+    LeaderboardScoreLists::GetInstance().DeleteAll();
 }
 
 TEST_F(ResultsCommandsTest, ThePrizeActionsReachThePrizeProgress)

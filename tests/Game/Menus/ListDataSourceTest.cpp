@@ -198,7 +198,7 @@ TEST_F(ListDataSourceTest, ASourceTheTaskListDeletesLeavesTheRegistry)
 
 TEST_F(ListDataSourceTest, OnlyKnownTypeNamesMakeASource)
 {
-    for (const char* type : {"", "itemmanager", "ItemManager ", "lorrikCart", "parvelle", "GCLeaderBoard",
+    for (const char* type : {"", "itemmanager", "ItemManager ", "lorrikCart", "parvelle", "GCLeaderboard",
                              "starfruit", "toyStoreBasket", "ToyStoreOffers "})
     {
         EXPECT_EQ(CreateDataSource(AsciiString("s"), AsciiString("shop.list"), AsciiString(type), AsciiString()),
@@ -213,12 +213,13 @@ TEST_F(ListDataSourceTest, OnlyKnownTypeNamesMakeASource)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(FindDataSource(AsciiString("s")), made);
     EXPECT_TRUE(TaskList::GetInstance().Contains(made));
-    // The toy store's list, deal board and basket.
-    for (const char* type : {"Parvelle", "ToyStoreOffers", "ToyStoreBasket"})
+    // The toy store's list, deal board and basket, and the results
+    // screen's leaderboard.
+    for (const char* type : {"Parvelle", "ToyStoreOffers", "ToyStoreBasket", "GCLeaderBoard"})
         EXPECT_NE(CreateDataSource(AsciiString(type), AsciiString("shop.list"), AsciiString(type), AsciiString()),
                   nullptr)
             << type;
-    EXPECT_EQ(GetDataSourceCount(), 4u);
+    EXPECT_EQ(GetDataSourceCount(), 5u);
 }
 
 } // namespace

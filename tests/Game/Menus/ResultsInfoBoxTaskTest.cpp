@@ -2,11 +2,14 @@
 // flipping and removing pages with the page buttons following, the
 // leaderboard pages presenting their lists, and the prize page with its
 // reports and saved counts.
+#include "Game/Menus/LeaderboardScoreLists.h"
 #include "Game/Menus/MenusTrace.h"
 #include "Game/Menus/PrizeProgressTask.h"
 #include "Game/Menus/ResultsInfoBoxTask.h"
+#include "Game/Session/Progress/Leaderboards.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "MenusTestSupport.h"
+#include "support/LeaderboardFakes.h"
 
 #include <map>
 #include <memory>
@@ -16,20 +19,15 @@ namespace
 
 using MenusTest::Fixture;
 
+using Strings = std::vector<std::string>;
+
 constexpr const char* kPageNames[] = {"leaderboardsBest", "leaderboardsWeekly", "zenFruitPoker", "arcadeResults",
                                       "classicFruitFact", "prizeRewards", "offerUpsell"};
 
-class ScoreList : public ResultsScoreList
+bool AlwaysFetch()
 {
-public:
-    bool IsLoading() const override { return loading; }
-    int32_t GetEntryCount() const override { return entries; }
-    void InsertLocalScore(int32_t score) override { inserted.push_back(score); }
-
-    bool loading = false;
-    int32_t entries = 0;
-    std::vector<int32_t> inserted;
-};
+    return true;
+}
 
 class Neighbours : public MenuNeighbours
 {
@@ -39,11 +37,6 @@ public:
     bool HasDashboardRewardsCoverage() override { return coverage; }
     const char* GetDashboardValue(const char*) override { return nullptr; }
     bool IsLeaderboardPlayerSignedIn() override { return leaderboardSignedIn; }
-    ResultsScoreList* FetchScoreList(int32_t mode, int32_t period) override
-    {
-        fetched.push_back(std::to_string(mode) + "/" + std::to_string(period));
-        return period == ResultsInfoBoxTask::kBestPeriod ? &best : &weekly;
-    }
     bool IsLocationDealNearby() override { return dealNearby; }
     void ShowLocationUpsellPage() override { ++upsellFilled; }
     void SetLocationRewardsAllowed(bool allowed) override { rewardsAllowed.push_back(allowed); }
@@ -64,10 +57,7 @@ public:
     std::string rewardParameters;
     int32_t upsellFilled = 0;
     std::vector<bool> rewardsAllowed;
-    std::vector<std::string> fetched;
     std::vector<std::string> events;
-    ScoreList best;
-    ScoreList weekly;
 };
 
 class ResultsInfoBoxTaskTest : public Fixture
@@ -80,6 +70,9 @@ protected:
         PrizeProgressTask::ResetShared();
         SetMenuNeighbours(&neighbours);
         game_work.saveData = &save;
+        InstallNetwork();
+        lists.DeleteAll();
+        lists.SetFetchGate(&AlwaysFetch);
         for (const char* name : kPageNames)
         {
             KestUI::Component* page = Add((std::string("resultsScreen.infoBox.") + name).c_str());
@@ -93,7 +86,39 @@ protected:
     {
         game_work.saveData = nullptr;
         PrizeProgressTask::ResetShared();
+        lists.DeleteAll();
+        lists.SetFetchGate(nullptr);
+        SocialRecording::RemoveRecordingNetwork();
         Fixture::TearDown();
+    }
+
+    // The leaderboard network afresh, its player "Me" signed in.
+    void InstallNetwork()
+    {
+        network = LeaderboardFakes::InstallNetwork();
+        network->SignIn("id-me", "Me");
+    }
+
+    // The score requests made of the mode's board as "mode/period".
+    Strings Fetched(int32_t mode) const
+    {
+        Strings fetched;
+        const char* name = GetLeaderboardName(mode);
+        const LeaderboardFakes::Board* board = name != nullptr ? network->BoardOf(name) : nullptr;
+        if (board == nullptr)
+            return fetched;
+        for (const LeaderboardFakes::Board::Request& request : board->requests)
+            fetched.push_back(std::to_string(mode) + (request.filter.periodDays == 7 ? "/3" : "/0"));
+        return fetched;
+    }
+
+    // The rows of a list as "name score".
+    static Strings Rows(const LeaderboardScoreList* list)
+    {
+        Strings rows;
+        for (const LeaderboardScoreEntry& entry : list->GetEntries())
+            rows.push_back(entry.name + " " + std::to_string(entry.score));
+        return rows;
     }
 
     // The info box of a game of the mode, made as "selectBoard" makes it.
@@ -133,9 +158,9 @@ protected:
     Neighbours neighbours;
     SaveData save;
     KestUI::Component* buttons = nullptr;
+    LeaderboardScoreLists& lists = LeaderboardScoreLists::GetInstance();
+    LeaderboardFakes::Network* network = nullptr;
 };
-
-using Strings = std::vector<std::string>;
 
 TEST_F(ResultsInfoBoxTaskTest, EachModeGetsItsPagesAndShowsOne)
 {
@@ -164,6 +189,8 @@ TEST_F(ResultsInfoBoxTaskTest, EachModeGetsItsPagesAndShowsOne)
     {
         SCOPED_TRACE(c.what);
         neighbours = Neighbours();
+        InstallNetwork();
+        lists.DeleteAll();
         neighbours.leaderboardSignedIn = c.leaderboardSignedIn;
         neighbours.dealNearby = c.dealNearby;
         neighbours.coverage = neighbours.dashboardSignedIn = true;
@@ -189,13 +216,15 @@ TEST_F(ResultsInfoBoxTaskTest, EachModeGetsItsPagesAndShowsOne)
             EXPECT_TRUE(Playing(Page(c.shown), "displayBoard"));
         }
         EXPECT_EQ(buttons->GetEnabledValue(), !versus);
-        EXPECT_EQ(neighbours.fetched, c.fetched);
+        EXPECT_EQ(Fetched(c.mode), c.fetched);
         EXPECT_EQ(neighbours.upsellFilled, !versus && c.dealNearby ? 1 : 0);
         EXPECT_EQ(neighbours.rewardsAllowed, versus ? std::vector<bool>{} : std::vector<bool>{true});
         if (!c.fetched.empty())
         {
-            EXPECT_EQ(neighbours.best.inserted, std::vector<int32_t>{42});
-            EXPECT_EQ(neighbours.weekly.inserted, std::vector<int32_t>{42});
+            EXPECT_EQ(box.GetBestList(), lists.GetList(c.mode, ResultsInfoBoxTask::kBestPeriod));
+            EXPECT_EQ(box.GetWeeklyList(), lists.GetList(c.mode, ResultsInfoBoxTask::kWeeklyPeriod));
+            EXPECT_EQ(Rows(box.GetBestList()), Strings{"Me 42"});
+            EXPECT_EQ(Rows(box.GetWeeklyList()), Strings{"Me 42"});
         }
         EXPECT_EQ(box.GetBestList() != nullptr, !c.fetched.empty());
     }
@@ -270,25 +299,31 @@ TEST_F(ResultsInfoBoxTaskTest, RemovingAPageKeepsTheOneOnDisplayAndTheButtonsFol
 TEST_F(ResultsInfoBoxTaskTest, LeaderboardListsArePresentedOnceLoadedOnTheirEnabledPage)
 {
     neighbours.leaderboardSignedIn = true;
-    neighbours.best.loading = neighbours.weekly.loading = true;
-    neighbours.weekly.entries = 3;
-    neighbours.best.entries = 1;
     ResultsInfoBoxTask& box = Select(3);
-    ASSERT_EQ(box.GetBestList(), &neighbours.best);
+    LeaderboardScoreList* best = box.GetBestList();
+    LeaderboardScoreList* weekly = box.GetWeeklyList();
+    ASSERT_NE(best, nullptr);
+    ASSERT_NE(weekly, nullptr);
 
     box.NextPage(); // leaderboardsBest
     box.Update(0.016f);
-    EXPECT_FALSE(neighbours.best.presented) << "still loading";
-    neighbours.best.loading = neighbours.weekly.loading = false;
+    EXPECT_FALSE(best->presented) << "still loading";
+    // The weekly page first (two friends), then the all-time one (none).
+    LeaderboardFakes::Board& zen = *network->BoardOf("ZEN_SCORES");
+    ASSERT_EQ(zen.requests.size(), 2u);
+    auto* friends = new LeaderboardFakes::Page();
+    friends->Add("id-a", "Ann", 10).Add("id-b", "Bo", 20);
+    zen.requests[0].callback.Call(Pelvane::SocialNetworkErrorNone, friends);
+    zen.requests[1].callback.Call(Pelvane::SocialNetworkErrorNone, new LeaderboardFakes::Page());
     box.Update(0.016f);
-    EXPECT_TRUE(neighbours.best.presented);
+    EXPECT_TRUE(best->presented);
     EXPECT_TRUE(Playing(Page("leaderboardsBest"), "leaderboardsNoFriends"));
-    EXPECT_FALSE(neighbours.weekly.presented) << "its page is not enabled";
+    EXPECT_FALSE(weekly->presented) << "its page is not enabled";
 
     box.NextPage(); // leaderboardsWeekly
     Page("leaderboardsBest")->StopAllAnimations(true);
     box.Update(0.016f);
-    EXPECT_TRUE(neighbours.weekly.presented);
+    EXPECT_TRUE(weekly->presented);
     EXPECT_TRUE(Playing(Page("leaderboardsWeekly"), "leaderboardsOnline"));
     EXPECT_FALSE(Playing(Page("leaderboardsBest"), "leaderboardsNoFriends")) << "presented once";
 
