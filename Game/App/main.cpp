@@ -4,6 +4,7 @@
 // folder its build assembled.
 #include "Game/App/GameApplication.h"
 #include "Platform/ShellOptions.h"
+#include "Providers/GameNet/GameCenterMatchmaker.h"
 #include "Providers/Merch/Provider_Parvelle.h"
 #include "Providers/Store/LocalStore.h"
 #include "Render/RenderDeviceFrameRenderer.h"
@@ -41,6 +42,7 @@ std::string DefaultDataFolder()
 int main(int argc, char** argv)
 {
     Pelvane::ServiceProviders::InstallMerchProviders();
+    InstallGameNetMatches();
     Pelvane::InstallLocalStore();
     std::vector<const char*> args(argv, argv + argc);
     Pelvane::ShellOptions options;
