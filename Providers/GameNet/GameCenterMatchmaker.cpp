@@ -32,6 +32,9 @@ GameCenterMatchmaker::~GameCenterMatchmaker()
 {
     check.reset();
     CancelMatchmaking();
+    // The matches still held go while the matchmaking is whole.
+    while (GetMatchCount() > 0)
+        GetMatch(0)->Release();
 }
 
 bool GameCenterMatchmaker::IsAvailable() const
@@ -61,7 +64,7 @@ bool GameCenterMatchmaker::BeginMatchmaking()
     host = MatchHost::Open(settings.GetString("match_bind_address").CStr());
     if (!host)
         return false;
-    const Pelvane::PelvaneGame* game = Pelvane::PelvaneGame::Get();
+    const Pelvane::PelvaneGame* game = Pelvane::PelvaneGame::Peek();
     Pelvane::MatchLobby::Join join;
     join.group = std::string(game != nullptr ? game->GetVersionText() : "0") + "/" + kMatchGroup;
     join.id = local->GetId();

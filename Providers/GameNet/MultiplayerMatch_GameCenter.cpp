@@ -338,7 +338,7 @@ void MultiplayerMatch_GameCenter::OnConnected(ENetPeer* connected)
         // Someone the lobby did not send.
         WriteMatchTrace("net-drop sender");
         PELVANE_LOG_WARNING("Match: a connection from elsewhere was turned away");
-        enet_peer_reset(connected);
+        enet_peer_disconnect_now(connected, 0);
         return;
     }
     candidate = connected;
@@ -420,7 +420,7 @@ void MultiplayerMatch_GameCenter::OnGreeting(ENetPeer* from, const uint8_t* byte
     {
         WriteMatchTrace("net-drop token");
         PELVANE_LOG_WARNING("Match: a peer without the lobby's token was turned away");
-        enet_peer_reset(from);
+        enet_peer_disconnect_now(from, 0);
         candidate = nullptr;
         return;
     }
