@@ -125,6 +125,14 @@ bool PacketReader::ReadBool(const uint8_t*& cursor)
     return ReadByte(cursor) != 0;
 }
 
+void PacketReader::ReadBytes(void* out, size_t count)
+{
+    if (Has(count))
+        ReadBytes(cursor, out, count);
+    else if (count != 0)
+        std::memset(out, 0, count);
+}
+
 void PacketReader::ReadBytes(const uint8_t*& cursor, void* out, size_t count)
 {
     if (count == 0)
