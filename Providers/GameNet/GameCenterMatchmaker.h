@@ -64,6 +64,7 @@ private:
 };
 
 // Installs the factory through which the games-network provider makes its
-// matchmaking (a GameCenterMatchmaker), and the real-time pacing question
-// of headless runs.
+// matchmaking (a GameCenterMatchmaker), the real-time pacing question of
+// headless runs, and the start-up's play set-up that gives the matchmaking
+// manager its texts (GameNetPlaySetup).
 void InstallGameNetMatches();

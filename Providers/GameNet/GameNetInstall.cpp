@@ -1,5 +1,6 @@
 #include "Game/App/GameApplication.h"
 #include "Providers/GameNet/GameCenterMatchmaker.h"
+#include "Providers/GameNet/GameNetPlaySetup.h"
 #include "Services/Social/ISocialNetworkProvider.h"
 #include "Services/Social/SocialNetworkManager.h"
 
@@ -24,10 +25,13 @@ bool ProvidersNeedRealTime()
     return false;
 }
 
+GameNetPlaySetup playSetup;
+
 } // namespace
 
 void InstallGameNetMatches()
 {
+    SetPlaySetup(&playSetup);
     SetGameNetMatchmakingFactory(&MakeMatchmaking);
     GameApplication::SetRealTimeQuestion(&ProvidersNeedRealTime);
 }
