@@ -75,7 +75,8 @@ bool GameCenterMatchmaker::BeginMatchmaking()
         host.reset();
         return false;
     }
-    PELVANE_LOG_INFO("Matchmaking: asking the lobby for an opponent (match port %u)", join.port);
+    PELVANE_LOG_INFO("Matchmaking: asking the lobby for an opponent in \"%s\" (match port %u)", join.group.c_str(),
+                     join.port);
     return true;
 }
 
