@@ -28,7 +28,11 @@ uint32_t GetBigEndian(const uint8_t*& cursor, int size)
 
 } // namespace
 
-PacketWriter::PacketWriter() = default;
+PacketWriter::PacketWriter()
+{
+    // Room for the header and a versus message's fields: one allocation.
+    bytes.reserve(128);
+}
 PacketWriter::~PacketWriter() = default;
 
 void PacketWriter::AppendUInt32(uint32_t value)
