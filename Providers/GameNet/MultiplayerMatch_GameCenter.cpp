@@ -379,13 +379,18 @@ void MultiplayerMatch_GameCenter::OnReceived(ENetPeer* from, uint8_t channel, co
     {
         // Not (yet) the other player: what it sends reaches nobody, and a
         // candidate that talks before its greeting is let go.
-        if (from == candidate)
+        if (from != candidate)
+            Drop("sender");
+        else if (answer.role == Pelvane::MatchLobby::Role::Listen)
         {
+            // A peer must greet before anything else.
             Drop("early");
-            Fail("the other player spoke before greeting");
+            PELVANE_LOG_WARNING("Match: a peer that spoke before its greeting was turned away");
+            enet_peer_disconnect_now(candidate, 0);
+            candidate = nullptr;
         }
         else
-            Drop("sender");
+            Drop("early");
         return;
     }
     const uint32_t received = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
