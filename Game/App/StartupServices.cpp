@@ -69,6 +69,8 @@ PlaySetup* play = &defaultPlay;
 MenuSetup* menus = &defaultMenus;
 LaterSessionParts* later = &defaultLater;
 
+void (*gameNetStart)() = nullptr;
+
 template <typename T>
 void Install(T*& slot, T* service, T& fallback)
 {
@@ -157,6 +159,13 @@ void SocialNetworks::StartProviders()
     Record("Social.StartProviders");
     Pelvane::TollamerProvider::Start();
     ListenToOnlineService();
+    if (gameNetStart != nullptr)
+        gameNetStart();
+}
+
+void SetGameNetStart(void (*start)())
+{
+    gameNetStart = start;
 }
 
 void SocialNetworks::WriteChangedDocuments()

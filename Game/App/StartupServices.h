@@ -102,7 +102,9 @@ public:
     // Starts the social providers: the online service, the games network
     // and the third start routine (the application's constructor). The
     // online service's provider is made and added to the manager (which
-    // initialises it in SecondSetup); its outcomes reach the trace.
+    // initialises it in SecondSetup); its outcomes reach the trace. The
+    // games network's is started through the function the program installed
+    // (SetGameNetStart); without one there is none.
     virtual void StartProviders();
     // Has the online service write its changed local documents (the
     // application loses the focus): the current account's inventory and bank.
@@ -110,6 +112,10 @@ public:
     // Configures the online-support button from its settings.
     virtual void ConfigureSupportButton();
 };
+
+// The games network's start routine: makes its provider and adds it to the
+// manager. The program installs it (null: none, the default).
+void SetGameNetStart(void (*start)());
 
 // --- The service manager, its provider builders and aggregates
 

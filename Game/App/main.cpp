@@ -5,6 +5,7 @@
 #include "Game/App/GameApplication.h"
 #include "Platform/ShellOptions.h"
 #include "Providers/GameNet/GameCenterMatchmaker.h"
+#include "Providers/GameNet/GameCenterProvider.h"
 #include "Providers/Merch/Provider_Parvelle.h"
 #include "Providers/Store/LocalStore.h"
 #include "Render/RenderDeviceFrameRenderer.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
     Pelvane::ServiceProviders::InstallMerchProviders();
     InstallGameNetMatches();
     Pelvane::InstallLocalStore();
+    InstallGameNetProvider();
     std::vector<const char*> args(argv, argv + argc);
     Pelvane::ShellOptions options;
     std::string unused;

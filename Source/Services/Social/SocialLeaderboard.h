@@ -12,10 +12,12 @@ namespace Pelvane
 {
 
 // Which scores a request asks for: friends only or everyone; periodDays 1
-// today's, 7 this week's, anything else all of them.
+// today's, 7 this week's, anything else all of them; addFriendsWithoutScore
+// lists the friends who have no score too (with score 0).
 struct LeaderboardFilter
 {
     bool friendsOnly = false;
+    bool addFriendsWithoutScore = false;
     int periodDays = -1;
 };
 

@@ -8,6 +8,7 @@
 #include "Game/Session/Core/GameModes.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
+#include "Services/Online/TollamerProvider.h"
 #include "Services/Social/AchievementHandle.h"
 #include "Services/Social/LeaderboardHandle.h"
 #include "Services/Social/SocialAchievement.h"
@@ -148,4 +149,32 @@ TEST_F(SocialNetworksStartup, TheGamesSettingsFileGivesAHandlePerIdTheGameReport
         EXPECT_NE(handle->GetBound(), nullptr) << id;
         EXPECT_STRNE(handle->GetDisplayText(), "") << id;
     }
+}
+
+namespace
+{
+
+int gameNetStarts = 0;
+bool onlineServiceFirst = false;
+
+void StartGameNetForTest()
+{
+    ++gameNetStarts;
+    onlineServiceFirst = Pelvane::TollamerProvider::GetInstance() != nullptr;
+}
+
+} // namespace
+
+TEST_F(SocialNetworksStartup, TheGamesNetworkStartsAfterTheOnlineServiceOnceInstalled)
+{
+    GetSocialNetworks().StartProviders();
+    EXPECT_EQ(gameNetStarts, 0) << "nothing installed, nothing started";
+    GetSocialNetworks().ReleaseProviders();
+
+    SetGameNetStart(&StartGameNetForTest);
+    GetSocialNetworks().StartProviders();
+    SetGameNetStart(nullptr);
+    EXPECT_EQ(gameNetStarts, 1);
+    EXPECT_TRUE(onlineServiceFirst);
+    GetSocialNetworks().ReleaseProviders();
 }

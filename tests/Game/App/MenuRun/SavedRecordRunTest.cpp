@@ -175,8 +175,9 @@ TEST_F(SavedRecordRun, TheSavedRecordGoesOnFromWhereItWas)
     EXPECT_EQ(saved.GetValue("analytic_games_played"), kSavedGames + 1);
     const uint32_t tenGames = Pelvane::HashString(kTenGames, 4);
     EXPECT_NE(saved.GetAchievementState(tenGames), 0) << "ten games over the player's runs earn their achievement";
-    // No social network here: the start-up opts out, and the save keeps it.
-    EXPECT_TRUE(saved.GetNetworkOptOut());
+    // The games network signs the player in: the start-up does not opt out,
+    // and the save keeps it.
+    EXPECT_FALSE(saved.GetNetworkOptOut());
 }
 
 } // namespace
