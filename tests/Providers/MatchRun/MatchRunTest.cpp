@@ -200,8 +200,10 @@ TEST_F(MatchRunTest, TwoGamesExchangeEveryMessageAndTheSurvivorSeesTheOtherGo)
     const size_t total = 5 * kPerSize;
     const bool exchanged = WaitFor(
         [&] {
+            // Channel 0 is reliable: all of it arrives; channel 1 may lose some.
             return Lines(Trace("a"), "net-send").size() == total && Lines(Trace("b"), "net-send").size() == total &&
-                   Lines(Trace("a"), "net-recv").size() + 10 >= total && Lines(Trace("b"), "net-recv").size() + 10 >= total;
+                   Messages(Trace("a"), "net-recv", 0).size() == total / 2 &&
+                   Messages(Trace("b"), "net-recv", 0).size() == total / 2;
         },
         std::chrono::seconds(180));
     // The last unreliable ones may still be under way.
