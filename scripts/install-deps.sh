@@ -17,6 +17,8 @@ packages=(
   libssl-dev
   # HTTP (and the loopback server the network tests start)
   libcurl4-openssl-dev libcpp-httplib-dev
+  # the games network's matches (UDP transport)
+  libenet-dev
   # files: zip archives, XML (the XML benchmark compares against pugixml)
   libzip-dev zip libtinyxml-dev libpugixml-dev
   # JSON documents (the cloud key-value store file, the online service)

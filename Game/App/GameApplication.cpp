@@ -573,6 +573,21 @@ bool GameApplication::WantsBackgroundFrames()
            GetServiceManagerSetup().HasPushPendingWork();
 }
 
+namespace
+{
+GameApplication::RealTimeQuestion realTimeQuestion = nullptr;
+}
+
+bool GameApplication::NeedsRealTimeFrames()
+{
+    return realTimeQuestion != nullptr && realTimeQuestion();
+}
+
+void GameApplication::SetRealTimeQuestion(RealTimeQuestion question)
+{
+    realTimeQuestion = question;
+}
+
 void GameApplication::SetSplashTexture(const SmartPtr<Texture>& texture)
 {
     SetHoldingTexture(texture);

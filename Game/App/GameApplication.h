@@ -113,7 +113,14 @@ public:
     // While the online-service provider's HTTP client or the push services
     // have work pending.
     bool WantsBackgroundFrames() override;
+    // What the installed real-time question answers (none: false).
+    bool NeedsRealTimeFrames() override;
     bool IsFirstFrameReady() override { return firstRenderDone; }
+    // The question whether the game's network needs real-time frames (the
+    // current provider's matchmaking has a lobby link or a match open);
+    // null: never.
+    using RealTimeQuestion = bool (*)();
+    static void SetRealTimeQuestion(RealTimeQuestion question);
 
     // The splash: the texture the shell hands over (stored as the holding
     // texture) restarts the splash timer.

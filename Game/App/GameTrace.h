@@ -39,6 +39,10 @@
 //   FRAME sound NAME
 //   FRAME text PATH "TEXT"
 //   FRAME console "LINE"
+//   FRAME match-found INDEX ALIAS
+//   FRAME net-send|net-recv CH SEQ ID HEX
+//   FRAME net-drop REASON
+//   FRAME match-disconnected REASON
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -105,6 +109,14 @@
 // its "*"s, never what was typed.
 // "console" tells of each line the debug console prints (its echo of the
 // input, "user>ls", included), quoted as "text" is.
+// The games network's matches tell of a match found ("match-found" with the
+// match's role flag and the other player's alias), of each message the
+// "match_check" diagnostic sends or receives (its channel, sequence number
+// and id, then the whole message in lower-case hex), of each received
+// message a match dropped ("net-drop" with the rule it broke: sender,
+// early, short, size, length, channel, sequence, flood, token) and of the
+// other player leaving ("match-disconnected" with the reason, 1)
+// (Providers/GameNet/MultiplayerMatch_GameCenter.h, MatchCheck.h).
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.

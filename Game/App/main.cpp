@@ -4,6 +4,7 @@
 // folder its build assembled.
 #include "Game/App/GameApplication.h"
 #include "Platform/ShellOptions.h"
+#include "Providers/GameNet/GameCenterMatchmaker.h"
 #include "Providers/GameNet/GameCenterProvider.h"
 #include "Providers/Merch/Provider_Parvelle.h"
 #include "Providers/Store/LocalStore.h"
@@ -42,6 +43,7 @@ std::string DefaultDataFolder()
 int main(int argc, char** argv)
 {
     Pelvane::ServiceProviders::InstallMerchProviders();
+    InstallGameNetMatches();
     Pelvane::InstallLocalStore();
     InstallGameNetProvider();
     std::vector<const char*> args(argv, argv + argc);

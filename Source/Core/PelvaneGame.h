@@ -75,6 +75,9 @@ public:
     // 3 landscape right.
     virtual int32_t GetOrientation() { return 3; }
     virtual bool WantsBackgroundFrames() { return false; }
+    // Whether a headless fixed-step run must still pace its frames to real
+    // time (a peer on the network keeps real time).
+    virtual bool NeedsRealTimeFrames() { return false; }
     virtual void OnUIInit() {}
     // Whether the game's own first frame is ready: until it is, the shell
     // keeps the launch image over the frames it draws (the first frame is

@@ -28,7 +28,11 @@ uint32_t GetBigEndian(const uint8_t*& cursor, int size)
 
 } // namespace
 
-PacketWriter::PacketWriter() = default;
+PacketWriter::PacketWriter()
+{
+    // Room for the header and a versus message's fields: one allocation.
+    bytes.reserve(128);
+}
 PacketWriter::~PacketWriter() = default;
 
 void PacketWriter::AppendUInt32(uint32_t value)
@@ -123,6 +127,14 @@ uint8_t PacketReader::ReadByte(const uint8_t*& cursor)
 bool PacketReader::ReadBool(const uint8_t*& cursor)
 {
     return ReadByte(cursor) != 0;
+}
+
+void PacketReader::ReadBytes(void* out, size_t count)
+{
+    if (Has(count))
+        ReadBytes(cursor, out, count);
+    else if (count != 0)
+        std::memset(out, 0, count);
 }
 
 void PacketReader::ReadBytes(const uint8_t*& cursor, void* out, size_t count)

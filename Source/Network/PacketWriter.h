@@ -45,11 +45,27 @@ private:
     std::unique_ptr<uint8_t[]> flat;
 };
 
-// Reads through a cursor that each read advances. The reads do not know
-// where the bytes end: the caller bounds them (a message by its header's
-// total length).
+// Reads through a cursor that each read advances. The static reads do not
+// know where the bytes end: the caller bounds them (a message by its
+// header's total length). A reader object made over a message's bytes is
+// bounded: a read past their end takes nothing, answers 0 and leaves the
+// reader failed, so a message shorter than its type expects is found out
+// instead of read past.
 struct PacketReader
 {
+    PacketReader(const uint8_t* bytes, size_t length) : cursor(bytes), end(bytes != nullptr ? bytes + length : bytes) {}
+
+    uint32_t ReadUInt32() { return Has(4) ? ReadUInt32(cursor) : 0; }
+    int32_t ReadInt32() { return Has(4) ? ReadInt32(cursor) : 0; }
+    int16_t ReadInt16() { return Has(2) ? ReadInt16(cursor) : 0; }
+    uint8_t ReadByte() { return Has(1) ? ReadByte(cursor) : 0; }
+    bool ReadBool() { return ReadByte() != 0; }
+    // Fills out with count bytes, or with zeros when fewer are left.
+    void ReadBytes(void* out, size_t count);
+    // Whether every read so far had its bytes.
+    bool IsValid() const { return valid; }
+    size_t GetRemaining() const { return static_cast<size_t>(end - cursor); }
+
     static uint32_t ReadUInt32(const uint8_t*& cursor);
     static int32_t ReadInt32(const uint8_t*& cursor);
     // Two bytes, sign-extended.
@@ -58,6 +74,20 @@ struct PacketReader
     // A byte; true when it is not 0.
     static bool ReadBool(const uint8_t*& cursor);
     static void ReadBytes(const uint8_t*& cursor, void* out, size_t count);
+
+private:
+    bool Has(size_t count)
+    {
+        if (valid && GetRemaining() >= count)
+            return true;
+        valid = false;
+        cursor = end;
+        return false;
+    }
+
+    const uint8_t* cursor;
+    const uint8_t* end;
+    bool valid = true;
 };
 
 } // namespace Pelvane

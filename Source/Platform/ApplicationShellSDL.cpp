@@ -625,7 +625,7 @@ void ApplicationShellSDL::WaitForNextFrame()
 {
     if (view.HasVsync() && animating)
         return; // the swap waited for the display
-    if (options.headless && options.fixedStep && animating)
+    if (options.headless && options.fixedStep && animating && !game->NeedsRealTimeFrames())
         return; // time is the frame count's and nobody watches: no waiting
     const uint64_t frequency = SDL_GetPerformanceFrequency();
     const double rate = backgroundFrames && !animating ? 30.0 : hurtz;

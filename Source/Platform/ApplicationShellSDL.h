@@ -13,7 +13,8 @@
 // opened once the game has started. Frames are paced by the display's
 // vsync, or by a timer at the game's target rate when there is none; a
 // headless run with a fixed step is not paced at all (its time is the frame
-// count's). Everything runs on the main thread.
+// count's) unless the game needs real time (PelvaneGame::NeedsRealTimeFrames:
+// a match with a peer is open). Everything runs on the main thread.
 //
 // The game is handed the data folder (bundle), the save folder (documents)
 // and the caches folder (ShellOptions::CachesDir), the device language

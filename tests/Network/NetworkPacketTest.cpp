@@ -80,8 +80,9 @@ TEST(NetworkPacketTest, ReadsOnlyTheHeaderFieldsTheBytesHold)
         uint32_t total, id, channel, sequence;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0},  {3, 0, 0, 0, 0},  {4, 13, 0, 0, 0},      {7, 13, 0, 0, 0},
-        {8, 13, 7, 0, 0}, {9, 13, 7, 9, 0}, {12, 13, 7, 9, 0},     {13, 13, 7, 9, 256},
+        {0, 0, 0, 0, 0},  {1, 0, 0, 0, 0},   {2, 0, 0, 0, 0},   {3, 0, 0, 0, 0},      {4, 13, 0, 0, 0},
+        {5, 13, 0, 0, 0}, {6, 13, 0, 0, 0},  {7, 13, 0, 0, 0},  {8, 13, 7, 0, 0},     {9, 13, 7, 9, 0},
+        {10, 13, 7, 9, 0}, {11, 13, 7, 9, 0}, {12, 13, 7, 9, 0}, {13, 13, 7, 9, 256},
     };
     for (const Case& c : cases)
     {
@@ -143,4 +144,78 @@ TEST(PacketReaderTest, ReadsBigEndianAndSignExtends)
     EXPECT_EQ(two[0], 0xAB);
     EXPECT_EQ(two[1], 0xCD);
     EXPECT_EQ(cursor, bytes + sizeof bytes);
+}
+
+TEST(NetworkPacketTest, TheHeaderOfAnEmptyAndOfAVersusPayload)
+{
+    // (id, payload: the id again or nothing) -> the bytes a peer sees.
+    struct Case
+    {
+        uint32_t id;
+        bool idInPayload;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {7, false, {0, 0, 0, 0x0D, 0, 0, 0, 7, 2, 0, 0, 0, 9}},
+        {102, true, {0, 0, 0, 0x11, 0, 0, 0, 0x66, 2, 0, 0, 0, 9, 0, 0, 0, 0x66}},
+    };
+    for (const Case& c : cases)
+    {
+        NetworkPacket packet(c.id, 64);
+        packet.SetChannelId(2);
+        packet.SetSequence(9);
+        PacketWriter writer;
+        if (c.idInPayload)
+            writer.AppendUInt32(c.id);
+        uint8_t buffer[64];
+        const uint32_t length = packet.Write(writer, buffer, sizeof buffer);
+        EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + length), c.expected) << c.id;
+    }
+}
+
+TEST(PacketReaderTest, ValuesReadBackAsWrittenAndABoundedReaderStopsAtTheEnd)
+{
+    const uint32_t words[] = {0, 1, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x01020304u};
+    const int16_t halves[] = {0, 1, -1, 32767, -32768};
+    PacketWriter writer;
+    for (uint32_t word : words)
+    {
+        writer.AppendUInt32(word);
+        writer.AppendInt32(static_cast<int32_t>(word));
+    }
+    for (int16_t half : halves)
+        writer.AppendUInt16(static_cast<uint16_t>(half));
+    const uint8_t* data = writer.GetData();
+    EXPECT_EQ(data[40], 0x01); // most significant first
+    EXPECT_EQ(data[43], 0x04);
+    PacketReader reader(data, writer.GetLength());
+    for (uint32_t word : words)
+    {
+        EXPECT_EQ(reader.ReadUInt32(), word);
+        EXPECT_EQ(reader.ReadInt32(), static_cast<int32_t>(word));
+    }
+    for (int16_t half : halves)
+        EXPECT_EQ(reader.ReadInt16(), half);
+    EXPECT_TRUE(reader.IsValid());
+    EXPECT_EQ(reader.GetRemaining(), 0u);
+
+    // A 13-byte message of a type that expects its id and a score after the
+    // header: the reader runs out instead of reading past the bytes.
+    const std::vector<uint8_t> bare{0, 0, 0, 13, 0, 0, 0, 102, 0, 0, 0, 0, 4};
+    PacketReader message(bare.data(), bare.size());
+    NetworkPacket header;
+    header.ReadHeader(bare.data(), static_cast<uint32_t>(bare.size()));
+    uint8_t skipped[NetworkPacket::kHeaderSize];
+    message.ReadBytes(skipped, sizeof skipped);
+    EXPECT_TRUE(message.IsValid());
+    EXPECT_EQ(message.ReadUInt32(), 0u);
+    uint8_t rest[3] = {9, 9, 9};
+    message.ReadBytes(rest, sizeof rest);
+    EXPECT_EQ(rest[0] + rest[1] + rest[2], 0);
+    EXPECT_EQ(message.ReadByte(), 0);
+    EXPECT_FALSE(message.IsValid());
+    // One byte short of a u32 takes nothing either.
+    PacketReader three(bare.data(), 3);
+    EXPECT_EQ(three.ReadUInt32(), 0u);
+    EXPECT_FALSE(three.IsValid());
 }

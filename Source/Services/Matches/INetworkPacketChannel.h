@@ -39,7 +39,8 @@ public:
     virtual PacketReceivedCallback GetPacketReceivedCallback() const = 0;
     // Stamps the message with the channel id and the next sequence number,
     // writes it and hands it to the match for every other player. False when
-    // it could not be written or the match could not send it.
+    // it could not be written or the match could not send it; the number is
+    // then the next message's.
     virtual bool Send(NetworkPacket& packet) = 0;
     // The same for one player.
     virtual bool SendTo(NetworkPacket& packet, IMultiplayerUser* player) = 0;

@@ -32,8 +32,10 @@ bool NetworkPacketChannel::SendTo(NetworkPacket& packet, IMultiplayerUser* playe
 
 bool NetworkPacketChannel::Transmit(NetworkPacket& packet, IMultiplayerUser* player)
 {
+    // The number is taken only by a message the match took: the other side
+    // expects a reliable channel's numbers without gaps.
     packet.SetChannelId(id);
-    packet.SetSequence(nextSequence++);
+    packet.SetSequence(nextSequence);
 
     const uint32_t capacity = packet.GetCapacity();
     if (capacity < NetworkPacket::kHeaderSize)
@@ -49,11 +51,11 @@ bool NetworkPacketChannel::Transmit(NetworkPacket& packet, IMultiplayerUser* pla
         PELVANE_LOG_ERROR("Channel %u: message %u did not write itself (%u bytes)", id, packet.GetId(), length);
         return false;
     }
-    if (player != nullptr)
-    {
-        return match->SendTo(buffer.get(), length, player, flags);
-    }
-    return match->SendToAll(buffer.get(), length, flags);
+    const bool sent = player != nullptr ? match->SendTo(buffer.get(), length, player, flags)
+                                        : match->SendToAll(buffer.get(), length, flags);
+    if (sent)
+        ++nextSequence;
+    return sent;
 }
 
 void NetworkPacketChannel::OnPacketReceived(const NetworkPacket& packet, IMultiplayerUser* player)

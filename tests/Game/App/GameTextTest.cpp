@@ -454,7 +454,7 @@ TEST_F(GameTextTest, EveryEntryNumberTheCodeUsesReadsItsKey)
 
     // The matchmaking manager's eleven texts, slot 0 first.
     const char* const matchmaking[11] = {"OK", "Network error", "Unable to reach the matchmaking servers.",
-                                         "Please choose", "Game Center", "Other network",
+                                         "Please choose", "Games network", "Other network",
                                          "Which game network would you like to use?", "Still connecting...",
                                          "The game network is not connected yet.", "Connection failed",
                                          "You need a Wi-Fi or mobile data connection to play online."};

@@ -228,6 +228,11 @@ TEST_F(WiredMatchTest, AMessageThatCannotBeWrittenIsNotSent)
     EXPECT_FALSE(channel->SendTo(message, nullptr));
     EXPECT_TRUE(aliceSide->sent.empty());
     EXPECT_TRUE(matchHeard.heard.empty());
+    // Nor one the match refuses (alice is not the other side's player).
+    EXPECT_FALSE(channel->SendTo(message, alice));
+    // The refused ones left no gap in the channel's numbers.
+    EXPECT_TRUE(channel->Send(message));
+    EXPECT_EQ(message.GetSequence(), 0u);
 }
 
 TEST_F(WiredMatchTest, PlayersAreFoundByTheirExactId)
