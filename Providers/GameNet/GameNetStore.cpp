@@ -3,6 +3,7 @@
 #include "Core/StringHash.h"
 #include "Core/Log.h"
 #include "IO/File.h"
+#include "IO/JsonParse.h"
 
 #include <json/reader.h>
 #include <json/writer.h>
@@ -16,6 +17,9 @@ using Pelvane::File;
 
 namespace
 {
+
+// The store nests no deeper (the root, a board, a player).
+constexpr int kMaxJsonDepth = 8;
 
 uint32_t SaveFileSystemId()
 {
@@ -71,32 +75,6 @@ size_t Utf8Length(const std::string& text, size_t index)
         (value >= 0xD800 && value <= 0xDFFF))
         return 0;
     return length;
-}
-
-bool ParseBounded(const std::string& text, Json::Value& out, std::string& why)
-{
-    Json::CharReaderBuilder builder;
-    Json::CharReaderBuilder::strictMode(&builder.settings_);
-    builder["stackLimit"] = 8;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    bool parsed = false;
-    try
-    {
-        parsed = reader->parse(text.data(), text.data() + text.size(), &out, &why);
-    }
-    catch (const std::exception& error)
-    {
-        // The reader throws rather than reports nesting beyond its limit.
-        why = error.what();
-    }
-    if (!parsed)
-    {
-        for (char& c : why)
-            if (c == '\n' || c == '\r')
-                c = ' ';
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -263,7 +241,7 @@ void GameNetStore::Clear()
 bool GameNetStore::Parse(const std::string& text, std::string& why)
 {
     Json::Value root;
-    if (!ParseBounded(text, root, why))
+    if (!Pelvane::ParseJsonBounded(text, kMaxJsonDepth, root, why))
         return false;
     if (!root.isObject())
     {

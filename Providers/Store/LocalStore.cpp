@@ -11,6 +11,7 @@
 #include "Crypto/RsaPublicKey.h"
 #include "Crypto/SignatureCheck.h"
 #include "IO/File.h"
+#include "IO/JsonParse.h"
 #include "IO/Settings.h"
 #include "IO/XmlFile.h"
 #include "Services/Framework/DialogPresenter.h"
@@ -48,6 +49,8 @@ constexpr size_t kTxChars = 32;
 constexpr int kMaxKeptFiles = 8;
 constexpr int kCodePurchased = 4;
 constexpr int kCodeFailed = 1;
+// The store's JSON files (receipts, the queue, the ledger) nest no deeper.
+constexpr int kMaxJsonDepth = 8;
 
 LocalStore* g_store = nullptr;
 
@@ -82,22 +85,6 @@ bool HexToBytes(const std::string& text, std::vector<uint8_t>& out)
         if (!IsHexDigit(digits[i]) || !IsHexDigit(digits[i + 1]))
             return false;
         out.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    }
-    return true;
-}
-
-bool ParseBounded(const std::string& text, Json::Value& out, std::string& why)
-{
-    Json::CharReaderBuilder builder;
-    Json::CharReaderBuilder::strictMode(&builder.settings_);
-    builder["stackLimit"] = 8;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &out, &why))
-    {
-        for (char& c : why)
-            if (c == '\n' || c == '\r')
-                c = ' ';
-        return false;
     }
     return true;
 }
@@ -208,7 +195,8 @@ bool ReadReceipt(const std::string& text, Receipt& out)
 {
     Json::Value value;
     std::string why;
-    if (text.size() > LocalStore::kMaxReceiptBytes || !ParseBounded(text, value, why) || !value.isObject())
+    if (text.size() > LocalStore::kMaxReceiptBytes || !ParseJsonBounded(text, kMaxJsonDepth, value, why) ||
+        !value.isObject())
         return false;
     for (const char* key : {"tx", "orig", "sku", "state"})
         if (!value[key].isString())
@@ -227,8 +215,8 @@ std::string NamedTx(const std::string& text)
 {
     Json::Value value;
     std::string why;
-    if (text.size() <= LocalStore::kMaxReceiptBytes && ParseBounded(text, value, why) && value.isObject() &&
-        value["tx"].isString() && IsTxText(value["tx"].asString()))
+    if (text.size() <= LocalStore::kMaxReceiptBytes && ParseJsonBounded(text, kMaxJsonDepth, value, why) &&
+        value.isObject() && value["tx"].isString() && IsTxText(value["tx"].asString()))
         return value["tx"].asString();
     return "unknown";
 }
@@ -238,7 +226,7 @@ std::string NamedTx(const std::string& text)
 bool ReadEntries(const std::string& text, std::vector<Entry>& out, std::string& why)
 {
     Json::Value value;
-    if (!ParseBounded(text, value, why))
+    if (!ParseJsonBounded(text, kMaxJsonDepth, value, why))
         return false;
     if (!value.isObject() || !value["entries"].isArray())
     {

@@ -429,6 +429,8 @@ TEST_F(LocalStoreTest, ADamagedQueueIsKeptAsideAndTheStoreGoesOn)
         {"truncated", whole.substr(0, whole.size() / 2)},
         {"not a queue", "[1,2,3]"},
         {"an entry of the wrong shape", "{\"entries\":[{\"receipt\":7}]}"},
+        // Deeper than the reader follows: it throws rather than reports.
+        {"nested too deep", std::string(4096, '[') + std::string(4096, ']')},
     };
     for (const auto& [what, text] : cases)
     {
