@@ -20,6 +20,17 @@ if(PELVANE_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+# The checking builds link with lld where it is installed: a sanitized
+# program that links the whole game takes the default linker more than twice
+# as long, and there are dozens of them. The release and benchmark builds
+# keep the default linker.
+if(PELVANE_SANITIZE OR PELVANE_TSAN OR PELVANE_FUZZ)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld PELVANE_HAVE_LLD)
+  if(PELVANE_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
 
 # pelvane_sources(<variable> <sub-folders> <extensions...>)
 # The sources of the calling folder and of the named sub-folders, each
