@@ -20,6 +20,17 @@ if(PELVANE_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+# The checking builds link with lld where it is installed: a sanitized
+# program that links the whole game takes the default linker more than twice
+# as long, and there are dozens of them. The release and benchmark builds
+# keep the default linker.
+if(PELVANE_SANITIZE OR PELVANE_TSAN OR PELVANE_FUZZ)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld PELVANE_HAVE_LLD)
+  if(PELVANE_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
 
 # pelvane_sources(<variable> <sub-folders> <extensions...>)
 # The sources of the calling folder and of the named sub-folders, each
@@ -85,8 +96,18 @@ function(pelvane_test target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   # Every test file includes GoogleTest, whose header costs more to read
-  # than most tests do to compile.
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  # than most tests do to compile. Its precompiled form is made once, by a
+  # target of its own that every program takes it from (compiling it for
+  # each program cost more than it saved in the small ones).
+  if(NOT TARGET PelvaneTestHeader)
+    set(stub "${PROJECT_BINARY_DIR}/tests/PelvaneTestHeader.cpp")
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// The precompiled GoogleTest header's own translation unit.\n")
+    add_library(PelvaneTestHeader OBJECT ${stub})
+    target_compile_options(PelvaneTestHeader PRIVATE ${PELVANE_WARNINGS})
+    target_link_libraries(PelvaneTestHeader PRIVATE GTest::gtest)
+    target_precompile_headers(PelvaneTestHeader PRIVATE <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM PelvaneTestHeader)
   target_compile_definitions(${target} PRIVATE
     PELVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PELVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   cmake ninja-build g++ make pkg-config
+  # the linker of the sanitized test, ThreadSanitizer and fuzz builds
+  lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # the instruction count of an empty frame ('make bench')
