@@ -3,6 +3,7 @@
 // keeps at most 1024 waiting and ends cleanly on SIGTERM.
 #include "Network/MatchLobbyMessages.h"
 #include "support/GameNetRig.h"
+#include "support/TcpConnect.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +24,6 @@ using namespace Pelvane::MatchLobby;
 
 namespace
 {
-
-int Connect(const std::string& address)
-{
-    const size_t colon = address.rfind(':');
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(std::stoi(address.substr(colon + 1))));
-    inet_pton(AF_INET, address.substr(0, colon).c_str(), &to.sin_addr);
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket >= 0 && connect(socket, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0)
-    {
-        close(socket);
-        return -1;
-    }
-    return socket;
-}
 
 void SendAll(int socket, const std::vector<uint8_t>& bytes)
 {
@@ -116,7 +101,7 @@ TEST(MatchLobbyTest, PairsTwoPlayersOfAGroupAfterGarbageAndManyIdleConnections)
     };
     for (const std::vector<uint8_t>& bytes : garbage)
     {
-        const int socket = Connect(lobby.Address());
+        const int socket = ConnectTcp(lobby.Address());
         ASSERT_GE(socket, 0);
         SendAll(socket, bytes);
         bool closed = false;
@@ -128,7 +113,7 @@ TEST(MatchLobbyTest, PairsTwoPlayersOfAGroupAfterGarbageAndManyIdleConnections)
     {
         std::vector<uint8_t> bytes = EncodeJoin(Join{"1/versus", "zz", "Zed", 7});
         bytes.push_back(1);
-        const int socket = Connect(lobby.Address());
+        const int socket = ConnectTcp(lobby.Address());
         SendAll(socket, bytes);
         bool closed = false;
         ReadToEnd(socket, closed);
@@ -140,15 +125,15 @@ TEST(MatchLobbyTest, PairsTwoPlayersOfAGroupAfterGarbageAndManyIdleConnections)
     std::vector<int> idle;
     for (int i = 0; i < 500; ++i)
     {
-        idle.push_back(Connect(lobby.Address()));
+        idle.push_back(ConnectTcp(lobby.Address()));
         ASSERT_GE(idle.back(), 0);
     }
-    const int elsewhere = Connect(lobby.Address());
+    const int elsewhere = ConnectTcp(lobby.Address());
     SendAll(elsewhere, EncodeJoin(Join{"0.9/versus", "c3", "Cy", 7000}));
 
-    const int first = Connect(lobby.Address());
+    const int first = ConnectTcp(lobby.Address());
     SendAll(first, EncodeJoin(Join{"1/versus", "a1", "Ann", 7001}));
-    const int second = Connect(lobby.Address());
+    const int second = ConnectTcp(lobby.Address());
     SendAll(second, EncodeJoin(Join{"1/versus", "b2", "Bob", 7002}));
     const Match toFirst = ReadMatch(first);
     const Match toSecond = ReadMatch(second);
@@ -185,14 +170,14 @@ TEST(MatchLobbyTest, ANewerRequestOfTheSamePlayerReplacesTheOlderAndAtMost1024Wa
 {
     LobbyProcess lobby;
     ASSERT_TRUE(lobby.Start(ErrorPath()));
-    const int older = Connect(lobby.Address());
+    const int older = ConnectTcp(lobby.Address());
     SendAll(older, EncodeJoin(Join{"1/versus", "a1", "Ann", 7001}));
-    const int newer = Connect(lobby.Address());
+    const int newer = ConnectTcp(lobby.Address());
     SendAll(newer, EncodeJoin(Join{"1/versus", "a1", "Ann", 7003}));
     bool closed = false;
     ReadToEnd(older, closed);
     EXPECT_TRUE(closed);
-    const int other = Connect(lobby.Address());
+    const int other = ConnectTcp(lobby.Address());
     SendAll(other, EncodeJoin(Join{"1/versus", "b2", "Bob", 7002}));
     EXPECT_EQ(ReadMatch(other).port, 7003);
     EXPECT_EQ(ReadMatch(newer).id, "b2");
@@ -203,7 +188,7 @@ TEST(MatchLobbyTest, ANewerRequestOfTheSamePlayerReplacesTheOlderAndAtMost1024Wa
     std::vector<int> many;
     for (int i = 0; i < 1030; ++i)
     {
-        many.push_back(Connect(lobby.Address()));
+        many.push_back(ConnectTcp(lobby.Address()));
         ASSERT_GE(many.back(), 0);
     }
     int turnedAway = 0;

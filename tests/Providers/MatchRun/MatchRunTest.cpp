@@ -7,6 +7,7 @@
 // without harming it.
 #include "support/ChildProcess.h"
 #include "support/GameRun.h"
+#include "support/TcpConnect.h"
 
 #include <gtest/gtest.h>
 
@@ -119,22 +120,6 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds deadline)
     return true;
 }
 
-int ConnectTo(const std::string& address)
-{
-    const size_t colon = address.rfind(':');
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(std::stoi(address.substr(colon + 1))));
-    inet_pton(AF_INET, address.substr(0, colon).c_str(), &to.sin_addr);
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket >= 0 && connect(socket, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0)
-    {
-        close(socket);
-        return -1;
-    }
-    return socket;
-}
-
 class MatchRunTest : public ::testing::Test
 {
 protected:
@@ -184,14 +169,14 @@ TEST_F(MatchRunTest, TwoGamesExchangeEveryMessageAndTheSurvivorSeesTheOtherGo)
     for (const std::string& garbage :
          std::vector<std::string>{"GET / HTTP/1.1\r\n\r\n", std::string("\0\0\0\x0d\0\0\0\x07\0\0\0\0\0", 13)})
     {
-        const int socket = ConnectTo(lobbyAddress);
+        const int socket = ConnectTcp(lobbyAddress);
         ASSERT_GE(socket, 0);
         ASSERT_EQ(send(socket, garbage.data(), garbage.size(), MSG_NOSIGNAL), static_cast<ssize_t>(garbage.size()));
         close(socket);
     }
     std::vector<int> idle;
     for (int i = 0; i < 500; ++i)
-        idle.push_back(ConnectTo(lobbyAddress));
+        idle.push_back(ConnectTcp(lobbyAddress));
 
     ChildProcess a;
     ChildProcess b;
