@@ -116,9 +116,8 @@ public:
     // What the installed real-time question answers (none: false).
     bool NeedsRealTimeFrames() override;
     bool IsFirstFrameReady() override { return firstRenderDone; }
-    // The question whether the game's network needs real-time frames (the
-    // current provider's matchmaking has a lobby link or a match open);
-    // null: never.
+    // The question whether the game's network needs real-time frames (some
+    // provider's matchmaking has a lobby link or a match open); null: never.
     using RealTimeQuestion = bool (*)();
     static void SetRealTimeQuestion(RealTimeQuestion question);
 
