@@ -122,7 +122,7 @@ struct Setup
         if (match == nullptr)
             __builtin_trap();
         // The greeting peer goes; the match keeps its rules all the same.
-        enet_host_destroy(other.release());
+        other.reset();
     }
 };
 
