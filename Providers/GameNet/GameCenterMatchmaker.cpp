@@ -3,10 +3,12 @@
 #include "Core/Log.h"
 #include "Core/PelvaneGame.h"
 #include "IO/Settings.h"
+#include "Providers/GameNet/GameCenterProvider.h"
 #include "Providers/GameNet/MatchCheck.h"
 #include "Providers/GameNet/MatchHost.h"
 #include "Providers/GameNet/MultiplayerMatch_GameCenter.h"
 #include "Services/Matches/IMultiplayerMatch.h"
+#include "Services/Matches/IMultiplayerUser.h"
 #include "Services/Social/ISocialNetworkProvider.h"
 #include "Services/Social/SocialNetworkUser.h"
 
@@ -173,6 +175,12 @@ void GameCenterMatchmaker::OnMatchStarted(MultiplayerMatch_GameCenter* match)
 {
     if (match == pending)
         pending = nullptr;
+    // The opponent becomes one of the player's friends on the games network.
+    if (auto* network = dynamic_cast<GameCenterProvider*>(GetProvider()))
+    {
+        if (const Pelvane::IMultiplayerUser* opponent = match->GetPlayer(1))
+            network->OnOpponentMet(opponent->GetId(), opponent->GetDisplayName());
+    }
     AddMatch(match);
 }
 

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +119,21 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
+}
+
+// The player's id in a games-network store, and the text of its friends
+// list (empty when the store has none).
+std::string LocalId(const std::string& store)
+{
+    std::smatch found;
+    return std::regex_search(store, found, std::regex("\"localId\":\"([0-9a-f]{32})\"")) ? found[1].str()
+                                                                                        : "(no id)";
+}
+
+std::string Friends(const std::string& store)
+{
+    std::smatch found;
+    return std::regex_search(store, found, std::regex("\"friends\":\\[([^\\]]*)\\]")) ? found[1].str() : "";
 }
 
 class MatchRunTest : public ::testing::Test
@@ -245,6 +261,12 @@ TEST_F(MatchRunTest, TwoGamesExchangeEveryMessageAndTheSurvivorSeesTheOtherGo)
     b.Signal(SIGTERM);
     EXPECT_EQ(b.Wait(std::chrono::seconds(60)), 0) << Log("b");
     EXPECT_EQ(Log("b").find("AddressSanitizer"), std::string::npos) << Log("b");
+
+    // Each kept the other as a friend on the games network.
+    const std::string storeA = ReadAll(folder / "a" / "save" / "gamenet.json");
+    const std::string storeB = ReadAll(folder / "b" / "save" / "gamenet.json");
+    EXPECT_NE(Friends(storeB).find(LocalId(storeA)), std::string::npos) << storeA << "\n" << storeB;
+    EXPECT_NE(Friends(storeA).find(LocalId(storeB)), std::string::npos) << storeA << "\n" << storeB;
 }
 
 TEST_F(MatchRunTest, AHostilePeerIsDroppedByTheRulesAndTheGameGoesOn)
