@@ -207,8 +207,12 @@ TEST_F(MatchRunTest, TwoGamesExchangeEveryMessageAndTheSurvivorSeesTheOtherGo)
                    Messages(Trace("b"), "net-recv", 0).size() == total / 2;
         },
         std::chrono::seconds(180));
-    // The last unreliable ones may still be under way.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The last unreliable ones may still be under way (or lost: then the
+    // wait ends at its deadline and the order check below reads what came).
+    const auto allArrived = [&](const std::string& to, const std::string& from) {
+        return Messages(Trace(to), "net-recv", 1).size() == Messages(Trace(from), "net-send", 1).size();
+    };
+    WaitFor([&] { return allArrived("a", "b") && allArrived("b", "a"); }, std::chrono::seconds(5));
     for (int socket : idle)
         close(socket);
     ASSERT_TRUE(exchanged) << Log("a") << Log("b");
@@ -255,7 +259,8 @@ TEST_F(MatchRunTest, TwoGamesExchangeEveryMessageAndTheSurvivorSeesTheOtherGo)
         << Log("b");
     EXPECT_LE(std::chrono::steady_clock::now() - killed, std::chrono::seconds(5) + std::chrono::milliseconds(500));
     EXPECT_EQ(Lines(Trace("b"), "match-disconnected")[0].words, std::vector<std::string>{"1"});
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Still running, and its frame loop answers the end signal with a clean
+    // exit.
     EXPECT_EQ(b.Wait(std::chrono::milliseconds(0)), -1) << "B ended:\n" << Log("b");
     EXPECT_EQ(Lines(Trace("b"), "match-disconnected").size(), 1u);
     b.Signal(SIGTERM);
@@ -317,7 +322,8 @@ TEST_F(MatchRunTest, AHostilePeerIsDroppedByTheRulesAndTheGameGoesOn)
     EXPECT_EQ(received[0], "100:00000021");
     EXPECT_EQ(received[1], "102:0000000d");
 
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Still running, and its frame loop answers the end signal with a clean
+    // exit.
     EXPECT_EQ(b.Wait(std::chrono::milliseconds(0)), -1) << Log("b");
     b.Signal(SIGTERM);
     EXPECT_EQ(b.Wait(std::chrono::seconds(60)), 0) << Log("b");
