@@ -1,6 +1,7 @@
 #include "Providers/GameNet/GameCenterProvider.h"
 
 #include "Core/ApplicationEvents.h"
+#include "Core/HexText.h"
 #include "Core/Log.h"
 #include "Game/App/GameText.h"
 #include "Game/App/StartupServices.h"
@@ -155,14 +156,7 @@ std::string GameCenterProvider::NewPlayerId()
     uint8_t bytes[16];
     if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
         return std::string();
-    std::string id;
-    char digits[3];
-    for (const uint8_t byte : bytes)
-    {
-        std::snprintf(digits, sizeof digits, "%02x", byte);
-        id += digits;
-    }
-    return id;
+    return Pelvane::HexLower(bytes, sizeof bytes);
 }
 
 std::string GameCenterProvider::DefaultAlias(const std::string& id)

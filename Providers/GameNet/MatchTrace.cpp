@@ -1,5 +1,6 @@
 #include "Providers/GameNet/MatchTrace.h"
 
+#include "Core/HexText.h"
 #include "Game/App/GameTrace.h"
 #include "Network/NetworkPacket.h"
 
@@ -29,11 +30,5 @@ std::string DescribeMatchPacket(const char* word, const uint8_t* bytes, size_t l
     header.ReadHeader(bytes, static_cast<uint32_t>(length));
     std::string line = std::string(word) + " " + std::to_string(header.GetChannelId()) + " " +
                        std::to_string(header.GetSequence()) + " " + std::to_string(header.GetId()) + " ";
-    static const char digits[] = "0123456789abcdef";
-    for (size_t i = 0; i < length; ++i)
-    {
-        line += digits[bytes[i] >> 4];
-        line += digits[bytes[i] & 15];
-    }
-    return line;
+    return line + Pelvane::HexLower(bytes, length);
 }

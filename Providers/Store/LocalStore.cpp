@@ -5,6 +5,7 @@
 // checking and crediting, the one store of the process.
 #include "Providers/Store/LocalStore.h"
 
+#include "Core/HexText.h"
 #include "Core/Log.h"
 #include "Core/StringHash.h"
 #include "Crypto/Base64.h"
@@ -107,14 +108,7 @@ std::string NewTransactionId()
             return std::string();
         got += static_cast<size_t>(n);
     }
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (const uint8_t b : bytes)
-    {
-        text.push_back(kDigits[b >> 4]);
-        text.push_back(kDigits[b & 15]);
-    }
-    return text;
+    return HexLower(bytes, sizeof bytes);
 }
 
 struct KeyFree

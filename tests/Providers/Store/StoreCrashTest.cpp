@@ -70,8 +70,8 @@ TEST(StoreCrashTest, EveryQueuedReceiptIsCreditedOnceAfterAKill)
         ASSERT_EQ(line.rfind("start ", 0), 0u) << line;
 
         // After the restart the wallet holds every receipt reported so far,
-        // each credited once.
-        const Pelvane::WalletDocument wallet = ReadWallet(folder / "save" / "wallet.json");
+        // each credited once (the copy the buyer kept before buying on).
+        const Pelvane::WalletDocument wallet = ReadWallet(folder / "wallet-at-start.json");
         const std::set<std::string> credited(wallet.transactions.begin(), wallet.transactions.end());
         EXPECT_EQ(credited.size(), wallet.transactions.size()) << "a transaction credited twice";
         for (const std::string& tx : printed)
