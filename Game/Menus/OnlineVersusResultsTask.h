@@ -17,14 +17,15 @@
 // Main thread only.
 #pragma once
 
+#include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/Task.h"
 
 #include <cstdint>
 
 // game_work.versusFlags: this player's final result sent, the opponent's
 // final result received. Both are cleared when an online game starts.
-constexpr int32_t kVersusFlagFinalSent = 0;
-constexpr int32_t kVersusFlagOpponentFinal = 1;
+constexpr int32_t kVersusFlagFinalSent = kVersusFinishedSent;
+constexpr int32_t kVersusFlagOpponentFinal = kVersusOpponentFinished;
 
 // The scores an opponent's final message may carry.
 constexpr int32_t kMinOpponentScore = -50000;

@@ -51,6 +51,7 @@ void NetworkPacket::ReadHeader(const uint8_t* bytes, uint32_t length)
     raw = bytes;
     if (bytes == nullptr)
         length = 0;
+    rawLength = length;
     const uint8_t* cursor = bytes;
     totalLength = length >= 4 ? PacketReader::ReadUInt32(cursor) : 0;
     id = length >= 8 ? PacketReader::ReadUInt32(cursor) : 0;

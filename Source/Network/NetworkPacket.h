@@ -44,8 +44,8 @@ public:
     // Reads the 13 header bytes through the cursor and keeps capacity. The
     // caller makes sure 13 bytes are there.
     void Read(const uint8_t*& cursor, uint32_t capacity);
-    // Keeps bytes as the raw buffer and reads as much of the header as
-    // length holds: a field the bytes end before reads 0.
+    // Keeps bytes (length of them) as the raw buffer and reads as much of
+    // the header as length holds: a field the bytes end before reads 0.
     void ReadHeader(const uint8_t* bytes, uint32_t length);
 
     uint32_t GetCapacity() const { return capacity; }
@@ -55,8 +55,9 @@ public:
     void SetChannelId(uint8_t channel) { channelId = channel; }
     uint32_t GetSequence() const { return sequence; }
     void SetSequence(uint32_t number) { sequence = number; }
-    // The received bytes (not owned), or null.
+    // The received bytes (not owned), or null, and how many there are.
     const uint8_t* GetRawBuffer() const { return raw; }
+    uint32_t GetRawLength() const { return rawLength; }
 
 private:
     uint32_t capacity = 0;
@@ -65,6 +66,7 @@ private:
     uint8_t channelId = 0;
     uint32_t sequence = 0;
     const uint8_t* raw = nullptr;
+    uint32_t rawLength = 0;
 };
 
 } // namespace Pelvane

@@ -1,5 +1,7 @@
 #include "Game/Session/Core/GameWork.h"
 
+#include <cstring>
+
 GameWork game_work;
 
 GameWork::GameWork()
@@ -156,7 +158,9 @@ void GameWork::Reset()
     coinCalculator = nullptr;
     consumables = nullptr;
     consumableCounter = nullptr;
-    tutorialControl = versusControl = spare = nullptr;
+    tutorialControl = spare = nullptr;
+    versusControl = nullptr;
+    std::memset(versusPlayerNames, 0, sizeof versusPlayerNames);
     newsSource = nullptr;
     hudControls = nullptr;
     camera = nullptr;

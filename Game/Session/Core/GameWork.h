@@ -29,6 +29,7 @@ class ConsumableManager;
 class GameCamera;
 class GameSoundPool;
 class HudControlList;
+class MultiplayerTutorialControl;
 class SaveData;
 class ScoreTask;
 
@@ -37,6 +38,23 @@ namespace Pelvane
 class BitmapFont;
 class FontFace;
 }
+
+// game_work.versusFlags: the online versus flow's state.
+enum VersusFlag : int32_t
+{
+    // An online game or a rematch request is under way: restarting asks
+    // for a rematch.
+    kVersusSession = 0,
+    // The start handshake is done; the waves may run.
+    kVersusPlayStarted = 2,
+    // This player asked for a rematch; the opponent did.
+    kVersusRematchAsked = 3,
+    kVersusRematchOffered = 4,
+    // The opponent's final wave message arrived (or the wait for it ended);
+    // this player's was sent.
+    kVersusOpponentFinished = 5,
+    kVersusFinishedSent = 6,
+};
 
 // A deep-link action waiting to run: the game task runs it (Run) at its next
 // update and deletes it.
@@ -117,7 +135,10 @@ struct GameWork
     int32_t playTimeMs = 0;
     // The fraction of a millisecond not yet counted into playTimeMs.
     float playTimeFraction = 0.0f;
+    // The online versus flow's flags, indexed by VersusFlag.
     uint8_t versusFlags[7] = {};
+    // The rematch wait: seconds left for the opponent's answer to this
+    // player's rematch request (shown while positive).
     float versusTimer = 0.0f;
     // The versus flow's word after the timer.
     int32_t versusWord = 0;
@@ -190,7 +211,11 @@ struct GameWork
     // The results' consumable counters (a ConsumableCounterTask).
     Task* consumableCounter = nullptr;
     void* tutorialControl = nullptr;
-    void* versusControl = nullptr;
+    // The online versus start control while it runs.
+    MultiplayerTutorialControl* versusControl = nullptr;
+    // The online versus player names (player 1, player 2) and their display
+    // copies, each NUL-terminated; cleared when an online game starts.
+    char versusPlayerNames[4][256] = {};
     void* spare = nullptr;
     NewsSource* newsSource = nullptr;
     HudControlList* hudControls = nullptr;
