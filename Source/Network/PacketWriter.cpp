@@ -28,18 +28,43 @@ uint32_t GetBigEndian(const uint8_t*& cursor, int size)
 
 } // namespace
 
-PacketWriter::PacketWriter()
-{
-    // Room for the header and a versus message's fields: one allocation.
-    bytes.reserve(128);
-}
+PacketWriter::PacketWriter() = default;
 PacketWriter::~PacketWriter() = default;
+
+void PacketWriter::MakeRoom(size_t count, bool front)
+{
+    if (front ? start >= count : capacity - end >= count)
+        return;
+    const size_t length = end - start;
+    const size_t headroom = front ? count + kHeadroom : start;
+    std::vector<uint8_t> larger(2 * (headroom + length + count));
+    std::memcpy(larger.data() + headroom, storage + start, length);
+    grown.swap(larger);
+    storage = grown.data();
+    capacity = grown.size();
+    start = headroom;
+    end = headroom + length;
+}
+
+void PacketWriter::Append(const uint8_t* from, size_t count)
+{
+    MakeRoom(count, false);
+    std::memcpy(storage + end, from, count);
+    end += count;
+}
+
+void PacketWriter::Prepend(const uint8_t* from, size_t count)
+{
+    MakeRoom(count, true);
+    start -= count;
+    std::memcpy(storage + start, from, count);
+}
 
 void PacketWriter::AppendUInt32(uint32_t value)
 {
     uint8_t field[4];
     PutBigEndian(field, value, 4);
-    bytes.insert(bytes.end(), field, field + 4);
+    Append(field, 4);
 }
 
 void PacketWriter::AppendInt32(int32_t value)
@@ -51,57 +76,58 @@ void PacketWriter::AppendUInt16(uint16_t value)
 {
     uint8_t field[2];
     PutBigEndian(field, value, 2);
-    bytes.insert(bytes.end(), field, field + 2);
+    Append(field, 2);
 }
 
 void PacketWriter::AppendByte(uint8_t value)
 {
-    bytes.push_back(value);
+    Append(&value, 1);
 }
 
 void PacketWriter::AppendBytes(const void* data, size_t count)
 {
     if (data == nullptr || count == 0)
         return;
-    const auto* from = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), from, from + count);
+    Append(static_cast<const uint8_t*>(data), count);
 }
 
 void PacketWriter::PrependUInt32(uint32_t value)
 {
     uint8_t field[4];
     PutBigEndian(field, value, 4);
-    bytes.insert(bytes.begin(), field, field + 4);
+    Prepend(field, 4);
 }
 
 void PacketWriter::PrependByte(uint8_t value)
 {
-    bytes.insert(bytes.begin(), value);
+    Prepend(&value, 1);
 }
 
 void PacketWriter::PrependLength()
 {
-    PrependUInt32(static_cast<uint32_t>(bytes.size() + 4));
+    PrependUInt32(static_cast<uint32_t>(GetLength() + 4));
 }
 
 const uint8_t* PacketWriter::GetData()
 {
     if (!flat)
     {
-        flat = std::make_unique<uint8_t[]>(bytes.empty() ? 1 : bytes.size());
-        if (!bytes.empty())
-            std::memcpy(flat.get(), bytes.data(), bytes.size());
+        const size_t length = GetLength();
+        flat = std::make_unique<uint8_t[]>(length == 0 ? 1 : length);
+        if (length != 0)
+            std::memcpy(flat.get(), storage + start, length);
     }
     return flat.get();
 }
 
-size_t PacketWriter::CopyTo(uint8_t* out, size_t capacity) const
+size_t PacketWriter::CopyTo(uint8_t* out, size_t outCapacity) const
 {
-    if (out == nullptr || bytes.size() > capacity)
+    const size_t length = GetLength();
+    if (out == nullptr || length > outCapacity)
         return 0;
-    if (!bytes.empty())
-        std::memcpy(out, bytes.data(), bytes.size());
-    return bytes.size();
+    if (length != 0)
+        std::memcpy(out, storage + start, length);
+    return length;
 }
 
 uint32_t PacketReader::ReadUInt32(const uint8_t*& cursor)

@@ -35,13 +35,29 @@ public:
     // A flat copy of the bytes, made by the first call: bytes added after it
     // are not in it.
     const uint8_t* GetData();
-    size_t GetLength() const { return bytes.size(); }
+    size_t GetLength() const { return end - start; }
     // Copies the bytes as they are now into out; 0, and nothing copied, when
-    // they do not fit in capacity.
-    size_t CopyTo(uint8_t* out, size_t capacity) const;
+    // they do not fit in outCapacity.
+    size_t CopyTo(uint8_t* out, size_t outCapacity) const;
 
 private:
-    std::vector<uint8_t> bytes;
+    // A message is built in place: its fields from kHeadroom on, its header
+    // put in the room before them. Inline storage holds every match message;
+    // a larger one moves to the heap.
+    static constexpr size_t kInlineSize = 160;
+    static constexpr size_t kHeadroom = 16;
+
+    // Room for count more bytes after the end (front: before the start).
+    void MakeRoom(size_t count, bool front);
+    void Append(const uint8_t* from, size_t count);
+    void Prepend(const uint8_t* from, size_t count);
+
+    uint8_t inlineBytes[kInlineSize];
+    std::vector<uint8_t> grown;
+    uint8_t* storage = inlineBytes;
+    size_t capacity = kInlineSize;
+    size_t start = kHeadroom;
+    size_t end = kHeadroom;
     std::unique_ptr<uint8_t[]> flat;
 };
 

@@ -131,6 +131,27 @@ TEST(PacketWriterTest, PrependsInFrontAndGetDataIsAFlatCopyMadeOnce)
     EXPECT_EQ(writer.GetLength(), 13u);
 }
 
+TEST(PacketWriterTest, AMessageLargerThanItsInlineRoomKeepsEveryByteInOrder)
+{
+    // Appends past the inline room, then more prepends than its headroom.
+    PacketWriter writer;
+    std::vector<uint8_t> expected;
+    for (uint32_t i = 0; i < 100; ++i)
+    {
+        writer.AppendUInt32(i);
+        expected.insert(expected.end(), {0, 0, 0, static_cast<uint8_t>(i)});
+    }
+    for (uint8_t i = 0; i < 40; ++i)
+    {
+        writer.PrependByte(i);
+        expected.insert(expected.begin(), i);
+    }
+    std::vector<uint8_t> copied(expected.size());
+    ASSERT_EQ(writer.CopyTo(copied.data(), copied.size()), expected.size());
+    EXPECT_EQ(copied, expected);
+    EXPECT_EQ(writer.CopyTo(copied.data(), copied.size() - 1), 0u);
+}
+
 TEST(PacketReaderTest, ReadsBigEndianAndSignExtends)
 {
     const uint8_t bytes[] = {0xFF, 0xFE, 0x80, 0x00, 0x00, 0x01, 0x02, 0x00, 0xAB, 0xCD};
