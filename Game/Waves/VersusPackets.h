@@ -27,7 +27,7 @@
 
 namespace Pelvane
 {
-class PacketReader;
+struct PacketReader;
 }
 
 // What the five messages share: the bounded reading of a received body.
