@@ -277,11 +277,12 @@ const Spawn& DefaultRecord()
 
 int32_t WaveManager::NextFruitOwner()
 {
-    // This device's player number in the match (0 without one; a match
-    // knows only 1 and 2).
+    // This device's player number in the match. Without one (0) the owner
+    // counts for no one: the draw goes on as the first player's, so that
+    // the throws of the other modes stay what they were.
     int32_t localPlayer = GetVersusLink().GetLocalPlayerNumber();
-    if (localPlayer < 0 || localPlayer > 2)
-        localPlayer = 0;
+    if (localPlayer != 1 && localPlayer != 2)
+        localPlayer = 1;
     int32_t owner = 0;
     if (versusSequenceEntry != nullptr && PopFrontOwner(*versusSequenceEntry, owner))
     {
