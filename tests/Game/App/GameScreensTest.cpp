@@ -384,8 +384,8 @@ TEST_F(GameScreensTest, TheWaitingIndicatorPlaysEachAnimationOnceAsTheWaitCrosse
         {0.0f, 0.0f, 15, nullptr},
         {0.0f, 7.5f, 7, "waitingAnimateIn"},   // reconnecting: the timer shows
         {20.0f, 2.0f, 2, nullptr},
-        {1.0f, 0.0f, 14, "waitingAnimateOut"},
-        {6.0f, 0.0f, 9, nullptr, false},       // a long wave: nothing to wait for
+        {6.0f, 0.0f, 9, "waitingAnimateOut", false}, // a long wave: nothing to wait for
+        {1.0f, 0.0f, 14, nullptr},
     };
     for (const Step& s : steps)
     {
