@@ -1,6 +1,6 @@
 // What the waves ask of the layers above them (the consumables, the
-// results' starfruit count, the item manager's consumable
-// counts) and of the achievements' wave-start checks. Every entry but the
+// results' starfruit count, the item manager's consumable counts) and of
+// the achievements' wave-start checks. Every entry but the
 // achievements' (which goes to the AchievementManager) starts as a function
 // that does nothing (or answers the neutral value); the layer that provides
 // one installs its own (GetWaveHooks().x = ...), tests install recording

@@ -330,7 +330,8 @@ public:
     Pelvane::RandomGenerator* generatorInUse = &generator;
 
     // Online versus: the current entry and the rest of the sequence, both
-    // null outside an online game (and once the sequence is used up).
+    // null outside an online game; the entry is null again once the
+    // sequence is used up.
     std::unique_ptr<VersusSequenceEntry> versusSequenceEntry;
     std::unique_ptr<VersusSequence> versusSequence;
     int32_t balanceCounter = 0;
