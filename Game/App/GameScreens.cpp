@@ -47,10 +47,6 @@ constexpr const char* kTimeTexts[] = {"1:00", "0:59", "0:58", "0:57", "0:56", "0
 
 // The online versus mode, whose HUD shows the waiting indicator.
 constexpr int32_t kOnlineVersusMode = 6;
-// The seconds the indicator counts down from while waiting, and the wait
-// after which it shows.
-constexpr float kWaitingCountdown = 15.0f;
-constexpr float kWaitingShownAfter = 3.0f;
 
 // The unit's registered UI variables, published from the program's start.
 Pelvane::RegisteredVarHandle<int> networkTimeOut(AsciiString("networkTimeOut"), 10);
@@ -235,9 +231,9 @@ void UpdateOnlineWaitingIndicator()
 {
     if (game_work.gameMode != kOnlineVersusMode)
         return;
-    const float waited = WaveManager::GetInstance().versusWaitTimer;
-    networkTimeOut.Set(static_cast<int>(kWaitingCountdown - waited));
-    bool show = waited > kWaitingShownAfter;
+    WaveManager& waves = WaveManager::GetInstance();
+    networkTimeOut.Set(waves.GetVersusTimeoutSeconds());
+    bool show = waves.IsWaitingForOpponent();
     const float reconnecting = GetGameScreenNeighbours().GetReconnectionTimer();
     if (reconnecting > 0.0f)
     {

@@ -66,10 +66,10 @@ void ShowUnlockBanner(const char* text, int32_t value, const char* icon, int32_t
 void SetMissCross(int32_t mode, int32_t panel, int32_t uncross, int32_t count);
 
 // The online game's waiting indicator; called every frame, acts in mode 6
-// only. "networkTimeOut" := 15 - the seconds the waves have waited for the
-// opponent, or the reconnection timer while it runs (the indicator then
-// shown). Otherwise shown while the waves have waited more than 3 s, hidden
-// when not. Showing plays "waitingAnimateIn" on the HUD screen, hiding
+// only. "networkTimeOut" := the whole seconds before the waves give the
+// match up, or the reconnection timer while it runs (the indicator then
+// shown). Otherwise shown while the waves wait for the opponent at a wave
+// start and it has been silent for more than 3 s, hidden when not. Showing plays "waitingAnimateIn" on the HUD screen, hiding
 // "waitingAnimateOut", each never twice in a row (a new HUD screen starts
 // hidden).
 void UpdateOnlineWaitingIndicator();

@@ -224,6 +224,8 @@ public:
     virtual void ShowUnlockBanner(const char*, int32_t, const char*, int32_t) {}
     // The game timer's remaining seconds; false when no timer runs.
     virtual bool GetTimerRemaining(float&) { return false; }
+    // Sets the game timer's remaining seconds (nothing when no timer runs).
+    virtual void SetTimerRemaining(float) {}
 };
 
 // The menus, the store items and the results.

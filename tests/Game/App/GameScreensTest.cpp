@@ -93,7 +93,11 @@ protected:
         SetGameScreenNeighbours(nullptr);
         SetGameAppServices(nullptr);
         ResetGameHooks();
-        WaveManager::GetInstance().versusWaitTimer = 0.0f;
+        WaveManager& waves = WaveManager::GetInstance();
+        waves.versusWaitTimer = 0.0f;
+        waves.versusSynchronised = 1;
+        waves.versusWaiting = 0;
+        waves.SetVersusLink(nullptr);
         game_work.Reset();
         ClearStartupCalls();
     }
@@ -345,6 +349,12 @@ public:
     float timer = 0.0f;
 };
 
+// A match in play, as the waves see it.
+struct MatchOn final : VersusWaveLink
+{
+    bool IsMatchOn() override { return true; }
+};
+
 TEST_F(GameScreensTest, TheWaitingIndicatorPlaysEachAnimationOnceAsTheWaitCrossesThreeSeconds)
 {
     KestUI::ComponentScreen* hud =
@@ -353,6 +363,8 @@ TEST_F(GameScreensTest, TheWaitingIndicatorPlaysEachAnimationOnceAsTheWaitCrosse
     Reconnection reconnection;
     SetGameScreenNeighbours(&reconnection);
     WaveManager& waves = WaveManager::GetInstance();
+    MatchOn match;
+    waves.SetVersusLink(&match);
     game_work.gameMode = 6;
 
     struct Step
@@ -361,6 +373,7 @@ TEST_F(GameScreensTest, TheWaitingIndicatorPlaysEachAnimationOnceAsTheWaitCrosse
         float reconnecting;
         int32_t timeOut;
         const char* played; // null: nothing
+        bool atWaveStart = true;
     };
     const Step steps[] = {
         {0.5f, 0.0f, 14, nullptr},             // hidden from the start: no "out"
@@ -371,12 +384,15 @@ TEST_F(GameScreensTest, TheWaitingIndicatorPlaysEachAnimationOnceAsTheWaitCrosse
         {0.0f, 0.0f, 15, nullptr},
         {0.0f, 7.5f, 7, "waitingAnimateIn"},   // reconnecting: the timer shows
         {20.0f, 2.0f, 2, nullptr},
-        {1.0f, 0.0f, 14, "waitingAnimateOut"},
+        {6.0f, 0.0f, 9, "waitingAnimateOut", false}, // a long wave: nothing to wait for
+        {1.0f, 0.0f, 14, nullptr},
     };
     for (const Step& s : steps)
     {
         hud->StopAllAnimations(false);
         waves.versusWaitTimer = s.waited;
+        waves.versusSynchronised = s.atWaveStart ? 0 : 1;
+        waves.versusWaiting = s.atWaveStart ? 1 : 0;
         reconnection.timer = s.reconnecting;
         UpdateOnlineWaitingIndicator();
         EXPECT_EQ(GetNetworkTimeOutVariable(), s.timeOut) << "waited " << s.waited;
