@@ -1,5 +1,6 @@
 #include "Game/App/GameAppStandIn.h"
 
+#include "Game/App/GameFlow.h"
 #include "Game/App/GameScreens.h"
 #include "Game/App/GameText.h"
 #include "Game/App/OnlineLogin.h"
@@ -165,6 +166,13 @@ void GameAppStandIn::SetTimerRemaining(float seconds)
 {
     if (TimerTask* timer = TimerTask::GetGameTimer())
         timer->SetRemaining(seconds);
+}
+
+void GameAppStandIn::SetMatchRunning(bool running)
+{
+    // Leaving is the menu's return: it takes the game's screens away.
+    if (running)
+        ShowGameHud();
 }
 
 const char* GameAppStandIn::GetText(const char* key, int32_t slot)

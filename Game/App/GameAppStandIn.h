@@ -50,6 +50,7 @@ public:
     bool GetTimerRemaining(float& remaining) override;
     // Sets the countdown's seconds left (nothing without a countdown).
     void SetTimerRemaining(float seconds) override;
+    void SetMatchRunning(bool running) override;
     // The text of a key in a slot of the game's text tables;
     // "STRING NOT FOUND" when it has none.
     const char* GetText(const char* key, int32_t slot) override;

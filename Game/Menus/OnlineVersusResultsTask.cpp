@@ -101,7 +101,9 @@ bool OnlineVersusResultsTask::Update(float dt)
         waitTimer += dt;
         lost = waitTimer > kOpponentWaitSeconds;
     }
-    if ((OpponentFinal() != 0 || lost) && !done)
+    // Decided only once this side's final went out: the opponent decides
+    // on it too.
+    if (FinalSent() != 0 && (OpponentFinal() != 0 || lost) && !done)
     {
         Decide(OpponentFinal() == 0);
         return false;

@@ -138,6 +138,7 @@ void MultiplayerTutorialControl::Update(float dt)
             GetGameUI().PlayScreenAnimation(kTutorialScreen, "animateOut");
             game_work.gameMode = 6;
             game_work.isGamePlaying.Set(true);
+            GetGameAppServices().SetMatchRunning(true);
         }
         break;
     case 2:

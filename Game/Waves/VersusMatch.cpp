@@ -6,6 +6,7 @@
 #include "Core/Log.h"
 #include "Core/RegisteredVarRegistry.h"
 #include "Core/StringHash.h"
+#include "Core/Utf8Edit.h"
 #include "Core/Vector3.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTask.h"
@@ -20,6 +21,7 @@
 #include "Game/Waves/MultiplayerTutorialControl.h"
 #include "Game/Waves/PowerUpManager.h"
 #include "Game/Waves/VersusPackets.h"
+#include "Game/Waves/WaveManager.h"
 #include "Services/Framework/DialogPresenter.h"
 #include "Services/Matches/IMultiplayerMatch.h"
 #include "Services/Matches/IMultiplayerUser.h"
@@ -131,10 +133,7 @@ void WriteLine(const std::string& line)
 // time (which the wave manager bounds by the mode's length).
 void ReportOpponentWave(uint32_t waveNumber, float timeLeft)
 {
-    // PENDING: WaveManager::OnOpponentWave(waveNumber, timeLeft) is called
-    // here once the wave manager has it; nothing else reports the waves.
-    (void)waveNumber;
-    (void)timeLeft;
+    WaveManager::GetInstance().OnOpponentWave(waveNumber, timeLeft);
 }
 
 } // namespace
@@ -546,6 +545,7 @@ void ReturnToMenu()
     GetMenuServices().SetLocationRewardsAllowed(true);
     ::EndMatch();
     StartBombExplosion(Pelvane::Vector3{0.0f, 0.0f, 0.0f}, true);
+    GetGameAppServices().SetMatchRunning(false);
     currentMatch = nullptr;
     game_work.isGamePlaying.Set(false);
     game_work.gameMode = 0;
@@ -556,59 +556,6 @@ void ReturnToMenu()
 }
 
 // ---- 6. Player names -----------------------------------------------------------
-
-bool IsValidUtf8(const char* text, size_t length)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    size_t i = 0;
-    while (i < length)
-    {
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        size_t extra = 0;
-        uint32_t code = 0;
-        uint32_t least = 0;
-        if ((lead & 0xE0) == 0xC0)
-        {
-            extra = 1;
-            code = lead & 0x1F;
-            least = 0x80;
-        }
-        else if ((lead & 0xF0) == 0xE0)
-        {
-            extra = 2;
-            code = lead & 0x0F;
-            least = 0x800;
-        }
-        else if ((lead & 0xF8) == 0xF0)
-        {
-            extra = 3;
-            code = lead & 0x07;
-            least = 0x10000;
-        }
-        else
-        {
-            return false;
-        }
-        if (length - i <= extra)
-            return false;
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const unsigned char next = bytes[i + k];
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = code << 6 | (next & 0x3F);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 namespace
 {
@@ -628,7 +575,7 @@ size_t NextCharacter(const std::string& text, size_t i)
 std::string KeptName(const char* name)
 {
     std::string kept = name != nullptr ? std::string(name, strnlen(name, kNameFieldSize * 4)) : std::string();
-    if (!kept.empty() && !IsValidUtf8(kept.data(), kept.size()))
+    if (!kept.empty() && !Pelvane::Utf8IsValid(kept))
     {
         PELVANE_LOG_WARNING("online versus: a player name that is not UTF-8 is shown as unnamed");
         kept.clear();

@@ -108,9 +108,6 @@ void CreateStartControl(int32_t mode);
 // On the provider whose names travel in the ready messages, puts the
 // current player's name into the message; with any other, nothing.
 void FillLocalPlayerName(VersusControlPacket& message);
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates
-// or code points above U+10FFFF).
-bool IsValidUtf8(const char* text, size_t length);
 
 // The rematch wait ran out without an answer.
 void OnRematchWaitOver();

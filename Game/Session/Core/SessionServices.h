@@ -243,6 +243,8 @@ public:
     virtual bool GetTimerRemaining(float&) { return false; }
     // Sets the game timer's remaining seconds (nothing when no timer runs).
     virtual void SetTimerRemaining(float) {}
+    // An online match's game starts (true: its HUD comes up) or is left.
+    virtual void SetMatchRunning(bool) {}
     // Sets a player's score (no notification).
     virtual void SetScore(int32_t, int32_t) {}
     // The numbered entry of the game's text table; null when missing.
