@@ -43,6 +43,9 @@
 //   FRAME net-send|net-recv CH SEQ ID HEX
 //   FRAME net-drop REASON
 //   FRAME match-disconnected REASON
+//   FRAME versus-bombs PLAYER COUNT
+//   FRAME versus-slider POSITION
+//   FRAME versus-wins WINS1 WINS2
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -117,6 +120,9 @@
 // early, short, size, length, channel, sequence, flood, token) and of the
 // other player leaving ("match-disconnected" with the reason, 1)
 // (Providers/GameNet/MultiplayerMatch_GameCenter.h, MatchCheck.h).
+// The versus HUD tells of each new bomb count of a two-player classic
+// player, each new position of the lead slider (0 to 1, three decimals) and
+// each new pair of win counts (Game/App/VersusBombsTask.h).
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.

@@ -262,6 +262,8 @@ public:
     virtual void SetSwipeLoopVolume(float) {}
     // The results screen's starfruit counter: the coins a game earned.
     virtual void AddStarfruit(int32_t) {}
+    // A versus game ended: the HUD's win counter counts the winner's side.
+    virtual void CountVersusWin() {}
 };
 
 WaveService& GetWaveService();
