@@ -18,6 +18,7 @@
 #include "Game/Waves/PowerUpManager.h"
 #include "Core/RegisteredVarRef.h"
 #include "HudFixture.h"
+#include "Render/RenderDeviceGLES.h"
 #include "UI/Components/ComponentTexture.h"
 #include "UI/Components/DefinitionCheck.h"
 
@@ -156,9 +157,10 @@ TEST_F(VersusHudTest, BombsComeFromTheScoreBoardsChangesAndTheCountShowsFromTwo)
     KestUI::Component* count = Find("bluePlayer", "bombCount");
     Versus("reset", "");
     EXPECT_FALSE(count->GetEnabledValue()) << "one bomb: no count shown";
-    // Gains are multiplied in two-player classic: 30 points make 300.
-    board.AddScore(30, 2, false, false, false);
-    ASSERT_EQ(board.GetScore(2), 300);
+    // Gains are multiplied in two-player classic: 3 points make 30.
+    board.SetScore(240, 2);
+    board.AddScore(3, 2, false, false, false);
+    ASSERT_EQ(board.GetScore(2), 270);
     EXPECT_EQ(bombs->GetBombCount(2), 2);
     EXPECT_TRUE(count->GetEnabledValue());
 }
@@ -264,7 +266,11 @@ TEST_F(VersusHudTest, TheVersusCommandLivesAndLeavesWithItsTask)
     bombs = std::make_unique<VersusBombsTask>();
     ASSERT_NE(bombs->GetCommand(), nullptr);
     EXPECT_EQ(manager.FindCommand("Versus"), bombs->GetCommand());
-    EXPECT_EQ(bombs->GetCommand()->GetParameterCount(), 2u);
+    // Two arguments exactly.
+    game_work.gameOverWinner.Set(1);
+    bombs->CountWin();
+    manager.ExecuteCommand(nullptr, "Versus", {AsciiString("clearWinLoss")});
+    EXPECT_EQ(bombs->GetWins(1), 1);
 
     // A second task finds the name taken: it keeps no command of its own,
     // and leaving does not take the first one's.
@@ -273,7 +279,6 @@ TEST_F(VersusHudTest, TheVersusCommandLivesAndLeavesWithItsTask)
     second.reset();
     ASSERT_NE(manager.FindCommand("Versus"), nullptr);
 
-    game_work.gameOverWinner.Set(1);
     bombs.reset();
     EXPECT_EQ(manager.FindCommand("Versus"), nullptr);
     Versus("clearWinLoss", "");
@@ -332,6 +337,8 @@ protected:
                        "</powerInfoFile>");
         ASSERT_NE(document.RootElement(), nullptr);
         powers.ReadPowerList(*document.RootElement());
+        // The session makes its own score board.
+        game_work.scoreBoard = nullptr;
         ASSERT_TRUE(app.CreateSessionTasks(list));
         meters = static_cast<ArcadePowerUpMeterTask*>(game_work.powerUpMeters);
         ASSERT_NE(meters, nullptr);
@@ -408,6 +415,9 @@ protected:
     void SetUp() override
     {
         VersusHudTest::SetUp();
+        // The corners go from viewport pixels to virtual units.
+        Pelvane::RenderDeviceGLES::GetInstance().SetSize(480, 320);
+        manager.SetProjection(480.0f, 320.0f);
         game_work.gameMode = 6;
         ASSERT_NE(LoadHud("ingameHudOnlineScreen",
                           Group("middle", Group("marker", "") + Animation("RedWinning") + Animation("BlueWinning"))),

@@ -48,12 +48,14 @@ constexpr int kZenRange = 30;
 struct Traces
 {
     std::vector<TraceLine> game;
-    std::vector<TraceLine> waves;
+    // The wave trace's lines, as words ("throw STEP PLAYER TYPE OWNER X
+    // Y ...").
+    std::vector<std::vector<std::string>> waves;
 };
 
 // Runs the script on the data with the fixture laid over it for frames
 // frames; the run must end well and write both traces.
-Traces Run(const std::filesystem::path& folder, const std::string& fixture, const std::string& script, int frames)
+Traces RunScript(const std::filesystem::path& folder, const std::string& fixture, const std::string& script, int frames)
 {
     const std::filesystem::path data = folder / "data";
     OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/" + fixture, data);
@@ -67,7 +69,14 @@ Traces Run(const std::filesystem::path& folder, const std::string& fixture, cons
     Traces traces;
     EXPECT_TRUE(run.RanToTheEnd()) << "the run ended with wait status " << run.status << ":\n" << Joined(run.output);
     traces.game = ParseAll(ReadLines((folder / "game.trace").string()));
-    traces.waves = ParseAll(ReadLines((folder / "wave.trace").string()));
+    for (const std::string& line : ReadLines((folder / "wave.trace").string()))
+    {
+        std::istringstream in(line);
+        std::vector<std::string> words;
+        for (std::string word; in >> word;)
+            words.push_back(word);
+        traces.waves.push_back(words);
+    }
     EXPECT_FALSE(traces.game.empty()) << "no game trace:\n" << Joined(run.output);
     return traces;
 }
@@ -93,7 +102,7 @@ size_t ExpectStartedFromTheTitleMenu(const std::vector<TraceLine>& game, const c
 TEST(VersusRunTest, ClassicDuelEarnsBombsThrowsOneAcrossAndCountsTheWinnersWin)
 {
     const std::filesystem::path folder = PelvaneTest::FreshRunFolder("versus-classic");
-    const Traces t = Run(folder, "vs-classic-data", "vs-classic.touch", 950);
+    const Traces t = RunScript(folder, "vs-classic-data", "vs-classic.touch", 950);
     const std::vector<TraceLine>& game = t.game;
     const size_t started = ExpectStartedFromTheTitleMenu(game, "VS_CLASSIC");
     ASSERT_LT(started, game.size());
@@ -127,14 +136,15 @@ TEST(VersusRunTest, ClassicDuelEarnsBombsThrowsOneAcrossAndCountsTheWinnersWin)
     const size_t paid = Find(game, "score", {"1", "-250"}, started);
     ASSERT_LT(paid, game.size());
     EXPECT_EQ(game[paid].frame, game[thrown].frame);
-    std::vector<TraceLine> bombs;
-    for (const TraceLine& line : t.waves)
-        if (line.kind == "throw" && line.words.size() >= 5 && line.words[2] == "bomb")
-            bombs.push_back(line);
+    std::vector<std::vector<std::string>> bombs;
+    for (const std::vector<std::string>& words : t.waves)
+        if (words.size() >= 6 && words[0] == "throw" && words[3] == "bomb")
+            bombs.push_back(words);
     ASSERT_EQ(bombs.size(), 1u) << "the list throws no bombs of its own";
-    EXPECT_EQ(bombs[0].words[1], "2") << bombs[0].text;
-    EXPECT_EQ(bombs[0].words[3], "2") << bombs[0].text;
-    EXPECT_GT(std::atof(bombs[0].words[4].c_str()), 0.0) << "not in blue's half: " << bombs[0].text;
+    const std::string bomb = Joined(bombs[0]);
+    EXPECT_EQ(bombs[0][2], "2") << bomb;
+    EXPECT_EQ(bombs[0][4], "2") << bomb;
+    EXPECT_GT(std::atof(bombs[0][5].c_str()), 0.0) << "not in blue's half: " << bomb;
 
     // Blue's third miss ends the game; red's win is counted once.
     const size_t third = Find(game, "miss", {"2", "3"}, started);
@@ -154,7 +164,7 @@ TEST(VersusRunTest, ClassicDuelEarnsBombsThrowsOneAcrossAndCountsTheWinnersWin)
 TEST(VersusRunTest, ZenDuelsLeadSliderFollowsTheLeadBothWays)
 {
     const std::filesystem::path folder = PelvaneTest::FreshRunFolder("versus-zen");
-    const Traces t = Run(folder, "vs-zen-data", "vs-zen.touch", 1500);
+    const Traces t = RunScript(folder, "vs-zen-data", "vs-zen.touch", 1500);
     const std::vector<TraceLine>& game = t.game;
     const size_t started = ExpectStartedFromTheTitleMenu(game, "VS_ZEN");
     ASSERT_LT(started, game.size());
