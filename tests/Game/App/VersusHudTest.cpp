@@ -309,8 +309,7 @@ TEST_F(VersusHudTest, ThePlayerNamesArePublishedFromTheStart)
 
 std::string MeterSlot(const char* id)
 {
-    return Component("ComponentTexture", id,
-                     HudFixture::Text("text") + HudFixture::Animation("unused"));
+    return Component("ComponentTexture", id, HudFixture::Text("text"));
 }
 
 class PowerUpMeterTest : public VersusHudTest
