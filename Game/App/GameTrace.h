@@ -48,6 +48,9 @@
 //   FRAME versus-seed drawn|taken SEED
 //   FRAME versus-result WINNER S1 S2
 //   FRAME match-end "TEXT"
+//   FRAME versus-bombs PLAYER COUNT
+//   FRAME versus-slider POSITION
+//   FRAME versus-wins WINS1 WINS2
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -130,6 +133,9 @@
 // (the winner: 1 this player, 2 the opponent, 0 a draw, -1 no answer;
 // then this player's score and the opponent's) and of each end of a match
 // with its text (Game/Waves/VersusMatch.h).
+// The versus HUD tells of each new bomb count of a two-player classic
+// player, each new position of the lead slider (0 to 1, three decimals) and
+// each new pair of win counts (Game/App/VersusBombsTask.h).
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.

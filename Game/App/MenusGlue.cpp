@@ -4,6 +4,7 @@
 #include "Game/App/OnlineMedia.h"
 #include "Game/App/ScoreTask.h"
 #include "Game/App/StartupServices.h"
+#include "Game/App/VersusBombsTask.h"
 #include "Game/Menus/CoinFlyTask.h"
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/Item.h"
@@ -112,6 +113,11 @@ public:
             items.EquipItem(Item::kBackground, background);
     }
     void SetLocationRewardsAllowed(bool allowed) override { GetMenuNeighbours().SetLocationRewardsAllowed(allowed); }
+    void CountVersusWin() override
+    {
+        if (game_work.versusBombLauncher != nullptr)
+            static_cast<VersusBombsTask*>(game_work.versusBombLauncher)->CountWin();
+    }
 };
 
 // The start-up's menu set-up: the consumable counters are ours; the rest

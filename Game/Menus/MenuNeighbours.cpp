@@ -107,11 +107,6 @@ void ResetDefaultMenuNeighbours()
 
 // --- The default bodies
 
-void MenuNeighbours::CountVersusWin()
-{
-    RecordMenuCall("CountVersusWin");
-}
-
 bool MenuNeighbours::RegisterPushEvent(const char* name, const char* label)
 {
     if (!pushAggregate)

@@ -1,9 +1,9 @@
 // The neighbours of the end-of-game controllers, the consumable counters and
 // the results screen's tasks that are not built yet, and the effects, sounds
-// and camera shakes they start: the arcade finale, the versus bomb launcher
-// and match, the push aggregate, the item manager's consumable counts, the
-// consumable manager, the rewarded-video offer, the combination checker,
-// the prize dashboard, the leaderboard network's player, the location offers,
+// and camera shakes they start: the arcade finale, the versus match, the
+// push aggregate, the item manager's consumable counts, the consumable
+// manager, the rewarded-video offer, the combination checker, the prize
+// dashboard, the leaderboard network's player, the location offers,
 // the product catalogue and the analytics.
 //
 // One small interface. Until the subsystems install their own object
@@ -31,10 +31,6 @@ class MenuNeighbours
 {
 public:
     virtual ~MenuNeighbours() = default;
-
-    // --- Versus
-    // The versus bomb launcher counts a win (called only while it exists).
-    virtual void CountVersusWin();
 
     // --- The push aggregate: false when there is none (nothing sent).
     virtual bool RegisterPushEvent(const char* name, const char* label);

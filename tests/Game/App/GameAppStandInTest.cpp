@@ -125,9 +125,9 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
     GameAppStandIn app;
     TaskList list;
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 11u);
+    EXPECT_EQ(list.GetCount(), 13u);
     for (Task* kept : {static_cast<Task*>(game_work.scoreBoard), game_work.timerTask, game_work.multiplierBoard,
-                       game_work.drumRollTask, game_work.toyStoreBasket, game_work.musicTask,
+                       game_work.powerUpMeters, game_work.versusBombLauncher, game_work.drumRollTask, game_work.toyStoreBasket, game_work.musicTask,
                        game_work.prizeProgress, game_work.starfruitBonusTask,
                        static_cast<Task*>(CoinFlyTask::Find())})
         EXPECT_TRUE(list.Contains(kept));
@@ -135,17 +135,19 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
     Pelvane::RegisteredVarRef board("multiplierBoardTotal");
     Pelvane::RegisteredVarRef basket("toyStoreBasketTotalPrice");
     Pelvane::RegisteredVarRef earned("starfruit_earned");
+    Pelvane::RegisteredVarRef wins("vsWinsP1");
+    EXPECT_TRUE(wins.Resolve());
     EXPECT_TRUE(board.Resolve());
     EXPECT_TRUE(basket.Resolve());
     EXPECT_TRUE(earned.Resolve());
 
     // The preloads leave after one update; a later start makes nothing new.
     list.Update(1.0f / 60.0f);
-    EXPECT_EQ(list.GetCount(), 9u);
+    EXPECT_EQ(list.GetCount(), 11u);
     Task* drumRoll = game_work.drumRollTask;
     ScoreTask* scoreBoard = game_work.scoreBoard;
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 9u);
+    EXPECT_EQ(list.GetCount(), 11u);
     EXPECT_EQ(game_work.drumRollTask, drumRoll);
     EXPECT_EQ(game_work.scoreBoard, scoreBoard);
 
@@ -154,6 +156,9 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
     EXPECT_EQ(game_work.scoreBoard, nullptr);
     EXPECT_EQ(game_work.timerTask, nullptr);
     EXPECT_EQ(game_work.multiplierBoard, nullptr);
+    EXPECT_EQ(game_work.powerUpMeters, nullptr);
+    EXPECT_EQ(game_work.versusBombLauncher, nullptr);
+    EXPECT_FALSE(wins.Resolve());
     EXPECT_EQ(game_work.drumRollTask, nullptr);
     EXPECT_EQ(game_work.toyStoreBasket, nullptr);
     EXPECT_EQ(game_work.musicTask, nullptr);
@@ -167,7 +172,7 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
 
     // Taken down, the next start makes them all afresh.
     ASSERT_TRUE(app.CreateSessionTasks(list));
-    EXPECT_EQ(list.GetCount(), 11u);
+    EXPECT_EQ(list.GetCount(), 13u);
     app.DestroySessionTasks();
     list.DeleteAll();
     game_work.Reset();

@@ -139,12 +139,12 @@ TEST(KivastorelProgram, AHeadlessRunWithoutDataOptionShowsTheGeneratedBackground
     // The background is stretched over the whole screen: in the cells the
     // title menu leaves bare (the corners, the left edge under the title,
     // the right edge beside the zen fruit's name and the bottom row right of
-    // the sound switches) the screen's colours are the texture's, whichever
+    // the sound switches, but for the versus fruit and its name) the
+    // screen's colours are the texture's, whichever
     // way up the texture's rows are stored. Over the whole screen the menu
     // makes the picture differ.
     constexpr int Cells = 8;
-    const std::vector<std::pair<int, int>> bare = {{0, 0}, {7, 0}, {0, 2}, {7, 6}, {2, 7},
-                                                   {3, 7}, {4, 7}, {5, 7}, {6, 7}, {7, 7}};
+    const std::vector<std::pair<int, int>> bare = {{0, 0}, {7, 0}, {0, 2}, {7, 6}, {2, 7}, {6, 7}, {7, 7}};
     const std::vector<double> seen = CellMeans(screen, Cells, false);
     const std::vector<double> upright = CellMeans(texture, Cells, false);
     const std::vector<double> flipped = CellMeans(texture, Cells, true);

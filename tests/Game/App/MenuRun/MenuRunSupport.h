@@ -30,7 +30,7 @@ namespace MenuRun
 inline const std::string kFixtures = KIVASTOREL_FIXTURES_DIR;
 inline const std::string kGolden = kFixtures + "/menu-run.trace";
 inline const std::string kTouchScript = kFixtures + "/menu-run.touch";
-inline constexpr const char* kSeed = "20261215";
+inline constexpr const char* kSeed = "20261216";
 // The menu fruit the runs cut: the title menu's classic game and the
 // results' way back to the title menu.
 inline const std::string kClassicFruit = "classicMode.menuButton";
@@ -241,7 +241,7 @@ inline const std::map<std::string, Skin>& FruitSkins()
     static const std::map<std::string, Skin> skins = {
         {"classicMode.menuButton", Skin::Green}, {"arcadeMode.menuButton", Skin::Yellow},
         {"zenMode.menuButton", Skin::Red},       {"retry.menuButton", Skin::Green},
-        {"quit.menuButton", Skin::Orange},
+        {"quit.menuButton", Skin::Orange},       {"versusMode.menuButton", Skin::Orange},
     };
     return skins;
 }
