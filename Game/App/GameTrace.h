@@ -110,9 +110,10 @@
 // "console" tells of each line the debug console prints (its echo of the
 // input, "user>ls", included), quoted as "text" is.
 // The games network's matches tell of a match found ("match-found" with the
-// match's role flag and the other player's alias), of each message the
-// "match_check" diagnostic sends or receives (its channel, sequence number
-// and id, then the whole message in lower-case hex), of each received
+// match's role flag and the other player's alias; the "match_check"
+// diagnostic's), of each message a match sends or lets through to the game
+// (its channel, sequence number and id, then the whole message in
+// lower-case hex), of each received
 // message a match dropped ("net-drop" with the rule it broke: sender,
 // early, short, size, length, channel, sequence, flood, token) and of the
 // other player leaving ("match-disconnected" with the reason, 1)

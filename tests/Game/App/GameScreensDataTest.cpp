@@ -435,11 +435,19 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
         {"arcadeBoardScreen.BoardScreen.Icon_Area.Icon_Middle", Texture, {}},
         {"arcadeBoardScreen.BoardScreen.Icon_Area.Icon_Bottom", Texture, {}},
         {"arcadeBoardScreen.BoardScreen.Total_Area.Total_Number", Text, {}},
-        {"multiOnlineEnd", Any, {"animateIn", "animateOut"}},
+        {"multiOnlineEnd", Any, {"animateIn", "animateOut", "rematchRequested", "opponentDisconnected"}},
+        {"multiOnlineEnd.notice.rematchText", Text, {"noticeIn", "noticeOut"}},
+        {"multiOnlineEnd.notice.leftText", Text, {"noticeIn"}},
+        {"multiOnlineTutorial", Any, {"animateIn", "animateOut"}},
+        {"multiOnlineTutorial.panel.title", Text, {}},
         {"multiOnlineEnd.leftSide.socialButton", Any, {}},
         {"multiOnlineEnd.retry.menuButton", MenuButton, {"animateIn"}},
         {"ingameHudArcadeScreen.down", Any, {"showGameOver"}},
-        {"ingameHudOnlineScreen", Any, {"waitingAnimateIn", "waitingAnimateOut"}},
+        {"ingameHudOnlineScreen", Any, {"waitingAnimateIn", "waitingAnimateOut", "startGameReady", "startGameGo"}},
+        {"ingameHudOnlineScreen.startWords.ready", Text, {"startGameReady"}},
+        {"ingameHudOnlineScreen.startWords.go", Text, {"startGameGo"}},
+        {"ingameHudOnlineScreen.middle", Any, {"RedWinning", "BlueWinning"}},
+        {"ingameHudOnlineScreen.middle.leader", Any, {}},
         {"ingameHudOnlineScreen.timer.timeText", Text, {}},
         {"lorrikScreen", Any, {"animateIn", "refreshSelected_Item", "refreshSelected_Category", "priceIn"}},
         {"lorrikScreen.topSection.cost", Text, {}},
@@ -500,7 +508,8 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
         add(std::string("ingameHudMultiLocalZenScreen.") + player + ".timeText", Text, {});
 
     for (const char* screen : {"mainscreen", "topBar", "TLsupport", "TLinterstitial", "effectsScreen", "pauseScreen",
-                               "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd", "lorrikScreen", "dojoScreen"})
+                               "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd", "multiOnlineTutorial",
+                               "lorrikScreen", "dojoScreen"})
         Load(screen);
     for (const char* hud : kHuds)
         Load(hud);
@@ -597,6 +606,8 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
     // Leaving for the title menu brings it back once the screen has gone.
     ends.push_back({"resultsScreen", "animateOutToMenu", "ShowScreen(mainscreen, true, animateIn)"});
     ends.push_back({"multiOnlineEnd", "animateOutToMenu", "ShowScreen(mainscreen, true, animateIn)"});
+    // The online how-to goes once the start control has played it out.
+    ends.push_back({"multiOnlineTutorial", "animateOut", "RemoveScreen(this)"});
     for (const End& e : ends)
     {
         bool atEnd = false;
