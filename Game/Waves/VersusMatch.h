@@ -30,6 +30,8 @@ class IMultiplayerUser;
 class NetworkPacket;
 }
 
+class VersusControlPacket;
+
 namespace VersusMatch
 {
 
@@ -43,6 +45,22 @@ constexpr uint8_t kUnreliableChannel = 1;
 
 // The seconds the rematch wait starts from.
 constexpr float kRematchWaitSeconds = 12.0f;
+
+// The social provider whose players' names travel in the ready messages
+// (with any other, the names are the match users').
+constexpr int kNamesInMessagesProvider = 512;
+
+// The most points one combo or slice message may credit either way; a
+// message beyond it is refused (a real game never comes near).
+constexpr int32_t kMostPointsPerMessage = 10000;
+// The scores a wave message may carry.
+constexpr int32_t kLowestScore = -50000;
+constexpr int32_t kHighestScore = 999999;
+
+// The longest name kept whole, in characters, and the characters a longer
+// one keeps before "...".
+constexpr size_t kShortNameLength = 13;
+constexpr size_t kShortenedLength = 10;
 
 // At start-up: OnMatchStarted becomes the multiplayer holder's default
 // match callback.
@@ -86,5 +104,15 @@ std::string ShortenPlayerName(const char* name);
 
 // A new start control; mode 1 (a rematch) starts it at step 3.
 void CreateStartControl(int32_t mode);
+
+// On the provider whose names travel in the ready messages, puts the
+// current player's name into the message; with any other, nothing.
+void FillLocalPlayerName(VersusControlPacket& message);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates
+// or code points above U+10FFFF).
+bool IsValidUtf8(const char* text, size_t length);
+
+// The rematch wait ran out without an answer.
+void OnRematchWaitOver();
 
 } // namespace VersusMatch

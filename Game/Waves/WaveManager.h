@@ -219,6 +219,13 @@ public:
     void SetTimeScale(float scale) override { timeScale = scale; }
     Fruit* SpawnFruit(int32_t count, int32_t type) override { return SpawnFruit(count, type, nullptr, 0); }
     float GetTimedPowerFraction(float lookAhead) override;
+    // The online versus messages of the local player's cuts and combos, and
+    // the match flow's notices (VersusWaveService.cpp).
+    void SendVersusSlice(uint16_t fruitId, uint32_t angle, float speed, int32_t points) override;
+    void SendVersusCombo(int32_t waveNumber, int32_t value, int32_t x, int32_t y) override;
+    void OnVersusTimeout() override;
+    void OnMatchEnded() override;
+    void CloseVersusControl() override;
 
     // --- Accessors
 

@@ -93,6 +93,7 @@ GameHooks MakeDefaults()
     h.drawSliceFlashes = Nothing<int32_t>;
     h.drawBladeTrails = Nothing<>;
     h.shrinkBombs = Nothing<float>;
+    h.traceLine = Nothing<const char*>;
     return h;
 }
 
@@ -113,4 +114,9 @@ void ResetGameHooks()
 void TraceSession(const char* what, int32_t value)
 {
     hooks.trace(what, value);
+}
+
+void TraceSessionLine(const char* line)
+{
+    hooks.traceLine(line);
 }

@@ -130,6 +130,8 @@ struct GameHooks
     // The start transition's shrink of the bombs by 1 - s (with the fruit's
     // shrinkForStartTransition).
     void (*shrinkBombs)(float s);
+    // A whole line for recorded runs ("match-end \"TEXT\"").
+    void (*traceLine)(const char* line);
 };
 
 GameHooks& GetGameHooks();
@@ -137,3 +139,5 @@ void ResetGameHooks();
 
 // Calls the trace entry (a no-op unless a recorder is installed).
 void TraceSession(const char* what, int32_t value);
+// Calls the line trace entry (a no-op unless a recorder is installed).
+void TraceSessionLine(const char* line);

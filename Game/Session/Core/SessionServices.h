@@ -136,6 +136,10 @@ public:
     // What is left of the last timed power-up that runs, as a fraction of
     // its time (lookAhead seconds sooner when above 0); 2 when none runs.
     virtual float GetTimedPowerFraction(float) { return 2.0f; }
+    // The online versus combo message: wave number, the combo's fruit
+    // count or the points, and where the opponent shows it (-500, -500:
+    // nowhere).
+    virtual void SendVersusCombo(int32_t, int32_t, int32_t, int32_t) {}
 
 private:
     Pelvane::RandomGenerator generator;
@@ -150,6 +154,19 @@ public:
     virtual void DrawLayer(int32_t, float, float) {}
     // The UI's 1 x 1 white texture; empty without a UI.
     virtual Pelvane::SmartPtr<Pelvane::Texture> GetDefaultTexture() { return {}; }
+    // The online versus flow's screens. The screen (found, or loaded)
+    // plays the animation; false when there is no such screen.
+    virtual bool PlayScreenAnimation(const char*, const char*) { return false; }
+    // Whether the screen is there, attached and enabled.
+    virtual bool IsScreenActive(const char*) { return false; }
+    // The screen found or loaded, enabled, its entry animation played.
+    virtual void ShowScreenWithAnimation(const char*) {}
+    // Every screen but the ones a game keeps goes.
+    virtual void ClearScreensForGame() {}
+    // The current mode's in-game HUD screen plays the animation.
+    virtual void PlayHudAnimation(const char*) {}
+    // Stops every UI particle effect of the name.
+    virtual void StopUIParticleEffects(const char*) {}
 };
 
 // The online services, the store catalogue and the social networks.
@@ -224,6 +241,10 @@ public:
     virtual void ShowUnlockBanner(const char*, int32_t, const char*, int32_t) {}
     // The game timer's remaining seconds; false when no timer runs.
     virtual bool GetTimerRemaining(float&) { return false; }
+    // Sets a player's score (no notification).
+    virtual void SetScore(int32_t, int32_t) {}
+    // The numbered entry of the game's text table; null when missing.
+    virtual const char* GetNumberedText(int32_t) { return nullptr; }
 };
 
 // The menus, the store items and the results.
@@ -262,6 +283,13 @@ public:
     virtual void SetSwipeLoopVolume(float) {}
     // The results screen's starfruit counter: the coins a game earned.
     virtual void AddStarfruit(int32_t) {}
+    // The online opponent's final score; true when the results took it
+    // (within bounds, the first one).
+    virtual bool AcceptOpponentFinalScore(int32_t) { return false; }
+    // The background item equipped now is equipped again.
+    virtual void ReequipBackground() {}
+    // Whether the location offers may reward the player now.
+    virtual void SetLocationRewardsAllowed(bool) {}
 };
 
 WaveService& GetWaveService();
