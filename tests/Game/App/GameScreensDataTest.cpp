@@ -555,7 +555,8 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
 // resumes or quits.
 TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
 {
-    for (const char* screen : {"mainscreen", "pauseScreen", "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd"})
+    for (const char* screen :
+         {"mainscreen", "pauseScreen", "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd", "multiOnlineTutorial"})
         Load(screen);
     for (const char* hud : kHuds)
         Load(hud);

@@ -28,12 +28,6 @@ constexpr auto kMatchDeadline = 360s;
 constexpr auto kStartDeadline = 180s;
 constexpr const char* kOpponentGone = "\"The opponent disconnected from the match\"";
 
-// The winner seen from the other side: 1 and 2 exchange, a draw stays.
-std::string OtherSide(const std::string& winner)
-{
-    return winner == "1" ? "2" : winner == "2" ? "1" : winner;
-}
-
 } // namespace
 
 // Run 1: a whole match.
@@ -61,105 +55,7 @@ TEST_F(VersusRunTest, AWholeMatchPlaysTheSameWavesOnBothSidesAndOnlyTheWinnerCou
         },
         kMatchDeadline))
         << Log("a") << Log("b");
-    // Both decided the match.
-    ASSERT_TRUE(WaitFor(
-        [&] { return !Lines(Trace("a"), "versus-result").empty() && !Lines(Trace("b"), "versus-result").empty(); },
-        60s))
-        << Log("a") << Log("b");
-
-    for (const std::string side : {"a", "b"})
-    {
-        SCOPED_TRACE(side);
-        const std::vector<TraceLine> lines = Lines(Trace(side));
-        // title menu, mode screen, match maker, tutorial, the match's steps,
-        // the end screen: in this order.
-        size_t at = PelvaneTest::Find(lines, "show", {"mainscreen"});
-        for (const auto& [kind, first] : std::vector<std::pair<std::string, std::string>>{
-                 {"show", "modeScreen"},
-                 {"show", "matchmakerView"},
-                 {"show", "multiOnlineTutorial"},
-                 {"versus-step", "2"},
-                 {"versus-step", "3"},
-                 {"versus-step", "4"},
-                 {"versus-step", "5"},
-                 {"wave-sync", ""},
-                 {"show", "multiOnlineEnd"}})
-        {
-            ASSERT_LT(at, lines.size()) << "before " << kind << " " << first;
-            at = PelvaneTest::Find(lines, kind, {first}, at + 1);
-            EXPECT_LT(at, lines.size()) << "no " << kind << " " << first << " in order";
-        }
-        // Steps only go forwards.
-        int last = -1;
-        for (const TraceLine& step : Lines(Trace(side), "versus-step"))
-        {
-            ASSERT_FALSE(step.words.empty());
-            EXPECT_GT(std::stoi(step.words[0]), last) << step.text;
-            last = std::stoi(step.words[0]);
-        }
-        EXPECT_TRUE(Lines(Trace(side), "match-end").empty());
-    }
-
-    // One drew the seed, the other took the same.
-    const std::optional<TraceLine> drawnA = First(Trace("a"), "versus-seed", "drawn");
-    const std::optional<TraceLine> drawnB = First(Trace("b"), "versus-seed", "drawn");
-    ASSERT_NE(drawnA.has_value(), drawnB.has_value()) << "exactly one side draws the seed";
-    const std::string host = drawnA ? "a" : "b";
-    const std::string guest = drawnA ? "b" : "a";
-    const std::optional<TraceLine> taken = First(Trace(guest), "versus-seed", "taken");
-    ASSERT_TRUE(taken.has_value());
-    const TraceLine& drawn = drawnA ? *drawnA : *drawnB;
-    ASSERT_EQ(drawn.words.size(), 2u) << drawn.text;
-    EXPECT_EQ(taken->words, (std::vector<std::string>{"taken", drawn.words[1]}));
-    EXPECT_EQ(Lines(Trace(host), "versus-seed").size(), 1u);
-    EXPECT_EQ(Lines(Trace(guest), "versus-seed").size(), 1u);
-
-    // The same waves, the same fruit, each owner as the other side sees it.
-    const std::vector<std::string> hostWaves = SharedWaves(Waves(host), false);
-    const std::vector<std::string> guestWaves = SharedWaves(Waves(guest), true);
-    ASSERT_GE(hostWaves.size(), 20u);
-    EXPECT_EQ(hostWaves, guestWaves);
-    EXPECT_GE(Lines(Trace(host), "wave-sync").size(), 10u);
-
-    // A's combos that show a popup reach B whole and raise B's player 2 by
-    // their value in the frame they arrive.
-    const std::vector<Combo> sent = Combos(Trace("a"), "net-send");
-    std::vector<Combo> popups;
-    for (const Combo& combo : sent)
-        if (combo.HasPopup())
-            popups.push_back(combo);
-    ASSERT_FALSE(popups.empty()) << "A's strokes closed no combo";
-    const std::vector<Combo> received = Combos(Trace("b"), "net-recv");
-    const std::vector<TraceLine> scoresB = Lines(Trace("b"), "score");
-    for (const Combo& combo : popups)
-    {
-        SCOPED_TRACE(combo.hex);
-        EXPECT_GE(combo.value, 3);
-        const Combo* arrived = nullptr;
-        for (const Combo& r : received)
-            if (r.hex == combo.hex)
-                arrived = &r;
-        ASSERT_NE(arrived, nullptr) << "never reached B";
-        bool credited = false;
-        for (const TraceLine& score : scoresB)
-            credited = credited || (score.frame == arrived->frame && score.words.size() == 3 &&
-                                    score.words[0] == "2" && score.words[1] == "+" + std::to_string(combo.value));
-        EXPECT_TRUE(credited) << "B's player 2 did not gain " << combo.value << " in frame " << arrived->frame;
-    }
-
-    // The results mirror each other: A won (B cut nothing).
-    const TraceLine resultA = Lines(Trace("a"), "versus-result").back();
-    const TraceLine resultB = Lines(Trace("b"), "versus-result").back();
-    ASSERT_EQ(resultA.words.size(), 3u) << resultA.text;
-    ASSERT_EQ(resultB.words.size(), 3u) << resultB.text;
-    EXPECT_EQ(resultA.words[0], "1") << resultA.text;
-    EXPECT_EQ(resultB.words[0], OtherSide(resultA.words[0])) << resultB.text;
-    EXPECT_EQ(resultB.words[1], resultA.words[2]);
-    EXPECT_EQ(resultB.words[2], resultA.words[1]);
-    EXPECT_GT(std::stoi(resultA.words[1]), std::stoi(resultA.words[2]));
-    EXPECT_EQ(Lines(Trace("a"), "versus-result").size(), 1u);
-    EXPECT_EQ(Lines(Trace("b"), "versus-result").size(), 1u);
-
+    ExpectWholeMatch("a", "b");
     Finish(a, "a");
     Finish(b, "b");
     // Only the winner counted the win, and only its store posted it.
