@@ -161,6 +161,12 @@ bool GameAppStandIn::GetTimerRemaining(float& remaining)
     return true;
 }
 
+void GameAppStandIn::SetTimerRemaining(float seconds)
+{
+    if (TimerTask* timer = TimerTask::GetGameTimer())
+        timer->SetRemaining(seconds);
+}
+
 const char* GameAppStandIn::GetText(const char* key, int32_t slot)
 {
     return GameText::Get(key, slot);

@@ -48,6 +48,8 @@ public:
     void ResetScore() override;
     // The countdown's seconds left; false without a countdown.
     bool GetTimerRemaining(float& remaining) override;
+    // Sets the countdown's seconds left (nothing without a countdown).
+    void SetTimerRemaining(float seconds) override;
     // The text of a key in a slot of the game's text tables;
     // "STRING NOT FOUND" when it has none.
     const char* GetText(const char* key, int32_t slot) override;

@@ -472,6 +472,8 @@ void GameTrace::OnSessionEvent(const char* what, int32_t value)
         Write(std::string("equip ") + (std::strcmp(what, "equip-blade") == 0 ? "0 " : "1 ") + ItemName(value));
     else if (std::strcmp(what, "blitz") == 0)
         Write("blitz " + std::to_string(value));
+    else if (std::strcmp(what, "wave-sync") == 0)
+        Write("wave-sync " + std::to_string(value));
     else if (std::strcmp(what, "superfruit-slice") == 0 || std::strcmp(what, "superfruit-end") == 0)
         Write(std::string("superfruit ") + (what + std::strlen("superfruit-")));
     else if (std::strcmp(what, "superfruit-hit") == 0 || std::strcmp(what, "superfruit-burst") == 0 ||

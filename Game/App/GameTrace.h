@@ -43,6 +43,7 @@
 //   FRAME net-send|net-recv CH SEQ ID HEX
 //   FRAME net-drop REASON
 //   FRAME match-disconnected REASON
+//   FRAME wave-sync WAVE
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -118,6 +119,8 @@
 // early, short, size, length, channel, sequence, flood, token) and of the
 // other player leaving ("match-disconnected" with the reason, 1)
 // (Providers/GameNet/MultiplayerMatch_GameCenter.h, MatchCheck.h).
+// "wave-sync" tells of each wave start of an online game that both sides
+// reached, by the wave count they agree on (Game/Waves/VersusWaves.cpp).
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.

@@ -87,6 +87,8 @@ public:
 
     // The seconds left (or counted, for a configured time of 0 or below).
     float GetRemaining() const { return remaining; }
+    // An online game takes the opponent's time left when it is larger.
+    void SetRemaining(float seconds) { remaining = seconds; }
     // The configured start time; 0 or below counts up.
     void SetConfiguredTime(float seconds) { configured = seconds; }
     float GetConfiguredTime() const { return configured; }

@@ -99,10 +99,17 @@ int32_t WaveManager::StartNextWave(int32_t player)
         game_work.saveData->NotifyAchievements();
     hooks.checkWaveAchievements(GetGameAppServices().GetScore(0), game_work.gamesPlayed);
 
-    // The online versus sequence both devices share is the versus flow's; it
-    // is only asked to exist here.
-    if (mode == kOnlineVersusMode && versusSequence == nullptr)
-        hooks.buildVersusSequence();
+    // Online versus plays the sequence both devices built from the same
+    // seed, one entry a wave, until it is used up.
+    const bool sharedWaves = mode == kOnlineVersusMode && player == 0;
+    if (sharedWaves)
+    {
+        if (versusSequence == nullptr)
+            BuildVersusWaveSequence();
+        if (versusSequenceEntry != nullptr &&
+            (versusSequence == nullptr || !PopSequenceEntry(*versusSequence, *versusSequenceEntry)))
+            versusSequenceEntry.reset();
+    }
 
     const int32_t previous = waveCount[player];
     waveCount[player] = previous + 1;
@@ -121,6 +128,29 @@ int32_t WaveManager::StartNextWave(int32_t player)
         return -1;
     }
 
+    const int32_t count = waveCount[player];
+    // The sequence's entry names its wave; otherwise the wave is drawn.
+    const int32_t entryWave = sharedWaves && versusSequenceEntry != nullptr ? versusSequenceEntry->waveIndex : -1;
+    WaveInfo* chosen = entryWave >= 0 && entryWave < static_cast<int32_t>(list.size())
+                           ? &list[static_cast<size_t>(entryWave)]
+                           : ChooseWave(player, mode, excluded);
+    StartWave(*chosen, player, mode);
+
+    currentWave[player] = chosen;
+    const int32_t index = static_cast<int32_t>(chosen - list.data());
+    if (IsVersus(mode))
+    {
+        SendVersusWave();
+        versusWaitTimer = 0.0f;
+    }
+    if (WaveTrace* trace = WaveTrace::Get())
+        trace->WaveStart(stepCount, player, count, index);
+    return index;
+}
+
+WaveInfo* WaveManager::ChooseWave(int32_t player, int32_t mode, const TagList* excluded)
+{
+    std::vector<WaveInfo>& list = modes[mode].waves[player];
     const int32_t count = waveCount[player];
     WaveInfo* chosen = &list.front();
     waveCandidates.clear();
@@ -207,7 +237,12 @@ int32_t WaveManager::StartNextWave(int32_t player)
         wave.regrowthInUse = 0.0f;
     }
     wave.currentChance = 0;
+    return chosen;
+}
 
+void WaveManager::StartWave(WaveInfo& wave, int32_t player, int32_t mode)
+{
+    const int32_t count = waveCount[player];
     beforeDelay[player] = wave.delay > 0.0f ? std::max(0.05f, wave.delay + wave.delayInc * wave.repeatCount) : 0.0f;
     waitTimer[player] = wave.wait;
     if (wave.waitSpinc != 0.0f)
@@ -231,18 +266,6 @@ int32_t WaveManager::StartNextWave(int32_t player)
         it->used = 0;
         ++it;
     }
-
-    currentWave[player] = &wave;
-    const int32_t index = static_cast<int32_t>(chosen - list.data());
-
-    if (IsVersus(mode))
-    {
-        hooks.sendVersusWave(count, player);
-        versusWaitTimer = 0.0f;
-    }
-    if (WaveTrace* trace = WaveTrace::Get())
-        trace->WaveStart(stepCount, player, count, index);
-    return index;
 }
 
 int32_t WaveManager::ApplyOverrides(int32_t type, int32_t player, float launchCursor, const Spawn*& throwRecord,
@@ -363,25 +386,27 @@ int32_t WaveManager::ApplyOverrides(int32_t type, int32_t player, float launchCu
 
 void WaveManager::UpdateSpawning(float dt, int32_t player)
 {
-    bool held = false;
+    stepHeld = false;
     if (halt != 0 || !ValidPlayer(player, "UpdateSpawning"))
         return;
 
     UpdateBlitzMeter(dt);
-    if (GetWaveSessionState().onlineMatch != 0)
+    if (GetVersusLink().IsMatchOn())
     {
         versusWaitTimer += dt;
         versusResendTimer += dt;
+        versusAnswerTimer += dt;
     }
 
     const int32_t mode = CurrentMode();
     WaveInfo* wave = currentWave[player];
-    if (!GetWaveHooks().waitForVersusSync(player) && wave != nullptr)
+    const bool waitForOpponent = mode == kOnlineVersusMode && versusSynchronised == 0 && WaitForVersusSync(player);
+    if (!waitForOpponent && wave != nullptr)
     {
         if (beforeDelay[player] > 0.0f)
         {
             beforeDelay[player] -= dt;
-            held = true;
+            stepHeld = true;
         }
         else
         {
@@ -445,7 +470,7 @@ void WaveManager::UpdateSpawning(float dt, int32_t player)
         }
     }
 
-    if (IsWaitingForObjects(player) || held)
+    if (IsWaitingForObjects(player) || stepHeld)
         return;
     if (currentWave[player] != nullptr && waitTimer[player] > 0.0f)
     {

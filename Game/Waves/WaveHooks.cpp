@@ -18,9 +18,6 @@ WaveHooks MakeDefaults()
     hooks.getConsumableCount = &WalletConsumableCount;
     hooks.addConsumable = &AddWalletConsumable;
     hooks.addCountdownTime = [](float) {};
-    hooks.buildVersusSequence = [] {};
-    hooks.waitForVersusSync = [](int32_t) { return false; };
-    hooks.sendVersusWave = [](int32_t, int32_t) {};
     hooks.checkWaveAchievements = [](int32_t score, int32_t games) {
         AchievementManager& achievements = AchievementManager::GetInstance();
         achievements.CheckScore(score);

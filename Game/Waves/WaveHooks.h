@@ -1,5 +1,5 @@
-// What the waves ask of the layers above them (the consumables, the online
-// versus flow, the results' starfruit count, the item manager's consumable
+// What the waves ask of the layers above them (the consumables, the
+// results' starfruit count, the item manager's consumable
 // counts) and of the achievements' wave-start checks. Every entry but the
 // achievements' (which goes to the AchievementManager) starts as a function
 // that does nothing (or answers the neutral value); the layer that provides
@@ -25,12 +25,6 @@ struct WaveHooks
     void (*addConsumable)(const char* itemId, int32_t amount);
     // The time peach adds seconds to the countdown.
     void (*addCountdownTime)(float seconds);
-    // Online versus: the sequence of waves both devices share is built.
-    void (*buildVersusSequence)();
-    // Online versus: true while the spawning must wait for the opponent.
-    bool (*waitForVersusSync)(int32_t player);
-    // The versus modes: a wave started (wave number, player).
-    void (*sendVersusWave)(int32_t wave, int32_t player);
     // The achievements' checks at each wave start (player 0's score, the
     // session's games counter): CheckScore, then CheckTotal.
     void (*checkWaveAchievements)(int32_t score, int32_t games);

@@ -11,6 +11,7 @@
 //   7. The session's wave service
 #include "Game/Waves/WaveManager.h"
 
+#include "Core/Log.h"
 #include "Core/StringHash.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameWork.h"
@@ -81,6 +82,7 @@ namespace
 {
 
 constexpr const char* kGlobalProbabilityFile = "WaveManager/globalprobabilities.xml";
+constexpr int32_t kOnlineVersusMode = 6;
 
 // The spawning step, exactly: a float accumulator holding 1/60 s (to its
 // precision) runs no step, three frames' worth runs three.
@@ -111,8 +113,8 @@ void WaveManager::Init()
 {
     ScopedProfileTimer timer("WaveManager::Init");
     halt = 0;
-    versusSequence = nullptr;
-    versusSequenceEntry = nullptr;
+    versusSequence.reset();
+    versusSequenceEntry.reset();
     generatorInUse = &generator;
     globalSpeed = 1.0f;
     timeMultiplier = 1.0f;
@@ -130,6 +132,15 @@ void WaveManager::Init()
 
     for (int32_t mode = 0; mode < kWaveModeCount; ++mode)
         ReadWaveList(WaveListFileName(mode), mode, modes[mode]);
+    // Online versus fills its shared sequence with waves short enough for
+    // the time left; a list without one could never be filled.
+    WaveModeList& versus = modes[kOnlineVersusMode];
+    if (!versus.waves[0].empty() && !HasShortVersusWave(versus.waves[0]))
+    {
+        PELVANE_LOG_ERROR("%s: no wave waits %.1f s or less, which online versus needs; the list is not used",
+                          WaveListFileName(kOnlineVersusMode), static_cast<double>(kVersusShortWave));
+        versus.Clear();
+    }
     // The survival speeds are taken afresh from the lists just read.
     survivalSpeedKept = false;
     LoadGlobalProbabilities(kGlobalProbabilityFile);
@@ -149,10 +160,9 @@ void WaveManager::Update(float dt)
     criticalFactor = 1.0f;
     timeMultiplier = 1.0f;
 
-    WaveSessionState& session = GetWaveSessionState();
     const int32_t mode = game_work.gameMode;
-    const bool versusWaiting = mode == 6 && session.versusPlayStarted == 0;
-    const float scaled = (versusWaiting ? 0.0f : dt) * timeScale;
+    const bool beforeVersusPlay = mode == kOnlineVersusMode && game_work.versusFlags[kVersusPlayStarted] == 0;
+    const float scaled = (beforeVersusPlay ? 0.0f : dt) * timeScale;
 
     PowerUpManager& powers = PowerUpManager::GetInstance();
     if (game_work.introTimer < 1.0f && mode == 2)
@@ -170,7 +180,7 @@ void WaveManager::Update(float dt)
         UpdateBlitzMeter(scaled);
         return;
     }
-    if (versusWaiting || !IsModeIndex(mode))
+    if (beforeVersusPlay || !IsModeIndex(mode))
         return;
     const WaveModeList& list = modes[mode];
 
@@ -337,7 +347,6 @@ void WaveManager::ResetPlayer(int32_t player)
 void WaveManager::ResetForNewGame(int32_t countGame)
 {
     const int32_t mode = game_work.gameMode;
-    WaveSessionState& session = GetWaveSessionState();
 
     generatorInUse = &generator;
     if (mode != 6)
@@ -352,13 +361,17 @@ void WaveManager::ResetForNewGame(int32_t countGame)
     balanceCounter = 0;
     ownScore = 0;
     opponentScore = 0;
-    versusSequence = nullptr;
-    versusSequenceEntry = nullptr;
+    opponentTimeLeft = -1.0f;
+    versusSent = SentWave{};
+    versusSentBefore = SentWave{};
+    versusSequence.reset();
+    versusSequenceEntry.reset();
 
     stepAccumulator = 0.0f;
     stepCount = 0;
     versusWaitTimer = 0.0f;
     versusResendTimer = 0.0f;
+    versusAnswerTimer = 0.0f;
     versusMessagesSent = 0;
     game_work.gameOver = 0;
     powerFruitThrown = 0;
@@ -405,7 +418,7 @@ void WaveManager::ResetForNewGame(int32_t countGame)
             beforeDelay[player] += 1.0f;
     }
 
-    session.versusPlayStarted = 0;
+    game_work.versusFlags[kVersusPlayStarted] = 0;
 
     WaveModeList& survival = modes[5];
     if (!survivalSpeedKept)

@@ -14,9 +14,10 @@
 // The work is spread over: WaveManager.cpp (the frame step, speed, the
 // per-game reset, the saved state, reading the lists), WaveChoice.cpp (the
 // choice and the run of a wave), WaveThrow.cpp (throwing fruit and bombs),
-// ComboBlitz.cpp (heat, blitz and meter) and GlobalProbability.cpp (the
-// special-fruit rules). Main thread only; nothing is allocated per frame
-// except when a HUD control is made.
+// ComboBlitz.cpp (heat, blitz and meter), GlobalProbability.cpp (the
+// special-fruit rules) and VersusWaves.cpp (the waves both devices of an
+// online match share). Main thread only; nothing is allocated per frame
+// except when a HUD control is made or an online match's sequence is built.
 #pragma once
 
 #include "Core/RandomGenerator.h"
@@ -25,12 +26,14 @@
 #include "Game/Waves/WaveList.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
 class ComboBlitzControl;
 class Fruit;
 class SaveData;
+class VersusWavePacket;
 
 // The wave generator's draws (all one step of the generator, using the high
 // 32 bits h of the new state).
@@ -48,6 +51,36 @@ struct WaveRandom
     static uint32_t Percentage(Pelvane::RandomGenerator& random);
     // ((h x 0x7FFFF) >> 32) / 524287.0, in [0, 1).
     static float Fraction(Pelvane::RandomGenerator& random);
+};
+
+// One wave of the sequence both devices of an online match play.
+struct VersusSequenceEntry
+{
+    // One owner per expected object of the wave, in throw order, as match
+    // player 1 sees them: 1 or 2 (a player), 3 (both players).
+    std::vector<int32_t> owners;
+    // How many owners are 0, 1, 2 and 3.
+    int32_t counts[4] = {};
+    // The wave's position in player 0's list of online versus.
+    int32_t waveIndex = 0;
+};
+
+using VersusSequence = std::deque<VersusSequenceEntry>;
+
+// What the online versus waves need of the match. The default goes to the
+// match in play (VersusMatch); tests give two wave managers a side each.
+class VersusWaveLink
+{
+public:
+    virtual ~VersusWaveLink() = default;
+    // A match is in play: the wait and resend clocks run.
+    virtual bool IsMatchOn();
+    // 1 or 2 in a match, 0 without one.
+    virtual int32_t GetLocalPlayerNumber();
+    // Sends the wave message reliably; false when nothing went out.
+    virtual bool Send(VersusWavePacket& message);
+    // The opponent stayed silent too long: the match is given up.
+    virtual void GiveUp();
 };
 
 class WaveManager : public WaveService
@@ -146,7 +179,9 @@ public:
     // (owner 3): 0 a drop from the top, 1 from the left, 2 from the right
     // (indices outside 0-2 give 0).
     static const Spawn& GetSharedFruitRecord(int32_t index);
-    // The owner of the next fruit: 1 or 2, keeping the two players' shares
+    // The owner of the next fruit: the online sequence's next owner while
+    // its current entry has one (1 and 2 swapped on match player 2's side),
+    // else the local player or the other, keeping the two players' shares
     // within 4 of each other.
     int32_t NextFruitOwner();
 
@@ -167,6 +202,66 @@ public:
     void SetBlitzLevel(int32_t player, int32_t level);
     // The control's removal callback: clears the slot that holds it.
     static void OnSpeedControlRemoved(ComboBlitzControl* control);
+
+    // --- Online versus waves (VersusWaves.cpp)
+    //
+    // Both devices seed the generator alike, build the same sequence of
+    // waves (each played twice, the sides exchanged the first time), take
+    // the fruit owners from it and wait for each other at each wave start
+    // through the wave message.
+
+    // Online versus needs a wave that waits this long or less to fill its
+    // sequence.
+    static constexpr float kVersusShortWave = 2.0f;
+    // Seconds of waves the sequence is filled with, before its closing.
+    static constexpr float kVersusFillSeconds = 27.0f;
+    // A drawn wave too long for what is left is drawn again this many times
+    // at most; then the shortest wave is taken.
+    static constexpr int32_t kVersusRedraws = 64;
+    // The opponent's silence before a wave message is sent again, and
+    // before the match is given up.
+    static constexpr float kVersusResendSeconds = 1.0f;
+    static constexpr float kVersusGiveUpSeconds = 15.0f;
+    // The waiting notice shows after this much silence.
+    static constexpr float kVersusNoticeSeconds = 3.0f;
+    // The longest online versus game: an opponent's time left is taken
+    // within 0 and this.
+    static constexpr float kVersusGameSeconds = 60.9f;
+
+    // Whether a list can fill the sequence: it holds a wave that waits
+    // kVersusShortWave or less.
+    static bool HasShortVersusWave(const std::vector<WaveInfo>& waves);
+    // The sequence, from the generator as it stands; nothing (and a log
+    // line) when player 0's list of online versus cannot fill one.
+    void BuildVersusWaveSequence();
+    void AppendSequenceEntry(VersusSequence& list, int32_t waveIndex, bool closing);
+    void AddSharedObjects(VersusSequence& list);
+    static void InterleaveMirroredEntries(VersusSequence& list);
+    // Moves the front entry into current; false when the list is empty.
+    static bool PopSequenceEntry(VersusSequence& list, VersusSequenceEntry& current);
+    // Takes the entry's next owner; false when none is left.
+    static bool PopFrontOwner(VersusSequenceEntry& entry, int32_t& owner);
+    // With match player 1 at a points and player 2 at b, one object of the
+    // leader may go to the other player; true when one did.
+    bool BalanceVersusSpawns(VersusSequenceEntry& entry, int32_t a, int32_t b);
+    // True while the spawning of an online game waits for the opponent
+    // (the step is then held); synchronises the wave once the opponent's
+    // report for it is in, sends it again while the opponent is silent.
+    bool WaitForVersusSync(int32_t player);
+    // The wave message for player 0's wave count; the score and time it
+    // carries are this wave's first, resent as they were.
+    void SendVersusWave();
+    // The opponent's wave message: its wave count and time left (the
+    // score board's player 2 already holds its score).
+    void OnOpponentWave(uint32_t wave, float timeLeft);
+    // A match is on, the wave is not synchronised and the opponent has
+    // been silent for kVersusNoticeSeconds: the waiting notice shows.
+    bool IsWaitingForOpponent();
+    // The whole seconds left before the match is given up.
+    int32_t GetVersusTimeoutSeconds() const;
+    // The link in use (the match in play unless one was set).
+    VersusWaveLink& GetVersusLink();
+    void SetVersusLink(VersusWaveLink* link) { versusLink = link; }
 
     // --- Global probability rules (GlobalProbability.cpp)
 
@@ -241,19 +336,39 @@ public:
     Pelvane::RandomGenerator generator;
     Pelvane::RandomGenerator* generatorInUse = &generator;
 
-    // Online versus (the versus issue gives them meaning).
-    void* versusSequenceEntry = nullptr;
-    void* versusSequence = nullptr;
+    // Online versus: the current entry and the rest of the sequence, both
+    // null outside an online game (and once the sequence is used up).
+    std::unique_ptr<VersusSequenceEntry> versusSequenceEntry;
+    std::unique_ptr<VersusSequence> versusSequence;
     int32_t balanceCounter = 0;
     int32_t ownerCounts[kWavePlayerCount] = {};
+    // The exchange at each wave start: synchronised (spawning), waiting for
+    // the opponent's report, the report in (its wave and time left; a
+    // negative time: none usable), the seconds since the last report and
+    // since the last send, the sends since the last report.
     uint8_t versusSynchronised = 1;
     uint8_t versusWaiting = 0;
     uint8_t versusReportReceived = 0;
     int32_t opponentWave = -1;
-    float opponentTimeLeft = 0.0f;
+    float opponentTimeLeft = -1.0f;
     float versusWaitTimer = 0.0f;
     float versusResendTimer = 0.0f;
     int32_t versusMessagesSent = 0;
+    // The seconds since this side last answered an opponent who repeats a
+    // wave it is past.
+    float versusAnswerTimer = 0.0f;
+    // The wave messages as first sent: this wave's (-1: none yet) and the
+    // one before, answered to an opponent still waiting for it.
+    struct SentWave
+    {
+        int32_t wave = -1;
+        int32_t score = 0;
+        float timeLeft = 0.0f;
+    };
+    SentWave versusSent;
+    SentWave versusSentBefore;
+    // The link to the match; null: the match in play.
+    VersusWaveLink* versusLink = nullptr;
 
     // The blitz, per player.
     float meter[kWavePlayerCount] = {};
@@ -291,6 +406,8 @@ public:
     int32_t fruitThrown = 0;
     // A blade cut a bomb since the last counted game start.
     bool bombCutThisGame = false;
+    // The scores at the last versus exchange: this side's as its wave
+    // message first went out, the opponent's as its report came in.
     int32_t ownScore = 0;
     int32_t opponentScore = 0;
     float stepAccumulator = 0.0f;
@@ -311,6 +428,8 @@ public:
 
     // Spawning steps run since the game started (the trace's clock).
     int64_t stepCount = 0;
+    // The spawning step in progress is held: the wave does not end in it.
+    bool stepHeld = false;
 
 private:
     void ResetPlayer(int32_t player);
@@ -321,6 +440,15 @@ private:
     bool TakeRuleFruitWatch(Fruit* fruit, GlobalProbability*& rule);
     void ListenToFruit();
     bool IsRuleLoaded(const GlobalProbability* rule) const;
+
+    // WaveChoice.cpp: the drawn choice of a player's next wave among the
+    // eligible ones (its games rule applied), and the start of the chosen
+    // wave (delays, spawns, the overrides' wave counts).
+    WaveInfo* ChooseWave(int32_t player, int32_t mode, const TagList* excluded);
+    void StartWave(WaveInfo& wave, int32_t player, int32_t mode);
+
+    // VersusWaves.cpp: one wave message out, as first sent.
+    void SendWaveMessage(const SentWave& sent);
     // Steps 4 to 6 of one object's type: the power-fruit timing and the
     // override choice; the spawn record may become a built-in one.
     int32_t ApplyOverrides(int32_t type, int32_t player, float launchCursor, const Spawn*& throwRecord,
@@ -333,10 +461,6 @@ struct WaveSessionState
 {
     // A one-shot request for a power fruit (the session's tutorial or tests).
     uint8_t powerFruitRequest = 0;
-    // The online match is on.
-    uint8_t onlineMatch = 0;
-    // The versus play started (online versus waits for it).
-    uint8_t versusPlayStarted = 0;
     // The toy versus side (1 or 2).
     int32_t toySide = 1;
 };

@@ -275,21 +275,25 @@ const Spawn& DefaultRecord()
 // 3. The owner of a fruit
 // ---------------------------------------------------------------------------
 
-namespace
-{
-
-// This device's player number in a versus match.
-constexpr int32_t kLocalPlayer = 1;
-
-} // namespace
-
 int32_t WaveManager::NextFruitOwner()
 {
+    // This device's player number in the match (0 without one; a match
+    // knows only 1 and 2).
+    int32_t localPlayer = GetVersusLink().GetLocalPlayerNumber();
+    if (localPlayer < 0 || localPlayer > 2)
+        localPlayer = 0;
     int32_t owner = 0;
+    if (versusSequenceEntry != nullptr && PopFrontOwner(*versusSequenceEntry, owner))
+    {
+        // The sequence names the owners as match player 1 sees them.
+        if (localPlayer == 2 && (owner == 1 || owner == 2))
+            owner = owner == 1 ? 2 : 1;
+        return owner;
+    }
     if (balanceCounter == 0)
     {
         const bool local = (generatorInUse->Next() & 0x80000000u) == 0;
-        owner = local ? kLocalPlayer : (kLocalPlayer == 2 ? 1 : 2);
+        owner = local ? localPlayer : (localPlayer == 2 ? 1 : 2);
     }
     else if (balanceCounter > 0)
     {

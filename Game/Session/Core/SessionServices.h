@@ -245,6 +245,8 @@ public:
     virtual void SetScore(int32_t, int32_t) {}
     // The numbered entry of the game's text table; null when missing.
     virtual const char* GetNumberedText(int32_t) { return nullptr; }
+    // Sets the game timer's remaining seconds (nothing when no timer runs).
+    virtual void SetTimerRemaining(float) {}
 };
 
 // The menus, the store items and the results.

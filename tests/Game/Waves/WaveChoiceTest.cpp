@@ -718,11 +718,10 @@ TEST_F(WaveChoiceTest, RuleFruitGivesItsChanceBackWhenNotThrown)
 TEST_F(WaveChoiceTest, StartTellsTheAchievementsTheVersusFlowAndTheTrace)
 {
     static int32_t achievementChecks = 0;
-    static std::vector<std::pair<int32_t, int32_t>> sent;
     achievementChecks = 0;
-    sent.clear();
     GetWaveHooks().checkWaveAchievements = [](int32_t, int32_t) { ++achievementChecks; };
-    GetWaveHooks().sendVersusWave = [](int32_t wave, int32_t player) { sent.emplace_back(wave, player); };
+    RecordingVersusLink link;
+    waves.SetVersusLink(&link);
 
     std::FILE* file = std::fopen(PathOf("trace.txt").c_str(), "w");
     ASSERT_NE(file, nullptr);
@@ -739,7 +738,11 @@ TEST_F(WaveChoiceTest, StartTellsTheAchievementsTheVersusFlowAndTheTrace)
     std::fclose(file);
 
     EXPECT_EQ(achievementChecks, 3);
-    EXPECT_EQ(sent, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {0, 2}, {1, 2}}));
+    // Each start sends the wave message, with player 0's wave count (none
+    // in the two-player modes).
+    ASSERT_EQ(link.sent.size(), 3u);
+    for (const VersusWavePacket& message : link.sent)
+        EXPECT_EQ(message.waveNumber, static_cast<uint32_t>(-1));
     EXPECT_EQ(waves.versusWaitTimer, 0.0f);
     EXPECT_EQ(waves.waveCounter[2], 2);
     EXPECT_EQ(ReadText("trace.txt"), "wave 42 1 0 0\nwave 42 2 0 0\nwave 42 2 1 1\n");

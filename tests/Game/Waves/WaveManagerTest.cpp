@@ -153,7 +153,7 @@ TEST_F(WaveManagerTest, SpawningRunsInStepsOfOneSixtieth)
     game_work.gameMode = 6;
     waves.Update(0.04f);
     EXPECT_EQ(waves.stepCount, 4);
-    GetWaveSessionState().versusPlayStarted = 1;
+    game_work.versusFlags[kVersusPlayStarted] = 1;
     waves.Update(0.04f);
     EXPECT_EQ(waves.stepCount, 9);
 }

@@ -277,8 +277,11 @@ TEST_F(WaveThrowTest, OneScreenBombsFallFromBelowAndCarryTheArcadeOwner)
 
 TEST_F(WaveThrowTest, OwnersStayWithinFourOfEachOther)
 {
-    // Player 1 is three ahead; a draw that gives player 1 again makes the
-    // difference 4, and the next four fruit go to player 2 without a draw.
+    // Player 1 is three ahead; a draw that gives player 1 (the local
+    // player) again makes the difference 4, and the next four fruit go to
+    // player 2 without a draw.
+    RecordingVersusLink link;
+    waves.SetVersusLink(&link);
     waves.ownerCounts[1] = 3;
     uint64_t seed = 1;
     for (;; ++seed)

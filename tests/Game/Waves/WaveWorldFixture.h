@@ -16,6 +16,7 @@
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Waves/PowerUpManager.h"
+#include "Game/Waves/VersusPackets.h"
 #include "Game/Waves/WaveHooks.h"
 #include "Game/Waves/WaveManager.h"
 #include "Game/Waves/WaveTrace.h"
@@ -27,6 +28,25 @@
 #include <algorithm>
 #include <optional>
 #include <vector>
+
+// The match as the versus waves see it: whether one is on, the local
+// player number, the wave messages sent and the give-ups.
+struct RecordingVersusLink : VersusWaveLink
+{
+    bool IsMatchOn() override { return matchOn; }
+    int32_t GetLocalPlayerNumber() override { return localPlayer; }
+    bool Send(VersusWavePacket& message) override
+    {
+        sent.push_back(message);
+        return true;
+    }
+    void GiveUp() override { ++giveUps; }
+
+    bool matchOn = true;
+    int32_t localPlayer = 1;
+    std::vector<VersusWavePacket> sent;
+    int32_t giveUps = 0;
+};
 
 class WaveWorldTest : public TempFolderTest
 {
@@ -101,6 +121,18 @@ protected:
         m.survivalSpeedKept = false;
         m.powerFruitThrown = m.powerFruitStage = 0;
         m.globalProbabilities.clear();
+        m.versusSequence.reset();
+        m.versusSequenceEntry.reset();
+        m.versusSynchronised = 1;
+        m.versusWaiting = m.versusReportReceived = 0;
+        m.opponentWave = -1;
+        m.opponentTimeLeft = -1.0f;
+        m.versusWaitTimer = m.versusResendTimer = m.versusAnswerTimer = 0.0f;
+        m.versusMessagesSent = 0;
+        m.versusSent = m.versusSentBefore = WaveManager::SentWave{};
+        m.versusLink = nullptr;
+        m.ownScore = m.opponentScore = 0;
+        m.stepHeld = false;
         for (int32_t p = 0; p < kWavePlayerCount; ++p)
         {
             m.speedControls[p] = nullptr;
