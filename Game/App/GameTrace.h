@@ -44,6 +44,7 @@
 //   FRAME net-drop REASON
 //   FRAME match-disconnected REASON
 //   FRAME wave-sync WAVE
+//   FRAME popup combo COUNT
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -121,6 +122,8 @@
 // (Providers/GameNet/MultiplayerMatch_GameCenter.h, MatchCheck.h).
 // "wave-sync" tells of each wave start of an online game that both sides
 // reached, by the wave count they agree on (Game/Waves/VersusWaves.cpp).
+// "popup combo" tells of each combo popup the HUD shows, by the count it
+// shows (an online opponent's combo shows one too).
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.

@@ -36,7 +36,7 @@ constexpr int kHeight = 320;
 // The menu fruit the drivers cut: the title menu's way to the versus
 // modes, and the mode screen's online match.
 constexpr const char* kVersusFruit = "versusMode.menuButton";
-constexpr const char* kMatchFruit = "onlineMode.menuButton";
+constexpr const char* kMatchFruit = "vsOnline.menuButton";
 
 struct Rect
 {
