@@ -305,6 +305,7 @@ protected:
         ASSERT_FALSE(popups.empty()) << "A's strokes closed no combo";
         const std::vector<Combo> received = Combos(Trace(nameB), "net-recv");
         const std::vector<TraceLine> scoresB = Lines(Trace(nameB), "score");
+        const std::vector<TraceLine> popupsB = Lines(Trace(nameB), "popup");
         for (const Combo& combo : popups)
         {
             SCOPED_TRACE(combo.hex);
@@ -319,6 +320,11 @@ protected:
                 credited = credited || (score.frame == arrived->frame && score.words.size() == 3 &&
                                         score.words[0] == "2" && score.words[1] == "+" + std::to_string(combo.value));
             EXPECT_TRUE(credited) << "B's player 2 did not gain " << combo.value << " in frame " << arrived->frame;
+            bool shown = false;
+            for (const TraceLine& popup : popupsB)
+                shown = shown || (popup.frame == arrived->frame &&
+                                  popup.words == std::vector<std::string>{"combo", std::to_string(combo.value)});
+            EXPECT_TRUE(shown) << "B showed no popup of " << combo.value << " in frame " << arrived->frame;
         }
 
         // The results mirror each other: A won (B cut nothing).
