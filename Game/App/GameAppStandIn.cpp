@@ -1,11 +1,13 @@
 #include "Game/App/GameAppStandIn.h"
 
+#include "Game/App/ArcadePowerUpMeterTask.h"
 #include "Game/App/GameScreens.h"
 #include "Game/App/GameText.h"
 #include "Game/App/OnlineLogin.h"
 #include "Game/App/ScoreTask.h"
 #include "Game/App/StartupServices.h"
 #include "Game/App/TimerTask.h"
+#include "Game/App/VersusBombsTask.h"
 #include "Game/Menus/CoinFlyTask.h"
 #include "Game/Menus/MerchBasket.h"
 #include "Game/Menus/PrizeProgressTask.h"
@@ -52,8 +54,21 @@ void PlayPowerScreenAnimation(const char* screen, const char* animation)
         component->PlayAnimation(Pelvane::AsciiString(animation), true);
 }
 
+// The arcade meters of game_work, when there are some.
+void ShowPowerMeter(uint32_t powerId)
+{
+    if (game_work.powerUpMeters != nullptr)
+        static_cast<ArcadePowerUpMeterTask*>(game_work.powerUpMeters)->ShowPower(powerId);
+}
+
+void HidePowerMeter(uint32_t powerId)
+{
+    if (game_work.powerUpMeters != nullptr)
+        static_cast<ArcadePowerUpMeterTask*>(game_work.powerUpMeters)->HidePower(powerId);
+}
+
 // What the power-ups reach of the application: the countdown, the score
-// board and the screens. The meters stay unlinked (their calls are logged).
+// board, the arcade meters and the screens.
 PowerUpLinks MakePowerUpLinks()
 {
     PowerUpLinks links;
@@ -61,6 +76,8 @@ PowerUpLinks MakePowerUpLinks()
     links.addCountdownTime = &AddCountdownTime;
     links.setScoreFilter = &ScoreTask::SetScoreFilter;
     links.addScore = &AddPowerScore;
+    links.powerStarted = &ShowPowerMeter;
+    links.powerEnded = &HidePowerMeter;
     links.playScreenAnimation = &PlayPowerScreenAnimation;
     return links;
 }
@@ -84,6 +101,8 @@ bool GameAppStandIn::CreateSessionTasks(TaskList& list)
     PowerUpManager::GetInstance().links = MakePowerUpLinks();
     GetWaveHooks().addCountdownTime = &AddCountdownTime;
     AddKept<MultiplierBoardTask>(list, game_work.multiplierBoard);
+    AddKept<ArcadePowerUpMeterTask>(list, game_work.powerUpMeters);
+    AddKept<VersusBombsTask>(list, game_work.versusBombLauncher);
     AddKept<DrumRollTask>(list, game_work.drumRollTask);
     AddKept<MerchBasket>(list, game_work.toyStoreBasket);
     AddKept<MusicTask>(list, game_work.musicTask);
@@ -116,12 +135,14 @@ void GameAppStandIn::DestroySessionTasks()
     GetWaveHooks().addCountdownTime = [](float) {};
     delete game_work.timerTask;
     game_work.timerTask = nullptr;
-    for (Task** slot : {&game_work.multiplierBoard, &game_work.drumRollTask, &game_work.toyStoreBasket,
-                        &game_work.musicTask, &game_work.prizeProgress, &game_work.starfruitBonusTask})
+    for (Task** slot : {&game_work.multiplierBoard, &game_work.powerUpMeters, &game_work.versusBombLauncher,
+                        &game_work.drumRollTask, &game_work.toyStoreBasket, &game_work.musicTask,
+                        &game_work.prizeProgress, &game_work.starfruitBonusTask})
     {
         delete *slot;
         *slot = nullptr;
     }
+    ArcadePowerUpMeterTask::ReleaseMeterTable();
     CoinFlyTask::Shutdown();
     TexturePreloadTask::ReleasePinnedTextures();
     preloadsMade = false;

@@ -28,7 +28,9 @@ public:
 
     // The session's tasks of the first start, in their order: the score
     // board, the countdown (its reset hooked to the power-up manager's),
-    // the score multiplier's board, the drum roll, the merchandise basket,
+    // the score multiplier's board, the arcade power-up meters (the
+    // power-up manager's meter calls go to them), the versus bombs and
+    // wins, the drum roll, the merchandise basket,
     // the music and the results' prize progress (kept in game_work), then
     // the sound and texture preloads. A
     // later start makes none again. The score board's miss crosses are the

@@ -45,6 +45,9 @@
 //   FRAME match-disconnected REASON
 //   FRAME wave-sync WAVE
 //   FRAME popup combo COUNT
+//   FRAME versus-bombs PLAYER COUNT
+//   FRAME versus-slider POSITION
+//   FRAME versus-wins WINS1 WINS2
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -124,6 +127,9 @@
 // reached, by the wave count they agree on (Game/Waves/VersusWaves.cpp).
 // "popup combo" tells of each combo popup the HUD shows, by the count it
 // shows (an online opponent's combo shows one too).
+// The versus HUD tells of each new bomb count of a two-player classic
+// player, each new position of the lead slider (0 to 1, three decimals) and
+// each new pair of win counts (Game/App/VersusBombsTask.h).
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.

@@ -2,6 +2,7 @@
 
 #include "Core/Log.h"
 #include "Game/App/ComponentKVMenuButton.h"
+#include "Game/App/ComponentSliderTexture.h"
 #include "Game/App/ComponentTextValue.h"
 #include "Game/App/GameScreens.h"
 #include "Game/App/GameUICommands.h"
@@ -202,6 +203,9 @@ bool InitialiseGameUI(const char* layoutFile)
 void LaterUIComponents::RegisterSliderTextureCreator()
 {
     RecordStartupCall("UI.RegisterCreator ComponentSliderTexture");
+    // Now for the running manager, and at each later start of it.
+    KestUI::UIManager::AddComponentRegistrar(&::RegisterSliderTextureCreator);
+    ::RegisterSliderTextureCreator(KestUI::UIManager::GetInstance());
 }
 
 void LaterUIComponents::RegisterGodRaysCreator()

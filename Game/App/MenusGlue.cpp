@@ -4,6 +4,7 @@
 #include "Game/App/OnlineMedia.h"
 #include "Game/App/ScoreTask.h"
 #include "Game/App/StartupServices.h"
+#include "Game/App/VersusBombsTask.h"
 #include "Game/Menus/CoinFlyTask.h"
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/ItemManager.h"
@@ -101,6 +102,11 @@ public:
     bool PlayBladeSliceSound(float a, float b) override { return ItemManager::GetInstance().PlayImpactSound(a, b); }
     bool PlayBladeSwipeSound(float a, float b) override { return ItemManager::GetInstance().PlaySwipeSound(a, b); }
     void SetSwipeLoopVolume(float level) override { ItemManager::GetInstance().SetSwipeLoopLevel(level); }
+    void CountVersusWin() override
+    {
+        if (game_work.versusBombLauncher != nullptr)
+            static_cast<VersusBombsTask*>(game_work.versusBombLauncher)->CountWin();
+    }
 };
 
 // The start-up's menu set-up: the consumable counters are ours; the rest

@@ -2,6 +2,7 @@
 
 #include "Core/StringHash.h"
 #include "Game/App/CounterCommands.h"
+#include "Game/App/WinningIndicatorTask.h"
 #include "Game/Menus/LeaderboardScoreLists.h"
 #include "Game/Menus/MenuNeighbours.h"
 #include "Game/Menus/PrizeProgressTask.h"
@@ -175,6 +176,10 @@ UICommandResult ResultsCommandHandler::Execute(const AsciiString& command, Compo
         RunParticleEffectCommand(owner, arguments);
     else if (command == "StopParticleEffect")
         RunStopParticleEffectCommand(arguments);
+    else if (command == "ParticleController")
+        RunParticleControllerCommand(owner, arguments);
+    else if (command == "DestroyParticleController")
+        RunDestroyParticleControllerCommand(arguments);
     else if (command == "StartCounter")
         return RunStartCounterCommand(arguments);
     else if (command == "CodeEffect")

@@ -1,7 +1,9 @@
 // The UI commands of the results screen and the effects: "ResultsBoard"
 // (the info box's pages, its leaderboard pages, the prize progress),
-// "DrumRoll", "ParticleEffect", "StopParticleEffect", and the counters and
-// code-driven effects of "StartCounter" and "CodeEffect" (CounterCommands.h).
+// "DrumRoll", "ParticleEffect", "StopParticleEffect", the versus HUD's
+// winning indicators of "ParticleController" and "DestroyParticleController"
+// (WinningIndicatorTask.h), and the counters and code-driven effects of
+// "StartCounter" and "CodeEffect" (CounterCommands.h).
 //
 // ResultsBoard's actions, compared exactly, with an optional component
 // resolved from the running one ("this", "parent", ... or a path):

@@ -107,11 +107,6 @@ void ResetDefaultMenuNeighbours()
 
 // --- The default bodies
 
-void MenuNeighbours::CountVersusWin()
-{
-    RecordMenuCall("CountVersusWin");
-}
-
 void MenuNeighbours::SendVersusPacket(const VersusWaveMessage& message, int32_t channel)
 {
     RecordMenuCall("SendPacket " + std::to_string(VersusWaveMessage::kPacketId) + " " +

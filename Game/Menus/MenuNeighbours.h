@@ -1,7 +1,6 @@
 // The neighbours of the end-of-game controllers, the consumable counters and
 // the results screen's tasks that are not built yet, and the effects, sounds
-// and camera shakes they start: the arcade finale, the versus bomb launcher
-// and match, the push aggregate, the item manager's consumable counts, the
+// and camera shakes they start: the arcade finale, the versus match, the push aggregate, the item manager's consumable counts, the
 // consumable manager, the rewarded-video offer, the combination checker,
 // the prize dashboard, the leaderboard network's player, the location offers,
 // the product catalogue and the analytics.
@@ -44,8 +43,6 @@ public:
     virtual ~MenuNeighbours() = default;
 
     // --- Versus
-    // The versus bomb launcher counts a win (called only while it exists).
-    virtual void CountVersusWin();
     virtual void SendVersusPacket(const VersusWaveMessage& message, int32_t channel);
 
     // --- The push aggregate: false when there is none (nothing sent).

@@ -70,8 +70,7 @@ void OnlineVersusResultsTask::OnStart()
 {
     waitTimer = 0.0f;
     done = false;
-    if (game_work.versusBombLauncher != nullptr)
-        GetMenuNeighbours().CountVersusWin();
+    GetMenuServices().CountVersusWin();
     PlayHudAnimation("showGameOver");
     GameTask::RecordGameEnd();
 }

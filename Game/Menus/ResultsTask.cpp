@@ -10,6 +10,7 @@
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameTexture.h"
 #include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Progress/AchievementManager.h"
 #include "Game/Session/Progress/SaveData.h"
@@ -222,8 +223,7 @@ LocalVersusResultsTask::~LocalVersusResultsTask()
 void LocalVersusResultsTask::OnStart()
 {
     game_work.isGamePlaying.Set(false);
-    if (game_work.versusBombLauncher != nullptr)
-        GetMenuNeighbours().CountVersusWin();
+    GetMenuServices().CountVersusWin();
     PlayHudAnimation("showGameOver");
     GameTask::RecordGameEnd();
 }

@@ -731,6 +731,14 @@ void UIManager::UnregisterCommand(IUICommand* command)
         commands.erase(found);
 }
 
+IUICommand* UIManager::FindCommand(const char* name) const
+{
+    if (name == nullptr)
+        return nullptr;
+    auto found = commands.find(Pelvane::AsciiString(name));
+    return found != commands.end() ? found->second : nullptr;
+}
+
 UICommandResult UIManager::ExecuteCommand(Component* owner, const char* name,
     const std::vector<Pelvane::AsciiString>& arguments)
 {

@@ -264,6 +264,8 @@ public:
     virtual void RegisterCommand(IUICommand* command);
     // Erases the entry; the command is not deleted.
     virtual void UnregisterCommand(IUICommand* command);
+    // The command registered under the name, or null.
+    IUICommand* FindCommand(const char* name) const;
     UICommandResult ExecuteCommand(Component* owner, const char* name,
         const std::vector<Pelvane::AsciiString>& arguments);
 

@@ -292,6 +292,8 @@ public:
     virtual void ReequipBackground() {}
     // Whether the location offers may reward the player now.
     virtual void SetLocationRewardsAllowed(bool) {}
+    // A versus game ended: the HUD's win counter counts the winner's side.
+    virtual void CountVersusWin() {}
 };
 
 WaveService& GetWaveService();

@@ -6,6 +6,7 @@
 // the pause button pauses. The flow is checked twice: in the scripts as
 // written, and by playing the animations on the running UI manager.
 #include "Game/App/ComponentKVMenuButton.h"
+#include "Game/App/ComponentSliderTexture.h"
 #include "Game/App/GameUICommandServices.h"
 #include "Game/App/GameUICommands.h"
 #include "Game/Menus/ListDataSource.h"
@@ -110,6 +111,7 @@ protected:
         config.loadsDefaultTextures = false;
         KestUI::UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
         KestUI::UIManager::AddComponentRegistrar(&RegisterMenuButtonCreator);
+        KestUI::UIManager::AddComponentRegistrar(&RegisterSliderTextureCreator);
         manager.Init(config, "~iPad");
         ASSERT_NE(manager.GetRoot(), nullptr);
         manager.SetProjection(480.0f, 320.0f);
@@ -506,10 +508,35 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
         add(std::string(hud) + ".top.rightSide.timeText", Text, {});
     for (const char* player : {"redPlayer", "bluePlayer"})
         add(std::string("ingameHudMultiLocalZenScreen.") + player + ".timeText", Text, {});
+    // The versus HUD's bomb launchers and lead slider, the arcade meters and
+    // the versus games' menu.
+    for (const char* player : {"redPlayer", "bluePlayer"})
+    {
+        const std::string launcher = std::string("ingameHudMultiLocalClassicScreen.") + player + ".deplyBombs.";
+        add(launcher + "bombButton", Button, {"bombs", "noBombs"});
+        add(launcher + "bombMeterFill", Texture, {});
+        add(launcher + "bombCount", Text, {});
+    }
+    add("ingameHudMultiLocalZenScreen.middle.slider", Texture, {});
+    add("ingameHudOnlineScreen.middle.slider", Texture, {});
+    for (int slot = 1; slot <= 3; ++slot)
+    {
+        const std::string path = "ingameHudArcadeScreen.top.arcadeTop.powerup" + std::to_string(slot);
+        add(path, Texture, {});
+        add(path + ".text", Text, {});
+    }
+    add("mainscreen.versusMode.menuButton", MenuButton, {"animateIn", "animateInQuick", "dismiss"});
+    add("mainscreen.versusMode", Any, {"animateOut", "dismiss"});
+    add("modeScreen", Any, {"animateIn", "animateOut"});
+    for (const char* choice : {"vsClassic", "vsZen", "vsOnline"})
+    {
+        add(std::string("modeScreen.") + choice + ".menuButton", MenuButton, {"animateIn", "dismiss"});
+        add(std::string("modeScreen.") + choice, Any, {"animateOut", "dismiss"});
+    }
 
     for (const char* screen : {"mainscreen", "topBar", "TLsupport", "TLinterstitial", "effectsScreen", "pauseScreen",
                                "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd", "multiOnlineTutorial",
-                               "lorrikScreen", "dojoScreen"})
+                               "lorrikScreen", "dojoScreen", "modeScreen"})
         Load(screen);
     for (const char* hud : kHuds)
         Load(hud);
@@ -553,10 +580,23 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
 // the results have gone),
 // every HUD's game over ends by bringing what follows, and the pause screen
 // resumes or quits.
+// The online HUD's lead slider: a slider texture that reaches its end at a
+// lead of 500 points, in the middle when the scores are level.
+TEST_F(GameScreensDataTest, TheOnlineLeadSliderSpansFiveHundredPoints)
+{
+    Load("ingameHudOnlineScreen");
+    auto* slider = dynamic_cast<ComponentSliderTexture*>(Find("ingameHudOnlineScreen.middle.slider"));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetGameScale(), 500);
+    EXPECT_FLOAT_EQ(slider->GetScalePos(), 0.5f);
+    EXPECT_LT(slider->GetPositionStart().x, slider->GetPositionEnd().x) << "player 1's lead slides it to the left";
+}
+
 TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
 {
     for (const char* screen :
-         {"mainscreen", "pauseScreen", "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd", "multiOnlineTutorial"})
+         {"mainscreen", "pauseScreen", "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd", "multiOnlineTutorial",
+          "modeScreen"})
         Load(screen);
     for (const char* hud : kHuds)
         Load(hud);
@@ -570,6 +610,11 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
         {"mainscreen.classicMode.menuButton", {"StartGame(CLASSIC)"}},
         {"mainscreen.arcadeMode.menuButton", {"StartGame(ARCADE)"}},
         {"mainscreen.zenMode.menuButton", {"StartGame(ZEN)"}},
+        {"mainscreen.versusMode.menuButton",
+         {"ShowScreen(modeScreen, true, animateIn)", "PlayAnimation(parentscreen, animateOut, false)"}},
+        {"modeScreen.vsClassic.menuButton", {"StartGame(VS_CLASSIC)", "PlayAnimation(parentscreen, animateOut, false)"}},
+        {"modeScreen.vsZen.menuButton", {"StartGame(VS_ZEN)", "PlayAnimation(parentscreen, animateOut, false)"}},
+        {"modeScreen.vsOnline.menuButton", {"ExternalLink(P2PMatchMaker)"}},
         {"resultsScreen.retry.menuButton", {"StartGame(RETRY)"}},
         {"resultsScreen.quit.menuButton", {"StartGame(QUIT)", "PlayAnimation(parentscreen, animateOutToMenu, false)"}},
         {"multiOnlineEnd.retry.menuButton", {"StartGame(RETRY)"}},
@@ -587,6 +632,11 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
     }
     // The other modes' fruit are not started by a fruit of one mode.
     EXPECT_FALSE(Contains(EventCalls("mainscreen.classicMode.menuButton", "OnSliced"), "StartGame(ZEN)"));
+    // Each bomb button throws at the other half: red pays for side 2.
+    EXPECT_EQ(EventCalls("ingameHudMultiLocalClassicScreen.redPlayer.deplyBombs.bombButton", "OnButtonPressed"),
+              (Strings{"Versus(launchBomb, 2)"}));
+    EXPECT_EQ(EventCalls("ingameHudMultiLocalClassicScreen.bluePlayer.deplyBombs.bombButton", "OnButtonPressed"),
+              (Strings{"Versus(launchBomb, 1)"}));
 
     struct End
     {

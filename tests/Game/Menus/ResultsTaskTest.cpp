@@ -6,6 +6,7 @@
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/OnlineVersusResultsTask.h"
 #include "Game/Menus/ResultsTask.h"
+#include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Progress/AchievementManager.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Waves/ComboChecker.h"
@@ -172,10 +173,16 @@ TEST_F(ResultsTaskTest, ABroadcastDeletesTheControllersItTakesOutAndGameWorkForg
 {
     // The local versus controller stays until a broadcast; before the fault
     // was mended it was then unlinked and never deleted (the leak checker
-    // catches that).
-    game_work.versusBombLauncher = reinterpret_cast<Task*>(&host);
+    // catches that). Its start counts the game's win.
+    struct CountingMenus : MenuServices
+    {
+        void CountVersusWin() override { ++wins; }
+        int wins = 0;
+    } menus;
+    SetMenuServices(&menus);
     Task* local = EndGame(5);
-    EXPECT_TRUE(Logged("CountVersusWin"));
+    SetMenuServices(nullptr);
+    EXPECT_EQ(menus.wins, 1);
     game_work.resultsController = local;
     TaskList& tasks = TaskList::GetInstance();
     tasks.Update(0.1f);
@@ -183,7 +190,6 @@ TEST_F(ResultsTaskTest, ABroadcastDeletesTheControllersItTakesOutAndGameWorkForg
     tasks.Broadcast(0);
     EXPECT_EQ(tasks.GetCount(), 0u);
     EXPECT_EQ(game_work.resultsController, nullptr);
-    game_work.versusBombLauncher = nullptr;
 }
 
 TEST_F(ResultsTaskTest, TheFruitFactColoursTheFactPanelsHeaderAndTheModesOwn)
