@@ -78,14 +78,14 @@ std::vector<Window> WindowsNamed(const std::string& name)
     return found;
 }
 
-class VersusWindowTest : public VersusRunTest
+class OnlineVersusWindowTest : public OnlineVersusRunTest
 {
 protected:
     void SetUp() override
     {
         if (!PelvaneTest::VirtualDisplay::ToolsPresent())
             GTEST_SKIP() << "needs Xvfb and xdotool (apt-get install xvfb xdotool)";
-        VersusRunTest::SetUp();
+        OnlineVersusRunTest::SetUp();
         ASSERT_TRUE(x.Start((folder / "xvfb-errors").string(), 60s, 2 * kWidth + 40, kHeight + 40))
             << x.Error() << ":\n"
             << PelvaneTest::ReadAll(folder / "xvfb-errors");
@@ -161,7 +161,7 @@ protected:
 
 } // namespace
 
-TEST_F(VersusWindowTest, AWholeMatchInTwoWindows)
+TEST_F(OnlineVersusWindowTest, AWholeMatchInTwoWindows)
 {
     ChildProcess a;
     ChildProcess b;

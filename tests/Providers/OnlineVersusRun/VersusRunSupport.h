@@ -178,7 +178,7 @@ inline std::string OtherSide(const std::string& winner)
 }
 
 // The lobby, and the two players' folders under the test's own.
-class VersusRunTest : public ::testing::Test
+class OnlineVersusRunTest : public ::testing::Test
 {
 protected:
     void SetUp() override

@@ -31,7 +31,7 @@ constexpr const char* kOpponentGone = "\"The opponent disconnected from the matc
 } // namespace
 
 // Run 1: a whole match.
-TEST_F(VersusRunTest, AWholeMatchPlaysTheSameWavesOnBothSidesAndOnlyTheWinnerCountsIt)
+TEST_F(OnlineVersusRunTest, AWholeMatchPlaysTheSameWavesOnBothSidesAndOnlyTheWinnerCountsIt)
 {
     ChildProcess a;
     ChildProcess b;
@@ -68,7 +68,7 @@ TEST_F(VersusRunTest, AWholeMatchPlaysTheSameWavesOnBothSidesAndOnlyTheWinnerCou
 // Runs 2 and 3: A leaves during play, from the pause screen or killed
 // without a word. B hears of it (within the peers' time-out when killed),
 // shows the dialog and the title menu, and counts nothing.
-TEST_F(VersusRunTest, WhenTheOpponentLeavesOrDiesTheOtherReturnsToTheMenuAndCountsNothing)
+TEST_F(OnlineVersusRunTest, WhenTheOpponentLeavesOrDiesTheOtherReturnsToTheMenuAndCountsNothing)
 {
     struct Case
     {
