@@ -7,7 +7,8 @@
 # one frame. Both play the program's wave lists, which throw nothing: what
 # differs is the versus work (the wave messages, the wait for the
 # opponent's at each boundary, the versus HUD). The whole main thread is
-# counted, and the update alone (RunTaskFrame and all it calls).
+# counted, and from the same profiles the update alone (RunTaskFrame and all
+# it calls). The two modes run side by side.
 #
 # Usage: bench/versus-frame-instructions.sh [VersusFrame binary] [data folder]
 set -eu
@@ -49,31 +50,46 @@ for list in "$root"/bench/Game/App/VersusFrame/data/WaveManager/*.xml; do
     cp "$list" "$work/data/WaveManager/"
 done
 
-# Instructions of one run of N frames in mode $1 (the main thread); a third
-# argument limits the count to what runs inside that function.
-instructions() {
-    toggle=""
-    [ $# -gt 2 ] && toggle="--toggle-collect=$3"
-    out="$work/out.$1.$2"
+# One run of N frames in mode $1 under callgrind, its profile kept as
+# out.MODE.N; the main thread, where the game, its UI and (with no
+# rasteriser threads) the driver's drawing run.
+run() {
     VERSUS_FRAME_MODE=$1 ALSOFT_DRIVERS=null LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
-        valgrind --tool=callgrind --separate-threads=yes $toggle --callgrind-out-file="$out" \
+        valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$work/out.$1.$2" \
         "$program" --headless --fixed-step --frames "$2" --save "$work/save.$1.$2" --data "$work/data" \
         > "$work/log.$1.$2" 2>&1 || { cat "$work/log.$1.$2" >&2; exit 1; }
     grep '^versus frame:' "$work/log.$1.$2" >&2 || true
-    awk '/^(summary|totals):/ { print $2; exit }' "$out-01"
 }
+
+# The instructions of a run's main thread, all of them or (with a second
+# argument) those of that function with everything it calls.
+total() {
+    awk '/^(summary|totals):/ { print $2; exit }' "$work/out.$1-01"
+}
+inclusive() {
+    callgrind_annotate --inclusive=yes --threshold=100 "$work/out.$1-01" 2>/dev/null |
+        awk -v name=":$2" 'index($0, name) { gsub(",", "", $1); print $1; found = 1; exit }
+            END { if (!found) print 0 }'
+}
+
+# The two modes' runs side by side, each frame count after the other.
+for frames in "$short" "$long"; do
+    run classic "$frames" &
+    classic_run=$!
+    run online "$frames" &
+    online_run=$!
+    wait $classic_run
+    wait $online_run
+done
 
 per_frame() {
-    a=$(instructions "$1" "$short" ${2:+"$2"})
-    b=$(instructions "$1" "$long" ${2:+"$2"})
-    echo $(( (b - a) / (long - short) ))
+    echo $(( ($2 - $1) / (long - short) ))
 }
-
-classic=$(per_frame classic)
-online=$(per_frame online)
-echo "versus frame: classic $classic, online versus $online instructions per frame (update and render)"
-awk -v c="$classic" -v o="$online" 'BEGIN { printf "versus frame: online / classic %.3f\n", o / c }'
-classic=$(per_frame classic 'RunTaskFrame*')
-online=$(per_frame online 'RunTaskFrame*')
-echo "versus frame: classic $classic, online versus $online instructions per frame in the update (RunTaskFrame)"
-awk -v c="$classic" -v o="$online" 'BEGIN { printf "versus frame: online / classic %.3f in the update\n", o / c }'
+for mode in classic online; do
+    eval "${mode}_frame=\$(per_frame \$(total $mode.$short) \$(total $mode.$long))"
+    eval "${mode}_update=\$(per_frame \$(inclusive $mode.$short 'RunTaskFrame(') \$(inclusive $mode.$long 'RunTaskFrame('))"
+done
+echo "versus frame: classic $classic_frame, online versus $online_frame instructions per frame (update and render)"
+echo "versus frame: classic $classic_update, online versus $online_update instructions per frame in the update (RunTaskFrame)"
+awk -v c="$classic_frame" -v o="$online_frame" -v cu="$classic_update" -v ou="$online_update" 'BEGIN {
+    printf "versus frame: online / classic %.3f, in the update %.3f\n", o / c, ou / cu }'
