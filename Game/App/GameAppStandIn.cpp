@@ -193,6 +193,18 @@ const char* GameAppStandIn::GetText(const char* key, int32_t slot)
     return GameText::Get(key, slot);
 }
 
+void GameAppStandIn::SetScore(int32_t player, int32_t score)
+{
+    if (ScoreTask* board = game_work.scoreBoard)
+        board->SetScore(score, player);
+}
+
+const char* GameAppStandIn::GetNumberedText(int32_t number)
+{
+    const char* text = GameText::GetByIndex(number, 0);
+    return text != nullptr && std::strcmp(text, GameText::NotFound) != 0 ? text : nullptr;
+}
+
 void GameAppStandIn::OnMissesChanged(int32_t player, int32_t misses)
 {
     if (!ValidPlayer(player))

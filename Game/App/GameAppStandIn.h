@@ -55,6 +55,10 @@ public:
     // The text of a key in a slot of the game's text tables;
     // "STRING NOT FOUND" when it has none.
     const char* GetText(const char* key, int32_t slot) override;
+    // The board's score of a player becomes score.
+    void SetScore(int32_t player, int32_t score) override;
+    // The numbered entry of the game's own table; null when it has none.
+    const char* GetNumberedText(int32_t number) override;
     // A rise of the misses crosses the new count's cross, a fall takes the
     // cross above the new count back.
     void OnMissesChanged(int32_t player, int32_t misses) override;

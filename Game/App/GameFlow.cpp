@@ -30,6 +30,7 @@
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Sound/GameSoundPool.h"
 #include "Game/Waves/PowerUpManager.h"
+#include "Game/Waves/VersusMatch.h"
 #include "Game/Waves/WaveManager.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/AdvertisingService.h"
@@ -278,6 +279,10 @@ void RetryGame()
     game_work.isGamePlaying.Set(true);
     if (game_work.saveData != nullptr)
         game_work.saveData->SetValue("bombs_hit", 0, false, true);
+    // An online game goes on with the same opponent: the retry asks for a
+    // rematch.
+    if (game_work.versusFlags[kVersusSession] != 0)
+        VersusMatch::RequestRematch();
 }
 
 void LeaveGame()

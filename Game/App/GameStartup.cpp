@@ -19,6 +19,7 @@
 #include "Game/App/GameTextEntries.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Waves/Consumables.h"
+#include "Game/Waves/VersusMatch.h"
 #include "Game/Session/Blades/BladeStyle.h"
 #include "Game/Session/Blades/BladeTrail.h"
 #include "Game/Session/Blades/GameTouchInput.h"
@@ -264,7 +265,9 @@ void GameInitialise(const char* launchText)
     social.SetPostCallback();
     PlaySetup& play = GetPlaySetup();
     play.SetNetworkPreferenceCallback();
-    play.RegisterVersusPacketHandler();
+    // New matches start online versus games.
+    Step("RegisterVersusMatch");
+    VersusMatch::Register();
     play.OnNetworkPreferenceChanged(!game_work.saveData->GetNetworkOptOut());
     play.CheckNetworkPreference(true);
 

@@ -225,6 +225,11 @@ void GameTrace::EndFrame()
         trace.previousTrace = GetGameHooks().trace;
         GetGameHooks().trace = &GameTrace::OnSessionTrace;
     }
+    if (GetGameHooks().traceLine != &GameTrace::OnSessionLine)
+    {
+        trace.previousTraceLine = GetGameHooks().traceLine;
+        GetGameHooks().traceLine = &GameTrace::OnSessionLine;
+    }
     trace.PollGame();
     trace.PollScreens();
     ++trace.frame;
@@ -283,6 +288,8 @@ void GameTrace::Hook()
     KestUI::ComponentDebugger::SetLineListener(&GameTrace::OnConsoleLine);
     previousTrace = GetGameHooks().trace;
     GetGameHooks().trace = &GameTrace::OnSessionTrace;
+    previousTraceLine = GetGameHooks().traceLine;
+    GetGameHooks().traceLine = &GameTrace::OnSessionLine;
     previousServicesTrace = Pelvane::SetServicesTraceWriter(&GameTrace::OnServicesTrace);
     previousMenusTrace = SetMenusTraceWriter(&GameTrace::OnMenusTrace);
     previousRemoteConfigListener = Pelvane::SetRemoteConfigResultListener(&GameTrace::OnRemoteConfigResult);
@@ -304,6 +311,8 @@ void GameTrace::Unhook()
     KestUI::ComponentDebugger::SetLineListener(nullptr);
     if (GetGameHooks().trace == &GameTrace::OnSessionTrace)
         GetGameHooks().trace = previousTrace;
+    if (GetGameHooks().traceLine == &GameTrace::OnSessionLine)
+        GetGameHooks().traceLine = previousTraceLine;
     Pelvane::SetServicesTraceWriter(previousServicesTrace);
     SetMenusTraceWriter(previousMenusTrace);
     Pelvane::SetRemoteConfigResultListener(previousRemoteConfigListener);
@@ -454,6 +463,16 @@ void GameTrace::OnSessionTrace(const char* what, int32_t value)
     }
 }
 
+void GameTrace::OnSessionLine(const char* line)
+{
+    if (running && line != nullptr)
+    {
+        running->Write(line);
+        if (running->previousTraceLine != nullptr)
+            running->previousTraceLine(line);
+    }
+}
+
 void GameTrace::OnSessionEvent(const char* what, int32_t value)
 {
     if (what == nullptr)
@@ -476,6 +495,8 @@ void GameTrace::OnSessionEvent(const char* what, int32_t value)
         Write("wave-sync " + std::to_string(value));
     else if (std::strcmp(what, "popup-combo") == 0)
         Write("popup combo " + std::to_string(value));
+    else if (std::strcmp(what, "versus-step") == 0)
+        Write("versus-step " + std::to_string(value));
     else if (std::strcmp(what, "superfruit-slice") == 0 || std::strcmp(what, "superfruit-end") == 0)
         Write(std::string("superfruit ") + (what + std::strlen("superfruit-")));
     else if (std::strcmp(what, "superfruit-hit") == 0 || std::strcmp(what, "superfruit-burst") == 0 ||

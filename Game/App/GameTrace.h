@@ -48,6 +48,10 @@
 //   FRAME versus-bombs PLAYER COUNT
 //   FRAME versus-slider POSITION
 //   FRAME versus-wins WINS1 WINS2
+//   FRAME versus-step N
+//   FRAME versus-seed drawn|taken SEED
+//   FRAME versus-result WINNER S1 S2
+//   FRAME match-end "TEXT"
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -130,6 +134,12 @@
 // The versus HUD tells of each new bomb count of a two-player classic
 // player, each new position of the lead slider (0 to 1, three decimals) and
 // each new pair of win counts (Game/App/VersusBombsTask.h).
+// Online versus tells of each step of its start (the local step it moves
+// to, 1 to 5), of the shared wave seed (drawn by player number 1, taken
+// by number 2), of each match's decision from the end-of-game controller
+// (the winner: 1 this player, 2 the opponent, 0 a draw, -1 no answer;
+// then this player's score and the opponent's) and of each end of a match
+// with its text (Game/Waves/VersusMatch.h).
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
@@ -210,6 +220,7 @@ private:
     void OnScreenGone(KestUI::Component* screen, const char* word);
     void OnCommand(const char* name, const std::vector<Pelvane::AsciiString>* arguments);
     static void OnSessionTrace(const char* what, int32_t value);
+    static void OnSessionLine(const char* line);
     static void OnServicesTrace(const char* line);
     static void OnMenusTrace(const char* line);
     static void OnRemoteConfigResult(Pelvane::RemoteConfigResult result);
@@ -238,6 +249,7 @@ private:
     std::set<Pelvane::AsciiString> shown;
     std::set<std::string> gameCommands;
     void (*previousTrace)(const char*, int32_t) = nullptr;
+    void (*previousTraceLine)(const char*) = nullptr;
     void (*previousServicesTrace)(const char*) = nullptr;
     void (*previousMenusTrace)(const char*) = nullptr;
     void (*previousRemoteConfigListener)(Pelvane::RemoteConfigResult) = nullptr;

@@ -115,6 +115,46 @@ public:
         KestUI::UIManager::GetInstance().GetDefaultTexture(texture, KestUI::UIDefaultTextureBlank);
         return texture;
     }
+
+    bool PlayScreenAnimation(const char* screen, const char* animation) override
+    {
+        if (screen == nullptr || animation == nullptr || !KestUI::UIManager::GetInstance().IsInitialised())
+            return false;
+        KestUI::Component* found = FindOrLoadScreen(screen, true);
+        if (found == nullptr)
+            return false;
+        found->PlayAnimation(Pelvane::AsciiString(animation), true);
+        return true;
+    }
+
+    bool IsScreenActive(const char* screen) override
+    {
+        KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
+        if (screen == nullptr || !ui.IsInitialised())
+            return false;
+        const KestUI::ComponentScreen* found = ui.FindScreen(screen);
+        return found != nullptr && found->IsEnabled();
+    }
+
+    void ShowScreenWithAnimation(const char* screen) override
+    {
+        if (screen != nullptr && KestUI::UIManager::GetInstance().IsInitialised())
+            ::ShowScreenWithAnimation(screen);
+    }
+
+    void ClearScreensForGame() override
+    {
+        if (KestUI::UIManager::GetInstance().IsInitialised())
+            ::ClearScreensForGame();
+    }
+
+    void PlayHudAnimation(const char* animation) override
+    {
+        if (animation == nullptr || !KestUI::UIManager::GetInstance().IsInitialised())
+            return;
+        if (KestUI::Component* hud = ::GetIngameHudScreen())
+            hud->PlayAnimation(Pelvane::AsciiString(animation), true);
+    }
 };
 
 StartupGameUIImpl startupGameUI;

@@ -7,7 +7,10 @@
 #include "Game/App/VersusBombsTask.h"
 #include "Game/Menus/CoinFlyTask.h"
 #include "Game/Menus/ConsumableCounterTask.h"
+#include "Game/Menus/Item.h"
 #include "Game/Menus/ItemManager.h"
+#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/OnlineVersusResultsTask.h"
 #include "Game/Menus/PackDataSource.h"
 #include "Game/Menus/ResultsHost.h"
 #include "Game/Menus/ResultsTask.h"
@@ -107,6 +110,14 @@ public:
         if (game_work.versusBombLauncher != nullptr)
             static_cast<VersusBombsTask*>(game_work.versusBombLauncher)->CountWin();
     }
+    bool AcceptOpponentFinalScore(int32_t score) override { return ::AcceptOpponentFinalScore(score); }
+    void ReequipBackground() override
+    {
+        ItemManager& items = ItemManager::GetInstance();
+        if (Item* background = items.GetEquippedItem(Item::kBackground))
+            items.EquipItem(Item::kBackground, background);
+    }
+    void SetLocationRewardsAllowed(bool allowed) override { GetMenuNeighbours().SetLocationRewardsAllowed(allowed); }
 };
 
 // The start-up's menu set-up: the consumable counters are ours; the rest

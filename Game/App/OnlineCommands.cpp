@@ -15,6 +15,7 @@
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/SaveData.h"
+#include "Game/Waves/VersusMatch.h"
 #include "IO/Settings.h"
 #include "Platform/OpenURL.h"
 #include "Services/Framework/DialogPresenter.h"
@@ -262,10 +263,11 @@ const LinkAction kLinkActions[] = {
     {"GiftEditionB", [] { OpenGiftPage("gift_page_b"); }},
     {"RateApp", [] { RunRateApp(); }},
     {"ShowAd", ShowFullscreenAd},
+    {"P2PMatchMaker", [] { VersusMatch::ShowMatchMaker(); }},
 };
 
 // Actions whose owners come later: the caller's handler keeps them.
-const char* const kPassedOnActions[] = {"ShareScore", "P2PMatchMaker"};
+const char* const kPassedOnActions[] = {"ShareScore"};
 
 } // namespace
 

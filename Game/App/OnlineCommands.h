@@ -81,9 +81,9 @@ bool OpenCatalogueLink(const char* catalogueId);
 bool OpenMoreGamesLink();
 
 // "ExternalLink" (action or address). True when the action is handled here;
-// false for the actions whose owners come later ("P2PMatchMaker",
-// "ShareScore"), which the caller passes on. An argument that names no
-// action is opened as a web address.
+// false for the action whose owner comes later ("ShareScore"), which the
+// caller passes on. "P2PMatchMaker" shows the games network's matchmaker.
+// An argument that names no action is opened as a web address.
 bool RunExternalLink(const Pelvane::AsciiString& argument);
 
 // --- The prize sign-up and the rating prompt

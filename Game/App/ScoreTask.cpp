@@ -43,7 +43,7 @@ const Pelvane::AsciiString& ChangeColourAnimation()
 }
 
 // Where the opponent shows a combo message of the score board.
-constexpr float kComboMessagePosition = -500.0f;
+constexpr int32_t kComboMessagePosition = -500;
 
 std::vector<std::string>& NeighbourLog()
 {
@@ -67,25 +67,13 @@ public:
     }
 };
 
-class RecordingVersusComboSender final : public IVersusComboSender
-{
-public:
-    void SendPacket(const VersusComboMessage& message, int32_t channel) override
-    {
-        Record("SendPacket %u %d %d %g %g %d", VersusComboMessage::kPacketId, message.waveNumber, message.comboSize,
-               static_cast<double>(message.x), static_cast<double>(message.y), channel);
-    }
-};
-
 // The module's state, made on first use.
 struct ScoreModule
 {
     ScoreTask::ScoreFilter filter;
     ScoreTask::ScoreChangedEvent scoreChanged;
     RecordingMissCrossDisplay defaultCrosses;
-    RecordingVersusComboSender defaultSender;
     IMissCrossDisplay* crosses = &defaultCrosses;
-    IVersusComboSender* sender = &defaultSender;
 };
 
 int DefaultScoreFilter(int points);
@@ -251,12 +239,8 @@ void ScoreTask::AddScore(int32_t points, int32_t player, bool countStatistics, b
     }
     if (player == 1 && sendToOpponent)
     {
-        VersusComboMessage message;
-        message.waveNumber = GetWaveService().GetWaveNumber();
-        message.comboSize = points;
-        message.x = kComboMessagePosition;
-        message.y = kComboMessagePosition;
-        Module().sender->SendPacket(message, 0);
+        WaveService& waves = GetWaveService();
+        waves.SendVersusCombo(waves.GetWaveNumber(), points, kComboMessagePosition, kComboMessagePosition);
     }
 }
 
@@ -394,12 +378,6 @@ void ScoreTask::SetMissCrossDisplay(IMissCrossDisplay* display)
 {
     ScoreModule& module = Module();
     module.crosses = display != nullptr ? display : &module.defaultCrosses;
-}
-
-void ScoreTask::SetVersusComboSender(IVersusComboSender* sender)
-{
-    ScoreModule& module = Module();
-    module.sender = sender != nullptr ? sender : &module.defaultSender;
 }
 
 const std::vector<std::string>& ScoreTask::GetNeighbourLog()

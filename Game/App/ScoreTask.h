@@ -12,10 +12,10 @@
 // multiplier board install their filters and put the default back with an
 // empty delegate; the last install wins.
 //
-// Two neighbours are reached through small interfaces until they exist:
-// the HUD's miss crosses (IMissCrossDisplay) and the versus match that
-// carries the combo message to the opponent (IVersusComboSender). Their
-// defaults record each call in a log a test can read.
+// The HUD's miss crosses are reached through a small interface
+// (IMissCrossDisplay) whose default records each call in a log a test can
+// read. Player 1's points asked to go to the opponent leave as the online
+// versus combo message through the wave service.
 //
 // Main thread only.
 #pragma once
@@ -38,26 +38,6 @@ public:
     // Action 0 crosses cross number misses of the player, action 1 plays
     // cross number misses + 1 back ("uncross"); gameMode is the running mode.
     virtual void SetMissCross(int32_t gameMode, int32_t player, int32_t action, int32_t misses) = 0;
-};
-
-// The versus combo message, packet id 100: the sender's wave number, the
-// combo's size in points and where it shows.
-struct VersusComboMessage
-{
-    static constexpr uint32_t kPacketId = 100;
-    int32_t waveNumber = 0;
-    int32_t comboSize = 0;
-    float x = 0.0f;
-    float y = 0.0f;
-};
-
-// The online versus match, as far as the score task sends to the opponent.
-class IVersusComboSender
-{
-public:
-    virtual ~IVersusComboSender() = default;
-    // Sends the message to the opponent on a channel of the match.
-    virtual void SendPacket(const VersusComboMessage& message, int32_t channel) = 0;
 };
 
 class ScoreTask : public Task
@@ -155,12 +135,10 @@ public:
     static ScoreFilter& GetScoreFilter();
     static ScoreChangedEvent& GetScoreChangedEvent();
 
-    // The neighbours; null puts the recording default back.
+    // The neighbour; null puts the recording default back.
     static void SetMissCrossDisplay(IMissCrossDisplay* display);
-    static void SetVersusComboSender(IVersusComboSender* sender);
-    // What the defaults were asked, one line a call:
-    // "SetMissCross <mode> <player> <action> <misses>" and
-    // "SendPacket <id> <wave> <size> <x> <y> <channel>".
+    // What the default was asked, one line a call:
+    // "SetMissCross <mode> <player> <action> <misses>".
     static const std::vector<std::string>& GetNeighbourLog();
     static void ClearNeighbourLog();
 

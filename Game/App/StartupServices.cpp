@@ -320,7 +320,6 @@ void PlaySetup::SetMatchmakingText(int32_t slot, const char* text)
     Record("Play.SetMatchmakingText", std::to_string(slot) + " " + Text(text));
 }
 void PlaySetup::SetNetworkPreferenceCallback() { Record("Play.SetNetworkPreferenceCallback"); }
-void PlaySetup::RegisterVersusPacketHandler() { Record("Play.RegisterVersusPacketHandler"); }
 void PlaySetup::OnNetworkPreferenceChanged(bool enabled)
 {
     Record("Play.OnNetworkPreferenceChanged", enabled ? "1" : "0");

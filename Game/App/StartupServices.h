@@ -190,7 +190,6 @@ public:
     // The matchmaking texts, slots 0 to 10.
     virtual void SetMatchmakingText(int32_t slot, const char* text);
     virtual void SetNetworkPreferenceCallback();
-    virtual void RegisterVersusPacketHandler();
     virtual void OnNetworkPreferenceChanged(bool enabled);
     virtual void CheckNetworkPreference(bool atStart);
     virtual void ReleaseMatchmaking();

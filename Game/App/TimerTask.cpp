@@ -46,7 +46,8 @@ class NoNeighbours final : public ITimerNeighbours
 {
 public:
     bool IsSuperFruitActive() override { return SuperFruit::IsActive(); }
-    bool IsRematchWaiting() override { return false; }
+    // The rematch wait runs while its seconds are above 0.
+    bool IsRematchWaiting() override { return game_work.versusTimer > 0.0f; }
 };
 
 NoNeighbours defaultNeighbours;

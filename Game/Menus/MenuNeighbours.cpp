@@ -107,14 +107,6 @@ void ResetDefaultMenuNeighbours()
 
 // --- The default bodies
 
-void MenuNeighbours::SendVersusPacket(const VersusWaveMessage& message, int32_t channel)
-{
-    RecordMenuCall("SendPacket " + std::to_string(VersusWaveMessage::kPacketId) + " " +
-                   std::to_string(message.waveNumber) + " " + std::to_string(message.value1) + " " +
-                   std::to_string(message.value2) + " " + std::to_string(message.final) + " " +
-                   std::to_string(channel));
-}
-
 bool MenuNeighbours::RegisterPushEvent(const char* name, const char* label)
 {
     if (!pushAggregate)

@@ -26,24 +26,10 @@ namespace Pelvane
 class IPlayerDashboard;
 }
 
-// The versus wave message (packet id 102); with the final flag set it
-// carries the sender's final score in value1.
-struct VersusWaveMessage
-{
-    static constexpr uint32_t kPacketId = 102;
-    int32_t waveNumber = 0;
-    int32_t value1 = 0;
-    int32_t value2 = 0;
-    uint8_t final = 0;
-};
-
 class MenuNeighbours
 {
 public:
     virtual ~MenuNeighbours() = default;
-
-    // --- Versus
-    virtual void SendVersusPacket(const VersusWaveMessage& message, int32_t channel);
 
     // --- The push aggregate: false when there is none (nothing sent).
     virtual bool RegisterPushEvent(const char* name, const char* label);

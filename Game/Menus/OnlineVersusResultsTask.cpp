@@ -4,6 +4,7 @@
 #include "Core/StringHash.h"
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenusTrace.h"
 #include "Game/Menus/ResultsHost.h"
 #include "Game/Menus/ResultsTask.h"
 #include "Game/Session/Core/GameTask.h"
@@ -12,8 +13,11 @@
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Progress/SaveData.h"
+#include "Game/Waves/VersusMatch.h"
+#include "Game/Waves/VersusPackets.h"
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -82,12 +86,10 @@ bool OnlineVersusResultsTask::Update(float dt)
 
     if (FinalSent() == 0 && ObjectManager::GetInstance().CountObjects(kObjectFruit) == 0)
     {
-        VersusWaveMessage message;
-        message.waveNumber = GetWaveService().GetWaveNumber();
-        message.value1 = GetResultsHost().GetScore(1);
-        message.value2 = 0;
-        message.final = 1;
-        GetMenuNeighbours().SendVersusPacket(message, 1);
+        VersusWavePacket message(static_cast<uint32_t>(GetWaveService().GetWaveNumber()),
+                                 GetResultsHost().GetScore(1), 0.0f);
+        message.final = true;
+        VersusMatch::SendPacket(message, true);
         FinalSent() = 1;
         waitTimer = 0.0f;
     }
@@ -115,6 +117,10 @@ void OnlineVersusResultsTask::Decide(bool disconnected)
 {
     done = true;
     VersusResultVariables& variables = RegisterVersusResultVariables();
+    ResultsHost& host = GetResultsHost();
+    const int32_t winner = disconnected ? kOnlineWinnerDisconnected : host.GetLeader();
+    WriteMenusTrace("versus-result " + std::to_string(winner) + " " + std::to_string(host.GetScore(1)) + " " +
+                    std::to_string(host.GetScore(2)));
     if (disconnected)
     {
         // A lost opponent decides nothing: no winner, no win counted or
@@ -125,7 +131,6 @@ void OnlineVersusResultsTask::Decide(bool disconnected)
     }
     else
     {
-        const int32_t winner = GetResultsHost().GetLeader();
         variables.onlineWinner.Set(winner);
         if (winner == 1)
         {

@@ -106,11 +106,7 @@ void CheckComboAchievements(int32_t count, const int32_t* types)
     AchievementManager::GetInstance().CheckCombo(count, types);
 }
 
-void NoVersusCombo(int32_t, int32_t, int32_t, int32_t)
-{
-}
-
-SlashHooks g_hooks{NoComboCode, NoComboBonus, CheckComboAchievements, NoVersusCombo};
+SlashHooks g_hooks{NoComboCode, NoComboBonus, CheckComboAchievements};
 
 template <typename Visit>
 void ForEachBlade(Visit visit)
@@ -153,7 +149,7 @@ SlashHooks& GetSlashHooks()
 
 void ResetSlashHooks()
 {
-    g_hooks = SlashHooks{NoComboCode, NoComboBonus, CheckComboAchievements, NoVersusCombo};
+    g_hooks = SlashHooks{NoComboCode, NoComboBonus, CheckComboAchievements};
 }
 
 Slash::Shared& Slash::GetShared()
@@ -621,8 +617,8 @@ void Slash::ScoreCombo(int32_t n)
                                ? Vector3{comboPopup->offset[0], comboPopup->offset[1], comboPopup->offset[2]}
                                : cutPosition;
         if (IsOnlineVersusMode() && comboPlayer != 2)
-            g_hooks.sendVersusCombo(GetWaveService().GetWaveNumber(), n, static_cast<int32_t>(at.x),
-                                    static_cast<int32_t>(at.y));
+            GetWaveService().SendVersusCombo(GetWaveService().GetWaveNumber(), n, static_cast<int32_t>(at.x),
+                                             static_cast<int32_t>(at.y));
     }
 
     g_hooks.checkCombo(n, comboTypes);

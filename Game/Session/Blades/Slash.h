@@ -48,8 +48,6 @@ struct SlashHooks
     void (*awardComboBonus)(int32_t count);
     // The achievements see a combo of count fruit of these types.
     void (*checkCombo)(int32_t count, const int32_t* types);
-    // The versus combo message to the opponent (channel 0).
-    void (*sendVersusCombo)(int32_t waveNumber, int32_t size, int32_t x, int32_t y);
 };
 
 SlashHooks& GetSlashHooks();

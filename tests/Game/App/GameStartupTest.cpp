@@ -25,6 +25,7 @@
 #include "Services/Interfaces/AdvertisingService.h"
 #include "Services/Interfaces/DeepLinkService.h"
 #include "Services/Interfaces/VersionService.h"
+#include "Services/Matches/MultiplayerDefaultDelegates.h"
 #include "StartupShellRun.h"
 #include "support/ServiceFakes.h"
 #include "Text/FontManager.h"
@@ -132,7 +133,7 @@ const std::vector<std::string> kStartupOrder = {
     // 18 the callbacks and the network preference
     "Social.SetPostCallback",
     "Play.SetNetworkPreferenceCallback",
-    "Play.RegisterVersusPacketHandler",
+    "Game.RegisterVersusMatch",
     "Play.OnNetworkPreferenceChanged 1",
     "Play.CheckNetworkPreference 1",
     // 19 to 23
@@ -166,6 +167,13 @@ TEST(GameStartupRun, RunsEveryStepInTheFixedOrder)
             << "at entry " << i << " of the start-up log:\n"
             << Joined(run.startupCalls);
     }
+}
+
+TEST(GameStartupRun, LeavesNewMatchesToTheOnlineVersusFlow)
+{
+    const StartupShellRun& run = RunStartupShellOnce();
+    ASSERT_EQ(run.status, 0);
+    EXPECT_FALSE(Pelvane::MultiplayerDefaultDelegates::GetInstance().GetMatchFoundCallbackSlot().IsEmpty());
 }
 
 TEST(GameStartupRun, SetsUpTheServiceManagerWithTheProvidersThisBuildHas)

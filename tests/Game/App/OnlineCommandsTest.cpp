@@ -16,6 +16,8 @@
 #include "Services/Framework/DialogPresenter.h"
 #include "Services/Framework/Event.h"
 #include "Services/Framework/EventDispatcher.h"
+#include "Services/Matches/MatchFakes.h"
+#include "Services/Social/SocialNetworkManager.h"
 #include "UI/Component.h"
 #include "UI/ComponentScreen.h"
 #include "UI/Components/ComponentText.h"
@@ -331,12 +333,23 @@ TEST_F(OnlineCommandsTest, TheMoreGamesChainEndsWhenItComesBackOnItself)
 
 TEST_F(OnlineCommandsTest, LinksWhoseOwnersComeLaterStayWithTheNextHandler)
 {
-    Run("ExternalLink", {"P2PMatchMaker"});
     Run("ExternalLink", {"ShareScore"});
     Run("ExternalLink", {"GiftEditionA"});
     EXPECT_EQ(Strings(GetGameCallRecord().GetCalls().begin(), GetGameCallRecord().GetCalls().end()),
-              (Strings{"ExternalLink(P2PMatchMaker)", "ExternalLink(ShareScore)"}));
+              (Strings{"ExternalLink(ShareScore)"}));
     EXPECT_TRUE(presenter.links.empty()) << "no gift page is set";
+}
+
+TEST_F(OnlineCommandsTest, TheMatchmakerLinkShowsTheGamesNetworksMatchmaker)
+{
+    SocialFakes::Journal().clear();
+    Pelvane::SocialNetworkManager network;
+    network.AddProvider(new MatchFakes::MatchNetwork(64, "Matches"));
+    network.Initialise(0);
+    Run("ExternalLink", {"P2PMatchMaker"});
+    EXPECT_EQ(SocialFakes::JournalOf("view"), (Strings{"view Matches 8 -"}));
+    EXPECT_TRUE(GetGameCallRecord().GetCalls().empty());
+    network.Shutdown();
 }
 
 TEST_F(OnlineCommandsTest, TheRatingQuestionWaitsForTheSixthGoodGame)

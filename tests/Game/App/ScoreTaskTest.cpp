@@ -53,6 +53,12 @@ class WaveNine : public WaveService
 {
 public:
     int32_t GetWaveNumber() override { return 9; }
+    void SendVersusCombo(int32_t wave, int32_t value, int32_t x, int32_t y) override
+    {
+        combos.push_back(std::to_string(wave) + " " + std::to_string(value) + " " + std::to_string(x) + " " +
+                         std::to_string(y));
+    }
+    std::vector<std::string> combos;
 };
 
 int Negate(int points)
@@ -83,7 +89,6 @@ protected:
         game_work.isGamePlaying.Set(true);
         ScoreTask::SetScoreFilter(ScoreTask::ScoreFilter());
         ScoreTask::SetMissCrossDisplay(nullptr);
-        ScoreTask::SetVersusComboSender(nullptr);
         ScoreTask::ClearNeighbourLog();
         PowerUpManager::GetInstance().Reset(0);
     }
@@ -291,22 +296,8 @@ TEST_F(ScoreTaskTest, PlayerOnesPointsGoToTheOpponentWhenAsked)
     board->AddScore(3, 0, false, true, false);
     board->AddScore(4, 1, false, false, false);
     EXPECT_EQ(board->GetScore(1), 70);
-    EXPECT_EQ(ScoreTask::GetNeighbourLog(), (std::vector<std::string>{"SendPacket 100 9 3 -500 -500 0"}));
-
-    // An installed sender takes the message instead of the log.
-    struct Sender : IVersusComboSender
-    {
-        void SendPacket(const VersusComboMessage& m, int32_t channel) override
-        {
-            sent.push_back(m.comboSize * 10 + channel);
-        }
-        std::vector<int32_t> sent;
-    } sender;
-    ScoreTask::SetVersusComboSender(&sender);
-    board->AddScore(6, 1, false, true, false);
-    ScoreTask::SetVersusComboSender(nullptr);
-    EXPECT_EQ(sender.sent, (std::vector<int32_t>{60}));
-    EXPECT_EQ(ScoreTask::GetNeighbourLog().size(), 1u);
+    // The wave number, the points before the multiplier and no popup.
+    EXPECT_EQ(waves.combos, (std::vector<std::string>{"9 3 -500 -500"}));
 }
 
 TEST_F(ScoreTaskTest, FilterIsInstalledAndAnEmptyOnePutsTheDefaultBack)

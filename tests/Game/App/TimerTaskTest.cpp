@@ -357,6 +357,22 @@ TEST_F(TimerTaskTest, TheTimeHoldsWhileSomethingHoldsIt)
     }
 }
 
+TEST_F(TimerTaskTest, TheGamesOwnNeighboursHoldTheTimeWhileTheRematchWaitRuns)
+{
+    TimerTask::SetNeighbours(nullptr);
+    StartGame(2, "ingameHudArcadeScreen");
+    timer.Update(10.0f);
+    const float before = timer.GetRemaining();
+    game_work.versusTimer = 5.0f;
+    for (int i = 0; i < 60; ++i)
+        timer.Update(kFrame);
+    EXPECT_FLOAT_EQ(timer.GetRemaining(), before);
+    game_work.versusTimer = 0.0f;
+    for (int i = 0; i < 60; ++i)
+        timer.Update(kFrame);
+    EXPECT_NEAR(timer.GetRemaining(), before - 1.0f, 1e-3f);
+}
+
 TEST_F(TimerTaskTest, UntimedModesAndCountingUp)
 {
     // Classic keeps no time: the saved time left is -1 and nothing shows.

@@ -4,15 +4,31 @@
 #include "Game/Menus/OnlineVersusResultsTask.h"
 #include "Game/Menus/ResultsTask.h"
 #include "Game/Session/Progress/SaveData.h"
+#include "Game/Waves/VersusMatch.h"
+#include "Game/Waves/VersusPackets.h"
 #include "MenusTestSupport.h"
+#include "Services/Matches/MatchFakes.h"
+#include "Game/Menus/MenusTrace.h"
 #include "support/SocialRecording.h"
 
 #include <climits>
+#include <memory>
 
 namespace
 {
 
 using MenusTest::Fixture;
+
+std::vector<std::string>& TraceLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void KeepTraceLine(const char* line)
+{
+    TraceLines().emplace_back(line);
+}
 
 class OnlineVersusResultsTaskTest : public Fixture
 {
@@ -21,6 +37,16 @@ protected:
     {
         Fixture::SetUp();
         SocialRecording::InstallRecordingNetwork();
+        // The match the final score goes out on.
+        local = MatchFakes::MakePlayer("local");
+        other = MatchFakes::MakePlayer("other");
+        match = new MatchFakes::LoopbackMatch(&service, local);
+        peer = new MatchFakes::LoopbackMatch(&service, other);
+        MatchFakes::LoopbackMatch::Wire(*match, *peer);
+        VersusMatch::OnMatchStarted(match);
+        match->sent.clear();
+        TraceLines().clear();
+        previousTrace = SetMenusTraceWriter(&KeepTraceLine);
         game_work.gameMode = 6;
         game_work.saveData = &save;
         ClearVersusFinalFlags();
@@ -35,6 +61,14 @@ protected:
 
     void TearDown() override
     {
+        SetMenusTraceWriter(previousTrace);
+        VersusMatch::EndMatch(nullptr, false, false);
+        match->Disconnect();
+        peer->Disconnect();
+        match->Release();
+        peer->Release();
+        local->Release();
+        other->Release();
         game_work.saveData = nullptr;
         SocialRecording::RemoveRecordingNetwork();
         Fixture::TearDown();
@@ -69,8 +103,31 @@ protected:
         return false;
     }
 
+    // The final wave messages sent, decoded (score, then wave), each on the
+    // reliable channel.
+    std::vector<int32_t> SentFinalScores() const
+    {
+        std::vector<int32_t> scores;
+        for (const auto& sent : match->sent)
+        {
+            Pelvane::NetworkPacket header;
+            header.ReadHeader(sent.bytes.data(), static_cast<uint32_t>(sent.bytes.size()));
+            const std::unique_ptr<VersusPacket> message = VersusPacketFactory::Create(header);
+            if (message && message->GetId() == VersusWavePacket::kId && header.GetChannelId() == 0 &&
+                static_cast<const VersusWavePacket&>(*message).final)
+                scores.push_back(static_cast<const VersusWavePacket&>(*message).score);
+        }
+        return scores;
+    }
+
     SaveData save;
     VersusResultVariables& variables = RegisterVersusResultVariables();
+    MatchFakes::LoopbackService service;
+    Pelvane::IMultiplayerUser* local = nullptr;
+    Pelvane::IMultiplayerUser* other = nullptr;
+    MatchFakes::LoopbackMatch* match = nullptr;
+    MatchFakes::LoopbackMatch* peer = nullptr;
+    MenusTraceWriter previousTrace = nullptr;
 };
 
 TEST_F(OnlineVersusResultsTaskTest, AWinOverTheReceivedScoreCountsAndPostsIt)
@@ -78,16 +135,17 @@ TEST_F(OnlineVersusResultsTaskTest, AWinOverTheReceivedScoreCountsAndPostsIt)
     Start();
     EXPECT_TRUE(Playing(host.hud, "showGameOver"));
     TaskList::GetInstance().Update(0.1f);
-    // The final score goes once, on channel 1.
-    EXPECT_TRUE(Logged("SendPacket 102 0 300 0 1 1"));
+    // The final score goes once, reliably.
+    EXPECT_EQ(SentFinalScores(), std::vector<int32_t>{300});
     EXPECT_EQ(game_work.versusFlags[kVersusFlagFinalSent], 1);
     TaskList::GetInstance().Update(0.1f);
-    EXPECT_EQ(CountLogged("SendPacket"), 1u);
+    EXPECT_EQ(SentFinalScores().size(), 1u);
 
     ASSERT_TRUE(AcceptOpponentFinalScore(120));
     EXPECT_EQ(host.scores[2], 120);
     EXPECT_EQ(RunToEnd(0.1f, 1), 1);
     EXPECT_EQ(variables.onlineWinner.Get(), 1);
+    EXPECT_EQ(TraceLines(), std::vector<std::string>{"versus-result 1 300 120"});
     EXPECT_EQ(save.GetValue("mpWins"), 1);
     EXPECT_EQ(variables.playerWins.Get(), 1);
     EXPECT_EQ(save.GetValue("redWins"), 1);
@@ -173,8 +231,9 @@ TEST_F(OnlineVersusResultsTaskTest, AScoreSentEarlierIsNotSentAgainAndLevelScore
     host.scores[2] = 300;
     game_work.versusFlags[kVersusFlagOpponentFinal] = 1;
     EXPECT_EQ(RunToEnd(0.1f, 1), 1);
-    EXPECT_EQ(CountLogged("SendPacket"), 0u);
+    EXPECT_TRUE(SentFinalScores().empty());
     EXPECT_EQ(variables.onlineWinner.Get(), 0);
+    EXPECT_EQ(TraceLines(), std::vector<std::string>{"versus-result 0 300 300"});
 }
 
 } // namespace

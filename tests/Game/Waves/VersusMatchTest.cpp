@@ -1,6 +1,7 @@
 #include "VersusFlowFixture.h"
 
 #include "Game/Session/Hud/MissControl.h"
+#include "Game/Waves/WaveManager.h"
 #include "Services/Matches/MultiplayerDefaultDelegates.h"
 #include "Services/Social/SocialFakes.h"
 #include "Services/Social/SocialNetworkManager.h"
@@ -413,4 +414,40 @@ TEST_F(VersusFlowTest, OnTheNamesInMessagesProviderAnEmptyReadyNameTakesMatchUse
 
     social.RemoveAllProviders();
     social.SetCurrentProvider(0);
+}
+
+// The wave service's share: the local player's cuts and combos leave on the
+// unreliable channel, the end of a game's match leaves the match, and the
+// start control closes when the session says so.
+TEST_F(VersusFlowTest, TheWaveManagerSendsCutsAndCombosAndEndsTheMatch)
+{
+    StartAs(1);
+    ours->sent.clear();
+    WaveManager& manager = WaveManager::GetInstance();
+    manager.SendVersusSlice(42, 0x14000u, 1.5f, -3);
+    manager.SendVersusCombo(0, 4, 100, -20);
+    const auto sent = SentMessages();
+    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_TRUE(sent[0].message && sent[1].message);
+    EXPECT_EQ(sent[0].channel, VersusMatch::kUnreliableChannel);
+    EXPECT_EQ(sent[1].channel, VersusMatch::kUnreliableChannel);
+    const auto& slice = static_cast<const VersusSlicePacket&>(*sent[0].message);
+    EXPECT_EQ(slice.fruitId, 42);
+    EXPECT_EQ(slice.angle, 0x4000);
+    EXPECT_EQ(slice.points, -3);
+    const auto& combo = static_cast<const VersusComboPacket&>(*sent[1].message);
+    EXPECT_EQ(combo.value, 4);
+    EXPECT_EQ(combo.x, 100);
+    EXPECT_EQ(combo.y, -20);
+
+    ASSERT_NE(Control(), nullptr);
+    manager.CloseVersusControl();
+    EXPECT_EQ(Control(), nullptr);
+    Run(kFrame);
+
+    manager.OnMatchEnded();
+    EXPECT_EQ(VersusMatch::GetMatch(), nullptr);
+    ASSERT_FALSE(heard.heard.empty());
+    EXPECT_EQ(heard.heard.back().id, VersusQuitPacket::kId);
+    EXPECT_EQ(game_work.versusFlags[kVersusSession], 0);
 }

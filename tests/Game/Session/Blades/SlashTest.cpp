@@ -71,11 +71,6 @@ void RecordBonus(int32_t count)
     g_bonuses.push_back(count);
 }
 
-void RecordVersusCombo(int32_t, int32_t size, int32_t, int32_t)
-{
-    g_versusCombos.push_back(size);
-}
-
 struct ScoreEntry
 {
     int32_t points;
@@ -113,6 +108,7 @@ public:
     float GetDisplayedBlitzHeat(int32_t) override { return 5.0f; }
     void AddComboBlitz(float heat, int32_t) override { blitz.push_back(heat); }
     bool CriticalChanceExceedsHalf() override { return critical; }
+    void SendVersusCombo(int32_t, int32_t size, int32_t, int32_t) override { g_versusCombos.push_back(size); }
     float powerTime = 1.0f;
     bool critical = false;
     std::vector<float> blitz;
@@ -198,7 +194,6 @@ protected:
         GetGameHooks().trace = RecordTrace;
         GetSlashHooks().checkCombo = RecordCheck;
         GetSlashHooks().awardComboBonus = RecordBonus;
-        GetSlashHooks().sendVersusCombo = RecordVersusCombo;
         game_work.saveData = &save;
         game_work.criticalOdds = 20;
         game_work.frameTime = kStep;
