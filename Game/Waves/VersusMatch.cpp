@@ -20,6 +20,7 @@
 #include "Game/Waves/MultiplayerTutorialControl.h"
 #include "Game/Waves/PowerUpManager.h"
 #include "Game/Waves/VersusPackets.h"
+#include "Game/Waves/WaveManager.h"
 #include "Services/Framework/DialogPresenter.h"
 #include "Services/Matches/IMultiplayerMatch.h"
 #include "Services/Matches/IMultiplayerUser.h"
@@ -131,10 +132,7 @@ void WriteLine(const std::string& line)
 // time (which the wave manager bounds by the mode's length).
 void ReportOpponentWave(uint32_t waveNumber, float timeLeft)
 {
-    // PENDING: WaveManager::OnOpponentWave(waveNumber, timeLeft) is called
-    // here once the wave manager has it; nothing else reports the waves.
-    (void)waveNumber;
-    (void)timeLeft;
+    WaveManager::GetInstance().OnOpponentWave(waveNumber, timeLeft);
 }
 
 } // namespace
