@@ -232,7 +232,8 @@ protected:
 
     // The checks of a whole match between A (who cut) and B (who did not):
     // the steps in order on both sides, one seed drawn and taken, the same
-    // waves, A's combos credited to B's player 2, mirrored results won by A.
+    // waves, A's combos credited to B's player 2 with a popup, mirrored
+    // results; winner becomes the winning side's name (empty: a draw).
     void ExpectWholeMatch(const std::string& nameA, const std::string& nameB)
     {
         // Both decided the match.
@@ -327,18 +328,42 @@ protected:
             EXPECT_TRUE(shown) << "B showed no popup of " << combo.value << " in frame " << arrived->frame;
         }
 
-        // The results mirror each other: A won (B cut nothing).
+        // The results mirror each other, and name the side with the higher
+        // score (cutting the other side's fruit costs points, so A may lose).
         const TraceLine resultA = Lines(Trace(nameA), "versus-result").back();
         const TraceLine resultB = Lines(Trace(nameB), "versus-result").back();
         ASSERT_EQ(resultA.words.size(), 3u) << resultA.text;
         ASSERT_EQ(resultB.words.size(), 3u) << resultB.text;
-        EXPECT_EQ(resultA.words[0], "1") << resultA.text;
-        EXPECT_EQ(resultB.words[0], OtherSide(resultA.words[0])) << resultB.text;
+        EXPECT_EQ(resultB.words[0], OtherSide(resultA.words[0])) << resultA.text << " / " << resultB.text;
         EXPECT_EQ(resultB.words[1], resultA.words[2]);
         EXPECT_EQ(resultB.words[2], resultA.words[1]);
-        EXPECT_GT(std::stoi(resultA.words[1]), std::stoi(resultA.words[2]));
+        const int own = std::stoi(resultA.words[1]);
+        const int other = std::stoi(resultA.words[2]);
+        EXPECT_EQ(resultA.words[0], own > other ? "1" : own < other ? "2" : "0") << resultA.text;
         EXPECT_EQ(Lines(Trace(nameA), "versus-result").size(), 1u);
         EXPECT_EQ(Lines(Trace(nameB), "versus-result").size(), 1u);
+        winner = resultA.words[0] == "1" ? nameA : resultA.words[0] == "2" ? nameB : "";
+    }
+
+    // After a whole match: only the winner counted the win in its save and
+    // posted it to its games network store.
+    void ExpectOnlyTheWinnerCounted(const std::string& nameA, const std::string& nameB)
+    {
+        for (const std::string& side : {nameA, nameB})
+        {
+            SCOPED_TRACE(side);
+            const std::string store = PelvaneTest::ReadAll(Save(side) / "gamenet.json");
+            if (side == winner)
+            {
+                EXPECT_EQ(SavedValue(Save(side), "mpWins"), std::optional<int32_t>(1));
+                EXPECT_TRUE(StorePosted(Save(side), "MULTIPLAYER_WINS")) << store;
+            }
+            else
+            {
+                EXPECT_EQ(SavedValue(Save(side), "mpWins").value_or(0), 0);
+                EXPECT_FALSE(StorePosted(Save(side), "MULTIPLAYER_WINS")) << store;
+            }
+        }
     }
 
     // Ends a game that is still running with SIGTERM; its exit status must
@@ -353,6 +378,7 @@ protected:
     std::filesystem::path folder;
     ChildProcess lobby;
     std::string lobbyAddress;
+    std::string winner;
 };
 
 } // namespace VersusRun

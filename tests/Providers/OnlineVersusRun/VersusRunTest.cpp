@@ -58,11 +58,7 @@ TEST_F(OnlineVersusRunTest, AWholeMatchPlaysTheSameWavesOnBothSidesAndOnlyTheWin
     ExpectWholeMatch("a", "b");
     Finish(a, "a");
     Finish(b, "b");
-    // Only the winner counted the win, and only its store posted it.
-    EXPECT_EQ(SavedValue(Save("a"), "mpWins"), std::optional<int32_t>(1));
-    EXPECT_EQ(SavedValue(Save("b"), "mpWins").value_or(0), 0);
-    EXPECT_TRUE(StorePosted(Save("a"), "MULTIPLAYER_WINS")) << PelvaneTest::ReadAll(Save("a") / "gamenet.json");
-    EXPECT_FALSE(StorePosted(Save("b"), "MULTIPLAYER_WINS")) << PelvaneTest::ReadAll(Save("b") / "gamenet.json");
+    ExpectOnlyTheWinnerCounted("a", "b");
 }
 
 // Runs 2 and 3: A leaves during play, from the pause screen or killed

@@ -199,8 +199,5 @@ TEST_F(OnlineVersusWindowTest, AWholeMatchInTwoWindows)
 
     Finish(a, "a");
     Finish(b, "b");
-    EXPECT_EQ(SavedValue(Save("a"), "mpWins"), std::optional<int32_t>(1));
-    EXPECT_EQ(SavedValue(Save("b"), "mpWins").value_or(0), 0);
-    EXPECT_TRUE(StorePosted(Save("a"), "MULTIPLAYER_WINS"));
-    EXPECT_FALSE(StorePosted(Save("b"), "MULTIPLAYER_WINS"));
+    ExpectOnlyTheWinnerCounted("a", "b");
 }
