@@ -71,6 +71,7 @@ bench: deps
 	@echo "== classic HUD frame under callgrind"; bench/hud-frame-instructions.sh build/bench/bench/Game/App/HudFrame build/bench/bench/Render/ShellRenderGame
 	@echo "== arcade power frame under callgrind"; bench/power-frame-instructions.sh build/bench/bench/Game/Waves/WavesBench
 	@echo "== super fruit burst frame under callgrind"; bench/superfruit-frame-instructions.sh build/bench/bench/Game/Session/SuperFruitFrame
+	@echo "== online versus frame under callgrind"; bench/versus-frame-instructions.sh build/bench/bench/Game/App/VersusFrame build/bench/data
 
 # The parsers of untrusted input under libFuzzer (clang), each run briefly from
 # its seeds in fuzz/corpus/<target>/, as many at a time as there are jobs; new

@@ -493,6 +493,8 @@ void GameTrace::OnSessionEvent(const char* what, int32_t value)
         Write("blitz " + std::to_string(value));
     else if (std::strcmp(what, "wave-sync") == 0)
         Write("wave-sync " + std::to_string(value));
+    else if (std::strcmp(what, "popup-combo") == 0)
+        Write("popup combo " + std::to_string(value));
     else if (std::strcmp(what, "versus-step") == 0)
         Write("versus-step " + std::to_string(value));
     else if (std::strcmp(what, "superfruit-slice") == 0 || std::strcmp(what, "superfruit-end") == 0)

@@ -44,13 +44,14 @@
 //   FRAME net-drop REASON
 //   FRAME match-disconnected REASON
 //   FRAME wave-sync WAVE
+//   FRAME popup combo COUNT
+//   FRAME versus-bombs PLAYER COUNT
+//   FRAME versus-slider POSITION
+//   FRAME versus-wins WINS1 WINS2
 //   FRAME versus-step N
 //   FRAME versus-seed drawn|taken SEED
 //   FRAME versus-result WINNER S1 S2
 //   FRAME match-end "TEXT"
-//   FRAME versus-bombs PLAYER COUNT
-//   FRAME versus-slider POSITION
-//   FRAME versus-wins WINS1 WINS2
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -118,24 +119,27 @@
 // "console" tells of each line the debug console prints (its echo of the
 // input, "user>ls", included), quoted as "text" is.
 // The games network's matches tell of a match found ("match-found" with the
-// match's role flag and the other player's alias), of each message the
-// "match_check" diagnostic sends or receives (its channel, sequence number
-// and id, then the whole message in lower-case hex), of each received
+// match's role flag and the other player's alias; the "match_check"
+// diagnostic's), of each message a match sends or lets through to the game
+// (its channel, sequence number and id, then the whole message in
+// lower-case hex), of each received
 // message a match dropped ("net-drop" with the rule it broke: sender,
 // early, short, size, length, channel, sequence, flood, token) and of the
 // other player leaving ("match-disconnected" with the reason, 1)
 // (Providers/GameNet/MultiplayerMatch_GameCenter.h, MatchCheck.h).
 // "wave-sync" tells of each wave start of an online game that both sides
 // reached, by the wave count they agree on (Game/Waves/VersusWaves.cpp).
+// "popup combo" tells of each combo popup the HUD shows, by the count it
+// shows (an online opponent's combo shows one too).
+// The versus HUD tells of each new bomb count of a two-player classic
+// player, each new position of the lead slider (0 to 1, three decimals) and
+// each new pair of win counts (Game/App/VersusBombsTask.h).
 // Online versus tells of each step of its start (the local step it moves
 // to, 1 to 5), of the shared wave seed (drawn by player number 1, taken
 // by number 2), of each match's decision from the end-of-game controller
 // (the winner: 1 this player, 2 the opponent, 0 a draw, -1 no answer;
 // then this player's score and the opponent's) and of each end of a match
 // with its text (Game/Waves/VersusMatch.h).
-// The versus HUD tells of each new bomb count of a two-player classic
-// player, each new position of the lead slider (0 to 1, three decimals) and
-// each new pair of win counts (Game/App/VersusBombsTask.h).
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.

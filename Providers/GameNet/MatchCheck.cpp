@@ -10,12 +10,11 @@
 #include "Services/Matches/INetworkPacketChannel.h"
 
 #include <string>
-#include <vector>
 
 namespace
 {
 
-// One message of the run; it keeps the bytes it wrote for the trace.
+// One message of the run.
 class CheckMessage : public Pelvane::NetworkPacket
 {
 public:
@@ -27,13 +26,10 @@ public:
         writer.AppendUInt32(GetId());
         for (uint32_t i = kHeaderSize + 4; i < GetCapacity(); ++i)
             writer.AppendByte(static_cast<uint8_t>(index + static_cast<int32_t>(i)));
-        const uint32_t length = Write(writer, buffer, capacity);
-        written.assign(buffer, buffer + length);
-        return length;
+        return Write(writer, buffer, capacity);
     }
 
     int32_t index;
-    std::vector<uint8_t> written;
 };
 
 } // namespace
@@ -84,14 +80,14 @@ void MatchCheck::Service()
     CheckMessage message(sent, kSizes[sent % 5]);
     Pelvane::INetworkPacketChannel* channel = match->GetChannel(ChannelOf(sent));
     ++sent;
-    if (channel != nullptr && channel->Send(message) && !message.written.empty())
-        WriteMatchTrace(DescribeMatchPacket("net-send", message.written.data(), message.written.size()));
+    if (channel != nullptr)
+        channel->Send(message);
 }
 
-void MatchCheck::OnPacket(const Pelvane::NetworkPacket& packet, Pelvane::IMultiplayerMatch* /*from*/,
+void MatchCheck::OnPacket(const Pelvane::NetworkPacket& /*packet*/, Pelvane::IMultiplayerMatch* /*from*/,
                           Pelvane::IMultiplayerUser* /*player*/)
 {
-    WriteMatchTrace(DescribeMatchPacket("net-recv", packet.GetRawBuffer(), packet.GetTotalLength()));
+    // The match traced it ("net-recv") before it came here.
 }
 
 void MatchCheck::OnPlayerGone(Pelvane::IMultiplayerMatch* /*from*/, Pelvane::IMultiplayerUser* /*player*/,

@@ -1,10 +1,11 @@
 // The "match_check" diagnostic: on the match the lobby made, sends N
 // messages of each size the versus game sends (ids 100 to 104: 33, 33, 34,
 // 89 and 85 bytes), one a frame, on channel 0 (reliable) and channel 1
-// (unreliable) in turn, and traces what it sends and receives:
+// (unreliable) in turn, and traces the match and its end:
 //   match-found INDEX ALIAS      (INDEX: the match's role flag)
-//   net-send CH SEQ ID HEX / net-recv CH SEQ ID HEX
 //   match-disconnected REASON
+// (the match itself traces each message it sends and receives: "net-send
+// CH SEQ ID HEX" and "net-recv CH SEQ ID HEX").
 // A message's payload is its id (u32) and then bytes that count up from
 // its number in the run. Main thread only.
 #pragma once

@@ -150,6 +150,7 @@ bool MultiplayerMatch_GameCenter::Send(const uint8_t* bytes, uint32_t length, ui
         return false;
     }
     enet_host_flush(host->Get());
+    WriteMatchTrace(DescribeMatchPacket("net-send", bytes, length));
     return true;
 }
 
@@ -231,6 +232,7 @@ void MultiplayerMatch_GameCenter::Receive(const uint8_t* bytes, uint32_t length,
         return;
     }
     lastSequence[header.GetChannelId()] = header.GetSequence();
+    WriteMatchTrace(DescribeMatchPacket("net-recv", bytes, length));
     IMultiplayerMatch::OnDataReceived(bytes, length, player);
 }
 

@@ -6,6 +6,7 @@
 #include "Core/Log.h"
 #include "Core/RandomGenerator.h"
 #include "Game/Session/Core/GameCamera.h"
+#include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTexture.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
@@ -252,6 +253,7 @@ void MissControl::ShowCombo(const float pos[3], int count, int owner)
     }
     FillBadge(pos, Shared().combo[index]);
     ApplyPlayerOrientation(owner);
+    TraceSession("popup-combo", count);
 }
 
 void MissControl::ShowBerryShockwave(const float pos[3], int owner)

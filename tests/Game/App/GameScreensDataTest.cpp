@@ -437,11 +437,19 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
         {"arcadeBoardScreen.BoardScreen.Icon_Area.Icon_Middle", Texture, {}},
         {"arcadeBoardScreen.BoardScreen.Icon_Area.Icon_Bottom", Texture, {}},
         {"arcadeBoardScreen.BoardScreen.Total_Area.Total_Number", Text, {}},
-        {"multiOnlineEnd", Any, {"animateIn", "animateOut"}},
+        {"multiOnlineEnd", Any, {"animateIn", "animateOut", "rematchRequested", "opponentDisconnected"}},
+        {"multiOnlineEnd.notice.rematchText", Text, {"noticeIn", "noticeOut"}},
+        {"multiOnlineEnd.notice.leftText", Text, {"noticeIn"}},
+        {"multiOnlineTutorial", Any, {"animateIn", "animateOut"}},
+        {"multiOnlineTutorial.panel.title", Text, {}},
         {"multiOnlineEnd.leftSide.socialButton", Any, {}},
         {"multiOnlineEnd.retry.menuButton", MenuButton, {"animateIn"}},
         {"ingameHudArcadeScreen.down", Any, {"showGameOver"}},
-        {"ingameHudOnlineScreen", Any, {"waitingAnimateIn", "waitingAnimateOut"}},
+        {"ingameHudOnlineScreen", Any, {"waitingAnimateIn", "waitingAnimateOut", "startGameReady", "startGameGo"}},
+        {"ingameHudOnlineScreen.startWords.ready", Text, {"startGameReady"}},
+        {"ingameHudOnlineScreen.startWords.go", Text, {"startGameGo"}},
+        {"ingameHudOnlineScreen.middle", Any, {"RedWinning", "BlueWinning"}},
+        {"ingameHudOnlineScreen.middle.leader", Any, {}},
         {"ingameHudOnlineScreen.timer.timeText", Text, {}},
         {"lorrikScreen", Any, {"animateIn", "refreshSelected_Item", "refreshSelected_Category", "priceIn"}},
         {"lorrikScreen.topSection.cost", Text, {}},
@@ -510,6 +518,7 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
         add(launcher + "bombCount", Text, {});
     }
     add("ingameHudMultiLocalZenScreen.middle.slider", Texture, {});
+    add("ingameHudOnlineScreen.middle.slider", Texture, {});
     for (int slot = 1; slot <= 3; ++slot)
     {
         const std::string path = "ingameHudArcadeScreen.top.arcadeTop.powerup" + std::to_string(slot);
@@ -526,8 +535,8 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
     }
 
     for (const char* screen : {"mainscreen", "topBar", "TLsupport", "TLinterstitial", "effectsScreen", "pauseScreen",
-                               "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd", "lorrikScreen", "dojoScreen",
-                               "modeScreen"})
+                               "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd", "multiOnlineTutorial",
+                               "lorrikScreen", "dojoScreen", "modeScreen"})
         Load(screen);
     for (const char* hud : kHuds)
         Load(hud);
@@ -571,10 +580,23 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
 // the results have gone),
 // every HUD's game over ends by bringing what follows, and the pause screen
 // resumes or quits.
+// The online HUD's lead slider: a slider texture that reaches its end at a
+// lead of 500 points, in the middle when the scores are level.
+TEST_F(GameScreensDataTest, TheOnlineLeadSliderSpansFiveHundredPoints)
+{
+    Load("ingameHudOnlineScreen");
+    auto* slider = dynamic_cast<ComponentSliderTexture*>(Find("ingameHudOnlineScreen.middle.slider"));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetGameScale(), 500);
+    EXPECT_FLOAT_EQ(slider->GetScalePos(), 0.5f);
+    EXPECT_LT(slider->GetPositionStart().x, slider->GetPositionEnd().x) << "player 1's lead slides it to the left";
+}
+
 TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
 {
     for (const char* screen :
-         {"mainscreen", "pauseScreen", "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd", "modeScreen"})
+         {"mainscreen", "pauseScreen", "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd", "multiOnlineTutorial",
+          "modeScreen"})
         Load(screen);
     for (const char* hud : kHuds)
         Load(hud);
@@ -635,6 +657,8 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
     // Leaving for the title menu brings it back once the screen has gone.
     ends.push_back({"resultsScreen", "animateOutToMenu", "ShowScreen(mainscreen, true, animateIn)"});
     ends.push_back({"multiOnlineEnd", "animateOutToMenu", "ShowScreen(mainscreen, true, animateIn)"});
+    // The online how-to goes once the start control has played it out.
+    ends.push_back({"multiOnlineTutorial", "animateOut", "RemoveScreen(this)"});
     for (const End& e : ends)
     {
         bool atEnd = false;
