@@ -270,7 +270,9 @@ TEST_F(GameNetMatchTest, ReceiveRulesDropWhatTheyMustAndTraceWhy)
         }
         else
         {
-            EXPECT_TRUE(TraceLines().empty()) << c.what;
+            // A message let through is traced as received, and only that.
+            ASSERT_EQ(TraceLines().size(), 1u) << c.what;
+            EXPECT_EQ(TraceLines()[0].rfind("net-recv ", 0), 0u) << c.what;
             ASSERT_EQ(first.received.size(), ++delivered) << c.what;
             EXPECT_EQ(first.received.back(), c.bytes) << c.what;
         }
