@@ -166,8 +166,12 @@ Measure MeasurePicture(const Picture& p)
 
     // The clear colour (black) anywhere but inside the menu's rings, where
     // the buttons and the rings' shadows draw black of their own.
-    const float ringCentres[3][2] = {{100.0f, 200.0f}, {kClassicX, kClassicY}, {380.0f, 200.0f}};
-    const float inside = 0.6f * kRingDiameter * m.scale;
+    // The versus ring below the classic one is drawn at 0.4 of the others.
+    struct Ring
+    {
+        float x, y, scale;
+    };
+    const Ring rings[] = {{100.0f, 200.0f, 1.0f}, {kClassicX, kClassicY, 1.0f}, {380.0f, 200.0f, 1.0f}, {240.0f, 290.0f, 0.4f}};
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
         {
@@ -175,8 +179,9 @@ Measure MeasurePicture(const Picture& p)
             if (px[0] != 0 || px[1] != 0 || px[2] != 0)
                 continue;
             bool inRing = false;
-            for (const auto& c : ringCentres)
-                inRing = inRing || std::hypot(static_cast<float>(x) - c[0] * sx, static_cast<float>(y) - c[1] * sy) < inside;
+            for (const Ring& r : rings)
+                inRing = inRing || std::hypot(static_cast<float>(x) - r.x * sx, static_cast<float>(y) - r.y * sy) <
+                                       0.6f * kRingDiameter * r.scale * m.scale;
             m.clearPixels += inRing ? 0 : 1;
         }
 

@@ -64,6 +64,7 @@ const std::map<std::string, std::string>& LabelKeys()
         {"classicMode.label", "UI_CLASSIC"},
         {"arcadeMode.label", "UI_ARCADE"},
         {"zenMode.label", "UI_ZEN"},
+        {"versusMode.label", "UI_VERSUS"},
         {"top.leftSide.bestScoreText", "UI_HUD_BEST"},
         {"gameOver", "UI_GAME_OVER"},
         {"scoreSide.score.scoreTitle", "UI_SCORE"},

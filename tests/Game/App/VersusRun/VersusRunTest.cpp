@@ -197,8 +197,10 @@ TEST(VersusRunTest, ZenDuelsLeadSliderFollowsTheLeadBothWays)
     EXPECT_GT(slides, 4);
     EXPECT_TRUE(redSide) << "the slider never went to red's side";
     EXPECT_TRUE(blueSide) << "the slider never went to blue's side";
-    // Red's lead reached the whole range.
-    EXPECT_LT(Find(game, "versus-slider", {"0.000"}, started), game.size());
+    // One side's lead reached the whole range (which one depends on the
+    // fruit the run draws), and the slider stopped at its end.
+    EXPECT_LT(std::min(Find(game, "versus-slider", {"0.000"}, started), Find(game, "versus-slider", {"1.000"}, started)),
+              game.size());
 
     PelvaneTest::RemoveUnlessFailed(folder, testing::Test::HasFailure());
 }
