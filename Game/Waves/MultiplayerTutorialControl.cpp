@@ -33,6 +33,15 @@ MultiplayerTutorialControl::~MultiplayerTutorialControl()
     Release();
 }
 
+void MultiplayerTutorialControl::CloseRunning()
+{
+    if (MultiplayerTutorialControl* control = game_work.versusControl)
+    {
+        game_work.versusControl = nullptr;
+        control->closing = 1;
+    }
+}
+
 void MultiplayerTutorialControl::StartAsRematch()
 {
     SetStep(kRematchStep);

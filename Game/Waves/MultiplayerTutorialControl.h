@@ -57,6 +57,9 @@ public:
     void StartAsRematch();
     // The other player's seed message arrived.
     void OnSeedReceived() { goReceived = 1; }
+    // Lets go of the running start control, if any: it closes on its own
+    // at its next update.
+    static void CloseRunning();
 
     uint32_t nameHash;
     int32_t step = 0;

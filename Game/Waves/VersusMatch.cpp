@@ -217,11 +217,7 @@ void CreateStartControl(int32_t mode)
         PELVANE_LOG_WARNING("online versus: no HUD list to run the start in");
         return;
     }
-    if (MultiplayerTutorialControl* old = game_work.versusControl)
-    {
-        game_work.versusControl = nullptr;
-        old->closing = 1;
-    }
+    MultiplayerTutorialControl::CloseRunning();
     auto* control = new MultiplayerTutorialControl;
     control->Start();
     list->AddControl(control, 0, kStartControlName);

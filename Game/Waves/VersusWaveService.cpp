@@ -36,9 +36,5 @@ void WaveManager::OnMatchEnded()
 
 void WaveManager::CloseVersusControl()
 {
-    if (MultiplayerTutorialControl* control = game_work.versusControl)
-    {
-        game_work.versusControl = nullptr;
-        control->closing = 1;
-    }
+    MultiplayerTutorialControl::CloseRunning();
 }

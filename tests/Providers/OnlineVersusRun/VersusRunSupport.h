@@ -34,6 +34,8 @@ using PelvaneTest::GameCommand;
 using PelvaneTest::TraceLine;
 
 inline const std::string kFixtures = VERSUS_FIXTURES_DIR;
+// The games network's board of "MULTIPLAYER_WINS".
+inline const std::string kWinsBoard = "versus_wins";
 
 // The lines of a trace file of one kind (all when kind is empty).
 inline std::vector<TraceLine> Lines(const std::filesystem::path& trace, const std::string& kind = "")
@@ -165,7 +167,8 @@ inline std::optional<int32_t> SavedValue(const std::filesystem::path& saveFolder
 }
 
 // Whether the games network store of the save folder holds a post on the
-// board.
+// board, by the network's own name of it ("MULTIPLAYER_WINS" posts to
+// "versus_wins", Data/Config/socialnetworks.xml).
 inline bool StorePosted(const std::filesystem::path& saveFolder, const std::string& board)
 {
     return PelvaneTest::ReadAll(saveFolder / "gamenet.json").find("\"" + board + "\":[{") != std::string::npos;
@@ -356,12 +359,12 @@ protected:
             if (side == winner)
             {
                 EXPECT_EQ(SavedValue(Save(side), "mpWins"), std::optional<int32_t>(1));
-                EXPECT_TRUE(StorePosted(Save(side), "MULTIPLAYER_WINS")) << store;
+                EXPECT_TRUE(StorePosted(Save(side), kWinsBoard)) << store;
             }
             else
             {
                 EXPECT_EQ(SavedValue(Save(side), "mpWins").value_or(0), 0);
-                EXPECT_FALSE(StorePosted(Save(side), "MULTIPLAYER_WINS")) << store;
+                EXPECT_FALSE(StorePosted(Save(side), kWinsBoard)) << store;
             }
         }
     }

@@ -135,6 +135,6 @@ TEST_F(OnlineVersusRunTest, WhenTheOpponentLeavesOrDiesTheOtherReturnsToTheMenuA
         }
         Finish(b, nameB);
         EXPECT_EQ(SavedValue(Save(nameB), "mpWins").value_or(0), 0);
-        EXPECT_FALSE(StorePosted(Save(nameB), "MULTIPLAYER_WINS"));
+        EXPECT_FALSE(StorePosted(Save(nameB), kWinsBoard));
     }
 }
