@@ -61,10 +61,16 @@ TEST_F(OnlineVersusRunTest, AWholeMatchPlaysTheSameWavesOnBothSidesAndOnlyTheWin
     ExpectOnlyTheWinnerCounted("a", "b");
 }
 
+// A suite of its own, so that it runs beside the whole match.
+class OnlineVersusLeavingRunTest : public OnlineVersusRunTest
+{
+};
+
 // Runs 2 and 3: A leaves during play, from the pause screen or killed
-// without a word. B hears of it (within the peers' time-out when killed),
-// shows the dialog and the title menu, and counts nothing.
-TEST_F(OnlineVersusRunTest, WhenTheOpponentLeavesOrDiesTheOtherReturnsToTheMenuAndCountsNothing)
+// without a word. B hears of it (within 5 s when killed), shows the dialog
+// and the title menu, and counts nothing.
+
+TEST_F(OnlineVersusLeavingRunTest, WhenTheOpponentLeavesOrDiesTheOtherReturnsToTheMenuAndCountsNothing)
 {
     struct Case
     {
@@ -79,8 +85,19 @@ TEST_F(OnlineVersusRunTest, WhenTheOpponentLeavesOrDiesTheOtherReturnsToTheMenuA
         const std::string nameB = std::string("b-") + c.name;
         ChildProcess a;
         ChildProcess b;
-        ASSERT_TRUE(Start(a, nameA, Command(nameA, "Ada", "11", c.touchA)));
-        ASSERT_TRUE(Start(b, nameB, Command(nameB, "Bea", "22", "b-menu.touch")));
+        GameCommand commandA = Command(nameA, "Ada", "11", c.touchA);
+        GameCommand commandB = Command(nameB, "Bea", "22", "b-menu.touch");
+        if (c.kill)
+        {
+            // A silent peer is given up once a message to it has gone
+            // unanswered for the time-out; with the wait for the next ping
+            // and the resends' growing gaps on top, 2 s keeps the whole
+            // within the 5 s the player may wait.
+            commandA.Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "2000");
+            commandB.Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "2000");
+        }
+        ASSERT_TRUE(Start(a, nameA, commandA));
+        ASSERT_TRUE(Start(b, nameB, commandB));
         // Both play.
         ASSERT_TRUE(WaitFor(
             [&] { return First(Trace(nameA), "wave-sync").has_value() && First(Trace(nameB), "wave-sync").has_value(); },

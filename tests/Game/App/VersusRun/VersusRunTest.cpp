@@ -13,7 +13,8 @@
 //
 // Two-player zen (vs-zen.touch): red sweeps alone, then blue alone; the
 // lead slider follows the lead throughout, first to red's side and then to
-// blue's.
+// blue's, in the trace and in pictures.
+#include "Picture/PngFile.h"
 #include "support/DataOverlay.h"
 #include "support/GameRun.h"
 
@@ -54,8 +55,10 @@ struct Traces
 };
 
 // Runs the script on the data with the fixture laid over it for frames
-// frames; the run must end well and write both traces.
-Traces RunScript(const std::filesystem::path& folder, const std::string& fixture, const std::string& script, int frames)
+// frames, with a picture of each frame asked for (FRAME.png in the folder);
+// the run must end well and write both traces.
+Traces RunScript(const std::filesystem::path& folder, const std::string& fixture, const std::string& script, int frames,
+                 const std::vector<int>& shots = {})
 {
     const std::filesystem::path data = folder / "data";
     OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/" + fixture, data);
@@ -65,6 +68,8 @@ Traces RunScript(const std::filesystem::path& folder, const std::string& fixture
         .Set("KIVASTOREL_WAVE_TRACE", (folder / "wave.trace").string())
         .Add("--data", data.string())
         .Add("--touch-script", kFixtures + "/" + script);
+    for (const int frame : shots)
+        command.Screenshot(frame, folder / (std::to_string(frame) + ".png"));
     const PelvaneTest::GameRun run = PelvaneTest::RunGame(command, folder / "errors.log", kDeadline);
     Traces traces;
     EXPECT_TRUE(run.RanToTheEnd()) << "the run ended with wait status " << run.status << ":\n" << Joined(run.output);
@@ -79,6 +84,33 @@ Traces RunScript(const std::filesystem::path& folder, const std::string& fixture
     }
     EXPECT_FALSE(traces.game.empty()) << "no game trace:\n" << Joined(run.output);
     return traces;
+}
+
+// The middle of the lead slider's marker in a 480 x 320 picture: the mean
+// column of its cream ring and dot along the track (rows 60 to 84; the
+// cream closely, not the pale juice that may lie there), leaving out the
+// track's own cream mark in the middle; -1 when none is seen.
+double SliderMarkerColumn(const std::filesystem::path& png)
+{
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!Pelvane::PngFile::ReadRGBA8(png.c_str(), rgba, width, height) || width != 480 || height != 320)
+        return -1.0;
+    double sum = 0.0;
+    int count = 0;
+    for (uint32_t y = 60; y <= 84; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            const uint8_t* p = &rgba[(y * width + x) * 4];
+            const bool cream = std::abs(p[0] - 0xff) < 10 && std::abs(p[1] - 0xf3) < 10 && std::abs(p[2] - 0xd6) < 12;
+            if (cream && (x < 236 || x > 244))
+            {
+                sum += x;
+                ++count;
+            }
+        }
+    return count > 10 ? sum / count : -1.0;
 }
 
 int Number(const TraceLine& line, size_t word)
@@ -164,7 +196,10 @@ TEST(VersusRunTest, ClassicDuelEarnsBombsThrowsOneAcrossAndCountsTheWinnersWin)
 TEST(VersusRunTest, ZenDuelsLeadSliderFollowsTheLeadBothWays)
 {
     const std::filesystem::path folder = PelvaneTest::FreshRunFolder("versus-zen");
-    const Traces t = RunScript(folder, "vs-zen-data", "vs-zen.touch", 1500);
+    // Pictures once red's lead has come to rest, and once blue's has.
+    constexpr int kRedLeads = 850;
+    constexpr int kBlueLeads = 1440;
+    const Traces t = RunScript(folder, "vs-zen-data", "vs-zen.touch", 1500, {kRedLeads, kBlueLeads});
     const std::vector<TraceLine>& game = t.game;
     const size_t started = ExpectStartedFromTheTitleMenu(game, "VS_ZEN");
     ASSERT_LT(started, game.size());
@@ -201,6 +236,26 @@ TEST(VersusRunTest, ZenDuelsLeadSliderFollowsTheLeadBothWays)
     // fruit the run draws), and the slider stopped at its end.
     EXPECT_LT(std::min(Find(game, "versus-slider", {"0.000"}, started), Find(game, "versus-slider", {"1.000"}, started)),
               game.size());
+
+    // The pictures show the marker where the slider's last position before
+    // them puts it on its track (x 160 to 320): left of the middle while red
+    // leads, right of it while blue does.
+    for (const int frame : {kRedLeads, kBlueLeads})
+    {
+        SCOPED_TRACE(frame);
+        size_t last = game.size();
+        for (size_t i = started; i < game.size() && game[i].frame <= frame; ++i)
+            if (game[i].kind == "versus-slider")
+                last = i;
+        ASSERT_LT(last, game.size()) << "no slider position before the picture";
+        const double position = std::atof(game[last].words[0].c_str());
+        const double column = SliderMarkerColumn(folder / (std::to_string(frame) + ".png"));
+        EXPECT_NEAR(column, 160.0 + 160.0 * position, 4.0) << "at slider position " << position;
+        if (frame == kRedLeads)
+            EXPECT_LT(column, 232.0);
+        else
+            EXPECT_GT(column, 248.0);
+    }
 
     PelvaneTest::RemoveUnlessFailed(folder, testing::Test::HasFailure());
 }
