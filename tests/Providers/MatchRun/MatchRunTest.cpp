@@ -156,6 +156,9 @@ protected:
     }
 
     // A game named name ("a", "b") with the check on, traced to name/trace.
+    // A silent peer is given up once a message to it has gone unanswered for
+    // the time-out; with the wait for the next ping and the resends' growing
+    // gaps on top, 2 s keeps the whole within the 5 s the check allows.
     bool StartGame(ChildProcess& game, const std::string& name, const std::string& alias)
     {
         GameCommand command = GameCommand::Headless(KIVASTOREL_PROGRAM, std::nullopt);
@@ -163,6 +166,7 @@ protected:
             .Traced(folder / name / "trace", "7")
             .Set("KIVASTOREL_MATCH_LOBBY_ADDRESS", lobbyAddress)
             .Set("KIVASTOREL_MATCH_BIND_ADDRESS", "127.0.0.1")
+            .Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "2000")
             .Set("KIVASTOREL_MATCH_CHECK", std::to_string(kPerSize))
             .Set("KIVASTOREL_GAMENET_ALIAS", alias);
         std::filesystem::create_directories(folder / name);
@@ -257,7 +261,7 @@ TEST_F(MatchRunTest, TwoGamesExchangeEveryMessageAndTheSurvivorSeesTheOtherGo)
     const auto killed = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitFor([&] { return !Lines(Trace("b"), "match-disconnected").empty(); }, std::chrono::seconds(30)))
         << Log("b");
-    EXPECT_LE(std::chrono::steady_clock::now() - killed, std::chrono::seconds(5) + std::chrono::milliseconds(500));
+    EXPECT_LE(std::chrono::steady_clock::now() - killed, std::chrono::seconds(5));
     EXPECT_EQ(Lines(Trace("b"), "match-disconnected")[0].words, std::vector<std::string>{"1"});
     // Still running, and its frame loop answers the end signal with a clean
     // exit.
