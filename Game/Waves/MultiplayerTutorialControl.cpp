@@ -183,6 +183,9 @@ void MultiplayerTutorialControl::Update(float dt)
                                  kVersusFinishedSent})
                 game_work.versusFlags[flag] = 0;
             started = 1;
+            // The start held the game clock (steps 0 to 2); play runs it,
+            // as in every other game.
+            game_work.introTimer = 0.0f;
             GetWaveService().StartNextWave(0);
         }
         break;

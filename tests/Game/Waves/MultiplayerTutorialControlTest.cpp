@@ -38,10 +38,12 @@ TEST_F(VersusFlowTest, HostRunsTheHandshakeDrawsTheSeedAndStartsTheFirstWaveOnly
     EXPECT_EQ(steps, (std::vector<std::string>{"versus-step 1", "versus-step 2", "versus-step 3", "versus-step 4",
                                                "versus-step 5"}));
 
-    // Done locally, but no wave before the other player's seed message.
+    // Done locally, but no wave before the other player's seed message,
+    // and the game clock still held.
     Run(3.0f);
     EXPECT_TRUE(waves.started.empty());
     EXPECT_EQ(game_work.versusFlags[kVersusPlayStarted], 0);
+    EXPECT_EQ(game_work.introTimer, -1.0f);
 
     game_work.versusFlags[kVersusRematchOffered] = 1;
     PeerSeed(VersusControlPacket::kDefaultValue);
@@ -49,6 +51,8 @@ TEST_F(VersusFlowTest, HostRunsTheHandshakeDrawsTheSeedAndStartsTheFirstWaveOnly
     EXPECT_EQ(waves.started, std::vector<int32_t>{0});
     EXPECT_EQ(game_work.versusFlags[kVersusPlayStarted], 1);
     EXPECT_EQ(game_work.versusFlags[kVersusRematchOffered], 0);
+    // Play runs the game clock, and with it the pause key.
+    EXPECT_EQ(game_work.introTimer, 0.0f);
     // The host keeps its own seed: the other side's default is no seed.
     EXPECT_EQ(waves.generator.state, static_cast<uint64_t>(seed));
 
