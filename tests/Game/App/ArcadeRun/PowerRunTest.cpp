@@ -56,7 +56,7 @@ constexpr int kPauseFrame = 330;
 // and word come in), twice inside the freeze, and inside the frenzy and
 // the double. The test checks that the traces put them there.
 constexpr int kBeforeFreeze = 280;
-constexpr int kFreezeCut = 300;
+constexpr int kFreezeCut = 305;
 constexpr int kFreezeEarly = 340;
 constexpr int kFreezeLate = 420;
 constexpr int kInFrenzy = 1100;
@@ -305,8 +305,10 @@ TEST_F(PowerRun, EachPowerRunsItsLengthOnceWithWhatItDoes)
     }
     EXPECT_GE(sideThrows, 3) << "the frenzy threw no extra fruit";
 
-    // Double: each fruit cut is worth 2 while it runs, 1 otherwise (combo
-    // bonuses aside: a score line in the frame of a cut, just before it).
+    // Double: each fruit cut is worth twice its score while it runs, its
+    // score otherwise: 1, and 50 for a starfruit the consumables may throw
+    // (combo bonuses aside: a score line in the frame of a cut, just before
+    // it).
     const Span& twice = spans.at("double");
     int doubled = 0;
     for (size_t i = 0; i + 1 < game.size(); ++i)
@@ -315,7 +317,8 @@ TEST_F(PowerRun, EachPowerRunsItsLengthOnceWithWhatItDoes)
             game[i + 1].words[0].rfind("banana_", 0) == 0)
             continue;
         const bool inDouble = twice.HoldsFrame(game[i].frame);
-        EXPECT_EQ(game[i].words.at(1), inDouble ? "+2" : "+1") << game[i].text;
+        const int worth = (game[i + 1].words[0] == "starfruit" ? 50 : 1) * (inDouble ? 2 : 1);
+        EXPECT_EQ(game[i].words.at(1), "+" + std::to_string(worth)) << game[i].text;
         doubled += inDouble ? 1 : 0;
     }
     EXPECT_GE(doubled, 3) << "too few fruit cut while the double ran to show it";

@@ -36,9 +36,9 @@ namespace
 {
 
 // Frames of run 1 (the fixed step makes them the same every run): the
-// arcade game starts at 76 and ends near 4350 (crits slow its clock); the
-// results come in near 4995, their count runs from 5045 to 5080 and the
-// starfruit land by 5150. The test checks that the trace puts each touch
+// arcade game starts at 76 and ends near 4310 (crits slow its clock); the
+// results come in near 4950, their count runs from 5003 to 5043 and the
+// starfruit land by 5125. The test checks that the trace puts each touch
 // after what it waits for.
 constexpr int kTopStroke = 100;
 constexpr int kStrokesFrom = 160;
@@ -58,7 +58,7 @@ constexpr int kRun2Frames = 1500;
 // Screenshots: the top stroke in both runs, the results counting, the
 // info box before and after its flip, the classic results.
 constexpr int kStrokeShot = kTopStroke + 10;
-constexpr int kCountingShot = 5065;
+constexpr int kCountingShot = 5023;
 constexpr int kBeforeFlipShot = kNextTap - 5;
 constexpr int kFlippedShot = kNextTap + 25;
 constexpr int kClassicResultsShot = kRun2Frames - 2;

@@ -216,15 +216,19 @@ TEST(DrawRun, ScreensLieOverTheJuiceAndTheBombReadsAsABomb)
     EXPECT_GT(t[back].frame, kTitleAgainFrame - 30) << "the title menu's juice is old by its picture";
 
     // The results' panels (score and fruit fact) hold no juice, though
-    // the cut watermelon's juice lies under them. The fact's title and
+    // the cut watermelon's juice lies under them. Each panel is counted
+    // within its frame: the play field shows between them and above them,
+    // under the top bar, and its juice may lie there. The fact's title and
     // picture, in the colours of whichever fruit the fact is drawn for,
     // are left out.
-    const Box panels{140, 30, 440, 180};
+    const Box scorePanel{140, 46, 218, 180};
+    const Box factPanel{242, 46, 440, 180};
     const Box factHeading{262, 52, 440, 118};
-    // The info box's orange arrow to its previous page is left out too.
-    const Box prevArrow{220, 104, 248, 134};
-    EXPECT_LT(Count(At(kResultsFrame), panels, Juice) - Count(At(kResultsFrame), factHeading, Juice) -
-                  Count(At(kResultsFrame), prevArrow, Juice),
+    // The part of the info box's orange arrow to its previous page that
+    // lies over the fact's panel is left out too.
+    const Box prevArrow{242, 104, 248, 134};
+    EXPECT_LT(Count(At(kResultsFrame), scorePanel, Juice) + Count(At(kResultsFrame), factPanel, Juice) -
+                  Count(At(kResultsFrame), factHeading, Juice) - Count(At(kResultsFrame), prevArrow, Juice),
               100)
         << "juice over the results' panels";
     EXPECT_GT(Count(At(kResultsFrame), Box{0, 0, 480, 320}, Juice), 500) << "no juice on the play field to hide";
