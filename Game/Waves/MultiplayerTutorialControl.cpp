@@ -6,6 +6,7 @@
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Objects/NetworkObjectRegistry.h"
 #include "Game/Waves/VersusMatch.h"
 #include "Game/Waves/VersusPackets.h"
 
@@ -174,6 +175,9 @@ void MultiplayerTutorialControl::Update(float dt)
                                  kVersusFinishedSent})
                 game_work.versusFlags[flag] = 0;
             started = 1;
+            // The fruit that travel between the sides go by their number:
+            // both sides number them from the same start.
+            NetworkObjectRegistry::Clear(-1);
             GetWaveService().StartNextWave(0);
         }
         break;
