@@ -17,6 +17,7 @@
 //  - the names stay terminated in their fields; the rematch wait is never
 //    negative.
 #include "Core/RandomGenerator.h"
+#include "Core/Log.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
@@ -351,6 +352,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 8192)
         return 0;
+    // The refusals are logged as warnings: too many to read.
+    static const bool quiet = (Pelvane::SetLogThreshold(Pelvane::LogLevel::Error), true);
+    (void)quiet;
     Side side(data[0]);
     size_t at = 1;
     // Each message: a byte of who sends it (bits 0-1: the other player,
