@@ -7,7 +7,9 @@
 #include "Game/App/GameScreens.h"
 #include "Game/App/GameUICommands.h"
 #include "Game/App/ProfilerSetup.h"
+#include "Game/App/ResultsCommands.h"
 #include "Game/App/StartupServices.h"
+#include "Game/App/WinningIndicatorTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Core/SessionServices.h"
@@ -154,6 +156,19 @@ public:
             return;
         if (KestUI::Component* hud = ::GetIngameHudScreen())
             hud->PlayAnimation(Pelvane::AsciiString(animation), true);
+    }
+
+    // The effects the screens' commands started under the name
+    // ("ParticleEffect" with an id) and the indicators that follow an
+    // effect of the name ("ParticleController"); the particles already out
+    // live on.
+    void StopUIParticleEffects(const char* name) override
+    {
+        if (name == nullptr || name[0] == '\0')
+            return;
+        const Pelvane::AsciiString effect(name);
+        RunStopParticleEffectCommand({effect});
+        WinningIndicatorTask::DestroyByName(effect);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Objects/NetworkObjectRegistry.h"
 #include "Game/Waves/VersusMatch.h"
 #include "Game/Waves/VersusPackets.h"
 
@@ -186,6 +187,9 @@ void MultiplayerTutorialControl::Update(float dt)
             // The start held the game clock (steps 0 to 2); play runs it,
             // as in every other game.
             game_work.introTimer = 0.0f;
+            // The fruit that travel between the sides go by their number:
+            // both sides number them from the same start.
+            NetworkObjectRegistry::Clear(-1);
             GetWaveService().StartNextWave(0);
         }
         break;

@@ -817,7 +817,10 @@ void Fruit::Remove(bool missed)
 
     if (networkHandle != 0)
     {
-        NetworkObjectRegistry::Unregister(0, networkHandle);
+        // The numbers start again with each online game: a fruit of an
+        // earlier numbering leaves the one now holding its number alone.
+        if (NetworkObjectRegistry::Find(0, networkHandle) == this)
+            NetworkObjectRegistry::Unregister(0, networkHandle);
         networkHandle = 0;
     }
     KillTrailEffects();

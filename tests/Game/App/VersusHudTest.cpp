@@ -8,6 +8,7 @@
 #include "Game/App/DelegateUICommand.h"
 #include "Game/App/GameAppStandIn.h"
 #include "Game/App/GameUICommandServices.h"
+#include "Game/App/GameUISetup.h"
 #include "Game/App/ResultsCommands.h"
 #include "Game/App/ScoreTask.h"
 #include "Game/App/VersusBombsTask.h"
@@ -544,6 +545,27 @@ TEST_F(WinningIndicatorTest, AMissingComponentStillMakesATaskThatGoesAtItsFirstU
     tasks.Update(1.0f / 60.0f);
     EXPECT_EQ(tasks.GetCount(), 0u);
     EXPECT_EQ(particles.GetLiveInstanceCount(), 0) << "its marker went with it";
+}
+
+// The game's UI stops what the screens started under a name, followed or
+// not, and leaves the rest running.
+TEST_F(WinningIndicatorTest, TheGameUIStopsEveryEffectOfTheNameAndItsIndicators)
+{
+    const AsciiString at("ingameHudOnlineScreen.middle.marker");
+    ASSERT_NE(SpawnFollowed(), nullptr);
+    ASSERT_NE(SpawnFollowed(), nullptr);
+    Run("ParticleController", {at, AsciiString("onlineStars")});
+    Run("ParticleEffect", {at, AsciiString("multi_winning_2"), AsciiString("keptEffect")});
+    ASSERT_NE(particles.FindEffectInstance(Hash("keptEffect")), nullptr);
+    ASSERT_EQ(WinningIndicatorTask::GetIndicators().size(), 1u);
+
+    ASSERT_TRUE(InstallGameUI());
+    GetGameUI().StopUIParticleEffects("onlineStars");
+    RemoveGameUI();
+
+    EXPECT_EQ(particles.FindEffectInstance(Hash("onlineStars")), nullptr);
+    EXPECT_TRUE(WinningIndicatorTask::GetIndicators().empty());
+    EXPECT_NE(particles.FindEffectInstance(Hash("keptEffect")), nullptr);
 }
 
 } // namespace

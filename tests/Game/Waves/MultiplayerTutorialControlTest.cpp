@@ -173,6 +173,28 @@ TEST_F(VersusFlowTest, StepsStayWithinZeroToFiveAndNeverGoBack)
     }
 }
 
+// Both sides number the fruit that travel between them from the same start:
+// what was numbered before play is gone once it starts.
+TEST_F(VersusFlowTest, PlayStartsTheObjectNumbersAgain)
+{
+    VersusFlowFakes::StandInFruit before[2];
+    NetworkObjectRegistry::Clear(-1);
+    const uint16_t first = NetworkObjectRegistry::Register(&before[0], 0, 0);
+    NetworkObjectRegistry::Register(&before[1], 0, 0);
+    NetworkObjectRegistry::Register(&before[1], 2, 9);
+
+    StartAs(2);
+    HandshakeToStepFive();
+    EXPECT_EQ(NetworkObjectRegistry::Find(0, first), &before[0]) << "kept until play starts";
+    PeerSeed(77);
+    Run(kFrame);
+    ASSERT_EQ(waves.started, (std::vector<int32_t>{0}));
+    EXPECT_EQ(NetworkObjectRegistry::Find(0, first), nullptr);
+    EXPECT_EQ(NetworkObjectRegistry::Find(2, 9), nullptr);
+    VersusFlowFakes::StandInFruit thrown;
+    EXPECT_EQ(NetworkObjectRegistry::Register(&thrown, 0, 0), first);
+}
+
 TEST_F(VersusFlowTest, OutsideTheVersusModesTheControlLeaves)
 {
     StartAs(1);

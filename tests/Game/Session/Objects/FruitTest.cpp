@@ -11,6 +11,7 @@
 #include "Game/Session/Objects/FruitThrower.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Objects/GameObjectFactory.h"
+#include "Game/Session/Objects/NetworkObjectRegistry.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Hud/HudControlList.h"
@@ -1054,6 +1055,27 @@ TEST_F(FruitTest, StartTransitionShrinksAndReleaseThrowsFruitOutward)
     const Vector3 once = left->velocity;
     GetGameHooks().releaseFruit();
     EXPECT_EQ(left->velocity.x, once.x) << "a released fruit is let go only once";
+}
+
+// The numbers start again with each online game; a fruit numbered before
+// that leaves the fruit now holding its number registered.
+TEST_F(FruitTest, AFruitOfAnEarlierNumberingLeavesTheNewHolderOfItsNumber)
+{
+    game_work.gameMode = 6;
+    Fruit* earlier = Throw("apple", Vector3{0.0f, 0.0f, 0.0f}, Vector3{0.0f, 5.0f, 0.0f});
+    Fruit* later = Throw("banana", Vector3{0.0f, 0.0f, 0.0f}, Vector3{0.0f, 5.0f, 0.0f});
+    ASSERT_TRUE(earlier && later);
+    NetworkObjectRegistry::Clear(-1);
+    const uint16_t number = NetworkObjectRegistry::Register(earlier, 0, 0);
+    NetworkObjectRegistry::Clear(-1);
+    ASSERT_EQ(NetworkObjectRegistry::Register(later, 0, 0), number);
+
+    earlier->Remove(false);
+    EXPECT_EQ(earlier->networkHandle, 0);
+    EXPECT_EQ(NetworkObjectRegistry::Find(0, number), later);
+    later->Remove(false);
+    EXPECT_EQ(NetworkObjectRegistry::Find(0, number), nullptr);
+    NetworkObjectRegistry::Clear(-1);
 }
 
 TEST_F(FruitTest, OutOfPlayNeedsBothHalvesGone)
