@@ -1,6 +1,9 @@
-// The whole online match of the headless run, in two real windows on a
-// virtual X server (Xvfb, on a display number it picks itself), side by
-// side, driven like two people with the one mouse: the driver follows each
+// The whole online match of the headless run, in two real windows, each on
+// a virtual display of its own (Xvfb, on a display number it picks itself,
+// a screen just the window's size), driven like two people each with a mouse
+// of their own: a game stops its frames when its window loses the focus, so
+// the two windows never share a server where one would take the focus from
+// the other, and the pointer never leaves a window. The driver follows each
 // game's trace as the program writes it and drags only after the line it
 // waits for: through each title menu's versus fruit (again until the mode
 // screen shows), through each mode screen's match maker fruit (again until
@@ -15,8 +18,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -63,21 +66,6 @@ std::optional<Rect> ButtonRect(const TraceLine& show, const std::string& name)
     return std::nullopt;
 }
 
-// Every window of that name, in the server's order.
-std::vector<Window> WindowsNamed(const std::string& name)
-{
-    std::vector<Window> found;
-    const std::string command = "xdotool search --name '" + name + "' 2>/dev/null";
-    if (std::FILE* out = ::popen(command.c_str(), "r"))
-    {
-        char line[64] = {};
-        while (std::fgets(line, sizeof line, out) != nullptr)
-            found.push_back(static_cast<Window>(std::strtoul(line, nullptr, 10)));
-        ::pclose(out);
-    }
-    return found;
-}
-
 class OnlineVersusWindowTest : public OnlineVersusRunTest
 {
 protected:
@@ -86,15 +74,20 @@ protected:
         if (!PelvaneTest::VirtualDisplay::ToolsPresent())
             GTEST_SKIP() << "needs Xvfb and xdotool (apt-get install xvfb xdotool)";
         OnlineVersusRunTest::SetUp();
-        ASSERT_TRUE(x.Start((folder / "xvfb-errors").string(), 60s, 2 * kWidth + 40, kHeight + 40))
-            << x.Error() << ":\n"
-            << PelvaneTest::ReadAll(folder / "xvfb-errors");
+        ASSERT_FALSE(HasFatalFailure());
+        for (auto& [side, x] : {std::pair<std::string, PelvaneTest::VirtualDisplay*>{"a", &xa}, {"b", &xb}})
+        {
+            const std::filesystem::path errors = folder / ("xvfb-errors-" + side);
+            ASSERT_TRUE(x->Start(errors.string(), 60s, kWidth, kHeight)) << x->Error() << ":\n"
+                                                                          << PelvaneTest::ReadAll(errors);
+        }
     }
 
-    // The game in a window, with the headless run's settings but no touch
-    // script; its window (a new one of the name) moved to left, top.
-    void StartInWindow(ChildProcess& game, const std::string& name, const std::string& alias,
-                       const std::string& seed, int left, Window& window)
+    // The game in a window on the display x, with the headless run's
+    // settings but no touch script; its window moved to the screen's top
+    // left corner, where it fills the screen.
+    void StartInWindow(ChildProcess& game, const PelvaneTest::VirtualDisplay& x, const std::string& name,
+                       const std::string& alias, const std::string& seed, Window& window)
     {
         std::filesystem::create_directories(folder / name);
         GameCommand command = Command(name, alias, seed, "");
@@ -103,19 +96,16 @@ protected:
             if (command.options[i] == "--touch-script")
                 command.options.erase(command.options.begin() + static_cast<std::ptrdiff_t>(i),
                                       command.options.begin() + static_cast<std::ptrdiff_t>(i + 2));
-        const size_t before = WindowsNamed("Kivastorel").size();
+        command.Set("DISPLAY", x.Name());
         ASSERT_TRUE(Start(game, name, command));
-        ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Kivastorel").size() > before; }, kDeadline)) << Log(name);
-        window = WindowsNamed("Kivastorel").back();
-        const std::string move =
-            "xdotool windowmove " + std::to_string(window) + " " + std::to_string(left) + " 0 2>/dev/null";
-        ASSERT_EQ(std::system(move.c_str()), 0);
+        ASSERT_TRUE(WaitFor([&] { return (window = x.FindWindow("Kivastorel")) != 0; }, kDeadline)) << Log(name);
+        ASSERT_TRUE(x.Xdotool("windowmove " + std::to_string(window) + " 0 0"));
     }
 
     // A drag of the left button along the points (window pixels), each step
     // held until the window drew another picture: the game sees each step
     // in a frame of its own however fast or slow it draws.
-    void Drag(Window window, const std::vector<std::pair<int, int>>& points)
+    void Drag(const PelvaneTest::VirtualDisplay& x, Window window, const std::vector<std::pair<int, int>>& points)
     {
         for (size_t i = 0; i < points.size(); ++i)
         {
@@ -136,7 +126,7 @@ protected:
 
     // Through the button of the side's last show line of the screen, left to
     // right through its middle, until the trace shows the next screen.
-    void CutUntil(Window window, const std::string& side, const std::string& screen, const std::string& button,
+    void CutUntil(const PelvaneTest::VirtualDisplay& x, Window window, const std::string& side, const std::string& screen, const std::string& button,
                   const std::string& next)
     {
         std::optional<TraceLine> show;
@@ -152,11 +142,12 @@ protected:
             std::vector<std::pair<int, int>> points;
             for (int step = 0; step <= 10; ++step)
                 points.emplace_back(r->left - 20 + (r->right - r->left + 40) * step / 10, y);
-            Drag(window, points);
+            Drag(x, window, points);
         }
     }
 
-    PelvaneTest::VirtualDisplay x;
+    PelvaneTest::VirtualDisplay xa;
+    PelvaneTest::VirtualDisplay xb;
 };
 
 } // namespace
@@ -167,16 +158,22 @@ TEST_F(OnlineVersusWindowTest, AWholeMatchInTwoWindows)
     ChildProcess b;
     Window windowA = 0;
     Window windowB = 0;
-    StartInWindow(a, "a", "Ada", "11", 0, windowA);
+    StartInWindow(a, xa, "a", "Ada", "11", windowA);
     ASSERT_FALSE(HasFatalFailure());
-    StartInWindow(b, "b", "Bea", "22", kWidth + 40, windowB);
+    StartInWindow(b, xb, "b", "Bea", "22", windowB);
     ASSERT_FALSE(HasFatalFailure());
 
-    for (const auto& [side, window] : {std::pair<std::string, Window>{"a", windowA}, {"b", windowB}})
+    struct Side
     {
-        CutUntil(window, side, "mainscreen", kVersusFruit, "modeScreen");
+        std::string name;
+        const PelvaneTest::VirtualDisplay& x;
+        Window window;
+    };
+    for (const Side& side : {Side{"a", xa, windowA}, Side{"b", xb, windowB}})
+    {
+        CutUntil(side.x, side.window, side.name, "mainscreen", kVersusFruit, "modeScreen");
         ASSERT_FALSE(HasFatalFailure());
-        CutUntil(window, side, "modeScreen", kMatchFruit, "matchmakerView");
+        CutUntil(side.x, side.window, side.name, "modeScreen", kMatchFruit, "matchmakerView");
         ASSERT_FALSE(HasFatalFailure());
     }
     // A cuts down the middle of its field while its waves run.
@@ -192,7 +189,7 @@ TEST_F(OnlineVersusWindowTest, AWholeMatchInTwoWindows)
         std::vector<std::pair<int, int>> points;
         for (int step = 0; step <= 6; ++step)
             points.emplace_back(kWidth / 2, kHeight * (12 + step * 6) / 100);
-        Drag(windowA, points);
+        Drag(xa, windowA, points);
     }
     ASSERT_TRUE(WaitFor([&] { return First(Trace("b"), "show", "multiOnlineEnd").has_value(); }, 60s)) << Log("b");
     ExpectWholeMatch("a", "b");
