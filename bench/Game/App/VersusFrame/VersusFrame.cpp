@@ -159,8 +159,10 @@ public:
             InstallGameFlow();
             ui.ExecuteCommand(nullptr, "StartGame", {Pelvane::AsciiString("CLASSIC")});
         }
-        if (menu != nullptr)
-            menu->PlayAnimation(Pelvane::AsciiString("animateOut"), false);
+        // The online start clears the screens: the title menu is looked
+        // for again.
+        if (KestUI::ComponentScreen* left = ui.FindScreen("mainscreen"))
+            left->PlayAnimation(Pelvane::AsciiString("animateOut"), false);
     }
 
     void Shutdown() override
