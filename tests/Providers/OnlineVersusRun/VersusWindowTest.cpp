@@ -126,8 +126,8 @@ protected:
 
     // Through the button of the side's last show line of the screen, left to
     // right through its middle, until the trace shows the next screen.
-    void CutUntil(const PelvaneTest::VirtualDisplay& x, Window window, const std::string& side, const std::string& screen, const std::string& button,
-                  const std::string& next)
+    void CutUntil(const PelvaneTest::VirtualDisplay& x, Window window, const std::string& side,
+                  const std::string& screen, const std::string& button, const std::string& next)
     {
         std::optional<TraceLine> show;
         ASSERT_TRUE(WaitFor([&] { return (show = First(Trace(side), "show", screen)).has_value(); }, kDeadline))
