@@ -2,10 +2,10 @@
 // display number it picks itself, this process's DISPLAY pointing at it (at
 // the last one started, when there are several), a connection to read
 // windows' pictures back and xdotool, run against this server whatever
-// DISPLAY says, to find and move them. The server is ended with the object. Every wait has a deadline. Mouse drags
-// go straight to the server through its test extension: a program started
-// for each step of a drag takes, on a busy machine, longer than a blade's
-// trail lasts in the game.
+// DISPLAY says, to find and move them. The server is ended with the object.
+// Every wait has a deadline. Mouse drags go straight to the server through
+// its test extension: a program started for each step of a drag takes, on a
+// busy machine, longer than a blade's trail lasts in the game.
 #pragma once
 
 #include "support/ChildProcess.h"
@@ -96,26 +96,17 @@ public:
         return std::system((XdotoolCommand() + arguments + " > /dev/null 2>&1").c_str()) == 0;
     }
 
-    // Every window whose name matches, in the server's order.
-    std::vector<Window> FindWindows(const std::string& windowName) const
-    {
-        std::vector<Window> found;
-        const std::string command = XdotoolCommand() + "search --name '" + windowName + "' 2>/dev/null";
-        std::FILE* out = ::popen(command.c_str(), "r");
-        if (out == nullptr)
-            return found;
-        char line[64] = {};
-        while (std::fgets(line, sizeof line, out) != nullptr)
-            found.push_back(static_cast<Window>(std::strtoul(line, nullptr, 10)));
-        ::pclose(out);
-        return found;
-    }
-
     // The first window whose name matches, 0 while there is none.
     Window FindWindow(const std::string& windowName) const
     {
-        const std::vector<Window> found = FindWindows(windowName);
-        return found.empty() ? 0 : found.front();
+        const std::string command = XdotoolCommand() + "search --name '" + windowName + "' 2>/dev/null | head -n 1";
+        std::FILE* found = ::popen(command.c_str(), "r");
+        if (found == nullptr)
+            return 0;
+        char line[64] = {};
+        const bool read = std::fgets(line, sizeof line, found) != nullptr;
+        ::pclose(found);
+        return read ? static_cast<Window>(std::strtoul(line, nullptr, 10)) : 0;
     }
 
     // The window's size as the server has it; false when it is unknown.

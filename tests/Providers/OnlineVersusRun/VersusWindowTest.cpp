@@ -84,7 +84,8 @@ protected:
     }
 
     // The game in a window on the display x, with the headless run's
-    // settings but no touch script; its window moved to the screen's top
+    // settings but no touch script and a longer wait for a silent opponent;
+    // its window moved to the screen's top
     // left corner, where it fills the screen.
     void StartInWindow(ChildProcess& game, const PelvaneTest::VirtualDisplay& x, const std::string& name,
                        const std::string& alias, const std::string& seed, Window& window)
@@ -97,6 +98,9 @@ protected:
                 command.options.erase(command.options.begin() + static_cast<std::ptrdiff_t>(i),
                                       command.options.begin() + static_cast<std::ptrdiff_t>(i + 2));
         command.Set("DISPLAY", x.Name());
+        // Nobody leaves this match: a stall of a busy machine must not end it
+        // as a lost opponent.
+        command.Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "30000");
         ASSERT_TRUE(Start(game, name, command));
         ASSERT_TRUE(WaitFor([&] { return (window = x.FindWindow("Kivastorel")) != 0; }, kDeadline)) << Log(name);
         ASSERT_TRUE(x.Xdotool("windowmove " + std::to_string(window) + " 0 0"));
@@ -126,8 +130,8 @@ protected:
 
     // Through the button of the side's last show line of the screen, left to
     // right through its middle, until the trace shows the next screen.
-    void CutUntil(const PelvaneTest::VirtualDisplay& x, Window window, const std::string& side, const std::string& screen, const std::string& button,
-                  const std::string& next)
+    void CutUntil(const PelvaneTest::VirtualDisplay& x, Window window, const std::string& side,
+                  const std::string& screen, const std::string& button, const std::string& next)
     {
         std::optional<TraceLine> show;
         ASSERT_TRUE(WaitFor([&] { return (show = First(Trace(side), "show", screen)).has_value(); }, kDeadline))
