@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -216,7 +217,9 @@ protected:
             .Set("KIVASTOREL_WAVE_TRACE", Waves(name).string())
             .Set("KIVASTOREL_MATCH_LOBBY_ADDRESS", lobbyAddress)
             .Set("KIVASTOREL_MATCH_BIND_ADDRESS", "127.0.0.1")
-            .Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "3000")
+            // A stall of a busy machine must not end a match as a lost
+            // opponent; the run that kills one side sets its own.
+            .Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "30000")
             .Set("KIVASTOREL_GAMENET_ALIAS", alias);
         return command;
     }
@@ -299,8 +302,12 @@ protected:
         EXPECT_EQ(hostWaves, guestWaves);
         EXPECT_GE(Lines(Trace(host), "wave-sync").size(), 10u);
 
-        // A's combos that show a popup reach B whole and raise B's player 2 by
-        // their value in the frame they arrive.
+        // A's combos that show a popup reach B whole. A combo of a wave B has
+        // left counts no more (the wave's own message brings the score):
+        // one of a later wave than B last told of raises B's player 2 by its
+        // value in the frame it arrives, with a popup; one of an earlier
+        // wave changes nothing; one of the wave B last told of may go either
+        // way (B may or may not have moved on when it arrives).
         const std::vector<Combo> sent = Combos(Trace(nameA), "net-send");
         std::vector<Combo> popups;
         for (const Combo& combo : sent)
@@ -310,6 +317,8 @@ protected:
         const std::vector<Combo> received = Combos(Trace(nameB), "net-recv");
         const std::vector<TraceLine> scoresB = Lines(Trace(nameB), "score");
         const std::vector<TraceLine> popupsB = Lines(Trace(nameB), "popup");
+        const std::vector<TraceLine> wavesToldB = Lines(Trace(nameB), "net-send");
+        int creditedCount = 0;
         for (const Combo& combo : popups)
         {
             SCOPED_TRACE(combo.hex);
@@ -319,17 +328,32 @@ protected:
                 if (r.hex == combo.hex)
                     arrived = &r;
             ASSERT_NE(arrived, nullptr) << "never reached B";
+            int32_t toldWave = -1;
+            for (const TraceLine& line : wavesToldB)
+                if (line.frame <= arrived->frame && line.words.size() == 4 && line.words[2] == "102")
+                    toldWave = std::max(toldWave, BigEndian(FromHex(line.words[3]), 17));
             bool credited = false;
             for (const TraceLine& score : scoresB)
                 credited = credited || (score.frame == arrived->frame && score.words.size() == 3 &&
                                         score.words[0] == "2" && score.words[1] == "+" + std::to_string(combo.value));
-            EXPECT_TRUE(credited) << "B's player 2 did not gain " << combo.value << " in frame " << arrived->frame;
             bool shown = false;
             for (const TraceLine& popup : popupsB)
                 shown = shown || (popup.frame == arrived->frame &&
                                   popup.words == std::vector<std::string>{"combo", std::to_string(combo.value)});
-            EXPECT_TRUE(shown) << "B showed no popup of " << combo.value << " in frame " << arrived->frame;
+            EXPECT_EQ(credited, shown) << "a combo credited without its popup, or the other way";
+            if (combo.wave > toldWave)
+            {
+                EXPECT_TRUE(credited) << "B's player 2 did not gain " << combo.value << " in frame "
+                                      << arrived->frame << " (wave " << combo.wave << ", B told of " << toldWave
+                                      << ")";
+            }
+            else if (combo.wave < toldWave)
+            {
+                EXPECT_FALSE(credited) << "a combo of wave " << combo.wave << " counted on wave " << toldWave;
+            }
+            creditedCount += credited ? 1 : 0;
         }
+        EXPECT_GT(creditedCount, 0) << "none of A's combos counted on B";
 
         // The results mirror each other, and name the side with the higher
         // score (cutting the other side's fruit costs points, so A may lose).

@@ -98,9 +98,6 @@ protected:
                 command.options.erase(command.options.begin() + static_cast<std::ptrdiff_t>(i),
                                       command.options.begin() + static_cast<std::ptrdiff_t>(i + 2));
         command.Set("DISPLAY", x.Name());
-        // Nobody leaves this match: a stall of a busy machine must not end it
-        // as a lost opponent.
-        command.Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "30000");
         ASSERT_TRUE(Start(game, name, command));
         ASSERT_TRUE(WaitFor([&] { return (window = x.FindWindow("Kivastorel")) != 0; }, kDeadline)) << Log(name);
         ASSERT_TRUE(x.Xdotool("windowmove " + std::to_string(window) + " 0 0"));
