@@ -312,6 +312,20 @@ void MiD::TrackFrame(const MiDTouchCacheEntry& entry, int32_t touchCount, int32_
     }
     if (tracking)
         tracker->lastTouchCount = touchCount;
+    // No touch left on any foot: there is no frame to record, and taking
+    // the empty slots as (0, 0) would move the toy to the corner.
+    bool anyFoot = false;
+    for (int32_t slot = 0; slot < tracker->pointCount && slot < MidTracking::kSlots; ++slot)
+        anyFoot = anyFoot || tracker->slotTouch[slot] != MidTracking::kNone;
+    if (!anyFoot)
+    {
+        if (tracking)
+        {
+            state = kReassignFailed;
+            counter = 0;
+        }
+        return;
+    }
     MidCopyTrackingDataFromCache(entry);
     if (tracker->UpdateFillLastTouchData(touchChangeFlags) < 0)
     {

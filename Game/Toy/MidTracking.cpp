@@ -158,7 +158,8 @@ int32_t MidTracking::UpdateFillLastTouchData(int32_t /*touchChangeFlags*/)
         angle = turned;
     }
 
-    if (first >= 0)
+    if (first < 0)
+        return -200;
     {
         // Rebuild every slot that follows a present one without a touch of
         // its own; each rebuild marks slots present, so the scan ends.

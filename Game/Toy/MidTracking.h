@@ -43,7 +43,7 @@ public:
     int32_t MiDCalTrianglePosByAngle(int32_t slot, float rotation);
     // The frame step while tracking: 0 on success; -300 when the angle turned
     // more than 0.79 rad, -100 when a rebuilt slot disagrees with a touch,
-    // -200 when the centre jumped.
+    // -200 when the centre jumped or no slot has a position.
     int32_t UpdateFillLastTouchData(int32_t touchChangeFlags);
     // Whether raw touch i lies within speed × (incoming - newest frame time)
     // of slot s's newest position (1 when the times are equal).
