@@ -376,10 +376,12 @@ TEST_F(MiDTest, TracksTheToyAlongGeneratedTraces)
                 if (frame >= 200 && frame <= 230)
                     fingers.push_back(Finger{{980.0f, 60.0f + frame}, frame == 200, frame == 230});
             }
+            const bool wasTracking = State() == MiD::kTracking;
             Step(fingers, t);
-            // Frames 48 ms or more apart report the toy one step ahead.
+            // While tracking, frames 48 ms or more apart report the toy one
+            // step ahead.
             SGPoint expected{x, y};
-            if (lastProcessed >= 0.0 && t - lastProcessed >= 0.048)
+            if (wasTracking && lastProcessed >= 0.0 && t - lastProcessed >= 0.048)
             {
                 expected.x += foot0.x - lastFoot0.x;
                 expected.y += foot0.y - lastFoot0.y;
