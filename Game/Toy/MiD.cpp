@@ -149,6 +149,7 @@ int32_t MiD::CalculateDdToPattern(MidPolygon& pattern, MidPolygon& touches, int3
         return 0;
 
     uint32_t best = 65535;
+    bool tried = false;
     SGPoint position;
     float angle = 0.0f;
     for (int32_t p = 0; p < PatternCount(); ++p)
@@ -156,6 +157,7 @@ int32_t MiD::CalculateDdToPattern(MidPolygon& pattern, MidPolygon& touches, int3
         const MiDTouchPattern& candidate = patterns[static_cast<std::size_t>(p)];
         if (candidate.numNonFeaturePoints() != pointCount)
             continue;
+        tried = true;
         pattern.SetPointCount(3);
         touches.SetPointCount(3);
         for (int32_t v = 0; v < 3; ++v)
@@ -196,7 +198,7 @@ int32_t MiD::CalculateDdToPattern(MidPolygon& pattern, MidPolygon& touches, int3
         best = touches.Misfit();
     }
 
-    if (static_cast<float>(best) > internals.matchThreshold)
+    if (!tried || static_cast<float>(best) > internals.matchThreshold)
         return 0;
     MiDTrackable& trackable = trackables[static_cast<std::size_t>(bestPattern)];
     trackable.position = position;

@@ -1,7 +1,6 @@
 #include "Game/Toy/MidTracking.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
