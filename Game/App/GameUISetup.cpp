@@ -13,6 +13,7 @@
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Core/SessionServices.h"
+#include "Game/Toy/ComponentConveyorBelt.h"
 #include "Text/FontFace.h"
 #include "Text/FontManager.h"
 #include "UI/ComponentScreen.h"
@@ -224,6 +225,8 @@ bool InitialiseGameUI(const char* layoutFile)
     KestUI::UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
     KestUI::UIManager::AddComponentRegistrar(&RegisterMenuButtonCreator);
     KestUI::UIManager::AddComponentRegistrar(&RegisterTextValueCreator);
+    // The toy game's conveyor belt, likewise.
+    KestUI::UIManager::AddComponentRegistrar(&RegisterConveyorBeltCreator);
     KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
     if (ui.StartUp(layoutFile, GetIPadFileSuffix()) != 0)
     {

@@ -147,6 +147,8 @@ TEST_F(GameUISetupTest, TheGamesLayoutStartsTheUIWithTheGamesCommandsComponentsA
     // The library's components and the menu fruit button are made by name.
     for (const char* type : {"ComponentText", "ComponentButton", "ComponentKVMenuButton"})
         EXPECT_NE(manager.GetCreatorForDefinition(type), nullptr) << type;
+    // So is the toy game's conveyor belt.
+    EXPECT_NE(manager.GetCreatorForDefinition("ComponentConveyorBelt"), nullptr);
 
     // The text face lacks the Chinese characters: it measures them as its
     // fallback does, not as its own missing-glyph box.
