@@ -124,6 +124,15 @@ bool IsCurrentWave(uint32_t waveNumber)
     return static_cast<int64_t>(waveNumber) >= static_cast<int64_t>(GetWaveService().GetWaveNumber());
 }
 
+// The opponent's final score is in. Combos and cuts go on the unreliable
+// channel, which keeps no order with the final's: one that arrives after
+// it is counted in it already, and adding it again would make the two
+// sides' results differ.
+bool OpponentScoreIsFinal()
+{
+    return game_work.versusFlags[kVersusOpponentFinished] != 0;
+}
+
 void WriteLine(const std::string& line)
 {
     TraceSessionLine(line.c_str());
@@ -271,7 +280,7 @@ void OnCombo(const VersusComboPacket& combo)
         PELVANE_LOG_WARNING("online versus: a combo of %d points is refused", combo.value);
         return;
     }
-    if (!IsCurrentWave(combo.waveNumber))
+    if (!IsCurrentWave(combo.waveNumber) || OpponentScoreIsFinal())
         return;
     GetGameAppServices().AddScore(combo.value, 2, 0, 0, false);
     if (!combo.HasPopup())
@@ -301,7 +310,8 @@ void OnSlice(const VersusSlicePacket& slice)
                                          Pelvane::AngleCos(slice.angle) * speed, 0.0f};
         fruit->OnSlice(fruit, 0, 0, &direction);
     }
-    GetGameAppServices().AddScore(slice.points, 2, 0, 0, false);
+    if (!OpponentScoreIsFinal())
+        GetGameAppServices().AddScore(slice.points, 2, 0, 0, false);
 }
 
 void OnWave(const VersusWavePacket& wave)

@@ -104,7 +104,7 @@ TEST_F(VersusFlowTest, SliceCutsTheSameFruitAndCreditsThePointsEvenWhenItIsGone)
     EXPECT_EQ(app.scores[2], 4);
 }
 
-TEST_F(VersusFlowTest, WaveMessagesSetTheScoreAndASecondFinalChangesNothing)
+TEST_F(VersusFlowTest, WaveMessagesSetTheScoreAndNothingChangesItAfterTheFinal)
 {
     StartAs(1);
     VersusWavePacket wave(2, 340, 31.5f);
@@ -124,6 +124,29 @@ TEST_F(VersusFlowTest, WaveMessagesSetTheScoreAndASecondFinalChangesNothing)
     EXPECT_EQ(menus.finals, std::vector<int32_t>{900});
     EXPECT_EQ(app.scores[2], 340);
     EXPECT_EQ(game_work.versusFlags[kVersusOpponentFinished], 1);
+
+    // A combo or a cut sent before the final but arriving after it (their
+    // channel keeps no order with the final's) is in the final already:
+    // the fruit is still cut, but no points are added twice.
+    VersusFlowFakes::StandInFruit fruit;
+    fruit.type = 0;
+    VersusSlicePacket late;
+    late.waveNumber = 5;
+    late.fruitId = NetworkObjectRegistry::Register(&fruit, 0, 0);
+    late.points = -4;
+    PeerSends(late, false);
+    int shown = 0;
+    for (int i = 0; i < HudPopups::GetCount(); ++i)
+        shown += HudPopups::GetEntry(i)->active;
+    VersusComboPacket lateCombo(5, 6, 10, 10);
+    PeerSends(lateCombo, false);
+    int shownAfter = 0;
+    for (int i = 0; i < HudPopups::GetCount(); ++i)
+        shownAfter += HudPopups::GetEntry(i)->active;
+    EXPECT_EQ(fruit.cuts, 1);
+    EXPECT_EQ(app.scores[2], 340);
+    EXPECT_EQ(shownAfter, shown) << "a popup of points not counted";
+    NetworkObjectRegistry::Unregister(0, late.fruitId);
 }
 
 TEST_F(VersusFlowTest, SimultaneousRematchRequestsStartTheRematchOnBothOrders)
