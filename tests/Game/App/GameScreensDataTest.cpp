@@ -651,7 +651,9 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
         const char* next = h == "ingameHudArcadeScreen"   ? "ShowScreen(arcadeBoardScreen, true, animateIn)"
                            : h == "ingameHudOnlineScreen" ? "ShowScreen(multiOnlineEnd, true, animateIn)"
                                                           : "ShowScreen(resultsScreen, true, animateIn)";
-        ends.push_back({h, "showGameOver", next});
+        // The online match's end screen follows its decision, which hides
+        // the HUD.
+        ends.push_back({h, h == "ingameHudOnlineScreen" ? "hideGameOver" : "showGameOver", next});
     }
     ends.push_back({"arcadeBoardScreen", "animateOut", "ShowScreen(resultsScreen, true, animateIn)"});
     // Leaving for the title menu brings it back once the screen has gone.

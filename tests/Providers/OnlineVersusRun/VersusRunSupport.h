@@ -9,10 +9,10 @@
 
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Progress/SaveDocument.h"
-#include "IO/ContainerFileSystem.h"
 #include "support/ChildProcess.h"
 #include "support/DataOverlay.h"
 #include "support/GameRun.h"
+#include "support/SaveContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -148,21 +148,13 @@ inline std::vector<std::string> SharedWaves(const std::filesystem::path& waves, 
 // when there is no readable document.
 inline std::optional<int32_t> SavedValue(const std::filesystem::path& saveFolder, const char* name)
 {
-    if (!std::filesystem::exists(saveFolder / "save2.bin"))
+    if (!std::filesystem::exists(saveFolder / PelvaneTest::kSaveContainer))
         return std::nullopt;
-    Pelvane::ContainerFileSystem container;
-    if (!container.OpenImage(saveFolder.c_str(), "save2.bin", 102400))
-        return std::nullopt;
-    uint8_t* bytes = nullptr;
-    uint32_t size = 0;
-    bool owns = false;
-    if (!container.LoadFile(kSaveFileName, bytes, size, owns))
+    const std::optional<std::string> text = PelvaneTest::ReadFromSave(saveFolder, kSaveFileName);
+    if (!text)
         return std::nullopt;
     SaveData data;
-    const int32_t read = ReadSaveDocument(bytes, size, data);
-    if (owns)
-        delete[] bytes;
-    if (read != 0)
+    if (ReadSaveDocument(reinterpret_cast<const uint8_t*>(text->data()), static_cast<uint32_t>(text->size()), data) != 0)
         return std::nullopt;
     return data.GetValue(name);
 }
