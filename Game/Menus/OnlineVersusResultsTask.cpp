@@ -86,8 +86,9 @@ bool OnlineVersusResultsTask::Update(float dt)
 
     if (FinalSent() == 0 && ObjectManager::GetInstance().CountObjects(kObjectFruit) == 0)
     {
-        VersusWavePacket message(static_cast<uint32_t>(GetWaveService().GetWaveNumber()),
-                                 GetResultsHost().GetScore(1), 0.0f);
+        sentFinal = GetResultsHost().GetScore(1);
+        finalSentHere = true;
+        VersusWavePacket message(static_cast<uint32_t>(GetWaveService().GetWaveNumber()), sentFinal, 0.0f);
         message.final = true;
         VersusMatch::SendPacket(message, true);
         FinalSent() = 1;
@@ -120,6 +121,11 @@ void OnlineVersusResultsTask::Decide(bool disconnected)
     done = true;
     VersusResultVariables& variables = RegisterVersusResultVariables();
     ResultsHost& host = GetResultsHost();
+    // A late point after the final went out (a combo bonus closing after
+    // the last fruit) is not in what the opponent holds: both sides decide
+    // on the finals.
+    if (finalSentHere)
+        host.SetScore(sentFinal, 1);
     const int32_t winner = disconnected ? kOnlineWinnerDisconnected : host.GetLeader();
     WriteMenusTrace("versus-result " + std::to_string(winner) + " " + std::to_string(host.GetScore(1)) + " " +
                     std::to_string(host.GetScore(2)));

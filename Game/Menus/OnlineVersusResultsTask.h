@@ -66,4 +66,8 @@ private:
 
     float waitTimer = 0.0f;
     bool done = false;
+    // The score this task sent as this side's final: the opponent decides
+    // on it, so this side does too.
+    int32_t sentFinal = 0;
+    bool finalSentHere = false;
 };
