@@ -335,8 +335,11 @@ void OnWave(const VersusWavePacket& wave)
             GetGameAppServices().SetScore(2, wave.score);
         }
     }
-    else
+    else if (!OpponentScoreIsFinal())
     {
+        // After the final, a side may still answer a report of its last
+        // wave with that wave's message as first sent: its score is older
+        // than the final's and changes nothing.
         GetGameAppServices().SetScore(2, wave.score);
     }
     ReportOpponentWave(wave.waveNumber, wave.timeLeft);

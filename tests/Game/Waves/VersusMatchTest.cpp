@@ -125,6 +125,12 @@ TEST_F(VersusFlowTest, WaveMessagesSetTheScoreAndNothingChangesItAfterTheFinal)
     EXPECT_EQ(app.scores[2], 340);
     EXPECT_EQ(game_work.versusFlags[kVersusOpponentFinished], 1);
 
+    // The peer answers a report of its last wave with that wave's first
+    // message, older than its final.
+    VersusWavePacket answer(5, -9, 12.0f);
+    PeerSends(answer, true);
+    EXPECT_EQ(app.scores[2], 340);
+
     // A combo or a cut sent before the final but arriving after it (their
     // channel keeps no order with the final's) is in the final already:
     // the fruit is still cut, but no points are added twice.
