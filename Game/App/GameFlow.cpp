@@ -31,6 +31,7 @@
 #include "Game/Session/Sound/GameSoundPool.h"
 #include "Game/Toy/ConveyorBeltMode.h"
 #include "Game/Toy/KobbletonGame.h"
+#include "Game/Toy/KobbletonToy.h"
 #include "Game/Waves/PowerUpManager.h"
 #include "Game/Waves/VersusMatch.h"
 #include "Game/Waves/WaveManager.h"
@@ -289,8 +290,14 @@ void ShowGameHud()
     hud->SetEnabled(true);
     if (game_work.gameMode != 7)
         hud->PlayAnimation(AsciiString("animateIn"), false);
-    else if (ConveyorBeltMode* belt = GetConveyorBeltMode())
-        belt->PlayEntryAnimations();
+    else
+    {
+        if (ConveyorBeltMode* belt = GetConveyorBeltMode())
+            belt->PlayEntryAnimations();
+        // The toy was just unlocked: its own animation in place of the entry.
+        if (GetKobbletonUnlockValue() == 1)
+            hud->PlayAnimation(AsciiString("kobbletonUnlocked"), true);
+    }
     UI().UpdateComponent(hud, 0.0f);
 }
 

@@ -86,7 +86,8 @@ void RetryGame();
 // the HUD queued for removal; a versus mode falls back to mode 0.
 void LeaveGame();
 // The score board begins a game; the current mode's HUD is enabled and plays
-// "animateIn" (the toy mode's belt task plays its own entry instead),
+// "animateIn" (the toy mode's belt task plays its own entry instead, or
+// "kobbletonUnlocked" right after the toy's first unlock),
 // then takes one update with a frame time of 0.
 void ShowGameHud();
 

@@ -243,7 +243,7 @@ TEST_F(GameFlowTest, ToyVersusMakesItsBeltTaskWhichPlaysTheHudEntry)
 {
     InstallToyGlue();
     KestUI::ComponentScreen* toy =
-        AddScreen("ingameHudVSKobbletonScreen", false, {"animateIn", "redClassic", "useBlueSenseiAnimateIn"});
+        AddScreen("ingameHudVSKobbletonScreen", false, {"animateIn", "useBlueSenseiAnimateIn"});
     ASSERT_NE(toy, nullptr);
     EXPECT_TRUE(StartNewGame(7));
     EXPECT_EQ(game_work.gameMode, 7);
@@ -254,16 +254,22 @@ TEST_F(GameFlowTest, ToyVersusMakesItsBeltTaskWhichPlaysTheHudEntry)
     EXPECT_EQ(belt->GetBeltSide(), 2);
     EXPECT_TRUE(toy->IsEnabled());
     EXPECT_FALSE(toy->IsAnimationPlaying(AsciiString("animateIn"), false)) << "the belt's entry plays instead";
-    EXPECT_TRUE(toy->IsAnimationPlaying(AsciiString("redClassic"), false));
     EXPECT_TRUE(toy->IsAnimationPlaying(AsciiString("useBlueSenseiAnimateIn"), false));
     EXPECT_EQ(GetGameFlowNeighbourLog(),
               (Strings{"ResetStarfruitBonus()", "SetDashboardModeKey(default)",
                        "LoadFullscreenAd(KV_AFTER_GAME_FULLSCREEN)", "SetLocationRewardsAllowed(false)"}));
 
-    // Another start keeps the task; the UI data attaches only a belt and
-    // sets the phase.
+    // Another start keeps the task; right after the toy's first unlock the
+    // HUD plays the unlock in place of the entry.
+    AddAnimation(toy, "kobbletonUnlocked");
+    toy->StopAnimation(AsciiString("useBlueSenseiAnimateIn"), false);
+    save.SetValue("kobbletonVsUnlock", 1, true, true);
     EXPECT_TRUE(StartNewGame(7));
     EXPECT_EQ(GetConveyorBeltMode(), belt);
+    EXPECT_TRUE(toy->IsAnimationPlaying(AsciiString("kobbletonUnlocked"), false));
+    EXPECT_FALSE(toy->IsAnimationPlaying(AsciiString("useBlueSenseiAnimateIn"), false));
+
+    // The UI data attaches only a belt and sets the phase.
     Run("Kobbleton", {"attachBelt"}, toy);
     EXPECT_EQ(belt->GetBelt(), nullptr) << "a screen is no belt";
     Run("Kobbleton", {"state", "1"});
