@@ -211,7 +211,9 @@ bool ConveyorBeltMode::IsSpeedUpPlaying() const
 
 bool ConveyorBeltMode::Update(float dt)
 {
-    if (game_work.paused != 0)
+    // The task stays listed for the rest of the run; outside the toy game it
+    // leaves the waves and the objects to the mode being played.
+    if (game_work.paused != 0 || game_work.gameMode != kToyMode)
         return true;
 
     switch (phase)

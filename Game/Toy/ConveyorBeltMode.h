@@ -71,6 +71,7 @@ class ConveyorBeltMode : public Task
 {
 public:
     static constexpr const char* kPropertiesPath = "WaveManager/kobbletonWaveList.xml";
+    static constexpr int32_t kToyMode = 7;
     static constexpr int32_t kScoreStep = 50;
     // The belt's speed while it speeds up and after a game over.
     static constexpr float kFastSpeed = 6.0f;
@@ -86,7 +87,8 @@ public:
     ~ConveyorBeltMode() override;
 
     void OnStart() override { LoadProperties(); }
-    // One frame; the task always stays.
+    // One frame of the toy game (nothing while paused or in another mode);
+    // the task always stays.
     bool Update(float dt) override;
 
     // Reads the belt records from the mode's wave list file (or the file at

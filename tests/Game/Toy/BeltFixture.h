@@ -121,6 +121,7 @@ protected:
         Pelvane::RandomGenerator::Global().Seed(1234);
         WaveManager::GetInstance().waveCount[0] = 0;
         WaveManager::GetInstance().halt = 0;
+        game_work.gameMode = 7;
 
         ASSERT_TRUE(ObjectHeap::Create(ObjectHeap::kDefaultSize));
         ASSERT_TRUE(objects().Setup(kObjectTypeCount, ObjectManager::kDefaultArenaSize));

@@ -114,14 +114,22 @@ TEST_F(ConveyorBeltModeTest, SpeedRampsAndPausingStopsEverything)
         belt.Update(0.5f);
     EXPECT_FLOAT_EQ(belt.GetSpeed(), 0.25f) << "never past the target";
 
+    // Paused, or another mode played after the toy game (the task stays
+    // listed): nothing moves, nothing spawns, the waves are left alone.
     Fruit* fruit = CarriedFruit(375.0f, 0.0f);
-    game_work.paused = 1;
     belt.SetPhase(ConveyorBeltPhaseRunning);
-    belt.Update(kFrame);
-    EXPECT_EQ(fruit->position.x, 375.0f);
-    EXPECT_EQ(fruit->position.y, 0.0f);
-    EXPECT_FLOAT_EQ(belt.GetSpeed(), 0.25f);
-    EXPECT_EQ(belt.GetSpawnCountdown(), 0.0f);
+    for (const auto& [paused, mode] : {std::pair<uint8_t, int32_t>{1, 7}, std::pair<uint8_t, int32_t>{0, 5}})
+    {
+        game_work.paused = paused;
+        game_work.gameMode = mode;
+        WaveManager::GetInstance().halt = 1;
+        belt.Update(kFrame);
+        EXPECT_EQ(fruit->position.x, 375.0f);
+        EXPECT_EQ(fruit->position.y, 0.0f);
+        EXPECT_FLOAT_EQ(belt.GetSpeed(), 0.25f);
+        EXPECT_EQ(belt.GetSpawnCountdown(), 0.0f);
+        EXPECT_EQ(WaveManager::GetInstance().halt, 1);
+    }
 }
 
 TEST_F(ConveyorBeltModeTest, ReachingTheThresholdSpeedsUpThenRaisesIt)
