@@ -44,7 +44,8 @@ public:
         fs->SetRoot(folder.c_str(), false);
         Pelvane::FileSystemRegistry::GetInstance().Mount(fs, 0, 0);
         Fruit::LoadInfo();
-        ObjectHeap::Create(ObjectHeap::kDefaultSize);
+        // Room for 200 fruit: more than a game ever has at once.
+        ObjectHeap::Create(4 * ObjectHeap::kDefaultSize);
         objects().Setup(kObjectTypeCount, ObjectManager::kDefaultArenaSize);
         objects().SetCreator(&GameObjectFactory);
         InstallFruit();
