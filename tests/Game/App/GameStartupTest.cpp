@@ -102,7 +102,6 @@ const std::vector<std::string> kStartupOrder = {
     "Social.SetCurrentProvider 2",
     // 10 to 14
     "Game.LoadParticles",
-    "Later.SetupToyTouchPatterns",
     "Play.LoadPowerList",
     "Menus.CreateLeaderboardLists",
     "Game.LoadFruit",
