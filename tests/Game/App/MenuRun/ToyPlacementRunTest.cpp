@@ -4,6 +4,8 @@
 // does. The recogniser finds the toy at once ("toy on X Y A": the game's
 // virtual space, origin at the centre, y up), the toy's button unlocks the
 // toy game and starts it, and lifting the feet loses the toy ("toy off").
+// Without a toy, one finger (or the held mouse button, which is a finger
+// too) held on the toy's button for more than two seconds unlocks it.
 #include "MenuRunSupport.h"
 #include "support/GameRun.h"
 
@@ -29,8 +31,8 @@ constexpr int kLifted = 130;
 constexpr int kFrames = 150;
 constexpr auto kDeadline = 120s;
 
-// The toy's reported centre in window pixels and its feet around it, unturned
-// (the toy's unit is 36.378 pixels).
+// The toy's reported centre in window pixels and its feet around it,
+// unturned (the toy's unit is 36.378 pixels).
 constexpr float kCentreX = 60.0f;
 constexpr float kCentreY = 40.0f;
 struct Foot
@@ -42,21 +44,40 @@ constexpr Foot kFeet[3] = {{kCentreX + 18.19f, kCentreY + 72.76f},
                            {kCentreX - 54.57f, kCentreY + 72.76f},
                            {kCentreX + 54.57f, kCentreY - 36.38f}};
 
-void WriteScript(const fs::path& path)
+void WriteToyScript(const fs::path& path)
 {
     std::ofstream out(path);
     out << "# The toy's three feet, 480 x 320 view, all in one frame; lifted together.\n";
     char line[96];
-    for (int f = 0; f < 3; ++f)
-    {
-        std::snprintf(line, sizeof line, "%d down %d %.6f %.6f\n", kLaid, f, kFeet[f].x / 480.0f, kFeet[f].y / 320.0f);
-        out << line;
-    }
-    for (int f = 0; f < 3; ++f)
-    {
-        std::snprintf(line, sizeof line, "%d up %d %.6f %.6f\n", kLifted, f, kFeet[f].x / 480.0f, kFeet[f].y / 320.0f);
-        out << line;
-    }
+    for (const char* action : {"down", "up"})
+        for (int f = 0; f < 3; ++f)
+        {
+            std::snprintf(line, sizeof line, "%d %s %d %.6f %.6f\n", action[0] == 'd' ? kLaid : kLifted, action, f,
+                          static_cast<double>(kFeet[f].x / 480.0f), static_cast<double>(kFeet[f].y / 320.0f));
+            out << line;
+        }
+}
+
+// Runs the program with the touch script for frames frames; the trace's
+// lines.
+std::vector<std::string> RunWithScript(const fs::path& folder, const fs::path& script, int frames)
+{
+    const fs::path trace = folder / "run.trace";
+    PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, frames);
+    command.Add("--data", KIVASTOREL_DATA_DIR)
+        .Add("--touch-script", script.string())
+        .Traced(trace, kSeed)
+        .Inside(folder);
+    const PelvaneTest::GameRun run = PelvaneTest::RunGame(command, folder / "errors", kDeadline);
+    const std::vector<std::string> text = ReadLines(trace.string());
+    ExpectRanToTheEnd(run, text);
+    return text;
+}
+
+bool Inside(const Foot& foot, const Rect& rect)
+{
+    return foot.x >= static_cast<float>(rect.left) && foot.x <= static_cast<float>(rect.right) &&
+           foot.y >= static_cast<float>(rect.top) && foot.y <= static_cast<float>(rect.bottom);
 }
 
 } // namespace
@@ -64,16 +85,8 @@ void WriteScript(const fs::path& path)
 TEST(ToyPlacementRun, AToyLaidInTheTitleMenusCornerIsFoundAndUnlocksTheToyGame)
 {
     const fs::path folder = PelvaneTest::FreshRunFolder("toy-placement-run");
-    WriteScript(folder / "toy.touch");
-    const fs::path trace = folder / "run.trace";
-    PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, kFrames);
-    command.Add("--data", KIVASTOREL_DATA_DIR)
-        .Add("--touch-script", (folder / "toy.touch").string())
-        .Traced(trace, kSeed)
-        .Inside(folder);
-    const PelvaneTest::GameRun run = PelvaneTest::RunGame(command, folder / "errors", kDeadline);
-    const std::vector<std::string> text = ReadLines(trace.string());
-    ExpectRanToTheEnd(run, text);
+    WriteToyScript(folder / "toy.touch");
+    const std::vector<std::string> text = RunWithScript(folder, folder / "toy.touch", kFrames);
     const std::vector<TraceLine> lines = ParseAll(text);
     const std::string all = PelvaneTest::Joined(text);
 
@@ -89,13 +102,12 @@ TEST(ToyPlacementRun, AToyLaidInTheTitleMenusCornerIsFoundAndUnlocksTheToyGame)
         if (shown.kind == "text")
             continue;
         for (const Foot& foot : kFeet)
-            EXPECT_FALSE(foot.x >= static_cast<float>(shown.rect.left) && foot.x <= static_cast<float>(shown.rect.right) &&
-                         foot.y >= static_cast<float>(shown.rect.top) && foot.y <= static_cast<float>(shown.rect.bottom))
-                << "a foot at " << foot.x << "," << foot.y << " lies on " << shown.name;
+            EXPECT_FALSE(Inside(foot, shown.rect)) << "a foot at " << foot.x << "," << foot.y << " lies on "
+                                                   << shown.name;
     }
     EXPECT_TRUE(toyButton) << lines[show].text;
 
-    // Found in the frame the feet went down, where they say.
+    // Found in the frame the feet went down, where they are.
     const size_t on = Find(lines, "toy", {"on"});
     ASSERT_LT(on, lines.size()) << all;
     EXPECT_EQ(lines[on].frame, kLaid) << all;
@@ -104,17 +116,42 @@ TEST(ToyPlacementRun, AToyLaidInTheTitleMenusCornerIsFoundAndUnlocksTheToyGame)
     EXPECT_NEAR(std::stof(lines[on].words[2]), -(kCentreY / 320 - 0.5f) * 320, 1.0f) << lines[on].text;
     EXPECT_NEAR(std::stof(lines[on].words[3]), 2.1994f, 0.02f) << lines[on].text;
 
-    // The button heard it: unlocked by the toy, then the toy game.
+    // The button heard it: unlocked by the toy, then the toy game; once
+    // while the toy lies there.
     const size_t unlock = Find(lines, "command", {"Kobbleton", "unlock", "toy"}, on);
     ASSERT_LT(unlock, lines.size()) << all;
     EXPECT_LT(Find(lines, "command", {"StartGame", "VS_KOBBLETON"}, unlock), lines.size()) << all;
-    EXPECT_EQ(Find(lines, "command", {"Kobbleton", "unlock"}, unlock + 1), lines.size())
-        << "the toy unlocks once while it lies there:\n" << all;
+    EXPECT_EQ(Find(lines, "command", {"Kobbleton", "unlock"}, unlock + 1), lines.size()) << all;
 
-    // Nothing more until the feet are lifted.
+    // Nothing more of the toy until the feet are lifted.
     const size_t off = Find(lines, "toy", {"off"});
     ASSERT_LT(off, lines.size()) << all;
     EXPECT_EQ(lines[off].frame, kLifted) << all;
     EXPECT_EQ(Find(lines, "toy", {}, on + 1), off) << all;
+    PelvaneTest::RemoveUnlessFailed(folder, ::testing::Test::HasFailure());
+}
+
+TEST(ToyPlacementRun, AFingerHeldOnTheToysButtonForTwoSecondsUnlocksTheToyGame)
+{
+    constexpr int kDown = 90;
+    constexpr int kHeld = 160; // frames: over two seconds
+    const fs::path folder = PelvaneTest::FreshRunFolder("toy-finger-run");
+    // The button's centre, (24, 22) of 480 x 320.
+    std::ofstream(folder / "finger.touch") << "# One finger held on the toy's button.\n"
+                                           << kDown << " down 0 0.05 0.06875\n"
+                                           << kDown + kHeld << " up 0 0.05 0.06875\n";
+    const std::vector<std::string> text = RunWithScript(folder, folder / "finger.touch", kDown + kHeld + 10);
+    const std::vector<TraceLine> lines = ParseAll(text);
+    const std::string all = PelvaneTest::Joined(text);
+
+    const size_t unlock = Find(lines, "command", {"Kobbleton", "unlock", "finger"});
+    ASSERT_LT(unlock, lines.size()) << all;
+    // Held for more than two seconds of frames (the press starts once the
+    // UI's input pass has the finger), and not much more.
+    EXPECT_GT(lines[unlock].frame, kDown + 120) << all;
+    EXPECT_LT(lines[unlock].frame, kDown + 140) << all;
+    EXPECT_LT(Find(lines, "command", {"StartGame", "VS_KOBBLETON"}, unlock), lines.size()) << all;
+    EXPECT_EQ(Find(lines, "command", {"Kobbleton", "unlock"}, unlock + 1), lines.size()) << "once a hold:\n" << all;
+    EXPECT_EQ(Find(lines, "toy"), lines.size()) << "one finger is no toy:\n" << all;
     PelvaneTest::RemoveUnlessFailed(folder, ::testing::Test::HasFailure());
 }
