@@ -65,12 +65,16 @@ function(pelvane_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# pelvane_test(<target> [SUBDIRS <folders...>] LIBS <targets...>)
+# pelvane_test(<target> [SUBDIRS <folders...>] [PROCESSORS <n>] LIBS <targets...>)
 # One GoogleTest program made of every .cpp in the calling folder and in the
 # sub-folders SUBDIRS names, registered with CTest a suite a test (see
-# PelvaneSuiteTests.cmake).
+# PelvaneSuiteTests.cmake). PROCESSORS: the cores each suite keeps busy (a
+# run of two games wants two), so that CTest's -j never starves it.
 function(pelvane_test target)
-  cmake_parse_arguments(ARG "" "" "LIBS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PROCESSORS" "LIBS;SUBDIRS" ${ARGN})
+  if(NOT ARG_PROCESSORS)
+    set(ARG_PROCESSORS 1)
+  endif()
   pelvane_sources(sources "${ARG_SUBDIRS}" cpp)
   # The thread stress tests (suites or tests named *Concurrent* or *Stress*).
   # The ThreadSanitizer build ('make tsan') builds and runs just these: there a
@@ -114,7 +118,7 @@ function(pelvane_test target)
   set(suites "${CMAKE_CURRENT_BINARY_DIR}/${target}-suites.cmake")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}> -D NAME=${target} -D OUTPUT=${suites}
-            -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR} -D TIMEOUT=900
+            -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR} -D TIMEOUT=900 -D PROCESSORS=${ARG_PROCESSORS}
             -P ${PROJECT_SOURCE_DIR}/cmake/PelvaneSuiteTests.cmake
     BYPRODUCTS ${suites}
     VERBATIM)

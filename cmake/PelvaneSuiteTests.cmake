@@ -6,7 +6,8 @@
 # fonts), and starting a sanitized program costs more than most tests do.
 #
 # cmake -D PROGRAM=<file> -D NAME=<program name> -D OUTPUT=<file>
-#       -D WORKING_DIRECTORY=<folder> -D TIMEOUT=<seconds> -P PelvaneSuiteTests.cmake
+#       -D WORKING_DIRECTORY=<folder> -D TIMEOUT=<seconds> -D PROCESSORS=<n>
+#       -P PelvaneSuiteTests.cmake
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIRECTORY}"
   TIMEOUT 60
@@ -27,7 +28,7 @@ foreach(line IN LISTS lines)
     string(APPEND script
       "add_test([==[${NAME}/${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${NAME}/${suite}]==] PROPERTIES\n"
-      "  WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT ${TIMEOUT})\n")
+      "  WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT ${TIMEOUT} PROCESSORS ${PROCESSORS})\n")
   endif()
 endforeach()
 if(script STREQUAL "")
