@@ -29,6 +29,7 @@
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Sound/GameSoundPool.h"
+#include "Game/Toy/KobbletonToy.h"
 #include "Game/Waves/PowerUpManager.h"
 #include "Game/Waves/VersusMatch.h"
 #include "Game/Waves/WaveManager.h"
@@ -195,15 +196,6 @@ void ClearGameSaveValues(bool countWaves)
     }
     GetGameFlowNeighbours().ResetStarfruitBonus();
     game_work.fastForward = 0;
-}
-
-// The toy unlock state: the persistent statistic (achievements told) and the
-// registered variable.
-void SetKobbletonUnlockState(int32_t state)
-{
-    if (game_work.saveData != nullptr)
-        game_work.saveData->SetValue("kobbletonVsUnlock", state, true, true);
-    game_work.kobbletonUnlockState.Set(state);
 }
 
 } // namespace
@@ -483,18 +475,11 @@ UICommandResult KobbletonCommand(Component* owner, const Arguments& arguments)
             return KestUI::UICommandResultContinue;
         const AsciiString& value = arguments[1];
         if (value == "toy")
-        {
-            const bool known = game_work.saveData != nullptr && game_work.saveData->HasValue("kobbletonVsUnlock");
-            SetKobbletonUnlockState(known ? 2 : 1);
-        }
+            SetKobbletonUnlockValue(IsKobbletonUnlocked() ? 2 : 1);
         else if (value == "finger")
-        {
-            SetKobbletonUnlockState(3);
-        }
+            SetKobbletonUnlockValue(3);
         else if (value == "off")
-        {
-            SetKobbletonUnlockState(0);
-        }
+            SetKobbletonUnlockValue(0);
     }
     else if (action == "attachBelt")
     {

@@ -18,6 +18,7 @@
 #include "Game/App/GameText.h"
 #include "Game/App/GameTextEntries.h"
 #include "Game/App/StartupServices.h"
+#include "Game/Toy/KobbletonToy.h"
 #include "Game/Waves/Consumables.h"
 #include "Game/Waves/VersusMatch.h"
 #include "Game/Session/Blades/BladeStyle.h"
@@ -249,7 +250,7 @@ void GameInitialise(const char* launchText)
 
     SetDeviceInformation();
     LoadParticles();
-    GetLaterSessionParts().SetupToyTouchPatterns();
+    InitKobbletonTracking();
     GetPlaySetup().LoadPowerList();
     GetMenuSetup().CreateLeaderboardLists();
     LoadFruit();
@@ -278,7 +279,7 @@ void GameInitialise(const char* launchText)
     PreloadSounds();
     RestoreLogin();
     if (toyLaunch)
-        GetLaterSessionParts().SetToyLaunchRequested(true);
+        SetKobbletonLaunchRequested(true);
     SetupServiceProviders();
 }
 
@@ -305,13 +306,10 @@ void StartSession()
     game_work.currentTask = kSessionTask;
     game_work.criticalOdds = save.criticalChance;
     game_work.gamesPlayed = save.GetValue("analytic_games_played");
-    const int32_t unlock = save.GetValue("kobbletonVsUnlock");
-    game_work.kobbletonUnlockState.Set(unlock);
-    if (unlock == 3)
-    {
-        save.SetValue("kobbletonVsUnlock", 0, true, false);
-        game_work.kobbletonUnlockState.Set(0);
-    }
+    // A finger unlock lasts one run of the program.
+    game_work.kobbletonUnlockState.Set(GetKobbletonUnlockValue());
+    if (IsKobbletonFingerUnlock())
+        ClearKobbletonUnlock();
 }
 
 void InitlialiseData(bool toyLaunch)

@@ -14,6 +14,7 @@
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Toy/ComponentConveyorBelt.h"
+#include "Game/Toy/ComponentKobbletonButton.h"
 #include "Text/FontFace.h"
 #include "Text/FontManager.h"
 #include "UI/ComponentScreen.h"
@@ -227,6 +228,8 @@ bool InitialiseGameUI(const char* layoutFile)
     KestUI::UIManager::AddComponentRegistrar(&RegisterTextValueCreator);
     // The toy game's conveyor belt, likewise.
     KestUI::UIManager::AddComponentRegistrar(&RegisterConveyorBeltCreator);
+    // The toy unlock button of the title menu.
+    KestUI::UIManager::AddComponentRegistrar(&RegisterKobbletonButtonCreator);
     KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
     if (ui.StartUp(layoutFile, GetIPadFileSuffix()) != 0)
     {

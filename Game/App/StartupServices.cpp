@@ -350,11 +350,6 @@ void MenuSetup::InitialiseRewardedVideo(const char* product)
     Record("Menus.InitialiseRewardedVideo", Text(product));
 }
 
-void LaterSessionParts::SetupToyTouchPatterns() { Record("Later.SetupToyTouchPatterns"); }
-void LaterSessionParts::SetToyLaunchRequested(bool requested)
-{
-    Record("Later.SetToyLaunchRequested", requested ? "1" : "0");
-}
 void LaterSessionParts::PreloadTutorialTextures() { Record("Later.PreloadTutorialTextures"); }
 void LaterSessionParts::ReleaseTutorialTextures() { Record("Later.ReleaseTutorialTextures"); }
 void LaterSessionParts::ResetHudState() { Record("Later.ResetHudState"); }

@@ -212,14 +212,11 @@ public:
     virtual void InitialiseRewardedVideo(const char* product);
 };
 
-// --- Session parts that come later: the toy mode, the tutorial and the
-// keyboard
+// --- Session parts that come later: the tutorial and the keyboard
 class LaterSessionParts
 {
 public:
     virtual ~LaterSessionParts() = default;
-    virtual void SetupToyTouchPatterns();
-    virtual void SetToyLaunchRequested(bool requested);
     virtual void PreloadTutorialTextures();
     virtual void ReleaseTutorialTextures();
     // The HUD state reset of the shutdown.

@@ -14,8 +14,19 @@
 // At game initialisation: registers the toy's pattern and hooks the touch,
 // pre-update and become-active lists of the application's event hub.
 void InitKobbletonTracking();
-// Once a frame: steps the recogniser and keeps the toy's pose.
+// Once a frame: steps the recogniser at the tick clock's time and keeps the
+// toy's pose (dt is not used). Traces "toy on X Y A" on the frame a toy is
+// first found and "toy off" on the frame it is lost.
 void UpdateKobbletonTracking(float dt);
+// The hub's touch handler: touches is a Pelvane::TouchSet, kind the changed
+// touch's phase. Every touch of the set goes to the recogniser; lifting the
+// last finger resets it. A set whose view has no size is left out (logged
+// once).
+void OnKobbletonTouches(void* touches, void* platformEvent, int32_t kind);
+// The toy's size unit in view pixels for this device.
+float GetKobbletonToyUnit();
+// Lets go of the hub's lists and forgets the logged warnings (tests).
+void ShutdownKobbletonTracking();
 
 // False when no toy lay on the screen at the last frame; otherwise fills
 // what is asked and answers true.

@@ -64,7 +64,8 @@ public:
     Event1<void*> LocalNotificationEvent;
     // (platform error object)
     Event1<void*> PushFailedEvent;
-    // (platform touch set, platform event, phase)
+    // (touch set (a TouchSet), platform event or null, phase of the changed
+    // touch)
     Event3<void*, void*, int32_t> TouchesEvent;
 
     // Touch phases passed with TouchesEvent.
@@ -73,6 +74,8 @@ public:
         TouchPhaseBegan = 0,
         TouchPhaseMoved = 1,
         TouchPhaseEnded = 2, // ended or cancelled
+        // Only inside a touch set: a touch of the event that did not change.
+        TouchPhaseStationary = 3,
     };
 
     // Level passed with MemoryWarningEvent.

@@ -1,6 +1,7 @@
 #include "Platform/GLViewSDL.h"
 
 #include "Core/ApplicationEvents.h"
+#include "Core/Clock.h"
 #include "Core/Log.h"
 #include "Platform/KeyboardDevice.h"
 #include "Platform/TouchDevice.h"
@@ -423,12 +424,61 @@ bool GLViewSDL::HandleEvent(const SDL_Event& event)
 
 void GLViewSDL::DeliverTouch(uint64_t identity, int32_t phase, float x, float y, const SDL_Event* event)
 {
-    TouchSDL touch{identity, Clamp01(x), Clamp01(y)};
-    ApplicationEvents::GetInstance().RaiseTouches(&touch, const_cast<SDL_Event*>(event), phase);
+    const float nx = Clamp01(x);
+    const float ny = Clamp01(y);
+    int32_t w = 0;
+    int32_t h = 0;
+    if (window != nullptr)
+        SDL_GetWindowSize(window, &w, &h);
+    const double now = TicksToNanoseconds(GetTicks()) * 1e-9;
+
+    int32_t index = 0;
+    while (index < touchesDownCount && touchesDown[index].identity != identity)
+        ++index;
+    bool known = index < touchesDownCount;
+    if (!known && phase == ApplicationEvents::TouchPhaseBegan)
+    {
+        if (touchesDownCount < TouchSet::MaxTouches)
+        {
+            index = touchesDownCount++;
+            known = true;
+        }
+        else if (!touchOverflowLogged)
+        {
+            touchOverflowLogged = true;
+            PELVANE_LOG_WARNING("more than %d touches down: the further ones are left out", TouchSet::MaxTouches);
+        }
+    }
+    // A touch the view does not hold (moved or lifted without going down)
+    // reaches only the touch device.
+    if (known)
+    {
+        TouchPoint& touch = touchesDown[index];
+        touch = TouchPoint{identity, nx * static_cast<float>(w), ny * static_cast<float>(h), now, phase};
+        TouchSet set;
+        set.changed = touch;
+        set.count = touchesDownCount;
+        for (int32_t i = 0; i < touchesDownCount; ++i)
+        {
+            set.touches[i] = touchesDown[i];
+            if (i != index)
+                set.touches[i].phase = ApplicationEvents::TouchPhaseStationary;
+        }
+        set.viewWidth = static_cast<float>(w);
+        set.viewHeight = static_cast<float>(h);
+        set.time = now;
+        if (phase == ApplicationEvents::TouchPhaseEnded)
+        {
+            std::copy(touchesDown + index + 1, touchesDown + touchesDownCount, touchesDown + index);
+            --touchesDownCount;
+        }
+        ApplicationEvents::GetInstance().RaiseTouches(&set, const_cast<SDL_Event*>(event), phase);
+    }
+
     const uint32_t state =
         phase == ApplicationEvents::TouchPhaseEnded ? TouchDevice::PhaseEnded : TouchDevice::PhaseMoved;
     if (TouchDevice* device = TouchDevice::GetInstance())
-        device->TouchInput(identity, state, touch.x, touch.y);
+        device->TouchInput(identity, state, nx, ny);
 }
 
 } // namespace Pelvane

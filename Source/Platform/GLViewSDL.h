@@ -2,16 +2,21 @@
 // context, its framebuffer, the present, and touch delivery.
 //
 // Touches: SDL finger events are touches with the SDL finger id as their
-// identity; the left mouse button is one more finger (MouseTouchId). Each
-// touch raises the hub's TouchesEvent with a TouchSDL record as the touch set
-// and the SDL event as the platform event, then reaches the current touch
-// device (TouchDevice::GetInstance; dropped while there is none).
+// identity; the left mouse button is one more finger (MouseTouchId), and
+// so is every finger of a touch script. The view keeps every touch down (at
+// most TouchSet::MaxTouches; one more is left out, logged once); each change
+// raises the hub's TouchesEvent with a TouchSet (the changed touch and all
+// those down, in window pixels, the window's size as the view's bounds, time
+// stamps from the tick clock) and the SDL event as the platform event, then
+// reaches the current touch device (TouchDevice::GetInstance; dropped while
+// there is none).
 // The framebuffer is the window's drawable, or one of the view's own when
 // the game asks for another size (CreateCustomFramebuffer): the game then
 // renders into that, and each present draws it scaled over the window.
 // Every GL call here runs under the renderer's lock. Main thread only.
 #pragma once
 
+#include "Core/TouchSet.h"
 #include "Platform/IFrameRenderer.h"
 #include "Platform/TexturedQuadGL.h"
 
@@ -21,14 +26,6 @@
 
 namespace Pelvane
 {
-
-// One touch as the TouchesEvent handlers see it.
-struct TouchSDL
-{
-    uint64_t identity;
-    float x;
-    float y;
-};
 
 struct GLViewSDLConfig
 {
@@ -88,7 +85,8 @@ public:
 
     // Turns SDL mouse and finger events into touches; other events: false.
     bool HandleEvent(const SDL_Event& event);
-    // Delivers one touch (phase: 0 began, 1 moved, 2 ended or cancelled).
+    // Delivers one touch (phase: 0 began, 1 moved, 2 ended or cancelled; x
+    // and y as parts of the window).
     void DeliverTouch(uint64_t identity, int32_t phase, float x, float y, const SDL_Event* event);
 
     int32_t GetFramebufferWidth() const { return framebufferWidth; }
@@ -129,6 +127,10 @@ private:
     bool rebuildFramebuffer = true;
     bool rebuilt = false;
     bool mouseDown = false;
+    // The touches down, in the order they went down.
+    TouchPoint touchesDown[TouchSet::MaxTouches];
+    int32_t touchesDownCount = 0;
+    bool touchOverflowLogged = false;
     // The part notch of precise wheels gathered so far: only whole notches
     // reach the keyboard device.
     float wheelRemainder = 0.0f;

@@ -1,4 +1,6 @@
+#include "Core/ApplicationEvents.h"
 #include "Core/Log.h"
+#include "Core/TouchSet.h"
 #include "Core/UIDeviceHardware.h"
 #include "IO/Settings.h"
 #include "Platform/ApplicationShellSDL.h"
@@ -230,6 +232,41 @@ TEST_F(GLViewTest, MouseIsOneFingerAndFingersKeepTheirSdlIds)
         "touch 9 1 1.000 1.000",
     };
     EXPECT_EQ(sink.touches, expected);
+}
+
+// The held mouse is a finger among the others; at most sixteen are kept,
+// a seventeenth reaches only the touch device (logged once).
+TEST_F(GLViewTest, TheHubSeesEveryTouchDownUpToSixteen)
+{
+    struct Counts
+    {
+        std::vector<int32_t> counts;
+        bool mouseInEach = true;
+        void OnTouches(void* touches, void*, int32_t)
+        {
+            const TouchSet& set = *static_cast<const TouchSet*>(touches);
+            counts.push_back(set.count);
+            mouseInEach = mouseInEach && set.touches[0].identity == GLViewSDL::MouseTouchId;
+        }
+    } counts;
+    ApplicationEvents::GetInstance().TouchesEvent.Register({&counts, &Counts::OnTouches});
+    PelvaneTest::LogCapture log;
+    view.HandleEvent(Mouse(SDL_MOUSEBUTTONDOWN, 240, 160));
+    for (int id = 1; id <= 17; ++id)
+        view.HandleEvent(Finger(SDL_FINGERDOWN, id, 0.5f, 0.5f));
+    view.HandleEvent(Finger(SDL_FINGERMOTION, 17, 0.6f, 0.5f));
+    view.HandleEvent(Finger(SDL_FINGERUP, 17, 0.6f, 0.5f));
+    view.HandleEvent(Finger(SDL_FINGERUP, 3, 0.5f, 0.5f));
+    ApplicationEvents::GetInstance().TouchesEvent.UnRegister({&counts, &Counts::OnTouches});
+
+    std::vector<int32_t> expected;
+    for (int32_t n = 1; n <= 16; ++n)
+        expected.push_back(n);
+    expected.push_back(16); // finger 3 lifted, in its own set
+    EXPECT_EQ(counts.counts, expected);
+    EXPECT_TRUE(counts.mouseInEach);
+    EXPECT_EQ(sink.touches.size(), 21u);
+    EXPECT_EQ(log.Count(Pelvane::LogLevel::Warning), 1);
 }
 
 TEST_F(GLViewTest, TheWheelBecomesWholeNotchesWhereThePointerIs)

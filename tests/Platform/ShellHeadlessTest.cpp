@@ -1,6 +1,7 @@
 #include "Core/ApplicationEvents.h"
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
+#include "Core/TouchSet.h"
 #include "Platform/ApplicationShellSDL.h"
 #include "Picture/PngFile.h"
 #include "InputTestSupport.h"
@@ -318,19 +319,38 @@ TEST_F(ShellHeadless, TouchScriptReachesTheSinkAndTheHubWithFingerIdentities)
                              "2 down 3 1 1\n"
                              "3 up 0 0.75 0.5\n"
                              "3 up 3 1 1\n";
-    struct Phases
+    // Each touch set as "phase: finger/phase ..." (fingers from the
+    // script's base), its first touch's place, its view and its time.
+    struct Sets
     {
-        std::vector<int32_t> seen;
+        std::vector<std::string> seen;
+        std::vector<double> times;
+        std::vector<float> firstX;
+        float viewWidth = -1.0f;
+        float viewHeight = -1.0f;
+        bool sameView = true;
         void OnTouches(void* touches, void*, int32_t phase)
         {
-            seen.push_back(phase);
-            EXPECT_NE(touches, nullptr);
+            ASSERT_NE(touches, nullptr);
+            const TouchSet& set = *static_cast<const TouchSet*>(touches);
+            std::string text = std::to_string(phase) + ":";
+            for (int32_t i = 0; i < set.count; ++i)
+                text += " " + std::to_string(set.touches[i].identity - TouchScript::FingerIdBase) + "/" +
+                        std::to_string(set.touches[i].phase);
+            text += " changed " + std::to_string(set.changed.identity - TouchScript::FingerIdBase);
+            seen.push_back(text);
+            times.push_back(set.time);
+            firstX.push_back(set.touches[0].x);
+            if (viewWidth >= 0.0f && (viewWidth != set.viewWidth || viewHeight != set.viewHeight))
+                sameView = false;
+            viewWidth = set.viewWidth;
+            viewHeight = set.viewHeight;
         }
-    } phases;
-    ApplicationEvents::GetInstance().TouchesEvent.Register({&phases, &Phases::OnTouches});
+    } sets;
+    ApplicationEvents::GetInstance().TouchesEvent.Register({&sets, &Sets::OnTouches});
     ShellTest::RecordingTouchDevice sink;
     const int status = Run({"--frames", "4", "--touch-script", script}, &sink);
-    ApplicationEvents::GetInstance().TouchesEvent.UnRegister({&phases, &Phases::OnTouches});
+    ApplicationEvents::GetInstance().TouchesEvent.UnRegister({&sets, &Sets::OnTouches});
     ASSERT_EQ(status, 0);
 
     const unsigned long long base = TouchScript::FingerIdBase;
@@ -342,7 +362,21 @@ TEST_F(ShellHeadless, TouchScriptReachesTheSinkAndTheHubWithFingerIdentities)
         "touch " + std::to_string(base + 3) + " 0 1.000 1.000",
     };
     EXPECT_EQ(sink.touches, expected);
-    EXPECT_EQ(phases.seen, (std::vector<int32_t>{0, 1, 0, 2, 2}));
+    // Every touch down is in the set, the unchanged ones stationary (3);
+    // lifting the last finger leaves it alone in its set.
+    EXPECT_EQ(sets.seen, (std::vector<std::string>{"0: 0/0 changed 0", "1: 0/1 changed 0", "0: 0/3 3/0 changed 3",
+                                                    "2: 0/2 3/3 changed 0", "2: 3/2 changed 3"}));
+    // In window pixels with the window as the view; the clock moves one
+    // frame a frame at the fixed step.
+    ASSERT_EQ(sets.times.size(), 5u);
+    EXPECT_TRUE(sets.sameView);
+    EXPECT_GT(sets.viewWidth, 0.0f);
+    EXPECT_GT(sets.viewHeight, 0.0f);
+    EXPECT_FLOAT_EQ(sets.firstX[0], 0.25f * sets.viewWidth);
+    EXPECT_FLOAT_EQ(sets.firstX[3], 0.75f * sets.viewWidth);
+    EXPECT_NEAR(sets.times[1] - sets.times[0], 1.0 / 60, 1e-6);
+    EXPECT_EQ(sets.times[2], sets.times[1]);
+    EXPECT_NEAR(sets.times[4] - sets.times[2], 1.0 / 60, 1e-6);
 }
 
 TEST_F(ShellHeadless, ScriptTextReachesTheKeyboardInPiecesOfWholeCharactersAndKeysType)

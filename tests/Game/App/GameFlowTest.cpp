@@ -595,18 +595,23 @@ TEST_F(GameFlowTest, WaveManagerPauseHoldsTheWavesAndTheCountdown)
 
 TEST_F(GameFlowTest, KobbletonUnlockStates)
 {
-    Run("Kobbleton", {"unlock", "toy"});
-    EXPECT_EQ(save.GetValue("kobbletonVsUnlock"), 1) << "first unlock";
-    EXPECT_EQ(game_work.kobbletonUnlockState.Get(), 1);
-    Run("Kobbleton", {"unlock", "toy"});
-    EXPECT_EQ(save.GetValue("kobbletonVsUnlock"), 2) << "the statistic existed";
-    Run("Kobbleton", {"unlock", "finger"});
-    EXPECT_EQ(game_work.kobbletonUnlockState.Get(), 3);
-    Run("Kobbleton", {"unlock", "Off"});
-    EXPECT_EQ(game_work.kobbletonUnlockState.Get(), 3) << "words are exact";
-    Run("Kobbleton", {"unlock", "off"});
-    EXPECT_EQ(save.GetValue("kobbletonVsUnlock"), 0);
-    EXPECT_EQ(game_work.kobbletonUnlockState.Get(), 0);
+    // Each step's word and the counter after it, held by the save and the
+    // registered variable alike.
+    const std::pair<const char*, int32_t> steps[] = {
+        {"toy", 1},    // first unlock
+        {"toy", 2},    // unlocked already
+        {"finger", 3},
+        {"Off", 3},    // words are exact
+        {"toy", 2},    // a toy after a finger: unlocked already
+        {"off", 0},
+        {"toy", 1},    // locked again: a first unlock
+    };
+    for (const auto& [word, value] : steps)
+    {
+        Run("Kobbleton", {"unlock", word});
+        EXPECT_EQ(save.GetValue("kobbletonVsUnlock"), value) << word;
+        EXPECT_EQ(game_work.kobbletonUnlockState.Get(), value) << word;
+    }
 
     // No conveyor belt yet: attaching and the state do nothing.
     Run("Kobbleton", {"attachBelt"});

@@ -3,6 +3,7 @@
 // from a save (sound switches, the toy launch, the session count), the
 // provider builders by device model, the fallback font by language, the
 // device values and the version text.
+#include "Core/ApplicationEvents.h"
 #include "Core/DeviceProperties.h"
 #include "Core/RegisteredVarRef.h"
 #include "Core/StringHash.h"
@@ -17,6 +18,7 @@
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Progress/SaveDocument.h"
 #include "Game/Session/Sound/GameSoundPool.h"
+#include "Game/Toy/KobbletonToy.h"
 #include "Game/Waves/ComboChecker.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
@@ -102,7 +104,6 @@ const std::vector<std::string> kStartupOrder = {
     "Social.SetCurrentProvider 2",
     // 10 to 14
     "Game.LoadParticles",
-    "Later.SetupToyTouchPatterns",
     "Play.LoadPowerList",
     "Menus.CreateLeaderboardLists",
     "Game.LoadFruit",
@@ -174,6 +175,13 @@ TEST(GameStartupRun, LeavesNewMatchesToTheOnlineVersusFlow)
     const StartupShellRun& run = RunStartupShellOnce();
     ASSERT_EQ(run.status, 0);
     EXPECT_FALSE(Pelvane::MultiplayerDefaultDelegates::GetInstance().GetMatchFoundCallbackSlot().IsEmpty());
+}
+
+TEST(GameStartupRun, HooksTheToysTrackingToTheHub)
+{
+    const StartupShellRun& run = RunStartupShellOnce();
+    ASSERT_EQ(run.status, 0);
+    EXPECT_TRUE(Pelvane::ApplicationEvents::GetInstance().TouchesEvent.IsRegistered(&OnKobbletonTouches));
 }
 
 TEST(GameStartupRun, SetsUpTheServiceManagerWithTheProvidersThisBuildHas)
@@ -399,6 +407,10 @@ TEST(GameStartupData, SetsModeSwitchesAndSessionFromTheSave)
         EXPECT_EQ(save.GetValue("sessions"), 5) << c.what;
         EXPECT_EQ(game_work.kobbletonUnlockState.Get(), c.unlockShown) << c.what;
         EXPECT_EQ(save.GetValue("kobbletonVsUnlock"), c.unlockKept) << c.what;
+        if (c.toyUnlock == 3)
+        {
+            EXPECT_FALSE(save.HasValue("kobbletonVsUnlock")) << "a finger unlock lasts one run";
+        }
         ReleaseData();
     }
     ResetGameSession();

@@ -91,10 +91,11 @@ TEST_F(OnlineVersusLeavingRunTest, WhenTheOpponentLeavesOrDiesTheOtherReturnsToT
         {
             // A silent peer is given up once a message to it has gone
             // unanswered for the time-out; with the wait for the next ping
-            // and the resends' growing gaps on top, 2 s keeps the whole
-            // within the 5 s the player may wait.
-            commandA.Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "2000");
-            commandB.Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "2000");
+            // and the resends' growing gaps on top, 3 s keeps the whole
+            // within the 5 s the player may wait, and still outlasts the
+            // stalls of a sanitized game on a busy machine.
+            commandA.Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "3000");
+            commandB.Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "3000");
         }
         ASSERT_TRUE(Start(a, nameA, commandA));
         ASSERT_TRUE(Start(b, nameB, commandB));
