@@ -12,6 +12,7 @@
 #include "Game/Menus/ListDataSource.h"
 #include "Game/Menus/LorrikCartDataSource.h"
 #include "Game/Toy/ComponentConveyorBelt.h"
+#include "Game/Toy/ComponentKobbletonButton.h"
 #include "Services/Store/CatalogueFile.h"
 #include "Services/Store/ProductCatalogue.h"
 
@@ -116,6 +117,7 @@ protected:
         KestUI::UIManager::AddComponentRegistrar(&RegisterMenuButtonCreator);
         KestUI::UIManager::AddComponentRegistrar(&RegisterSliderTextureCreator);
         KestUI::UIManager::AddComponentRegistrar(&RegisterConveyorBeltCreator);
+        KestUI::UIManager::AddComponentRegistrar(&RegisterKobbletonButtonCreator);
         manager.Init(config, "~iPad");
         ASSERT_NE(manager.GetRoot(), nullptr);
         manager.SetProjection(480.0f, 320.0f);
@@ -659,6 +661,29 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
             at = std::find(at, calls.end(), call);
             EXPECT_NE(at, calls.end()) << c.path << " lacks " << call << " in order: " << Join(calls);
         }
+    }
+    // The toy's button starts the toy game either way it is unlocked, and
+    // takes the title menu and its fruit away as a menu fruit does.
+    const struct
+    {
+        const char* event;
+        const char* unlock;
+    } unlocks[] = {{"OnKobbletonToyUnlockTriggered", "Kobbleton(unlock, toy)"},
+                   {"OnKobbletonFingerUnlockTriggered", "Kobbleton(unlock, finger)"}};
+    for (const auto& [event, unlock] : unlocks)
+    {
+        const Strings calls = EventCalls("mainscreen.toyButton", event);
+        auto at = calls.begin();
+        for (const char* call : {unlock, "PlayAnimation(parentscreen.classicMode, dismiss)",
+                                 "PlayAnimation(topBar, animateOut)", "StartGame(VS_KOBBLETON)",
+                                 "PlayAnimation(parentscreen, animateOut, false)"})
+        {
+            at = std::find(at, calls.end(), call);
+            EXPECT_NE(at, calls.end()) << event << " lacks " << call << " in order: " << Join(calls);
+        }
+        for (const char* fruit : {"arcadeMode", "zenMode", "versusMode"})
+            EXPECT_TRUE(Contains(calls, std::string("PlayAnimation(parentscreen.") + fruit + ", dismiss)"))
+                << event << " leaves the " << fruit << " fruit: " << Join(calls);
     }
     // The other modes' fruit are not started by a fruit of one mode.
     EXPECT_FALSE(Contains(EventCalls("mainscreen.classicMode.menuButton", "OnSliced"), "StartGame(ZEN)"));
