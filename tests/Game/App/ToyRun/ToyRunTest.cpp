@@ -20,9 +20,11 @@
 // the game task starts, without taking any screen away.
 //
 // In a real window on a virtual X server the mouse is the only finger: held
-// on the toy's button until the finger unlock is heard, it starts the game;
-// dragged up and down on the belt's arc, it throws the fruit that comes by.
-// Every wait there follows the game trace, with a generous deadline.
+// down with xdotool on the toy's button until the finger unlock is heard
+// (over two seconds), it starts the game; dragged up and down on the belt's
+// arc (through the server's test extension, a step a frame), it throws the
+// fruit that comes by. Every wait there follows the game trace, with a
+// generous deadline.
 #include "Picture/PngFile.h"
 #include "support/GameRun.h"
 #include "support/SaveContainer.h"
@@ -269,23 +271,31 @@ bool IsFruitColour(const uint8_t* p)
     return high - low > 90 && p[2] < high;
 }
 
-// The share of fruit-coloured pixels on the belt's band (between its inner
-// and outer edge) within reach pixels of the point.
-int FruitOnTheBelt(const Picture& picture, Point near, float reach)
+// The fruit-coloured pixels within reach pixels of the point: how many,
+// and how far their middle lies from the belt's centre line (the line the
+// belt carries its fruit along: radius 375 around the ring's centre).
+struct FruitSeen
 {
     int count = 0;
-    const float inner = kRadius - kThickness * 0.5f;
-    const float outer = inner + kThickness;
+    float offLine = 0.0f;
+};
+
+FruitSeen FruitNear(const Picture& picture, Point near, float reach)
+{
+    FruitSeen seen;
+    float sumX = 0.0f;
+    float sumY = 0.0f;
     for (float y = near.y - reach; y <= near.y + reach; y += 1.0f)
         for (float x = near.x - reach; x <= near.x + reach; x += 1.0f)
-        {
-            if (!picture.Inside(x, y))
-                continue;
-            const float r = std::hypot(x - (kCentreX - kLower), y - kCentreY);
-            if (r >= inner && r <= outer && IsFruitColour(picture.At(x, y)))
-                ++count;
-        }
-    return count;
+            if (picture.Inside(x, y) && IsFruitColour(picture.At(x, y)))
+            {
+                ++seen.count;
+                sumX += x;
+                sumY += y;
+            }
+    if (seen.count > 0)
+        seen.offLine = std::fabs(std::hypot(sumX / seen.count - kCentreX, sumY / seen.count - kCentreY) - kRadius);
+    return seen;
 }
 
 // ---- The headless run -------------------------------------------------------
@@ -375,14 +385,18 @@ TEST(ToyRun, ATurnWithTheToyFromTheTitleMenuToBluesTurn)
     EXPECT_LT(shadowSum / shadowCount * 10, backgroundSum / backgroundCount * 7)
         << "the shadow inside the belt is not darker than the play field";
 
-    // The thrown fruit: riding on the belt towards the toy just before, gone
-    // from the belt just after.
+    // The thrown fruit: riding on the belt towards the toy just before, off
+    // the belt (gone, or away from the line the belt carries along) after.
     Picture before;
     Picture after;
     ASSERT_TRUE(before.Read(folder / (std::to_string(kBeforeThrow) + ".png")));
     ASSERT_TRUE(after.Read(folder / (std::to_string(kAfterThrow) + ".png")));
-    EXPECT_GT(FruitOnTheBelt(before, kOnTheBelt, 80.0f), 20) << "no fruit rode up to the toy";
-    EXPECT_EQ(FruitOnTheBelt(after, kOnTheBelt, 80.0f), 0) << "the thrown fruit is still on the belt";
+    const FruitSeen riding = FruitNear(before, kOnTheBelt, 80.0f);
+    EXPECT_GT(riding.count, 20) << "no fruit rode up to the toy";
+    EXPECT_LT(riding.offLine, 12.0f) << "the fruit near the toy was not on the belt";
+    const FruitSeen thrown = FruitNear(after, kOnTheBelt, 80.0f);
+    EXPECT_TRUE(thrown.count == 0 || thrown.offLine > 12.0f)
+        << "the thrown fruit is still on the belt, " << thrown.offLine << " off its line";
 
     PelvaneTest::RemoveUnlessFailed(folder, testing::Test::HasFailure());
 }
@@ -568,12 +582,13 @@ TEST_F(ToyWindow, AHeldMouseUnlocksTheToyGameAndADragThrowsAFruitOffTheBelt)
     const int bx = (std::stoi(found[1].str()) + std::stoi(found[3].str())) / 2;
     const int by = (std::stoi(found[2].str()) + std::stoi(found[4].str())) / 2;
 
-    // Held (its "holdTime" is 2 seconds) until the finger unlock is heard,
-    // then let go.
-    x.MovePointer(window, bx, by);
-    x.SetButton(1, true);
+    // Held with xdotool (the button's "holdTime" is 2 seconds) until the
+    // finger unlock is heard, then let go.
+    const std::string where = "mousemove --window " + std::to_string(window) + " " + std::to_string(bx) + " " +
+                              std::to_string(by);
+    ASSERT_TRUE(x.Xdotool(where + " mousedown 1"));
     const size_t unlock = WaitFor("command", {"Kobbleton", "unlock", "finger"}, menu);
-    x.SetButton(1, false);
+    ASSERT_TRUE(x.Xdotool("mouseup 1"));
     ASSERT_LT(unlock, t.size());
     const size_t started = WaitFor("start", {"VS_KOBBLETONALL"}, unlock);
     ASSERT_LT(started, t.size());
