@@ -17,6 +17,7 @@
 #include "Game/App/GameUISetup.h"
 #include "Game/App/MenuActions.h"
 #include "Game/App/MenusGlue.h"
+#include "Game/App/ToyGlue.h"
 #include "Game/App/OnlineAccount.h"
 #include "Game/App/OnlineLogin.h"
 #include "Game/App/OnlineMedia.h"
@@ -41,6 +42,7 @@
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Waves/WaveManager.h"
+#include "Game/Toy/KobbletonGame.h"
 #include "Game/Waves/WaveTrace.h"
 #include "IO/ContainerFileSystem.h"
 #include "IO/FileSystemRegistry.h"
@@ -420,6 +422,7 @@ void GameApplication::InstallServices()
             InstallResultsCommands();
             InstallStoreCommands();
             InstallMenus();
+            InstallToyGlue();
             InstallOnlineLogin();
             InstallGameDialogs();
             SetOnlineAccount(&GetOnlineServiceAccount());
@@ -454,6 +457,7 @@ void GameApplication::RemoveServices()
             StopListeningToOnlineMedia();
             RemoveGameDialogs();
             RemoveOnlineLogin();
+            RemoveToyGlue();
             RemoveMenus();
             RemoveStoreCommands();
             RemoveResultsCommands();
@@ -622,6 +626,7 @@ void GameApplication::OnMemoryWarning(int32_t)
 void GameApplication::OnOpenURL(const char* url, const char*)
 {
     Pelvane::HandleOpenedUrl(url);
+    OpenKobbletonUrl(url);
 }
 
 void GameApplication::OnStopAnimation()

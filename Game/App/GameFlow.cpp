@@ -29,6 +29,8 @@
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Sound/GameSoundPool.h"
+#include "Game/Toy/ConveyorBeltMode.h"
+#include "Game/Toy/KobbletonGame.h"
 #include "Game/Toy/KobbletonToy.h"
 #include "Game/Waves/PowerUpManager.h"
 #include "Game/Waves/VersusMatch.h"
@@ -90,31 +92,6 @@ void GameFlowNeighbours::ResetStarfruitBonus()
     if (StarfruitBonusTask* bonus = GetStarfruitBonusTask())
         bonus->Reset();
     Record("ResetStarfruitBonus");
-}
-
-bool GameFlowNeighbours::HasConveyorBelt()
-{
-    return false;
-}
-
-void GameFlowNeighbours::CreateConveyorBelt()
-{
-    Record("CreateConveyorBelt");
-}
-
-void GameFlowNeighbours::StartConveyorBeltIntro()
-{
-    Record("StartConveyorBeltIntro");
-}
-
-void GameFlowNeighbours::AttachConveyorBelt(Component* owner)
-{
-    Record("AttachConveyorBelt", owner != nullptr ? owner->GetFullPath().CStr() : "");
-}
-
-void GameFlowNeighbours::SetConveyorBeltState(int32_t state)
-{
-    Record("SetConveyorBeltState", std::to_string(state));
 }
 
 void GameFlowNeighbours::RehookScoreFilter()
@@ -237,8 +214,8 @@ bool StartNewGame(int32_t mode)
     neighbours.LoadFullscreenAd(kAfterGameAd);
     neighbours.SetLocationRewardsAllowed(false);
 
-    if (mode == 7 && !neighbours.HasConveyorBelt())
-        neighbours.CreateConveyorBelt();
+    if (mode == 7)
+        EnsureConveyorBeltMode();
 
     WaveManager& waves = WaveManager::GetInstance();
     waves.ResetForNewGame(0);
@@ -305,7 +282,13 @@ void ShowGameHud()
     if (game_work.gameMode != 7)
         hud->PlayAnimation(AsciiString("animateIn"), false);
     else
-        GetGameFlowNeighbours().StartConveyorBeltIntro();
+    {
+        if (ConveyorBeltMode* belt = GetConveyorBeltMode())
+            belt->PlayEntryAnimations();
+        // The toy was just unlocked: its own animation in place of the entry.
+        if (GetKobbletonUnlockValue() == 1)
+            hud->PlayAnimation(AsciiString("kobbletonUnlocked"), true);
+    }
     UI().UpdateComponent(hud, 0.0f);
 }
 
@@ -468,7 +451,6 @@ UICommandResult KobbletonCommand(Component* owner, const Arguments& arguments)
     if (arguments.empty())
         return KestUI::UICommandResultContinue;
     const AsciiString& action = arguments[0];
-    GameFlowNeighbours& neighbours = GetGameFlowNeighbours();
     if (action == "unlock")
     {
         if (arguments.size() < 2)
@@ -483,13 +465,14 @@ UICommandResult KobbletonCommand(Component* owner, const Arguments& arguments)
     }
     else if (action == "attachBelt")
     {
-        if (neighbours.HasConveyorBelt())
-            neighbours.AttachConveyorBelt(owner);
+        if (ConveyorBeltMode* belt = GetConveyorBeltMode())
+            belt->AttachBelt(owner);
     }
     else if (action == "state")
     {
-        if (arguments.size() >= 2 && neighbours.HasConveyorBelt())
-            neighbours.SetConveyorBeltState(KestUI::UIValue::ParseInt(arguments[1].CStr()));
+        ConveyorBeltMode* belt = GetConveyorBeltMode();
+        if (arguments.size() >= 2 && belt != nullptr)
+            belt->SetPhase(KestUI::UIValue::ParseInt(arguments[1].CStr()));
     }
     return KestUI::UICommandResultContinue;
 }

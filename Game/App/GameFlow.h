@@ -10,8 +10,8 @@
 // command name; RemoveGameFlow puts that one back.
 //
 // The parts of the game the flow talks to that are not built yet (location
-// offers, the advertising service, the player dashboard, the toy mode's
-// conveyor belt, the power-ups' score filter) and the starfruit bonus
+// offers, the advertising service, the player dashboard, the power-ups'
+// score filter) and the starfruit bonus
 // counter sit behind GameFlowNeighbours, whose default records each call.
 // Main thread only.
 #pragma once
@@ -51,16 +51,6 @@ public:
     // (StarfruitBonusTask::Reset).
     virtual void ResetStarfruitBonus();
 
-    // The toy mode's conveyor-belt task: whether one exists; one made with
-    // its side set to 1, kept and added to the task list; its own intro at a
-    // game start; its belt component (the owner when it is a conveyor belt,
-    // else none); its state.
-    virtual bool HasConveyorBelt();
-    virtual void CreateConveyorBelt();
-    virtual void StartConveyorBeltIntro();
-    virtual void AttachConveyorBelt(KestUI::Component* owner);
-    virtual void SetConveyorBeltState(int32_t state);
-
     // The power-up manager installs the filter of a running deferring score
     // power-up, else the default one.
     virtual void RehookScoreFilter();
@@ -96,7 +86,8 @@ void RetryGame();
 // the HUD queued for removal; a versus mode falls back to mode 0.
 void LeaveGame();
 // The score board begins a game; the current mode's HUD is enabled and plays
-// "animateIn" (the toy mode's conveyor belt starts its own intro instead),
+// "animateIn" (the toy mode's belt task plays its own entry instead, or
+// "kobbletonUnlocked" right after the toy's first unlock),
 // then takes one update with a frame time of 0.
 void ShowGameHud();
 

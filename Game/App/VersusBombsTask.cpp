@@ -8,6 +8,7 @@
 #include "Game/App/GameTrace.h"
 #include "Game/App/ScoreTask.h"
 #include "Game/Session/Core/GameWork.h"
+#include "Game/Toy/ConveyorBeltMode.h"
 #include "Game/Waves/WaveManager.h"
 #include "UI/Component.h"
 #include "UI/ComponentType.h"
@@ -231,6 +232,12 @@ int32_t VersusBombsTask::HandleVersusCommand(KestUI::Component* owner, const std
             bombsP2.Set(1);
             TraceBombs(1);
             TraceBombs(2);
+        }
+        // The toy game starts again with toy side 1.
+        if (game_work.gameMode == 7)
+        {
+            if (ConveyorBeltMode* belt = GetConveyorBeltMode())
+                belt->SelectSide(1);
         }
         OnScoreChanged(0, 0, 1);
         OnScoreChanged(0, 0, 2);

@@ -323,9 +323,9 @@ void GameInit(int32_t)
         return;
 
     // Every start.
-    WaveService& waves = GetWaveService();
-    waves.MarkToyModeReady();
-    if (waves.StartToyGameIfAsked())
+    ToyModeService& toy = GetToyModeService();
+    toy.MarkReady();
+    if (toy.StartGameIfAsked())
         return;
     GetGameAppServices().ShowStartScreens();
     GetMenuServices().RefreshLocationOffers();
@@ -616,7 +616,7 @@ void EndGame(int32_t reason, int32_t player)
     WaveService& waves = GetWaveService();
     if (game_work.gameMode == 7)
     {
-        waves.OnToyGameEnd(player);
+        GetToyModeService().OnGameEnd(player);
         if (game_work.toyVersusState == 1)
             return;
     }

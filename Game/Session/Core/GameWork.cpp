@@ -154,6 +154,7 @@ void GameWork::Reset()
     resultsTask = timerTask = powerUpMeters = starfruitBonusTask = nullptr;
     multiplierBoard = drumRollTask = resultsInfoTask = prizeProgress = nullptr;
     musicTask = toyStoreBasket = versusBombLauncher = versusSession = resultsController = nullptr;
+    modeTask = nullptr;
     coinValue = nullptr;
     coinCalculator = nullptr;
     consumables = nullptr;

@@ -203,6 +203,9 @@ struct GameWork
     // The merchandise basket (a MerchBasket), kept for the whole run.
     Task* toyStoreBasket = nullptr;
     Task* versusBombLauncher = nullptr;
+    // The toy versus game's mode task (a ConveyorBeltMode): made at the first
+    // toy game, kept in the task list, forgotten when the list deletes it.
+    Task* modeTask = nullptr;
     Task* versusSession = nullptr;
     Task* resultsController = nullptr;
     CoinValue* coinValue = nullptr;

@@ -6,11 +6,13 @@ namespace
 {
 
 WaveService defaultWaves;
+ToyModeService defaultToyMode;
 GameUI defaultUI;
 GameAppServices defaultApp;
 MenuServices defaultMenus;
 
 WaveService* waves = &defaultWaves;
+ToyModeService* toyMode = &defaultToyMode;
 GameUI* ui = &defaultUI;
 // Null: no online layer installed, the social-network manager serves.
 OnlineServices* online = nullptr;
@@ -28,6 +30,11 @@ void Install(T*& slot, T* service, T& fallback)
 WaveService& GetWaveService()
 {
     return *waves;
+}
+
+ToyModeService& GetToyModeService()
+{
+    return *toyMode;
 }
 
 GameUI& GetGameUI()
@@ -53,6 +60,11 @@ MenuServices& GetMenuServices()
 void SetWaveService(WaveService* service)
 {
     Install(waves, service, defaultWaves);
+}
+
+void SetToyModeService(ToyModeService* service)
+{
+    Install(toyMode, service, defaultToyMode);
 }
 
 void SetGameUI(GameUI* service)
@@ -93,6 +105,7 @@ bool HasWaveService()
 void ResetSessionServices()
 {
     waves = &defaultWaves;
+    toyMode = &defaultToyMode;
     ui = &defaultUI;
     online = nullptr;
     app = &defaultApp;

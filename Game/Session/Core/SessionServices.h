@@ -41,10 +41,6 @@ public:
     // The running waves' state for the save document.
     virtual void SaveState() {}
     virtual void DrawIndicator(int32_t) {}
-    virtual void MarkToyModeReady() {}
-    // Starts the toy versus game when one was asked for at launch.
-    virtual bool StartToyGameIfAsked() { return false; }
-    virtual void OnToyGameEnd(int32_t) {}
     virtual void OnVersusTimeout() {}
     virtual void OnVersusAbandoned() {}
     virtual void OnMatchEnded() {}
@@ -143,6 +139,20 @@ public:
 
 private:
     Pelvane::RandomGenerator generator;
+};
+
+// The toy versus game (mode 7): the game task's initialisation tells it
+// the game is ready and lets a start asked for earlier run; the game-over
+// step hands it the player whose turn ended.
+class ToyModeService
+{
+public:
+    virtual ~ToyModeService() = default;
+    virtual void MarkReady() {}
+    // Starts the toy versus game when one was asked for before now; true
+    // when it did.
+    virtual bool StartGameIfAsked() { return false; }
+    virtual void OnGameEnd(int32_t) {}
 };
 
 // The UI framework.
@@ -299,12 +309,14 @@ public:
 };
 
 WaveService& GetWaveService();
+ToyModeService& GetToyModeService();
 GameUI& GetGameUI();
 OnlineServices& GetOnlineServices();
 GameAppServices& GetGameAppServices();
 MenuServices& GetMenuServices();
 
 void SetWaveService(WaveService* service);
+void SetToyModeService(ToyModeService* service);
 void SetGameUI(GameUI* service);
 void SetOnlineServices(OnlineServices* service);
 void SetGameAppServices(GameAppServices* service);

@@ -14,6 +14,7 @@
 #include "Game/Session/Hud/HudControl.h"
 #include "Game/Session/Hud/HudControlList.h"
 #include "Game/Session/Core/GameWork.h"
+#include "Game/Toy/KobbletonToy.h"
 #include "IO/FileSystemRegistry.h"
 #include "Image/TextureManager.h"
 #include "Platform/Keyboard.h"
@@ -100,6 +101,30 @@ TEST(GameApplication, LaunchArgumentsAreJoinedBySpaces)
     EXPECT_EQ(GameApplication::JoinLaunchArguments(1, argv), "");
     EXPECT_EQ(GameApplication::JoinLaunchArguments(3, argv), "fruit://open mode=zen");
     EXPECT_EQ(GameApplication::JoinLaunchArguments(4, argv), "fruit://open mode=zen ");
+}
+
+// An opened URL naming the toy asks for the toy game; before the game task
+// is ready the request waits for it, and while a toy game plays nothing
+// happens.
+TEST(GameApplication, AUrlNamingTheToyAsksForTheToyGameUnlessOneIsPlaying)
+{
+    GameApplication app;
+    ResetKobbletonToy();
+    app.OnOpenURL("kivastorel://x?other", "");
+    EXPECT_FALSE(IsKobbletonLaunchRequested());
+    app.OnOpenURL("kivastorel://x?Kobbleton", "");
+    EXPECT_TRUE(IsKobbletonLaunchRequested());
+    EXPECT_EQ(game_work.modeTask, nullptr) << "the game task is not ready";
+
+    ResetKobbletonToy();
+    SetKobbletonGameReady();
+    game_work.gameMode = 7;
+    game_work.isGamePlaying.Set(true);
+    app.OnOpenURL("kivastorel://x?Kobbleton", "");
+    EXPECT_FALSE(IsKobbletonLaunchRequested());
+    EXPECT_EQ(game_work.modeTask, nullptr);
+    game_work.Reset();
+    ResetKobbletonToy();
 }
 
 // The application's own calls in the start-up call log, in order.

@@ -17,6 +17,7 @@
 #include "Game/App/GameUICommands.h"
 #include "Game/App/ScoreTask.h"
 #include "Game/App/TimerTask.h"
+#include "Game/App/ToyGlue.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameVariableTasks.h"
@@ -25,6 +26,7 @@
 #include "Game/Session/Core/Task.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Sound/GameSoundPool.h"
+#include "Game/Toy/ConveyorBeltMode.h"
 #include "Game/Waves/PowerUpManager.h"
 #include "Game/Waves/WaveManager.h"
 #include "UI/Component.h"
@@ -237,18 +239,47 @@ TEST_F(GameFlowTest, ZenFromClassicSwapsTheHudAndTellsTheTasksTheOldMode)
     EXPECT_NE(manager.FindScreen("ingameHudZenScreen"), nullptr);
 }
 
-TEST_F(GameFlowTest, ToyVersusMakesItsBeltWhichRunsTheHudIntro)
+TEST_F(GameFlowTest, ToyVersusMakesItsBeltTaskWhichPlaysTheHudEntry)
 {
-    KestUI::ComponentScreen* toy = AddScreen("ingameHudVSKobbletonScreen", false, {"animateIn"});
+    InstallToyGlue();
+    KestUI::ComponentScreen* toy =
+        AddScreen("ingameHudVSKobbletonScreen", false, {"animateIn", "useBlueSenseiAnimateIn"});
     ASSERT_NE(toy, nullptr);
     EXPECT_TRUE(StartNewGame(7));
     EXPECT_EQ(game_work.gameMode, 7);
+    ConveyorBeltMode* belt = GetConveyorBeltMode();
+    ASSERT_NE(belt, nullptr);
+    EXPECT_EQ(belt->GetList(), &TaskList::GetInstance()) << "added, and so started";
+    EXPECT_EQ(game_work.toyVersusState, 1);
+    EXPECT_EQ(belt->GetBeltSide(), 2);
     EXPECT_TRUE(toy->IsEnabled());
-    EXPECT_FALSE(toy->IsAnimationPlaying(AsciiString("animateIn"), false));
+    EXPECT_FALSE(toy->IsAnimationPlaying(AsciiString("animateIn"), false)) << "the belt's entry plays instead";
+    EXPECT_TRUE(toy->IsAnimationPlaying(AsciiString("useBlueSenseiAnimateIn"), false));
     EXPECT_EQ(GetGameFlowNeighbourLog(),
               (Strings{"ResetStarfruitBonus()", "SetDashboardModeKey(default)",
-                       "LoadFullscreenAd(KV_AFTER_GAME_FULLSCREEN)", "SetLocationRewardsAllowed(false)",
-                       "CreateConveyorBelt()", "StartConveyorBeltIntro()"}));
+                       "LoadFullscreenAd(KV_AFTER_GAME_FULLSCREEN)", "SetLocationRewardsAllowed(false)"}));
+
+    // Another start keeps the task; right after the toy's first unlock the
+    // HUD plays the unlock in place of the entry.
+    AddAnimation(toy, "kobbletonUnlocked");
+    toy->StopAnimation(AsciiString("useBlueSenseiAnimateIn"), false);
+    save.SetValue("kobbletonVsUnlock", 1, true, true);
+    EXPECT_TRUE(StartNewGame(7));
+    EXPECT_EQ(GetConveyorBeltMode(), belt);
+    EXPECT_TRUE(toy->IsAnimationPlaying(AsciiString("kobbletonUnlocked"), false));
+    EXPECT_FALSE(toy->IsAnimationPlaying(AsciiString("useBlueSenseiAnimateIn"), false));
+
+    // The UI data attaches only a belt and sets the phase.
+    Run("Kobbleton", {"attachBelt"}, toy);
+    EXPECT_EQ(belt->GetBelt(), nullptr) << "a screen is no belt";
+    Run("Kobbleton", {"state", "1"});
+    EXPECT_EQ(belt->GetPhase(), 1);
+    Run("Kobbleton", {"state"});
+    EXPECT_EQ(belt->GetPhase(), 1) << "no number, no change";
+
+    delete belt;
+    EXPECT_EQ(game_work.modeTask, nullptr) << "the game forgets a deleted task";
+    RemoveToyGlue();
 }
 
 // The start asks the prize-dashboard provider, through the social-network
@@ -613,10 +644,10 @@ TEST_F(GameFlowTest, KobbletonUnlockStates)
         EXPECT_EQ(game_work.kobbletonUnlockState.Get(), value) << word;
     }
 
-    // No conveyor belt yet: attaching and the state do nothing.
+    // No belt task yet: attaching and the state do nothing.
     Run("Kobbleton", {"attachBelt"});
     Run("Kobbleton", {"state", "2"});
-    EXPECT_TRUE(GetGameFlowNeighbourLog().empty());
+    EXPECT_EQ(game_work.modeTask, nullptr);
 }
 
 TEST_F(GameFlowTest, FinishScoreMultiplierBoardAddsTheTotalUnfiltered)

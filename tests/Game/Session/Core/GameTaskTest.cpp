@@ -3,6 +3,7 @@
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectHeap.h"
 #include "Game/Session/Objects/ObjectManager.h"
@@ -321,13 +322,50 @@ TEST_F(GameTaskTest, EndGameDecidesTheWinnerOnceOnly)
     }
 }
 
+// The toy game's side of the game task, as the toy library provides it.
+class RecordingToyMode : public ToyModeService
+{
+public:
+    void MarkReady() override { Record("toy-ready"); }
+    bool StartGameIfAsked() override
+    {
+        Record("toy-start");
+        return asked;
+    }
+    void OnGameEnd(int32_t player) override { Record("toy-end", static_cast<float>(player)); }
+    bool asked = false;
+};
+
 TEST_F(GameTaskTest, EndGameInToyVersusWaitsForTheToyMode)
 {
+    RecordingToyMode toy;
+    SetToyModeService(&toy);
     game_work.gameMode = 7;
     game_work.toyVersusState = 1;
     EndGame(-1, 1);
     EXPECT_EQ(game_work.gameOver, 0);
     EXPECT_EQ(Count("end-game"), 0);
+    EXPECT_EQ(Values("toy-end"), std::vector<float>{1.0f});
+
+    // The second turn's end ends the game.
+    game_work.toyVersusState = 2;
+    EndGame(-1, 2);
+    EXPECT_EQ(Count("end-game"), 1);
+    SetToyModeService(nullptr);
+}
+
+TEST_F(GameTaskTest, AToyGameAskedForAtLaunchStartsInPlaceOfTheStartScreens)
+{
+    RecordingToyMode toy;
+    SetToyModeService(&toy);
+    GameInit(0);
+    EXPECT_EQ(Count("toy-ready"), 1);
+    EXPECT_EQ(Count("start-screens"), 1);
+    toy.asked = true;
+    GameInit(0);
+    EXPECT_EQ(Count("toy-start"), 2);
+    EXPECT_EQ(Count("start-screens"), 1);
+    SetToyModeService(nullptr);
 }
 
 TEST_F(GameTaskTest, DepthSequencesWrap)
