@@ -11,6 +11,8 @@
 #include "Game/App/GameUICommands.h"
 #include "Game/Menus/ListDataSource.h"
 #include "Game/Menus/LorrikCartDataSource.h"
+#include "Game/Toy/ComponentConveyorBelt.h"
+#include "Game/Toy/ComponentKobbletonButton.h"
 #include "Services/Store/CatalogueFile.h"
 #include "Services/Store/ProductCatalogue.h"
 
@@ -40,8 +42,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -112,6 +116,8 @@ protected:
         KestUI::UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
         KestUI::UIManager::AddComponentRegistrar(&RegisterMenuButtonCreator);
         KestUI::UIManager::AddComponentRegistrar(&RegisterSliderTextureCreator);
+        KestUI::UIManager::AddComponentRegistrar(&RegisterConveyorBeltCreator);
+        KestUI::UIManager::AddComponentRegistrar(&RegisterKobbletonButtonCreator);
         manager.Init(config, "~iPad");
         ASSERT_NE(manager.GetRoot(), nullptr);
         manager.SetProjection(480.0f, 320.0f);
@@ -212,7 +218,7 @@ TEST_F(GameScreensDataTest, EveryScreenLoads)
     }
     Strings needed = {"mainscreen",    "topBar",        "TLsupport",         "TLinterstitial", "effectsScreen",
                       "pauseScreen",   "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd",
-                      "lorrikScreen",  "dojoScreen"};
+                      "lorrikScreen",  "dojoScreen",    "multiLocalEnd"};
     needed.insert(needed.end(), std::begin(kHuds), std::end(kHuds));
     for (const std::string& name : needed)
         EXPECT_NE(std::find(written.begin(), written.end(), name), written.end()) << name << " is not written";
@@ -368,6 +374,7 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
         Button,
         Toggle,
         MenuButton,
+        Belt,
     };
     struct Case
     {
@@ -454,6 +461,21 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
         {"lorrikScreen", Any, {"animateIn", "refreshSelected_Item", "refreshSelected_Category", "priceIn"}},
         {"lorrikScreen.topSection.cost", Text, {}},
         {"dojoScreen", Any, {"animateIn"}},
+        {"multiLocalEnd", Any, {"animateIn_Kobbleton", "animateOut", "animateOutToMenu"}},
+        {"multiLocalEnd.panel.redScore", Text, {}},
+        {"multiLocalEnd.panel.blueScore", Text, {}},
+        {"multiLocalEnd.panel.redWins", Text, {"showWinner"}},
+        {"multiLocalEnd.panel.blueWins", Text, {"showWinner"}},
+        {"multiLocalEnd.panel.draw", Text, {"showWinner"}},
+        {"multiLocalEnd.retry.menuButton", MenuButton, {"animateIn"}},
+        {"multiLocalEnd.quit.menuButton", MenuButton, {"animateIn"}},
+        // Every animation the belt mode plays on the toy game's HUD.
+        {"ingameHudVSKobbletonScreen",
+         Any,
+         {"redClassic", "blueClassic", "speedUp", "showGameOver", "hideGameOver", "animateIn", "animateOut",
+          "fingerInput", "animateInConveyorBeltBlue", "animateInConveyorBeltRed", "animateOutConveyorBeltBlue",
+          "animateOutConveyorBeltRed", "useBlueSenseiAnimateIn", "useRedSenseiAnimateIn", "kobbletonUnlocked"}},
+        {"ingameHudVSKobbletonScreen.belt", Belt, {}},
     };
     for (int i = 1; i <= 4; ++i)
     {
@@ -536,7 +558,7 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
 
     for (const char* screen : {"mainscreen", "topBar", "TLsupport", "TLinterstitial", "effectsScreen", "pauseScreen",
                                "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd", "multiOnlineTutorial",
-                               "lorrikScreen", "dojoScreen", "modeScreen"})
+                               "lorrikScreen", "dojoScreen", "modeScreen", "multiLocalEnd"})
         Load(screen);
     for (const char* hud : kHuds)
         Load(hud);
@@ -567,6 +589,10 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
             EXPECT_EQ(type, 1054u);
             EXPECT_NE(dynamic_cast<ComponentKVMenuButton*>(component), nullptr);
             break;
+        case Belt:
+            EXPECT_EQ(type, 1058u);
+            EXPECT_NE(dynamic_cast<ComponentConveyorBelt*>(component), nullptr);
+            break;
         case Any:
             break;
         }
@@ -596,7 +622,7 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
 {
     for (const char* screen :
          {"mainscreen", "pauseScreen", "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd", "multiOnlineTutorial",
-          "modeScreen"})
+          "modeScreen", "multiLocalEnd"})
         Load(screen);
     for (const char* hud : kHuds)
         Load(hud);
@@ -619,6 +645,12 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
         {"resultsScreen.quit.menuButton", {"StartGame(QUIT)", "PlayAnimation(parentscreen, animateOutToMenu, false)"}},
         {"multiOnlineEnd.retry.menuButton", {"StartGame(RETRY)"}},
         {"multiOnlineEnd.quit.menuButton", {"StartGame(QUIT)", "PlayAnimation(parentscreen, animateOutToMenu, false)"}},
+        {"multiLocalEnd.retry.menuButton",
+         {"PlayAnimation(parentscreen.quit, dismiss)", "PlayAnimation(parentscreen, animateOut, false)",
+          "StartGame(VS_KOBBLETON)"}},
+        {"multiLocalEnd.quit.menuButton",
+         {"PlayAnimation(parentscreen.retry, dismiss)", "StartGame(QUIT)",
+          "PlayAnimation(parentscreen, animateOutToMenu, false)"}},
     };
     for (const Case& c : sliced)
     {
@@ -629,6 +661,29 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
             at = std::find(at, calls.end(), call);
             EXPECT_NE(at, calls.end()) << c.path << " lacks " << call << " in order: " << Join(calls);
         }
+    }
+    // The toy's button starts the toy game either way it is unlocked, and
+    // takes the title menu and its fruit away as a menu fruit does.
+    const struct
+    {
+        const char* event;
+        const char* unlock;
+    } unlocks[] = {{"OnKobbletonToyUnlockTriggered", "Kobbleton(unlock, toy)"},
+                   {"OnKobbletonFingerUnlockTriggered", "Kobbleton(unlock, finger)"}};
+    for (const auto& [event, unlock] : unlocks)
+    {
+        const Strings calls = EventCalls("mainscreen.toyButton", event);
+        auto at = calls.begin();
+        for (const char* call : {unlock, "PlayAnimation(parentscreen.classicMode, dismiss)",
+                                 "PlayAnimation(topBar, animateOut)", "StartGame(VS_KOBBLETON)",
+                                 "PlayAnimation(parentscreen, animateOut, false)"})
+        {
+            at = std::find(at, calls.end(), call);
+            EXPECT_NE(at, calls.end()) << event << " lacks " << call << " in order: " << Join(calls);
+        }
+        for (const char* fruit : {"arcadeMode", "zenMode", "versusMode"})
+            EXPECT_TRUE(Contains(calls, std::string("PlayAnimation(parentscreen.") + fruit + ", dismiss)"))
+                << event << " leaves the " << fruit << " fruit: " << Join(calls);
     }
     // The other modes' fruit are not started by a fruit of one mode.
     EXPECT_FALSE(Contains(EventCalls("mainscreen.classicMode.menuButton", "OnSliced"), "StartGame(ZEN)"));
@@ -648,9 +703,12 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
     for (const char* hud : kHuds)
     {
         const std::string h(hud);
-        const char* next = h == "ingameHudArcadeScreen"   ? "ShowScreen(arcadeBoardScreen, true, animateIn)"
-                           : h == "ingameHudOnlineScreen" ? "ShowScreen(multiOnlineEnd, true, animateIn)"
-                                                          : "ShowScreen(resultsScreen, true, animateIn)";
+        // The toy game's turns end as its mode says, which waits for the
+        // words to go.
+        const char* next = h == "ingameHudArcadeScreen"        ? "ShowScreen(arcadeBoardScreen, true, animateIn)"
+                           : h == "ingameHudOnlineScreen"      ? "ShowScreen(multiOnlineEnd, true, animateIn)"
+                           : h == "ingameHudVSKobbletonScreen" ? "PlayAnimation(this, hideGameOver, false)"
+                                                               : "ShowScreen(resultsScreen, true, animateIn)";
         // The online match's end screen follows its decision, which hides
         // the HUD.
         ends.push_back({h, h == "ingameHudOnlineScreen" ? "hideGameOver" : "showGameOver", next});
@@ -659,6 +717,8 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
     // Leaving for the title menu brings it back once the screen has gone.
     ends.push_back({"resultsScreen", "animateOutToMenu", "ShowScreen(mainscreen, true, animateIn)"});
     ends.push_back({"multiOnlineEnd", "animateOutToMenu", "ShowScreen(mainscreen, true, animateIn)"});
+    ends.push_back({"multiLocalEnd", "animateOutToMenu", "ShowScreen(mainscreen, true, animateIn)"});
+    ends.push_back({"multiLocalEnd", "animateOut", "RemoveScreen(this)"});
     // The online how-to goes once the start control has played it out.
     ends.push_back({"multiOnlineTutorial", "animateOut", "RemoveScreen(this)"});
     for (const End& e : ends)
@@ -944,4 +1004,164 @@ TEST_F(GameScreensDataTest, TheGiftCartOpensFromTheShopWalksItsPagesAndGoesBack)
     ReleaseLorrikCartVariables();
     ClearLorrikCartTexts();
     catalogue.Clear();
+}
+
+// The toy game's belt, as each turn's entry brings it in: the belt
+// attaches itself to the belt mode before anything else and starts the turn
+// once it stands in place: blue's fruit on the left ring's right-hand arc
+// for red's turn, red's fruit on the right ring's left-hand arc for blue's.
+// There the ring's middle line runs 60 inside the screen's edge and meets
+// the lines 40 beyond the top and the bottom, where the mode puts new fruit,
+// above or below the screen; a game over takes the belt out of sight.
+TEST_F(GameScreensDataTest, EachTurnBringsTheBeltInAttachedAndStartsTheTurnOnceItIsInPlace)
+{
+    KestUI::ComponentScreen* hud = Load("ingameHudVSKobbletonScreen");
+    ASSERT_NE(hud, nullptr);
+    auto* belt = dynamic_cast<ComponentConveyorBelt*>(Find("ingameHudVSKobbletonScreen.belt"));
+    ASSERT_NE(belt, nullptr);
+    EXPECT_FLOAT_EQ(belt->GetBeltRadius(), 375.0f);
+    EXPECT_FLOAT_EQ(belt->GetBeltThickness(), 75.0f);
+    EXPECT_TRUE(belt->GetBeltTextureName() == "textures/conveyor_belt.tex");
+    EXPECT_TRUE(belt->GetRollerTextureName() == "textures/conveyor_roller.tex");
+
+    constexpr float kWidth = 480.0f;
+    constexpr float kHeight = 320.0f;
+    // The ring's centre: the belt hangs straight from the screen, so its
+    // position is its place on the screen.
+    const auto pivot = [&] { return belt->GetPosition(); };
+    // Out of sight: no part of the ring reaches the screen.
+    const auto outOfSight = [&] {
+        const Pelvane::Vector3 p = pivot();
+        const float reach = belt->GetBeltRadius() + belt->GetBeltThickness() * 0.5f + belt->GetLowerOffset();
+        return p.x + reach < 0.0f || p.x - reach > kWidth;
+    };
+    EXPECT_TRUE(outOfSight()) << "the belt waits out of sight until a turn brings it in";
+
+    const struct
+    {
+        const char* entry;
+        bool rightSide;
+        float sign; // +1: the ring lies left of the screen
+        const char* exit;
+    } turns[] = {
+        {"useBlueSenseiAnimateIn", true, 1.0f, "animateOutConveyorBeltBlue"},
+        {"kobbletonUnlocked", true, 1.0f, "animateOutConveyorBeltBlue"},
+        {"animateInConveyorBeltBlue", true, 1.0f, "animateOutConveyorBeltBlue"},
+        {"useRedSenseiAnimateIn", false, -1.0f, "animateOutConveyorBeltRed"},
+        {"animateInConveyorBeltRed", false, -1.0f, "animateOutConveyorBeltRed"},
+    };
+    for (const auto& turn : turns)
+    {
+        SCOPED_TRACE(turn.entry);
+        bool atEnd = false;
+        EXPECT_EQ(LastEventCalls("ingameHudVSKobbletonScreen.belt", turn.entry, &atEnd), Strings{"Kobbleton(state, 1)"});
+        EXPECT_TRUE(atEnd) << "the turn starts as the belt stops";
+
+        GetGameCallRecord().Clear();
+        hud->PlayAnimation(AsciiString(turn.entry), true);
+        const auto& calls = GetGameCallRecord().GetCalls();
+        const auto started = [&] { return std::find(calls.begin(), calls.end(), "Kobbleton(state, 1)") != calls.end(); };
+        for (int frame = 0; frame < 600 && !started(); ++frame)
+            manager.Update(kFrame);
+        ASSERT_TRUE(started());
+        Strings belts;
+        std::copy_if(calls.begin(), calls.end(), std::back_inserter(belts),
+                     [](const std::string& call) { return call.rfind("Kobbleton(", 0) == 0; });
+        EXPECT_EQ(belts, (Strings{"Kobbleton(attachBelt)", "Kobbleton(state, 1)"}));
+
+        EXPECT_EQ(belt->IsRightSide(), turn.rightSide);
+        const Pelvane::Vector3 centre = pivot();
+        EXPECT_FLOAT_EQ(centre.y, kHeight * 0.5f);
+        const float radius = belt->GetBeltRadius();
+        const float middleLine = turn.sign > 0.0f ? centre.x + radius : kWidth - (centre.x - radius);
+        EXPECT_NEAR(middleLine, 60.0f, 0.01f) << "the middle line 60 inside the edge";
+        // Where the middle line meets the line 40 beyond the top or bottom:
+        // across the screen from the ring's side, so new fruit come up onto
+        // the arc that shows.
+        const float beyond = kHeight * 0.5f + 40.0f;
+        const float spawnX = centre.x + turn.sign * std::sqrt(radius * radius - beyond * beyond);
+        EXPECT_GE(spawnX, 0.0f);
+        EXPECT_LE(spawnX, kWidth);
+        EXPECT_NEAR(std::fabs(spawnX - centre.x), 317.2f, 0.1f);
+
+        hud->PlayAnimation(AsciiString(turn.exit), true);
+        for (int frame = 0; frame < 600 && hud->IsAnimationPlaying(AsciiString(turn.exit), true); ++frame)
+            manager.Update(kFrame);
+        EXPECT_TRUE(outOfSight()) << turn.exit;
+    }
+}
+
+// A turn's game over ends with its words gone and no screen brought: the
+// belt mode waits for that before the next turn or the end screen, and the
+// HUD stays for the next turn. The belt's speed-up runs for a while.
+TEST_F(GameScreensDataTest, TheToyHudsGameOverBringsNoScreenAndEnds)
+{
+    KestUI::ComponentScreen* hud = Load("ingameHudVSKobbletonScreen");
+    ASSERT_NE(hud, nullptr);
+    hud->PlayAnimation(AsciiString("useBlueSenseiAnimateIn"), true);
+    Frames(1.5f);
+    hud->PlayAnimation(AsciiString("showGameOver"), true);
+    hud->PlayAnimation(AsciiString("animateOut"), true);
+    Frames(0.5f);
+    EXPECT_TRUE(BoolProperty(Find("ingameHudVSKobbletonScreen.gameOver"), "visible"));
+    const AsciiString show("showGameOver");
+    const AsciiString hide("hideGameOver");
+    for (int frame = 0; frame < 900 && (hud->IsAnimationPlaying(show, true) || hud->IsAnimationPlaying(hide, true));
+         ++frame)
+        manager.Update(kFrame);
+    EXPECT_FALSE(hud->IsAnimationPlaying(show, true));
+    EXPECT_FALSE(hud->IsAnimationPlaying(hide, true));
+    EXPECT_FALSE(BoolProperty(Find("ingameHudVSKobbletonScreen.gameOver"), "visible"));
+    EXPECT_TRUE(hud->IsEnabled());
+    EXPECT_FALSE(Shown("resultsScreen"));
+    EXPECT_FALSE(Shown("multiLocalEnd"));
+
+    hud->PlayAnimation(AsciiString("speedUp"), true);
+    Frames(1.0f);
+    EXPECT_TRUE(hud->IsAnimationPlaying(AsciiString("speedUp"), true));
+    EXPECT_TRUE(BoolProperty(Find("ingameHudVSKobbletonScreen.speedUpText"), "visible"));
+    Frames(2.0f);
+    EXPECT_FALSE(hud->IsAnimationPlaying(AsciiString("speedUp"), true));
+}
+
+// The end of a toy game names the winner by the two scores, puts the HUD
+// away, and its retry starts the toy game again as the screen leaves.
+TEST_F(GameScreensDataTest, TheToyGamesEndScreenNamesTheWinner)
+{
+    const struct
+    {
+        int red;
+        int blue;
+        const char* shown;
+    } cases[] = {{12, 7, "redWins"}, {3, 30, "blueWins"}, {9, 9, "draw"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shown);
+        const Pelvane::RegisteredVarHandle<int> red("scoreTextP1", c.red);
+        const Pelvane::RegisteredVarHandle<int> blue("scoreTextP2", c.blue);
+        KestUI::ComponentScreen* hud = Load("ingameHudVSKobbletonScreen");
+        KestUI::ComponentScreen* end = Load("multiLocalEnd");
+        ASSERT_NE(hud, nullptr);
+        ASSERT_NE(end, nullptr);
+        end->PlayAnimation(AsciiString("animateIn_Kobbleton"), false);
+        Frames(1.0f);
+        for (const char* name : {"redWins", "blueWins", "draw"})
+            EXPECT_EQ(BoolProperty(Find(std::string("multiLocalEnd.panel.") + name), "visible"),
+                      std::string(name) == c.shown)
+                << name;
+        EXPECT_FALSE(hud->IsEnabled()) << "the HUD goes";
+        EXPECT_TRUE(BoolProperty(Find("multiLocalEnd.retry.menuButton"), "inputEnabled"));
+
+        GetGameCallRecord().Clear();
+        auto* retry = dynamic_cast<ComponentKVMenuButton*>(Find("multiLocalEnd.retry.menuButton"));
+        ASSERT_NE(retry, nullptr);
+        retry->onSlicedEvent.Raise(retry);
+        const auto& calls = GetGameCallRecord().GetCalls();
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "StartGame(VS_KOBBLETON)"), calls.end());
+        for (int frame = 0; frame < 600 && manager.FindComponent("multiLocalEnd") != nullptr; ++frame)
+            manager.Update(kFrame);
+        EXPECT_EQ(manager.FindComponent("multiLocalEnd"), nullptr) << "the end screen leaves";
+        manager.RemoveScreen("ingameHudVSKobbletonScreen");
+        Frames(0.1f);
+    }
 }

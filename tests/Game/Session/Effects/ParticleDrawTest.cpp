@@ -171,8 +171,12 @@ TEST_F(ParticleDrawTest, TheGamesParticleFileLoads)
         }
     }
 
-    std::vector<std::string> trails = {"fruit_flight", "blue_fruit_flight", "scorex2_trail"};
-    std::vector<std::string> bursts = {"crit_hit", "crit_hit_stars", "plus_3", "plus_3_red"};
+    // The toy game's too: the throw's burst on each side, the thrown fruit's
+    // trails and the dragon fruit's.
+    std::vector<std::string> trails = {"fruit_flight", "blue_fruit_flight", "scorex2_trail",
+                                       "red_trail",    "blue_trail",        "super_pomegranate_trail"};
+    std::vector<std::string> bursts = {"crit_hit", "crit_hit_stars", "plus_3", "plus_3_red",
+                                       "red_bomb_deploy", "blue_bomb_deploy"};
     for (const char* fruit : {"apple", "banana", "strawberry", "watermelon", "peach", "coconut"})
     {
         trails.push_back(std::string(fruit) + "_trail");

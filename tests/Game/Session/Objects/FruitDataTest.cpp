@@ -1,7 +1,8 @@
 // The fruit list the game ships loads whole: every ordinary type finds its
 // models, textures, titles and facts in the build's data folder, and the
 // list holds what the rest of the game looks up (the plain fruit names, an
-// ultra-rare type worth 50, the super fruit last).
+// ultra-rare type worth 50, the toy game's dragon fruit, the super fruit
+// last).
 #include "Game/Session/Core/GameTexture.h"
 #include "Game/Session/Objects/Fruit.h"
 
@@ -69,6 +70,13 @@ TEST_F(FruitDataTest, ShippedListLoadsWithEveryModelAndTexture)
         EXPECT_EQ(info->score, 1);
         EXPECT_GT(info->chance, 0);
     }
+
+    // The toy game's belt fruit: never thrown by chance, scored like any
+    // other fruit, so the loop below checks its models and texts.
+    const int32_t dragon = Fruit::FindInfoIndex("dragon", 0);
+    ASSERT_GE(dragon, 0) << "the belt mode spawns \"dragon\" by name";
+    EXPECT_EQ(Fruit::GetInfoByIndex(dragon)->chance, 0);
+    EXPECT_EQ(Fruit::GetInfoByIndex(dragon)->scoreless, 0);
 
     int32_t total = 0;
     int32_t ultraRare = -1;
