@@ -283,7 +283,7 @@ TEST_F(ModelEndToEndTest, EveryGeneratedModelLoads)
     }
     // Per fruit type single, two pieces and outline, the super fruit's six
     // more pieces and jiblet, four bombs and three slice flashes, each twice.
-    EXPECT_EQ(count, 2 * (19 * 4 + 6 + 1 + 4 + 3));
+    EXPECT_EQ(count, 2 * (20 * 4 + 6 + 1 + 4 + 3));
     for (const char* name : {"models/fruit/bomb.mmd", "models/Fruit/Bomb_purple.mmd"})
     {
         SmartPtr<Model> bomb = Load(name);

@@ -88,17 +88,21 @@ TEST_F(ConveyorBeltModeTest, TheGamesOwnRecordsLoad)
         EXPECT_GE(record.speed, 0.05f);
         EXPECT_LE(record.speed, 0.12f);
         EXPECT_LT(record.minDistance, record.maxDistance);
-        EXPECT_GT(record.throwGravity, 0.0f);
+        EXPECT_LT(record.throwGravity, 0.0f) << "a throw is pulled back across the screen";
         EXPECT_GT(record.throwVelocity, 0.0f);
         EXPECT_LT(record.bombChance, 0.5f);
     }
-    // A fruit thrown straight across is pulled on the way it goes: in a
-    // second it covers v + g / 2, about the 480 units of the screen.
+    // A fruit thrown straight away from the screen (velocity in units a
+    // 1/60 s, the pull adding to it each second) turns within a second, is
+    // still on its way after one and has crossed the 480 units of the screen
+    // after three.
     for (const ConveyorBeltProperties& record : records)
     {
-        const float oneSecond = record.throwVelocity + record.throwGravity / 2.0f;
-        EXPECT_GT(oneSecond, 400.0f);
-        EXPECT_LT(oneSecond, 600.0f);
+        const float pull = -record.throwGravity;
+        const auto travelled = [&](float t) { return 60.0f * (pull * t * t / 2.0f - record.throwVelocity * t); };
+        EXPECT_LT(record.throwVelocity / pull, 1.0f);
+        EXPECT_LT(travelled(1.0f), 480.0f);
+        EXPECT_GT(travelled(3.0f), 480.0f);
     }
 }
 

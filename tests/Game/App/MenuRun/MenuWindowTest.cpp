@@ -40,6 +40,7 @@
 using namespace std::chrono_literals;
 using namespace MenuRun;
 using PelvaneTest::ReadAll;
+using PelvaneTest::TraceFollower;
 using Clock = std::chrono::steady_clock;
 
 namespace
@@ -51,48 +52,6 @@ constexpr auto kFrameWait = 2s;
 // The window's size: the UI's units are its pixels.
 constexpr int kWidth = 480;
 constexpr int kHeight = 320;
-
-// The game trace as the program writes it: whole lines only, in order.
-class TraceFollower
-{
-public:
-    explicit TraceFollower(std::string file) : path(std::move(file)) {}
-
-    // Reads what was added since the last call; false when nothing was.
-    bool ReadNew()
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return false;
-        in.seekg(static_cast<std::streamoff>(offset));
-        std::string added((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t lastBreak = added.rfind('\n');
-        if (lastBreak == std::string::npos)
-            return false;
-        offset += lastBreak + 1;
-        size_t from = 0;
-        for (size_t at = added.find('\n'); at != std::string::npos && at <= lastBreak; at = added.find('\n', from))
-        {
-            seen.push_back(ParseLine(added.substr(from, at - from)));
-            from = at + 1;
-        }
-        return true;
-    }
-
-    const std::vector<TraceLine>& Lines() const { return seen; }
-    std::string Text() const
-    {
-        std::string text;
-        for (const TraceLine& line : seen)
-            text += line.text + "\n";
-        return text;
-    }
-
-private:
-    std::string path;
-    size_t offset = 0;
-    std::vector<TraceLine> seen;
-};
 
 class MenuWindow : public ::testing::Test
 {

@@ -54,6 +54,7 @@ using PelvaneTest::Find;
 using PelvaneTest::Joined;
 using PelvaneTest::ParseAll;
 using PelvaneTest::ReadLines;
+using PelvaneTest::TraceFollower;
 using PelvaneTest::TraceLine;
 using Clock = std::chrono::steady_clock;
 
@@ -428,46 +429,6 @@ TEST(ToyRun, TheToysLaunchAddressStartsTheToyGameOnceTheGameTaskStarts)
 }
 
 // ---- In a window ------------------------------------------------------------
-
-// The game trace as the program writes it: whole lines only, in order.
-class TraceFollower
-{
-public:
-    explicit TraceFollower(std::string file) : path(std::move(file)) {}
-
-    void ReadNew()
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return;
-        in.seekg(static_cast<std::streamoff>(offset));
-        std::string added((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t lastBreak = added.rfind('\n');
-        if (lastBreak == std::string::npos)
-            return;
-        offset += lastBreak + 1;
-        size_t from = 0;
-        for (size_t at = added.find('\n'); at != std::string::npos && at <= lastBreak; at = added.find('\n', from))
-        {
-            seen.push_back(PelvaneTest::ParseLine(added.substr(from, at - from)));
-            from = at + 1;
-        }
-    }
-
-    const std::vector<TraceLine>& Lines() const { return seen; }
-    std::string Text() const
-    {
-        std::string text;
-        for (const TraceLine& line : seen)
-            text += line.text + "\n";
-        return text;
-    }
-
-private:
-    std::string path;
-    size_t offset = 0;
-    std::vector<TraceLine> seen;
-};
 
 class ToyWindow : public ::testing::Test
 {
