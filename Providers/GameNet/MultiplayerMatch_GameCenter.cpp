@@ -29,6 +29,14 @@ bool SameBytes(const uint8_t* a, const uint8_t* b, size_t count)
     return difference == 0;
 }
 
+// The peer is given up once a message to it has gone unanswered for the
+// whole time-out, however quickly its resends ran out: a game that stalls
+// for a moment (loading, a busy machine) is not taken for gone.
+void GiveUpAfter(ENetPeer* peer, uint32_t timeoutMs)
+{
+    enet_peer_timeout(peer, 0, timeoutMs, timeoutMs);
+}
+
 } // namespace
 
 MultiplayerMatch_GameCenter::MultiplayerMatch_GameCenter(GameCenterMatchmaker* owner,
@@ -60,7 +68,7 @@ MultiplayerMatch_GameCenter::MultiplayerMatch_GameCenter(GameCenterMatchmaker* o
         if (candidate == nullptr)
             Fail("no connection to the other player could be started");
         else
-            enet_peer_timeout(candidate, 0, peerTimeoutMs / 2, peerTimeoutMs);
+            GiveUpAfter(candidate, peerTimeoutMs);
     }
 }
 
@@ -344,7 +352,7 @@ void MultiplayerMatch_GameCenter::OnConnected(ENetPeer* connected)
         return;
     }
     candidate = connected;
-    enet_peer_timeout(candidate, 0, peerTimeoutMs / 2, peerTimeoutMs);
+    GiveUpAfter(candidate, peerTimeoutMs);
     if (answer.role == Pelvane::MatchLobby::Role::Connect)
         SendGreeting(kGreetingId, answer.token.data());
 }

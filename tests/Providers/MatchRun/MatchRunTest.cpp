@@ -157,9 +157,9 @@ protected:
 
     // A game named name ("a", "b") with the check on, traced to name/trace.
     // A silent peer is given up once a message to it has gone unanswered for
-    // the time-out; with the wait for the next ping and the resends' growing
-    // gaps on top, 3 s keeps the whole within the 5 s the check allows; 2 s
-    // gave up on healthy peers that a busy two-core machine starved.
+    // the whole time-out; with the wait for the next ping on top, 2.5 s keeps
+    // the whole within the 5 s the check allows and outlasts the stalls of a
+    // sanitized game on a busy machine.
     bool StartGame(ChildProcess& game, const std::string& name, const std::string& alias)
     {
         GameCommand command = GameCommand::Headless(KIVASTOREL_PROGRAM, std::nullopt);
@@ -167,7 +167,7 @@ protected:
             .Traced(folder / name / "trace", "7")
             .Set("KIVASTOREL_MATCH_LOBBY_ADDRESS", lobbyAddress)
             .Set("KIVASTOREL_MATCH_BIND_ADDRESS", "127.0.0.1")
-            .Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "3000")
+            .Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "2500")
             .Set("KIVASTOREL_MATCH_CHECK", std::to_string(kPerSize))
             .Set("KIVASTOREL_GAMENET_ALIAS", alias);
         std::filesystem::create_directories(folder / name);

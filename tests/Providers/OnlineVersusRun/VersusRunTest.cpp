@@ -90,12 +90,12 @@ TEST_F(OnlineVersusLeavingRunTest, WhenTheOpponentLeavesOrDiesTheOtherReturnsToT
         if (c.kill)
         {
             // A silent peer is given up once a message to it has gone
-            // unanswered for the time-out; with the wait for the next ping
-            // and the resends' growing gaps on top, 3 s keeps the whole
-            // within the 5 s the player may wait, and still outlasts the
-            // stalls of a sanitized game on a busy machine.
-            commandA.Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "3000");
-            commandB.Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "3000");
+            // unanswered for the whole time-out; with the wait for the next
+            // ping on top, 2.5 s keeps the whole within the 5 s the player
+            // may wait, and still outlasts the stalls of a sanitized game on
+            // a busy machine.
+            commandA.Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "2500");
+            commandB.Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "2500");
         }
         ASSERT_TRUE(Start(a, nameA, commandA));
         ASSERT_TRUE(Start(b, nameB, commandB));
