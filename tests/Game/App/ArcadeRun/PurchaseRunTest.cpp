@@ -173,10 +173,13 @@ TEST_F(PurchaseRun, TheNextRunStartsWithTheStarfruitAndAForgedReceiptCreditsNoth
     EXPECT_EQ(Lines(forged, {"receipt", "wallet"}),
               std::vector<std::string>{std::string("receipt ") + kForgedTx + " rejected"});
     EXPECT_EQ(TopBar(forged), 100);
-    // One complaint, the store's, and nothing of the receipt's text.
+    // One complaint, the store's, and nothing of the receipt's text. The
+    // other key is made afresh each run: when its signature is not below our
+    // modulus, the signature check says so as well.
     std::vector<std::string> complaints;
     for (const std::string& line : forged.run.output)
-        if (line.starts_with("[pelvane error]") || line.starts_with("[pelvane warning]"))
+        if ((line.starts_with("[pelvane error]") || line.starts_with("[pelvane warning]")) &&
+            line != "[pelvane error] SignatureCheck: the signature is not below the modulus")
             complaints.push_back(line);
     ASSERT_EQ(complaints.size(), 1u) << PelvaneTest::Joined(complaints);
     EXPECT_TRUE(complaints[0].find("Store:") != std::string::npos) << complaints[0];
