@@ -9,6 +9,11 @@
 namespace Pelvane
 {
 
+// The option a push deep link carries besides its whitelisted ones: the id of
+// the notification it came from. No address deep link sets it, so a gift is
+// taken only from a notification, which the broker can be told was paid.
+constexpr const char* kDeepLinkNotificationIdOption = "notificationId";
+
 class DeepLinkOptions
 {
 public:

@@ -57,4 +57,9 @@ void PushServiceAggregate::SetNotificationReceivedCallback(const NotificationCal
     });
 }
 
+void PushServiceAggregate::AcknowledgeNotification(const AsciiString& id)
+{
+    ForEachEnabled([&](IPushService& member) { member.AcknowledgeNotification(id); });
+}
+
 } // namespace Pelvane

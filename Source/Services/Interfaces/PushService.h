@@ -25,6 +25,10 @@ public:
     virtual void SendPlayerPush(const AsciiString& player, const PushNotificationData& notification) = 0;
     virtual bool HasPendingHttpRequests() = 0;
     virtual void SetNotificationReceivedCallback(const NotificationCallback& callback) = 0;
+    // Tells the broker that the notification of that id (its "id" named value)
+    // has been dealt with, so that it is not handed out again. A service whose
+    // broker keeps no such record does nothing.
+    virtual void AcknowledgeNotification(const AsciiString& id) { (void)id; }
     // The last notification the service received, or null. Members only: the
     // aggregate has none of its own.
     virtual const PushNotificationData* GetLastReceivedNotificationData() { return nullptr; }
@@ -50,6 +54,7 @@ public:
     // True as soon as any member, enabled or not, has requests pending.
     bool HasPendingHttpRequests() override;
     void SetNotificationReceivedCallback(const NotificationCallback& callback) override;
+    void AcknowledgeNotification(const AsciiString& id) override;
 };
 
 } // namespace Pelvane
