@@ -102,6 +102,16 @@ struct GameCommand
     {
         return Add("--screenshot", std::to_string(frame) + ":" + png.string());
     }
+    // The program at a lower priority than the test (nice 5). A test that
+    // drives a window like a person must not fall behind the game's frames
+    // on a loaded machine: a blade moved in fewer frames than the game drew
+    // stands still in some of them, and a still blade cuts nothing.
+    GameCommand& Niced()
+    {
+        options.insert(options.begin(), {"-n", "5", program});
+        program = "/usr/bin/nice";
+        return *this;
+    }
     // Sets a variable of the run's environment (again: replaces it).
     GameCommand& Set(const std::string& variable, const std::string& value)
     {

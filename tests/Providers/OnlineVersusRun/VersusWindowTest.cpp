@@ -33,7 +33,9 @@ namespace
 {
 
 constexpr auto kDeadline = 360s;
-constexpr auto kFrameWait = 2s;
+// The longest wait for one frame while a drag goes on (only a still screen
+// waits this long: the menu fruit turn in every frame).
+constexpr auto kFrameWait = 30s;
 constexpr int kWidth = 480;
 constexpr int kHeight = 320;
 // The menu fruit the drivers cut: the title menu's way to the versus
@@ -97,7 +99,7 @@ protected:
             if (command.options[i] == "--touch-script")
                 command.options.erase(command.options.begin() + static_cast<std::ptrdiff_t>(i),
                                       command.options.begin() + static_cast<std::ptrdiff_t>(i + 2));
-        command.Set("DISPLAY", x.Name());
+        command.Set("DISPLAY", x.Name()).Niced();
         ASSERT_TRUE(Start(game, name, command));
         ASSERT_TRUE(WaitFor([&] { return (window = x.FindWindow("Kivastorel")) != 0; }, kDeadline)) << Log(name);
         ASSERT_TRUE(x.Xdotool("windowmove " + std::to_string(window) + " 0 0"));

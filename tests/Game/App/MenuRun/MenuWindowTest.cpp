@@ -47,8 +47,11 @@ namespace
 {
 
 constexpr auto kDeadline = 240s;
-// The longest wait for one frame of the game while a drag goes on.
-constexpr auto kFrameWait = 2s;
+// The longest wait for one frame of the game while a drag goes on: a
+// starved game can take seconds for one, and a drag whose steps outrun the
+// frames is seen in too few of them to cut. Only a still screen waits this
+// long (the blade's trail changes the picture in every frame of a drag).
+constexpr auto kFrameWait = 30s;
 // The window's size: the UI's units are its pixels.
 constexpr int kWidth = 480;
 constexpr int kHeight = 320;
@@ -84,6 +87,7 @@ protected:
         game = std::make_unique<PelvaneTest::ChildProcess>();
         const PelvaneTest::GameCommand command =
             PelvaneTest::GameCommand::InWindow(KIVASTOREL_PROGRAM)
+                .Niced()
                 .Add("--size", std::to_string(kWidth) + "x" + std::to_string(kHeight))
                 .Add("--data", (folder / "data").string())
                 .Inside(folder)

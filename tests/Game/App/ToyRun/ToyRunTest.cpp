@@ -460,6 +460,7 @@ protected:
         game = std::make_unique<PelvaneTest::ChildProcess>();
         const PelvaneTest::GameCommand command =
             PelvaneTest::GameCommand::InWindow(KIVASTOREL_PROGRAM)
+                .Niced()
                 .Add("--size", std::to_string(kWidth) + "x" + std::to_string(kHeight))
                 .Add("--data", KIVASTOREL_DATA_DIR)
                 .Inside(folder)
@@ -508,13 +509,14 @@ protected:
     }
 
     // Until the window shows another picture than now: the game has drawn a
-    // frame since; gives up quietly after a while (a still screen).
+    // frame since; gives up quietly after a while (a still screen; the moving
+    // belt changes the picture in every frame, however slow the game).
     void AwaitNextFrame()
     {
         std::vector<uint8_t> before;
         std::vector<uint8_t> now;
         x.ReadWindow(window, kWidth, kHeight, before);
-        for (const Clock::time_point deadline = Clock::now() + 2s; Clock::now() < deadline;)
+        for (const Clock::time_point deadline = Clock::now() + 30s; Clock::now() < deadline;)
         {
             x.ReadWindow(window, kWidth, kHeight, now);
             if (now != before)
