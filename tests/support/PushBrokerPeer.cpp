@@ -254,8 +254,22 @@ void PushBrokerPeer::AnswerPoll(const httplib::Request& request, httplib::Respon
         wait = std::atoi(request.get_param_value("wait").c_str());
     wait = std::max(0, std::min(wait, kLongestHold));
     changed.wait_for(lock, std::chrono::seconds(wait), [this] { return stopping || !notifications.empty(); });
+    // The mode as the answer goes out: a poll held over a change of mode
+    // answers in the new one.
     switch (mode)
     {
+    case Mode::Slow:
+        changed.wait_for(lock, std::chrono::seconds(kSlowSeconds), [this] { return stopping; });
+        response.status = 200;
+        return;
+    case Mode::NotFound:
+    case Mode::TooManyRequests:
+    case Mode::ServerError:
+        response.status = mode == Mode::NotFound ? 404 : mode == Mode::TooManyRequests ? 429 : 500;
+        return;
+    case Mode::LostAfterApplying:
+        response.set_content_provider(64, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
     case Mode::Oversized:
     {
         std::string body = "{\"padding\":\"" + std::string(70 * 1024, 'x') + "\",\"notifications\":[";
@@ -299,6 +313,11 @@ void PushBrokerPeer::Answer(const httplib::Request& request, httplib::Response& 
 {
     std::unique_lock<std::mutex> lock(mutex);
     Record(request);
+    if (request.method == "GET" && request.path == "/poll")
+    {
+        AnswerPoll(request, response, lock);
+        return;
+    }
     const Mode now = mode;
     if (now == Mode::Slow)
     {
@@ -334,11 +353,6 @@ void PushBrokerPeer::Answer(const httplib::Request& request, httplib::Response& 
         // Applied; the answer never comes: a body shorter than announced.
         response.set_content_provider(64, "application/json",
                                       [](size_t, size_t, httplib::DataSink&) { return false; });
-        return;
-    }
-    if (request.method == "GET" && request.path == "/poll")
-    {
-        AnswerPoll(request, response, lock);
         return;
     }
     response.status = 200;
