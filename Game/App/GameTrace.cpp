@@ -263,6 +263,12 @@ void GameTrace::OnDialogChoice(int32_t index)
         running->Write("dialog-choice " + std::to_string(index));
 }
 
+void GameTrace::OnPushReceived(const char* id)
+{
+    if (running)
+        running->Write(std::string("push ") + (id != nullptr ? id : "-"));
+}
+
 GameTrace::GameTrace(std::FILE* out) : file(out)
 {
     for (const char* name : GameUICommandNames)

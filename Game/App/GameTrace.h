@@ -52,6 +52,7 @@
 //   FRAME versus-seed drawn|taken SEED
 //   FRAME versus-result WINNER S1 S2
 //   FRAME match-end "TEXT"
+//   FRAME push ID
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -140,6 +141,9 @@
 // (the winner: 1 this player, 2 the opponent, 0 a draw, -1 no answer;
 // then this player's score and the opponent's) and of each end of a match
 // with its text (Game/Waves/VersusMatch.h).
+// "push" tells of each notification the push provider raises, by the
+// broker's id ("-" for one without), before the game sees it
+// (Providers/Push/Provider_Push.h).
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
@@ -183,6 +187,9 @@ public:
     // "dialog-shown BUTTONS" and "dialog-choice INDEX", when the trace runs.
     static void OnDialogShown(int32_t buttons);
     static void OnDialogChoice(int32_t index);
+    // "push ID" for each notification the push provider raises ("-" for one
+    // without an id), when the trace runs.
+    static void OnPushReceived(const char* id);
     // The running trace, or null.
     static GameTrace* Get();
 

@@ -7,6 +7,7 @@
 #include "Providers/GameNet/GameCenterMatchmaker.h"
 #include "Providers/GameNet/GameCenterProvider.h"
 #include "Providers/Merch/Provider_Parvelle.h"
+#include "Providers/Push/Provider_Push.h"
 #include "Providers/Store/LocalStore.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 
@@ -43,6 +44,7 @@ std::string DefaultDataFolder()
 int main(int argc, char** argv)
 {
     Pelvane::ServiceProviders::InstallMerchProviders();
+    Pelvane::ServiceProviders::InstallPushProviders();
     InstallGameNetMatches();
     Pelvane::InstallLocalStore();
     InstallGameNetProvider();

@@ -33,4 +33,9 @@ const PushNotificationData* GetLaunchPushNotification()
     return record.held ? &record.notification : nullptr;
 }
 
+void ClearLaunchPushNotification()
+{
+    GetLaunchRecord() = LaunchRecord();
+}
+
 } // namespace Pelvane

@@ -33,5 +33,7 @@ void SetLaunchPushNotification(const PushNotificationData& notification);
 // The launching notification, or null when the application was not launched
 // by one.
 const PushNotificationData* GetLaunchPushNotification();
+// Forgets the launching notification (tests that set one).
+void ClearLaunchPushNotification();
 
 } // namespace Pelvane
