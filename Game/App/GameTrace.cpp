@@ -263,6 +263,13 @@ void GameTrace::OnDialogChoice(int32_t index)
         running->Write("dialog-choice " + std::to_string(index));
 }
 
+void GameTrace::OnAnalyticsRequest(const char* code, const char* name)
+{
+    if (running)
+        running->Write(std::string("analytics ") + (code != nullptr ? code : "-") + " " +
+                       (name != nullptr && *name != '\0' ? name : "-"));
+}
+
 GameTrace::GameTrace(std::FILE* out) : file(out)
 {
     for (const char* name : GameUICommandNames)

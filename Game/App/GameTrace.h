@@ -52,6 +52,7 @@
 //   FRAME versus-seed drawn|taken SEED
 //   FRAME versus-result WINNER S1 S2
 //   FRAME match-end "TEXT"
+//   FRAME analytics CODE NAME
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -140,6 +141,9 @@
 // (the winner: 1 this player, 2 the opponent, 0 a draw, -1 no answer;
 // then this player's score and the opponent's) and of each end of a match
 // with its text (Game/Waves/VersusMatch.h).
+// "analytics" tells of each request the analytics provider builds, sent or
+// queued, by its code ("evt", "pgr", "apa", "cpu", "mtu") and, for "evt",
+// the event's name, else "-" (Providers/Analytics/AnalyticsService_Rest.h).
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
@@ -183,6 +187,9 @@ public:
     // "dialog-shown BUTTONS" and "dialog-choice INDEX", when the trace runs.
     static void OnDialogShown(int32_t buttons);
     static void OnDialogChoice(int32_t index);
+    // "analytics CODE NAME" (NAME "-" when null or empty), when the trace
+    // runs.
+    static void OnAnalyticsRequest(const char* code, const char* name);
     // The running trace, or null.
     static GameTrace* Get();
 
