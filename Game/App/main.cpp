@@ -4,6 +4,7 @@
 // folder its build assembled.
 #include "Game/App/GameApplication.h"
 #include "Platform/ShellOptions.h"
+#include "Providers/Analytics/Provider_Analytics.h"
 #include "Providers/GameNet/GameCenterMatchmaker.h"
 #include "Providers/GameNet/GameCenterProvider.h"
 #include "Providers/Merch/Provider_Parvelle.h"
@@ -43,6 +44,7 @@ std::string DefaultDataFolder()
 int main(int argc, char** argv)
 {
     Pelvane::ServiceProviders::InstallMerchProviders();
+    Pelvane::ServiceProviders::InstallAnalyticsProviders();
     InstallGameNetMatches();
     Pelvane::InstallLocalStore();
     InstallGameNetProvider();

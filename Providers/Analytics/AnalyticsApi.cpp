@@ -242,6 +242,7 @@ void AnalyticsApi::Update()
     record.request = std::move(queue.front());
     queue.pop_front();
     // The file is unchanged: a request in flight is saved first.
+    savedInFlight = true;
     Dispatch(std::move(record));
 }
 
@@ -309,6 +310,7 @@ bool AnalyticsApi::Save() const
     if (!writable)
         return false;
     const bool withInFlight = inFlight && !inFlight->dropped;
+    savedInFlight = withInFlight;
     size_t total = 0;
     for (const std::string& entry : queue)
         total += entry.size();
@@ -437,7 +439,10 @@ void AnalyticsApi::OnResponse(HttpRequest*, HttpResponse* response)
                                 LoggedUrl(done.request).c_str(), status);
         if (queue.empty())
             overflowWarned = false;
-        Save();
+        // A request that went straight out and was answered before any
+        // change was saved never reached the file.
+        if (savedInFlight)
+            Save();
         done.completion.Call(static_cast<int>(done.requestId), status == 200 ? 1 : 0);
         Update();
         return;

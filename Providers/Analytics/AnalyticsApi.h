@@ -179,6 +179,8 @@ private:
     // False once a refused file could not be kept aside: it is then never
     // overwritten.
     bool writable = true;
+    // Whether the file holds the request in flight.
+    mutable bool savedInFlight = false;
 };
 
 } // namespace Pelvane
