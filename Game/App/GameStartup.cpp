@@ -405,7 +405,7 @@ void RegisterProviderBuilders(const char* deviceModel)
     ServiceManagerSetup& services = GetServiceManagerSetup();
     // Exactly "iPad": later models ("iPad 2" ...) register them all.
     const bool firstTablet = deviceModel != nullptr && std::strcmp(deviceModel, "iPad") == 0;
-    for (const char* builder : {"Provider_OtherLevels", "Provider_URL", "Provider_Parvelle", "Provider_Zigi"})
+    for (const char* builder : {"Provider_Push", "Provider_URL", "Provider_Parvelle", "Provider_Zigi"})
         services.RegisterProvider(builder);
     if (!firstTablet)
     {
@@ -413,7 +413,7 @@ void RegisterProviderBuilders(const char* deviceModel)
             services.RegisterProvider(builder);
         services.RegisterProvider("Provider_MoPub");
     }
-    services.RegisterProvider("Provider_Kontagent");
+    services.RegisterProvider("Provider_Analytics");
 }
 
 void SetupServiceProviders()

@@ -269,6 +269,13 @@ void GameTrace::OnPushReceived(const char* id)
         running->Write(std::string("push ") + (id != nullptr ? id : "-"));
 }
 
+void GameTrace::OnAnalyticsRequest(const char* code, const char* name)
+{
+    if (running)
+        running->Write(std::string("analytics ") + (code != nullptr ? code : "-") + " " +
+                       (name != nullptr && *name != '\0' ? name : "-"));
+}
+
 GameTrace::GameTrace(std::FILE* out) : file(out)
 {
     for (const char* name : GameUICommandNames)

@@ -53,6 +53,7 @@
 //   FRAME versus-result WINNER S1 S2
 //   FRAME match-end "TEXT"
 //   FRAME push ID
+//   FRAME analytics CODE NAME
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -144,6 +145,9 @@
 // "push" tells of each notification the push provider raises, by the
 // broker's id ("-" for one without), before the game sees it
 // (Providers/Push/Provider_Push.h).
+// "analytics" tells of each request the analytics provider builds, sent or
+// queued, by its code ("evt", "pgr", "apa", "cpu", "mtu") and, for "evt",
+// the event's name, else "-" (Providers/Analytics/AnalyticsService_Rest.h).
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
@@ -190,6 +194,9 @@ public:
     // "push ID" for each notification the push provider raises ("-" for one
     // without an id), when the trace runs.
     static void OnPushReceived(const char* id);
+    // "analytics CODE NAME" (NAME "-" when null or empty), when the trace
+    // runs.
+    static void OnAnalyticsRequest(const char* code, const char* name);
     // The running trace, or null.
     static GameTrace* Get();
 

@@ -154,7 +154,7 @@ public:
     virtual ~ServiceManagerSetup() = default;
     virtual void Initialise(const char* configFolder, const char* versionText);
     virtual void SetDefine(const char* name, const char* value);
-    // Registers the provider builder of that name ("Provider_OtherLevels", ...):
+    // Registers the provider builder of that name ("Provider_Push", ...):
     // its provider reads "Config/Services/<name>.xml". A name without a
     // builder in this build is skipped with a log line.
     virtual void RegisterProvider(const char* builderName);

@@ -4,6 +4,7 @@
 // folder its build assembled.
 #include "Game/App/GameApplication.h"
 #include "Platform/ShellOptions.h"
+#include "Providers/Analytics/Provider_Analytics.h"
 #include "Providers/GameNet/GameCenterMatchmaker.h"
 #include "Providers/GameNet/GameCenterProvider.h"
 #include "Providers/Merch/Provider_Parvelle.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
 {
     Pelvane::ServiceProviders::InstallMerchProviders();
     Pelvane::ServiceProviders::InstallPushProviders();
+    Pelvane::ServiceProviders::InstallAnalyticsProviders();
     InstallGameNetMatches();
     Pelvane::InstallLocalStore();
     InstallGameNetProvider();

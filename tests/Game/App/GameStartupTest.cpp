@@ -527,9 +527,9 @@ TEST(GameStartupData, ParsesModeNamesAndMasks)
 // A builder table of every name the start-up registers, each making a
 // provider of that name that runs, and, for the ad network, adds an
 // advertising and an analytics service.
-constexpr const char* kProviderNames[] = {"Provider_OtherLevels", "Provider_URL",    "Provider_Parvelle",
+constexpr const char* kProviderNames[] = {"Provider_Push", "Provider_URL",    "Provider_Parvelle",
                                           "Provider_Zigi",        "Provider_AdColony", "Provider_Vungle",
-                                          "Provider_Flurry",      "Provider_MoPub",  "Provider_Kontagent"};
+                                          "Provider_Flurry",      "Provider_MoPub",  "Provider_Analytics"};
 
 class AdNetworkProvider : public ServiceFakes::RecordingProvider
 {
@@ -608,7 +608,7 @@ TEST(GameStartupServices, NamesWithoutABuilderAreSkipped)
     SetProviderBuilders({});
     EXPECT_EQ(ProvidersFor(""), std::vector<std::string>{"Provider_URL"}) << "the build's own table";
     SetProviderBuilders(std::span<const ProviderBuilderEntry>(kTestBuilders).first(2));
-    EXPECT_EQ(ProvidersFor(""), (std::vector<std::string>{"Provider_OtherLevels", "Provider_URL"}));
+    EXPECT_EQ(ProvidersFor(""), (std::vector<std::string>{"Provider_Push", "Provider_URL"}));
     SetProviderBuilders({});
 }
 
@@ -616,11 +616,11 @@ TEST(GameStartupServices, LeavesTheAdNetworksOutOnlyForTheFirstTablet)
 {
     ResetStartupServices();
     SetProviderBuilders(kTestBuilders);
-    const std::vector<std::string> all = {"Provider_OtherLevels", "Provider_URL",    "Provider_Parvelle",
+    const std::vector<std::string> all = {"Provider_Push", "Provider_URL",    "Provider_Parvelle",
                                           "Provider_Zigi",        "Provider_AdColony", "Provider_Vungle",
-                                          "Provider_Flurry",      "Provider_MoPub",  "Provider_Kontagent"};
-    const std::vector<std::string> firstTablet = {"Provider_OtherLevels", "Provider_URL", "Provider_Parvelle",
-                                                  "Provider_Zigi", "Provider_Kontagent"};
+                                          "Provider_Flurry",      "Provider_MoPub",  "Provider_Analytics"};
+    const std::vector<std::string> firstTablet = {"Provider_Push", "Provider_URL", "Provider_Parvelle",
+                                                  "Provider_Zigi", "Provider_Analytics"};
     EXPECT_EQ(ProvidersFor("iPad"), firstTablet);
     EXPECT_EQ(ProvidersFor("iPad 2"), all);
     EXPECT_EQ(ProvidersFor("ipad"), all);

@@ -1,0 +1,37 @@
+// The analytics provider: one AnalyticsService_Rest under
+// "IAnalyticsService". When the service cannot run (no configuration, no
+// collector address), Initialise answers false and the provider stays off.
+#pragma once
+
+#include "Providers/Analytics/AnalyticsService_Rest.h"
+#include "Services/Framework/SingleServiceProvider.h"
+
+namespace Pelvane
+{
+
+class ServiceManager;
+
+class Provider_Analytics : public SingleServiceProvider<AnalyticsService_Rest>
+{
+public:
+    static constexpr const char* kName = "Provider_Analytics";
+
+    explicit Provider_Analytics(ServiceManagerBackend* backend) : SingleServiceProvider(backend) {}
+    const char* GetName() const override { return kName; }
+};
+
+using Provider_AnalyticsBuilder = ProviderBuilderOf<Provider_Analytics>;
+
+namespace ServiceProviders
+{
+
+// Registers the static builder of Provider_Analytics with the manager.
+void RegisterProvider_Analytics(ServiceManager& manager);
+
+// Makes "Provider_Analytics" known to the start-up's provider registration
+// by name. The program calls it once before the start-up.
+void InstallAnalyticsProviders();
+
+} // namespace ServiceProviders
+
+} // namespace Pelvane
