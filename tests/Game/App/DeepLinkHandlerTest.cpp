@@ -124,7 +124,7 @@ protected:
 
     // Frames of the handler and the task list until the summed time passes
     // seconds.
-    void Run(float seconds)
+    void Frames(float seconds)
     {
         for (float t = 0.0f; t < seconds; t += 0.25f)
         {
@@ -177,9 +177,12 @@ TEST_F(DeepLinkHandlerTest, OptionsMakeTheirActionInTheFactoryOrder)
     {
         std::unique_ptr<DeepLinkAction> action(CreateDeepLinkAction(c.options));
         if (c.kind == nullptr)
+        {
             EXPECT_EQ(action, nullptr);
-        else if (EXPECT_NE(action, nullptr), action != nullptr)
-            EXPECT_STREQ(action->GetKindName(), c.kind);
+            continue;
+        }
+        ASSERT_NE(action, nullptr) << c.kind;
+        EXPECT_STREQ(action->GetKindName(), c.kind);
     }
     EXPECT_EQ(GetDeepLinkGameMode("arcade"), 2);
     EXPECT_EQ(GetDeepLinkGameMode("zen"), 3);
@@ -210,12 +213,12 @@ TEST_F(DeepLinkHandlerTest, GiftsComeOnlyFromNotificationsWithinTheirLimitsAndAr
 
     // Not during a game: the payment waits, and then takes 1.5 s.
     game_work.isGamePlaying.Set(true);
-    Run(3.0f);
+    Frames(3.0f);
     EXPECT_EQ(Starfruit(), 0);
     game_work.isGamePlaying.Set(false);
-    Run(1.25f);
+    Frames(1.25f);
     EXPECT_EQ(Starfruit(), 0);
-    Run(0.5f);
+    Frames(0.5f);
     EXPECT_EQ(Starfruit(), 25);
     EXPECT_EQ(Pelvane::Wallet::GetInstance().GetItemCount("40002"), 1);
     EXPECT_TRUE(handler.GetInbox().empty());
@@ -226,7 +229,7 @@ TEST_F(DeepLinkHandlerTest, GiftsComeOnlyFromNotificationsWithinTheirLimitsAndAr
     EXPECT_EQ(Starfruit(), 25);
     handler.OnDeepLink(Options({{"giveCurrency", "25"}, {"notificationId", "7"}, {"openScreen", "IAPScreen"}}));
     handler.OnDeepLink(Options({{"giveItem", "40002"}, {"notificationId", "8"}}));
-    Run(2.0f);
+    Frames(2.0f);
     EXPECT_EQ(Starfruit(), 25);
     EXPECT_EQ(Pelvane::Wallet::GetInstance().GetItemCount("40002"), 1);
     EXPECT_EQ(push.acks.size(), 8u);
@@ -256,7 +259,7 @@ TEST_F(DeepLinkHandlerTest, TheInboxHoldsSixteenAndTheRestWaitForTheirNextDelive
     }
     EXPECT_EQ(handler.GetInbox().size(), DeepLinkHandler::kInboxSize);
     EXPECT_TRUE(push.acks.empty()) << "the seventeenth is neither paid nor acknowledged: it comes again";
-    Run(2.0f);
+    Frames(2.0f);
     EXPECT_EQ(Starfruit(), 16);
     EXPECT_EQ(push.acks.size(), 16u);
 }

@@ -23,13 +23,13 @@ constexpr int kPictureFrame = 590;
 constexpr const char* kSeed = "20261214";
 constexpr std::chrono::milliseconds kDeadline{300000};
 
-struct Run : PelvaneTest::GameRun
+struct LinkRun : PelvaneTest::GameRun
 {
     std::vector<TraceLine> trace;
     std::vector<uint8_t> pixels;
 };
 
-Run RunWith(const std::filesystem::path& folder, const std::string& url)
+LinkRun RunWith(const std::filesystem::path& folder, const std::string& url)
 {
     std::filesystem::create_directories(folder);
     const std::filesystem::path trace = folder / "run.trace";
@@ -41,7 +41,7 @@ Run RunWith(const std::filesystem::path& folder, const std::string& url)
                                            .Traced(trace, kSeed);
     if (!url.empty())
         command.options.push_back(url);
-    Run run{PelvaneTest::RunGame(command, folder / "errors.txt", kDeadline), {}, {}};
+    LinkRun run{PelvaneTest::RunGame(command, folder / "errors.txt", kDeadline), {}, {}};
     run.trace = PelvaneTest::ParseAll(PelvaneTest::ReadLines(trace.string()));
     uint32_t width = 0;
     uint32_t height = 0;
@@ -72,8 +72,8 @@ protected:
 
 TEST_F(DeepLinkRunTest, AnAddressOpensThePurchaseScreenAndItShows)
 {
-    const Run plain = RunWith(folder / "plain", "");
-    const Run linked = RunWith(folder / "linked", "kivastorel://open/DeepLink?openScreen=IAPScreen");
+    const LinkRun plain = RunWith(folder / "plain", "");
+    const LinkRun linked = RunWith(folder / "linked", "kivastorel://open/DeepLink?openScreen=IAPScreen");
     ASSERT_TRUE(plain.RanToTheEnd()) << PelvaneTest::Joined(plain.output);
     ASSERT_TRUE(linked.RanToTheEnd()) << PelvaneTest::Joined(linked.output);
 
@@ -99,7 +99,7 @@ TEST_F(DeepLinkRunTest, AnAddressOpensThePurchaseScreenAndItShows)
 
 TEST_F(DeepLinkRunTest, AnAddressStartsAnArcadeGame)
 {
-    const Run run = RunWith(folder, "kivastorel://open/DeepLink?startGame=arcade");
+    const LinkRun run = RunWith(folder, "kivastorel://open/DeepLink?startGame=arcade");
     ASSERT_TRUE(run.RanToTheEnd()) << PelvaneTest::Joined(run.output);
     const size_t linked = PelvaneTest::Find(run.trace, "deeplink", {"url", "startGame", "run"});
     ASSERT_LT(linked, run.trace.size());
@@ -117,7 +117,7 @@ TEST_F(DeepLinkRunTest, AddressesThatGiveStarfruitOrAreTooLongDoNothing)
     int index = 0;
     for (const std::string& url : urls)
     {
-        const Run run = RunWith(folder / std::to_string(index++), url);
+        const LinkRun run = RunWith(folder / std::to_string(index++), url);
         ASSERT_TRUE(run.RanToTheEnd()) << url.substr(0, 80) << PelvaneTest::Joined(run.output);
         EXPECT_EQ(Count(run.trace, "gift", {"", "", "", "paid"}), 0u) << url.substr(0, 80);
         EXPECT_EQ(Count(run.trace, "wallet", {"1"}), 0u) << url.substr(0, 80);
