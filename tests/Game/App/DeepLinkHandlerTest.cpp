@@ -75,7 +75,7 @@ protected:
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         auto* save = new Pelvane::NativeFileSystem;
-        save->SetRoot(folder.c_str(), true);
+        save->SetRoot(folder.c_str(), false);
         saveMount = save;
         Pelvane::FileSystemRegistry::GetInstance().Mount(save, Pelvane::HashString("dlSave", 6), 1);
         Pelvane::Wallet& wallet = Pelvane::Wallet::GetInstance();
@@ -88,6 +88,7 @@ protected:
         ::unsetenv("KIVASTOREL_GAME_TRACE");
         ASSERT_NE(GameTrace::Get(), nullptr);
 
+        Pelvane::ServiceManager::GetInstance().Initialise("no-such-folder/", "1.0.0");
         Pelvane::ServiceManager::GetInstance().GetBackend()->AddService(&push);
         push.SetEnabled(true);
         handler.Reset();
@@ -98,7 +99,7 @@ protected:
         handler.Reset();
         delete game_work.pendingAction;
         game_work.pendingAction = nullptr;
-        Pelvane::ServiceManager::GetInstance().GetBackend()->RemoveService(&push);
+        Pelvane::ServiceManager::GetInstance().Initialise("no-such-folder/", "1.0.0");
         GameTrace::Stop();
         ResetGameSession();
         ui.Shutdown();

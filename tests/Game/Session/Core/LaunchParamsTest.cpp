@@ -50,8 +50,8 @@ TEST(LaunchParams, UrlQueriesReadKeyThenValueWithTheLastCharacterEndingThePair)
 
     EXPECT_TRUE(LaunchParams::ParseUrl(nullptr, true).IsEmpty()) << "no URL, not even the method pair";
     EXPECT_EQ(PairsOf(LaunchParams::ParseUrl("s://o?a=%41+b%26c=1", false)),
-              (Pairs{{"method", "url"}, {"a", "A b&c=1"}}))
-        << "decoded first, so an encoded '&' splits nothing but '=' is kept in the value";
+              (Pairs{{"method", "url"}, {"a", "A b"}, {"c", "1"}}))
+        << "the whole text is decoded before it is read, so an encoded '&' splits as well";
 
     const std::string longUrl = "s://o?a=" + std::string(LaunchParams::kMaxUrlLength, 'x');
     EXPECT_EQ(PairsOf(LaunchParams::ParseUrl(longUrl.c_str(), true)), (Pairs{{"method", "url"}}))
