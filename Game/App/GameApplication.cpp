@@ -9,12 +9,14 @@
 #include "Core/Log.h"
 #include "Core/StringHash.h"
 #include "Game/App/DebugConsoleSetup.h"
+#include "Game/App/DeepLinkHandler.h"
 #include "Game/App/GameFlow.h"
 #include "Game/App/GameLanguage.h"
 #include "Game/App/GameStartup.h"
 #include "Game/App/GameText.h"
 #include "Game/App/GameTrace.h"
 #include "Game/App/GameUISetup.h"
+#include "Game/App/LookupVar.h"
 #include "Game/App/MenuActions.h"
 #include "Game/App/MenusGlue.h"
 #include "Game/App/ToyGlue.h"
@@ -381,6 +383,8 @@ void GameApplication::GameInit(int32_t argc, int32_t)
     ScopedProfileTimer timer(kGameInitLabel);
     // The shell hands over no argument vector.
     const std::string launchText = JoinLaunchArguments(argc, nullptr);
+    // Before the service providers read their analytic triggers.
+    RegisterLookupVar();
     InstallServices();
     GameTrace::Start();
     GameInitialise(launchText.c_str());
@@ -473,6 +477,8 @@ void GameApplication::FrameUpdate(float dt, bool active)
 {
     RefreshVirtualScreen();
     RenderDeviceGLES::GetInstance().SetClearColour(Colour{0, 0, 0, 255});
+    if (active)
+        DeepLinkHandler::GetInstance().Update();
     RunTaskFrame(dt, active);
     UpdateGameDialogs();
     UpdateOnlineMedia();
@@ -622,11 +628,13 @@ void GameApplication::OnMemoryWarning(int32_t)
 }
 
 // The deep-link services hear of the URL through the relay, which holds it
-// until the game's handler is installed.
+// until the game's handler is installed; the handler then keeps its launch
+// parameters, reports the opening and starts the toy game for a URL naming
+// the toy.
 void GameApplication::OnOpenURL(const char* url, const char*)
 {
     Pelvane::HandleOpenedUrl(url);
-    OpenKobbletonUrl(url);
+    DeepLinkHandler::GetInstance().OnOpenUrl(url);
 }
 
 void GameApplication::OnStopAnimation()

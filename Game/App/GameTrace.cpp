@@ -257,6 +257,18 @@ void GameTrace::OnDialogShown(int32_t buttons)
         running->Write("dialog-shown " + std::to_string(buttons));
 }
 
+void GameTrace::OnDeepLink(const char* source, const char* action, const char* state)
+{
+    if (running)
+        running->Write(std::string("deeplink ") + source + " " + action + " " + state);
+}
+
+void GameTrace::OnGift(const std::string& id, const char* kind, const std::string& amount, const char* outcome)
+{
+    if (running)
+        running->Write("gift " + (id.empty() ? std::string("-") : id) + " " + kind + " " + amount + " " + outcome);
+}
+
 void GameTrace::OnDialogChoice(int32_t index)
 {
     if (running)

@@ -54,6 +54,8 @@
 //   FRAME match-end "TEXT"
 //   FRAME push ID
 //   FRAME analytics CODE NAME
+//   FRAME deeplink url|push ACTION held|run
+//   FRAME gift ID KIND AMOUNT paid|duplicate|refused
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -148,6 +150,15 @@
 // "analytics" tells of each request the analytics provider builds, sent or
 // queued, by its code ("evt", "pgr", "apa", "cpu", "mtu") and, for "evt",
 // the event's name, else "-" (Providers/Analytics/AnalyticsService_Rest.h).
+// "deeplink" tells of each deep-link action by where it came from (an
+// opened URL or a push notification) and a short name of its kind
+// ("iapScreen", "startGame", "toy" ...): "held" while a game keeps it
+// waiting, "run" once it is handed to the game task, which runs it at its
+// next update. "gift" tells of each gift a deep link brought, by its
+// notification id ("-" without one): KIND "currency" with the starfruit as
+// AMOUNT, or "item" with the item's catalogue id; "paid" once the wallet
+// holds it on disk, "duplicate" for an id paid before, "refused" for one
+// that is not allowed (Game/App/DeepLinkHandler.h).
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
@@ -197,6 +208,10 @@ public:
     // "analytics CODE NAME" (NAME "-" when null or empty), when the trace
     // runs.
     static void OnAnalyticsRequest(const char* code, const char* name);
+    // "deeplink SOURCE ACTION STATE" and "gift ID KIND AMOUNT OUTCOME", when
+    // the trace runs.
+    static void OnDeepLink(const char* source, const char* action, const char* state);
+    static void OnGift(const std::string& id, const char* kind, const std::string& amount, const char* outcome);
     // The running trace, or null.
     static GameTrace* Get();
 

@@ -1,6 +1,7 @@
 #include "Game/App/StartupServices.h"
 
 #include "Core/Log.h"
+#include "Game/App/DeepLinkHandler.h"
 #include "Game/App/OnlineAccount.h"
 #include "Game/App/OnlineLogin.h"
 #include "Game/Menus/LeaderboardScoreLists.h"
@@ -204,7 +205,7 @@ Pelvane::ServiceManager& Manager()
 
 void OnPushNotificationReceived(const Pelvane::PushNotificationData& notification)
 {
-    PELVANE_LOG_INFO("Services: a push notification arrived (state %d)", notification.state);
+    DeepLinkHandler::GetInstance().OnPushNotification(notification);
 }
 
 } // namespace
@@ -354,7 +355,11 @@ void LaterSessionParts::PreloadTutorialTextures() { Record("Later.PreloadTutoria
 void LaterSessionParts::ReleaseTutorialTextures() { Record("Later.ReleaseTutorialTextures"); }
 void LaterSessionParts::ResetHudState() { Record("Later.ResetHudState"); }
 void LaterSessionParts::LayoutKeyboard() { Pelvane::Keyboard::GetInstance().Recreate(); }
-void LaterSessionParts::RegisterDeepLinkHandler() { Record("Later.RegisterDeepLinkHandler"); }
+void LaterSessionParts::RegisterDeepLinkHandler()
+{
+    Record("Later.RegisterDeepLinkHandler");
+    DeepLinkHandler::GetInstance().Install();
+}
 
 // --- Access and installation
 

@@ -171,7 +171,8 @@ public:
     // Whether the push aggregate reports work pending.
     virtual bool HasPushPendingWork();
     // Whether the push-service aggregate exists, and the subscription of the
-    // game's push-notification handler to its push event.
+    // game's push-notification handler (DeepLinkHandler::OnPushNotification)
+    // to its push event.
     virtual bool HasPushAggregate();
     virtual void SubscribePushNotifications();
 };
@@ -223,7 +224,8 @@ public:
     virtual void ResetHudState();
     // Makes the on-screen keyboard again where it was (Keyboard::Recreate).
     virtual void LayoutKeyboard();
-    // Registers the deep-link handler.
+    // Installs the game's deep-link handler (DeepLinkHandler::Install): the
+    // deep-link services' action callback, then a URL opened before now.
     virtual void RegisterDeepLinkHandler();
 };
 

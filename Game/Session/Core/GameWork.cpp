@@ -171,6 +171,7 @@ void GameWork::Reset()
     hudMask = 0;
     languageFlags = 0;
     pendingAction = nullptr;
+    launchParams.Clear();
     bitmapFont = nullptr;
     fallbackFont = nullptr;
     pendingNewsItem = nullptr;

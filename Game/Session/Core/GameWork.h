@@ -18,6 +18,7 @@
 #include "Core/RegisteredVarHandle.h"
 #include "Core/Vector2.h"
 #include "Core/Vector3.h"
+#include "Game/Session/Core/LaunchParams.h"
 
 #include <cstdint>
 
@@ -57,7 +58,9 @@ enum VersusFlag : int32_t
 };
 
 // A deep-link action waiting to run: the game task runs it (Run) at its next
-// update and deletes it.
+// update and deletes it. Nothing is drawn of the game while one waits, so
+// an action that must not interrupt a game is held elsewhere until the game
+// is over (Game/App/DeepLinkHandler.h).
 class PendingAction
 {
 public:
@@ -230,6 +233,8 @@ struct GameWork
     uint32_t hudMask = 0;
     uint32_t languageFlags = 0;
     PendingAction* pendingAction = nullptr;
+    // The pairs of the last URL or push notification that opened the game.
+    LaunchParams launchParams;
 
     // Made by the start-up: the bitmap font (owned here, released at
     // shutdown) and the TrueType fallback face (owned by the font manager).

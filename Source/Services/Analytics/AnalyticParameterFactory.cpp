@@ -24,9 +24,9 @@ public:
 
 using CreatorMap = std::map<std::string, std::unique_ptr<AnalyticParameterCreator>>;
 
-const CreatorMap& Creators()
+CreatorMap& Creators()
 {
-    static const CreatorMap creators = [] {
+    static CreatorMap creators = [] {
         CreatorMap map;
         const auto add = [&map](AnalyticParameterCreator* creator) { map.emplace(creator->GetName(), creator); };
         add(new CreatorOf<AnalyticParameter_Basic>);
@@ -46,6 +46,14 @@ IAnalyticParameter* AnalyticParameterFactory::Create(const char* kind)
         return nullptr;
     const auto found = Creators().find(kind);
     return found != Creators().end() ? found->second->Create() : nullptr;
+}
+
+void AnalyticParameterFactory::RegisterCreator(std::unique_ptr<AnalyticParameterCreator> creator)
+{
+    if (creator == nullptr)
+        return;
+    const std::string name = creator->GetName();
+    Creators()[name] = std::move(creator);
 }
 
 IAnalyticParameter* AnalyticParameterFactory::Load(const TiXmlElement& element)

@@ -1,9 +1,11 @@
 // Makes analytic parameters by kind name ("Basic", "EventArg", "Json",
-// "RegisteredVar"). The creators are made on first use and live until the
-// program ends.
+// "RegisteredVar", and the kinds a game registers). The creators are made on
+// first use and live until the program ends.
 #pragma once
 
 #include "Services/Analytics/IAnalyticParameter.h"
+
+#include <memory>
 
 class TiXmlElement;
 
@@ -28,6 +30,10 @@ public:
     // A parameter made from a "param" element's "type" and loaded from it;
     // null when "type" is missing or names no kind.
     static IAnalyticParameter* Load(const TiXmlElement& element);
+    // Adds a kind of the game's own under the creator's name, in place of an
+    // earlier creator of that name (the engine's four included). Null is
+    // ignored.
+    static void RegisterCreator(std::unique_ptr<AnalyticParameterCreator> creator);
 };
 
 } // namespace Pelvane
