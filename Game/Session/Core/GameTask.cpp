@@ -648,8 +648,14 @@ void EndGame(int32_t reason, int32_t player)
         hooks.recordNormalEnd(game_work.gameMode, now.hours, GetDayNumber());
     }
 
+    // The record keeps the end-of-game controller until it leaves (it
+    // forgets itself), so that nothing from outside the game, such as a
+    // deep link, cuts the end of the game short.
     if (Task* results = GetMenuServices().CreateResultsTask(game_work.gameMode))
+    {
+        game_work.resultsController = results;
         TaskList::GetInstance().Add(results);
+    }
     waves.OnGameEnded();
 }
 

@@ -161,7 +161,7 @@ TEST_F(DeepLinkHandlerTest, OptionsMakeTheirActionInTheFactoryOrder)
         {Options({{"openScreen", "parvelleScreen"}}), "parvelleScreen"},
         {Options({{"openScreen", "socialPage"}}), "socialPage"},
         {Options({{"openScreen", "lorrikCart"}}), "lorrikCart"},
-        {Options({{"openScreen", "YouTube"}}), nullptr},
+        {Options({{"openScreen", "videoScreen"}}), nullptr},
         {Options({{"openScreen", "iapscreen"}}), nullptr},
         {Options({{"highlightItem", "1"}}), nullptr},
         {Options({}), nullptr},
