@@ -100,8 +100,7 @@ bool DeepLinkService_Push::PushReceivedCallback(const PushNotificationData& noti
     if (options.IsEmpty() || action.IsEmpty())
         return false;
     const bool gift = options.Find("giveCurrency") != nullptr || options.Find("giveItem") != nullptr;
-    const DeepLinkOptions copy = options;
-    action.Call(copy);
+    action.Call(options);
     return gift;
 }
 

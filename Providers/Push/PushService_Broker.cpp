@@ -295,7 +295,10 @@ void PushService_Broker::Queue(const std::string& path, const std::string& body)
         while (queue.size() > PushWire::kMaxQueuedRequests)
             queue.pop_front();
     }
-    SavePayloadList();
+    if (holdSaves)
+        saveHeld = true;
+    else
+        SavePayloadList();
 }
 
 void PushService_Broker::StartSession()
@@ -381,6 +384,9 @@ void PushService_Broker::AcknowledgeNotification(const AsciiString& id)
 {
     if (id.IsEmpty() || deviceToken.empty())
         return;
+    const auto raised = raisedIds.find(Text(id));
+    if (raised != raisedIds.end())
+        raised->second = true;
     Queue("/ack", PushWire::AckBody(Text(id), deviceToken));
 }
 
@@ -407,10 +413,7 @@ void PushService_Broker::PushReceivedCallback(const PushNotificationData& notifi
     lastNotification = notification;
     splitId.Set(notification.s);
     if (!callback.IsEmpty())
-    {
-        const PushNotificationData copy = notification;
-        callback.Call(copy);
-    }
+        callback.Call(notification);
 }
 
 // --- Sending and polling
@@ -516,24 +519,48 @@ void PushService_Broker::OnPollReply(HttpRequest*, HttpResponse* response)
         return;
     }
     const std::vector<uint8_t> body = response->ReleaseBody();
+    const bool anyNew = TakePollReply(reinterpret_cast<const char*>(body.data()), body.size());
+    if (!anyNew && pollBackoff.GetWait() <= 0.0 && now - pollStarted < kPollWaitSeconds / 2.0)
+        pollNotBefore = now + kIdlePollPause;
+}
+
+bool PushService_Broker::TakePollReply(const char* text, size_t size)
+{
+    const double now = Now();
     std::vector<PushWire::PolledNotification> notifications;
     std::string why;
-    if (!PushWire::ReadPollReply(reinterpret_cast<const char*>(body.data()), body.size(), notifications, why))
+    if (!PushWire::ReadPollReply(text, size, notifications, why))
     {
         pollBackoff.Fail(now);
         PELVANE_LOG_WARNING("Push: a poll reply is dropped whole (%s); next poll in %.0f s", why.c_str(),
                             pollBackoff.GetWait());
-        return;
+        return false;
     }
     pollBackoff.Succeed();
     bool anyNew = false;
+    // The acknowledgements of one reply are saved together, once it is
+    // handed on.
+    holdSaves = true;
     for (const PushWire::PolledNotification& notification : notifications)
     {
         if (!notification.id.empty())
         {
-            if (raisedIds.count(notification.id) != 0)
+            const auto raised = raisedIds.find(notification.id);
+            if (raised != raisedIds.end())
+            {
+                // Served again though dealt with: its acknowledgement was
+                // lost (the queue overflowed or the broker refused it), so
+                // it is sent again rather than the broker serving it for
+                // ever and the next run raising it twice.
+                if (raised->second && !IsAckWaiting(notification.id))
+                {
+                    PELVANE_LOG_INFO("Push: notification %s is served again; its acknowledgement is sent again",
+                                     notification.id.c_str());
+                    Queue("/ack", PushWire::AckBody(notification.id, deviceToken));
+                }
                 continue;
-            raisedIds.insert(notification.id);
+            }
+            raisedIds.emplace(notification.id, false);
             raisedOrder.push_back(notification.id);
             if (raisedOrder.size() > kRememberedIds)
             {
@@ -548,8 +575,20 @@ void PushService_Broker::OnPollReply(HttpRequest*, HttpResponse* response)
         platform.id = notification.id;
         ApplicationEvents::GetInstance().RaisePushNotification(&platform);
     }
-    if (!anyNew && now - pollStarted < kPollWaitSeconds / 2.0)
-        pollNotBefore = now + kIdlePollPause;
+    holdSaves = false;
+    if (saveHeld)
+    {
+        saveHeld = false;
+        SavePayloadList();
+    }
+    return anyNew;
+}
+
+bool PushService_Broker::IsAckWaiting(const std::string& id) const
+{
+    const std::string body = PushWire::AckBody(id, deviceToken);
+    const auto isAck = [&](const PushRequest& request) { return request.path == "/ack" && request.body == body; };
+    return (inFlight && isAck(inFlightRequest)) || std::any_of(queue.begin(), queue.end(), isAck);
 }
 
 // --- Files

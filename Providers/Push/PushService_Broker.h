@@ -29,7 +29,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <set>
+#include <map>
 #include <string>
 
 namespace Pelvane
@@ -102,6 +102,12 @@ public:
     void AcknowledgeNotification(const AsciiString& id) override;
     const PushNotificationData* GetLastReceivedNotificationData() override { return &lastNotification; }
 
+    // Reads a poll reply's text and raises each notification not raised
+    // before through the application event hub, as a poll does when the
+    // broker answers 200. False when the reply is refused (nothing raised,
+    // the next poll backs off) or carries nothing new.
+    bool TakePollReply(const char* text, size_t size);
+
     // The provider hands every notification on here first.
     void PushReceivedCallback(const PushNotificationData& notification);
     bool HasNotificationCallback() const { return !callback.IsEmpty(); }
@@ -144,6 +150,7 @@ private:
     void OnResponse(HttpRequest* request, HttpResponse* response);
     void StartPoll();
     void OnPollReply(HttpRequest* request, HttpResponse* response);
+    bool IsAckWaiting(const std::string& id) const;
     bool ReadFile(const char* name, std::vector<uint8_t>& bytes) const;
     bool WriteFile(const char* name, const std::vector<uint8_t>& bytes) const;
     void KeepAside(const char* name) const;
@@ -161,7 +168,8 @@ private:
     PushRequest inFlightRequest;
     PushBackoff sendBackoff;
     PushBackoff pollBackoff;
-    std::set<std::string> raisedIds;
+    // The ids raised in this run, each with whether it was acknowledged.
+    std::map<std::string, bool> raisedIds;
     std::deque<std::string> raisedOrder;
     NotificationCallback callback;
     PushNotificationData lastNotification;
@@ -180,6 +188,8 @@ private:
     bool firstSessionStarted = false;
     bool inFlight = false;
     bool pollInFlight = false;
+    bool holdSaves = false;
+    bool saveHeld = false;
 };
 
 } // namespace Pelvane

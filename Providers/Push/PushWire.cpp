@@ -9,6 +9,7 @@
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace Pelvane
 {
@@ -249,7 +250,7 @@ bool ReadPollReply(const char* text, size_t size, std::vector<PolledNotification
         why = "nested too deeply";
         return false;
     }
-    const Json::Value& items = reply["notifications"];
+    Json::Value& items = reply["notifications"];
     if (!items.isArray())
     {
         why = "no \"notifications\" array";
@@ -262,7 +263,7 @@ bool ReadPollReply(const char* text, size_t size, std::vector<PolledNotification
     }
     std::vector<PolledNotification> taken;
     taken.reserve(items.size());
-    for (const Json::Value& item : items)
+    for (Json::Value& item : items)
     {
         if (!item.isObject())
         {
@@ -270,7 +271,7 @@ bool ReadPollReply(const char* text, size_t size, std::vector<PolledNotification
             return false;
         }
         PolledNotification notification;
-        const Json::Value& id = item["id"];
+        const Json::Value& id = std::as_const(item)["id"];
         if (id.isString())
             notification.id = id.asString();
         else if (id.isIntegral())
@@ -289,7 +290,7 @@ bool ReadPollReply(const char* text, size_t size, std::vector<PolledNotification
                   " bytes or with a space or control byte";
             return false;
         }
-        notification.payload = item;
+        notification.payload = std::move(item);
         taken.push_back(std::move(notification));
     }
     out = std::move(taken);

@@ -1,7 +1,6 @@
 #include "Services/Interfaces/PushPayload.h"
 
 #include "Core/Log.h"
-#include "Core/StringFormat.h"
 
 #include <json/json.h>
 
@@ -130,9 +129,6 @@ void ParsePushNotification(const Json::Value& payload, PushNotificationData& rec
     record = PushNotificationData();
     record.state = state == PushApplicationState::Inactive ? 0 : 1;
     record.source = 2;
-
-    AsciiString message;
-    StringFormat("Push notification: %s", message, {CompactText(payload).c_str()});
 
     if (!payload.isObject())
     {

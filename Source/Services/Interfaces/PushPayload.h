@@ -44,7 +44,7 @@ constexpr size_t kMaxPushOptions = 64;
 bool ReadPushPayload(const char* text, size_t size, Json::Value& payload);
 
 // Resets the record (state 1, source 2, texts and maps emptied, extra 0),
-// sets state 0 when the application was inactive, logs the payload and fills
+// sets state 0 when the application was inactive and fills
 // alert, p, s and options from the keys present. An option item without
 // "||", past the first kMaxPushOptions items, or whose id overflows a long,
 // is skipped; an id without leading digits is 0; a later item with the same

@@ -243,6 +243,30 @@ TEST_F(PushBrokerTest, PolledNotificationsReachTheGameOnceAndAreAcknowledged)
     EXPECT_EQ(Notifications().size(), 2u);
 }
 
+// A full reply of notifications without a gift makes one acknowledgement
+// more than the queue holds: the one pushed out is sent again when the
+// broker serves its notification again, which the game hears of only once.
+TEST_F(PushBrokerTest, AFullReplyIsAcknowledgedWholeAndRaisedOnce)
+{
+    Start(false);
+    RunPastOpening();
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < PushWire::kMaxPollReplyItems; ++i)
+    {
+        ids.push_back(std::to_string(100 + i));
+        peer.QueueNotification("{\"id\":\"" + ids.back() + "\",\"o\":\"1||iapScreen|,|\"}");
+    }
+    manager->GetServiceAggregate<IPushService>()->SetNotificationReceivedCallback(&RecordNotification);
+    manager->GetServiceAggregate<IDeepLinkService>()->SetDeepLinkActionCallback(&RecordAction);
+    ASSERT_TRUE(RunUntil([&] { return peer.GetUnacknowledged().empty(); }))
+        << peer.GetUnacknowledged().size() << " left unacknowledged";
+    ASSERT_EQ(Actions().size(), ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(*Actions()[i].Find(kDeepLinkNotificationIdOption), ids[i]);
+    ASSERT_TRUE(RunUntil([&] { return service->GetQueue().empty(); }));
+    EXPECT_TRUE(SavedQueue().empty());
+}
+
 TEST_F(PushBrokerTest, NoPollBeforeTheGameSetItsCallbacks)
 {
     Start(false);
