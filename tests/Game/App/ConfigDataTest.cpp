@@ -94,6 +94,9 @@ void ExpectNothingPrivate(const char* path, const TiXmlDocument& document)
         {
             const std::string name = a->Name();
             const std::string value = a->Value();
+            // An analytic parameter's "key" is the parameter's name.
+            if (element == "param" && name == "key")
+                continue;
             // A named setting ("providerSetting" id, value) or an element
             // whose only job is a value ("app_key" value) counts by its name.
             const std::string what = name == "value" ? (e.Attribute("id") != nullptr ? e.Attribute("id") : element)

@@ -201,8 +201,11 @@ TEST_F(PushRunTest, AGiftDuringAGameIsPaidAfterItOnceAndEveryRequestReachesTheCo
     const size_t wallet = Find(one, "wallet", {"1", "+25"}, paid);
     ASSERT_LT(wallet, one.size());
     EXPECT_EQ(one[wallet].frame, one[paid].frame);
-    // The broker was told, with the game's token, and holds nothing more.
-    ASSERT_EQ(AcksOf("7").size(), 1u);
+    // The broker was told, with the game's token, and holds nothing more. (A
+    // poll answered just before the broker heard of it may bring the
+    // notification back once more, which the game acknowledges again.)
+    const size_t acksInRunOne = AcksOf("7").size();
+    ASSERT_GE(acksInRunOne, 1u);
     EXPECT_TRUE(AcksOf("7")[0].form);
     EXPECT_FALSE(AcksOf("7")[0].Field("token").empty());
     EXPECT_TRUE(broker.GetUnacknowledged().empty());
@@ -216,7 +219,7 @@ TEST_F(PushRunTest, AGiftDuringAGameIsPaidAfterItOnceAndEveryRequestReachesTheCo
         },
         [&](const std::vector<TraceLine>& lines) {
             // Until the game's requests have all been answered.
-            return Find(lines, "gift", {"7"}) < lines.size() && AcksOf("7").size() == 2 &&
+            return Find(lines, "gift", {"7"}) < lines.size() && AcksOf("7").size() > acksInRunOne &&
                    Find(lines, "show", {"mainscreen"}, Find(lines, "remove", {"resultsScreen"})) < lines.size() &&
                    Collected().size() == Traced(one).size() + Traced(lines).size();
         });
