@@ -1,4 +1,5 @@
 #include "support/AnalyticsPeer.h"
+#include "support/LoopbackHttpPeer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,34 +64,7 @@ void AnalyticsPeer::Start()
     server->set_keep_alive_max_count(1);
     server->Get(R"(/collector/.*)",
                 [this](const httplib::Request& request, httplib::Response& response) { Answer(request, response); });
-    if (port == 0)
-    {
-        port = server->bind_to_any_port("127.0.0.1");
-    }
-    else
-    {
-        // The old socket may linger for a moment after a stop.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!server->bind_to_port("127.0.0.1", port) && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (port <= 0 || !server->is_valid())
-    {
-        std::fprintf(stderr, "analytics peer: cannot listen on 127.0.0.1:%d\n", port);
-        std::abort();
-    }
-    httplib::Server* serving = server.get();
-    thread = std::thread([serving] { serving->listen_after_bind(); });
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!server->is_running())
-    {
-        if (std::chrono::steady_clock::now() > giveUp)
-        {
-            std::fprintf(stderr, "analytics peer: the server did not start listening\n");
-            std::abort();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ListenOnLoopback(*server, port, thread, "analytics peer");
 }
 
 void AnalyticsPeer::Stop()

@@ -20,6 +20,43 @@
 namespace PelvaneTest
 {
 
+// Binds server to 127.0.0.1 and listens on thread, back once it serves. With
+// port 0 it takes a free port and sets port; otherwise it binds that port
+// again (a peer that keeps its address across a stop and a start), waiting
+// for the old socket to let go. A peer that cannot serve ends the test
+// program with the reason (who names it), since every test of it would only
+// time out.
+inline void ListenOnLoopback(httplib::Server& server, int& port, std::thread& thread, const char* who)
+{
+    if (port == 0)
+    {
+        port = server.bind_to_any_port("127.0.0.1");
+    }
+    else
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!server.bind_to_port("127.0.0.1", port) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (port <= 0 || !server.is_valid())
+    {
+        std::fprintf(stderr, "%s: cannot listen on 127.0.0.1:%d\n", who, port);
+        std::abort();
+    }
+    httplib::Server* serving = &server;
+    thread = std::thread([serving] { serving->listen_after_bind(); });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!server.is_running())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+        {
+            std::fprintf(stderr, "%s: the server did not start listening\n", who);
+            std::abort();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 class LoopbackHttpPeer
 {
 public:
@@ -51,28 +88,8 @@ protected:
     }
     ~LoopbackHttpPeer() { Stop(); }
 
-    // Binds and listens; a peer that cannot serve ends the test program with
-    // the reason, since every test of it would only time out.
-    void StartServing()
-    {
-        port = server.bind_to_any_port("127.0.0.1");
-        if (port <= 0)
-        {
-            std::fprintf(stderr, "loopback peer: no free port on 127.0.0.1\n");
-            std::abort();
-        }
-        thread = std::thread([this] { server.listen_after_bind(); });
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!server.is_running())
-        {
-            if (std::chrono::steady_clock::now() > giveUp)
-            {
-                std::fprintf(stderr, "loopback peer: the server did not start listening\n");
-                std::abort();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    // Binds a free port and listens.
+    void StartServing() { ListenOnLoopback(server, port, thread, "loopback peer"); }
 
     // "http://127.0.0.1:<port><path>".
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }

@@ -1,4 +1,5 @@
 #include "support/PushBrokerPeer.h"
+#include "support/LoopbackHttpPeer.h"
 
 #include <json/json.h>
 
@@ -102,31 +103,7 @@ void PushBrokerPeer::Start()
     server->set_keep_alive_max_count(1);
     server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) { Answer(request, response); });
     server->Post(".*", [this](const httplib::Request& request, httplib::Response& response) { Answer(request, response); });
-    if (port == 0)
-        port = server->bind_to_any_port("127.0.0.1");
-    else
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!server->bind_to_port("127.0.0.1", port) && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (port <= 0 || !server->is_valid())
-    {
-        std::fprintf(stderr, "push broker peer: no port on 127.0.0.1\n");
-        std::abort();
-    }
-    httplib::Server* serving = server.get();
-    thread = std::thread([serving] { serving->listen_after_bind(); });
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!server->is_running())
-    {
-        if (std::chrono::steady_clock::now() > giveUp)
-        {
-            std::fprintf(stderr, "push broker peer: the server did not start listening\n");
-            std::abort();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ListenOnLoopback(*server, port, thread, "push broker peer");
 }
 
 void PushBrokerPeer::Stop()
