@@ -14,6 +14,7 @@
 #include "Game/Menus/PackDataSource.h"
 #include "Game/Menus/ResultsHost.h"
 #include "Game/Menus/ResultsTask.h"
+#include "Game/Menus/RewardedVideoOffer.h"
 #include "Game/Menus/StarfruitBonusTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
@@ -113,6 +114,7 @@ public:
             items.EquipItem(Item::kBackground, background);
     }
     void SetLocationRewardsAllowed(bool allowed) override { GetMenuNeighbours().SetLocationRewardsAllowed(allowed); }
+    void UpdateRewardedVideo(float dt) override { RewardedVideoOffer::GetInstance().Update(dt); }
     void CountVersusWin() override
     {
         if (game_work.versusBombLauncher != nullptr)
@@ -120,8 +122,9 @@ public:
     }
 };
 
-// The start-up's menu set-up: the consumable counters are ours; the rest
-// stays with the recording defaults until their subsystems exist.
+// The start-up's menu set-up: the consumable counters, the items and the
+// rewarded-video offer are ours; the rest stays with the recording defaults
+// until their subsystems exist.
 class AppMenuSetup : public MenuSetup
 {
 public:
@@ -133,6 +136,11 @@ public:
     // After the save document, the achievements and the catalogue.
     void LoadItems() override { ItemManager::GetInstance().Load(); }
     void ReleaseItems() override { ItemManager::GetInstance().DeleteItems(); }
+    void InitialiseRewardedVideo(const char* product) override
+    {
+        MenuSetup::InitialiseRewardedVideo(product);
+        RewardedVideoOffer::GetInstance().Initialise(product);
+    }
 };
 
 AppResultsHost host;

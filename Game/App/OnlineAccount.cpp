@@ -5,6 +5,7 @@
 #include "Game/App/StartupServices.h"
 #include "Game/Menus/LeaderboardScoreLists.h"
 #include "Game/Menus/ListDataSource.h"
+#include "Game/Menus/RewardedVideoOffer.h"
 #include "Game/Session/Progress/CoinValue.h"
 #include "Network/Reachability.h"
 #include "Services/Framework/ServicesTrace.h"
@@ -74,7 +75,11 @@ void SignInFollowUps::RefreshListDataSources()
     RecordStartupCall("Menus.RefreshListDataSources");
     ReloadAllDataSources();
 }
-void SignInFollowUps::ReadRewardedVideoSettings() { RecordStartupCall("Menus.ReadRewardedVideoSettings"); }
+void SignInFollowUps::ReadRewardedVideoSettings()
+{
+    RecordStartupCall("Menus.ReadRewardedVideoSettings");
+    RewardedVideoOffer::GetInstance().ApplyRemoteSettings();
+}
 void SignInFollowUps::CreateLocationOffers() { RecordStartupCall("Menus.CreateLocationOffers"); }
 
 // --- The account's stand-in

@@ -3,6 +3,7 @@
 #include "Core/SmartPtr.h"
 #include "Core/StringHash.h"
 #include "Game/Menus/ItemManager.h"
+#include "Game/Menus/RewardedVideoOffer.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Effects/ParticleManager.h"
@@ -138,6 +139,7 @@ void MenuNeighbours::OnConsumablesGameEnd()
 void MenuNeighbours::RefreshRewardedVideoButton()
 {
     RecordMenuCall("RefreshRewardedVideo");
+    RewardedVideoOffer::GetInstance().RefreshButton();
 }
 
 int32_t MenuNeighbours::EvaluateHandFruit(const int32_t* types, int32_t count)

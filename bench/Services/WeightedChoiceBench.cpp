@@ -39,9 +39,9 @@ public:
     void SetRewardAmount(const AsciiString&, int) override {}
     void SetAvailabilityCallback(const AvailabilityCallback&) override {}
     void SetVideoEndedCallback(const VideoEndedCallback&) override {}
-    bool IsRewardedVideoAvailable(RewardedVideoReward& reward) override
+    bool IsRewardedVideoAvailable(RewardData& reward) override
     {
-        reward.amount = 5;
+        reward.description = "5";
         return true;
     }
     int ShowRewardedVideo() override
@@ -83,7 +83,7 @@ void WeightedChoice_Aggregate(benchmark::State& state)
         aggregate.AddMember(networks.list[i].get());
         aggregate.SetProviderWeight(networks.list[i]->provider, kWeights[i]);
     }
-    RewardedVideoReward reward;
+    RewardData reward;
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(aggregate.IsRewardedVideoAvailable(reward));
@@ -98,7 +98,7 @@ void WeightedChoice_DiscreteDistribution(benchmark::State& state)
     Networks networks;
     std::mt19937 engine(1);
     std::discrete_distribution<int> distribution(kWeights.begin(), kWeights.end());
-    RewardedVideoReward reward;
+    RewardData reward;
     for (auto _ : state)
     {
         BenchNetwork& network = *networks.list[static_cast<size_t>(distribution(engine))];

@@ -4,10 +4,40 @@
 #include "Services/Framework/Event.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 
 namespace Pelvane
 {
+
+RewardData MakeVideoReward(const std::string& name, int amount, const std::string& view)
+{
+    RewardData reward;
+    reward.name = name;
+    reward.description = amount >= 1 ? std::to_string(amount) : std::string();
+    if (!view.empty())
+        reward.values[kRewardViewValue] = view;
+    return reward;
+}
+
+bool ReadVideoRewardAmount(const RewardData& reward, int& amount)
+{
+    const std::string& text = reward.description;
+    if (text.empty() || text.size() > 9)
+        return false;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text[0] == '-' || text[0] == '+')
+        return false;
+    amount = value;
+    return true;
+}
+
+std::string GetVideoRewardView(const RewardData& reward)
+{
+    const auto found = reward.values.find(kRewardViewValue);
+    return found != reward.values.end() ? found->second : std::string();
+}
 
 const AsciiString& IRewardedAdvertisingServiceAggregate::GetServiceName()
 {
@@ -84,7 +114,7 @@ void RewardedAdvertisingServiceAggregate::SetVideoEndedCallback(const VideoEnded
     });
 }
 
-bool RewardedAdvertisingServiceAggregate::TryEntry(WeightEntry& entry, RewardedVideoReward& reward)
+bool RewardedAdvertisingServiceAggregate::TryEntry(WeightEntry& entry, RewardData& reward)
 {
     entry.tried = true;
     for (IService* member : members)
@@ -103,7 +133,7 @@ bool RewardedAdvertisingServiceAggregate::TryEntry(WeightEntry& entry, RewardedV
     return false;
 }
 
-bool RewardedAdvertisingServiceAggregate::IsRewardedVideoAvailable(RewardedVideoReward& reward)
+bool RewardedAdvertisingServiceAggregate::IsRewardedVideoAvailable(RewardData& reward)
 {
     if (chosen != nullptr)
     {

@@ -8,7 +8,9 @@
 
 #include "Core/Delegate.h"
 #include "Services/Framework/ServiceAggregate.h"
+#include "Services/Interfaces/RewardData.h"
 
+#include <string>
 #include <vector>
 
 namespace Pelvane
@@ -17,12 +19,16 @@ namespace Pelvane
 struct RandomGenerator;
 class RewardedAdvertisingServiceAggregate;
 
-// What a network pays for watching its video.
-struct RewardedVideoReward
-{
-    AsciiString name;
-    int amount = 0;
-};
+// The record a rewarded video pays with: the reward's name, the amount in
+// decimal in the description (empty below 1) and the view's id under
+// kRewardViewValue; every other field at its default.
+constexpr const char* kRewardViewValue = "view";
+RewardData MakeVideoReward(const std::string& name, int amount, const std::string& view);
+// The record's amount: its description as a whole decimal number (digits
+// only, at most nine); false for anything else.
+bool ReadVideoRewardAmount(const RewardData& reward, int& amount);
+// The record's view id; empty when it has none.
+std::string GetVideoRewardView(const RewardData& reward);
 
 class IRewardedAdvertisingService : public IService
 {
@@ -30,9 +36,10 @@ public:
     using BaseAggregateType = RewardedAdvertisingServiceAggregate;
     // Told whether the network has a video to offer, when that changes.
     using AvailabilityCallback = Delegate1<void, bool>;
-    // Told, when a video ends, whether it was watched to the end and what it
-    // pays.
-    using VideoEndedCallback = Delegate2<void, bool, const RewardedVideoReward&>;
+    // Told, when a video ends, whether its reward was earned and the reward
+    // record: the reward's name, its amount in decimal in the description
+    // and, in values["view"], the network's id of the view it pays for.
+    using VideoEndedCallback = Delegate2<void, bool, const RewardData&>;
 
     // The aggregate's weight of the network of that provider name; members
     // ignore it.
@@ -40,8 +47,9 @@ public:
     virtual void SetRewardAmount(const AsciiString& rewardName, int amount) = 0;
     virtual void SetAvailabilityCallback(const AvailabilityCallback& callback) = 0;
     virtual void SetVideoEndedCallback(const VideoEndedCallback& callback) = 0;
-    // Whether a video can be played now; fills the reward it would pay.
-    virtual bool IsRewardedVideoAvailable(RewardedVideoReward& reward) = 0;
+    // Whether a video can be played now; fills the record of the reward it
+    // would pay (as the callback receives it).
+    virtual bool IsRewardedVideoAvailable(RewardData& reward) = 0;
     virtual int ShowRewardedVideo() = 0;
 };
 
@@ -81,7 +89,7 @@ public:
     // weight 1 or more in list order; a network is chosen when its member is
     // enabled and has a video. A new choice sends "rewardedVideoAvailable".
     // With a total weight of 0 nothing is drawn and the answer is false.
-    bool IsRewardedVideoAvailable(RewardedVideoReward& reward) override;
+    bool IsRewardedVideoAvailable(RewardData& reward) override;
     // Plays the chosen network's video and forgets the choice; 0.
     int ShowRewardedVideo() override;
 
@@ -100,7 +108,7 @@ public:
 private:
     // Makes the entry's network the chosen one when it can play; marks the
     // entry tried either way.
-    bool TryEntry(WeightEntry& entry, RewardedVideoReward& reward);
+    bool TryEntry(WeightEntry& entry, RewardData& reward);
 
     std::vector<WeightEntry> weights;
     IRewardedAdvertisingService* chosen = nullptr;

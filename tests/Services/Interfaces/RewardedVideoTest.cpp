@@ -12,6 +12,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Pelvane;
@@ -33,13 +34,12 @@ public:
     void SetRewardAmount(const AsciiString& name, int amount) override { amounts[name.CStr()] = amount; }
     void SetAvailabilityCallback(const AvailabilityCallback&) override {}
     void SetVideoEndedCallback(const VideoEndedCallback&) override {}
-    bool IsRewardedVideoAvailable(RewardedVideoReward& reward) override
+    bool IsRewardedVideoAvailable(RewardData& reward) override
     {
         ++asked;
         if (available)
         {
-            reward.name = provider;
-            reward.amount = 5;
+            reward = MakeVideoReward(provider.CStr(), 5, "v1");
         }
         return available;
     }
@@ -83,10 +83,10 @@ protected:
     // then shown, which ends the choice.
     std::string Pick()
     {
-        RewardedVideoReward reward;
+        RewardData reward;
         if (!aggregate.IsRewardedVideoAvailable(reward))
             return "";
-        const std::string name = reward.name.CStr();
+        const std::string name = reward.name;
         aggregate.ShowRewardedVideo();
         return name;
     }
@@ -160,7 +160,7 @@ TEST_F(RewardedVideoTest, AChoiceLastsUntilItsVideoIsShownAndSendsOneEvent)
     FakeRewardedVideo second("Provider_Second", true);
     Add(first, 50);
     Add(second, 50);
-    RewardedVideoReward reward;
+    RewardData reward;
     ASSERT_TRUE(aggregate.IsRewardedVideoAvailable(reward));
     FakeRewardedVideo* chosen = static_cast<FakeRewardedVideo*>(aggregate.GetChosen());
     ASSERT_NE(chosen, nullptr);
@@ -184,7 +184,7 @@ TEST_F(RewardedVideoTest, ARemovedMemberIsNoLongerTheChosenOne)
 {
     FakeRewardedVideo network("Provider_Only", true);
     Add(network, 10);
-    RewardedVideoReward reward;
+    RewardData reward;
     ASSERT_TRUE(aggregate.IsRewardedVideoAvailable(reward));
     aggregate.RemoveMember(&network);
     EXPECT_EQ(aggregate.GetChosen(), nullptr);
@@ -216,6 +216,32 @@ TEST_F(RewardedVideoTest, SettingsGoToTheEnabledMembersOnly)
     aggregate.SetRewardAmount("starfruit", 25);
     EXPECT_EQ(on.amounts, (std::map<std::string, int>{{"starfruit", 25}}));
     EXPECT_TRUE(off.amounts.empty());
+}
+
+TEST(VideoRewardRecordTest, TheAmountIsTheDescriptionAsAWholeNumberAndNothingElse)
+{
+    const RewardData five = MakeVideoReward("Starfruit", 5, "V7");
+    EXPECT_EQ(five.name, "Starfruit");
+    EXPECT_EQ(five.description, "5");
+    EXPECT_EQ(GetVideoRewardView(five), "V7");
+    EXPECT_EQ(MakeVideoReward("Starfruit", 0, "").description, "");
+    EXPECT_EQ(GetVideoRewardView(MakeVideoReward("Starfruit", 3, "")), "");
+
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"10", 10}, {"1", 1}, {"", -1}, {"-5", -1}, {"+5", -1}, {"5x", -1}, {" 5", -1}, {"1e3", -1},
+        {"9999999999", -1}, {"abc", -1}};
+    for (const auto& [text, expected] : cases)
+    {
+        RewardData reward;
+        reward.description = text;
+        int amount = -1;
+        const bool read = ReadVideoRewardAmount(reward, amount);
+        EXPECT_EQ(read, expected >= 0) << '"' << text << '"';
+        if (read)
+        {
+            EXPECT_EQ(amount, expected) << text;
+        }
+    }
 }
 
 namespace
