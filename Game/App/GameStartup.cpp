@@ -405,13 +405,13 @@ void RegisterProviderBuilders(const char* deviceModel)
     ServiceManagerSetup& services = GetServiceManagerSetup();
     // Exactly "iPad": later models ("iPad 2" ...) register them all.
     const bool firstTablet = deviceModel != nullptr && std::strcmp(deviceModel, "iPad") == 0;
-    for (const char* builder : {"Provider_Push", "Provider_URL", "Provider_Parvelle", "Provider_Zigi"})
+    for (const char* builder : {"Provider_Push", "Provider_URL", "Provider_Parvelle", "Provider_LocationOffers"})
         services.RegisterProvider(builder);
     if (!firstTablet)
     {
-        for (const char* builder : {"Provider_AdColony", "Provider_Vungle", "Provider_Flurry"})
+        for (const char* builder : {"Provider_RewardZones", "Provider_RewardList", "Provider_RewardSpaces"})
             services.RegisterProvider(builder);
-        services.RegisterProvider("Provider_MoPub");
+        services.RegisterProvider("Provider_AdMediation");
     }
     services.RegisterProvider("Provider_Analytics");
 }

@@ -281,6 +281,13 @@ void GameTrace::OnPushReceived(const char* id)
         running->Write(std::string("push ") + (id != nullptr ? id : "-"));
 }
 
+void GameTrace::OnAd(const char* alias, const char* state)
+{
+    if (running)
+        running->Write(std::string("ad ") + (alias != nullptr && *alias != '\0' ? alias : "-") + " " +
+                       (state != nullptr ? state : "-"));
+}
+
 void GameTrace::OnAnalyticsRequest(const char* code, const char* name)
 {
     if (running)

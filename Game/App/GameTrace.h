@@ -56,6 +56,7 @@
 //   FRAME analytics CODE NAME
 //   FRAME deeplink url|push ACTION held|run
 //   FRAME gift ID KIND AMOUNT paid|duplicate|refused
+//   FRAME ad ALIAS shown|closed
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -212,6 +213,9 @@ public:
     // the trace runs.
     static void OnDeepLink(const char* source, const char* action, const char* state);
     static void OnGift(const std::string& id, const char* kind, const std::string& amount, const char* outcome);
+    // "ad ALIAS STATE" when a full-screen ad comes up ("shown") and goes
+    // ("closed"), when the trace runs.
+    static void OnAd(const char* alias, const char* state);
     // The running trace, or null.
     static GameTrace* Get();
 

@@ -259,10 +259,10 @@ bool ServiceManagerSetup::HasAdvertising()
 {
     return Manager().GetServiceAggregate<Pelvane::IAdvertisingService>() != nullptr;
 }
-void ServiceManagerSetup::SetAdViewport(int32_t x, int32_t y, int32_t width, int32_t height)
+void ServiceManagerSetup::SetAdViewport(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     if (auto* ads = Manager().GetServiceAggregate<Pelvane::IAdvertisingService>())
-        ads->SetViewportBounds(x, y, width, height);
+        ads->SetViewportBounds(left, top, right, bottom);
 }
 void ServiceManagerSetup::SetAdCallbacks(const AdCallbacks& callbacks)
 {

@@ -162,10 +162,10 @@ public:
     // The analytics aggregate: whether one exists; sends the user record.
     virtual bool HasAnalytics();
     virtual void SendUserInformation();
-    // The advertising service: whether one exists, its viewport, its four
-    // load-result callbacks and a banner load.
+    // The advertising service: whether one exists, its viewport (as its
+    // edges), its four load-result callbacks and a banner load.
     virtual bool HasAdvertising();
-    virtual void SetAdViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+    virtual void SetAdViewport(int32_t left, int32_t top, int32_t right, int32_t bottom);
     virtual void SetAdCallbacks(const AdCallbacks& callbacks);
     virtual void LoadBanner(const char* name);
     // Whether the push aggregate reports work pending.

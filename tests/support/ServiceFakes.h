@@ -98,12 +98,12 @@ public:
     void SetFullscreenAdFailedCallback(const Callback& callback) override { fullscreenFailed = callback; }
     void SetBannerAdLoadedCallback(const Callback& callback) override { bannerLoaded = callback; }
     void SetBannerAdFailedCallback(const Callback& callback) override { bannerFailed = callback; }
-    void SetViewportBounds(int x, int y, int w, int h) override
+    void SetViewportBounds(int left, int top, int right, int bottom) override
     {
-        Journal().push_back(std::string("viewport ") + provider.CStr() + " " + std::to_string(x) + " " +
-                            std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h));
+        Journal().push_back(std::string("viewport ") + provider.CStr() + " " + std::to_string(left) + " " +
+                            std::to_string(top) + " " + std::to_string(right) + " " + std::to_string(bottom));
     }
-    Pelvane::SmartPtr<Pelvane::Texture> UpdateTexture(const AsciiString&) override
+    Pelvane::SmartPtr<Pelvane::Texture> GetBannerTexture(const AsciiString&) override
     {
         Journal().push_back(std::string("texture ") + provider.CStr());
         return texture;

@@ -131,18 +131,18 @@ void AdvertisingServiceAggregate::SetBannerAdFailedCallback(const Callback& call
     });
 }
 
-void AdvertisingServiceAggregate::SetViewportBounds(int x, int y, int width, int height)
+void AdvertisingServiceAggregate::SetViewportBounds(int left, int top, int right, int bottom)
 {
-    ForEachEnabled([&](IAdvertisingService& member) { member.SetViewportBounds(x, y, width, height); });
+    ForEachEnabled([&](IAdvertisingService& member) { member.SetViewportBounds(left, top, right, bottom); });
 }
 
-SmartPtr<Texture> AdvertisingServiceAggregate::UpdateTexture(const AsciiString& space)
+SmartPtr<Texture> AdvertisingServiceAggregate::GetBannerTexture(const AsciiString& space)
 {
     SmartPtr<Texture> texture;
     AnyMember([&](IAdvertisingService& member) {
         if (member.SupportsBannerTextures() && member.IsBannerAdLoaded(space))
         {
-            texture = member.UpdateTexture(space);
+            texture = member.GetBannerTexture(space);
         }
         return static_cast<bool>(texture);
     });

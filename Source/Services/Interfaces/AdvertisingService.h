@@ -40,10 +40,11 @@ public:
     virtual void SetFullscreenAdFailedCallback(const Callback& callback) = 0;
     virtual void SetBannerAdLoadedCallback(const Callback& callback) = 0;
     virtual void SetBannerAdFailedCallback(const Callback& callback) = 0;
-    // The UI viewport.
-    virtual void SetViewportBounds(int x, int y, int width, int height) = 0;
+    // The UI viewport whose units the banner positions and sizes are in,
+    // as its edges: the game passes (0, 0, width, height).
+    virtual void SetViewportBounds(int left, int top, int right, int bottom) = 0;
     // The space's banner as a texture, or null.
-    virtual SmartPtr<Texture> UpdateTexture(const AsciiString& space) = 0;
+    virtual SmartPtr<Texture> GetBannerTexture(const AsciiString& space) = 0;
     // Members only: the aggregate answers false.
     virtual bool SupportsFullscreenAds() { return false; }
     virtual bool SupportsBannerAds() { return false; }
@@ -80,10 +81,10 @@ public:
     void SetFullscreenAdFailedCallback(const Callback& callback) override;
     void SetBannerAdLoadedCallback(const Callback& callback) override;
     void SetBannerAdFailedCallback(const Callback& callback) override;
-    void SetViewportBounds(int x, int y, int width, int height) override;
+    void SetViewportBounds(int left, int top, int right, int bottom) override;
     // The first non-null texture of a member that supports banner textures
     // and has the space's banner loaded.
-    SmartPtr<Texture> UpdateTexture(const AsciiString& space) override;
+    SmartPtr<Texture> GetBannerTexture(const AsciiString& space) override;
 };
 
 } // namespace Pelvane

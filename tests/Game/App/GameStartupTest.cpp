@@ -528,8 +528,8 @@ TEST(GameStartupData, ParsesModeNamesAndMasks)
 // provider of that name that runs, and, for the ad network, adds an
 // advertising and an analytics service.
 constexpr const char* kProviderNames[] = {"Provider_Push", "Provider_URL",    "Provider_Parvelle",
-                                          "Provider_Zigi",        "Provider_AdColony", "Provider_Vungle",
-                                          "Provider_Flurry",      "Provider_MoPub",  "Provider_Analytics"};
+                                          "Provider_LocationOffers",        "Provider_RewardZones", "Provider_RewardList",
+                                          "Provider_RewardSpaces",      "Provider_AdMediation",  "Provider_Analytics"};
 
 class AdNetworkProvider : public ServiceFakes::RecordingProvider
 {
@@ -561,7 +561,7 @@ public:
     explicit TestBuilder(const char* name) : name(name) {}
     IProvider* CreateProvider(ServiceManagerBackend* backend) override
     {
-        if (std::strcmp(name, "Provider_MoPub") == 0)
+        if (std::strcmp(name, "Provider_AdMediation") == 0)
             return new AdNetworkProvider(backend, name);
         return new ServiceFakes::RecordingProvider(backend, name, true);
     }
@@ -617,10 +617,10 @@ TEST(GameStartupServices, LeavesTheAdNetworksOutOnlyForTheFirstTablet)
     ResetStartupServices();
     SetProviderBuilders(kTestBuilders);
     const std::vector<std::string> all = {"Provider_Push", "Provider_URL",    "Provider_Parvelle",
-                                          "Provider_Zigi",        "Provider_AdColony", "Provider_Vungle",
-                                          "Provider_Flurry",      "Provider_MoPub",  "Provider_Analytics"};
+                                          "Provider_LocationOffers",        "Provider_RewardZones", "Provider_RewardList",
+                                          "Provider_RewardSpaces",      "Provider_AdMediation",  "Provider_Analytics"};
     const std::vector<std::string> firstTablet = {"Provider_Push", "Provider_URL", "Provider_Parvelle",
-                                                  "Provider_Zigi", "Provider_Analytics"};
+                                                  "Provider_LocationOffers", "Provider_Analytics"};
     EXPECT_EQ(ProvidersFor("iPad"), firstTablet);
     EXPECT_EQ(ProvidersFor("iPad 2"), all);
     EXPECT_EQ(ProvidersFor("ipad"), all);
@@ -641,19 +641,19 @@ TEST(GameStartupServices, SetsUpThePresentAggregatesAndMarksAdResults)
     };
     ServiceManager& manager = ServiceManager::GetInstance();
     EXPECT_EQ(RegisteredProviders(), std::vector<std::string>(std::begin(kProviderNames), std::end(kProviderNames)));
-    EXPECT_TRUE(has("user-information Provider_MoPub"));
+    EXPECT_TRUE(has("user-information Provider_AdMediation"));
     EXPECT_NE(std::find_if(journal.begin(), journal.end(),
-                           [](const std::string& entry) { return entry.rfind("viewport Provider_MoPub 0 0 ", 0) == 0; }),
+                           [](const std::string& entry) { return entry.rfind("viewport Provider_AdMediation 0 0 ", 0) == 0; }),
               journal.end());
     EXPECT_FALSE(game_work.isRemoveAdsPurchased.Get());
 
-    auto& ads = static_cast<AdNetworkProvider*>(manager.GetProvider("Provider_MoPub"))->ads;
+    auto& ads = static_cast<AdNetworkProvider*>(manager.GetProvider("Provider_AdMediation"))->ads;
     ASSERT_FALSE(ads.fullscreenLoaded.IsEmpty());
     ads.fullscreenLoaded.Call();
     EXPECT_EQ(game_work.fullScreenAdReady, 1);
     ads.fullscreenFailed.Call();
     EXPECT_EQ(game_work.fullScreenAdReady, 0);
-    EXPECT_EQ(journal.back(), "load-banner Provider_MoPub KV_AFTER_GAME_BANNER");
+    EXPECT_EQ(journal.back(), "load-banner Provider_AdMediation KV_AFTER_GAME_BANNER");
     ads.bannerLoaded.Call();
     EXPECT_EQ(game_work.bannerShowing, 1);
     ads.bannerFailed.Call();

@@ -151,7 +151,7 @@ TEST_F(ServiceAggregateTest, ForwardedCallsSkipDisabledMembersButQueriesAskThemA
     adB->loaded = true;
     adC->textures = true;
     adC->loaded = true;
-    EXPECT_FALSE(ads->UpdateTexture("top"));
+    EXPECT_FALSE(ads->GetBannerTexture("top"));
     EXPECT_EQ(Journal(), (std::vector<std::string>{"texture Provider_C"}));
 
     Journal().clear();
@@ -185,7 +185,7 @@ TEST_F(ServiceAggregateTest, AnAggregateWhoseMembersAllWentAnswersItsNoneValues)
     ads->GetAdSize("top", width, height);
     EXPECT_EQ(width, 0);
     EXPECT_EQ(height, 0);
-    EXPECT_FALSE(ads->UpdateTexture("top"));
+    EXPECT_FALSE(ads->GetBannerTexture("top"));
 }
 
 TEST_F(ServiceAggregateTest, AMemberRemovedDuringAForwardedCallChangesNothingOfTheWalkInProgress)
