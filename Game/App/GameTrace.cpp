@@ -288,6 +288,12 @@ void GameTrace::OnAd(const char* alias, const char* state)
                        (state != nullptr ? state : "-"));
 }
 
+void GameTrace::OnVideo(const std::string& view, const char* outcome)
+{
+    if (running)
+        running->Write("video " + (view.empty() ? std::string("-") : view) + " " + (outcome != nullptr ? outcome : "-"));
+}
+
 void GameTrace::OnAnalyticsRequest(const char* code, const char* name)
 {
     if (running)

@@ -57,6 +57,7 @@
 //   FRAME deeplink url|push ACTION held|run
 //   FRAME gift ID KIND AMOUNT paid|duplicate|refused
 //   FRAME ad ALIAS shown|closed
+//   FRAME video VIEW earned|refused
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -160,6 +161,11 @@
 // AMOUNT, or "item" with the item's catalogue id; "paid" once the wallet
 // holds it on disk, "duplicate" for an id paid before, "refused" for one
 // that is not allowed (Game/App/DeepLinkHandler.h).
+// "video" tells of each rewarded video a network played or offered, by the
+// network's view id: "earned" when the network confirmed a video watched to
+// its end, "refused" when it did not, or for a view offered again after it
+// was paid (Providers/Rewards/RewardVideoService.h); the payment itself is a
+// "wallet" line once the player collects.
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
@@ -216,6 +222,8 @@ public:
     // "ad ALIAS STATE" when a full-screen ad comes up ("shown") and goes
     // ("closed"), when the trace runs.
     static void OnAd(const char* alias, const char* state);
+    // "video VIEW OUTCOME" ("earned" or "refused"), when the trace runs.
+    static void OnVideo(const std::string& view, const char* outcome);
     // The running trace, or null.
     static GameTrace* Get();
 

@@ -10,6 +10,7 @@
 #include "Providers/Merch/Provider_Parvelle.h"
 #include "Providers/Push/Provider_Push.h"
 #include "Providers/Store/LocalStore.h"
+#include "Providers/Rewards/RewardProviders.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 
 #include <unistd.h>
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     Pelvane::ServiceProviders::InstallMerchProviders();
     Pelvane::ServiceProviders::InstallPushProviders();
     Pelvane::ServiceProviders::InstallAnalyticsProviders();
+    Pelvane::ServiceProviders::InstallRewardProviders();
     InstallGameNetMatches();
     Pelvane::InstallLocalStore();
     InstallGameNetProvider();
