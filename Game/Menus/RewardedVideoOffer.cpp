@@ -146,6 +146,12 @@ void OnVideoEnded(bool earned, const Pelvane::RewardData& reward)
     RewardedVideoOffer::GetInstance().OnVideoResult(earned, reward);
 }
 
+// A network has a video now, or has none any more.
+void OnAvailabilityChanged(bool)
+{
+    RewardedVideoOffer::GetInstance().RefreshButton();
+}
+
 } // namespace
 
 RewardedVideoOffer& RewardedVideoOffer::GetInstance()
@@ -173,6 +179,7 @@ void RewardedVideoOffer::Reset()
     earnedReward = Pelvane::RewardData();
     rewardEarned = false;
     videoViewed = false;
+    offline = false;
 }
 
 // --- Start-up and settings
@@ -186,6 +193,8 @@ void RewardedVideoOffer::Initialise(const char* name)
         aggregate->SetProviderWeight(AsciiString(kListProvider), 1);
         aggregate->SetProviderWeight(AsciiString(kSpacesProvider), 0);
         aggregate->SetVideoEndedCallback(Pelvane::IRewardedAdvertisingService::VideoEndedCallback(&OnVideoEnded));
+        aggregate->SetAvailabilityCallback(
+            Pelvane::IRewardedAdvertisingService::AvailabilityCallback(&OnAvailabilityChanged));
     }
     KestUI::Component* button = FindOrLoad("topBar") != nullptr ? UI().FindComponent(kButtonPath) : nullptr;
     freeButton = IsButton(button) ? button : nullptr;
@@ -239,11 +248,23 @@ void RewardedVideoOffer::RefreshButton()
 void RewardedVideoOffer::Update(float)
 {
     if (!game_work.hasInternetConnection.Get())
+    {
         Enable(freeButton, false);
+        offline = true;
+    }
+    else if (offline)
+    {
+        // Back online: the button shows what the networks have now.
+        offline = false;
+        RefreshButton();
+    }
 }
 
 void RewardedVideoOffer::OnFreeStarfruitPressed(KestUI::ComponentButton*, bool&)
 {
+    // Once open, the screen stays with its video until it is closed.
+    if (IsPreScreenLoaded() && preScreen->GetEnabledValue())
+        return;
     Pelvane::IRewardedAdvertisingService* aggregate = Aggregate();
     Pelvane::RewardData reward;
     if (aggregate != nullptr && aggregate->IsRewardedVideoAvailable(reward))

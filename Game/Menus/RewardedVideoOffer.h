@@ -51,8 +51,9 @@ public:
     // Built on first use, never freed.
     static RewardedVideoOffer& GetInstance();
 
-    // Stores the offer name ("HD"), sets the default weights and the
-    // completion callback on the aggregate, and hooks the top bar's button.
+    // Stores the offer name ("HD"), sets the default weights, the completion
+    // callback and the availability callback (which refreshes the button) on
+    // the aggregate, and hooks the top bar's button.
     void Initialise(const char* offerName);
     // The weights and the reward amount of the catalogue product "60012";
     // values that are not integers, and amounts outside 1..reward_max, are
@@ -61,7 +62,8 @@ public:
     // Enables the button when the aggregate has a video now, else disables
     // it.
     void RefreshButton();
-    // Disables the button while there is no internet connection.
+    // Disables the button while there is no internet connection, and
+    // refreshes it when the connection comes back.
     void Update(float dt);
 
     void OnFreeStarfruitPressed(KestUI::ComponentButton* button, bool& handled);
@@ -107,4 +109,6 @@ private:
     Pelvane::RewardData earnedReward;
     bool rewardEarned = false;
     bool videoViewed = false;
+    // The last update found no connection.
+    bool offline = false;
 };

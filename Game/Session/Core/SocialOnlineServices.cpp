@@ -1,5 +1,6 @@
 #include "Game/Session/Core/SocialOnlineServices.h"
 
+#include "Network/Reachability.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Online/TollamerProvider.h"
 #include "Services/Social/AchievementHandle.h"
@@ -28,6 +29,11 @@ void SocialOnlineServices::UpdateServiceManager(float frameTime)
 void SocialOnlineServices::UpdateProviders()
 {
     Social().UpdateProviders();
+}
+
+bool SocialOnlineServices::IsNetworkReachable()
+{
+    return Pelvane::GetNetworkStatus() != Pelvane::NotReachable;
 }
 
 bool SocialOnlineServices::IsOverlayShowing()

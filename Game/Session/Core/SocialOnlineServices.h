@@ -18,6 +18,8 @@ public:
     void UpdateProviders() override;
     // True while one of the social providers shows a screen of its own.
     bool IsOverlayShowing() override;
+    // Whether the machine has a route out (the platform's reachability).
+    bool IsNetworkReachable() override;
     void ShowProviderView(int32_t kind) override;
     bool IsProviderSignedIn(int32_t providerId) override;
     // The score reaches the board of that name at every provider that has

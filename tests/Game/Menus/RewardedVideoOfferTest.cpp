@@ -146,6 +146,8 @@ protected:
     // Opens the pre-screen, watches, and the shown network ends the video.
     ScriptedNetwork* WatchAndEnd(bool earned, const RewardData& reward)
     {
+        // The screen left after its last close, as its script takes it away.
+        ui.FindComponent("rewardedAdPreScreen")->SetEnabled(false);
         Press(&RewardedVideoOffer::OnFreeStarfruitPressed);
         Press(&RewardedVideoOffer::OnWatchPressed);
         for (ScriptedNetwork* network : {&zones, &list, &spaces})
@@ -265,6 +267,7 @@ TEST_F(RewardedVideoOfferTest, DeclinedUnearnedAndUntrustworthyRewardsPayNothing
     Press(&RewardedVideoOffer::OnCollectPressed);
 
     // A result nobody asked for (no video watched on this screen).
+    ui.FindComponent("rewardedAdPreScreen")->SetEnabled(false);
     Press(&RewardedVideoOffer::OnFreeStarfruitPressed);
     zones.End(true, Pelvane::MakeVideoReward("Starfruit", 5, "V6"));
     Press(&RewardedVideoOffer::OnCollectPressed);
@@ -333,6 +336,8 @@ TEST_F(RewardedVideoOfferTest, TheButtonFollowsAvailabilityAndNoWeightMeansNoVid
     offer.Update(0.016f);
     EXPECT_FALSE(freeButton->GetEnabledValue());
     game_work.hasInternetConnection.Set(true);
+    offer.Update(0.016f);
+    EXPECT_TRUE(freeButton->GetEnabledValue()) << "back online, the video is offered again";
 
     // Every weight 0: nothing is drawn, nothing is available, pressing does
     // nothing.
