@@ -42,8 +42,9 @@ bool AdReply::Read(const Json::Value& body, bool fullscreen, AdReply& out, std::
         why = "no object";
         return false;
     }
-    if (!ReadText(body, "id", kMaxId, true, out.id, why) || !ReadText(body, "image", kMaxImage, true, out.image, why) ||
-        !ReadText(body, "network", 16, false, out.network, why))
+    // A unit handed to a custom network has its picture from there.
+    if (!ReadText(body, "id", kMaxId, true, out.id, why) || !ReadText(body, "network", 16, false, out.network, why) ||
+        !ReadText(body, "image", kMaxImage, out.network.empty(), out.image, why))
         return false;
     if (!out.network.empty() && out.network != "alpha" && out.network != "beta")
     {
@@ -51,7 +52,7 @@ bool AdReply::Read(const Json::Value& body, bool fullscreen, AdReply& out, std::
         return false;
     }
     const Json::Value& seconds = body["seconds"];
-    if (fullscreen || !seconds.isNull())
+    if ((fullscreen && out.network.empty()) || !seconds.isNull())
     {
         const double value = seconds.isNumeric() ? seconds.asDouble() : 0.0;
         if (!std::isfinite(value) || value <= 0.0 || value > kMaxSeconds)

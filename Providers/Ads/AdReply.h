@@ -25,7 +25,8 @@ struct AdReply
     std::string network;
 
     // False, with why, for anything but an object of these members within
-    // their bounds; "seconds" is needed for full-screen ads only.
+    // their bounds; "image" is needed unless a network is named, "seconds"
+    // for full-screen ads only (and then from the network that fills it).
     static bool Read(const Json::Value& body, bool fullscreen, AdReply& out, std::string& why);
     // The picture's address given the peer's own.
     std::string ImageUrl(const std::string& baseUrl) const;
