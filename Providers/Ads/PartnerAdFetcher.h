@@ -36,6 +36,8 @@ public:
     void Update() override;
 
     bool IsOn() const override { return mediation.IsOn(); }
+    // Asks not answered yet.
+    size_t GetPendingCount() const { return pending.size(); }
     // The links' and the picture deadline's clock (tests).
     void SetClock(PartnerLink::Clock clock);
 
