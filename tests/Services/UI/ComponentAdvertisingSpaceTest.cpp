@@ -215,6 +215,11 @@ TEST_F(ComponentAdvertisingSpaceTest, LoadsShowsMovesDrawsAndParksTheBanner)
     Frames(1);
     EXPECT_EQ(space->GetTextureHandler().GetTexture().Get(), ads.texture.Get());
     EXPECT_EQ(Calls(), (Strings{"viewport 0 0" + viewport, "move BANNER 40 250 1.00"}));
+    // The banner is given opacity 0 and nothing of it takes a tap: a touch
+    // on the space reaches what lies under it.
+    KestUI::Component* target = nullptr;
+    EXPECT_FALSE(screen->HitTest({200.0f, 275.0f}, &target));
+    EXPECT_EQ(target, nullptr);
     space->SetPosition({40.4f, 100.6f, 0.0f});
     space->SetSize(480.0f, 75.0f);
     Frames(1);
