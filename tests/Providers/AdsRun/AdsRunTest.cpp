@@ -8,7 +8,7 @@
 // game's end the HUD's "ShowAd" brings it up ("ad KV_AFTER_GAME_FULLSCREEN
 // shown"), a screenshot taken while it is up has the ad's colour at its
 // centre, it goes 3 s of game time later ("... closed") and only then do the
-// results come in.
+// results come in, their ad space drawing the banner in its colour.
 #include "Picture/PngFile.h"
 #include "support/ChildProcess.h"
 #include "support/DataOverlay.h"
@@ -21,6 +21,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +40,7 @@ const std::string kFixtures = KIVASTOREL_FIXTURES_DIR;
 constexpr const char* kSeed = "20261217";
 constexpr auto kDeadline = 300s;
 constexpr uint32_t kAdColour = 0x2080e0ffu;
+constexpr uint32_t kBannerColour = 0xe02020ffu;
 // The ad is up 3 s: 180 frames at the fixed step.
 constexpr double kAdSeconds = 3.0;
 constexpr int kAdFrames = 180;
@@ -46,7 +48,41 @@ constexpr int kAdFrames = 180;
 // over at frame 778; its HUD's animation runs 2.6 s more).
 constexpr int kFirstShot = 860;
 constexpr int kShotStep = 20;
-constexpr int kShots = 16;
+constexpr int kShots = 30;
+// The banner is looked at this many frames after the ad went (its load
+// takes a few frames of the peer's time).
+constexpr int kBannerLookAfter = 120;
+// The ad space's centre in UI units (resultsScreen.adSpace).
+constexpr float kBannerX = 240.0f;
+constexpr float kBannerY = 301.25f;
+
+// The colour at (x, y) in UI units of a 480 x 320 UI, as 0xRRGGBB, of a
+// screenshot; false when it cannot be read.
+bool ColourAt(const std::filesystem::path& png, float x, float y, uint32_t& rgb)
+{
+    std::vector<uint8_t> pixels;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!Pelvane::PngFile::ReadRGBA8(png.c_str(), pixels, width, height) || width == 0 || height == 0)
+        return false;
+    const uint32_t px = static_cast<uint32_t>(x * static_cast<float>(width) / 480.0f);
+    const uint32_t py = static_cast<uint32_t>(y * static_cast<float>(height) / 320.0f);
+    const uint8_t* p = &pixels[(static_cast<size_t>(py) * width + px) * 4];
+    rgb = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    return true;
+}
+
+bool Near(uint32_t rgb, uint32_t rgba)
+{
+    for (int shift : {24, 16, 8})
+    {
+        const int want = static_cast<int>((rgba >> shift) & 0xff);
+        const int got = static_cast<int>((rgb >> (shift - 8)) & 0xff);
+        if (std::abs(want - got) > 3)
+            return false;
+    }
+    return true;
+}
 
 TEST(AdsRunTest, AfterAClassicGameTheFullScreenAdShowsInItsColourThenTheResultsComeIn)
 {
@@ -63,7 +99,7 @@ TEST(AdsRunTest, AfterAClassicGameTheFullScreenAdShowsInItsColourThenTheResultsC
     ads.Script("kv-after-game-fullscreen", "fullscreen", full);
     PelvaneTest::PartnerAds::Ad banner;
     banner.id = "strip";
-    banner.rgba = 0xe02020ffu;
+    banner.rgba = kBannerColour;
     ads.Script("kv-after-game-banner", "banner", banner);
 
     const std::filesystem::path trace = folder / "run.trace";
@@ -94,7 +130,10 @@ TEST(AdsRunTest, AfterAClassicGameTheFullScreenAdShowsInItsColourThenTheResultsC
          std::chrono::steady_clock::now() < deadline;)
     {
         follower.ReadNew();
-        if (resultsShown(follower.Lines()))
+        // The last screenshot whole (a PNG that reads) is the end of the run.
+        uint32_t ignored = 0;
+        if (resultsShown(follower.Lines()) && std::filesystem::exists(shots.back().second) &&
+            ColourAt(shots.back().second, 0.0f, 0.0f, ignored))
         {
             finished = true;
             break;
@@ -136,14 +175,24 @@ TEST(AdsRunTest, AfterAClassicGameTheFullScreenAdShowsInItsColourThenTheResultsC
     const auto shot = std::find_if(shots.begin(), shots.end(),
                                    [&](const auto& entry) { return entry.first >= from && entry.first <= until; });
     ASSERT_NE(shot, shots.end()) << "no screenshot while the ad was up (frames " << from << " to " << until << ")";
-    std::vector<uint8_t> pixels;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    ASSERT_TRUE(Pelvane::PngFile::ReadRGBA8(shot->second.c_str(), pixels, width, height)) << shot->second;
-    const uint8_t* centre = &pixels[(static_cast<size_t>(height / 2) * width + width / 2) * 4];
-    const int expected[3] = {0x20, 0x80, 0xe0};
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(centre[c], expected[c], 3) << "channel " << c << " of frame " << shot->first;
+    uint32_t centre = 0;
+    ASSERT_TRUE(ColourAt(shot->second, 240.0f, 160.0f, centre)) << shot->second;
+    EXPECT_TRUE(Near(centre, kAdColour)) << std::hex << "0x" << centre << " at the centre of frame " << std::dec
+                                         << shot->first;
+
+    // The results after it: their ad space draws the banner's colour.
+    const int bannerFrom = lines[closed].frame + kBannerLookAfter;
+    const auto bannerShot = std::find_if(shots.begin(), shots.end(),
+                                         [&](const auto& entry) { return entry.first >= bannerFrom; });
+    ASSERT_NE(bannerShot, shots.end()) << "no screenshot of the results from frame " << bannerFrom;
+    uint32_t strip = 0;
+    ASSERT_TRUE(ColourAt(bannerShot->second, kBannerX, kBannerY, strip)) << bannerShot->second;
+    EXPECT_TRUE(Near(strip, kBannerColour)) << std::hex << "0x" << strip << " in the ad space of frame " << std::dec
+                                            << bannerShot->first;
+    bool bannerAsked = false;
+    for (const PelvaneTest::PartnerPeer::Request& request : peer.Requests("ad_mediation"))
+        bannerAsked |= request.path == "/ad" && request.query.count("kind") && request.query.at("kind") == "banner";
+    EXPECT_TRUE(bannerAsked);
 
     PelvaneTest::RemoveUnlessFailed(folder, ::testing::Test::HasFailure());
 }
