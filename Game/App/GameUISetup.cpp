@@ -15,6 +15,7 @@
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Toy/ComponentConveyorBelt.h"
 #include "Game/Toy/ComponentKobbletonButton.h"
+#include "Services/UI/ComponentAdvertisingSpace.h"
 #include "Text/FontFace.h"
 #include "Text/FontManager.h"
 #include "UI/ComponentScreen.h"
@@ -230,6 +231,8 @@ bool InitialiseGameUI(const char* layoutFile)
     KestUI::UIManager::AddComponentRegistrar(&RegisterConveyorBeltCreator);
     // The toy unlock button of the title menu.
     KestUI::UIManager::AddComponentRegistrar(&RegisterKobbletonButtonCreator);
+    // The banner ad's place on a screen.
+    KestUI::UIManager::AddComponentRegistrar(&Pelvane::RegisterAdvertisingSpaceCreator);
     KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
     if (ui.StartUp(layoutFile, GetIPadFileSuffix()) != 0)
     {

@@ -217,21 +217,50 @@ void ShowRewardDashboard()
     dashboard->ShowSignUp();
 }
 
-void ShowFullscreenAd()
+// The results after the full-screen ad: brought in, and both ad marks
+// cleared.
+void ShowResultsAfterAd()
 {
-    const Pelvane::StoreProduct* removal = FindProduct("60003");
-    const bool adsRemoved = game_work.isRemoveAdsPurchased.Get() || (removal != nullptr && removal->IsPurchased());
-    if (!adsRemoved)
-    {
-        if (auto* ads = Pelvane::ServiceManager::GetInstance().GetServiceAggregate<Pelvane::IAdvertisingService>())
-            ads->ShowFullscreenAd();
-    }
     Component* results = ShowScreenWithAnimation("resultsScreen");
     ShowScreenWithAnimation("topBar");
     if (results != nullptr)
         results->PlayAnimation(AsciiString("Init"), false);
     game_work.fullScreenAdReady = 0;
     game_work.bannerShowing = 0;
+}
+
+// Hears the one dismissal of the ad "ShowAd" showed, then lets go.
+void OnAdDismissed();
+const Pelvane::IAdvertisingService::Callback kAdDismissed(&OnAdDismissed);
+bool waitingForAd = false;
+
+void OnAdDismissed()
+{
+    if (auto* ads = Pelvane::ServiceManager::GetInstance().GetServiceAggregate<Pelvane::IAdvertisingService>())
+        ads->RemoveFullscreenAdDismissedListener(kAdDismissed);
+    if (!waitingForAd)
+        return;
+    waitingForAd = false;
+    ShowResultsAfterAd();
+}
+
+// The loaded full-screen ad, unless ads were removed, then the results once
+// it has gone; without an ad the results come at once.
+void ShowFullscreenAd()
+{
+    auto* ads = Pelvane::ServiceManager::GetInstance().GetServiceAggregate<Pelvane::IAdvertisingService>();
+    if (waitingForAd)
+        return; // the ad of an earlier press is up
+    if (AreAdsRemoved() || ads == nullptr || game_work.fullScreenAdReady == 0)
+    {
+        ShowResultsAfterAd();
+        return;
+    }
+    waitingForAd = true;
+    ads->RemoveFullscreenAdDismissedListener(kAdDismissed);
+    ads->AddFullscreenAdDismissedListener(kAdDismissed);
+    // The dismissal follows every show request, at once when there is no ad.
+    ads->ShowFullscreenAd();
 }
 
 struct LinkAction
@@ -270,6 +299,13 @@ const LinkAction kLinkActions[] = {
 const char* const kPassedOnActions[] = {"ShareScore"};
 
 } // namespace
+
+bool AreAdsRemoved()
+{
+    const Pelvane::StoreProduct* removal = FindProduct("60003");
+    return game_work.isRemoveAdsPurchased.Get() || game_work.adsRemoved != 0 ||
+           (removal != nullptr && removal->IsPurchased());
+}
 
 // ---- The store commands --------------------------------------------------------
 

@@ -39,6 +39,11 @@ void RunPurchaseConsumable(const std::vector<Pelvane::AsciiString>& arguments);
 // the id or the wallet holds none of it, else UICommandResultContinue.
 KestUI::UICommandResult RunIfItemPurchased(const std::vector<Pelvane::AsciiString>& arguments);
 
+// Whether the player bought the removal of ads: the catalogue's "60003"
+// purchased, or the game's own marks of it (isRemoveAdsPurchased,
+// adsRemoved). Then no full-screen ad or banner loads.
+bool AreAdsRemoved();
+
 // --- The news
 
 // A news post as the pop-up shows it: carriage returns and tabs become

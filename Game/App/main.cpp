@@ -4,6 +4,7 @@
 // folder its build assembled.
 #include "Game/App/GameApplication.h"
 #include "Platform/ShellOptions.h"
+#include "Providers/Ads/Provider_AdMediation.h"
 #include "Providers/Analytics/Provider_Analytics.h"
 #include "Providers/GameNet/GameCenterMatchmaker.h"
 #include "Providers/GameNet/GameCenterProvider.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     Pelvane::ServiceProviders::InstallPushProviders();
     Pelvane::ServiceProviders::InstallAnalyticsProviders();
     Pelvane::ServiceProviders::InstallRewardProviders();
+    Pelvane::ServiceProviders::InstallAdProviders();
     InstallGameNetMatches();
     Pelvane::InstallLocalStore();
     InstallGameNetProvider();

@@ -87,8 +87,10 @@ void ExpectNothingPrivate(const char* path, const TiXmlDocument& document)
 {
     Walk(document.RootElement(), [path](const TiXmlElement& e) {
         const std::string element = e.Value();
-        // A key mapping's keys are numbers of the push payload, not secrets.
-        if (element == "keyMapping")
+        // A key mapping's keys are numbers of the push payload, not secrets;
+        // the ad networks' app keys (custom data of the ad mediation) name
+        // the game to the networks, as a store's application id does.
+        if (element == "keyMapping" || element == "customData")
             return;
         for (const TiXmlAttribute* a = e.FirstAttribute(); a != nullptr; a = a->Next())
         {

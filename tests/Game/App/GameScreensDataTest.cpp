@@ -7,6 +7,8 @@
 // written, and by playing the animations on the running UI manager.
 #include "Game/App/ComponentKVMenuButton.h"
 #include "Game/App/ComponentSliderTexture.h"
+#include "Game/App/StoreCommands.h"
+#include "Services/UI/ComponentAdvertisingSpace.h"
 #include "Game/App/GameUICommandServices.h"
 #include "Game/App/GameUICommands.h"
 #include "Game/Menus/ListDataSource.h"
@@ -118,6 +120,7 @@ protected:
         KestUI::UIManager::AddComponentRegistrar(&RegisterSliderTextureCreator);
         KestUI::UIManager::AddComponentRegistrar(&RegisterConveyorBeltCreator);
         KestUI::UIManager::AddComponentRegistrar(&RegisterKobbletonButtonCreator);
+        KestUI::UIManager::AddComponentRegistrar(&Pelvane::RegisterAdvertisingSpaceCreator);
         manager.Init(config, "~iPad");
         ASSERT_NE(manager.GetRoot(), nullptr);
         manager.SetProjection(480.0f, 320.0f);
@@ -705,10 +708,11 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
         const std::string h(hud);
         // The toy game's turns end as its mode says, which waits for the
         // words to go.
+        // The others show the full-screen ad, which brings the results.
         const char* next = h == "ingameHudArcadeScreen"        ? "ShowScreen(arcadeBoardScreen, true, animateIn)"
                            : h == "ingameHudOnlineScreen"      ? "ShowScreen(multiOnlineEnd, true, animateIn)"
                            : h == "ingameHudVSKobbletonScreen" ? "PlayAnimation(this, hideGameOver, false)"
-                                                               : "ShowScreen(resultsScreen, true, animateIn)";
+                                                               : "ExternalLink(ShowAd)";
         // The online match's end screen follows its decision, which hides
         // the HUD.
         ends.push_back({h, h == "ingameHudOnlineScreen" ? "hideGameOver" : "showGameOver", next});
@@ -837,10 +841,11 @@ TEST_F(GameScreensDataTest, MenuFruitTakeCutsOnceTheMenuHasComeIn)
 
 // A HUD's "showGameOver", played with its descendants as the end-of-game
 // controller plays it, runs for a while (the controller waits on it), then
-// shows "resultsScreen" and hides the HUD; the results' "animateIn" brings
-// its fruit in.
+// shows the full-screen ad, which (with no ad service) shows "resultsScreen"
+// at once, and hides the HUD; the results' "animateIn" brings its fruit in.
 TEST_F(GameScreensDataTest, GameOverBringsTheResults)
 {
+    InstallStoreCommands();
     KestUI::ComponentScreen* hud = Load("ingameHudClassicScreen");
     ASSERT_NE(hud, nullptr);
     hud->PlayAnimation(AsciiString("animateIn"), false);
@@ -861,6 +866,7 @@ TEST_F(GameScreensDataTest, GameOverBringsTheResults)
     EXPECT_TRUE(BoolProperty(Find("resultsScreen.retry.menuButton"), "inputEnabled"));
     EXPECT_TRUE(BoolProperty(Find("resultsScreen.quit.menuButton"), "inputEnabled"));
     EXPECT_FALSE(hud->IsEnabled());
+    RemoveStoreCommands();
 }
 
 // Slicing the results' "MENU" fruit (its "OnSliced" raised as the button

@@ -14,6 +14,8 @@
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/App/ScoreTask.h"
 #include "Services/Framework/DialogPresenter.h"
+#include "Services/Framework/ServiceManager.h"
+#include "Services/Interfaces/AdvertisingService.h"
 #include "Services/Framework/Event.h"
 #include "Services/Framework/EventDispatcher.h"
 #include "Services/Matches/MatchFakes.h"
@@ -24,6 +26,7 @@
 #include "UI/UIAnimation.h"
 #include "UI/UIManager.h"
 #include "UI/UIProjectConfig.h"
+#include "support/ServiceFakes.h"
 #include "support/ShopItems.h"
 
 #include <gtest/gtest.h>
@@ -424,6 +427,69 @@ TEST_F(OnlineCommandsTest, TheNewsPopUpShowsThePostAndOpensItsLink)
 
     game_work.pendingNewsItem = nullptr;
     item->Release();
+}
+
+} // namespace
+
+namespace
+{
+
+// An advertising service whose full-screen ad the test lets go.
+class HeldAdService : public ServiceFakes::FakeAdService
+{
+public:
+    HeldAdService() : FakeAdService("Provider_Held") {}
+    void ShowFullscreenAd() override { ++shows; }
+    void AddFullscreenAdDismissedListener(const Callback& listener) override { dismissed.Register(listener); }
+    void RemoveFullscreenAdDismissedListener(const Callback& listener) override { dismissed.UnRegister(listener); }
+
+    int shows = 0;
+    Pelvane::Event0 dismissed;
+};
+
+TEST_F(OnlineCommandsTest, ShowAdBringsTheResultsOnceTheAdHasGoneOrAtOnceWithoutOne)
+{
+    Pelvane::ServiceManager& services = Pelvane::ServiceManager::GetInstance();
+    services.Initialise("no-such-folder/", "1.0.0");
+    HeldAdService ads;
+    services.GetBackend()->AddService(&ads);
+    ads.SetEnabled(true);
+    Component* results = Attach(ui.GetRoot(), "resultsScreen");
+    const auto reset = [&] {
+        results->SetEnabled(false);
+        game_work.fullScreenAdReady = 1;
+        game_work.bannerShowing = 1;
+    };
+
+    // A loaded ad: shown, the results wait for its dismissal.
+    reset();
+    Run("ExternalLink", {"ShowAd"});
+    EXPECT_EQ(ads.shows, 1);
+    EXPECT_FALSE(results->GetEnabledValue());
+    Run("ExternalLink", {"ShowAd"});
+    EXPECT_EQ(ads.shows, 1) << "a second press while the ad is up";
+    ads.dismissed.Fire();
+    EXPECT_TRUE(results->GetEnabledValue());
+    EXPECT_EQ(game_work.fullScreenAdReady, 0);
+    EXPECT_EQ(game_work.bannerShowing, 0);
+    results->SetEnabled(false);
+    ads.dismissed.Fire();
+    EXPECT_FALSE(results->GetEnabledValue()) << "heard once";
+
+    // No ad loaded, or ads removed: the results at once, nothing shown.
+    reset();
+    game_work.fullScreenAdReady = 0;
+    Run("ExternalLink", {"ShowAd"});
+    EXPECT_TRUE(results->GetEnabledValue());
+    reset();
+    game_work.adsRemoved = 1;
+    Run("ExternalLink", {"ShowAd"});
+    EXPECT_TRUE(results->GetEnabledValue());
+    EXPECT_EQ(game_work.bannerShowing, 0);
+    EXPECT_EQ(ads.shows, 1);
+
+    services.GetBackend()->RemoveService(&ads);
+    services.Initialise("no-such-folder/", "1.0.0");
 }
 
 } // namespace
