@@ -160,7 +160,9 @@ void RewardVideoService::OnOffer(const PartnerReply& reply)
     if (!reply.ok)
     {
         PELVANE_LOG_WARNING("Rewards (%s): no video (%s)", role.c_str(), reply.error.c_str());
-        Drop(0);
+        // A server in trouble: the link's back-off spaces the asks. A refusal
+        // of the ask itself (a 4xx): the next ask waits its turn.
+        Drop(link->IsBackingOff() ? 0 : kAskSeconds * 1000);
         return;
     }
     if (reply.status == 204 || !reply.body.isObject())

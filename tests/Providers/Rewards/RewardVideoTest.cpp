@@ -392,6 +392,22 @@ TEST_F(RewardVideoTest, EveryHostileNetworkPaysNothing)
     EXPECT_FALSE(ended.results.back()) << "no word within the time-out";
 }
 
+TEST_F(RewardVideoTest, AnAskTheNetworkRefusesIsNotRepeatedBeforeItsTurn)
+{
+    peer.Route("reward_list", "GET", "/video",
+               [](const PartnerPeer::Request&) { return PartnerPeer::Reply{403, R"({"error":"no"})"}; });
+    Ended ended;
+    auto service = Make<RewardedAdvertisingService_RewardList>(kTwoRewards, ended);
+    const auto asks = [&] { return peer.Requests("reward_list").size(); };
+    ASSERT_TRUE(Until(*service, [&] { return asks() == 1 && service->GetState() == RewardVideoService::State::Idle; }));
+    // 20 s of the service's clock: no second ask yet; by 40 s there is one.
+    const int64_t refused = fakeNow;
+    Until(*service, [&] { return fakeNow - refused >= 20000; });
+    EXPECT_EQ(asks(), 1u);
+    EXPECT_TRUE(Until(*service, [&] { return asks() == 2; }));
+    EXPECT_LE(fakeNow - refused, 40000);
+}
+
 TEST_F(RewardVideoTest, TheSpacesFullScreenAdShowsItsPictureForItsSeconds)
 {
     peer.ServePng("reward_spaces", "/ad.png", 32, 32, 0xff0000ffu);
