@@ -259,7 +259,10 @@ int RewardVideoService::ShowRewardedVideo()
     const uint64_t play = ++plays;
     if (!AdScreen::Get().Show(SmartPtr<Texture>(video.picture), video.seconds, bridge.MakeClosedHandler(play)))
     {
+        // The player asked for it: the video ends unwatched at once, so the
+        // offer does not wait for it.
         PELVANE_LOG_WARNING("Rewards (%s): view %s could not be shown", role.c_str(), video.view.c_str());
+        Finish(false);
         return 0;
     }
     state = State::Playing;

@@ -102,7 +102,9 @@ public:
     void SetVideoEndedCallback(const VideoEndedCallback& callback) override { ended = callback; }
     // True while a video is on offer and no ad is up; fills its record.
     bool IsRewardedVideoAvailable(RewardData& reward) override;
-    // Plays the video on offer in the ad screen; 1 when it started, else 0.
+    // Plays the video on offer in the ad screen; 1 when it started, else 0
+    // (a video on offer that cannot be shown, another ad being up, ends at
+    // once not earned).
     int ShowRewardedVideo() override;
 
     // Whether the link has an address (else the service never has a video).

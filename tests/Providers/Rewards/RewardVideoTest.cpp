@@ -24,6 +24,7 @@
 #include "UI/UIProjectReader.h"
 #include "support/PartnerPeer.h"
 #include "support/PartnerRewards.h"
+#include "support/TestTexture.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -237,7 +238,7 @@ TEST_F(RewardVideoTest, TheListOffersTheDrawnRewardUntilAVideoEndsAndPaysOnTheNe
     EXPECT_EQ(rewards.Earned().size(), 4u);
 }
 
-TEST_F(RewardVideoTest, AVideoClosedEarlyIsNotEarnedThoughTheNetworkSaysSo)
+TEST_F(RewardVideoTest, AVideoClosedEarlyOrNeverShownIsNotEarnedThoughTheNetworkSaysSo)
 {
     PartnerRewards rewards(peer, "reward_list", Views("early"));
     // A network that confirms every completion.
@@ -258,6 +259,15 @@ TEST_F(RewardVideoTest, AVideoClosedEarlyIsNotEarnedThoughTheNetworkSaysSo)
     EXPECT_EQ(sent["view"].asString(), "early-1") << body;
     EXPECT_EQ(sent["total"].asDouble(), 3.0) << body;
     EXPECT_NEAR(sent["watched"].asDouble(), 1.0, 0.05) << body;
+
+    // The next video, asked for while another ad is up: it ends at once,
+    // not earned, and the offer does not wait on it.
+    ASSERT_TRUE(UntilOffered(*service));
+    ASSERT_TRUE(AdScreen::Get().Show(SmartPtr<Texture>(new TestTexture(Colour::White)), 5.0f,
+                                     [](const AdScreen::Outcome&) {}));
+    EXPECT_EQ(service->ShowRewardedVideo(), 0);
+    ASSERT_EQ(ended.results.size(), 2u);
+    EXPECT_FALSE(ended.results.back());
 }
 
 TEST_F(RewardVideoTest, ZoneAmountsOutsideTheBoundsAndForeignRewardsAreNeverOffered)
