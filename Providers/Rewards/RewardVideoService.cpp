@@ -44,6 +44,34 @@ bool IsPaid(const std::string& view)
 
 } // namespace
 
+bool RewardVideoService::ReadOffer(const Json::Value& body, Video& offer, std::string& why)
+{
+    if (!body.isObject())
+    {
+        why = "no object";
+        return false;
+    }
+    const Json::Value& view = body["view"];
+    const Json::Value& image = body["image"];
+    const Json::Value& seconds = body["seconds"];
+    if (!view.isString() || !IsViewId(view.asString()))
+        why = "no usable view id";
+    else if (!image.isString() || image.asString().empty() || image.asString().size() > kMaxImageLength)
+        why = "no usable image address";
+    else if (!seconds.isNumeric() || seconds.isBool() || !std::isfinite(seconds.asDouble()) ||
+             seconds.asDouble() <= 0.0 || seconds.asDouble() > AdScreen::kMaxSeconds)
+        why = "no length within the ad screen's";
+    else
+    {
+        offer = Video();
+        offer.view = view.asString();
+        offer.image = image.asString();
+        offer.seconds = static_cast<float>(seconds.asDouble());
+        return true;
+    }
+    return false;
+}
+
 bool RewardVideoService::ReadWhole(const TiXmlElement* element, const char* name, int& value)
 {
     const char* text = element != nullptr ? element->Attribute(name) : nullptr;
@@ -171,24 +199,14 @@ void RewardVideoService::OnOffer(const PartnerReply& reply)
         return;
     }
     const Json::Value& body = reply.body;
-    const Json::Value& view = body["view"];
-    const Json::Value& image = body["image"];
-    const Json::Value& seconds = body["seconds"];
-    const bool shaped = view.isString() && IsViewId(view.asString()) && image.isString() && !image.asString().empty() &&
-                        image.asString().size() <= kMaxImageLength && seconds.isNumeric() && !seconds.isBool() &&
-                        std::isfinite(seconds.asDouble()) && seconds.asDouble() > 0.0 &&
-                        seconds.asDouble() <= AdScreen::kMaxSeconds;
-    if (!shaped)
+    Video offered;
+    std::string why;
+    if (!ReadOffer(body, offered, why))
     {
-        PELVANE_LOG_WARNING("Rewards (%s): a video offer without a usable view, image or length; refused",
-                            role.c_str());
+        PELVANE_LOG_WARNING("Rewards (%s): a video offer refused: %s", role.c_str(), why.c_str());
         Drop(kAskSeconds * 1000);
         return;
     }
-    Video offered;
-    offered.view = view.asString();
-    offered.image = image.asString();
-    offered.seconds = static_cast<float>(seconds.asDouble());
     const int rewardMax = RewardedVideoOffer::GetRewardMax();
     if (!ChooseReward(body, offered.reward, offered.amount) || offered.amount < 1 || offered.amount > rewardMax)
     {

@@ -114,6 +114,10 @@ public:
     PartnerLink& GetLink() { return *link; }
     void SetClock(Clock clock);
 
+    // The view, image and seconds of a reply to GET /video, within their
+    // bounds; false, with why, for anything else (the reward is the
+    // network's own to choose).
+    static bool ReadOffer(const Json::Value& body, Video& offer, std::string& why);
     // The attribute as a whole decimal number; false when missing or not one.
     static bool ReadWhole(const TiXmlElement* element, const char* name, int& value);
     // The attribute's text; empty when missing.

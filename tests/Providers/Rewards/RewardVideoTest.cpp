@@ -37,6 +37,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Pelvane;
@@ -206,6 +207,38 @@ constexpr const char* kTwoRewards = R"(<IRewardedAdvertisingService><rewards>
 </rewards></IRewardedAdvertisingService>)";
 
 } // namespace
+
+TEST(RewardVideoOfferTest, AnOfferIsTakenOnlyWithinItsBounds)
+{
+    const std::string longView(RewardVideoService::kMaxViewLength + 1, 'v');
+    const std::string longImage(RewardVideoService::kMaxImageLength + 1, 'i');
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {R"({"view":"list-1","image":"http://127.0.0.1/c.png","seconds":3})", true},
+        {R"({"view":"a.b_c:d-1","image":"x","seconds":120})", true},
+        {R"({"view":"a b","image":"x","seconds":3})", false},
+        {R"({"view":"a/../b","image":"x","seconds":3})", false},
+        {R"({"view":"","image":"x","seconds":3})", false},
+        {R"({"view":")" + longView + R"(","image":"x","seconds":3})", false},
+        {R"({"view":"v","image":")" + longImage + R"(","seconds":3})", false},
+        {R"({"view":"v","image":"","seconds":3})", false},
+        {R"({"view":"v","image":"x","seconds":0})", false},
+        {R"({"view":"v","image":"x","seconds":-1})", false},
+        {R"({"view":"v","image":"x","seconds":120.5})", false},
+        {R"({"view":"v","image":"x","seconds":1e308})", false},
+        {R"({"view":"v","image":"x","seconds":true})", false},
+        {R"({"view":"v","image":"x","seconds":"3"})", false},
+        {R"({"view":7,"image":"x","seconds":3})", false},
+        {R"(["v","x",3])", false}};
+    for (const auto& [text, taken] : cases)
+    {
+        Json::Value body;
+        ASSERT_TRUE(Json::Reader().parse(text, body)) << text;
+        RewardVideoService::Video offer;
+        std::string why;
+        EXPECT_EQ(RewardVideoService::ReadOffer(body, offer, why), taken) << text;
+        EXPECT_EQ(why.empty(), taken) << text;
+    }
+}
 
 TEST_F(RewardVideoTest, TheListOffersTheDrawnRewardUntilAVideoEndsAndPaysOnTheNetworksWord)
 {
