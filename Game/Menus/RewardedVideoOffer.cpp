@@ -196,9 +196,8 @@ void RewardedVideoOffer::Initialise(const char* name)
         aggregate->SetAvailabilityCallback(
             Pelvane::IRewardedAdvertisingService::AvailabilityCallback(&OnAvailabilityChanged));
     }
-    KestUI::Component* button = FindOrLoad("topBar") != nullptr ? UI().FindComponent(kButtonPath) : nullptr;
-    freeButton = IsButton(button) ? button : nullptr;
-    Hook(freeButton, kFreeHook);
+    FindOrLoad("topBar");
+    FreeButton();
 }
 
 void RewardedVideoOffer::ApplyRemoteSettings()
@@ -238,18 +237,32 @@ void RewardedVideoOffer::ApplyRemoteSettings()
 
 // --- The button
 
+KestUI::Component* RewardedVideoOffer::FreeButton()
+{
+    KestUI::Component* found = UI().IsInitialised() ? UI().FindComponent(kButtonPath) : nullptr;
+    if (!IsButton(found))
+        found = nullptr;
+    // A top bar loaded again brings a new button: it gets the press too.
+    if (found != freeButton)
+    {
+        freeButton = found;
+        Hook(freeButton, kFreeHook);
+    }
+    return freeButton;
+}
+
 void RewardedVideoOffer::RefreshButton()
 {
     Pelvane::IRewardedAdvertisingService* aggregate = Aggregate();
     Pelvane::RewardData reward;
-    Enable(freeButton, aggregate != nullptr && aggregate->IsRewardedVideoAvailable(reward));
+    Enable(FreeButton(), aggregate != nullptr && aggregate->IsRewardedVideoAvailable(reward));
 }
 
 void RewardedVideoOffer::Update(float)
 {
     if (!game_work.hasInternetConnection.Get())
     {
-        Enable(freeButton, false);
+        Enable(FreeButton(), false);
         offline = true;
     }
     else if (offline)

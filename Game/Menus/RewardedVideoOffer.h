@@ -90,7 +90,8 @@ private:
     Pelvane::IRewardedAdvertisingService* Aggregate() const;
     void ShowPreScreen(const Pelvane::RewardData& reward);
     void AwardReward();
-    void HookButton(KestUI::Component* component, bool watch, bool back, bool collect);
+    // The top bar's button as the UI has it now (hooked), or null.
+    KestUI::Component* FreeButton();
     // Whether the pre-screen found at showing time is still in the UI.
     bool IsPreScreenLoaded() const;
 
