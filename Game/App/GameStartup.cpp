@@ -405,7 +405,7 @@ void RegisterProviderBuilders(const char* deviceModel)
     ServiceManagerSetup& services = GetServiceManagerSetup();
     // Exactly "iPad": later models ("iPad 2" ...) register them all.
     const bool firstTablet = deviceModel != nullptr && std::strcmp(deviceModel, "iPad") == 0;
-    for (const char* builder : {"Provider_Push", "Provider_URL", "Provider_Parvelle", "Provider_Zigi"})
+    for (const char* builder : {"Provider_Push", "Provider_URL", "Provider_Parvelle", "Provider_LocationOffers"})
         services.RegisterProvider(builder);
     if (!firstTablet)
     {

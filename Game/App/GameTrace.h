@@ -56,6 +56,7 @@
 //   FRAME analytics CODE NAME
 //   FRAME deeplink url|push ACTION held|run
 //   FRAME gift ID KIND AMOUNT paid|duplicate|refused
+//   FRAME offer DEAL redeemed|refused
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -159,6 +160,11 @@
 // AMOUNT, or "item" with the item's catalogue id; "paid" once the wallet
 // holds it on disk, "duplicate" for an id paid before, "refused" for one
 // that is not allowed (Game/App/DeepLinkHandler.h).
+// "offer" tells of each answer the location offers' network gave to a
+// redeem, by the deal's id: "redeemed" once the reward is paid (its wallet
+// line follows when the document is on disk), "refused" when nothing was
+// paid (the network said no, the deal was paid before, or its reward is
+// outside what may be paid) (Game/Menus/LocationOfferManager.h).
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.

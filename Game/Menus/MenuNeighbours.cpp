@@ -3,6 +3,7 @@
 #include "Core/SmartPtr.h"
 #include "Core/StringHash.h"
 #include "Game/Menus/ItemManager.h"
+#include "Game/Menus/LocationOfferManager.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Effects/ParticleManager.h"
@@ -191,17 +192,19 @@ bool MenuNeighbours::IsLeaderboardPlayerSignedIn()
 
 bool MenuNeighbours::IsLocationDealNearby()
 {
-    return false;
+    return LocationOfferManager::GetInstance().IsDealNearby();
 }
 
 void MenuNeighbours::ShowLocationUpsellPage()
 {
     RecordMenuCall("LocationUpsellPage");
+    LocationOfferManager::GetInstance().ShowUpsellPage();
 }
 
 void MenuNeighbours::SetLocationRewardsAllowed(bool allowed)
 {
     RecordMenuCall(std::string("LocationRewardsAllowed ") + (allowed ? "1" : "0"));
+    LocationOfferManager::GetInstance().SetRewardsAllowed(allowed);
 }
 
 bool MenuNeighbours::GetProductParameters(const char* catalogueId, std::string& parameters)

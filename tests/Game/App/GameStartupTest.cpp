@@ -528,7 +528,7 @@ TEST(GameStartupData, ParsesModeNamesAndMasks)
 // provider of that name that runs, and, for the ad network, adds an
 // advertising and an analytics service.
 constexpr const char* kProviderNames[] = {"Provider_Push", "Provider_URL",    "Provider_Parvelle",
-                                          "Provider_Zigi",        "Provider_AdColony", "Provider_Vungle",
+                                          "Provider_LocationOffers", "Provider_AdColony", "Provider_Vungle",
                                           "Provider_Flurry",      "Provider_MoPub",  "Provider_Analytics"};
 
 class AdNetworkProvider : public ServiceFakes::RecordingProvider
@@ -617,10 +617,10 @@ TEST(GameStartupServices, LeavesTheAdNetworksOutOnlyForTheFirstTablet)
     ResetStartupServices();
     SetProviderBuilders(kTestBuilders);
     const std::vector<std::string> all = {"Provider_Push", "Provider_URL",    "Provider_Parvelle",
-                                          "Provider_Zigi",        "Provider_AdColony", "Provider_Vungle",
+                                          "Provider_LocationOffers", "Provider_AdColony", "Provider_Vungle",
                                           "Provider_Flurry",      "Provider_MoPub",  "Provider_Analytics"};
     const std::vector<std::string> firstTablet = {"Provider_Push", "Provider_URL", "Provider_Parvelle",
-                                                  "Provider_Zigi", "Provider_Analytics"};
+                                                  "Provider_LocationOffers", "Provider_Analytics"};
     EXPECT_EQ(ProvidersFor("iPad"), firstTablet);
     EXPECT_EQ(ProvidersFor("iPad 2"), all);
     EXPECT_EQ(ProvidersFor("ipad"), all);
