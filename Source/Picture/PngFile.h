@@ -4,6 +4,7 @@
 
 #include "Picture/ImageData.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,13 @@ public:
     // error.
     static bool ReadRGBA8(const char* path, uint32_t maxSide, std::vector<uint8_t>& pixels, uint32_t& width,
                           uint32_t& height, std::string& error);
+    // The same two for a PNG held in memory (a picture fetched from a
+    // server): bounded alike, the reason of a refusal in error.
+    static bool ReadRGBA8FromMemory(const uint8_t* data, size_t size, uint32_t maxSide, std::vector<uint8_t>& pixels,
+                                    uint32_t& width, uint32_t& height, std::string& error);
+    // Encodes width x height RGBA pixels, first row at the top, into out.
+    // False (out empty) when there is nothing to encode or libpng fails.
+    static bool EncodeRGBA8(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>& out);
 };
 
 } // namespace Pelvane
