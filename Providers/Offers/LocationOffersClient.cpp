@@ -2,6 +2,8 @@
 
 #include "Core/Log.h"
 #include "Providers/Partners/PartnerLink.h"
+#include "Providers/Partners/PartnerPictures.h"
+#include "Services/Online/TollamerDownloadManager.h"
 
 #include <chrono>
 
@@ -22,6 +24,10 @@ int64_t SteadyMs()
 }
 
 } // namespace
+
+LocationOffersClient::LocationOffersClient() : LocationOffersClient(nullptr, nullptr)
+{
+}
 
 LocationOffersClient::LocationOffersClient(std::unique_ptr<PartnerLink> linkToPeer,
                                            std::unique_ptr<PartnerPictures> pictureFetcher)
@@ -55,6 +61,27 @@ void LocationOffersClient::Update()
 {
     link->Update();
     pictures->Update();
+    // Pictures not had in time count as failed.
+    const int64_t now = clock();
+    bool gaveUp = false;
+    for (auto asked = pictureAsked.begin(); asked != pictureAsked.end();)
+    {
+        if (now - asked->second < kPictureWaitMs)
+        {
+            ++asked;
+            continue;
+        }
+        LocationDeal::Picture& picture = pictureCache[asked->first];
+        if (!picture.settled)
+        {
+            PELVANE_LOG_WARNING("Offers: a deal's picture did not come; the deal goes without it");
+            picture.settled = true;
+            gaveUp = true;
+        }
+        asked = pictureAsked.erase(asked);
+    }
+    if (gaveUp)
+        DeliverWhenSettled();
     if (listener != nullptr && !polling && clock() >= nextPollMs)
         Poll();
 }
@@ -91,12 +118,14 @@ void LocationOffersClient::OnDeals(const LocationDealsReply& reply)
         for (auto entry = pictureCache.begin(); entry != pictureCache.end();)
             entry = entry->second.settled ? pictureCache.erase(entry) : std::next(entry);
     }
+    collecting = true;
     for (LocationDeal& deal : waiting->inform)
         FetchPictures(deal);
     for (LocationDeal& deal : waiting->trigger)
         FetchPictures(deal);
     if (waiting->hasClosest)
         FetchPictures(waiting->closest);
+    collecting = false;
     DeliverWhenSettled();
 }
 
@@ -112,10 +141,15 @@ void LocationOffersClient::Fetch(LocationDeal::Picture& picture)
         return;
     const std::string url = picture.url;
     pictureCache[url].url = url;
-    pictures->Fetch(url, [this, url](SmartPtr<Texture2D>, int width, int height, const std::vector<uint8_t>& rgba) {
+    pictureAsked[url] = clock();
+    // The handler runs at once for a cached picture, later for a fetched
+    // one, and never for one that cannot be had.
+    const uint64_t ticket = pictures->Fetch(url, [this, url](SmartPtr<Texture2D>, int width, int height,
+                                                             const std::vector<uint8_t>& rgba) {
         LocationDeal::Picture& cached = pictureCache[url];
         cached.url = url;
         cached.settled = true;
+        pictureAsked.erase(url);
         const size_t expected = static_cast<size_t>(width > 0 ? width : 0) * static_cast<size_t>(height > 0 ? height : 0) * 4;
         if (expected != 0 && rgba.size() == expected)
         {
@@ -125,8 +159,16 @@ void LocationOffersClient::Fetch(LocationDeal::Picture& picture)
         }
         else
             PELVANE_LOG_WARNING("Offers: a deal's picture could not be had; the deal goes without it");
-        DeliverWhenSettled();
+        if (!collecting)
+            DeliverWhenSettled();
     });
+    LocationDeal::Picture& cached = pictureCache[url];
+    if (ticket == 0 && !cached.settled)
+    {
+        // Refused at once: no handler will come.
+        cached.settled = true;
+        pictureAsked.erase(url);
+    }
 }
 
 void LocationOffersClient::TakePictures(LocationDeal& deal) const

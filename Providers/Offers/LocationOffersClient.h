@@ -13,8 +13,10 @@
 //
 // Requests are signed with the key-store item the provider names. A deal's
 // pictures (reward logo, sponsor logo, offer logo, map) are fetched once per
-// address; a reply reaches the listener only when the pictures of its deals
-// have all arrived or failed, so a deal is never handed over half drawn.
+// address; a reply reaches the listener once the pictures of its deals have
+// all arrived, failed, or been waited for kPictureWaitMs (a picture that
+// cannot be had is never announced), so a deal is not handed over half
+// drawn and never held back for good.
 // Main thread only; Update every frame.
 #pragma once
 
@@ -37,6 +39,7 @@ class LocationOffersClient
 public:
     static constexpr const char* kRole = "offers";
     static constexpr int64_t kPollMs = 30000;
+    static constexpr int64_t kPictureWaitMs = 15000;
 
     class Listener
     {
@@ -51,7 +54,9 @@ public:
     using Clock = std::function<int64_t()>;
     using Answer = std::function<void(bool confirmed)>;
 
-    // link and pictures are owned; null: made for the role "offers".
+    // The link of the role "offers" and the game's pictures.
+    LocationOffersClient();
+    // link and pictures are owned; null: made as above.
     LocationOffersClient(std::unique_ptr<PartnerLink> link, std::unique_ptr<PartnerPictures> pictures);
     ~LocationOffersClient();
 
@@ -59,6 +64,8 @@ public:
     // listener (not owned). False when the link is off.
     bool Start(const char* keyItem, Listener* listener);
     bool IsStarted() const { return listener != nullptr; }
+    // No request for the deals in flight and no reply waiting for pictures.
+    bool IsIdle() const { return !polling && !waiting; }
     // Asks for the deals at the next Update rather than at the next poll.
     void RefreshSoon() { nextPollMs = 0; }
     void Update();
@@ -92,7 +99,11 @@ private:
     bool polling = false;
     // Pictures by address, fetched or on their way.
     std::map<std::string, LocationDeal::Picture> pictureCache;
+    // When each unsettled picture was asked for.
+    std::map<std::string, int64_t> pictureAsked;
     std::unique_ptr<LocationDealsReply> waiting;
+    // While a reply's pictures are being asked for, none delivers it.
+    bool collecting = false;
 };
 
 } // namespace Pelvane

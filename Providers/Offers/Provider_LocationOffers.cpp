@@ -45,7 +45,7 @@ bool Provider_LocationOffers::Initialise()
         return true;
     // The address first: without one the link has said so in its one line.
     if (!client)
-        client = std::make_unique<LocationOffersClient>(nullptr, nullptr);
+        client = std::make_unique<LocationOffersClient>();
     if (!client->GetLink().IsOn())
         return false;
 
