@@ -355,9 +355,13 @@ void LocationOfferManager::OnMapAnimationFinished(KestUI::Component*, const Asci
         map->ShowMapWithMemo(sourceScreenName);
 }
 
-void LocationOfferManager::OnMapBackPressed(KestUI::ComponentButton*, bool&)
+void LocationOfferManager::OnMapBackPressed(KestUI::ComponentButton*, bool& handled)
 {
     CloseMap();
+    // Back to the screen below: the shade goes too.
+    Play(Find(screen, "gameBacking"), "animateOut");
+    state = kIdle;
+    handled = true;
 }
 
 void LocationOfferManager::CloseMap()
@@ -506,8 +510,8 @@ void LocationOfferManager::OnRedeemAnswered(RewardData record, bool confirmed)
         return;
     }
     dealNearby = false;
-    const bool paid = PayReward(record, FindScreen("topBar"));
-    WriteMenusTrace("offer " + (deal.empty() ? std::string("-") : deal) + (paid ? " redeemed" : " refused"));
+    if (!PayReward(record, FindScreen("topBar")))
+        WriteMenusTrace("offer " + (deal.empty() ? std::string("-") : deal) + " refused");
     Enable(FindButton(FindScreen("mainscreen"), kButton), false);
     RemoveNearbyDeal(ValueOrEmpty(record, "placeaddress"));
     ShowOfferPanel(record);
@@ -563,6 +567,8 @@ bool LocationOfferManager::PayReward(const RewardData& record, KestUI::Component
             counters->Refresh(ConsumableCounterTask::kRefreshAll);
     }
     wallet.RecordTransaction(transaction);
+    // Before the save, whose wallet line follows once the deal is on disk.
+    WriteMenusTrace("offer " + deal + " redeemed");
     if (!wallet.Save())
         PELVANE_LOG_WARNING("Offers: the wallet could not be written after deal %s", deal.c_str());
     event.Send();

@@ -103,8 +103,8 @@ private:
     void ShowOfferPanel(const Pelvane::RewardData& record);
     const Pelvane::RewardData* FindNearbyDeal(const std::string& address) const;
     void RemoveNearbyDeal(const std::string& address);
-    // Pays a confirmed reward within the bounds, once per deal; false when
-    // nothing was paid.
+    // Pays a confirmed reward within the bounds, once per deal, and traces
+    // it; false when nothing was paid.
     bool PayReward(const Pelvane::RewardData& record, KestUI::Component* topBar);
     void RefusedRedeem();
 

@@ -199,10 +199,13 @@ void LocationOffersBridge::ShowMap(const char* memo)
     mapShown = true;
     ShowNearbyDealOnMap();
     const LocationDeal* shown = nearbyDeal ? &*nearbyDeal : GetCurrentDeal();
+    // The player looks at the map: once the peer has heard of it, the deals
+    // are asked for again.
+    LocationOffersClient* asking = client;
     if (shown != nullptr)
-        client->ReportMapViewed(shown->id, kReference, memo != nullptr ? memo : "");
-    // The player looks at the map: the deals are asked for now.
-    client->RefreshSoon();
+        client->ReportMapViewed(shown->id, kReference, memo != nullptr ? memo : "", [asking] { asking->RefreshSoon(); });
+    else
+        client->RefreshSoon();
 }
 
 void LocationOffersBridge::HideMap()

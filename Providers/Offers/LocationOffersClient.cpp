@@ -1,10 +1,12 @@
 #include "Providers/Offers/LocationOffersClient.h"
 
 #include "Core/Log.h"
+#include "IO/Settings.h"
 #include "Providers/Partners/PartnerLink.h"
 #include "Providers/Partners/PartnerPictures.h"
 #include "Services/Online/TollamerDownloadManager.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace Pelvane
@@ -37,6 +39,8 @@ LocationOffersClient::LocationOffersClient(std::unique_ptr<PartnerLink> linkToPe
         link = std::make_unique<PartnerLink>(kRole);
     if (!pictures)
         pictures = std::make_unique<PartnerPictures>();
+    const int64_t seconds = Settings::GetInstance().GetInt("offers_poll_seconds", kPollMs / 1000);
+    pollMs = std::clamp<int64_t>(seconds, 1, 3600) * 1000;
 }
 
 LocationOffersClient::~LocationOffersClient() = default;
@@ -92,7 +96,7 @@ void LocationOffersClient::Poll()
     // that goes waits kPollMs after its answer.
     polling = link->Get("/deals", [this](const PartnerReply& reply) {
         polling = false;
-        nextPollMs = clock() + kPollMs;
+        nextPollMs = clock() + pollMs;
         if (!reply.ok)
         {
             PELVANE_LOG_WARNING("Offers: no deals (%s)", reply.error.c_str());
@@ -237,9 +241,15 @@ void LocationOffersClient::RedeemOffer(const std::string& dealId, const char* re
     Post("/redeem", dealId, "kind", "offer", reference, memo, nullptr);
 }
 
-void LocationOffersClient::ReportMapViewed(const std::string& dealId, const char* reference, const char* memo)
+void LocationOffersClient::ReportMapViewed(const std::string& dealId, const char* reference, const char* memo,
+                                           const std::function<void()>& then)
 {
-    Post("/report", dealId, "event", "map_viewed", reference, memo, nullptr);
+    const bool sent = Post("/report", dealId, "event", "map_viewed", reference, memo, [then](bool) {
+        if (then)
+            then();
+    });
+    if (!sent && then)
+        then();
 }
 
 void LocationOffersClient::ReportUserInformed(const std::string& dealId, const char* reference, const char* memo)

@@ -1,5 +1,6 @@
 // Our location-offer client: the deals around the player as the offers peer
-// (role "offers") tells them, asked for every kPollMs and whenever the game
+// (role "offers") tells them, asked for every kPollMs (the setting
+// "offers_poll_seconds", 1 to 3600, may change it) and whenever the game
 // asks; the redeeming of a deal's reward and offer; the reports of a viewed
 // map and of a player told of a deal. No location sensor is read: the peer
 // alone knows where the player is.
@@ -75,7 +76,9 @@ public:
     // nothing could be sent.
     bool RedeemReward(const std::string& dealId, const char* reference, const char* memo, Answer answer);
     void RedeemOffer(const std::string& dealId, const char* reference, const char* memo);
-    void ReportMapViewed(const std::string& dealId, const char* reference, const char* memo);
+    // then (may be null) runs once the peer has answered the report.
+    void ReportMapViewed(const std::string& dealId, const char* reference, const char* memo,
+                         const std::function<void()>& then = nullptr);
     void ReportUserInformed(const std::string& dealId, const char* reference, const char* memo);
 
     PartnerLink& GetLink() { return *link; }
@@ -95,6 +98,7 @@ private:
     std::unique_ptr<PartnerPictures> pictures;
     Listener* listener = nullptr;
     Clock clock;
+    int64_t pollMs = kPollMs;
     int64_t nextPollMs = 0;
     bool polling = false;
     // Pictures by address, fetched or on their way.
