@@ -216,8 +216,9 @@ void LocationOfferManager::Initialise()
     KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
     if (!ui.IsInitialised())
         return;
+    // Without the offers provider nothing of them is shown.
     screen = FindScreen(kScreen);
-    if (screen == nullptr)
+    if (screen == nullptr && RewardService() != nullptr)
         screen = ui.DisplayScreen(kScreen);
     Enable(screen, true);
 

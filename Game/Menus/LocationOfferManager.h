@@ -54,8 +54,8 @@ public:
 
     static LocationOfferManager& GetInstance();
 
-    // Sets up the screen, the buttons' handlers and the services' callbacks
-    // (nothing before the UI is up). Safe to call again (after the providers changed): handlers are never
+    // Sets up the screen (only while the offers provider runs), the buttons'
+    // handlers and the services' callbacks (nothing before the UI is up). Safe to call again (after the providers changed): handlers are never
     // bound twice.
     void Initialise();
     // Records the flag; turning true with a reward pending shows it.
