@@ -76,7 +76,7 @@ void LocationOffersBridge::Stop()
         following = false;
     }
     if (client != nullptr)
-        client->Start(nullptr, nullptr);
+        client->Stop();
     service = nullptr;
     client = nullptr;
     currentDeal.reset();

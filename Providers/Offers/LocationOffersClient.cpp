@@ -53,7 +53,7 @@ void LocationOffersClient::SetClock(Clock newClock)
 
 bool LocationOffersClient::Start(const char* keyItem, Listener* newListener)
 {
-    if (!link->IsOn())
+    if (!link->IsOn() || keyItem == nullptr || newListener == nullptr)
         return false;
     link->SignWithKeyStoreItem(keyItem);
     listener = newListener;

@@ -64,6 +64,8 @@ public:
     // Signs every request with the key-store item; starts polling for the
     // listener (not owned). False when the link is off.
     bool Start(const char* keyItem, Listener* listener);
+    // No listener from now on: nothing more is asked for or sent.
+    void Stop() { listener = nullptr; }
     bool IsStarted() const { return listener != nullptr; }
     // No request for the deals in flight and no reply waiting for pictures.
     bool IsIdle() const { return !polling && !waiting; }

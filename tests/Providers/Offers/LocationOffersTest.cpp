@@ -354,7 +354,7 @@ TEST_F(LocationOffersTest, ARedeemIsTheCurrentDealsAndOnlyThePeersWordConfirmsIt
     EXPECT_EQ(offers.Reports(), std::vector<std::string>{"user_informed D4 Special Offers Button"});
 }
 
-TEST_F(LocationOffersTest, TheMapShowsTheNearbyDealsPictureAndIsReportedOncePerShowing)
+TEST_F(LocationOffersTest, TheMapIsReportedOncePerShowingWithItsMemo)
 {
     Start();
     ASSERT_TRUE(Running());
