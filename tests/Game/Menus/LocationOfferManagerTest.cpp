@@ -14,6 +14,8 @@
 #include "Services/Framework/EventDispatcher.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/RewardService.h"
+#include "Services/Store/ProductCatalogue.h"
+#include "Services/Store/StoreProduct.h"
 #include "Services/Store/Wallet.h"
 #include "UI/Components/ComponentButton.h"
 #include "UI/Components/ComponentText.h"
@@ -392,4 +394,25 @@ TEST_F(LocationOfferManagerTest, TheMapOpensWithoutADealAndReadsNone)
     EXPECT_TRUE(offers.GetNearbyDeals().empty());
     offers.ShowUpsellPage();
     EXPECT_TRUE(rewards.presented.empty());
+}
+
+TEST_F(LocationOfferManagerTest, TheCataloguesAmountsReachTheRewardsWholeNumbersOnly)
+{
+    Pelvane::ProductCatalogue& catalogue = Pelvane::ProductCatalogue::GetInstance();
+    catalogue.Clear();
+    offers.ApplyRemoteAmounts();
+    EXPECT_TRUE(rewards.amounts.empty()) << "no product, no change";
+    Pelvane::StoreProduct product;
+    product.SetCatalogueId(LocationOfferManager::kAmountsProduct);
+    product.customJSON = "{\"amounts\": {\"1\": 40, \"2\": \"50\", \"3\": 7.5, \"4\": -2}";
+    catalogue.AddProduct(&product);
+    offers.ApplyRemoteAmounts();
+    EXPECT_TRUE(rewards.amounts.empty()) << "unparsable text changes nothing";
+    catalogue.Clear();
+    product.customJSON = "{\"amounts\": {\"1\": 40, \"2\": \"50\", \"3\": 7.5, \"4\": -2}}";
+    catalogue.AddProduct(&product);
+    offers.ApplyRemoteAmounts();
+    // What may be paid is bounded when paying (-2 pays nothing).
+    EXPECT_EQ(rewards.amounts, (std::map<std::string, int>{{"1", 40}, {"4", -2}}));
+    catalogue.Clear();
 }
