@@ -8,6 +8,7 @@
 #include "Providers/GameNet/GameCenterMatchmaker.h"
 #include "Providers/GameNet/GameCenterProvider.h"
 #include "Providers/Merch/Provider_Parvelle.h"
+#include "Providers/Prize/PrizeProvider.h"
 #include "Providers/Push/Provider_Push.h"
 #include "Providers/Store/LocalStore.h"
 #include "Render/RenderDeviceFrameRenderer.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     Pelvane::ServiceProviders::InstallMerchProviders();
     Pelvane::ServiceProviders::InstallPushProviders();
     Pelvane::ServiceProviders::InstallAnalyticsProviders();
+    Pelvane::ServiceProviders::InstallPrizeProviders();
     InstallGameNetMatches();
     Pelvane::InstallLocalStore();
     InstallGameNetProvider();

@@ -32,6 +32,38 @@ bool PngFile::WriteRGBA8(const char* path, const uint8_t* pixels, uint32_t width
     return true;
 }
 
+bool PngFile::EncodeRGBA8(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (pixels == nullptr || width == 0 || height == 0)
+    {
+        PELVANE_LOG_ERROR("PNG encode: nothing to encode");
+        return false;
+    }
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGBA;
+    // The first call measures, the second writes.
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr) == 0 || size == 0)
+    {
+        PELVANE_LOG_ERROR("PNG encode of %u x %u failed: %s", width, height, image.message);
+        return false;
+    }
+    out.resize(size);
+    if (png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, nullptr) == 0)
+    {
+        PELVANE_LOG_ERROR("PNG encode of %u x %u failed: %s", width, height, image.message);
+        out.clear();
+        return false;
+    }
+    out.resize(size);
+    return true;
+}
+
 bool PngFile::ReadRGBA8(const char* path, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height)
 {
     std::string error;

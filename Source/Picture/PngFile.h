@@ -17,6 +17,9 @@ public:
     // Writes width x height RGBA pixels, first row at the top. False (and
     // logged) on any failure; a partly written file is removed.
     static bool WriteRGBA8(const char* path, const uint8_t* pixels, uint32_t width, uint32_t height);
+    // The same PNG into memory (out replaced); false (and logged) on any
+    // failure, out then empty.
+    static bool EncodeRGBA8(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>& out);
     // The longest side a picture read here may have.
     static constexpr uint32_t MaxSide = MaxPictureSide;
 
