@@ -18,7 +18,7 @@ constexpr const char* kDefaultContest = "classic_mode";
 
 } // namespace
 
-PrizeProvider::PrizeProvider()
+PrizeProvider::PrizeProvider(bool ownsShare) : ownsShareSheet(ownsShare)
 {
     instance = this;
     dashboard = new PrizePlayerDashboard(*this);
@@ -73,7 +73,12 @@ void PrizeProvider::Shutdown()
         dashboard = nullptr;
     }
     client.reset();
-    GetPartnerScreens().Remove(kAlertScreen);
+    if (alertShown)
+        GetPartnerScreens().Remove(kAlertScreen);
+    alertShown = false;
+    if (ownsShareSheet)
+        PartnerShareSheet::Stop();
+    ownsShareSheet = false;
     ISocialNetworkProvider::Shutdown();
 }
 
@@ -148,6 +153,7 @@ void PrizeProvider::OnGoods(const std::vector<PrizeClient::Good>& goods)
                                  Pelvane::SmartPtr<Pelvane::Texture>(), {kAlertCloseButton},
                                  PartnerScreens::Pressed(this, &PrizeProvider::OnAlertPressed)))
     {
+        alertShown = true;
         PELVANE_LOG_INFO("Prize: the prize alert is shown");
         FirePrizeAlert();
     }
@@ -155,6 +161,7 @@ void PrizeProvider::OnGoods(const std::vector<PrizeClient::Good>& goods)
 
 void PrizeProvider::OnAlertPressed(int)
 {
+    alertShown = false;
     GetPartnerScreens().Remove(kAlertScreen);
 }
 
@@ -211,7 +218,7 @@ namespace Pelvane::ServiceProviders
 
 void InstallPrizeProviders()
 {
-    SocialNetworkManager::GetInstance().AddProvider(new PrizeProvider());
+    SocialNetworkManager::GetInstance().AddProvider(new PrizeProvider(true));
     PartnerShareSheet::Start();
 }
 

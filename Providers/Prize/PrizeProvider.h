@@ -51,7 +51,9 @@ public:
     static constexpr int kResultOk = 0;
     static constexpr int kResultFailed = 4;
 
-    PrizeProvider();
+    // ownsShareSheet: the provider's shutdown stops the program's share
+    // sheet too (InstallPrizeProviders starts both).
+    explicit PrizeProvider(bool ownsShareSheet = false);
     // The provider made last, while it lives.
     static PrizeProvider* GetInstance();
 
@@ -107,6 +109,8 @@ private:
     int lastOrientation = 3;
     bool coverage = false;
     bool subscribed = false;
+    bool alertShown = false;
+    bool ownsShareSheet = false;
 };
 
 namespace Pelvane::ServiceProviders

@@ -13,6 +13,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -31,31 +33,36 @@ KestUI::Component* Find(const char* screen, const std::string& path)
 class ButtonListener
 {
 public:
-    ButtonListener(KestUI::ComponentButton* button, int index, const PartnerScreens::Pressed& pressed)
-        : button(button), index(index), pressed(pressed)
+    ButtonListener(std::string path, KestUI::ComponentButton* button, int index, const PartnerScreens::Pressed& pressed)
+        : path(std::move(path)), button(button), index(index), pressed(pressed)
     {
         button->onButtonPressedEvent.Register(Delegate());
     }
     ~ButtonListener()
     {
-        // The screen may be gone already: only a button still in the UI is
+        // The screen may be gone already (removed by the game, or another
+        // made under its name): only the same button, still in the UI, is
         // told.
-        if (stillThere)
+        if (UI().FindComponent(path.c_str()) == button)
             button->onButtonPressedEvent.UnRegister(Delegate());
     }
-    void Forget() { stillThere = false; }
 
 private:
     KestUI::ButtonPressedEvent::DelegateType Delegate()
     {
         return KestUI::ButtonPressedEvent::DelegateType(this, &ButtonListener::OnPressed);
     }
-    void OnPressed(KestUI::ComponentButton*, bool&) { pressed.Call(index); }
+    void OnPressed(KestUI::ComponentButton*, bool&)
+    {
+        // The press may take the screen away, and this listener with it.
+        const PartnerScreens::Pressed call = pressed;
+        call.Call(index);
+    }
 
+    std::string path;
     KestUI::ComponentButton* button;
     int index;
     PartnerScreens::Pressed pressed;
-    bool stillThere = true;
 };
 
 std::map<std::string, std::vector<std::unique_ptr<ButtonListener>>> listeners;
@@ -100,7 +107,8 @@ bool PartnerScreens::Show(const char* screen, const Texts& texts, const char* pi
             PELVANE_LOG_ERROR("Partners: %s has no %s button", screen, buttons[i].c_str());
             continue;
         }
-        heard.push_back(std::make_unique<ButtonListener>(static_cast<KestUI::ComponentButton*>(found),
+        heard.push_back(std::make_unique<ButtonListener>(std::string(screen) + "." + buttons[i],
+                                                         static_cast<KestUI::ComponentButton*>(found),
                                                          static_cast<int>(i), pressed));
     }
     return true;
@@ -108,14 +116,7 @@ bool PartnerScreens::Show(const char* screen, const Texts& texts, const char* pi
 
 void PartnerScreens::Remove(const char* screen)
 {
-    const auto found = listeners.find(screen);
-    if (found != listeners.end())
-    {
-        if (UI().FindScreen(screen) == nullptr)
-            for (auto& listener : found->second)
-                listener->Forget();
-        listeners.erase(found);
-    }
+    listeners.erase(screen);
     if (UI().FindScreen(screen) != nullptr)
         UI().QueueScreenRemoval(screen);
 }

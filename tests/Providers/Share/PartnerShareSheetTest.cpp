@@ -222,7 +222,9 @@ TEST_F(PartnerShareSheetTest, TooLargeIsSentAgainWithoutThePictureThenWithoutThe
         EXPECT_TRUE(received[0].hasImage && received[0].hasUrl);
         EXPECT_TRUE(!received[1].hasImage && received[1].hasUrl);
         if (c.sends == 3)
+        {
             EXPECT_TRUE(!received[2].hasImage && !received[2].hasUrl && received[2].text == "Short");
+        }
     }
 }
 
