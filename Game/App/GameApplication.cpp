@@ -14,6 +14,7 @@
 #include "Game/App/GameLanguage.h"
 #include "Game/App/GameStartup.h"
 #include "Game/App/GameText.h"
+#include "Game/App/FrameTimeTrace.h"
 #include "Game/App/GameTrace.h"
 #include "Game/App/GameUISetup.h"
 #include "Game/App/LookupVar.h"
@@ -387,6 +388,7 @@ void GameApplication::GameInit(int32_t argc, int32_t)
     RegisterLookupVar();
     InstallServices();
     GameTrace::Start();
+    FrameTimeTrace::Start();
     GameInitialise(launchText.c_str());
     // The online service's first sync: what the last run left parked goes
     // first, under its own key.
@@ -490,8 +492,10 @@ void GameApplication::FrameUpdate(float dt, bool active)
 
 void GameApplication::Update(float dt)
 {
+    FrameTimeTrace::BeginUpdate();
     FrameUpdate(dt, true);
     WatchWaveTrace();
+    FrameTimeTrace::EndUpdate();
 }
 
 void GameApplication::UpdateInBackground(float dt)
@@ -501,11 +505,13 @@ void GameApplication::UpdateInBackground(float dt)
 
 void GameApplication::Render(float)
 {
+    FrameTimeTrace::BeginRender();
     RefreshVirtualScreen();
     RenderTaskFrame();
     DrawGameDialogs();
     firstRenderDone = true;
     GameTrace::EndFrame();
+    FrameTimeTrace::EndRender();
 }
 
 void GameApplication::Shutdown()
@@ -516,6 +522,7 @@ void GameApplication::Shutdown()
     ShutdownTask();
     StopWaveTrace();
     GameTrace::Stop();
+    FrameTimeTrace::Stop();
     GameShutdown();
     RemoveServices();
 }

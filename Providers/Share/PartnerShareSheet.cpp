@@ -126,7 +126,7 @@ void PartnerShareSheet::OnPressed(int button)
 
 void PartnerShareSheet::Send()
 {
-    if (!showing || capturePending || sending)
+    if (!showing || capturePending || sending || retryPending)
         return;
     if (!picture.empty() && pictureBase64.empty() &&
         !SharePicture::EncodeBase64Png(picture, pictureWidth, pictureHeight, pictureBase64))
@@ -136,7 +136,7 @@ void PartnerShareSheet::Send()
 
 void PartnerShareSheet::Cancel()
 {
-    if (!showing || sending)
+    if (!showing || sending || retryPending)
         return;
     Finish(ShareResult::kCancelled);
 }
@@ -165,10 +165,11 @@ void PartnerShareSheet::OnReply(const Pelvane::PartnerReply& reply)
         return;
     if (reply.status == 413 && attempt < 2)
     {
+        // Sent again once the link's back-off after the refusal is over.
         ++attempt;
+        retryPending = true;
         PELVANE_LOG_INFO("Share: too large for the peer; sending again %s",
                          attempt == 1 ? "without the picture" : "without the picture and the link");
-        Post();
         return;
     }
     const bool sent = reply.status >= 200 && reply.status < 300;
@@ -189,6 +190,11 @@ void PartnerShareSheet::Update()
             SetShareSheetBackend(this);
     }
     link->Update();
+    if (retryPending && showing && !link->IsBackingOff())
+    {
+        retryPending = false;
+        Post();
+    }
 }
 
 void PartnerShareSheet::OnPreUpdate(float)
@@ -202,6 +208,7 @@ void PartnerShareSheet::Finish(int code)
     showing = false;
     capturePending = false;
     sending = false;
+    retryPending = false;
     // The picture was held until now: the screen drew it and the post sent it.
     texture = Pelvane::SmartPtr<Pelvane::Texture>();
     picture.clear();

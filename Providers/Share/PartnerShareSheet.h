@@ -8,7 +8,8 @@
 //   POST /share {"text": sentence, "url": link, "image": PNG in base64}
 // signed with the key-store item "share_signing_key". A 413 (too large) is
 // answered by sending again without the image, then without the link as
-// well; the last answer decides: 2xx is result 2 (sent), anything else 1.
+// well, each once the link's back-off after the refusal is over; the last
+// answer decides: 2xx is result 2 (sent), anything else 1.
 // Cancel is result 1. The picture (pixels and texture) is held until the
 // sheet has finished, whatever the answers take.
 //
@@ -83,7 +84,8 @@ public:
 
     void SetFrameReader(FrameReader reader) { frameReader = std::move(reader); }
     Pelvane::PartnerLink* GetLink() { return link.get(); }
-    bool IsSending() const { return sending; }
+    // A post is out, or a smaller one waits to go.
+    bool IsSending() const { return sending || retryPending; }
     // The held picture (empty before it was read and after the sheet ends).
     const std::vector<uint8_t>& GetPicture() const { return picture; }
 
@@ -99,6 +101,7 @@ private:
     bool showing = false;
     bool capturePending = false;
     bool sending = false;
+    bool retryPending = false;
     // 0 everything, 1 without the image, 2 without the image and the link.
     int attempt = 0;
     std::string text;

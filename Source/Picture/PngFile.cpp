@@ -32,38 +32,6 @@ bool PngFile::WriteRGBA8(const char* path, const uint8_t* pixels, uint32_t width
     return true;
 }
 
-bool PngFile::EncodeRGBA8(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>& out)
-{
-    out.clear();
-    if (pixels == nullptr || width == 0 || height == 0)
-    {
-        PELVANE_LOG_ERROR("PNG encode: nothing to encode");
-        return false;
-    }
-    png_image image;
-    memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGBA;
-    // The first call measures, the second writes.
-    png_alloc_size_t size = 0;
-    if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr) == 0 || size == 0)
-    {
-        PELVANE_LOG_ERROR("PNG encode of %u x %u failed: %s", width, height, image.message);
-        return false;
-    }
-    out.resize(size);
-    if (png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, nullptr) == 0)
-    {
-        PELVANE_LOG_ERROR("PNG encode of %u x %u failed: %s", width, height, image.message);
-        out.clear();
-        return false;
-    }
-    out.resize(size);
-    return true;
-}
-
 bool PngFile::ReadRGBA8(const char* path, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height)
 {
     std::string error;
@@ -75,26 +43,14 @@ bool PngFile::ReadRGBA8(const char* path, std::vector<uint8_t>& pixels, uint32_t
     return true;
 }
 
-bool PngFile::ReadRGBA8(const char* path, uint32_t maxSide, std::vector<uint8_t>& pixels, uint32_t& width,
-                        uint32_t& height, std::string& error)
+namespace
 {
-    if (maxSide > MaxSide)
-    {
-        maxSide = MaxSide;
-    }
-    png_image image;
-    memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (path == nullptr)
-    {
-        error = "failed: no path";
-        return false;
-    }
-    if (png_image_begin_read_from_file(&image, path) == 0)
-    {
-        error = std::string("failed: ") + image.message;
-        return false;
-    }
+
+// Finishes a read begun on image: refuses sides above maxSide, then decodes
+// as RGBA8.
+bool FinishRead(png_image& image, uint32_t maxSide, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height,
+                std::string& error)
+{
     if (image.width > maxSide || image.height > maxSide)
     {
         error = "refused: " + std::to_string(image.width) + " x " + std::to_string(image.height) +
@@ -113,6 +69,70 @@ bool PngFile::ReadRGBA8(const char* path, uint32_t maxSide, std::vector<uint8_t>
     pixels.swap(buffer);
     width = image.width;
     height = image.height;
+    return true;
+}
+
+} // namespace
+
+bool PngFile::ReadRGBA8(const char* path, uint32_t maxSide, std::vector<uint8_t>& pixels, uint32_t& width,
+                        uint32_t& height, std::string& error)
+{
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (path == nullptr)
+    {
+        error = "failed: no path";
+        return false;
+    }
+    if (png_image_begin_read_from_file(&image, path) == 0)
+    {
+        error = std::string("failed: ") + image.message;
+        return false;
+    }
+    return FinishRead(image, maxSide < MaxSide ? maxSide : MaxSide, pixels, width, height, error);
+}
+
+bool PngFile::ReadRGBA8FromMemory(const uint8_t* data, size_t size, uint32_t maxSide, std::vector<uint8_t>& pixels,
+                                  uint32_t& width, uint32_t& height, std::string& error)
+{
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (data == nullptr || size == 0)
+    {
+        error = "failed: no data";
+        return false;
+    }
+    if (png_image_begin_read_from_memory(&image, data, size) == 0)
+    {
+        error = std::string("failed: ") + image.message;
+        return false;
+    }
+    return FinishRead(image, maxSide < MaxSide ? maxSide : MaxSide, pixels, width, height, error);
+}
+
+bool PngFile::EncodeRGBA8(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (pixels == nullptr || width == 0 || height == 0)
+        return false;
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (png_image_write_get_memory_size(image, size, 0, pixels, 0, nullptr) == 0)
+        return false;
+    out.resize(size);
+    if (png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, nullptr) == 0)
+    {
+        out.clear();
+        return false;
+    }
+    out.resize(size);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Picture/ImageData.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,9 +18,6 @@ public:
     // Writes width x height RGBA pixels, first row at the top. False (and
     // logged) on any failure; a partly written file is removed.
     static bool WriteRGBA8(const char* path, const uint8_t* pixels, uint32_t width, uint32_t height);
-    // The same PNG into memory (out replaced); false (and logged) on any
-    // failure, out then empty.
-    static bool EncodeRGBA8(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>& out);
     // The longest side a picture read here may have.
     static constexpr uint32_t MaxSide = MaxPictureSide;
 
@@ -32,6 +30,13 @@ public:
     // error.
     static bool ReadRGBA8(const char* path, uint32_t maxSide, std::vector<uint8_t>& pixels, uint32_t& width,
                           uint32_t& height, std::string& error);
+    // The same two for a PNG held in memory (a picture fetched from a
+    // server): bounded alike, the reason of a refusal in error.
+    static bool ReadRGBA8FromMemory(const uint8_t* data, size_t size, uint32_t maxSide, std::vector<uint8_t>& pixels,
+                                    uint32_t& width, uint32_t& height, std::string& error);
+    // Encodes width x height RGBA pixels, first row at the top, into out.
+    // False (out empty) when there is nothing to encode or libpng fails.
+    static bool EncodeRGBA8(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>& out);
 };
 
 } // namespace Pelvane

@@ -8,7 +8,7 @@
 
 #include "Picture/PngFile.h"
 #include "Platform/UIImageHelper.h"
-#include "Providers/Partners/PartnerSigning.h"
+#include "Crypto/PartnerSignature.h"
 #include "Providers/Share/SharePicture.h"
 
 #include <GLES2/gl2.h>

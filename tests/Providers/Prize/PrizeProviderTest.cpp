@@ -6,6 +6,7 @@
 // answers and a network without an address.
 #include "Core/ApplicationEvents.h"
 #include "Core/StringHash.h"
+#include "Game/Menus/PrizeDashboard.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "IO/Settings.h"
@@ -276,7 +277,7 @@ TEST_F(PrizeProviderTest, OnlyTheDashboardReportsTheSignIn)
     EXPECT_EQ(heard.logins, (std::vector<Heard::Triple>{{0, 8192, 0}}));
     EXPECT_EQ(heard.signups, 0);
     EXPECT_TRUE(provider->SupportsFeature(28));
-    EXPECT_EQ(Pelvane::SocialNetworkManager::GetInstance().GetPlayerDashboard()->FindDashboard(), dashboard);
+    EXPECT_EQ(FindPrizeDashboard(), dashboard) << "the menus reach it as provider 8192";
 
     // Signed in, a submission is not a signed-out one.
     dashboard->SubmitScore("zen_mode", 5, 0);
@@ -288,7 +289,7 @@ TEST_F(PrizeProviderTest, OnlyTheDashboardReportsTheSignIn)
 TEST_F(PrizeProviderTest, TheSignUpPageIsWatchedUntilThePlayerIsIn)
 {
     PrizeProvider* provider = Start();
-    ASSERT_TRUE(Pump(provider, [&] { return Requests("/player") == 1; }));
+    ASSERT_TRUE(Pump(provider, [&] { return provider->GetClient()->GetPlayerId() == "player-1"; }));
     dashboard->ShowSignUp();
     {
         std::lock_guard<std::mutex> hold(script.lock);
@@ -358,7 +359,7 @@ TEST_F(PrizeProviderTest, ClearReleasesTheDashboard)
     provider->Shutdown();
     EXPECT_EQ(provider->GetPlayerDashboard(), nullptr);
     EXPECT_EQ(provider->GetClient(), nullptr);
-    EXPECT_EQ(Pelvane::SocialNetworkManager::GetInstance().GetPlayerDashboard()->FindDashboard(), nullptr);
+    EXPECT_EQ(FindPrizeDashboard(), nullptr);
 }
 
 } // namespace

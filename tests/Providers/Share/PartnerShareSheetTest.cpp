@@ -121,7 +121,10 @@ protected:
 
     PartnerShareSheet& Make()
     {
-        sheet = std::make_unique<PartnerShareSheet>(new Pelvane::PartnerLink(PartnerShareSheet::kRole));
+        auto* link = new Pelvane::PartnerLink(PartnerShareSheet::kRole);
+        // The link's back-off runs on the test's clock.
+        link->SetClock([this] { return now; });
+        sheet = std::make_unique<PartnerShareSheet>(link);
         sheet->SetFrameReader([](std::vector<uint8_t>& rgba, uint32_t& w, uint32_t& h) {
             rgba = Picture();
             w = 4;
@@ -140,6 +143,7 @@ protected:
             if (std::chrono::steady_clock::now() > giveUp)
                 return false;
             sheet->Update();
+            now += 250;
             std::this_thread::sleep_for(1ms);
         }
         return true;
@@ -158,6 +162,7 @@ protected:
     PelvaneTest::ShareScript script;
     Screens screens;
     std::unique_ptr<PartnerShareSheet> sheet;
+    int64_t now = 0;
 };
 
 TEST_F(PartnerShareSheetTest, TheSentenceTheLinkAndThePictureReachThePeerSigned)
@@ -201,8 +206,8 @@ TEST_F(PartnerShareSheetTest, TooLargeIsSentAgainWithoutThePictureThenWithoutThe
         size_t sends;
     };
     // Nothing fits: three tries, the last answer (413) decides. Without the
-    // picture it fits: two tries, sent.
-    for (const Case& c : {Case{10, ShareResult::kCancelled, 3}, Case{2000, ShareResult::kSent, 2}})
+    // picture (about 120 bytes of the body) it fits: two tries, sent.
+    for (const Case& c : {Case{10, ShareResult::kCancelled, 3}, Case{100, ShareResult::kSent, 2}})
     {
         {
             std::lock_guard<std::mutex> hold(script.lock);
@@ -219,6 +224,7 @@ TEST_F(PartnerShareSheetTest, TooLargeIsSentAgainWithoutThePictureThenWithoutThe
         EXPECT_EQ(results, (std::vector<int>{c.result}));
         const auto received = Received();
         ASSERT_EQ(received.size(), c.sends);
+        EXPECT_GT(received[0].bodySize, c.maxBody);
         EXPECT_TRUE(received[0].hasImage && received[0].hasUrl);
         EXPECT_TRUE(!received[1].hasImage && received[1].hasUrl);
         if (c.sends == 3)

@@ -1,0 +1,73 @@
+// Pictures of the partners (ad creatives, deal logos, maps): PNGs fetched
+// once through the download manager, kept in the cache, and made into
+// textures. A picture larger than kMaxSide a side, or no PNG, is refused with
+// a log line; so is an address the download manager refuses.
+//
+// The handler of a fetch runs once, with the texture, when the picture is
+// ready: at once when it is in the cache already, else from a later Update.
+// A picture that cannot be had is logged and its handler never runs, so an
+// owner never waits on one: it shows what it has.
+//
+// Main thread only.
+#pragma once
+
+#include "Core/SmartPtr.h"
+#include "Image/Texture2D.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Pelvane
+{
+
+class AsciiString;
+class TollamerDownloadManager;
+
+class PartnerPictures
+{
+public:
+    static constexpr uint32_t kMaxSide = 2048;
+
+    // rgba: the decoded pixels, first row at the top (width x height x 4).
+    using Handler = std::function<void(SmartPtr<Texture2D> texture, int width, int height,
+                                       const std::vector<uint8_t>& rgba)>;
+
+    // downloads: the manager to fetch through (owned); null opens the game's
+    // over the cache root, and without one pictures are off (logged once).
+    explicit PartnerPictures(std::unique_ptr<TollamerDownloadManager> downloads = nullptr);
+    ~PartnerPictures();
+    PartnerPictures(const PartnerPictures&) = delete;
+    PartnerPictures& operator=(const PartnerPictures&) = delete;
+
+    // A ticket for Cancel; 0 when refused (or when the handler ran already).
+    uint64_t Fetch(const std::string& url, Handler handler);
+    void Cancel(uint64_t ticket);
+    void Update();
+
+    // Decodes a PNG file into a texture; false (logged) when it is none.
+    static bool Decode(const char* path, SmartPtr<Texture2D>& texture, int& width, int& height,
+                       std::vector<uint8_t>& rgba);
+
+private:
+    struct Wait
+    {
+        PartnerPictures* owner = nullptr;
+        uint64_t id = 0;
+        Handler handler;
+        void OnStored(const AsciiString& path);
+    };
+
+    void Stored(uint64_t id, const char* path);
+
+    std::map<uint64_t, std::unique_ptr<Wait>> waits;
+    // Our ids to the download manager's tickets.
+    std::map<uint64_t, uint64_t> tickets;
+    std::unique_ptr<TollamerDownloadManager> downloads;
+    uint64_t nextId = 1;
+};
+
+} // namespace Pelvane
