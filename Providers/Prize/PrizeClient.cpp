@@ -84,6 +84,9 @@ PrizeClient::~PrizeClient() = default;
 void PrizeClient::SetClock(Clock given)
 {
     clock = given ? std::move(given) : Clock(&SteadyMilliseconds);
+    // Times taken on the old clock mean nothing on the new one.
+    coverageAsked = false;
+    nextWatch = 0;
 }
 
 int64_t PrizeClient::Now() const
@@ -253,7 +256,7 @@ void PrizeClient::SubmitScore(const std::string& contest, int score, int thresho
 
 void PrizeClient::CheckCoverage()
 {
-    if (coveragePending || !IsConnected())
+    if (coveragePending || !IsConnected() || (coverageAsked && Now() - coverageAskedAt < kCoverageIntervalMs))
         return;
     coveragePending = link->Get("/coverage?" + Query(), [this](const Pelvane::PartnerReply& reply) {
         coveragePending = false;
@@ -267,6 +270,11 @@ void PrizeClient::CheckCoverage()
         if (notices.coverage)
             notices.coverage(covered.asBool());
     });
+    if (coveragePending)
+    {
+        coverageAsked = true;
+        coverageAskedAt = Now();
+    }
 }
 
 void PrizeClient::Update()

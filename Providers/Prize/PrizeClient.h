@@ -55,6 +55,8 @@ public:
     static constexpr size_t kMaxGoods = 16;
     static constexpr size_t kMaxText = 64;
     static constexpr size_t kMaxStoredThresholds = 64;
+    // The least time between two coverage questions.
+    static constexpr int64_t kCoverageIntervalMs = 60000;
 
     struct Good
     {
@@ -101,7 +103,8 @@ public:
     void OpenSignup(int orientation);
     void RequestScore(const std::string& contest);
     void SubmitScore(const std::string& contest, int score, int threshold);
-    // Asks the peer whether rewards are offered; one question at a time.
+    // Asks the peer whether rewards are offered: one question at a time, at
+    // most one a minute.
     void CheckCoverage();
 
     // The threshold stored for "PlayerThresholdScore_PLAYER_CONTEST"; 0 when
@@ -128,6 +131,8 @@ private:
     bool loggedIn = false;
     bool playerPending = false;
     bool coveragePending = false;
+    bool coverageAsked = false;
+    int64_t coverageAskedAt = 0;
     bool watchingSignup = false;
     int watchPolls = 0;
     int64_t nextWatch = 0;

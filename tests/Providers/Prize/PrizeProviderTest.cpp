@@ -243,6 +243,12 @@ TEST_F(PrizeProviderTest, CoverageIsFalseUntilTheNetworkHasAnsweredOnce)
         std::lock_guard<std::mutex> hold(script.lock);
         script.covered = false;
     }
+    // Asked again only a minute later.
+    const size_t asked = Requests("/coverage");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(dashboard->HasRewardCoverage());
+    EXPECT_EQ(Requests("/coverage"), asked);
+    now += PrizeClient::kCoverageIntervalMs;
     ASSERT_TRUE(Pump(provider, [&] { return !dashboard->HasRewardCoverage(); }));
 }
 
