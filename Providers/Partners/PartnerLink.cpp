@@ -38,6 +38,14 @@ std::string WithoutTrailingSlashes(std::string text)
     return text;
 }
 
+// Whether a reply that was not taken tells of a server in trouble (no
+// answer, 5xx, "too many", a 2xx that is no reply of ours) rather than of a
+// request it refused on its merits (any other 4xx), which the caller judges.
+bool IsServerFailure(int status)
+{
+    return status < 300 || status == 408 || status == 429 || status >= 500;
+}
+
 } // namespace
 
 PartnerLink::PartnerLink(const char* roleName, HttpClient* client)
@@ -155,9 +163,13 @@ void PartnerLink::Complete(uint64_t ticket, HttpResponse* response)
         backOffMs = 0;
         backOffUntil = 0;
     }
-    else
+    else if (IsServerFailure(reply.status))
     {
         Failed(reply.error);
+    }
+    else
+    {
+        PELVANE_LOG_WARNING("Partners: %s refused a request (%s)", role.c_str(), reply.error.c_str());
     }
     if (call->handler)
         call->handler(reply);

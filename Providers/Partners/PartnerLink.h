@@ -5,10 +5,12 @@
 // machine; empty or anything else turns the role off with one log line, and
 // an off link sends nothing. Requests carry JSON both ways: a reply is
 // taken only when its status is 2xx and its body is a JSON object of at most
-// kMaxBody bytes (or empty with 204), within kTimeoutSeconds. Any other
-// outcome starts a back-off of kFirstBackOffMs, doubled by each further
-// failure up to kMaxBackOffMs, during which nothing is sent; an accepted
-// reply ends it. With a signing key every request carries the partner
+// kMaxBody bytes (or empty with 204), within kTimeoutSeconds. A server in
+// trouble (no answer, a 5xx, 408 or 429, a 2xx that is no such object)
+// starts a back-off of kFirstBackOffMs, doubled by each further failure up
+// to kMaxBackOffMs, during which nothing is sent; an accepted reply ends it.
+// Any other 4xx is the server's answer to that request (too large, not
+// allowed): the caller gets it and may send again at once. With a signing key every request carries the partner
 // signature (Crypto/PartnerSignature.h).
 //
 // Main thread only: handlers run from Update, once each, in no set order.

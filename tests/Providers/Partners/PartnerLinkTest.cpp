@@ -181,7 +181,7 @@ TEST_F(PartnerLinkTest, RepliesThatAreNoJsonObjectWithinBoundsAreNotTaken)
     } cases[] = {
         {PartnerPeer::Hostile::Garbage, "/ad", 200},     {PartnerPeer::Hostile::Truncated, "/ad", 200},
         {PartnerPeer::Hostile::Oversized, "/ad", 0},     {PartnerPeer::Hostile::ServerError, "/ad", 500},
-        {PartnerPeer::Hostile::None, "/list", 200},      {PartnerPeer::Hostile::None, "/missing", 404},
+        {PartnerPeer::Hostile::None, "/list", 200},
     };
     for (const auto& c : cases)
     {
@@ -196,6 +196,16 @@ TEST_F(PartnerLinkTest, RepliesThatAreNoJsonObjectWithinBoundsAreNotTaken)
         }
         EXPECT_EQ(link.GetBackOffMs(), PartnerLink::kFirstBackOffMs);
     }
+    // A request the server refuses on its merits is answered, not a failure
+    // of the server: the next one may go at once.
+    peer.SetHostile("ad_mediation", PartnerPeer::Hostile::None);
+    PartnerLink link("ad_mediation");
+    const auto refused = AwaitGet(link, "/missing");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_FALSE(refused->ok);
+    EXPECT_EQ(refused->status, 404);
+    EXPECT_EQ(link.GetBackOffMs(), 0);
+    EXPECT_TRUE(AwaitGet(link, "/ad").has_value());
 }
 
 TEST_F(PartnerLinkTest, FailuresBackOffFromFiveSecondsDoublingToFiveMinutesAndSuccessEndsIt)
