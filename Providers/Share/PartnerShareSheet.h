@@ -8,7 +8,7 @@
 //   POST /share {"text": sentence, "url": link, "image": PNG in base64}
 // signed with the key-store item "share_signing_key". A 413 (too large) is
 // answered by sending again without the image, then without the link as
-// well, each once the link's back-off after the refusal is over; the last
+// well, each as soon as the link sends again (not while it backs off); the last
 // answer decides: 2xx is result 2 (sent), anything else 1.
 // Cancel is result 1. The picture (pixels and texture) is held until the
 // sheet has finished, whatever the answers take.
