@@ -57,6 +57,7 @@
 //   FRAME deeplink url|push ACTION held|run
 //   FRAME gift ID KIND AMOUNT paid|duplicate|refused
 //   FRAME offer DEAL redeemed|refused
+//   FRAME share CODE
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -105,7 +106,9 @@
 // player's score (signed as the wallet's, the score after it), once the
 // score filter has had the points. "page" tells of each page the results
 // info box turns to, by the last part of its path ("arcadeResults");
-// "coins" of each launch of flying coins (the amount and the value per
+// "share" tells of each share's result as the share sheet gave it (0 sent
+// while offline, 1 cancelled or refused, 2 sent; Game/Menus/ShareTask.h),
+// through the menus' lines. "coins" of each launch of flying coins (the amount and the value per
 // coin), "coin" of each coin's arrival (its value), and "counter" of each
 // new value a results counter shows ("starfruit_earned", "starfruit_bonus",
 // and the top bar's "starfruit").

@@ -1,4 +1,6 @@
 #include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/PrizeDashboard.h"
+#include "Services/Social/IPlayerDashboard.h"
 
 #include "Core/SmartPtr.h"
 #include "Core/StringHash.h"
@@ -160,18 +162,18 @@ int32_t MenuNeighbours::EvaluateHandFruit(const int32_t* types, int32_t count)
 
 bool MenuNeighbours::HasPlayerDashboard()
 {
-    return Pelvane::SocialNetworkManager::GetInstance().GetPlayerDashboard() != nullptr;
+    return FindPrizeDashboard() != nullptr;
 }
 
 bool MenuNeighbours::IsDashboardSignedIn()
 {
-    Pelvane::PlayerDashboardForwarder* dashboard = Pelvane::SocialNetworkManager::GetInstance().GetPlayerDashboard();
+    Pelvane::IPlayerDashboard* dashboard = FindPrizeDashboard();
     return dashboard != nullptr && dashboard->IsPlayerSignedIn();
 }
 
 bool MenuNeighbours::HasDashboardRewardsCoverage()
 {
-    Pelvane::PlayerDashboardForwarder* dashboard = Pelvane::SocialNetworkManager::GetInstance().GetPlayerDashboard();
+    Pelvane::IPlayerDashboard* dashboard = FindPrizeDashboard();
     return dashboard != nullptr && dashboard->HasRewardCoverage();
 }
 
