@@ -5,6 +5,7 @@
 #include "Game/App/StartupServices.h"
 #include "Game/Menus/LeaderboardScoreLists.h"
 #include "Game/Menus/ListDataSource.h"
+#include "Game/Menus/LocationOfferManager.h"
 #include "Game/Session/Progress/CoinValue.h"
 #include "Network/Reachability.h"
 #include "Services/Framework/ServicesTrace.h"
@@ -75,7 +76,13 @@ void SignInFollowUps::RefreshListDataSources()
     ReloadAllDataSources();
 }
 void SignInFollowUps::ReadRewardedVideoSettings() { RecordStartupCall("Menus.ReadRewardedVideoSettings"); }
-void SignInFollowUps::CreateLocationOffers() { RecordStartupCall("Menus.CreateLocationOffers"); }
+void SignInFollowUps::CreateLocationOffers()
+{
+    RecordStartupCall("Menus.CreateLocationOffers");
+    LocationOfferManager& offers = LocationOfferManager::GetInstance();
+    offers.Initialise();
+    offers.ApplyRemoteAmounts();
+}
 
 // --- The account's stand-in
 
