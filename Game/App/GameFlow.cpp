@@ -16,6 +16,7 @@
 #include "Game/App/GameScreens.h"
 #include "Game/App/ScoreTask.h"
 #include "Game/App/TimerTask.h"
+#include "Game/Menus/LocationOfferManager.h"
 #include "Game/Menus/OnlineVersusResultsTask.h"
 #include "Game/Menus/PrizeDashboard.h"
 #include "Game/Menus/StarfruitBonusTask.h"
@@ -72,6 +73,7 @@ GameFlowNeighbours* installedNeighbours = nullptr;
 void GameFlowNeighbours::SetLocationRewardsAllowed(bool allowed)
 {
     Record("SetLocationRewardsAllowed", allowed ? "true" : "false");
+    LocationOfferManager::GetInstance().SetRewardsAllowed(allowed);
 }
 
 void GameFlowNeighbours::LoadFullscreenAd(const char* name)

@@ -58,6 +58,8 @@
 //   FRAME gift ID KIND AMOUNT paid|duplicate|refused
 //   FRAME ad ALIAS shown|closed
 //   FRAME video VIEW earned|refused
+//   FRAME offer DEAL redeemed|refused
+//   FRAME share CODE
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -106,7 +108,9 @@
 // player's score (signed as the wallet's, the score after it), once the
 // score filter has had the points. "page" tells of each page the results
 // info box turns to, by the last part of its path ("arcadeResults");
-// "coins" of each launch of flying coins (the amount and the value per
+// "share" tells of each share's result as the share sheet gave it (0 sent
+// while offline, 1 cancelled or refused, 2 sent; Game/Menus/ShareTask.h),
+// through the menus' lines. "coins" of each launch of flying coins (the amount and the value per
 // coin), "coin" of each coin's arrival (its value), and "counter" of each
 // new value a results counter shows ("starfruit_earned", "starfruit_bonus",
 // and the top bar's "starfruit").
@@ -166,6 +170,11 @@
 // its end, "refused" when it did not, or for a view offered again after it
 // was paid (Providers/Rewards/RewardVideoService.h); the payment itself is a
 // "wallet" line once the player collects.
+// "offer" tells of each answer the location offers' network gave to a
+// redeem, by the deal's id: "redeemed" once the reward is paid (its wallet
+// line follows when the document is on disk), "refused" when nothing was
+// paid (the network said no, the deal was paid before, or its reward is
+// outside what may be paid) (Game/Menus/LocationOfferManager.h).
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.

@@ -9,6 +9,7 @@
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/Item.h"
 #include "Game/Menus/ItemManager.h"
+#include "Game/Menus/LocationOfferManager.h"
 #include "Game/Menus/MenuNeighbours.h"
 #include "Game/Menus/OnlineVersusResultsTask.h"
 #include "Game/Menus/PackDataSource.h"
@@ -115,6 +116,15 @@ public:
     }
     void SetLocationRewardsAllowed(bool allowed) override { GetMenuNeighbours().SetLocationRewardsAllowed(allowed); }
     void UpdateRewardedVideo(float dt) override { RewardedVideoOffer::GetInstance().Update(dt); }
+    // Every start of the game task: the offers' screen, handlers and
+    // service callbacks (the providers may have changed), then the
+    // catalogue's amounts.
+    void RefreshLocationOffers() override
+    {
+        LocationOfferManager& offers = LocationOfferManager::GetInstance();
+        offers.Initialise();
+        offers.ApplyRemoteAmounts();
+    }
     void CountVersusWin() override
     {
         if (game_work.versusBombLauncher != nullptr)

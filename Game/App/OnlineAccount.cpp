@@ -5,6 +5,7 @@
 #include "Game/App/StartupServices.h"
 #include "Game/Menus/LeaderboardScoreLists.h"
 #include "Game/Menus/ListDataSource.h"
+#include "Game/Menus/LocationOfferManager.h"
 #include "Game/Menus/RewardedVideoOffer.h"
 #include "Game/Session/Progress/CoinValue.h"
 #include "Network/Reachability.h"
@@ -80,7 +81,13 @@ void SignInFollowUps::ReadRewardedVideoSettings()
     RecordStartupCall("Menus.ReadRewardedVideoSettings");
     RewardedVideoOffer::GetInstance().ApplyRemoteSettings();
 }
-void SignInFollowUps::CreateLocationOffers() { RecordStartupCall("Menus.CreateLocationOffers"); }
+void SignInFollowUps::CreateLocationOffers()
+{
+    RecordStartupCall("Menus.CreateLocationOffers");
+    LocationOfferManager& offers = LocationOfferManager::GetInstance();
+    offers.Initialise();
+    offers.ApplyRemoteAmounts();
+}
 
 // --- The account's stand-in
 

@@ -12,6 +12,7 @@
 #include "Game/Menus/ItemManager.h"
 #include "Game/Menus/ListDataSourceHost.h"
 #include "Game/Menus/MenuComponents.h"
+#include "Game/Menus/ShareTask.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/SaveData.h"
@@ -293,10 +294,9 @@ const LinkAction kLinkActions[] = {
     {"RateApp", [] { RunRateApp(); }},
     {"ShowAd", ShowFullscreenAd},
     {"P2PMatchMaker", [] { VersusMatch::ShowMatchMaker(); }},
+    // One share at a time: a press while one runs does nothing.
+    {"ShareScore", [] { ShareTask::StartShare(); }},
 };
-
-// Actions whose owners come later: the caller's handler keeps them.
-const char* const kPassedOnActions[] = {"ShareScore"};
 
 } // namespace
 
@@ -512,11 +512,6 @@ bool OpenMoreGamesLink()
 
 bool RunExternalLink(const AsciiString& argument)
 {
-    for (const char* passed : kPassedOnActions)
-    {
-        if (AsciiString::CompareNoCase(argument, AsciiString(passed)) == 0)
-            return false;
-    }
     for (const LinkAction& action : kLinkActions)
     {
         if (AsciiString::CompareNoCase(argument, AsciiString(action.name)) == 0)

@@ -85,10 +85,10 @@ bool OpenCatalogueLink(const char* catalogueId);
 // a node met twice ends the walk. Sends "moreGamesLink" when one opened.
 bool OpenMoreGamesLink();
 
-// "ExternalLink" (action or address). True when the action is handled here;
-// false for the action whose owner comes later ("ShareScore"), which the
-// caller passes on. "P2PMatchMaker" shows the games network's matchmaker.
-// An argument that names no action is opened as a web address.
+// "ExternalLink" (action or address). True: every action is handled here.
+// "P2PMatchMaker" shows the games network's matchmaker; "ShareScore" starts
+// a share of the result (ShareTask), unless one is running. An argument
+// that names no action is opened as a web address.
 bool RunExternalLink(const Pelvane::AsciiString& argument);
 
 // --- The prize sign-up and the rating prompt

@@ -9,6 +9,8 @@
 #include "Providers/GameNet/GameCenterMatchmaker.h"
 #include "Providers/GameNet/GameCenterProvider.h"
 #include "Providers/Merch/Provider_Parvelle.h"
+#include "Providers/Offers/Provider_LocationOffers.h"
+#include "Providers/Prize/PrizeProvider.h"
 #include "Providers/Push/Provider_Push.h"
 #include "Providers/Store/LocalStore.h"
 #include "Providers/Rewards/RewardProviders.h"
@@ -51,6 +53,8 @@ int main(int argc, char** argv)
     Pelvane::ServiceProviders::InstallAnalyticsProviders();
     Pelvane::ServiceProviders::InstallRewardProviders();
     Pelvane::ServiceProviders::InstallAdProviders();
+    Pelvane::ServiceProviders::InstallOfferProviders();
+    Pelvane::ServiceProviders::InstallPrizeProviders();
     InstallGameNetMatches();
     Pelvane::InstallLocalStore();
     InstallGameNetProvider();

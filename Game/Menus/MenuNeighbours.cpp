@@ -1,8 +1,11 @@
 #include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/PrizeDashboard.h"
+#include "Services/Social/IPlayerDashboard.h"
 
 #include "Core/SmartPtr.h"
 #include "Core/StringHash.h"
 #include "Game/Menus/ItemManager.h"
+#include "Game/Menus/LocationOfferManager.h"
 #include "Game/Menus/RewardedVideoOffer.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameWork.h"
@@ -161,18 +164,18 @@ int32_t MenuNeighbours::EvaluateHandFruit(const int32_t* types, int32_t count)
 
 bool MenuNeighbours::HasPlayerDashboard()
 {
-    return Pelvane::SocialNetworkManager::GetInstance().GetPlayerDashboard() != nullptr;
+    return FindPrizeDashboard() != nullptr;
 }
 
 bool MenuNeighbours::IsDashboardSignedIn()
 {
-    Pelvane::PlayerDashboardForwarder* dashboard = Pelvane::SocialNetworkManager::GetInstance().GetPlayerDashboard();
+    Pelvane::IPlayerDashboard* dashboard = FindPrizeDashboard();
     return dashboard != nullptr && dashboard->IsPlayerSignedIn();
 }
 
 bool MenuNeighbours::HasDashboardRewardsCoverage()
 {
-    Pelvane::PlayerDashboardForwarder* dashboard = Pelvane::SocialNetworkManager::GetInstance().GetPlayerDashboard();
+    Pelvane::IPlayerDashboard* dashboard = FindPrizeDashboard();
     return dashboard != nullptr && dashboard->HasRewardCoverage();
 }
 
@@ -193,17 +196,19 @@ bool MenuNeighbours::IsLeaderboardPlayerSignedIn()
 
 bool MenuNeighbours::IsLocationDealNearby()
 {
-    return false;
+    return LocationOfferManager::GetInstance().IsDealNearby();
 }
 
 void MenuNeighbours::ShowLocationUpsellPage()
 {
     RecordMenuCall("LocationUpsellPage");
+    LocationOfferManager::GetInstance().ShowUpsellPage();
 }
 
 void MenuNeighbours::SetLocationRewardsAllowed(bool allowed)
 {
     RecordMenuCall(std::string("LocationRewardsAllowed ") + (allowed ? "1" : "0"));
+    LocationOfferManager::GetInstance().SetRewardsAllowed(allowed);
 }
 
 bool MenuNeighbours::GetProductParameters(const char* catalogueId, std::string& parameters)

@@ -47,8 +47,8 @@ public:
     // an empty hand).
     virtual int32_t EvaluateHandFruit(const int32_t* types, int32_t count);
 
-    // --- The prize dashboard of the social-network manager (its
-    // forwarder: false without a provider of the dashboard)
+    // --- The prize dashboard: the social-network manager's provider 8192
+    // (false without it)
     virtual bool HasPlayerDashboard();
     virtual bool IsDashboardSignedIn();
     virtual bool HasDashboardRewardsCoverage();

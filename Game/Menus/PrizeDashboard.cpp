@@ -1,6 +1,8 @@
 #include "Game/Menus/PrizeDashboard.h"
 
 #include "Game/Menus/MenuNeighbours.h"
+#include "Services/Social/ISocialNetworkProvider.h"
+#include "Services/Social/SocialNetworkManager.h"
 
 #include <cstdio>
 
@@ -11,6 +13,13 @@ constexpr int32_t kArcadeTarget = 5000;
 constexpr int32_t kOtherTarget = 1000;
 
 } // namespace
+
+Pelvane::IPlayerDashboard* FindPrizeDashboard()
+{
+    const Pelvane::ISocialNetworkProvider* provider =
+        Pelvane::SocialNetworkManager::GetInstance().FindProvider(kPrizeProviderId);
+    return provider != nullptr ? provider->GetPlayerDashboard() : nullptr;
+}
 
 const char* GetModeSettingName(int32_t mode)
 {

@@ -6,6 +6,7 @@
 #include "Game/Menus/MenuNeighbours.h"
 #include "Game/Menus/OnlineVersusResultsTask.h"
 #include "Game/Menus/ResultsHost.h"
+#include "Game/Menus/ShareTask.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameTexture.h"
@@ -117,6 +118,7 @@ Task* CreateResultsTask(int32_t mode)
     }
     ResultsHost& host = GetResultsHost();
     host.FindOrLoadScreen("resultsScreen", false);
+    RefreshShareButtons();
     host.OfferFullScreenAdvert();
     if (ConsumableCounterTask* counters = GetConsumableCounterTask())
         counters->SetHold("NULL", true);

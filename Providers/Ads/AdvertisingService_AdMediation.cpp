@@ -48,6 +48,10 @@ bool AdvertisingService_AdMediation::Initialise()
         PELVANE_LOG_INFO("Ads: off (%s has no IAdvertisingService section)", Provider_AdMediation::kName);
         return false;
     }
+    // Without the mediation peer there is nothing to show: the service stays
+    // out (the link has said why, in its one line).
+    if (!Client().IsOn())
+        return false;
     for (TiXmlElement* space = section->FirstChildElement("adSpaceAlias"); space != nullptr;
          space = space->NextSiblingElement("adSpaceAlias"))
     {
@@ -69,9 +73,7 @@ bool AdvertisingService_AdMediation::Initialise()
         const char* value = data->Attribute("value");
         customData[AsciiString(id != nullptr ? id : "")] = AsciiString(value != nullptr ? value : "");
     }
-    // Without the mediation peer there is nothing to show: the service stays
-    // out (the link has said why).
-    return Client().IsOn();
+    return true;
 }
 
 void AdvertisingService_AdMediation::Update()

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace Pelvane
 {
@@ -123,16 +125,14 @@ bool PngFile::EncodeRGBA8(const uint8_t* pixels, uint32_t width, uint32_t height
     image.width = width;
     image.height = height;
     image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (png_image_write_get_memory_size(image, size, 0, pixels, 0, nullptr) == 0)
+    // One pass into a buffer that holds the largest PNG the picture can make
+    // (left uninitialised: only what libpng writes is touched), rather than
+    // one pass to measure and a second to write.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]);
+    if (!buffer || png_image_write_to_memory(&image, buffer.get(), &size, 0, pixels, 0, nullptr) == 0)
         return false;
-    out.resize(size);
-    if (png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, nullptr) == 0)
-    {
-        out.clear();
-        return false;
-    }
-    out.resize(size);
+    out.assign(buffer.get(), buffer.get() + size);
     return true;
 }
 

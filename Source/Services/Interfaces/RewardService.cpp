@@ -9,32 +9,32 @@ const AsciiString& IRewardServiceAggregate::GetServiceName()
     return name;
 }
 
-void RewardServiceAggregate::SetDealAvailableCallback(const Callback& callback)
+void RewardServiceAggregate::SetRewardAvailableCallback(const RewardCallback& callback)
 {
     ForEachEnabled([&](IRewardService& member) {
-        const Callback copy = callback;
-        member.SetDealAvailableCallback(copy);
+        const RewardCallback copy = callback;
+        member.SetRewardAvailableCallback(copy);
     });
 }
 
-void RewardServiceAggregate::RefreshDeal()
+void RewardServiceAggregate::RefreshDeals()
 {
-    ForEachEnabled([](IRewardService& member) { member.RefreshDeal(); });
+    ForEachEnabled([](IRewardService& member) { member.RefreshDeals(); });
 }
 
-void RewardServiceAggregate::SetRewardRedeemedCallback(const Callback& callback)
+void RewardServiceAggregate::SetRedeemAnsweredCallback(const RedeemCallback& callback)
 {
     ForEachEnabled([&](IRewardService& member) {
-        const Callback copy = callback;
-        member.SetRewardRedeemedCallback(copy);
+        const RedeemCallback copy = callback;
+        member.SetRedeemAnsweredCallback(copy);
     });
 }
 
-void RewardServiceAggregate::SetOfferRedeemedCallback(const Callback& callback)
+void RewardServiceAggregate::SetDealNearbyCallback(const RewardCallback& callback)
 {
     ForEachEnabled([&](IRewardService& member) {
-        const Callback copy = callback;
-        member.SetOfferRedeemedCallback(copy);
+        const RewardCallback copy = callback;
+        member.SetDealNearbyCallback(copy);
     });
 }
 
@@ -50,9 +50,9 @@ void RewardServiceAggregate::RedeemOffer()
     ForEachEnabled([](IRewardService& member) { member.RedeemOffer(); });
 }
 
-void RewardServiceAggregate::MarkUserInformed(const AsciiString& memo)
+void RewardServiceAggregate::ReportDealPresented(const AsciiString& memo)
 {
-    ForEachEnabled([&](IRewardService& member) { member.MarkUserInformed(memo); });
+    ForEachEnabled([&](IRewardService& member) { member.ReportDealPresented(memo); });
 }
 
 } // namespace Pelvane

@@ -2,6 +2,7 @@
 
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/AdvertisingService.h"
+#include "UI/ComponentDescription.h"
 #include "UI/ComponentProperty.h"
 #include "UI/ComponentType.h"
 #include "UI/UIManager.h"
@@ -79,6 +80,13 @@ void ComponentAdvertisingSpace::Hook42()
     resizing = true;
     SetSize(bannerWidth, bannerHeight);
     resizing = false;
+    // The editor keeps the size in the description of the SKU it edits.
+    if (KestUI::ComponentDescription* node = GetDescription())
+    {
+        const KestUI::SkuRecord* sku = KestUI::UIManager::GetInstance().GetCurrentSku();
+        node->SetFloatValue(AsciiString("width"), bannerWidth, sku);
+        node->SetFloatValue(AsciiString("height"), bannerHeight, sku);
+    }
     widthChanged = false;
     heightChanged = false;
 }

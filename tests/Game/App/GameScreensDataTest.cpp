@@ -440,6 +440,31 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
         {"resultsScreen.infoBox.prizeRewards", Any, {"displayBoard"}},
         {"resultsScreen.infoBox.prizeRewards.progressBar", Any, {}},
         {"resultsScreen.infoBox.offerUpsell", Any, {"displayBoard"}},
+        {"resultsScreen.infoBox.offerUpsell.offersButton", Button, {}},
+        {"resultsScreen.infoBox.offerUpsell.giftContainer.offerText2", Text, {}},
+        {"resultsScreen.infoBox.offerUpsell.giftContainer.giftIcon", Texture, {}},
+        // The location offers: every component their code reaches.
+        {"mainscreen.offersButton", Button, {"animateIn"}},
+        {"offers.gameBacking", Any, {"animateIn", "animateOut"}},
+        {"offers.map", Any, {"animateIn"}},
+        {"offers.map.mapBoard.map", Texture, {}},
+        {"offers.map.backButton", Button, {}},
+        {"offers.map.helpLocateButtons.locateButton", Button, {}},
+        {"offers.map.placenameBacking.powerUpPlaceText.placename", Text, {}},
+        {"offers.map.placenameBacking.powerUpPlaceText.address", Text, {}},
+        {"offers.reward", Any, {"animateIn", "animateOut"}},
+        {"offers.reward.backing.rewardBox.youveScoredMessage.offerText2", Text, {}},
+        {"offers.reward.backing.placename", Text, {}},
+        {"offers.reward.backing.rewardBox.giftContainer.rewardLogo", Texture, {}},
+        {"offers.reward.backing.sponsor.sponsorLogo", Texture, {}},
+        {"offers.reward.backing.offersButton", Button, {}},
+        {"offers.offer", Any, {"animateIn"}},
+        {"offers.offer.offerGroup.offerLogoBacking.offerLogo", Texture, {}},
+        {"offers.offer.rightHandSide.placename", Text, {}},
+        {"offers.offer.rightHandSide.sponsor.sponsorLogo", Texture, {}},
+        {"offers.offer.rightHandSide.doneButton", Button, {}},
+        {"topBar.starfruitBar.starfruitCounter.starfruitButton", Button, {}},
+        {"topBar", Any, {"animateIn", "animateOutDelay", "awardCurrency", "awardBombs", "awardBerries", "awardPeaches"}},
         {"resultsScreen.retry.menuButton", MenuButton, {"animateIn", "animateInQuick"}},
         {"resultsScreen.quit.menuButton", MenuButton, {"animateIn", "animateInQuick"}},
         {"arcadeBoardScreen", Any, {"animateIn", "animateOut", "total_score_appear"}},
@@ -561,7 +586,7 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
 
     for (const char* screen : {"mainscreen", "topBar", "TLsupport", "TLinterstitial", "effectsScreen", "pauseScreen",
                                "resultsScreen", "arcadeBoardScreen", "multiOnlineEnd", "multiOnlineTutorial",
-                               "lorrikScreen", "dojoScreen", "modeScreen", "multiLocalEnd"})
+                               "lorrikScreen", "dojoScreen", "modeScreen", "multiLocalEnd", "offers"})
         Load(screen);
     for (const char* hud : kHuds)
         Load(hud);

@@ -527,9 +527,9 @@ TEST(GameStartupData, ParsesModeNamesAndMasks)
 // A builder table of every name the start-up registers, each making a
 // provider of that name that runs, and, for the ad network, adds an
 // advertising and an analytics service.
-constexpr const char* kProviderNames[] = {"Provider_Push", "Provider_URL",    "Provider_Parvelle",
-                                          "Provider_LocationOffers",        "Provider_RewardZones", "Provider_RewardList",
-                                          "Provider_RewardSpaces",      "Provider_AdMediation",  "Provider_Analytics"};
+constexpr const char* kProviderNames[] = {"Provider_Push",         "Provider_URL",         "Provider_Parvelle",
+                                          "Provider_LocationOffers", "Provider_RewardZones", "Provider_RewardList",
+                                          "Provider_RewardSpaces",   "Provider_AdMediation", "Provider_Analytics"};
 
 class AdNetworkProvider : public ServiceFakes::RecordingProvider
 {
@@ -616,9 +616,9 @@ TEST(GameStartupServices, LeavesTheAdNetworksOutOnlyForTheFirstTablet)
 {
     ResetStartupServices();
     SetProviderBuilders(kTestBuilders);
-    const std::vector<std::string> all = {"Provider_Push", "Provider_URL",    "Provider_Parvelle",
-                                          "Provider_LocationOffers",        "Provider_RewardZones", "Provider_RewardList",
-                                          "Provider_RewardSpaces",      "Provider_AdMediation",  "Provider_Analytics"};
+    const std::vector<std::string> all = {"Provider_Push",         "Provider_URL",         "Provider_Parvelle",
+                                          "Provider_LocationOffers", "Provider_RewardZones", "Provider_RewardList",
+                                          "Provider_RewardSpaces",   "Provider_AdMediation", "Provider_Analytics"};
     const std::vector<std::string> firstTablet = {"Provider_Push", "Provider_URL", "Provider_Parvelle",
                                                   "Provider_LocationOffers", "Provider_Analytics"};
     EXPECT_EQ(ProvidersFor("iPad"), firstTablet);

@@ -3,6 +3,7 @@
 // addresses only, a fallback chain that ends), the prize sign-up gift and
 // the rating question.
 #include "Game/App/OnlineCommands.h"
+#include "Game/Menus/ShareTask.h"
 #include "Game/App/GameUICommandServices.h"
 #include "Game/App/GameUICommands.h"
 #include "Game/App/StoreCommands.h"
@@ -334,13 +335,17 @@ TEST_F(OnlineCommandsTest, TheMoreGamesChainEndsWhenItComesBackOnItself)
     EXPECT_EQ(events.sent, (Strings{"moreGamesLink"}));
 }
 
-TEST_F(OnlineCommandsTest, LinksWhoseOwnersComeLaterStayWithTheNextHandler)
+TEST_F(OnlineCommandsTest, EveryLinkActionIsHandledHere)
 {
+    // Without a share sheet the share ends at once, cancelled.
+    const uint32_t tasks = TaskList::GetInstance().GetCount();
     Run("ExternalLink", {"ShareScore"});
     Run("ExternalLink", {"GiftEditionA"});
-    EXPECT_EQ(Strings(GetGameCallRecord().GetCalls().begin(), GetGameCallRecord().GetCalls().end()),
-              (Strings{"ExternalLink(ShareScore)"}));
+    EXPECT_TRUE(GetGameCallRecord().GetCalls().empty());
     EXPECT_TRUE(presenter.links.empty()) << "no gift page is set";
+    EXPECT_EQ(ShareTask::GetRunning(), nullptr);
+    TaskList::GetInstance().Update(0.01f);
+    EXPECT_EQ(TaskList::GetInstance().GetCount(), tasks) << "the finished share left the list";
 }
 
 TEST_F(OnlineCommandsTest, TheMatchmakerLinkShowsTheGamesNetworksMatchmaker)

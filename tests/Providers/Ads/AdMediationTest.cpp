@@ -17,7 +17,9 @@
 #include "UI/UIManager.h"
 #include "UI/UIProjectConfig.h"
 #include "UI/UIProjectReader.h"
+#include "IO/Settings.h"
 #include "support/GLTestContext.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -384,6 +386,38 @@ TEST_F(AdMediationTest, OnceAdsWereRemovedNothingLoads)
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(fullscreenFailed, 1);
     EXPECT_EQ(bannerFailed, 1);
+}
+
+// Without the mediation peer's address the provider stays off with the
+// link's one line: no advertising service, nothing read or logged besides.
+TEST(AdMediationOff, WithoutTheMediationAddressTheGameHasNoAdServiceAndOneLogLine)
+{
+    FileSystemRegistry& registry = FileSystemRegistry::GetInstance();
+    registry.UnmountAll();
+    auto* data = new NativeFileSystem;
+    data->SetRoot(PELVANE_SOURCE_DIR "/Data", true);
+    registry.Mount(data, 0, 10);
+    Settings settings;
+    settings.Parse("ad_mediation_url =\n");
+    Settings::SetInstance(&settings);
+    ServiceManager& manager = ServiceManager::GetInstance();
+    manager.Initialise("Config/Services/", "1.0.0");
+    {
+        PelvaneTest::LogCapture log;
+        ServiceProviders::RegisterProvider_AdMediation(manager);
+        manager.InitialiseProviders();
+        EXPECT_TRUE(log.Contains("ad_mediation is off"));
+        EXPECT_FALSE(log.Contains("KV_AFTER_GAME"));
+        EXPECT_FALSE(log.Contains("Ads:"));
+    }
+    const IProvider* provider = manager.GetProvider(Provider_AdMediation::kName);
+    ASSERT_NE(provider, nullptr);
+    EXPECT_FALSE(provider->IsEnabled());
+    EXPECT_EQ(manager.GetServiceAggregate<IAdvertisingService>(), nullptr);
+    manager.Initialise("no-such-folder/", "1.0.0");
+    AdMediationBridge::Shutdown();
+    Settings::SetInstance(nullptr);
+    registry.UnmountAll();
 }
 
 } // namespace

@@ -257,23 +257,24 @@ public:
     }
 
 
-    void SetDealAvailableCallback(const Callback&) override {}
-    void RefreshDeal() override { journal.push_back(std::string("refresh ") + provider.CStr()); }
-    void SetRewardRedeemedCallback(const Callback&) override {}
-    void SetOfferRedeemedCallback(const Callback&) override {}
+    void SetRewardAvailableCallback(const RewardCallback& callback) override { available = callback; }
+    void RefreshDeals() override { journal.push_back(std::string("refresh ") + provider.CStr()); }
+    void SetRedeemAnsweredCallback(const RedeemCallback&) override {}
+    void SetDealNearbyCallback(const RewardCallback&) override {}
     bool RedeemReward() override
     {
         journal.push_back(std::string("redeem ") + provider.CStr());
         return redeems;
     }
     void RedeemOffer() override {}
-    void MarkUserInformed(const AsciiString& memo) override
+    void ReportDealPresented(const AsciiString& memo) override
     {
         journal.push_back(std::string("informed ") + provider.CStr() + " " + memo.CStr());
     }
 
     bool redeems;
     std::vector<std::string>& journal;
+    RewardCallback available;
 };
 
 } // namespace
@@ -291,10 +292,25 @@ TEST(RewardServiceAggregate, EveryEnabledMemberIsCalledAndOneRedemptionIsEnough)
     aggregate.AddMember(&last);
 
     EXPECT_TRUE(aggregate.RedeemReward());
-    aggregate.MarkUserInformed("deal 4");
-    aggregate.RefreshDeal();
+    aggregate.ReportDealPresented("deal 4");
+    aggregate.RefreshDeals();
     EXPECT_EQ(journal, (std::vector<std::string>{"redeem First", "redeem Last", "informed First deal 4",
                                                  "informed Last deal 4", "refresh First", "refresh Last"}));
     first.redeems = false;
     EXPECT_FALSE(aggregate.RedeemReward());
+
+    // Each enabled member keeps a callback of its own that reaches the game.
+    std::vector<long> heard;
+    struct Listener
+    {
+        std::vector<long>* heard;
+        void OnReward(RewardData record) { heard->push_back(record.rewardId); }
+    } listener{&heard};
+    aggregate.SetRewardAvailableCallback({&listener, &Listener::OnReward});
+    ASSERT_TRUE(off.available.IsEmpty());
+    RewardData record;
+    record.rewardId = 7;
+    first.available.Call(record);
+    last.available.Call(record);
+    EXPECT_EQ(heard, (std::vector<long>{7, 7}));
 }

@@ -11,6 +11,7 @@
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentVisual.h"
 #include "UI/Components/RegisterComponentCreators.h"
+#include "UI/Components/DefinitionCheck.h"
 #include "support/FakeService.h"
 #include "support/TestTexture.h"
 
@@ -162,6 +163,17 @@ protected:
 };
 
 using Strings = std::vector<std::string>;
+
+TEST_F(ComponentAdvertisingSpaceTest, IsMadeAsRecord31AndMatchesItsDefinitionFile)
+{
+    KestUI::Component* made = manager->CreateByType("ComponentAdvertisingSpace");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetComponentType(), &KestUI::ComponentTypes::ComponentAdvertisingSpace);
+    EXPECT_EQ(KestUI::ComponentTypes::ComponentAdvertisingSpace.GetId(), 31u);
+    EXPECT_TRUE(made->IsOfType(&KestUI::ComponentTypes::ComponentTexture));
+    delete made;
+    PelvaneTest::ExpectDefinitionMatchesConstructor("ComponentAdvertisingSpace");
+}
 
 TEST_F(ComponentAdvertisingSpaceTest, KeepsItsSizeInTheBannersAspectRatioAndNeedsDimensionsForIt)
 {
