@@ -2,8 +2,8 @@
 
 #include "Core/ApplicationEvents.h"
 #include "Core/Log.h"
-#include "Picture/MemoryBlockTextureSource.h"
 #include "Providers/Offers/RewardService_LocationOffers.h"
+#include "Providers/Partners/PartnerPictures.h"
 #include "UI/Component.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentTexture.h"
@@ -140,18 +140,7 @@ SmartPtr<Texture2D> LocationOffersBridge::MakeTexture(const LocationDeal::Pictur
             to[3] = from[3];
         }
     }
-    MemoryBlockImage header;
-    header.format = PixelFormatRGBA8;
-    header.textureType = ImageTexture2D;
-    header.width = static_cast<uint16_t>(width);
-    header.height = static_cast<uint16_t>(height);
-    header.apparentWidth = width;
-    header.apparentHeight = height;
-    // The source copies the pixels: the texture owns what it draws.
-    SmartPtr<MemoryBlockTextureSource> source(
-        new MemoryBlockTextureSource(header, pixels.data(), static_cast<uint32_t>(pixels.size()), 1));
-    source->SetName("location offer picture");
-    return Texture2D::CreateFromSource(source.Get(), Texture2D::ModeScaled);
+    return PartnerPictures::MakeTexture(pixels.data(), width, height, "location offer picture");
 }
 
 RewardData LocationOffersBridge::GetRewardDataFromDeal(const LocationDeal& deal)

@@ -11,8 +11,14 @@ namespace Pelvane
 
 PartnerPictures::PartnerPictures(std::unique_ptr<TollamerDownloadManager> manager) : downloads(std::move(manager))
 {
-    if (!downloads)
-        downloads = TollamerDownloadManager::Open(std::string());
+    // A folder of their own beside the online service's media: a manager
+    // removes from its folder every file it did not fetch itself.
+    std::string folder;
+    if (!downloads && TollamerDownloadManager::GetCacheFolder(kFolder, folder))
+    {
+        downloads = std::make_unique<TollamerDownloadManager>(folder, std::string());
+        downloads->Load();
+    }
     if (!downloads)
         PELVANE_LOG_WARNING("Partners: no pictures (no cache to keep them in)");
 }
@@ -97,17 +103,7 @@ bool PartnerPictures::Decode(const char* path, SmartPtr<Texture2D>& texture, int
         PELVANE_LOG_WARNING("Partners: a picture is not shown: %s", error.c_str());
         return false;
     }
-    MemoryBlockImage header;
-    header.format = PixelFormatRGBA8;
-    header.textureType = ImageTexture2D;
-    header.width = static_cast<uint16_t>(w);
-    header.height = static_cast<uint16_t>(h);
-    header.apparentWidth = w;
-    header.apparentHeight = h;
-    SmartPtr<MemoryBlockTextureSource> source(
-        new MemoryBlockTextureSource(header, rgba.data(), static_cast<uint32_t>(rgba.size()), 1));
-    source->SetName("partner picture");
-    texture = Texture2D::CreateFromSource(source.Get(), Texture2D::ModeScaled);
+    texture = MakeTexture(rgba.data(), w, h, "partner picture");
     if (!texture)
     {
         PELVANE_LOG_WARNING("Partners: a picture makes no texture");
@@ -116,6 +112,21 @@ bool PartnerPictures::Decode(const char* path, SmartPtr<Texture2D>& texture, int
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;
+}
+
+SmartPtr<Texture2D> PartnerPictures::MakeTexture(const uint8_t* rgba, uint32_t width, uint32_t height, const char* name)
+{
+    MemoryBlockImage header;
+    header.format = PixelFormatRGBA8;
+    header.textureType = ImageTexture2D;
+    header.width = static_cast<uint16_t>(width);
+    header.height = static_cast<uint16_t>(height);
+    header.apparentWidth = width;
+    header.apparentHeight = height;
+    // The source copies the pixels: the texture owns what it draws.
+    SmartPtr<MemoryBlockTextureSource> source(new MemoryBlockTextureSource(header, rgba, width * height * 4, 1));
+    source->SetName(name);
+    return Texture2D::CreateFromSource(source.Get(), Texture2D::ModeScaled);
 }
 
 } // namespace Pelvane

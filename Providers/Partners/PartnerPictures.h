@@ -1,5 +1,6 @@
 // Pictures of the partners (ad creatives, deal logos, maps): PNGs fetched
-// once through the download manager, kept in the cache, and made into
+// through a download manager of their own into the cache folder
+// "partners", once a run, and made into
 // textures. A picture larger than kMaxSide a side, or no PNG, is refused with
 // a log line; so is an address the download manager refuses.
 //
@@ -31,13 +32,17 @@ class PartnerPictures
 {
 public:
     static constexpr uint32_t kMaxSide = 2048;
+    // The cache root's folder of the pictures. Their mapping is kept in
+    // memory: a run starts with the folder emptied and fetches afresh.
+    static constexpr const char* kFolder = "partners";
 
     // rgba: the decoded pixels, first row at the top (width x height x 4).
     using Handler = std::function<void(SmartPtr<Texture2D> texture, int width, int height,
                                        const std::vector<uint8_t>& rgba)>;
 
-    // downloads: the manager to fetch through (owned); null opens the game's
-    // over the cache root, and without one pictures are off (logged once).
+    // downloads: the manager to fetch through (owned); null opens one over
+    // the cache root's "partners" folder, and without a cache root pictures
+    // are off (logged once).
     explicit PartnerPictures(std::unique_ptr<TollamerDownloadManager> downloads = nullptr);
     ~PartnerPictures();
     PartnerPictures(const PartnerPictures&) = delete;
@@ -48,6 +53,9 @@ public:
     void Cancel(uint64_t ticket);
     void Update();
 
+    // A texture over a copy of width x height RGBA pixels (first row at the
+    // top); null when none can be made.
+    static SmartPtr<Texture2D> MakeTexture(const uint8_t* rgba, uint32_t width, uint32_t height, const char* name);
     // Decodes a PNG file into a texture; false (logged) when it is none.
     static bool Decode(const char* path, SmartPtr<Texture2D>& texture, int& width, int& height,
                        std::vector<uint8_t>& rgba);

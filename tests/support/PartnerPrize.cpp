@@ -1,11 +1,11 @@
 #include "support/PartnerPrize.h"
 
+#include "Picture/PngFile.h"
+
 #include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
-#include <png.h>
 
-#include <cstring>
 #include <memory>
 
 namespace PelvaneTest
@@ -175,21 +175,9 @@ void ServeShare(PartnerPeer& peer, ShareScript& script)
 
 bool DecodePng(const std::string& png, std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height)
 {
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0)
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    rgba.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0)
-    {
-        png_image_free(&image);
-        return false;
-    }
-    width = image.width;
-    height = image.height;
-    return true;
+    std::string error;
+    return Pelvane::PngFile::ReadRGBA8FromMemory(reinterpret_cast<const uint8_t*>(png.data()), png.size(),
+                                                 Pelvane::PngFile::MaxSide, rgba, width, height, error);
 }
 
 } // namespace PelvaneTest

@@ -93,6 +93,11 @@ std::unique_ptr<TollamerDownloadManager> TollamerDownloadManager::Open(const std
 
 bool TollamerDownloadManager::GetCacheMediaFolder(std::string& out)
 {
+    return GetCacheFolder(kMediaFolder, out);
+}
+
+bool TollamerDownloadManager::GetCacheFolder(const char* name, std::string& out)
+{
     const auto* cache =
         dynamic_cast<const NativeFileSystem*>(FileSystemRegistry::GetInstance().Find(HashString("rootCache", 9)));
     if (cache == nullptr || cache->GetRoot().IsEmpty())
@@ -100,7 +105,7 @@ bool TollamerDownloadManager::GetCacheMediaFolder(std::string& out)
     std::string folder = cache->GetRoot().CStr();
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
-    folder += kMediaFolder;
+    folder += name;
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     {
         PELVANE_LOG_ERROR("Media downloads: cannot make %s: %s", folder.c_str(), std::strerror(errno));

@@ -81,6 +81,10 @@ public:
     // "media/" of the file system mounted as "rootCache", made when missing;
     // false when none is mounted or the folder cannot be made.
     static bool GetCacheMediaFolder(std::string& out);
+    // The folder name of the cache root (ending in '/'), made when missing.
+    // A manager tidies its folder of every file its mapping does not name:
+    // each manager needs a folder of its own.
+    static bool GetCacheFolder(const char* name, std::string& out);
     // The stored name of a URL: the lower-case hex of its SHA-256.
     static std::string FileName(const std::string& url);
     // https, or http to a loopback host; no longer than kMaxUrlLength; no

@@ -108,7 +108,9 @@ void ExpectNothingPrivate(const char* path, const TiXmlDocument& document)
                 EXPECT_TRUE(value.empty() || value.rfind("http://127.0.0.1", 0) == 0)
                     << path << ": <" << element << " " << name << "=\"" << value << "\">";
             }
-            if (IsSecretName(what) && name != "id")
+            // The prize network's product key names the game to it, as a
+            // product id does; its product secret is a key-store item.
+            if (IsSecretName(what) && name != "id" && what != "PRODUCT_KEY")
             {
                 EXPECT_TRUE(value.empty()) << path << ": <" << element << " " << name << "=\"" << value << "\">";
             }

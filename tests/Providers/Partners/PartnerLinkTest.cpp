@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -269,6 +270,32 @@ TEST_F(PartnerLinkTest, APictureBecomesATextureOfItsColourAndAnOversizedOneIsRef
     EXPECT_EQ(pixels[1], 0x00);
     EXPECT_EQ(pixels[3], 0xff);
     EXPECT_FALSE(huge);
+}
+
+// The pictures keep a folder of the cache to themselves: the online
+// service's media beside it stay, though a manager empties its own folder of
+// what it did not fetch.
+TEST_F(PartnerLinkTest, PicturesLeaveTheOnlineServicesMediaAlone)
+{
+    std::filesystem::create_directories(root / "cache" / "media");
+    std::ofstream(root / "cache" / "media" / "0123abcd") << "a stored payload";
+    auto* cache = new NativeFileSystem;
+    cache->SetRoot((root / "cache").c_str(), false);
+    FileSystemRegistry::GetInstance().Mount(cache, HashString("rootCache", 9), 1);
+    peer.ServePng("ad_mediation", "/blue.png", 2, 2, 0x0000ffffu);
+    PartnerPictures pictures;
+    int width = 0;
+    pictures.Fetch(peer.Url("ad_mediation") + "/blue.png",
+                   [&](SmartPtr<Texture2D>, int w, int, const std::vector<uint8_t>&) { width = w; });
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         width == 0 && std::chrono::steady_clock::now() < deadline;)
+    {
+        pictures.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(width, 2);
+    EXPECT_TRUE(std::filesystem::exists(root / "cache" / "media" / "0123abcd"));
+    EXPECT_TRUE(std::filesystem::is_directory(root / "cache" / PartnerPictures::kFolder));
 }
 
 } // namespace
