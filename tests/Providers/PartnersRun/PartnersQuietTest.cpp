@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -187,20 +188,26 @@ TEST_F(PartnersQuiet, WithoutAddressesNothingIsOfferedAndWithEveryRoleHostileNot
     for (const char* role : {"ad_mediation", "offers", "prize"})
         EXPECT_FALSE(peer.Requests(role).empty()) << role << " was never asked";
 
-    std::vector<long long> quiet = FrameTimes(folder / "none.frames");
+    const std::vector<long long> quiet = FrameTimes(folder / "none.frames");
     const std::vector<long long> busy = FrameTimes(folder / "hostile.frames");
     ASSERT_FALSE(quiet.empty());
     ASSERT_FALSE(busy.empty());
-    std::nth_element(quiet.begin(), quiet.begin() + static_cast<std::ptrdiff_t>(quiet.size() / 2), quiet.end());
-    const long long median = std::max(1LL, quiet[quiet.size() / 2]);
-    const long long slowest = *std::max_element(busy.begin(), busy.end());
-    const size_t over = static_cast<size_t>(
-        std::count_if(busy.begin(), busy.end(), [&](long long us) { return us > 3 * median; }));
-    RecordProperty("median_frame_us_without_addresses", std::to_string(median));
-    RecordProperty("slowest_frame_us_hostile", std::to_string(slowest));
-    RecordProperty("hostile_frames_over_3x_median", std::to_string(over));
-    std::printf("frames: median %lld us without addresses; hostile slowest %lld us (%.1fx), %zu of %zu over 3x\n",
-                median, slowest, static_cast<double>(slowest) / static_cast<double>(median), over, busy.size());
+    std::vector<long long> sorted = quiet;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const long long median = std::max(1LL, sorted[sorted.size() / 2]);
+    // Each run's slowest frame and its frames over 3x the quiet median: the
+    // quiet run's own say what loading screens cost without any partner.
+    for (const auto& [name, times] : {std::pair<const char*, const std::vector<long long>&>{"quiet", quiet},
+                                      std::pair<const char*, const std::vector<long long>&>{"hostile", busy}})
+    {
+        const long long slowest = *std::max_element(times.begin(), times.end());
+        const size_t over = static_cast<size_t>(
+            std::count_if(times.begin(), times.end(), [&](long long us) { return us > 3 * median; }));
+        RecordProperty(std::string(name) + "_slowest_frame_us", std::to_string(slowest));
+        RecordProperty(std::string(name) + "_frames_over_3x_quiet_median", std::to_string(over));
+        std::printf("frames (%s): quiet median %lld us; slowest %lld us (%.1fx); %zu of %zu over 3x\n", name, median,
+                    slowest, static_cast<double>(slowest) / static_cast<double>(median), over, times.size());
+    }
 }
 
 } // namespace
