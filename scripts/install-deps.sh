@@ -52,6 +52,9 @@ packages=(
   libglm-dev
   # the tessellator the ear-clipping benchmark compares against ('make bench')
   libglu1-mesa-dev
+  # media views: the video player, the embedded web view (GTK on X11), and
+  # the encoder the build makes the test clips with
+  libmpv-dev libwebkit2gtk-4.1-dev ffmpeg
 )
 
 missing=()
