@@ -18,6 +18,7 @@
 #include "Platform/KeyboardSDL.h"
 #include "Picture/PngFile.h"
 #include "Platform/UIImageHelper.h"
+#include "Platform/WebViewEmbedded.h"
 
 #include <GLES2/gl2.h>
 #include <signal.h>
@@ -415,7 +416,9 @@ void ApplicationShellSDL::HandleEvent(const SDL_Event& event)
     switch (event.window.event)
     {
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        StopAnimation();
+        // A web page laid over the game took the focus: still the game.
+        if (!WebViewHoldsFocus())
+            StopAnimation();
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         StartAnimation();

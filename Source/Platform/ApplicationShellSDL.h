@@ -3,8 +3,10 @@
 // raises of the application event hub.
 //
 // Window events map as: focus lost/gained -> resign/become active (the loop
-// stops/starts), minimised/restored -> background/foreground, window close,
-// SIGTERM or SIGINT -> terminate (the game's Shutdown, then a clean exit).
+// stops/starts; not when the focus went to a web view's window, which
+// belongs to the game: WebViewHoldsFocus), minimised/restored ->
+// background/foreground, window close, SIGTERM or SIGINT -> terminate (the
+// game's Shutdown, then a clean exit).
 // Typed text and the keys that edit it go first to the on-screen keyboard
 // (KeyboardSDL); keys and the mouse's right and middle buttons go to the
 // current keyboard device; a display's orientation change asks the hub's vote and raises the

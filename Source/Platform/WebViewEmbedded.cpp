@@ -34,6 +34,12 @@ WebViewFactory& Factory()
     return factory;
 }
 
+std::function<bool()>& FocusQuery()
+{
+    static std::function<bool()> query;
+    return query;
+}
+
 } // namespace
 
 std::unique_ptr<WebViewEmbedded> WebViewEmbedded::Create()
@@ -49,6 +55,16 @@ std::unique_ptr<WebViewEmbedded> WebViewEmbedded::Create()
 void SetWebViewFactory(WebViewFactory factory)
 {
     Factory() = std::move(factory);
+}
+
+bool WebViewHoldsFocus()
+{
+    return FocusQuery() && FocusQuery()();
+}
+
+void SetWebViewFocusQuery(std::function<bool()> query)
+{
+    FocusQuery() = std::move(query);
 }
 
 } // namespace Pelvane

@@ -46,4 +46,11 @@ using WebViewFactory = std::function<std::unique_ptr<WebViewEmbedded>()>;
 // Installs the platform's views; an empty factory restores the failing one.
 void SetWebViewFactory(WebViewFactory factory);
 
+// Whether the keyboard focus is in a web view's own window now. The shell
+// asks when its window loses the focus: a page the player clicks into is
+// part of the game, which goes on running.
+bool WebViewHoldsFocus();
+// Installs the platform's answer to that (an empty one: never).
+void SetWebViewFocusQuery(std::function<bool()> query);
+
 } // namespace Pelvane

@@ -34,7 +34,21 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libSDL2\n"
            "leak:libX11\n"
            "leak:libxcb\n"
-           "leak:libdbus\n";
+           "leak:libdbus\n"
+           // The web view's toolkit keeps its types, settings and display
+           // for the process's life.
+           "leak:libgtk-3\n"
+           "leak:libgdk-3\n"
+           "leak:libglib-2\n"
+           "leak:libgobject-2\n"
+           "leak:libgio-2\n"
+           "leak:libwebkit2gtk-4\n"
+           "leak:libjavascriptcoregtk-4\n"
+           "leak:libfontconfig\n"
+           "leak:libpango\n"
+           "leak:libcairo\n"
+           "leak:libatk\n"
+           "leak:libharfbuzz\n";
 }
 
 namespace
