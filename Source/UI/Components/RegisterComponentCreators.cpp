@@ -19,6 +19,7 @@
 #include "UI/Components/ComponentTextInput.h"
 #include "UI/Components/ComponentTimer.h"
 #include "UI/Components/ComponentVisual.h"
+#include "UI/Components/ComponentWebView.h"
 #include "UI/Components/ComponentWindow.h"
 #include "UI/Components/ComponentTriangleList.h"
 #include "UI/Components/ComponentPolygon.h"
@@ -90,6 +91,8 @@ void RegisterComponentCreators(UIManager& manager)
     manager.RegisterComponentType(profileBar.GetTypeName().CStr(), &profileBar);
     // The profiler's report is a screen of these components.
     Profiler::SetReportFactory(&MakeProfilingReport);
+    static ComponentCreatorOf<ComponentWebView> webView("ComponentWebView");
+    manager.RegisterComponentType(webView.GetTypeName().CStr(), &webView);
     static ComponentCreatorOf<ComponentDebugger> debugger("ComponentDebugger");
     manager.RegisterComponentType(debugger.GetTypeName().CStr(), &debugger);
     // The debug console's screen is followed by the console's own observer.
