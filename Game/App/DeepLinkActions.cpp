@@ -2,6 +2,7 @@
 
 #include "Game/App/GameFlow.h"
 #include "Game/App/GameScreens.h"
+#include "Game/App/HtmlViewScreenAction.h"
 #include "Game/App/TimerTask.h"
 #include "Game/Menus/ItemListDataSource.h"
 #include "Game/Menus/LorrikCartDataSource.h"
@@ -121,17 +122,6 @@ private:
     std::string item;
 };
 
-class WebPageAction final : public DeepLinkAction
-{
-public:
-    void Run() override
-    {
-        ShowDeepLinkScreen("extrasScreen", true);
-        ShowScreenWithAnimation("htmlViewScreen");
-    }
-    const char* GetKindName() const override { return "socialPage"; }
-};
-
 void OpenGiftShop()
 {
     PushScreenStack("dojoScreen", "animateIn");
@@ -221,7 +211,7 @@ DeepLinkAction* CreateScreenAction(const std::string& screen, const std::string&
     if (screen == "parvelleScreen")
         return new MerchStoreAction(item);
     if (screen == "socialPage")
-        return new WebPageAction;
+        return HtmlViewScreenAction::Create();
     if (screen == "lorrikCart")
         return new GiftShopAction(item);
     return nullptr;

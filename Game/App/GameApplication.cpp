@@ -16,6 +16,7 @@
 #include "Game/App/GameText.h"
 #include "Game/App/FrameTimeTrace.h"
 #include "Game/App/GameTrace.h"
+#include "Game/App/GameWebView.h"
 #include "Game/App/GameUISetup.h"
 #include "Game/App/LookupVar.h"
 #include "Game/App/MenuActions.h"
@@ -389,6 +390,7 @@ void GameApplication::GameInit(int32_t argc, int32_t)
     InstallServices();
     GameTrace::Start();
     FrameTimeTrace::Start();
+    InstallGameWebView();
     GameInitialise(launchText.c_str());
     // The online service's first sync: what the last run left parked goes
     // first, under its own key.

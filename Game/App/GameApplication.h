@@ -66,6 +66,9 @@ public:
     // The build's version, also published as the registered text
     // "GAME_VERSION".
     static constexpr const char* kBuildVersion = "1.8.8";
+    // The build's number, shown with the version and sent with the news
+    // page's query.
+    static constexpr int32_t kBuildNumber = 1405;
     static constexpr int32_t kInitialOrientation = 3;
     // The setting that holds the password of the encrypted archive.
     static constexpr const char* kContentPasswordSetting = "content_password";

@@ -15,6 +15,7 @@
 #include "Core/Log.h"
 #include "Core/PelvaneGame.h"
 #include "Core/StringHash.h"
+#include "Game/App/GameApplication.h"
 #include "Game/App/GameText.h"
 #include "Game/App/GameTextEntries.h"
 #include "Game/App/StartupServices.h"
@@ -83,7 +84,7 @@ constexpr const char* kBitmapFontFile = "userinterface/fonts/bitmap/font_kivasto
 constexpr const char* kAfterGameBanner = "KV_AFTER_GAME_BANNER";
 constexpr int32_t kGameCenterProvider = 2;
 constexpr uint8_t kArabicLanguage = 20;
-constexpr int32_t kVersionBuild = 1405;
+constexpr int32_t kVersionBuild = GameApplication::kBuildNumber;
 constexpr float kMusicVolume = 0.4f;
 constexpr uint8_t kSessionTask = 2;
 

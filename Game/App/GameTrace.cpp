@@ -294,6 +294,16 @@ void GameTrace::OnVideo(const std::string& view, const char* outcome)
         running->Write("video " + (view.empty() ? std::string("-") : view) + " " + (outcome != nullptr ? outcome : "-"));
 }
 
+void GameTrace::OnWebView(int32_t state, const char* event)
+{
+    if (!running)
+        return;
+    std::string line = "web " + std::to_string(state);
+    if (event != nullptr && event[0] != '\0')
+        line += std::string(" ") + event;
+    running->Write(line);
+}
+
 void GameTrace::OnAnalyticsRequest(const char* code, const char* name)
 {
     if (running)

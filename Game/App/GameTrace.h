@@ -60,6 +60,7 @@
 //   FRAME video VIEW earned|refused
 //   FRAME offer DEAL redeemed|refused
 //   FRAME share CODE
+//   FRAME web STATE [EVENT]
 //
 // A screen's "show" line is written once the screen is enabled and what
 // it shows of note has come to rest: KIND "fruit" for a menu fruit button,
@@ -175,6 +176,10 @@
 // line follows when the document is on disk), "refused" when nothing was
 // paid (the network said no, the deal was paid before, or its reward is
 // outside what may be paid) (Game/Menus/LocationOfferManager.h).
+// "web" tells of each change of state of a screen's web page (0 closed, 1
+// loading, 2 loaded, 3 failed, 4 timed out) with the event its screen's
+// scripts got ("OnHTMLFinishedLoading", "OnHTMLError", "OnHTMLTimeOut"),
+// none for 0 and 1 (UI/Components/ComponentWebView.h).
 //
 // Each line is flushed as it is written, so a driver can follow the file
 // while the game runs. Main thread only.
@@ -233,6 +238,8 @@ public:
     static void OnAd(const char* alias, const char* state);
     // "video VIEW OUTCOME" ("earned" or "refused"), when the trace runs.
     static void OnVideo(const std::string& view, const char* outcome);
+    // "web STATE [EVENT]", when the trace runs.
+    static void OnWebView(int32_t state, const char* event);
     // The running trace, or null.
     static GameTrace* Get();
 

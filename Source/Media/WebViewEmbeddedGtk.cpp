@@ -563,6 +563,7 @@ struct WebViewEmbeddedGtk::Impl
         gtk_window_move(GTK_WINDOW(window), parentX + x, parentY + y);
         if (!shown)
         {
+            PELVANE_LOG_INFO("web view: the page shows at %d,%d (%dx%d) over the game's window", x, y, w, h);
             gtk_widget_show_all(window);
             shown = true;
         }

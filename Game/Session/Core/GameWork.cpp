@@ -178,6 +178,8 @@ void GameWork::Reset()
     comboChecker = nullptr;
     supportButtonUrl = Pelvane::AsciiString();
     supportButtonAppendBuildInfo = 1;
+    socialPageUrl = Pelvane::AsciiString();
+    socialPageQuery = 1;
     pauseAllowed = 1;
     fullScreenAdReady = 0;
     bannerShowing = 0;

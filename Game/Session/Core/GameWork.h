@@ -249,6 +249,12 @@ struct GameWork
     // information is appended to it.
     Pelvane::AsciiString supportButtonUrl;
     uint8_t supportButtonAppendBuildInfo = 1;
+    // The news and social page's address (the web view's page when its
+    // screen names none; empty: the web content base) and whether the
+    // launch query (platform, language, device, build, a random number) is
+    // appended to it.
+    Pelvane::AsciiString socialPageUrl;
+    uint8_t socialPageQuery = 1;
     // Whether the end of a game allows the pause on suspend.
     uint8_t pauseAllowed = 1;
     // The advertising service's marks: a full-screen ad loaded and ready, a

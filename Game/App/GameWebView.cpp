@@ -1,0 +1,40 @@
+#include "Game/App/GameWebView.h"
+
+#include "Core/Device.h"
+#include "Core/Log.h"
+#include "Game/App/GameApplication.h"
+#include "Game/App/GameTrace.h"
+#include "Game/Session/Core/GameWork.h"
+#include "IO/Settings.h"
+#include "Media/WebViewEmbeddedGtk.h"
+
+namespace
+{
+
+constexpr const char* kSocialPageSetting = "social_page_url";
+
+} // namespace
+
+KestUI::WebViewLaunchDetails GetGameWebViewDetails()
+{
+    KestUI::WebViewLaunchDetails details;
+    details.socialPageUrl = game_work.socialPageUrl.CStr();
+    details.appendQuery = game_work.socialPageQuery != 0;
+    details.language = GetDeviceLanguageCode();
+    // The device class the game chooses its files by.
+    details.sku = Pelvane::Device::IsTablet() ? "tablet" : "phone";
+    details.buildNumber = GameApplication::kBuildNumber;
+    return details;
+}
+
+void InstallGameWebView()
+{
+    Pelvane::Settings& settings = Pelvane::Settings::GetInstance();
+    game_work.socialPageUrl = settings.GetString(kSocialPageSetting);
+    if (game_work.socialPageUrl.IsEmpty() && settings.GetString(KestUI::ComponentWebView::kContentBaseSetting).IsEmpty())
+        PELVANE_LOG_INFO("web view: no news page address (\"%s\", \"%s\"); the news page is off", kSocialPageSetting,
+                         KestUI::ComponentWebView::kContentBaseSetting);
+    Pelvane::Media::InstallWebView();
+    KestUI::ComponentWebView::SetLaunchSource(&GetGameWebViewDetails);
+    KestUI::ComponentWebView::SetStateListener(&GameTrace::OnWebView);
+}

@@ -1,0 +1,18 @@
+// The game's side of the web views: the platform's views (GTK on X11)
+// installed, the social page's address and query flag from the settings
+// into game_work, the launch details a news page's query carries, and the
+// trace's "web" lines.
+//
+// Settings: "social_page_url" (the news page; empty: "web_content_base",
+// which the component reads itself; both empty: the page is off, one log
+// line) and "web_allowed_hosts" (hosts besides the page's own its links may
+// stay on, read by the views).
+#pragma once
+
+#include "UI/Components/ComponentWebView.h"
+
+// Installs all of it; the game's start-up calls it once.
+void InstallGameWebView();
+
+// What a web view launched now would add to its address.
+KestUI::WebViewLaunchDetails GetGameWebViewDetails();

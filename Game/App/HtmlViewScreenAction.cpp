@@ -1,0 +1,14 @@
+#include "Game/App/HtmlViewScreenAction.h"
+
+#include "Game/App/GameScreens.h"
+
+HtmlViewScreenAction* HtmlViewScreenAction::Create()
+{
+    return new HtmlViewScreenAction;
+}
+
+void HtmlViewScreenAction::Run()
+{
+    ShowDeepLinkScreen("extrasScreen", true);
+    ShowScreenWithAnimation("htmlViewScreen");
+}

@@ -1,0 +1,327 @@
+// The news page end to end: the program in its real window on a virtual X
+// server, its news page on a loopback media peer, driven with the mouse like
+// a person, each touch sent after the trace line it waits for.
+//
+// Title -> extras -> news: the peer logs the page's query, the trace tells
+// of the page loaded, and the screen shows the page's colour exactly over the
+// page's rectangle. A click on the page's link to another host reaches the
+// desktop's opener (a recording "xdg-open" first on the PATH) and the page
+// stays; the link that the peer redirects away and the link to a local file
+// are refused (logged) and the page stays. With the keyboard focus in the
+// page the game goes on: its close button closes the page.
+#include "support/GameRun.h"
+#include "support/MediaPages.h"
+#include "support/MediaPeer.h"
+
+#include <gtest/gtest.h>
+// After the test framework: the X headers define names such as None.
+#include "support/VirtualDisplay.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using PelvaneTest::MediaPages;
+using PelvaneTest::MediaPeer;
+using PelvaneTest::ReadAll;
+using PelvaneTest::TraceFollower;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+
+constexpr auto kDeadline = 45s;
+constexpr int kWidth = 480;
+constexpr int kHeight = 320;
+constexpr uint32_t kColour = 0x3070d0;
+// Where things are, in UI units (the window's pixels at 480 x 320).
+constexpr int kExtrasButton[] = {34, 74};
+constexpr int kNewsButton[] = {160, 170};
+constexpr int kCloseButton[] = {450, 22};
+// The news screen's page: left, top, width, height.
+constexpr int kPage[] = {20, 44, 440, 264};
+
+class WebRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!PelvaneTest::VirtualDisplay::ToolsPresent())
+            GTEST_SKIP() << "needs Xvfb and xdotool (apt-get install xvfb xdotool)";
+        folder = PelvaneTest::FreshRunFolder("web-run");
+        ASSERT_TRUE(x.Start((folder / "xvfb-errors").string(), kDeadline)) << x.Error();
+        display = XOpenDisplay(x.Name().c_str());
+        ASSERT_NE(display, nullptr);
+        // The desktop's opener, as the game finds it on its PATH.
+        std::filesystem::create_directories(folder / "bin");
+        const std::filesystem::path opener = folder / "bin" / "xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (folder / "opened").string() << "'\n";
+        ::chmod(opener.c_str(), 0700);
+    }
+
+    void TearDown() override
+    {
+        EndGame(false);
+        if (display != nullptr)
+            XCloseDisplay(display);
+        if (!folder.empty())
+            PelvaneTest::RemoveUnlessFailed(folder, HasFailure());
+    }
+
+    void StartGame(const std::string& socialPage)
+    {
+        game = std::make_unique<PelvaneTest::ChildProcess>();
+        log = folder / "run.log";
+        const char* path = std::getenv("PATH");
+        const PelvaneTest::GameCommand command =
+            PelvaneTest::GameCommand::InWindow(KIVASTOREL_PROGRAM)
+                .Niced()
+                .Add("--size", std::to_string(kWidth) + "x" + std::to_string(kHeight))
+                .Add("--data", KIVASTOREL_DATA_DIR)
+                .Inside(folder)
+                .Traced(folder / "run.trace", "20261216")
+                .Set("PATH", (folder / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"))
+                .Set("KIVASTOREL_LANGUAGE", "en")
+                .Set("KIVASTOREL_SOCIAL_PAGE_URL", socialPage);
+        ASSERT_TRUE(game->Start(command.LineTo(log), (folder / "sh-errors").string()));
+        trace = std::make_unique<TraceFollower>((folder / "run.trace").string());
+        const Clock::time_point deadline = Clock::now() + kDeadline;
+        while ((window = x.FindWindow("Kivastorel$")) == 0)
+        {
+            ASSERT_FALSE(GameEnded()) << "the game ended before its window showed:\n" << ReadAll(log);
+            ASSERT_LT(Clock::now(), deadline) << "no window named Kivastorel:\n" << ReadAll(log);
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
+    // SIGTERM ends the program through the game's shutdown, with status 0.
+    void EndGame(bool check = true)
+    {
+        if (!game)
+            return;
+        game->Signal(SIGTERM);
+        const int status = game->Wait(kDeadline);
+        game.reset();
+        if (check)
+        {
+            EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "the program ended with wait status " << status << ":\n"
+                << ReadAll(log);
+        }
+    }
+
+    bool GameEnded() { return game->Wait(0ms) != -1; }
+
+    bool Has(const std::string& kind, const std::vector<std::string>& words, size_t from = 0)
+    {
+        trace->ReadNew();
+        return PelvaneTest::Find(trace->Lines(), kind, words, from) < trace->Lines().size();
+    }
+
+    // The first matching line from index from on; the number of lines, with
+    // a failure added, when the deadline passed or the program ended first.
+    size_t WaitFor(const std::string& kind, const std::vector<std::string>& words, size_t from = 0)
+    {
+        const Clock::time_point deadline = Clock::now() + kDeadline;
+        for (;;)
+        {
+            trace->ReadNew();
+            const size_t at = PelvaneTest::Find(trace->Lines(), kind, words, from);
+            if (at < trace->Lines().size())
+                return at;
+            if (Clock::now() > deadline || GameEnded())
+            {
+                std::string wanted = kind;
+                for (const std::string& w : words)
+                    wanted += " " + w;
+                ADD_FAILURE() << "gave up waiting for \"" << wanted << "\"; the trace:\n"
+                              << trace->Text() << "the program said:\n"
+                              << ReadAll(log);
+                return trace->Lines().size();
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    // Until done holds, a click at the window's (px, py) now and then.
+    bool ClickUntil(int px, int py, const std::function<bool()>& done)
+    {
+        const Clock::time_point deadline = Clock::now() + kDeadline;
+        while (!done())
+        {
+            if (Clock::now() > deadline || GameEnded())
+                return false;
+            Click(px, py);
+            for (const Clock::time_point next = Clock::now() + 2s; Clock::now() < next && !done();)
+                std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
+    // A press long enough for a few of the game's frames, then the release.
+    void Click(int px, int py)
+    {
+        x.MovePointer(window, px, py);
+        x.SetButton(1, true);
+        std::this_thread::sleep_for(80ms);
+        x.SetButton(1, false);
+    }
+
+    // The game window's top left corner on the screen.
+    void WindowOrigin(int& ox, int& oy)
+    {
+        ::Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &ox, &oy, &child);
+    }
+
+    // The bounding box of the screen's pixels of the page's colour.
+    bool ColourBox(int box[4])
+    {
+        const int w = DisplayWidth(display, DefaultScreen(display));
+        const int h = DisplayHeight(display, DefaultScreen(display));
+        XImage* image =
+            XGetImage(display, DefaultRootWindow(display), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return false;
+        box[0] = w;
+        box[1] = h;
+        box[2] = -1;
+        box[3] = -1;
+        const int want[] = {int(kColour >> 16), int((kColour >> 8) & 255), int(kColour & 255)};
+        for (int py = 0; py < h; ++py)
+            for (int px = 0; px < w; ++px)
+            {
+                const unsigned long p = XGetPixel(image, px, py);
+                const int got[] = {int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
+                if (std::abs(got[0] - want[0]) <= 12 && std::abs(got[1] - want[1]) <= 12 &&
+                    std::abs(got[2] - want[2]) <= 12)
+                {
+                    box[0] = std::min(box[0], px);
+                    box[1] = std::min(box[1], py);
+                    box[2] = std::max(box[2], px + 1);
+                    box[3] = std::max(box[3], py + 1);
+                }
+            }
+        XDestroyImage(image);
+        return box[2] > box[0];
+    }
+
+    // Whether the page's colour covers exactly the page's rectangle (+-1).
+    bool ShowsPage(int box[4])
+    {
+        int ox = 0, oy = 0;
+        WindowOrigin(ox, oy);
+        const int expected[] = {ox + kPage[0], oy + kPage[1], ox + kPage[0] + kPage[2], oy + kPage[1] + kPage[3]};
+        if (!ColourBox(box))
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (std::abs(box[i] - expected[i]) > 1)
+                return false;
+        return true;
+    }
+
+    bool Logged(const std::string& text) { return ReadAll(log).find(text) != std::string::npos; }
+
+    bool AwaitLogged(const std::string& text)
+    {
+        for (const Clock::time_point deadline = Clock::now() + kDeadline; !Logged(text);)
+        {
+            if (Clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
+    std::filesystem::path folder;
+    std::filesystem::path log;
+    PelvaneTest::VirtualDisplay x;
+    ::Display* display = nullptr;
+    std::unique_ptr<PelvaneTest::ChildProcess> game;
+    std::unique_ptr<TraceFollower> trace;
+    ::Window window = 0;
+};
+
+TEST_F(WebRun, TheNewsPageOpensOverItsRectangleAndKeepsItsLinksInBounds)
+{
+    MediaPeer peer;
+    // Another host: the same machine on another port.
+    MediaPeer elsewhere;
+    MediaPages pages(peer, kColour, elsewhere.Url(""));
+    ASSERT_NO_FATAL_FAILURE(StartGame(pages.Base()));
+    const std::vector<PelvaneTest::TraceLine>& t = trace->Lines();
+    const size_t menu = WaitFor("show", {"mainscreen"});
+    ASSERT_LT(menu, t.size());
+
+    // Title -> extras -> news.
+    ASSERT_TRUE(ClickUntil(kExtrasButton[0], kExtrasButton[1], [&] { return Has("show", {"extrasScreen"}, menu); }))
+        << trace->Text();
+    const size_t extras = WaitFor("show", {"extrasScreen"}, menu);
+    ASSERT_TRUE(ClickUntil(kNewsButton[0], kNewsButton[1], [&] { return Has("web", {"1"}, extras); }))
+        << trace->Text() << ReadAll(log);
+    const size_t loaded = WaitFor("web", {"2", "OnHTMLFinishedLoading"}, extras);
+    ASSERT_LT(loaded, t.size());
+
+    // The page's query.
+    std::map<std::string, std::string> query = pages.LastQuery();
+    EXPECT_EQ(query["pf"], "linux");
+    EXPECT_EQ(query["lang"], "en");
+    EXPECT_EQ(query["sku"], "phone");
+    EXPECT_EQ(query["buildNum"], "1405");
+    EXPECT_FALSE(query["randomNum"].empty());
+    EXPECT_EQ(pages.PageRequests(), 1);
+
+    // The page over the component's rectangle.
+    int box[4] = {};
+    bool shown = false;
+    for (const Clock::time_point deadline = Clock::now() + kDeadline; !(shown = ShowsPage(box)) && Clock::now() < deadline;)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(shown) << "the page's colour spans " << box[0] << "," << box[1] << " - " << box[2] << "," << box[3];
+
+    // The link to the other host: the desktop's opener, the page stays.
+    const int middleY = kPage[1] + kPage[3] / 2;
+    Click(kPage[0] + kPage[2] / 6, middleY);
+    EXPECT_TRUE(AwaitLogged("web view: link opened outside " + pages.OffHostUrl())) << ReadAll(log);
+    for (const Clock::time_point deadline = Clock::now() + kDeadline;
+         ReadAll(folder / "opened").empty() && Clock::now() < deadline;)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(ReadAll(folder / "opened"), pages.OffHostUrl() + "\n");
+    // The redirect away and the local file: refused.
+    Click(kPage[0] + kPage[2] / 2, middleY);
+    EXPECT_TRUE(AwaitLogged("web view: redirect refused " + pages.RedirectTarget())) << ReadAll(log);
+    Click(kPage[0] + kPage[2] * 5 / 6, middleY);
+    EXPECT_TRUE(AwaitLogged(std::string("web view: link refused ") + MediaPages::kFileLink)) << ReadAll(log);
+    EXPECT_TRUE(elsewhere.Requests().empty()) << "the other host was reached from the page";
+    EXPECT_TRUE(ShowsPage(box)) << "the page did not stay";
+    EXPECT_EQ(pages.PageRequests(), 1);
+    EXPECT_EQ(PelvaneTest::Find(t, "web", {}, loaded + 1), t.size()) << trace->Text();
+
+    // The keyboard in the page: the game goes on, and its close button
+    // closes the page.
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    const ::Window page = x.FindWindow("Kivastorel page");
+    ASSERT_NE(page, 0u);
+    XSetInputFocus(display, page, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(ClickUntil(kCloseButton[0], kCloseButton[1], [&] { return Has("web", {"0"}, loaded); }))
+        << trace->Text() << ReadAll(log);
+    WaitFor("remove", {"htmlViewScreen"}, loaded);
+    for (const Clock::time_point deadline = Clock::now() + kDeadline; ColourBox(box) && Clock::now() < deadline;)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(ColourBox(box)) << "the page stayed on the screen";
+    ASSERT_NO_FATAL_FAILURE(EndGame());
+}
+
+} // namespace
