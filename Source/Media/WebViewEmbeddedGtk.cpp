@@ -288,14 +288,16 @@ struct WebViewEmbeddedGtk::Impl
         status = kStatusLoading;
         finished = false;
         started = Clock::now();
-        if (!StartToolkit())
-        {
-            Fail("no X11 display for the web view; the page fails");
-            return;
-        }
+        // A game drawn headless or on Wayland has no window to lay a page
+        // over: GTK is not even started then.
         if (!FindGameWindow(parent))
         {
             Fail("the game's window is not an X11 window; the page fails");
+            return;
+        }
+        if (!StartToolkit())
+        {
+            Fail("no X11 display for the web view; the page fails");
             return;
         }
         if (options.parentWindow != 0)

@@ -3,6 +3,8 @@
 // where it lays the page.
 #include "UI/UIManagerFixture.h"
 
+#include "DefinitionCheck.h"
+
 #include "Core/RandomGenerator.h"
 #include "Core/RegisteredVarHandle.h"
 #include "IO/Settings.h"
@@ -11,7 +13,6 @@
 #include "UI/Components/ComponentWebView.h"
 #include "UI/Components/RegisterComponentCreators.h"
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -78,7 +79,11 @@ protected:
     {
         UIManagerFixture::SetUp();
         UIManager::AddComponentRegistrar(RegisterComponentCreators);
-        manager = &Init();
+        // A workspace of half the 1024 x 768 viewport: two pixels a unit.
+        KestUI::UIProjectConfig config = Config();
+        config.workspaceWidth = 512;
+        config.workspaceHeight = 384;
+        manager = &Init(config);
         screen = manager->CreateByType("ComponentScreen");
         ASSERT_NE(screen, nullptr);
         manager->GetRoot()->AddChild(screen);
@@ -155,6 +160,7 @@ TEST_F(ComponentWebViewTest, IsRegisteredUnderItsTypeRecord)
     EXPECT_EQ(ComponentTypes::ComponentWebView.GetId(), 1059u);
     EXPECT_TRUE(view->IsOfType(&ComponentTypes::ComponentVisual));
     delete view;
+    PelvaneTest::ExpectDefinitionMatchesConstructor("ComponentWebView");
 }
 
 TEST_F(ComponentWebViewTest, OpensTheAddressOfThePropertyTheGameOrTheSetting)
@@ -246,20 +252,16 @@ TEST_F(ComponentWebViewTest, ALoadedPageIsToldOnceAndLaidOverTheRectangle)
     EXPECT_EQ(view->GetState(), ComponentWebView::StateLoaded);
     view->Draw(0);
     view->Draw(0);
-    // The 480 x 320 workspace fills the 1024 x 768 viewport, which the
-    // window shows unscaled.
-    const auto px = [](float units, float scale) { return static_cast<int64_t>(std::lround(units * scale)); };
-    const float sx = 1024.0f / 480.0f;
-    const float sy = 768.0f / 320.0f;
+    // Two pixels a unit, in a viewport the window shows unscaled.
     ASSERT_EQ(records[0]->frames.size(), 1u);
-    EXPECT_EQ(records[0]->frames[0], (std::vector<int64_t>{px(100, sx), px(50, sy), px(200, sx), px(120, sy)}));
+    EXPECT_EQ(records[0]->frames[0], (std::vector<int64_t>{200, 100, 400, 240}));
     // A new size or place is laid again; scaled, the page is too.
     view->SetScale({2.0f, 0.5f, 1.0f});
     view->SetSize(150.0f, 100.0f);
     Frames(1);
     view->Draw(0);
     ASSERT_EQ(records[0]->frames.size(), 2u);
-    EXPECT_EQ(records[0]->frames[1], (std::vector<int64_t>{px(100, sx), px(50, sy), px(300, sx), px(50, sy)}));
+    EXPECT_EQ(records[0]->frames[1], (std::vector<int64_t>{200, 100, 600, 100}));
     // Above the top of the window: hidden.
     view->SetPosition({100.0f, -60.0f, 0.0f});
     Frames(1);
