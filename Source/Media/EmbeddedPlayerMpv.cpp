@@ -10,6 +10,7 @@
 #include "Network/HttpClient.h"
 #include "Network/HttpRequest.h"
 #include "Network/HttpResponse.h"
+#include "Network/LoopbackHost.h"
 #include "Render/GLES2.h"
 
 #include <SDL2/SDL.h>
@@ -60,6 +61,15 @@ void LimitProtocols(mpv_handle* mpv, const char* option)
     const int error = mpv_set_option(mpv, option, MPV_FORMAT_NODE, &map);
     if (error < 0)
         PELVANE_LOG_WARNING("video: mpv option %s: %s", option, mpv_error_string(error));
+}
+
+// https, or http to this machine.
+bool IsSecureEnough(const std::string& url)
+{
+    Media::MediaAddress address;
+    if (!Media::ParseMediaAddress(url, address))
+        return false;
+    return address.scheme == "https" || IsLoopbackHost(address.host);
 }
 
 int64_t IntProperty(mpv_handle* mpv, const char* name)
@@ -142,9 +152,10 @@ void EmbeddedPlayerMpv::Open(const AsciiString& id, const Completion& done)
     }
     const std::string feed = FeedAddress(config.feedBase, id);
     const std::string media = MediaAddressOf(config.mediaBase, id);
-    if (!Media::IsAllowedMediaAddress(feed, hosts) || !Media::IsAllowedMediaAddress(media, hosts))
+    if (!Media::IsAllowedMediaAddress(feed, hosts) || !Media::IsAllowedMediaAddress(media, hosts) ||
+        !IsSecureEnough(feed) || !IsSecureEnough(media))
     {
-        Fail("the feed and media addresses must be http or https");
+        Fail("the feed and media addresses must be https, or http to this machine");
         return;
     }
 

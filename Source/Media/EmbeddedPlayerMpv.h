@@ -5,8 +5,8 @@
 //
 // Addresses: the entry from the setting "video_feed_base" +
 // "feeds/api/videos/" + id + "?v=2", the media from "video_media_base" +
-// id + ".webm"; both must be http or https, and the player reaches only
-// those two hosts. With either setting empty every video fails (logged).
+// id + ".webm"; both must be https (or http to this machine), and the
+// player reaches only those two hosts. With either setting empty every video fails (logged).
 // An id that is not 1 to 64 of A-Z, a-z, 0-9, '_' and '-' fails at once.
 //
 // The player is ready once the entry has arrived and the first picture is

@@ -7,7 +7,7 @@
 
 #include "Media/VideoFeed.h"
 #include "Render/GLES2.h"
-#include "clipwrite/ClipCode.h"
+#include "tools/clipwrite/ClipCode.h"
 #include "support/GLTestContext.h"
 #include "support/MediaClips.h"
 #include "support/MediaPeer.h"

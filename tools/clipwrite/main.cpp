@@ -6,7 +6,7 @@
 //
 // Frame k shows the code k (tools/clipwrite/ClipCode.h). The build pipes
 // both into ffmpeg (VP8 and Vorbis in WebM).
-#include "clipwrite/ClipCode.h"
+#include "tools/clipwrite/ClipCode.h"
 
 #include <cmath>
 #include <cstdint>
