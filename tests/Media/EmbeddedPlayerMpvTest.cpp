@@ -248,25 +248,29 @@ TEST_F(EmbeddedPlayerMpvTest, ASlowFeedKeepsThePlayerLoadingAndClosingItDoesNotW
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - closing).count(), MediaPeer::kSlowSeconds / 2.0);
 }
 
-TEST_F(EmbeddedPlayerMpvTest, BadIdsAndMissingSettingsFailAtOnceWithoutAsking)
+TEST_F(EmbeddedPlayerMpvTest, BadIdsAndSettingsFailAtOnceWithoutAsking)
 {
     MediaClips::ServeVideo(peer);
     const struct
     {
         const char* id;
-        bool withSettings;
+        // Replaces the media's base address.
+        const char* mediaBase;
     } cases[] = {
-        {"../intro", true},
-        {"intro?x=1", true},
-        {"", true},
-        {"intro", false},
+        {"../intro", nullptr},
+        {"intro?x=1", nullptr},
+        {"", nullptr},
+        {"intro", ""},
+        // Plain http to another machine, and another scheme.
+        {"intro", "http://192.0.2.7/media/"},
+        {"intro", "file:///tmp/"},
     };
     for (const auto& c : cases)
     {
         done = Completions();
         EmbeddedPlayerMpv::Config config = Config();
-        if (!c.withSettings)
-            config.mediaBase.clear();
+        if (c.mediaBase != nullptr)
+            config.mediaBase = c.mediaBase;
         auto player = Open(c.id, config);
         EXPECT_EQ(player->GetStatus(), EmbeddedPlayer::kStatusFailed) << c.id;
         player->Update();
