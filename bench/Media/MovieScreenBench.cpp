@@ -1,7 +1,7 @@
 // One UI frame (update, draw, finish) of the movie screen's video player at
 // 640 x 360 while the test clip plays from a loopback peer, against the
-// floor: the same frame with a still texture of the same size in the
-// player's place. Both over the screen's shade, on llvmpipe offscreen. The
+// floor: the same frame with a still picture of the clip's size stretched
+// over the player's place. Both over the screen's shade, on llvmpipe offscreen. The
 // ratio is printed at the end of the run.
 #include "Game/App/ComponentVideoPlayer.h"
 #include "IO/FileSystemRegistry.h"
@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,9 +36,23 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 // Frames a run measures: well inside the clip's four seconds at 60 a second.
 constexpr int kFrames = 150;
+// Frames before the measured ones: the programs are built and the picture
+// uploaded (the player's loading frames do the same for it).
+constexpr int kWarmUpFrames = 60;
 
 double g_floorSeconds = 0.0;
 double g_videoSeconds = 0.0;
+// The whole process's processor time a frame, the player's own threads
+// (decoding, sound) included.
+double g_floorProcess = 0.0;
+double g_videoProcess = 0.0;
+
+double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // The UI manager over an offscreen framebuffer of the screen's size, its
 // workspace the same size, the build's data mounted.
@@ -108,6 +123,14 @@ public:
 
     bool Ready() const { return gl != nullptr; }
 
+    // The clip's code the frame shows; -1 when it shows none.
+    int Code() const
+    {
+        std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return ClipCode::Read(pixels.data(), kWidth, kHeight, kWidth, false);
+    }
+
     void Add(KestUI::ComponentVisual* component)
     {
         component->SetSize(kWidth, kHeight);
@@ -123,24 +146,17 @@ public:
         glFinish();
     }
 
-    // The still picture: the clip's first frame as a PNG of the screen's size.
+    // The still picture: the clip's first frame at the clip's size, which
+    // the texture stretches over the rectangle as the player stretches its
+    // pictures.
     void WriteStill(const char* name) const
     {
         std::vector<uint8_t> rgb(ClipCode::kWidth * ClipCode::kHeight * 3);
         ClipCode::DrawFrame(0, rgb.data());
-        std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-            {
-                const uint8_t* from = &rgb[(static_cast<size_t>(y * ClipCode::kHeight / kHeight) * ClipCode::kWidth +
-                                            x * ClipCode::kWidth / kWidth) * 3];
-                uint8_t* to = &rgba[(static_cast<size_t>(y) * kWidth + x) * 4];
-                to[0] = from[0];
-                to[1] = from[1];
-                to[2] = from[2];
-                to[3] = 255;
-            }
-        Pelvane::PngFile::WriteRGBA8((folder / name).c_str(), rgba.data(), kWidth, kHeight);
+        std::vector<uint8_t> rgba;
+        for (size_t i = 0; i < rgb.size(); i += 3)
+            rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+        Pelvane::PngFile::WriteRGBA8((folder / name).c_str(), rgba.data(), ClipCode::kWidth, ClipCode::kHeight);
     }
 
     KestUI::UIManager* manager = nullptr;
@@ -153,12 +169,23 @@ private:
     GLuint colour = 0;
 };
 
-void Measure(benchmark::State& state, Scene& scene, double& seconds)
+// Times the frames; a scene whose last frame shows no picture of the clip
+// measured nothing worth a figure.
+void Measure(benchmark::State& state, Scene& scene, double& seconds, double& process)
 {
     const auto start = std::chrono::steady_clock::now();
+    const double processStart = ProcessSeconds();
     for (auto _ : state)
         scene.Frame();
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kFrames;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    process = (ProcessSeconds() - processStart) / kFrames;
+    state.counters["process_ms"] = process * 1000.0;
+    const int code = scene.Code();
+    state.counters["code"] = code;
+    if (code < 0)
+        state.SkipWithError("the frame shows no picture of the clip");
+    else
+        seconds = elapsed / kFrames;
 }
 
 void BM_StillTextureFrame(benchmark::State& state)
@@ -173,9 +200,9 @@ void BM_StillTextureFrame(benchmark::State& state)
     auto* still = static_cast<KestUI::ComponentTexture*>(scene.manager->CreateByType("ComponentTexture"));
     still->SetTextureName(Pelvane::AsciiString("still.png"));
     scene.Add(still);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < kWarmUpFrames; ++i)
         scene.Frame();
-    Measure(state, scene, g_floorSeconds);
+    Measure(state, scene, g_floorSeconds, g_floorProcess);
 }
 
 void BM_MoviePlayerFrame(benchmark::State& state)
@@ -208,7 +235,7 @@ void BM_MoviePlayerFrame(benchmark::State& state)
         state.SkipWithError("the video did not become ready");
         return;
     }
-    Measure(state, scene, g_videoSeconds);
+    Measure(state, scene, g_videoSeconds, g_videoProcess);
     player->Dismiss();
     Pelvane::Video::SetEmbeddedPlayerFactory({});
 }
@@ -224,7 +251,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_floorSeconds > 0.0 && g_videoSeconds > 0.0)
+    {
         std::printf("movie player frame %.3f ms, still texture frame %.3f ms: %.2f times the floor\n",
                     g_videoSeconds * 1000.0, g_floorSeconds * 1000.0, g_videoSeconds / g_floorSeconds);
+        std::printf("processor time a frame, every thread: %.3f ms against %.3f ms: %.2f times the floor\n",
+                    g_videoProcess * 1000.0, g_floorProcess * 1000.0, g_videoProcess / g_floorProcess);
+    }
     return 0;
 }

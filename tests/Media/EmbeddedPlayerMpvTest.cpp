@@ -234,7 +234,7 @@ TEST_F(EmbeddedPlayerMpvTest, EveryFailureOfTheFeedOrTheMediaCompletesOnceAsFail
     }
 }
 
-TEST_F(EmbeddedPlayerMpvTest, ASlowFeedKeepsThePlayerLoadingAndClosingItDoesNotWait)
+TEST_F(EmbeddedPlayerMpvTest, ASlowFeedKeepsThePlayerLoadingPastItsFirstPicture)
 {
     MediaClips::ServeVideo(peer);
     peer.SetHostile("/feeds/", MediaPeer::Hostile::Slow);
@@ -243,6 +243,18 @@ TEST_F(EmbeddedPlayerMpvTest, ASlowFeedKeepsThePlayerLoadingAndClosingItDoesNotW
     player->Update();
     EXPECT_EQ(player->GetStatus(), EmbeddedPlayer::kStatusLoading);
     EXPECT_EQ(done.calls, 0);
+}
+
+// Both the feed and the media held: the player ends without waiting for
+// either answer.
+TEST_F(EmbeddedPlayerMpvTest, ClosingASlowPlayerDoesNotWaitForThePeer)
+{
+    MediaClips::ServeVideo(peer);
+    peer.SetHostile("/", MediaPeer::Hostile::Slow);
+    auto player = Open("intro", Config());
+    ASSERT_TRUE(peer.WaitForRequest(MediaClips::MediaPath("intro"), std::chrono::seconds(10)));
+    for (int i = 0; i < 20; ++i)
+        player->Update();
     const auto closing = Clock::now();
     player.reset();
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - closing).count(), MediaPeer::kSlowSeconds / 2.0);

@@ -47,6 +47,8 @@ constexpr int kReadyFrames = 3 * 60;
 // The 480 x 320 workspace's rectangles: the player, and the close button.
 constexpr int kPlayerLeft = 80, kPlayerTop = 60, kPlayerWidth = 320, kPlayerHeight = 180;
 constexpr int kCloseX = 30, kCloseY = 28;
+// A point of the close button's panel beside its arrow.
+constexpr int kClosePanelX = 16, kClosePanelY = 20;
 
 void Tap(std::ofstream& script, int frame, double x, double y)
 {
@@ -83,7 +85,7 @@ struct VideoRun
     std::vector<Shot> shots;
 };
 
-VideoRun RunMovie(const std::filesystem::path& folder, const MediaPeer& peer)
+VideoRun RunMovie(const std::filesystem::path& folder, const MediaPeer& peer, bool screenshots)
 {
     std::filesystem::create_directories(folder);
     const std::filesystem::path script = folder / "video.touch";
@@ -105,13 +107,13 @@ VideoRun RunMovie(const std::filesystem::path& folder, const MediaPeer& peer)
         .Traced(trace, "20261217")
         .Set("KIVASTOREL_VIDEO_FEED_BASE", MediaClips::FeedBase(peer))
         .Set("KIVASTOREL_VIDEO_MEDIA_BASE", MediaClips::MediaBase(peer));
-    for (int frame = kFirstShot; frame <= kLastShot; frame += kShotEvery)
+    for (int frame = kFirstShot; screenshots && frame <= kLastShot; frame += kShotEvery)
         command.Screenshot(frame, folder / ("shot-" + std::to_string(frame) + ".png"));
 
     VideoRun result;
     result.run = PelvaneTest::RunGame(command, folder / "errors.txt", kDeadline);
     result.trace = PelvaneTest::ParseAll(PelvaneTest::ReadLines(trace.string()));
-    for (int frame = kFirstShot; frame <= kLastShot; frame += kShotEvery)
+    for (int frame = kFirstShot; screenshots && frame <= kLastShot; frame += kShotEvery)
     {
         Shot shot;
         shot.frame = frame;
@@ -140,7 +142,7 @@ protected:
 
 TEST_F(MovieRunTest, TheVideoPlaysInThePlayerAndClosesFromTheTitlesExtras)
 {
-    const VideoRun run = RunMovie(folder, peer);
+    const VideoRun run = RunMovie(folder, peer, true);
     ASSERT_TRUE(run.run.RanToTheEnd()) << PelvaneTest::Joined(run.run.output);
 
     const size_t movie = PelvaneTest::Find(run.trace, "show", {"movieScreen"});
@@ -172,8 +174,8 @@ TEST_F(MovieRunTest, TheVideoPlaysInThePlayerAndClosesFromTheTitlesExtras)
         const int code = shot->PlayerCode();
         EXPECT_GT(code, previous) << "frame " << shot->frame;
         previous = code;
-        const uint8_t* close = shot->At(kCloseX, kCloseY);
-        const uint8_t* shade = shot->At(kCloseX, 150);
+        const uint8_t* close = shot->At(kClosePanelX, kClosePanelY);
+        const uint8_t* shade = shot->At(kClosePanelX, 150);
         EXPECT_GT(std::abs(close[0] - shade[0]) + std::abs(close[1] - shade[1]) + std::abs(close[2] - shade[2]), 60)
             << "frame " << shot->frame;
     }
@@ -188,7 +190,7 @@ TEST_F(MovieRunTest, TheVideoPlaysInThePlayerAndClosesFromTheTitlesExtras)
 TEST_F(MovieRunTest, APeerTooSlowForThePlayerEndsInTheTimeOut)
 {
     peer.SetHostile("/", MediaPeer::Hostile::Slow);
-    const VideoRun run = RunMovie(folder, peer);
+    const VideoRun run = RunMovie(folder, peer, false);
     ASSERT_TRUE(run.run.RanToTheEnd()) << PelvaneTest::Joined(run.run.output);
     const size_t launched = PelvaneTest::Find(run.trace, "video", {"1"});
     ASSERT_LT(launched, run.trace.size());
