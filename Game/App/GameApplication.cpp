@@ -53,6 +53,7 @@
 #include "IO/Settings.h"
 #include "IO/ZipFileSystem.h"
 #include "Image/TextureManager.h"
+#include "Media/EmbeddedPlayerMpv.h"
 #include "Platform/InputManager.h"
 #include "Text/FontManager.h"
 #include "Render/Model.h"
@@ -143,6 +144,8 @@ GameApplication::GameApplication()
     paused = false;
     orientation = GetOrientation();
     SubscribeEvents();
+    // Videos play through libmpv into the game's own GL context.
+    Pelvane::Video::InstallEmbeddedPlayerMpv();
     GetSocialNetworks().StartProviders();
     GetLaterSessionParts().LayoutKeyboard();
 }

@@ -5,6 +5,7 @@
 #include "Game/App/ComponentGodRays.h"
 #include "Game/App/ComponentSliderTexture.h"
 #include "Game/App/ComponentTextValue.h"
+#include "Game/App/ComponentVideoPlayer.h"
 #include "Game/App/GameScreens.h"
 #include "Game/App/GameUICommands.h"
 #include "Game/App/ProfilerSetup.h"
@@ -228,6 +229,8 @@ bool InitialiseGameUI(const char* layoutFile)
     KestUI::UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
     KestUI::UIManager::AddComponentRegistrar(&RegisterMenuButtonCreator);
     KestUI::UIManager::AddComponentRegistrar(&RegisterTextValueCreator);
+    // The video player of "movieScreen".
+    KestUI::UIManager::AddComponentRegistrar(&RegisterVideoPlayerCreator);
     // The toy game's conveyor belt, likewise.
     KestUI::UIManager::AddComponentRegistrar(&RegisterConveyorBeltCreator);
     // The toy unlock button of the title menu.
