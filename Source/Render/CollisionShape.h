@@ -14,6 +14,8 @@
 namespace Pelvane
 {
 
+class Scene;
+
 class CollisionShape
 {
 public:
@@ -30,6 +32,10 @@ public:
     virtual bool Collide(CollisionShape* other, Vector3* pushOut) = 0;
     // Draws the shape for debugging, coloured by the hit flag.
     virtual void DebugDraw() = 0;
+    // Shows the shape's debug model in scene (null: the debug drawing alone)
+    // and hides it again. Only spheres have one.
+    virtual void ShowDebugModel(Scene*) {}
+    virtual void HideDebugModel(Scene*) {}
 
     // For a sphere the centre, for a segment its first point.
     Vector3 position{0.0f, 0.0f, 0.0f};
