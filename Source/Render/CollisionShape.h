@@ -7,6 +7,7 @@
 // of both shapes on a hit; nothing clears it. Main thread only.
 #pragma once
 
+#include "Core/Colour.h"
 #include "Core/Vector3.h"
 
 #include <cstdint>
@@ -41,9 +42,19 @@ public:
     Vector3 position{0.0f, 0.0f, 0.0f};
     uint8_t hit = 0;
 
+    // The debug colour of a shape: teal, red once hit; alpha 100.
+    static Colour DebugColour(bool hit);
+
 protected:
     // Sets both hit flags when hit is true; answers hit.
     bool Settle(CollisionShape* other, bool hitNow);
+
+    // The debug drawing's own geometry, blended and untextured, in the
+    // current world transform: a band width wide from one point to another,
+    // facing along facing; three great circles of the unit sphere.
+    static void DrawDebugBand(const Vector3& from, const Vector3& to, float width, const Colour& colour,
+                              const Vector3& facing);
+    static void DrawDebugWireSphere(const Colour& colour);
 };
 
 } // namespace Pelvane

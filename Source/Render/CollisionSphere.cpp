@@ -181,8 +181,9 @@ void CollisionSphere::DebugDraw()
     world.m[14] = position.z;
     transforms.SetMatrix(RenderTransforms::WorldSlot, world);
     transforms.Apply(true);
-    const Colour colour = hit != 0 ? Colour{0, 0, 255, 100} : Colour{125, 125, 0, 100};
-    DrawHelpers::DrawWireSphere(1.0f, colour, 0);
+    // The draw helpers' sphere draws nothing: the circles are drawn here.
+    DrawHelpers::DrawWireSphere(1.0f, DebugColour(hit != 0), 0);
+    DrawDebugWireSphere(DebugColour(hit != 0));
 }
 
 } // namespace Pelvane

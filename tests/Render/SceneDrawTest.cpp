@@ -5,6 +5,9 @@
 #include "RenderTestSupport.h"
 #include "support/TestTexture.h"
 
+#include "Render/CollisionSegment.h"
+#include "Render/CollisionSphere.h"
+#include "Render/RenderTransforms.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "Render/GLES2.h"
@@ -577,4 +580,105 @@ TEST_F(SceneDrawTest, ASphereMatchesItsCpuRasterBeforeAndAfterAContextLoss)
     EXPECT_EQ(context.statistics.vertexBuffersCreated, 1u) << "the buffers were not made again";
     EXPECT_EQ(context.statistics.indexBuffersCreated, 1u);
     compare("after the context loss");
+}
+
+TEST_F(SceneDrawTest, ACollisionSphereShowsItsDebugModelInTheSceneItIsGiven)
+{
+    lighting.ambientScale = 0.0f;
+    Scene scene;
+    {
+        CollisionSphere sphere;
+        sphere.position = Vector3{32.0f, 30.0f, 0.0f};
+        sphere.radius = 10.0f;
+        sphere.ShowDebugModel(&scene);
+        sphere.ShowDebugModel(&scene);
+        ASSERT_EQ(scene.GetInstances().size(), 1u);
+        ASSERT_TRUE(sphere.debugInstance);
+        EXPECT_EQ(sphere.debugModelShown, 1);
+        const SmartPtr<SceneModel>& model = CollisionSphere::GetDebugSphereModel();
+        EXPECT_EQ(sphere.debugInstance->GetModel().Get(), model.Get());
+        ASSERT_EQ(model->meshes.size(), 1u);
+        EXPECT_EQ(model->meshes[0]->vertices.size(), 336u);
+
+        // Scaled by the radius, turned a little further about x at every
+        // draw, moved to the centre.
+        sphere.DebugDraw();
+        const Matrix4 first = sphere.debugInstance->world;
+        sphere.DebugDraw();
+        const Matrix4& world = sphere.debugInstance->world;
+        EXPECT_FLOAT_EQ(world.m[0], 10.0f);
+        EXPECT_FLOAT_EQ(world.m[12], 32.0f);
+        EXPECT_FLOAT_EQ(world.m[13], 30.0f);
+        EXPECT_NEAR(world.m[5] * world.m[5] + world.m[6] * world.m[6], 100.0f, 1e-3f);
+        const float turned = std::atan2(world.m[6], world.m[5]) - std::atan2(first.m[6], first.m[5]);
+        EXPECT_NEAR(turned, 0.0016f, 1e-5f);
+        EXPECT_FLOAT_EQ(world.m[9], -world.m[6]);
+
+        // Drawn with the scene: a disc of radius 10 at the centre.
+        scene.Draw(context);
+        EXPECT_GT(gl->ReadPixel(32, 30)[0], 200);
+        EXPECT_GT(gl->ReadPixel(32, 38)[0], 200);
+        EXPECT_EQ(gl->ReadPixel(32, 43)[0], 0);
+        EXPECT_EQ(gl->ReadPixel(20, 30)[0], 0);
+
+        sphere.HideDebugModel(&scene);
+        EXPECT_TRUE(scene.GetInstances().empty());
+        EXPECT_FALSE(sphere.debugInstance);
+        EXPECT_EQ(sphere.debugModelShown, 0);
+
+        // Shown without a scene: the debug drawing alone.
+        sphere.ShowDebugModel(nullptr);
+        EXPECT_EQ(sphere.debugModelShown, 1);
+        EXPECT_FALSE(sphere.debugInstance);
+
+        // Assigned over (as a fruit renews its sphere), it leaves the scene.
+        sphere.ShowDebugModel(&scene);
+        ASSERT_EQ(scene.GetInstances().size(), 1u);
+        sphere = CollisionSphere{};
+        EXPECT_TRUE(scene.GetInstances().empty());
+        EXPECT_EQ(sphere.debugModelShown, 0);
+
+        sphere.ShowDebugModel(&scene);
+        CollisionSphere copy = sphere;
+        EXPECT_FALSE(copy.debugInstance);
+        EXPECT_EQ(scene.GetInstances().size(), 1u);
+    }
+    // Destroyed, it leaves the scene too.
+    EXPECT_TRUE(scene.GetInstances().empty());
+}
+
+TEST_F(SceneDrawTest, ShownWithoutASceneShapesDrawTheirOwnLinesColouredByTheirHit)
+{
+    RenderTransforms& transforms = RenderTransforms::GetInstance();
+    transforms.SetMatrix(RenderTransforms::ProjectionSlot, DepthPixelProjection());
+    transforms.LoadIdentity(RenderTransforms::ViewSlot);
+    transforms.Apply(false);
+    const auto teal = [](const std::array<uint8_t, 4>& p) { return p[0] < 10 && p[1] > 30 && p[2] > 30; };
+    const auto red = [](const std::array<uint8_t, 4>& p) { return p[0] > 30 && p[1] < 10 && p[2] < 10; };
+
+    CollisionSphere sphere;
+    sphere.position = Vector3{32.5f, 32.5f, 0.0f};
+    sphere.radius = 20.0f;
+    sphere.DebugDraw();
+    EXPECT_EQ(gl->ReadPixel(32, 52)[1], 0) << "drawn before it was shown";
+    sphere.ShowDebugModel(nullptr);
+    sphere.DebugDraw();
+    // Its outline, and the two great circles seen edge on through the
+    // centre; nothing in between.
+    EXPECT_TRUE(teal(gl->ReadPixel(32, 51)) || teal(gl->ReadPixel(32, 52)));
+    EXPECT_TRUE(teal(gl->ReadPixel(12, 32)) || teal(gl->ReadPixel(13, 32)));
+    EXPECT_TRUE(teal(gl->ReadPixel(32, 40)) || teal(gl->ReadPixel(31, 40)));
+    EXPECT_EQ(gl->ReadPixel(40, 40)[1], 0);
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    CollisionSegment segment;
+    segment.position = Vector3{4.0f, 8.0f, 0.0f};
+    segment.second = Vector3{60.0f, 8.0f, 0.0f};
+    segment.DebugDraw();
+    EXPECT_TRUE(teal(gl->ReadPixel(32, 8)));
+    EXPECT_EQ(gl->ReadPixel(32, 12)[1], 0) << "wider than 3";
+    glClear(GL_COLOR_BUFFER_BIT);
+    segment.hit = 1;
+    segment.DebugDraw();
+    EXPECT_TRUE(red(gl->ReadPixel(32, 8)));
 }
