@@ -2,6 +2,7 @@
 
 #include "Core/Log.h"
 #include "Game/App/ComponentKVMenuButton.h"
+#include "Game/App/ComponentGodRays.h"
 #include "Game/App/ComponentSliderTexture.h"
 #include "Game/App/ComponentTextValue.h"
 #include "Game/App/GameScreens.h"
@@ -275,6 +276,9 @@ void LaterUIComponents::RegisterSliderTextureCreator()
 void LaterUIComponents::RegisterGodRaysCreator()
 {
     RecordStartupCall("UI.RegisterCreator ComponentGodRays");
+    // Now for the running manager, and at each later start of it.
+    KestUI::UIManager::AddComponentRegistrar(&::RegisterGodRaysCreator);
+    ::RegisterGodRaysCreator(KestUI::UIManager::GetInstance());
 }
 
 LaterUIComponents& GetLaterUIComponents()
