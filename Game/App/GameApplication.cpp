@@ -8,6 +8,7 @@
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
 #include "Core/StringHash.h"
+#include "Game/App/CollisionDebugSetup.h"
 #include "Game/App/DebugConsoleSetup.h"
 #include "Game/App/DeepLinkHandler.h"
 #include "Game/App/GameFlow.h"
@@ -322,6 +323,7 @@ void GameApplication::SystemInit(int32_t, int32_t)
     debugSettings = KeyValueFile();
     debugSettings.Load(kDebugSettingsFile);
     ApplyUIOutlineSetting(debugSettings);
+    ApplyCollisionDebugSetting(debugSettings);
     SetupProfiler(debugSettings);
     SetupDebugConsole(debugSettings);
 
