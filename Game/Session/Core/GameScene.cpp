@@ -9,7 +9,8 @@
 // whiteout; the last UI layers and the logo. The later parts draw through
 // the hooks table, the UI and the wave indicator through the session
 // services. With the collision debug drawing at level 2 the session's scene
-// of debug spheres follows the game objects. Every camera switch is traced as ("camera", mode).
+// of debug spheres follows the game objects. Every camera switch is traced
+// as ("camera", mode).
 //
 // Sections: helpers; GameTask::Render; DrawBackground; DrawFlash and
 // DrawExplosion; DrawLogoSplash.
