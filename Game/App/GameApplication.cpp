@@ -8,6 +8,7 @@
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
 #include "Core/StringHash.h"
+#include "Game/App/CollisionDebugSetup.h"
 #include "Game/App/DebugConsoleSetup.h"
 #include "Game/App/DeepLinkHandler.h"
 #include "Game/App/GameFlow.h"
@@ -54,6 +55,7 @@
 #include "IO/Settings.h"
 #include "IO/ZipFileSystem.h"
 #include "Image/TextureManager.h"
+#include "Media/EmbeddedPlayerMpv.h"
 #include "Platform/InputManager.h"
 #include "Text/FontManager.h"
 #include "Render/Model.h"
@@ -144,6 +146,8 @@ GameApplication::GameApplication()
     paused = false;
     orientation = GetOrientation();
     SubscribeEvents();
+    // Videos play through libmpv into the game's own GL context.
+    Pelvane::Video::InstallEmbeddedPlayerMpv();
     GetSocialNetworks().StartProviders();
     GetLaterSessionParts().LayoutKeyboard();
 }
@@ -320,6 +324,7 @@ void GameApplication::SystemInit(int32_t, int32_t)
     debugSettings = KeyValueFile();
     debugSettings.Load(kDebugSettingsFile);
     ApplyUIOutlineSetting(debugSettings);
+    ApplyCollisionDebugSetting(debugSettings);
     SetupProfiler(debugSettings);
     SetupDebugConsole(debugSettings);
 

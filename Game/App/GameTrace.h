@@ -58,6 +58,7 @@
 //   FRAME gift ID KIND AMOUNT paid|duplicate|refused
 //   FRAME ad ALIAS shown|closed
 //   FRAME video VIEW earned|refused
+//   FRAME video STATE [EVENT]
 //   FRAME offer DEAL redeemed|refused
 //   FRAME share CODE
 //   FRAME web STATE [EVENT]
@@ -171,6 +172,12 @@
 // its end, "refused" when it did not, or for a view offered again after it
 // was paid (Providers/Rewards/RewardVideoService.h); the payment itself is a
 // "wallet" line once the player collects.
+// "video STATE [EVENT]" tells of each change of a video player's state (a
+// digit: 0 idle, 1 loading, 2 ready, 3 error, 4 timed out), with the event
+// the change raised ("OnVideoFinishedLoading", "OnVideoError",
+// "OnVideoTimeOut"): "video 1" at a launch, "video 0" at a dismissal
+// (Game/App/ComponentVideoPlayer.h). A rewarded video's line has a view id
+// where this one has the digit.
 // "offer" tells of each answer the location offers' network gave to a
 // redeem, by the deal's id: "redeemed" once the reward is paid (its wallet
 // line follows when the document is on disk), "refused" when nothing was

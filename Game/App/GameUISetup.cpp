@@ -2,8 +2,10 @@
 
 #include "Core/Log.h"
 #include "Game/App/ComponentKVMenuButton.h"
+#include "Game/App/ComponentGodRays.h"
 #include "Game/App/ComponentSliderTexture.h"
 #include "Game/App/ComponentTextValue.h"
+#include "Game/App/ComponentVideoPlayer.h"
 #include "Game/App/GameScreens.h"
 #include "Game/App/GameUICommands.h"
 #include "Game/App/ProfilerSetup.h"
@@ -227,6 +229,8 @@ bool InitialiseGameUI(const char* layoutFile)
     KestUI::UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
     KestUI::UIManager::AddComponentRegistrar(&RegisterMenuButtonCreator);
     KestUI::UIManager::AddComponentRegistrar(&RegisterTextValueCreator);
+    // The video player of "movieScreen".
+    KestUI::UIManager::AddComponentRegistrar(&RegisterVideoPlayerCreator);
     // The toy game's conveyor belt, likewise.
     KestUI::UIManager::AddComponentRegistrar(&RegisterConveyorBeltCreator);
     // The toy unlock button of the title menu.
@@ -275,6 +279,9 @@ void LaterUIComponents::RegisterSliderTextureCreator()
 void LaterUIComponents::RegisterGodRaysCreator()
 {
     RecordStartupCall("UI.RegisterCreator ComponentGodRays");
+    // Now for the running manager, and at each later start of it.
+    KestUI::UIManager::AddComponentRegistrar(&::RegisterGodRaysCreator);
+    ::RegisterGodRaysCreator(KestUI::UIManager::GetInstance());
 }
 
 LaterUIComponents& GetLaterUIComponents()

@@ -41,7 +41,8 @@ bool InitialiseGameUI(const char* layoutFile);
 // The components that arrive later (a slider's texture and the menu's god
 // rays): their creators are registered by the UI set-up through this. The
 // default records "UI.RegisterCreator <type name>" in the start-up call log
-// and registers the slider texture's creator (ComponentSliderTexture.h).
+// and registers the component's creator (ComponentSliderTexture.h,
+// ComponentGodRays.h).
 class LaterUIComponents
 {
 public:

@@ -3,6 +3,10 @@
 // loads the video itself, and reports ready only when both have arrived.
 // The platform's implementation is installed with SetEmbeddedPlayerFactory;
 // until one is, every player fails at once (logged).
+//
+// A player either shows itself over the frame it was given (a native view)
+// or hands out the texture of its last picture for the owner to draw
+// (GetFrameTexture); the owner draws that texture when there is one.
 #pragma once
 
 #include "Core/AsciiString.h"
@@ -60,6 +64,16 @@ public:
     virtual void SetFrame(int x, int y, uint32_t width, uint32_t height) = 0;
     virtual void Hide() = 0;
     virtual int GetStatus() const = 0;
+
+    // The GL texture holding the last picture shown (its rows top first, as
+    // an uploaded picture's), and its size in pixels; 0 while there is none,
+    // while hidden, or for a player that shows itself. The texture belongs
+    // to the player and lives until its next Open or its end.
+    virtual uint32_t GetFrameTexture(uint32_t& width, uint32_t& height)
+    {
+        width = height = 0;
+        return 0;
+    }
 
     // A new player from the installed factory (a failing one without it).
     static std::unique_ptr<EmbeddedPlayer> Create();

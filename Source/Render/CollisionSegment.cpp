@@ -64,12 +64,14 @@ void CollisionSegment::DebugDraw()
     RenderTransforms& transforms = RenderTransforms::GetInstance();
     transforms.LoadIdentity(RenderTransforms::WorldSlot);
     transforms.Apply(true);
-    const Colour colour = hit != 0 ? Colour{0, 0, 255, 100} : Colour{125, 125, 0, 100};
+    const Colour colour = DebugColour(hit != 0);
     const float from[3] = {position.x, position.y, position.z};
     const float to[3] = {second.x, second.y, second.z};
     const float width = 3.0f;
     const float facing[3] = {0.0f, 0.0f, 1.0f};
     DrawHelpers::DrawLine(from, to, width, colour, facing, 0);
+    // The draw helpers' line draws nothing: the band is drawn here.
+    DrawDebugBand(position, second, width, colour, Vector3{0.0f, 0.0f, 1.0f});
 }
 
 } // namespace Pelvane

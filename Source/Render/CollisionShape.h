@@ -7,12 +7,15 @@
 // of both shapes on a hit; nothing clears it. Main thread only.
 #pragma once
 
+#include "Core/Colour.h"
 #include "Core/Vector3.h"
 
 #include <cstdint>
 
 namespace Pelvane
 {
+
+class Scene;
 
 class CollisionShape
 {
@@ -30,14 +33,28 @@ public:
     virtual bool Collide(CollisionShape* other, Vector3* pushOut) = 0;
     // Draws the shape for debugging, coloured by the hit flag.
     virtual void DebugDraw() = 0;
+    // Shows the shape's debug model in scene (null: the debug drawing alone)
+    // and hides it again. Only spheres have one.
+    virtual void ShowDebugModel(Scene*) {}
+    virtual void HideDebugModel(Scene*) {}
 
     // For a sphere the centre, for a segment its first point.
     Vector3 position{0.0f, 0.0f, 0.0f};
     uint8_t hit = 0;
 
+    // The debug colour of a shape: teal, red once hit; alpha 100.
+    static Colour DebugColour(bool hit);
+
 protected:
     // Sets both hit flags when hit is true; answers hit.
     bool Settle(CollisionShape* other, bool hitNow);
+
+    // The debug drawing's own geometry, blended and untextured, in the
+    // current world transform: a band width wide from one point to another,
+    // facing along facing; three great circles of the unit sphere.
+    static void DrawDebugBand(const Vector3& from, const Vector3& to, float width, const Colour& colour,
+                              const Vector3& facing);
+    static void DrawDebugWireSphere(const Colour& colour);
 };
 
 } // namespace Pelvane

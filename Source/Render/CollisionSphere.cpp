@@ -4,11 +4,82 @@
 #include "Render/CollisionSegment.h"
 #include "Render/DrawHelpers.h"
 #include "Render/RenderTransforms.h"
+#include "Render/Scene/CodeGenSphere.h"
+#include "Render/Scene/Scene.h"
 
 #include <cmath>
 
 namespace Pelvane
 {
+
+namespace
+{
+
+// The debug instances turn about x by this much at every draw of any of
+// them.
+constexpr float kDebugSpin = 0.0016f;
+float g_debugAngle = 0.0f;
+
+} // namespace
+
+CollisionSphere::~CollisionSphere()
+{
+    HideDebugModel(debugScene);
+}
+
+CollisionSphere::CollisionSphere(const CollisionSphere& other) : CollisionShape(other), radius(other.radius) {}
+
+CollisionSphere& CollisionSphere::operator=(const CollisionSphere& other)
+{
+    if (this != &other)
+    {
+        HideDebugModel(debugScene);
+        CollisionShape::operator=(other);
+        radius = other.radius;
+    }
+    return *this;
+}
+
+const SmartPtr<SceneModel>& CollisionSphere::GetDebugSphereModel()
+{
+    // Never freed: instances may outlive every sphere.
+    static const SmartPtr<SceneModel>* const model = []
+    {
+        auto* made = new SmartPtr<SceneModel>(new SceneModel);
+        CodeGenSphere(**made, 1.0f, 8, 8);
+        return made;
+    }();
+    return *model;
+}
+
+void CollisionSphere::ShowDebugModel(Scene* scene)
+{
+    debugModelShown = 1;
+    if (scene == nullptr)
+        return;
+    if (debugScene != nullptr && debugScene != scene)
+        HideDebugModel(debugScene);
+    debugModelShown = 1;
+    if (!debugInstance)
+        debugInstance = CreateSceneModelInstance(GetDebugSphereModel());
+    debugScene = scene;
+    scene->AddInstance(debugInstance);
+}
+
+void CollisionSphere::HideDebugModel(Scene* scene)
+{
+    debugModelShown = 0;
+    if (debugInstance)
+    {
+        if (scene != nullptr)
+            scene->RemoveInstance(debugInstance.Get());
+        // Never left behind in the scene it was shown in.
+        if (debugScene != nullptr && debugScene != scene)
+            debugScene->RemoveInstance(debugInstance.Get());
+    }
+    debugScene = nullptr;
+    debugInstance = nullptr;
+}
 
 bool CollisionSphere::Collide(CollisionShape* other, Vector3* pushOut)
 {
@@ -84,6 +155,24 @@ void CollisionSphere::DebugDraw()
 {
     if (debugModelShown == 0)
         return;
+    if (debugInstance)
+    {
+        // Scale, a turn about x, then the move to the centre (row vectors).
+        g_debugAngle += kDebugSpin;
+        const float c = std::cos(g_debugAngle);
+        const float s = std::sin(g_debugAngle);
+        Matrix4 scale = Matrix4::Identity();
+        Matrix4::ScaleXYZ(scale, radius, radius, radius);
+        const Matrix4 turn{{1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1}};
+        Matrix4 move = Matrix4::Identity();
+        move.m[12] = position.x;
+        move.m[13] = position.y;
+        move.m[14] = position.z;
+        Matrix4 scaledTurn;
+        Matrix4::Multiply(scale, turn, scaledTurn);
+        Matrix4::Multiply(scaledTurn, move, debugInstance->world);
+        return;
+    }
     RenderTransforms& transforms = RenderTransforms::GetInstance();
     Matrix4 world = Matrix4::Identity();
     Matrix4::ScaleXYZ(world, radius, radius, radius);
@@ -92,8 +181,9 @@ void CollisionSphere::DebugDraw()
     world.m[14] = position.z;
     transforms.SetMatrix(RenderTransforms::WorldSlot, world);
     transforms.Apply(true);
-    const Colour colour = hit != 0 ? Colour{0, 0, 255, 100} : Colour{125, 125, 0, 100};
-    DrawHelpers::DrawWireSphere(1.0f, colour, 0);
+    // The draw helpers' sphere draws nothing: the circles are drawn here.
+    DrawHelpers::DrawWireSphere(1.0f, DebugColour(hit != 0), 0);
+    DrawDebugWireSphere(DebugColour(hit != 0));
 }
 
 } // namespace Pelvane

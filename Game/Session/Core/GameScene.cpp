@@ -8,12 +8,15 @@
 // blade trails between the HUD list's masked passes; the flash and the
 // whiteout; the last UI layers and the logo. The later parts draw through
 // the hooks table, the UI and the wave indicator through the session
-// services. Every camera switch is traced as ("camera", mode).
+// services. With the collision debug drawing at level 2 the session's scene
+// of debug spheres follows the game objects. Every camera switch is traced
+// as ("camera", mode).
 //
 // Sections: helpers; GameTask::Render; DrawBackground; DrawFlash and
 // DrawExplosion; DrawLogoSplash.
 #include "Game/Session/Core/GameTask.h"
 
+#include "Game/Session/Core/CollisionDebug.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTexture.h"
@@ -235,6 +238,7 @@ void DrawScene(float t)
     SetDrawColour(Pelvane::NormalDrawColour);
     device.SetCullMode(Pelvane::CullCounterClockwiseFront);
     ObjectManager::GetInstance().DrawAll();
+    DrawCollisionDebugScene();
     SetDrawColour(Pelvane::SecondDrawColour);
     device.SetCullMode(Pelvane::CullNone);
     device.SetDepthTest(true);

@@ -316,7 +316,9 @@ void Bomb::ReleaseCollider()
     ParticleManager::GetInstance().KillEffect(fuseEffect);
     fuseEffect = nullptr;
     onReleased.Fire(this);
-    // The bomb's own sphere is not freed; one set from outside is.
+    // The bomb's own sphere is not freed (its debug model leaves the scene);
+    // one set from outside is.
+    sphere.HideDebugModel(sphere.GetDebugScene());
     if (collider != &sphere)
         GameObject::ReleaseCollider();
     collider = nullptr;

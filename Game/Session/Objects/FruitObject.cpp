@@ -339,6 +339,8 @@ void Fruit::SetCollidable(bool on)
 {
     if (!on)
     {
+        // The sphere stays with the fruit: its debug model must not.
+        sphere.HideDebugModel(sphere.GetDebugScene());
         collider = nullptr;
         return;
     }
@@ -402,6 +404,7 @@ void Fruit::ReleaseCollider()
     KillTrailEffects();
     onReleased.Fire(this);
     // The sphere is the fruit's own: nothing to free.
+    sphere.HideDebugModel(sphere.GetDebugScene());
     collider = nullptr;
 }
 

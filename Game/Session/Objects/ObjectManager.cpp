@@ -4,6 +4,7 @@
 #include "Core/MemoryHeap.h"
 #include "Game/Session/Objects/GameObject.h"
 #include "Game/Session/Objects/ObjectHeap.h"
+#include "Render/CollisionShape.h"
 
 #include <algorithm>
 #include <new>
@@ -280,6 +281,29 @@ void ObjectManager::DrawAll()
             }
         }
     }
+    if (!collisionDebug)
+    {
+        return;
+    }
+    for (int32_t t = 0; t < typeCount && IsSetUp(); ++t)
+    {
+        Cursor cursor;
+        const uint32_t type = static_cast<uint32_t>(t);
+        for (GameObject* obj = GetFirstObject(type, cursor); obj != nullptr; obj = GetNextObject(type, cursor))
+        {
+            if ((obj->flags & skip) == 0 && obj->collider != nullptr)
+            {
+                obj->collider->ShowDebugModel(collisionDebugScene);
+                obj->collider->DebugDraw();
+            }
+        }
+    }
+}
+
+void ObjectManager::SetCollisionDebug(bool on, Pelvane::Scene* scene)
+{
+    collisionDebug = on;
+    collisionDebugScene = on ? scene : nullptr;
 }
 
 void ObjectManager::RemoveObject(GameObject* obj)

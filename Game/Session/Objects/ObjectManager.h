@@ -25,6 +25,7 @@
 namespace Pelvane
 {
 class MemoryHeap;
+class Scene;
 }
 
 class GameObject;
@@ -88,8 +89,18 @@ public:
     // Updates every listed object that is neither inactive nor marked for
     // removal, then pools the objects marked during the pass.
     void UpdateAll(float dt);
-    // Draws every listed object that is neither inactive nor marked.
+    // Draws every listed object that is neither inactive nor marked; then,
+    // while the collision debug switch is on, the collision shape of each of
+    // them for debugging.
     void DrawAll();
+
+    // The collision debug switch (off at start): each drawn object's shape
+    // has its debug model shown in scene (null: the shape's own lines and
+    // wire spheres) and is drawn for debugging after the objects. Switching
+    // it off does not hide the models already shown. The scene must outlive
+    // the objects.
+    void SetCollisionDebug(bool on, Pelvane::Scene* scene);
+    bool GetCollisionDebug() const { return collisionDebug; }
     // Unlinks the object and pools it; nothing when it is not listed.
     void RemoveObject(GameObject* obj);
     // Unlinks the object and deletes it unless it is kept (0x20); nothing
@@ -136,6 +147,9 @@ private:
     int32_t typeCount = 0;
     Creator creator;
     Namer namer;
+
+    bool collisionDebug = false;
+    Pelvane::Scene* collisionDebugScene = nullptr;
 
     Node* spareNodes = nullptr;  // unlinked nodes kept for the next link
     Cursor* cursors = nullptr;   // cursors in use, moved off nodes being unlinked

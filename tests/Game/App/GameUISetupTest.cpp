@@ -176,6 +176,9 @@ TEST_F(GameUISetupTest, TheGamesLayoutStartsTheUIWithTheGamesCommandsComponentsA
     manager.Shutdown();
     ASSERT_TRUE(InitialiseGameUI(kGameUILayoutFile));
     EXPECT_EQ(CreatorCalls(), expected);
+    // Yet the restarted manager makes them.
+    for (const char* type : {"ComponentSliderTexture", "ComponentGodRays"})
+        EXPECT_NE(manager.GetCreatorForDefinition(type), nullptr) << type;
     EXPECT_EQ(Run("if", {AsciiString("1")}), 0) << "a new start registers the commands again";
 }
 

@@ -138,14 +138,14 @@ TEST(KivastorelProgram, AHeadlessRunWithoutDataOptionShowsTheGeneratedBackground
 
     // The background is stretched over the whole screen: in the cells the
     // title menu leaves bare (the corners but the top left, where the toy's
-    // button lies, the top edge beside it, the left edge under the title,
-    // the right edge beside the zen fruit's name and the bottom row right of
-    // the sound switches, but for the versus fruit and its name) the
-    // screen's colours are the texture's, whichever
-    // way up the texture's rows are stored. Over the whole screen the menu
-    // makes the picture differ.
+    // button lies, the top edge beside it, the left edge under the extras
+    // button, the right edge beside the zen fruit's name and the bottom row
+    // right of the sound switches, but for the versus fruit and its name)
+    // the screen's colours are the texture's, whichever way up the texture's
+    // rows are stored. Over the whole screen the menu makes the picture
+    // differ.
     constexpr int Cells = 8;
-    const std::vector<std::pair<int, int>> bare = {{1, 0}, {7, 0}, {0, 2}, {7, 6}, {2, 7}, {6, 7}, {7, 7}};
+    const std::vector<std::pair<int, int>> bare = {{1, 0}, {7, 0}, {0, 3}, {7, 6}, {2, 7}, {6, 7}, {7, 7}};
     const std::vector<double> seen = CellMeans(screen, Cells, false);
     const std::vector<double> upright = CellMeans(texture, Cells, false);
     const std::vector<double> flipped = CellMeans(texture, Cells, true);

@@ -21,9 +21,7 @@
 #include "support/PartnerPrize.h"
 #include "support/PartnerRewards.h"
 
-#include <gtest/gtest.h>
-// After the test framework: the X headers define names such as None.
-#include "support/VirtualDisplay.h"
+#include "support/WindowRun.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -47,15 +45,11 @@ using PelvaneTest::PartnerPeer;
 using PelvaneTest::PartnerRewards;
 using PelvaneTest::ReadAll;
 using PelvaneTest::TraceFollower;
-using Clock = std::chrono::steady_clock;
 
 namespace
 {
 
 constexpr auto kDeadline = 240s;
-constexpr auto kFrameWait = 30s;
-constexpr int kWidth = 480;
-constexpr int kHeight = 320;
 
 constexpr const char* kOffersKey = "oK5v9Lq2Tz7w";
 constexpr const char* kPrizeSecret = "pR1ze-s3cret-77";
@@ -97,14 +91,14 @@ void WriteKey(const std::filesystem::path& save, const std::string& item, const 
     ::chmod(file.c_str(), 0600);
 }
 
-class PartnersWindow : public ::testing::Test
+class PartnersWindow : public PelvaneTest::WindowRunTest
 {
 protected:
     void SetUp() override
     {
-        if (!PelvaneTest::VirtualDisplay::ToolsPresent())
-            GTEST_SKIP() << "needs Xvfb and xdotool (apt-get install xvfb xdotool)";
-        folder = PelvaneTest::FreshRunFolder("partners-window");
+        StartDisplay("partners-window");
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The menu run's data with the catalogue's prize page after every
         // game (its product's parameters 0), which submits the score.
         const std::filesystem::path over = folder / "over";
@@ -135,138 +129,40 @@ protected:
         banner.rgba = kBannerColour;
         ads.Script("kv-after-game-banner", "banner", banner);
         PelvaneTest::ServePrize(peer, prize);
-        ASSERT_TRUE(x.Start((folder / "xvfb-errors").string(), kDeadline))
-            << x.Error() << ":\n"
-            << ReadAll(folder / "xvfb-errors");
-    }
-
-    void TearDown() override
-    {
-        EndGame(false);
-        if (!folder.empty())
-            PelvaneTest::RemoveUnlessFailed(folder, HasFailure());
     }
 
     void StartGame(const std::string& name)
     {
-        game = std::make_unique<PelvaneTest::ChildProcess>();
-        log = folder / (name + ".log");
         const PelvaneTest::GameCommand command =
-            PelvaneTest::GameCommand::InWindow(KIVASTOREL_PROGRAM)
-                .Niced()
-                .Add("--size", std::to_string(kWidth) + "x" + std::to_string(kHeight))
-                .Add("--data", (folder / "data").string())
-                .Inside(folder)
-                .Traced(folder / (name + ".trace"), kSeed)
+            WindowCommand(name, folder / "data", kSeed)
                 .Set("KIVASTOREL_AD_MEDIATION_URL", peer.Url("ad_mediation"))
                 .Set("KIVASTOREL_REWARD_LIST_URL", peer.Url("reward_list"))
                 .Set("KIVASTOREL_OFFERS_URL", peer.Url(PartnerOffers::kRole))
                 .Set("KIVASTOREL_OFFERS_POLL_SECONDS", "1")
                 .Set("KIVASTOREL_PRIZE_URL", peer.Url("prize"));
-        ASSERT_TRUE(game->Start(command.LineTo(log), (folder / (name + "-sh-errors")).string()));
-        trace = std::make_unique<TraceFollower>((folder / (name + ".trace")).string());
-        const Clock::time_point deadline = Clock::now() + kDeadline;
-        while ((window = x.FindWindow("Kivastorel")) == 0)
-        {
-            ASSERT_FALSE(GameEnded()) << "the game ended before its window showed:\n" << ReadAll(log);
-            ASSERT_LT(Clock::now(), deadline) << "no window named Kivastorel:\n" << ReadAll(log);
-            std::this_thread::sleep_for(50ms);
-        }
+        WindowRunTest::StartGame(command, name);
     }
 
-    // SIGTERM ends the program through the game's shutdown, with status 0.
-    void EndGame(bool check = true)
+    // Ends the run, keeping what the program said.
+    void EndRun()
     {
-        if (!game)
-            return;
-        game->Signal(SIGTERM);
-        const int status = game->Wait(kDeadline);
-        game.reset();
-        if (check)
-        {
-            EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                << "the program ended with wait status " << status << ":\n"
-                << ReadAll(log);
-            output += ReadAll(log);
-        }
-    }
-
-    bool GameEnded() { return game->Wait(0ms) != -1; }
-
-    // The first matching line from index from on; between looks, act runs
-    // when given. The number of lines, with a failure added, when the
-    // deadline passed or the program ended first.
-    size_t WaitFor(const std::string& kind, const std::vector<std::string>& words, size_t from,
-                   const std::function<void()>& act = nullptr)
-    {
-        const Clock::time_point deadline = Clock::now() + kDeadline;
-        for (;;)
-        {
-            trace->ReadNew();
-            const size_t at = PelvaneTest::Find(trace->Lines(), kind, words, from);
-            if (at < trace->Lines().size())
-                return at;
-            if (Clock::now() > deadline || GameEnded())
-            {
-                std::string wanted = kind;
-                for (const std::string& w : words)
-                    wanted += " " + w;
-                ADD_FAILURE() << "gave up waiting for \"" << wanted << "\"; the trace:\n"
-                              << trace->Text() << "the program said:\n"
-                              << ReadAll(log);
-                return trace->Lines().size();
-            }
-            if (act)
-                act();
-            else
-                std::this_thread::sleep_for(10ms);
-        }
-    }
-
-    // Whether the trace has a matching line from index from on.
-    bool Has(const std::string& kind, const std::vector<std::string>& words, size_t from = 0)
-    {
-        trace->ReadNew();
-        return PelvaneTest::Find(trace->Lines(), kind, words, from) < trace->Lines().size();
+        EndGame();
+        output += Log();
     }
 
     // Until done, tapping at (x, y) now and then; false at the deadline.
     bool TapUntil(const int at[2], const std::function<bool()>& done)
     {
-        const Clock::time_point deadline = Clock::now() + kDeadline;
+        const Clock::time_point giveUp = Clock::now() + kDeadline;
         while (!done())
         {
-            if (Clock::now() > deadline || GameEnded())
+            if (Clock::now() > giveUp || GameEnded())
                 return false;
             Tap(at[0], at[1]);
             for (const Clock::time_point next = Clock::now() + 2s; Clock::now() < next && !done();)
                 std::this_thread::sleep_for(20ms);
         }
         return true;
-    }
-
-    // A touch: the button down for a frame of the game, then up.
-    void Tap(int tx, int ty)
-    {
-        x.MovePointer(window, tx, ty);
-        AwaitNextFrame();
-        x.SetButton(1, true);
-        AwaitNextFrame();
-        x.SetButton(1, false);
-        AwaitNextFrame();
-    }
-
-    void Drag(const std::vector<std::pair<int, int>>& points)
-    {
-        for (size_t i = 0; i < points.size(); ++i)
-        {
-            x.MovePointer(window, points[i].first, points[i].second);
-            if (i == 0)
-                x.SetButton(1, true);
-            if (i + 1 == points.size())
-                x.SetButton(1, false);
-            AwaitNextFrame();
-        }
     }
 
     void DragThrough(const Rect& r)
@@ -276,15 +172,6 @@ protected:
         for (int step = 0; step <= 10; ++step)
             points.emplace_back(r.left - 20 + (r.Width() + 40) * step / 10, y);
         Drag(points);
-    }
-
-    void AwaitNextFrame()
-    {
-        const Picture before = ReadWindow();
-        for (const Clock::time_point deadline = Clock::now() + kFrameWait;
-             ReadWindow().pixels == before.pixels && Clock::now() < deadline;)
-        {
-        }
     }
 
     Picture ReadWindow()
@@ -306,7 +193,7 @@ protected:
         const auto shows = [&](const Picture& p) {
             return !p.pixels.empty() && Near(&p.pixels[(static_cast<size_t>(at[1]) * kWidth + at[0]) * 4], rgba);
         };
-        for (const Clock::time_point deadline = Clock::now() + kDeadline; !shows(picture) && Clock::now() < deadline;)
+        for (const Clock::time_point giveUp = Clock::now() + kDeadline; !shows(picture) && Clock::now() < giveUp;)
             picture = ReadWindow();
         KeepPicture(picture, folder, stage);
         return shows(picture);
@@ -328,18 +215,12 @@ protected:
         return WaitFor("gameover", {}, start);
     }
 
-    std::filesystem::path folder;
-    std::filesystem::path log;
     std::string output;
     PartnerPeer peer;
     PartnerAds ads{peer, "ad_mediation"};
     PartnerRewards rewards{peer, "reward_list"};
     PartnerOffers offers{peer};
     PelvaneTest::PrizeScript prize;
-    PelvaneTest::VirtualDisplay x;
-    std::unique_ptr<PelvaneTest::ChildProcess> game;
-    std::unique_ptr<TraceFollower> trace;
-    Window window = 0;
 };
 
 TEST_F(PartnersWindow, EveryPartnerRoleEndToEndInAWindowPaysOncePerViewAndDeal)
@@ -405,7 +286,7 @@ TEST_F(PartnersWindow, EveryPartnerRoleEndToEndInAWindowPaysOncePerViewAndDeal)
         ASSERT_FALSE(prize.scores.empty());
         EXPECT_EQ(std::to_string(prize.scores.back().score), t[over].words.size() > 1 ? t[over].words[1] : "");
     }
-    ASSERT_NO_FATAL_FAILURE(EndGame());
+    ASSERT_NO_FATAL_FAILURE(EndRun());
 
     // Run 2: the networks offer the confirmed view and deal again and
     // confirm them again; nothing is paid.
@@ -427,7 +308,7 @@ TEST_F(PartnersWindow, EveryPartnerRoleEndToEndInAWindowPaysOncePerViewAndDeal)
     const size_t refusedDeal = WaitFor("offer", {"D25", "refused"}, results2);
     ASSERT_LT(refusedDeal, t2.size());
     EXPECT_EQ(PelvaneTest::Find(t2, "wallet"), t2.size()) << "run 2 paid:\n" << trace->Text();
-    ASSERT_NO_FATAL_FAILURE(EndGame());
+    ASSERT_NO_FATAL_FAILURE(EndRun());
     EXPECT_EQ(output.find(kOffersKey), std::string::npos) << "the offers key shows in the game's output";
     EXPECT_EQ(output.find(kPrizeSecret), std::string::npos) << "the prize secret shows in the game's output";
 }

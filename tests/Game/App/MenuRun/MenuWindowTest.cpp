@@ -18,9 +18,7 @@
 #include "MenuRunSupport.h"
 #include "support/GameRun.h"
 
-#include <gtest/gtest.h>
-// After the test framework: the X headers define names such as None.
-#include "support/VirtualDisplay.h"
+#include "support/WindowRun.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -41,146 +39,33 @@ using namespace std::chrono_literals;
 using namespace MenuRun;
 using PelvaneTest::ReadAll;
 using PelvaneTest::TraceFollower;
-using Clock = std::chrono::steady_clock;
 
 namespace
 {
 
 constexpr auto kDeadline = 240s;
-// The longest wait for one frame of the game while a drag goes on: a
-// starved game can take seconds for one, and a drag whose steps outrun the
-// frames is seen in too few of them to cut. Only a still screen waits this
-// long (the blade's trail changes the picture in every frame of a drag).
-constexpr auto kFrameWait = 30s;
-// The window's size: the UI's units are its pixels.
-constexpr int kWidth = 480;
-constexpr int kHeight = 320;
 
-class MenuWindow : public ::testing::Test
+class MenuWindow : public PelvaneTest::WindowRunTest
 {
 protected:
     void SetUp() override
     {
-        if (!PelvaneTest::VirtualDisplay::ToolsPresent())
-            GTEST_SKIP() << "needs Xvfb and xdotool (apt-get install xvfb xdotool)";
-        folder = PelvaneTest::FreshRunFolder("menu-window");
+        StartDisplay("menu-window");
+        if (IsSkipped() || HasFatalFailure())
+            return;
         MakeDataFolder(folder / "data");
-        ASSERT_TRUE(x.Start((folder / "xvfb-errors").string(), kDeadline))
-            << x.Error() << ":\n"
-            << ReadAll(folder / "xvfb-errors");
     }
 
-    void TearDown() override
-    {
-        if (game)
-        {
-            game->Signal(SIGTERM);
-            game->Wait(30s);
-        }
-        game.reset();
-        if (!folder.empty())
-            PelvaneTest::RemoveUnlessFailed(folder, HasFailure());
-    }
-
+    // The game in its window, which must have the size asked for: the UI's
+    // units are its pixels.
     void StartGame()
     {
-        game = std::make_unique<PelvaneTest::ChildProcess>();
-        const PelvaneTest::GameCommand command =
-            PelvaneTest::GameCommand::InWindow(KIVASTOREL_PROGRAM)
-                .Niced()
-                .Add("--size", std::to_string(kWidth) + "x" + std::to_string(kHeight))
-                .Add("--data", (folder / "data").string())
-                .Inside(folder)
-                .Traced(folder / "run.trace", kSeed);
-        // Its output goes to a file, so that a full pipe never holds it up.
-        ASSERT_TRUE(game->Start(command.LineTo(folder / "game.log"), (folder / "sh-errors").string()));
-        trace = std::make_unique<TraceFollower>((folder / "run.trace").string());
-    }
-
-    // Waits for the game's window by its name, while the game runs.
-    void FindWindow()
-    {
-        const Clock::time_point deadline = Clock::now() + kDeadline;
-        while ((window = x.FindWindow("Kivastorel")) == 0)
-        {
-            ASSERT_FALSE(GameEnded()) << "the game ended before its window showed:\n" << Log();
-            ASSERT_LT(Clock::now(), deadline) << "no window named Kivastorel:\n" << Log();
-            std::this_thread::sleep_for(50ms);
-        }
+        ASSERT_NO_FATAL_FAILURE(WindowRunTest::StartGame(WindowCommand("run", folder / "data", kSeed), "run"));
         int width = 0;
         int height = 0;
         ASSERT_TRUE(x.GetSize(window, width, height));
         EXPECT_EQ(width, kWidth);
         EXPECT_EQ(height, kHeight);
-    }
-
-    std::string Log() const { return ReadAll(folder / "game.log"); }
-
-    bool GameEnded()
-    {
-        const int status = game->Wait(0ms);
-        if (status != -1)
-            ended = status;
-        return status != -1;
-    }
-
-    // Waits for the first line from index from on (past lines included)
-    // that matches; between looks, act runs (a drag) when given. The index
-    // of the line, or the number of lines when the deadline passed or the
-    // program ended first (the failure is added).
-    size_t WaitFor(const std::string& kind, const std::vector<std::string>& words, size_t from,
-                   const std::function<void()>& act = nullptr)
-    {
-        const Clock::time_point deadline = Clock::now() + kDeadline;
-        for (;;)
-        {
-            trace->ReadNew();
-            const size_t at = Find(trace->Lines(), kind, words, from);
-            if (at < trace->Lines().size())
-                return at;
-            if (Clock::now() > deadline || GameEnded())
-            {
-                std::string wanted = kind;
-                for (const std::string& w : words)
-                    wanted += " " + w;
-                ADD_FAILURE() << "gave up waiting for \"" << wanted << "\"; the trace:\n"
-                              << trace->Text() << "the program said:\n"
-                              << Log();
-                return trace->Lines().size();
-            }
-            if (act)
-                act();
-            else
-                std::this_thread::sleep_for(10ms);
-        }
-    }
-
-    // One drag of the left button along the points (window pixels), each
-    // step waiting until the pointer got there and the game drew a frame
-    // after it: the game sees each step in a frame of its own however fast
-    // or slow it draws (a blade seen in fewer than a few frames cuts nothing).
-    void Drag(const std::vector<std::pair<int, int>>& points)
-    {
-        for (size_t i = 0; i < points.size(); ++i)
-        {
-            x.MovePointer(window, points[i].first, points[i].second);
-            if (i == 0)
-                x.SetButton(1, true);
-            if (i + 1 == points.size())
-                x.SetButton(1, false);
-            AwaitNextFrame();
-        }
-    }
-
-    // Until the window shows another picture than now: the game has drawn a
-    // frame since. Gives up quietly after a while (a still screen).
-    void AwaitNextFrame()
-    {
-        const Picture before = ReadWindow();
-        for (const Clock::time_point deadline = Clock::now() + kFrameWait;
-             ReadWindow().pixels == before.pixels && Clock::now() < deadline;)
-        {
-        }
     }
 
     // Keys and mouse clicks the way a person gives them: the pointer over
@@ -238,7 +123,7 @@ protected:
             return true;
         };
         Picture picture = ReadWindow();
-        for (const Clock::time_point deadline = Clock::now() + kDeadline; !shown(picture) && Clock::now() < deadline;)
+        for (const Clock::time_point giveUp = Clock::now() + kDeadline; !shown(picture) && Clock::now() < giveUp;)
             picture = ReadWindow();
         KeepPicture(picture, folder, stage);
         return picture;
@@ -255,12 +140,6 @@ protected:
         return picture;
     }
 
-    std::filesystem::path folder;
-    PelvaneTest::VirtualDisplay x;
-    std::unique_ptr<PelvaneTest::ChildProcess> game;
-    std::unique_ptr<TraceFollower> trace;
-    Window window = 0;
-    int ended = -1;
 };
 
 // The cross rectangles of a HUD's show line turned red in a picture,
@@ -279,8 +158,7 @@ bool CrossesLit(const Picture& now, const Picture& hud, const std::vector<Shown>
 
 TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
 {
-    StartGame();
-    ASSERT_NO_FATAL_FAILURE(FindWindow());
+    ASSERT_NO_FATAL_FAILURE(StartGame());
     const std::vector<TraceLine>& t = trace->Lines();
 
     // The title menu at rest: its fruit show; a drag through the classic
@@ -350,8 +228,8 @@ TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
     ASSERT_LT(over, t.size());
     EXPECT_EQ(Find(t, "cut", {}, cut + 1), Find(t, "cut", {}, over)) << "a second fruit was cut:\n" << trace->Text();
     Picture crossShot = ReadWindow();
-    for (const Clock::time_point deadline = Clock::now() + kDeadline;
-         !CrossesLit(crossShot, hudShot, crosses) && Clock::now() < deadline;)
+    for (const Clock::time_point giveUp = Clock::now() + kDeadline;
+         !CrossesLit(crossShot, hudShot, crosses) && Clock::now() < giveUp;)
     {
         // Until the crosses are lit, or the results cover them.
         trace->ReadNew();
@@ -389,12 +267,7 @@ TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
 
     // SIGTERM ends the program through the game's shutdown; the save holds
     // the game's score as the classic best.
-    ASSERT_TRUE(game->Signal(SIGTERM));
-    const int status = game->Wait(kDeadline);
-    game.reset();
-    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the program ended with wait status " << status << ":\n"
-        << Log();
+    ASSERT_NO_FATAL_FAILURE(EndGame());
     ASSERT_GE(t[over].words.size(), 2u) << t[over].text;
     const int score = std::stoi(t[over].words[1]);
     EXPECT_GT(score, 0);

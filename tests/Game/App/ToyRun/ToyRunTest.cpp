@@ -29,9 +29,7 @@
 #include "support/GameRun.h"
 #include "support/SaveContainer.h"
 
-#include <gtest/gtest.h>
-// After the test framework: the X headers define names such as None.
-#include "support/VirtualDisplay.h"
+#include "support/WindowRun.h"
 
 #include <signal.h>
 
@@ -430,105 +428,14 @@ TEST(ToyRun, TheToysLaunchAddressStartsTheToyGameOnceTheGameTaskStarts)
 
 // ---- In a window ------------------------------------------------------------
 
-class ToyWindow : public ::testing::Test
+class ToyWindow : public PelvaneTest::WindowRunTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!PelvaneTest::VirtualDisplay::ToolsPresent())
-            GTEST_SKIP() << "needs Xvfb and xdotool (apt-get install xvfb xdotool)";
-        folder = PelvaneTest::FreshRunFolder("toy-window");
-        ASSERT_TRUE(x.Start((folder / "xvfb-errors").string(), kDeadline))
-            << x.Error() << ":\n"
-            << PelvaneTest::ReadAll(folder / "xvfb-errors");
-    }
+    ToyWindow() : WindowRunTest(kDeadline) {}
 
-    void TearDown() override
-    {
-        if (game)
-        {
-            game->Signal(SIGTERM);
-            game->Wait(30s);
-        }
-        game.reset();
-        if (!folder.empty())
-            PelvaneTest::RemoveUnlessFailed(folder, HasFailure());
-    }
+    void SetUp() override { StartDisplay("toy-window"); }
 
-    void StartGame()
-    {
-        game = std::make_unique<PelvaneTest::ChildProcess>();
-        const PelvaneTest::GameCommand command =
-            PelvaneTest::GameCommand::InWindow(KIVASTOREL_PROGRAM)
-                .Niced()
-                .Add("--size", std::to_string(kWidth) + "x" + std::to_string(kHeight))
-                .Add("--data", KIVASTOREL_DATA_DIR)
-                .Inside(folder)
-                .Traced(folder / "run.trace", kSeed);
-        ASSERT_TRUE(game->Start(command.LineTo(folder / "game.log"), (folder / "sh-errors").string()));
-        trace = std::make_unique<TraceFollower>((folder / "run.trace").string());
-        const Clock::time_point deadline = Clock::now() + kDeadline;
-        while ((window = x.FindWindow("Kivastorel")) == 0)
-        {
-            ASSERT_FALSE(GameEnded()) << "the game ended before its window showed:\n" << Log();
-            ASSERT_LT(Clock::now(), deadline) << "no window named Kivastorel:\n" << Log();
-            std::this_thread::sleep_for(50ms);
-        }
-    }
-
-    std::string Log() const { return PelvaneTest::ReadAll(folder / "game.log"); }
-
-    bool GameEnded() { return game->Wait(0ms) != -1; }
-
-    // The first line from index from on that matches; act runs between
-    // looks. The number of lines when the deadline passed or the program
-    // ended first (the failure is added).
-    size_t WaitFor(const std::string& kind, const std::vector<std::string>& words, size_t from,
-                   const std::function<void()>& act = nullptr)
-    {
-        const Clock::time_point deadline = Clock::now() + kDeadline;
-        for (;;)
-        {
-            trace->ReadNew();
-            const size_t at = Find(trace->Lines(), kind, words, from);
-            if (at < trace->Lines().size())
-                return at;
-            if (Clock::now() > deadline || GameEnded())
-            {
-                ADD_FAILURE() << "gave up waiting for \"" << kind << (words.empty() ? "" : " " + words[0])
-                              << "\"; the trace:\n"
-                              << trace->Text() << "the program said:\n"
-                              << Log();
-                return trace->Lines().size();
-            }
-            if (act)
-                act();
-            else
-                std::this_thread::sleep_for(10ms);
-        }
-    }
-
-    // Until the window shows another picture than now: the game has drawn a
-    // frame since; gives up quietly after a while (a still screen; the moving
-    // belt changes the picture in every frame, however slow the game).
-    void AwaitNextFrame()
-    {
-        std::vector<uint8_t> before;
-        std::vector<uint8_t> now;
-        x.ReadWindow(window, kWidth, kHeight, before);
-        for (const Clock::time_point deadline = Clock::now() + 30s; Clock::now() < deadline;)
-        {
-            x.ReadWindow(window, kWidth, kHeight, now);
-            if (now != before)
-                return;
-        }
-    }
-
-    fs::path folder;
-    PelvaneTest::VirtualDisplay x;
-    std::unique_ptr<PelvaneTest::ChildProcess> game;
-    std::unique_ptr<TraceFollower> trace;
-    Window window = 0;
+    void StartGame() { WindowRunTest::StartGame(WindowCommand("run", KIVASTOREL_DATA_DIR, kSeed), "run"); }
 };
 
 TEST_F(ToyWindow, AHeldMouseUnlocksTheToyGameAndADragThrowsAFruitOffTheBelt)
