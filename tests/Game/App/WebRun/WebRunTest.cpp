@@ -9,13 +9,9 @@
 // stays; the link that the peer redirects away and the link to a local file
 // are refused (logged) and the page stays. With the keyboard focus in the
 // page the game goes on: its close button closes the page.
-#include "support/GameRun.h"
 #include "support/MediaPages.h"
 #include "support/MediaPeer.h"
-
-#include <gtest/gtest.h>
-// After the test framework: the X headers define names such as None.
-#include "support/VirtualDisplay.h"
+#include "support/WindowRun.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -35,15 +31,11 @@ using namespace std::chrono_literals;
 using PelvaneTest::MediaPages;
 using PelvaneTest::MediaPeer;
 using PelvaneTest::ReadAll;
-using PelvaneTest::TraceFollower;
-using Clock = std::chrono::steady_clock;
 
 namespace
 {
 
 constexpr auto kDeadline = 45s;
-constexpr int kWidth = 480;
-constexpr int kHeight = 320;
 constexpr uint32_t kColour = 0x3070d0;
 // Where things are, in UI units (the window's pixels at 480 x 320).
 constexpr int kExtrasButton[] = {34, 74};
@@ -52,15 +44,16 @@ constexpr int kCloseButton[] = {450, 22};
 // The news screen's page: left, top, width, height.
 constexpr int kPage[] = {20, 44, 440, 264};
 
-class WebRun : public ::testing::Test
+class WebRun : public PelvaneTest::WindowRunTest
 {
 protected:
+    WebRun() : WindowRunTest(kDeadline) {}
+
     void SetUp() override
     {
-        if (!PelvaneTest::VirtualDisplay::ToolsPresent())
-            GTEST_SKIP() << "needs Xvfb and xdotool (apt-get install xvfb xdotool)";
-        folder = PelvaneTest::FreshRunFolder("web-run");
-        ASSERT_TRUE(x.Start((folder / "xvfb-errors").string(), kDeadline)) << x.Error();
+        StartDisplay("web-run");
+        if (IsSkipped() || HasFatalFailure())
+            return;
         display = XOpenDisplay(x.Name().c_str());
         ASSERT_NE(display, nullptr);
         // The desktop's opener, as the game finds it on its PATH.
@@ -72,86 +65,19 @@ protected:
 
     void TearDown() override
     {
-        EndGame(false);
+        WindowRunTest::TearDown();
         if (display != nullptr)
             XCloseDisplay(display);
-        if (!folder.empty())
-            PelvaneTest::RemoveUnlessFailed(folder, HasFailure());
     }
 
-    void StartGame(const std::string& socialPage)
+    void StartWithPage(const std::string& socialPage)
     {
-        game = std::make_unique<PelvaneTest::ChildProcess>();
-        log = folder / "run.log";
         const char* path = std::getenv("PATH");
-        const PelvaneTest::GameCommand command =
-            PelvaneTest::GameCommand::InWindow(KIVASTOREL_PROGRAM)
-                .Niced()
-                .Add("--size", std::to_string(kWidth) + "x" + std::to_string(kHeight))
-                .Add("--data", KIVASTOREL_DATA_DIR)
-                .Inside(folder)
-                .Traced(folder / "run.trace", "20261216")
-                .Set("PATH", (folder / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"))
-                .Set("KIVASTOREL_LANGUAGE", "en")
-                .Set("KIVASTOREL_SOCIAL_PAGE_URL", socialPage);
-        ASSERT_TRUE(game->Start(command.LineTo(log), (folder / "sh-errors").string()));
-        trace = std::make_unique<TraceFollower>((folder / "run.trace").string());
-        const Clock::time_point deadline = Clock::now() + kDeadline;
-        while ((window = x.FindWindow("Kivastorel$")) == 0)
-        {
-            ASSERT_FALSE(GameEnded()) << "the game ended before its window showed:\n" << ReadAll(log);
-            ASSERT_LT(Clock::now(), deadline) << "no window named Kivastorel:\n" << ReadAll(log);
-            std::this_thread::sleep_for(50ms);
-        }
-    }
-
-    // SIGTERM ends the program through the game's shutdown, with status 0.
-    void EndGame(bool check = true)
-    {
-        if (!game)
-            return;
-        game->Signal(SIGTERM);
-        const int status = game->Wait(kDeadline);
-        game.reset();
-        if (check)
-        {
-            EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                << "the program ended with wait status " << status << ":\n"
-                << ReadAll(log);
-        }
-    }
-
-    bool GameEnded() { return game->Wait(0ms) != -1; }
-
-    bool Has(const std::string& kind, const std::vector<std::string>& words, size_t from = 0)
-    {
-        trace->ReadNew();
-        return PelvaneTest::Find(trace->Lines(), kind, words, from) < trace->Lines().size();
-    }
-
-    // The first matching line from index from on; the number of lines, with
-    // a failure added, when the deadline passed or the program ended first.
-    size_t WaitFor(const std::string& kind, const std::vector<std::string>& words, size_t from = 0)
-    {
-        const Clock::time_point deadline = Clock::now() + kDeadline;
-        for (;;)
-        {
-            trace->ReadNew();
-            const size_t at = PelvaneTest::Find(trace->Lines(), kind, words, from);
-            if (at < trace->Lines().size())
-                return at;
-            if (Clock::now() > deadline || GameEnded())
-            {
-                std::string wanted = kind;
-                for (const std::string& w : words)
-                    wanted += " " + w;
-                ADD_FAILURE() << "gave up waiting for \"" << wanted << "\"; the trace:\n"
-                              << trace->Text() << "the program said:\n"
-                              << ReadAll(log);
-                return trace->Lines().size();
-            }
-            std::this_thread::sleep_for(10ms);
-        }
+        StartGame(WindowCommand("run", KIVASTOREL_DATA_DIR, "20261216")
+                      .Set("PATH", (folder / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"))
+                      .Set("KIVASTOREL_LANGUAGE", "en")
+                      .Set("KIVASTOREL_SOCIAL_PAGE_URL", socialPage),
+                  "run");
     }
 
     // Until done holds, a click at the window's (px, py) now and then.
@@ -231,7 +157,7 @@ protected:
         return true;
     }
 
-    bool Logged(const std::string& text) { return ReadAll(log).find(text) != std::string::npos; }
+    bool Logged(const std::string& text) { return Log().find(text) != std::string::npos; }
 
     bool AwaitLogged(const std::string& text)
     {
@@ -244,13 +170,7 @@ protected:
         return true;
     }
 
-    std::filesystem::path folder;
-    std::filesystem::path log;
-    PelvaneTest::VirtualDisplay x;
     ::Display* display = nullptr;
-    std::unique_ptr<PelvaneTest::ChildProcess> game;
-    std::unique_ptr<TraceFollower> trace;
-    ::Window window = 0;
 };
 
 TEST_F(WebRun, TheNewsPageOpensOverItsRectangleAndKeepsItsLinksInBounds)
@@ -259,9 +179,9 @@ TEST_F(WebRun, TheNewsPageOpensOverItsRectangleAndKeepsItsLinksInBounds)
     // Another host: the same machine on another port.
     MediaPeer elsewhere;
     MediaPages pages(peer, kColour, elsewhere.Url(""));
-    ASSERT_NO_FATAL_FAILURE(StartGame(pages.Base()));
+    ASSERT_NO_FATAL_FAILURE(StartWithPage(pages.Base()));
     const std::vector<PelvaneTest::TraceLine>& t = trace->Lines();
-    const size_t menu = WaitFor("show", {"mainscreen"});
+    const size_t menu = WaitFor("show", {"mainscreen"}, 0);
     ASSERT_LT(menu, t.size());
 
     // Title -> extras -> news.
@@ -269,7 +189,7 @@ TEST_F(WebRun, TheNewsPageOpensOverItsRectangleAndKeepsItsLinksInBounds)
         << trace->Text();
     const size_t extras = WaitFor("show", {"extrasScreen"}, menu);
     ASSERT_TRUE(ClickUntil(kNewsButton[0], kNewsButton[1], [&] { return Has("web", {"1"}, extras); }))
-        << trace->Text() << ReadAll(log);
+        << trace->Text() << Log();
     const size_t loaded = WaitFor("web", {"2", "OnHTMLFinishedLoading"}, extras);
     ASSERT_LT(loaded, t.size());
 
@@ -292,16 +212,16 @@ TEST_F(WebRun, TheNewsPageOpensOverItsRectangleAndKeepsItsLinksInBounds)
     // The link to the other host: the desktop's opener, the page stays.
     const int middleY = kPage[1] + kPage[3] / 2;
     Click(kPage[0] + kPage[2] / 6, middleY);
-    EXPECT_TRUE(AwaitLogged("web view: link opened outside " + pages.OffHostUrl())) << ReadAll(log);
+    EXPECT_TRUE(AwaitLogged("web view: link opened outside " + pages.OffHostUrl())) << Log();
     for (const Clock::time_point deadline = Clock::now() + kDeadline;
          ReadAll(folder / "opened").empty() && Clock::now() < deadline;)
         std::this_thread::sleep_for(20ms);
     EXPECT_EQ(ReadAll(folder / "opened"), pages.OffHostUrl() + "\n");
     // The redirect away and the local file: refused.
     Click(kPage[0] + kPage[2] / 2, middleY);
-    EXPECT_TRUE(AwaitLogged("web view: redirect refused " + pages.RedirectTarget())) << ReadAll(log);
+    EXPECT_TRUE(AwaitLogged("web view: redirect refused " + pages.RedirectTarget())) << Log();
     Click(kPage[0] + kPage[2] * 5 / 6, middleY);
-    EXPECT_TRUE(AwaitLogged(std::string("web view: link refused ") + MediaPages::kFileLink)) << ReadAll(log);
+    EXPECT_TRUE(AwaitLogged(std::string("web view: link refused ") + MediaPages::kFileLink)) << Log();
     EXPECT_TRUE(elsewhere.Requests().empty()) << "the other host was reached from the page";
     EXPECT_TRUE(ShowsPage(box)) << "the page did not stay";
     EXPECT_EQ(pages.PageRequests(), 1);
@@ -316,7 +236,7 @@ TEST_F(WebRun, TheNewsPageOpensOverItsRectangleAndKeepsItsLinksInBounds)
     XSetInputFocus(display, page, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
     ASSERT_TRUE(ClickUntil(kCloseButton[0], kCloseButton[1], [&] { return Has("web", {"0"}, loaded); }))
-        << trace->Text() << ReadAll(log);
+        << trace->Text() << Log();
     WaitFor("remove", {"htmlViewScreen"}, loaded);
     for (const Clock::time_point deadline = Clock::now() + kDeadline; ColourBox(box) && Clock::now() < deadline;)
         std::this_thread::sleep_for(20ms);
