@@ -132,7 +132,19 @@ public:
             g_free(made);
             store = webkit_user_content_filter_store_new(path.c_str());
         }
+        // Emptied and taken away after each filter (RemoveIfEmpty): made
+        // again for the next.
+        g_mkdir_with_parents(path.c_str(), 0700);
         return store;
+    }
+
+    // The folder goes as soon as it holds nothing: a program that ends
+    // without its exit handlers leaves nothing behind.
+    void RemoveIfEmpty()
+    {
+        std::error_code ignored;
+        if (!path.empty() && std::filesystem::is_empty(path, ignored))
+            std::filesystem::remove(path, ignored);
     }
 
 private:
@@ -421,6 +433,7 @@ struct WebViewEmbeddedGtk::Impl
     static void OnFilterRemoved(GObject* object, GAsyncResult* result, gpointer)
     {
         webkit_user_content_filter_store_remove_finish(WEBKIT_USER_CONTENT_FILTER_STORE(object), result, nullptr);
+        Filters().RemoveIfEmpty();
     }
 
     void Note(WebNavigationVerdict verdict, const std::string& url, const char* what)
