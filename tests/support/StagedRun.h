@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,18 @@ struct StagedRun
     std::string log;
 };
 
+// A stage that hands each trace line to onLine once, in order, as the
+// program writes it, and holds once done does (it sees every line so far).
+inline RunStage FollowLines(std::function<void(const TraceLine&)> onLine, RunStage done)
+{
+    auto handled = std::make_shared<size_t>(0);
+    return [onLine = std::move(onLine), done = std::move(done), handled](const std::vector<TraceLine>& lines) {
+        for (; *handled < lines.size(); ++*handled)
+            onLine(lines[*handled]);
+        return done(lines);
+    };
+}
+
 // Runs command, whose game trace is written to trace, in folder: its output
 // to folder/NAME.log, the shell's own errors to folder/NAME-errors.
 inline StagedRun RunThroughStages(const std::string& name, const GameCommand& command,
@@ -50,11 +63,14 @@ inline StagedRun RunThroughStages(const std::string& name, const GameCommand& co
         ADD_FAILURE() << name << " did not start";
         return ran;
     }
+    // Whole lines only, each read once: a stage never sees a line half written.
+    TraceFollower follower(trace.string());
     size_t stage = 0;
     for (const auto until = std::chrono::steady_clock::now() + deadline;
          stage < stages.size() && std::chrono::steady_clock::now() < until;)
     {
-        if (stages[stage](ParseAll(ReadLines(trace.string()))))
+        follower.ReadNew();
+        if (stages[stage](follower.Lines()))
             ++stage;
         else if ((ran.status = program.Wait(0ms)) != -1)
             break; // it ended on its own

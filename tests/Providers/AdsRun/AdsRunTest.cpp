@@ -10,23 +10,20 @@
 // centre, it goes 3 s of game time later ("... closed") and only then do the
 // results come in, their ad space drawing the banner in its colour.
 #include "Picture/PngFile.h"
-#include "support/ChildProcess.h"
 #include "support/DataOverlay.h"
 #include "support/GameRun.h"
 #include "support/PartnerAds.h"
 #include "support/PartnerPeer.h"
+#include "support/StagedRun.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -117,40 +114,17 @@ TEST(AdsRunTest, AfterAClassicGameTheFullScreenAdShowsInItsColourThenTheResultsC
         command.Screenshot(frame, shots.back().second);
     }
 
-    PelvaneTest::ChildProcess game;
-    const std::filesystem::path log = folder / "run.log";
-    ASSERT_TRUE(game.Start(command.LineTo(log), (folder / "run-errors").string()));
-    PelvaneTest::TraceFollower follower(trace.string());
-    const auto resultsShown = [](const std::vector<TraceLine>& lines) {
+    const auto resultsShown = [&](const std::vector<TraceLine>& lines) {
         const size_t closed = Find(lines, "ad", {"KV_AFTER_GAME_FULLSCREEN", "closed"});
-        return closed < lines.size() && Find(lines, "show", {"resultsScreen"}, closed) < lines.size();
-    };
-    bool finished = false;
-    for (const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-         std::chrono::steady_clock::now() < deadline;)
-    {
-        follower.ReadNew();
         // The last screenshot whole (a PNG that reads) is the end of the run.
         uint32_t ignored = 0;
-        if (resultsShown(follower.Lines()) && std::filesystem::exists(shots.back().second) &&
-            ColourAt(shots.back().second, 0.0f, 0.0f, ignored))
-        {
-            finished = true;
-            break;
-        }
-        if (game.Wait(0ms) != -1)
-            break;
-        std::this_thread::sleep_for(10ms);
-    }
-    game.Signal(SIGTERM);
-    const int status = game.Wait(60s);
-    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "ended with wait status " << status << ":\n"
-        << PelvaneTest::ReadAll(log);
-    follower.ReadNew();
-    const std::vector<TraceLine>& lines = follower.Lines();
-    ASSERT_TRUE(finished) << "the run never got as far as the results after the ad:\n"
-                          << follower.Text() << PelvaneTest::ReadAll(log);
+        return closed < lines.size() && Find(lines, "show", {"resultsScreen"}, closed) < lines.size() &&
+               std::filesystem::exists(shots.back().second) && ColourAt(shots.back().second, 0.0f, 0.0f, ignored);
+    };
+    const PelvaneTest::StagedRun ran =
+        PelvaneTest::RunThroughStages("run", command, folder, trace, {resultsShown}, kDeadline);
+    const std::vector<TraceLine>& lines = ran.trace;
+    ASSERT_TRUE(ran.reached) << "the run never got as far as the results after the ad";
 
     // The ad was asked for as the game started, came up after it and went
     // its seconds later; the results came after it, not before.

@@ -13,17 +13,15 @@
 // sentence, the link and a PNG equal, pixel for pixel, to the shell's
 // screenshot of the frame the share was started in; the trace tells
 // "share 2".
-#include "support/ChildProcess.h"
 #include "support/DataOverlay.h"
 #include "support/GameRun.h"
 #include "support/PartnerPeer.h"
 #include "support/PartnerPrize.h"
+#include "support/StagedRun.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -31,7 +29,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -77,7 +74,6 @@ TEST(PrizeRunTest, TheContestIsAskedForAndTheSignedScoreReachesThePeer)
     PelvaneTest::ServePrize(peer, script);
 
     const std::filesystem::path trace = folder / "run.trace";
-    const std::filesystem::path log = folder / "run.log";
     const PelvaneTest::GameCommand command =
         PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, 1400)
             .Add("--data", (folder / "data").string())
@@ -85,26 +81,16 @@ TEST(PrizeRunTest, TheContestIsAskedForAndTheSignedScoreReachesThePeer)
             .Inside(folder)
             .Traced(trace, kSeed)
             .Set("KIVASTOREL_PRIZE_URL", peer.Url("prize"));
-    PelvaneTest::ChildProcess game;
-    ASSERT_TRUE(game.Start(command.LineTo(log), (folder / "errors").string()));
-    auto scored = [&] {
+    auto scored = [&](const std::vector<PelvaneTest::TraceLine>&) {
         std::lock_guard<std::mutex> hold(script.lock);
         return !script.scores.empty();
     };
-    const auto giveUp = std::chrono::steady_clock::now() + kDeadline;
-    while (!scored() && game.Wait(0ms) == -1 && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(20ms);
-    game.Signal(SIGTERM);
-    const int status = game.Wait(60s);
-    const std::string output = PelvaneTest::ReadAll(log);
-    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output;
-
-    PelvaneTest::TraceFollower follower(trace.string());
-    follower.ReadNew();
-    const size_t ended = PelvaneTest::Find(follower.Lines(), "gameover");
-    ASSERT_NE(ended, follower.Lines().size()) << follower.Text();
-    ASSERT_EQ(follower.Lines()[ended].words.size(), 2u);
-    const int64_t score = std::stoll(follower.Lines()[ended].words[1]);
+    const PelvaneTest::StagedRun ran = PelvaneTest::RunThroughStages("run", command, folder, trace, {scored}, kDeadline);
+    const std::string& output = ran.log;
+    const size_t ended = PelvaneTest::Find(ran.trace, "gameover");
+    ASSERT_NE(ended, ran.trace.size()) << PelvaneTest::ReadAll(trace);
+    ASSERT_EQ(ran.trace[ended].words.size(), 2u);
+    const int64_t score = std::stoll(ran.trace[ended].words[1]);
 
     bool askedClassic = false;
     for (const PelvaneTest::PartnerPeer::Request& request : peer.Requests("prize"))

@@ -12,23 +12,20 @@
 // Across both runs the collector receives every request the game traced, once
 // and in order, and neither key shows in the game's output.
 #include "support/AnalyticsPeer.h"
-#include "support/ChildProcess.h"
 #include "support/DataOverlay.h"
 #include "support/GameRun.h"
 #include "support/PushBrokerPeer.h"
+#include "support/StagedRun.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -86,37 +83,10 @@ protected:
                 .Traced(trace, kSeed)
                 .Set("KIVASTOREL_ANALYTICS_URL", collector.BaseUrl())
                 .Set("KIVASTOREL_PUSH_BROKER_URL", broker.BaseUrl());
-        PelvaneTest::ChildProcess game;
-        const std::filesystem::path log = folder / (name + ".log");
-        EXPECT_TRUE(game.Start(command.LineTo(log), (folder / (name + "-errors")).string()));
-        PelvaneTest::TraceFollower follower(trace.string());
-        size_t handled = 0;
-        bool finished = false;
-        for (const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-             std::chrono::steady_clock::now() < deadline;)
-        {
-            follower.ReadNew();
-            for (; handled < follower.Lines().size(); ++handled)
-                onLine(follower.Lines()[handled]);
-            if (done(follower.Lines()))
-            {
-                finished = true;
-                break;
-            }
-            if (game.Wait(0ms) != -1)
-                break;
-            std::this_thread::sleep_for(10ms);
-        }
-        EXPECT_TRUE(finished) << name << " never got as far as the test waits for:\n"
-                              << follower.Text() << PelvaneTest::ReadAll(log);
-        game.Signal(SIGTERM);
-        const int status = game.Wait(60s);
-        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << name << " ended with wait status " << status << ":\n"
-            << PelvaneTest::ReadAll(log);
-        output += PelvaneTest::ReadAll(log);
-        follower.ReadNew();
-        return follower.Lines();
+        const PelvaneTest::StagedRun ran =
+            PelvaneTest::RunThroughStages(name, command, folder, trace, {PelvaneTest::FollowLines(onLine, done)}, kDeadline);
+        output += ran.log;
+        return ran.trace;
     }
 
     static std::vector<Request> Traced(const std::vector<TraceLine>& lines)

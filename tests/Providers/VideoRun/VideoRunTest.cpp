@@ -18,11 +18,10 @@
 #include "support/PartnerPeer.h"
 #include "support/PartnerRewards.h"
 #include "support/SaveContainer.h"
+#include "support/StagedRun.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -30,7 +29,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -86,37 +84,12 @@ protected:
                 .Traced(trace, kSeed)
                 .Set("KIVASTOREL_REWARD_LIST_URL", peer.Url("reward_list"))
                 .Set("KIVASTOREL_REWARD_DEBUG_LOG", "1");
-        PelvaneTest::ChildProcess game;
-        const std::filesystem::path log = folder / (name + ".log");
-        EXPECT_TRUE(game.Start(command.LineTo(log), (folder / (name + "-errors")).string()));
-        PelvaneTest::TraceFollower follower(trace.string());
-        bool finished = false;
-        for (const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-             std::chrono::steady_clock::now() < deadline;)
-        {
-            follower.ReadNew();
-            if (done(follower.Lines()))
-            {
-                finished = true;
-                break;
-            }
-            if (game.Wait(0ms) != -1)
-                break;
-            std::this_thread::sleep_for(10ms);
-        }
+        const PelvaneTest::StagedRun ran = PelvaneTest::RunThroughStages(name, command, folder, trace, {done}, kDeadline);
         std::string asked;
         for (const PartnerPeer::Request& request : peer.Requests("reward_list"))
             asked += request.method + " " + request.target + "\n";
-        EXPECT_TRUE(finished) << name << " never got as far as the test waits for:\n"
-                              << follower.Text() << PelvaneTest::ReadAll(log) << "The network was asked:\n"
-                              << asked;
-        game.Signal(SIGTERM);
-        const int status = game.Wait(60s);
-        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << name << " ended with wait status " << status << ":\n"
-            << PelvaneTest::ReadAll(log);
-        follower.ReadNew();
-        return follower.Lines();
+        EXPECT_TRUE(ran.reached) << "The network was asked:\n" << asked;
+        return ran.trace;
     }
 
     PartnerPeer peer;
