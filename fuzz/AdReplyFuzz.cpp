@@ -2,17 +2,16 @@
 // reply taken keeps every member within its bounds (an id and a picture
 // address of bounded length, seconds within the ad screen's longest, only
 // the known networks) and a refused one says why.
+#include "IO/JsonParse.h"
 #include "Providers/Ads/AdReply.h"
 #include "Providers/Ads/AdScreen.h"
+#include "Providers/Partners/PartnerLink.h"
 
-#include <json/reader.h>
 #include <json/value.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <memory>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -23,21 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first byte picks the kind; the rest is the reply's body.
     const bool fullscreen = (data[0] & 1) != 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 16;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value body;
     std::string errors;
-    // The link reads a body this way (too deep a nesting throws).
-    try
-    {
-        if (!reader->parse(text.data(), text.data() + text.size(), &body, &errors))
-            return 0;
-    }
-    catch (const std::exception&)
-    {
+    // As the partner link reads a body.
+    if (!ParseJsonBounded(text, PartnerLink::kMaxJsonDepth, body, errors))
         return 0;
-    }
     AdReply reply;
     std::string why;
     if (!AdReply::Read(body, fullscreen, reply, why))
