@@ -27,7 +27,7 @@ GameCenterMatchmaker::GameCenterMatchmaker(Pelvane::ISocialNetworkProvider* owne
 {
     const int64_t packets = Pelvane::Settings::GetInstance().GetInt("match_check", 0);
     if (packets > 0)
-        check = std::make_unique<MatchCheck>(this, static_cast<int32_t>(std::min<int64_t>(packets, 100000)));
+        check = std::make_unique<MatchCheck>(static_cast<int32_t>(std::min<int64_t>(packets, 100000)));
 }
 
 GameCenterMatchmaker::~GameCenterMatchmaker()

@@ -34,8 +34,7 @@ public:
 
 } // namespace
 
-MatchCheck::MatchCheck(GameCenterMatchmaker* owner, int32_t packetsPerSize)
-    : matchmaker(owner), total(packetsPerSize * 5)
+MatchCheck::MatchCheck(int32_t packetsPerSize) : total(packetsPerSize * 5)
 {
 }
 

@@ -20,15 +20,13 @@ class NetworkPacket;
 enum class MultiplayerMatchDisconnectionReason;
 }
 
-class GameCenterMatchmaker;
-
 class MatchCheck
 {
 public:
     static constexpr uint32_t kFirstId = 100;
     static constexpr uint32_t kSizes[5] = {33, 33, 34, 89, 85};
 
-    MatchCheck(GameCenterMatchmaker* matchmaker, int32_t packetsPerSize);
+    explicit MatchCheck(int32_t packetsPerSize);
     ~MatchCheck();
     MatchCheck(const MatchCheck&) = delete;
     MatchCheck& operator=(const MatchCheck&) = delete;
@@ -49,7 +47,6 @@ private:
     void OnPlayerGone(Pelvane::IMultiplayerMatch* match, Pelvane::IMultiplayerUser* player,
                       Pelvane::MultiplayerMatchDisconnectionReason reason, const char* text);
 
-    GameCenterMatchmaker* matchmaker;
     int32_t total;
     int32_t sent = 0;
     Pelvane::IMultiplayerMatch* match = nullptr;

@@ -187,7 +187,8 @@ TEST(Delegate, CommonCalleesStayInlineAndCopiesCallTheSameTarget)
     copy = Delegate1<void, int>();
     EXPECT_TRUE(copy.IsEmpty());
 
-    method = method;
+    Delegate1<void, int>& same = method;
+    method = same;
     method.Call(1);
     EXPECT_EQ(counter.total, 6);
 }

@@ -24,12 +24,14 @@ namespace
 
 constexpr float kCentreX = 400.0f;
 constexpr float kCentreY = 300.0f;
-constexpr float kWidth = 1024.0f;
-constexpr float kHeight = 768.0f;
 
 class ComponentGodRaysTest : public UITestSupport::UIFramebufferTest
 {
 protected:
+    // The framebuffer's size.
+    static constexpr float kWidth = 1024.0f;
+    static constexpr float kHeight = 768.0f;
+
     void SetUp() override
     {
         UIFramebufferTest::SetUp();

@@ -190,7 +190,8 @@ TEST_F(GameUISetupTest, AnotherSessionUIKeepsTheGamesUIOut)
     SetGameUI(&own);
     EXPECT_FALSE(InstallGameUI());
     EXPECT_EQ(&GetGameUI(), &own);
-    EXPECT_EQ(typeid(GetStartupGameUI()), typeid(StartupGameUI)) << "the default start-up UI stays";
+    const auto& startupUI = GetStartupGameUI();
+    EXPECT_EQ(typeid(startupUI), typeid(StartupGameUI)) << "the default start-up UI stays";
     RemoveGameUI();
     EXPECT_EQ(&GetGameUI(), &own);
     SetGameUI(nullptr);

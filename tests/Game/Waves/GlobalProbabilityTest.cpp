@@ -609,9 +609,12 @@ TEST_F(ShippedGlobalProbabilityTest, OneRuleOfEachKindThrowsTheScorelessSuperFru
     waves.LoadGlobalProbabilities(kPath);
     ASSERT_EQ(waves.globalProbabilities.size(), 3u);
     EXPECT_EQ(log->Count(), 0);
-    EXPECT_EQ(typeid(*waves.globalProbabilities[0]), typeid(GlobalProbability));
-    EXPECT_EQ(typeid(*waves.globalProbabilities[1]), typeid(GlobalProbabilityPointBased));
-    EXPECT_EQ(typeid(*waves.globalProbabilities[2]), typeid(GlobalProbabilityTimed));
+    const GlobalProbability& plain = *waves.globalProbabilities[0];
+    const GlobalProbability& pointBased = *waves.globalProbabilities[1];
+    const GlobalProbability& timed = *waves.globalProbabilities[2];
+    EXPECT_EQ(typeid(plain), typeid(GlobalProbability));
+    EXPECT_EQ(typeid(pointBased), typeid(GlobalProbabilityPointBased));
+    EXPECT_EQ(typeid(timed), typeid(GlobalProbabilityTimed));
     for (const auto& rule : waves.globalProbabilities)
     {
         SCOPED_TRACE(rule->name.CStr());

@@ -45,9 +45,6 @@ namespace
 
 // A sanitizer build drawing a window on a busy machine is slow.
 constexpr auto kDeadline = 240s;
-// The window is the view: one pixel a UI unit.
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
 // The pager's row: 400 x 120 at (40, 40).
 constexpr int kPagerY = 100;
 constexpr int64_t kFrames = 600;
