@@ -11,7 +11,7 @@
 //   reordered channel 0's next two sequence numbers, the later first
 //   channel3  a message on channel 3
 //   sender    a second host of ours connects to the player and sends
-//   flood     10 000 messages a second, for a second
+//   flood     10 000 messages a second, until let go (ten seconds at most)
 // It prints "matched listen|connect", "started", "sent STEP" after each step
 // and "disconnected" when the other side lets it go, then ends ("done").
 #include "Network/MatchLobbyMessages.h"
@@ -301,8 +301,10 @@ int main(int argc, char** argv)
             SendFromElsewhere(self.peer->address);
         else if (step == "flood")
         {
-            // 10 000 a second: 100 every 10 ms, for a second or until let go.
-            const auto end = Clock::now() + std::chrono::seconds(1);
+            // 10 000 a second: 100 every 10 ms, until let go. A starved game
+            // reads its socket late and the system drops what overflows it,
+            // so the flood lasts as long as it takes the rule to see it.
+            const auto end = Clock::now() + std::chrono::seconds(10);
             while (Clock::now() < end && !self.gone)
             {
                 for (int i = 0; i < 100; ++i)
