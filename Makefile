@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps run test build-test tsan bench fuzz wave-goldens clean
+.PHONY: deps run test configure-test build-test tsan bench fuzz wave-goldens clean
 
 deps:
 	@scripts/install-deps.sh
@@ -23,31 +23,39 @@ run: deps
 		--screenshot $(RUN_FRAMES):$(RUN_DIR)/screenshot.png \
 		&& echo "Its last frame is in $(CURDIR)/$(RUN_DIR)/screenshot.png"
 
-# The test build: sanitized, unoptimised, with line tables only (enough for
-# every report's file and line, and a fifth less to compile than full debug
-# information). Configured every time: a folder added since the last run has
-# to be found. The benchmarks are 'make bench''s, built optimised there.
-TEST_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-	-DPELVANE_SANITIZE=ON -DPELVANE_WERROR=ON -DPELVANE_BENCH=OFF
-# The ThreadSanitizer and fuzz builds are optimised lightly: they run for
-# seconds, and are compiled on every CI run.
+# The test build: clang, sanitized, unoptimised, with line tables only
+# (enough for every report's file and line, and a fifth less to compile than
+# full debug information). Every library is also built with the fuzzer's
+# coverage, so that the fuzz targets are built here too and nothing is
+# compiled twice. Configured every time: a folder added since the last run
+# has to be found. A folder configured by another compiler starts afresh. The
+# benchmarks are 'make bench''s, built optimised there.
+TEST_DIR := build/test
+TEST_CONFIG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+	-DPELVANE_SANITIZE=ON -DPELVANE_FUZZ=ON -DPELVANE_WERROR=ON -DPELVANE_BENCH=OFF
+# The ThreadSanitizer build is optimised lightly: it runs for seconds, and is
+# compiled on every CI run.
 LIGHT_OPT := -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
 	"-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-build-test: deps
-	cmake -S . -B build/test $(CMAKE_GEN) $(TEST_CONFIG) > /dev/null
-	cmake --build build/test -j $(JOBS)
+configure-test: deps
+	@if [ -f $(TEST_DIR)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' $(TEST_DIR)/CMakeCache.txt; then \
+		echo "$(TEST_DIR) was configured by another compiler: configuring it afresh"; \
+		rm -rf $(TEST_DIR)/CMakeCache.txt $(TEST_DIR)/CMakeFiles; fi
+	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) $(TEST_CONFIG) > /dev/null
+build-test: configure-test
+	cmake --build $(TEST_DIR) -j $(JOBS)
 
 # A quarantine of 64 MB rather than 256: the GL driver allocates and frees
 # buffers for every draw, and a long quarantine makes each of them fresh pages.
 test: build-test
-	cd build/test && ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64 ALSOFT_DRIVERS=null ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory fuzz JOBS=$(JOBS)
+	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64 ALSOFT_DRIVERS=null ctest --output-on-failure -j $(JOBS)
+	@scripts/run-fuzzers.sh $(TEST_DIR) $(JOBS) $(FUZZ_RUNS) $(FUZZ_SECONDS)
 
 # Writes the golden wave traces of tests/fixtures/waves afresh with wavesim
 # (after a change to the waves that is meant to change them).
-wave-goldens: deps
-	cmake -S . -B build/test $(CMAKE_GEN) $(TEST_CONFIG) > /dev/null
-	cmake --build build/test -j $(JOBS) --target wave-goldens
+wave-goldens: configure-test
+	cmake --build $(TEST_DIR) -j $(JOBS) --target wave-goldens
 
 # The concurrency tests again, under ThreadSanitizer.
 tsan: deps
@@ -73,15 +81,14 @@ bench: deps
 	@echo "== super fruit burst frame under callgrind"; bench/superfruit-frame-instructions.sh build/bench/bench/Game/Session/SuperFruitFrame
 	@echo "== online versus frame under callgrind"; bench/versus-frame-instructions.sh build/bench/bench/Game/App/VersusFrame build/bench/data
 
-# The parsers of untrusted input under libFuzzer (clang), each run briefly from
-# its seeds in fuzz/corpus/<target>/, as many at a time as there are jobs; new
-# inputs it finds go to build/fuzz/corpus.
+# The parsers of untrusted input under libFuzzer, built in the test build,
+# each run briefly from its seeds in fuzz/corpus/<target>/, as many at a time
+# as there are jobs; new inputs it finds go to build/test/corpus.
 FUZZ_RUNS ?= 100000
 FUZZ_SECONDS ?= 10
-fuzz: deps
-	cmake -S . -B build/fuzz $(CMAKE_GEN) $(LIGHT_OPT) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPELVANE_FUZZ=ON -DPELVANE_TESTS=OFF -DPELVANE_WERROR=ON
-	cmake --build build/fuzz -j $(JOBS) --target fuzzers
-	@scripts/run-fuzzers.sh build/fuzz $(JOBS) $(FUZZ_RUNS) $(FUZZ_SECONDS)
+fuzz: configure-test
+	cmake --build $(TEST_DIR) -j $(JOBS) --target fuzzers
+	@scripts/run-fuzzers.sh $(TEST_DIR) $(JOBS) $(FUZZ_RUNS) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

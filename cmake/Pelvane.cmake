@@ -15,6 +15,14 @@ endif()
 if(PELVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # The checked programs are linked at a fixed address. A position-independent
+  # one spends half its start in the dynamic loader, relocating millions of
+  # pointers in the checks' own data, and the tests start a program for every
+  # suite and every game they run.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+  # Every source is compiled for threads, as the libraries some link ask for:
+  # the precompiled headers they share must be read in the same mode.
+  add_compile_options(-pthread)
 endif()
 if(PELVANE_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
@@ -63,17 +71,45 @@ function(pelvane_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/Source ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${PELVANE_WARNINGS}>)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  if(PELVANE_SANITIZE)
+    pelvane_precompiled_header(PelvaneStandardHeaders ${PELVANE_STANDARD_HEADERS})
+    target_precompile_headers(${target} REUSE_FROM PelvaneStandardHeaders)
+  endif()
 endfunction()
 
-# pelvane_test(<target> [SUBDIRS <folders...>] [PROCESSORS <n>] LIBS <targets...>)
+# The standard headers most sources include. The checking build reads them
+# once, precompiled, rather than once a source: parsing them was a third of
+# compiling a source there, and every source is compiled on every CI run.
+set(PELVANE_STANDARD_HEADERS <algorithm> <atomic> <charconv> <chrono> <cmath> <cstdio> <cstdlib> <cstring>
+    <functional> <limits> <map> <memory> <mutex> <set> <string> <string_view> <unordered_map> <utility> <vector>)
+
+# pelvane_precompiled_header(<target> <headers...>)
+# An object library of one empty source whose precompiled form of the headers
+# the libraries or programs of the same flags take (REUSE_FROM), made once.
+function(pelvane_precompiled_header target)
+  if(TARGET ${target})
+    return()
+  endif()
+  set(stub "${PROJECT_BINARY_DIR}/${target}.cpp")
+  file(CONFIGURE OUTPUT ${stub} CONTENT "// The precompiled header's own translation unit.\n")
+  add_library(${target} OBJECT ${stub})
+  target_compile_options(${target} PRIVATE ${PELVANE_WARNINGS})
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+endfunction()
+
+# pelvane_test(<target> [SUBDIRS <folders...>] [BATCH <n>] [PROCESSORS <n>] LIBS <targets...>)
 # One GoogleTest program made of every .cpp in the calling folder and in the
-# sub-folders SUBDIRS names, registered with CTest a suite a test (see
-# PelvaneSuiteTests.cmake). PROCESSORS: the cores each suite keeps busy (a
-# run of two games wants two), so that CTest's -j never starves it.
+# sub-folders SUBDIRS names, registered with CTest BATCH suites a test (8
+# unless told; see PelvaneSuiteTests.cmake): a program whose suites run whole
+# games says 1. PROCESSORS: the cores each test keeps busy (a run of two games
+# wants two), so that CTest's -j never starves it.
 function(pelvane_test target)
-  cmake_parse_arguments(ARG "" "PROCESSORS" "LIBS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH;PROCESSORS" "LIBS;SUBDIRS" ${ARGN})
   if(NOT ARG_PROCESSORS)
     set(ARG_PROCESSORS 1)
+  endif()
+  if(NOT ARG_BATCH)
+    set(ARG_BATCH 8)
   endif()
   pelvane_sources(sources "${ARG_SUBDIRS}" cpp)
   # The thread stress tests (suites or tests named *Concurrent* or *Stress*).
@@ -100,16 +136,17 @@ function(pelvane_test target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   # Every test file includes GoogleTest, whose header costs more to read
-  # than most tests do to compile. Its precompiled form is made once, by a
-  # target of its own that every program takes it from (compiling it for
-  # each program cost more than it saved in the small ones).
+  # than most tests do to compile. Its precompiled form (with the standard
+  # headers in the checking build) is made once, by a target of its own that
+  # every program takes it from (compiling it for each program cost more
+  # than it saved in the small ones).
   if(NOT TARGET PelvaneTestHeader)
-    set(stub "${PROJECT_BINARY_DIR}/tests/PelvaneTestHeader.cpp")
-    file(CONFIGURE OUTPUT ${stub} CONTENT "// The precompiled GoogleTest header's own translation unit.\n")
-    add_library(PelvaneTestHeader OBJECT ${stub})
-    target_compile_options(PelvaneTestHeader PRIVATE ${PELVANE_WARNINGS})
+    set(headers <gtest/gtest.h>)
+    if(PELVANE_SANITIZE)
+      list(APPEND headers ${PELVANE_STANDARD_HEADERS})
+    endif()
+    pelvane_precompiled_header(PelvaneTestHeader ${headers})
     target_link_libraries(PelvaneTestHeader PRIVATE GTest::gtest)
-    target_precompile_headers(PelvaneTestHeader PRIVATE <gtest/gtest.h>)
   endif()
   target_precompile_headers(${target} REUSE_FROM PelvaneTestHeader)
   target_compile_definitions(${target} PRIVATE
@@ -119,6 +156,7 @@ function(pelvane_test target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}> -D NAME=${target} -D OUTPUT=${suites}
             -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR} -D TIMEOUT=900 -D PROCESSORS=${ARG_PROCESSORS}
+            -D BATCH=${ARG_BATCH}
             -P ${PROJECT_SOURCE_DIR}/cmake/PelvaneSuiteTests.cmake
     BYPRODUCTS ${suites}
     VERBATIM)
