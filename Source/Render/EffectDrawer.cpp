@@ -65,6 +65,17 @@ int32_t LocationFor(ParameterTableEntry& entry, ShaderProgram& program)
 // The stamp of the next cache a binding builds; 0 is never one.
 uint32_t g_nextCacheStamp = 1;
 
+// Counts every emptying and rebuilding of any binding's cache; 0 is never a
+// count. A drawer that prepared its draw at the count that still holds knows
+// its binding's cache is the one it prepared from without reading the binding.
+uint32_t g_bindingChanges = 1;
+
+void CountBindingChange()
+{
+    if (++g_bindingChanges == 0)
+        g_bindingChanges = 1;
+}
+
 // Locations past this are sent every time, not recorded.
 constexpr int32_t kRememberedLocations = 256;
 
@@ -105,6 +116,7 @@ void EffectBinding::SetEffectSet(const SmartPtr<EffectSet>& set)
         return;
     effectSet = set;
     cache.clear();
+    CountBindingChange();
     ++version;
     changed.Fire(this);
 }
@@ -120,6 +132,7 @@ void EffectBinding::AddSource(const SmartPtr<VertexBuffer>& buffer)
     }
     sources.push_back(buffer);
     cache.clear();
+    CountBindingChange();
 }
 
 void EffectBinding::SetSource(const char* name, const SmartPtr<IndexBuffer>& buffer)
@@ -130,6 +143,7 @@ void EffectBinding::SetSource(const char* name, const SmartPtr<IndexBuffer>& buf
         {
             indexBuffer = buffer;
             cache.clear();
+            CountBindingChange();
         }
         return;
     }
@@ -138,6 +152,7 @@ void EffectBinding::SetSource(const char* name, const SmartPtr<IndexBuffer>& buf
     {
         slot = buffer;
         cache.clear();
+        CountBindingChange();
     }
 }
 
@@ -184,6 +199,7 @@ const std::vector<EffectBinding::CacheEntry>& EffectBinding::GetCache()
             }
             cache.push_back(entry);
         }
+        CountBindingChange();
         cacheStamp = g_nextCacheStamp++;
         if (g_nextCacheStamp == 0)
             g_nextCacheStamp = 1;
@@ -275,28 +291,38 @@ void EffectDrawer::Prepare(const EffectBinding::CacheEntry& entry)
         prepared.stride = part.streams[0].stride;
         prepared.vertices = part.streams[0].source.Get();
         prepared.indexes = part.indexBuffer.Get();
+        prepared.indexSource = part.indexBuffer->GetSource();
     }
+}
+
+void EffectDrawer::PrefetchSelf() const
+{
+    // The fields up to the first few prepared parameters (a fruit's
+    // material sends five).
+    const char* end = reinterpret_cast<const char*>(&prepared.uploads[6]);
+    for (const char* at = reinterpret_cast<const char*>(this); at < end; at += 64)
+        __builtin_prefetch(at);
 }
 
 void EffectDrawer::Prefetch() const
 {
     // A prefetch is only a hint: an address that no longer holds anything
     // (the binding's cache rebuilt since) costs nothing.
-    __builtin_prefetch(&pointedStamp);
-    __builtin_prefetch(&sceneValues);
-    __builtin_prefetch(&binding);
-    const char* at = reinterpret_cast<const char*>(binding.Get());
-    __builtin_prefetch(at);
-    __builtin_prefetch(at + 64);
     __builtin_prefetch(prepared.indexes);
+    __builtin_prefetch(prepared.indexSource);
     __builtin_prefetch(prepared.vertices);
     for (uint32_t i = 0; i < prepared.uploadCount; ++i)
     {
         const Upload& upload = prepared.uploads[i];
         if (upload.values != nullptr)
+        {
             __builtin_prefetch(upload.values);
+        }
         else
+        {
             __builtin_prefetch(upload.block);
+            __builtin_prefetch(upload.slot);
+        }
     }
 }
 
@@ -304,17 +330,22 @@ void EffectDrawer::Draw()
 {
     if (!binding)
         return;
-    const std::vector<EffectBinding::CacheEntry>& cache = binding->GetCache();
-    if (selected >= cache.size())
-        return;
-    if (prepared.cacheStamp != binding->GetCacheStamp() || prepared.effect != selected)
-        Prepare(cache[selected]);
+    // While no binding has changed its cache since this drawer prepared its
+    // draw, what it prepared holds, and the binding stays unread.
+    if (prepared.bindingChanges != g_bindingChanges || prepared.effect != selected)
+    {
+        const std::vector<EffectBinding::CacheEntry>& cache = binding->GetCache();
+        if (selected >= cache.size())
+            return;
+        if (prepared.cacheStamp != binding->GetCacheStamp() || prepared.effect != selected)
+            Prepare(cache[selected]);
+        prepared.bindingChanges = g_bindingChanges;
+    }
     // A single layout draws from what was prepared; anything else, or a
     // geometry that cannot be drawn, goes through the cache entry (which
     // also says why not).
-    const bool single = prepared.single && missingSceneMatrix == nullptr && prepared.programNumber >= 0 &&
-                        (prepared.indexes->GetIndexCount() == 0 || prepared.indexes->GetElementSize() == 2);
-    if (!single && !CanDraw(cache[selected]))
+    const bool single = prepared.single && missingSceneMatrix == nullptr && prepared.programNumber >= 0;
+    if (!single && !CanDraw(binding->GetCache()[selected]))
         return;
     ShaderManager& shaders = ShaderManager::GetInstance();
     // The matrices are the shader manager's before the program is taken up,
@@ -324,16 +355,26 @@ void EffectDrawer::Draw()
     ShaderProgram* program = shaders.GetCurrentProgram();
     if (program == nullptr || program->number != prepared.programNumber)
         return;
+    // The index buffer of a single layout is asked for its width only now,
+    // when its loading has had the program's upload to overlap with.
+    if (single && prepared.indexes->GetIndexCount() > 0 && prepared.indexes->GetElementSize() != 2)
+    {
+        shaders.UnbindProgramKeepBound();
+        CanDraw(binding->GetCache()[selected]);
+        return;
+    }
 
     CheckSentValues(*program);
     int32_t unit = 0;
+    // Set when a parameter went to a uniform the shader manager sends too.
+    bool managerUniform = false;
     // The entries found at construction while the binding keeps that
     // effect set, with their locations in the effect's program; looked up by
     // name after it changed.
     if (prepared.known && prepared.uploadsProgram == program->number)
     {
         for (uint32_t i = 0; i < prepared.uploadCount; ++i)
-            Send(prepared.uploads[i], unit, *program);
+            managerUniform |= Send(prepared.uploads[i], unit, *program);
     }
     else if (prepared.known)
     {
@@ -358,27 +399,32 @@ void EffectDrawer::Draw()
             prepared.uploadsProgram = program->number;
         }
         for (const Upload& upload : plan.uploads)
-            Send(upload, unit, *program);
+            managerUniform |= Send(upload, unit, *program);
     }
     else
     {
-        for (const EffectParameterDef& def : cache[selected].effect->parameterDefs)
+        for (const EffectParameterDef& def : binding->GetCache()[selected].effect->parameterDefs)
         {
             ParameterTableEntry* found = parameters->Find(def.GetName());
             if (found == nullptr)
                 continue;
             const int32_t location = LocationFor(*found, *program);
             if (location >= 0)
-                Send(MakeUpload(*found, location, *program), unit, *program);
+                managerUniform |= Send(MakeUpload(*found, location, *program), unit, *program);
         }
     }
 
     LetGoOfLeftTextures(unit);
 
-    auto drawPart = [&](VertexBuffer* vertices, uint32_t stride, IndexBuffer& indexes) {
+    // UseProgram sent the state a moment ago: a single layout draws with it
+    // as it is, unless a parameter has set one of its uniforms since (the
+    // manager's value is the one drawn with). Each layout of several sets the
+    // matrices again, so it sends what changed.
+    auto drawPart = [&](VertexBuffer* vertices, uint32_t stride, IndexBuffer& indexes, bool upload) {
         VertexBuffer* pointed = PointStreams(vertices, stride);
         indexes.Update();
-        shaders.UploadState(program, false);
+        if (upload)
+            shaders.UploadState(program, false);
         const GLenum mode = static_cast<GLenum>(GLPrimitiveMode(indexes));
         const uint32_t count = indexes.GetIndexCount();
         if (count > 0 && indexes.GetHandle() != 0)
@@ -393,12 +439,12 @@ void EffectDrawer::Draw()
     };
     if (single)
     {
-        drawPart(prepared.vertices, prepared.stride, *prepared.indexes);
+        drawPart(prepared.vertices, prepared.stride, *prepared.indexes, managerUniform);
     }
     else
     {
-        for (const PartStreams& part : cache[selected].parts)
-            drawPart(part.streams[0].source.Get(), part.streams[0].stride, *part.indexBuffer);
+        for (const PartStreams& part : binding->GetCache()[selected].parts)
+            drawPart(part.streams[0].source.Get(), part.streams[0].stride, *part.indexBuffer, true);
     }
 
     // Its textures up to the last kept unit stay bound until the next
@@ -447,6 +493,9 @@ EffectDrawer::Upload EffectDrawer::MakeUpload(ParameterTableEntry& entry, int32_
         case ParameterVector4:
             upload.values = block.GetVector4Element(entry.index);
             break;
+        case ParameterTexture2D:
+            upload.slot = block.GetTextureSlot(entry.index);
+            break;
         default:
             break;
         }
@@ -454,7 +503,7 @@ EffectDrawer::Upload EffectDrawer::MakeUpload(ParameterTableEntry& entry, int32_
     return upload;
 }
 
-void EffectDrawer::Send(const Upload& upload, int32_t& unit, ShaderProgram& program)
+bool EffectDrawer::Send(const Upload& upload, int32_t& unit, ShaderProgram& program)
 {
     const int32_t location = upload.location;
     switch (upload.type)
@@ -485,7 +534,7 @@ void EffectDrawer::Send(const Upload& upload, int32_t& unit, ShaderProgram& prog
         // The block keeps its texture for the whole draw.
         Texture* texture = upload.block->PeekTexture(upload.index);
         if (texture == nullptr)
-            break;
+            return false;
         const uint32_t name = texture->GetHandle();
         if (unit != 0)
             glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
@@ -497,11 +546,13 @@ void EffectDrawer::Send(const Upload& upload, int32_t& unit, ShaderProgram& prog
         if (unit < kKeptUnits)
             g_leftBound[unit] = name;
         ++unit;
-        break;
+        // The manager sets its sampler only when it takes the program up.
+        return false;
     }
     default:
-        break;
+        return false;
     }
+    return !upload.remembered;
 }
 
 uint32_t EffectDrawer::SetupStreams(const PartStreams& part)

@@ -96,10 +96,14 @@ public:
     void Draw();
     // Sets the matrices and attribute pointers; the vertex count.
     uint32_t SetupStreams(const PartStreams& streams);
-    // Starts loading what the next Draw reads of other objects (its
-    // binding, buffers and parameter values), which lie apart in memory: a
-    // caller with work of its own to do first lets those loads overlap with
-    // it and with one another. Changes nothing.
+    // Starts loading the drawer's own fields that a draw reads (those of a
+    // few parameters included), from their addresses alone: a caller with
+    // work of its own to do first calls it before, and Prefetch after.
+    void PrefetchSelf() const;
+    // Starts loading what the next Draw reads of other objects (its buffers
+    // and parameter values), which lie apart in memory and are named by the
+    // drawer's fields: the loads overlap with one another and with what the
+    // caller does before the draw. Changes nothing.
     void Prefetch() const;
 
     const SmartPtr<EffectBinding>& GetBinding() const { return binding; }
@@ -115,7 +119,21 @@ private:
     // Fills prepared from the selected effect's cache entry.
     void Prepare(const EffectBinding::CacheEntry& entry);
 
+    // What a draw reads comes first, in as few cache lines as it takes: a
+    // frame draws many geometries, and their drawers are seldom still in
+    // the cache from the last frame.
     uint32_t selected = 0;
+    // The attribute offsets PointStreams last found, and the layout stamp of
+    // the vertex buffer it found them in.
+    uint32_t pointedStamp = 0;
+    uintptr_t pointedOffsets[6] = {};
+    // The matrices of "SceneCamera.Projection", "SceneCamera.View" and
+    // "World" where their blocks keep them (null where an entry is missing,
+    // not a matrix, or past its block), and the last of the three that is
+    // missing or not a matrix, null when all are there.
+    const Matrix4* sceneValues[3] = {};
+    const char* missingSceneMatrix = nullptr;
+    SmartPtr<EffectBinding> binding;
     // One parameter as it is sent: where, what type, and its value's place
     // in its block (values null when the block holds no such element: the
     // block's own accessor then gives its zero value on each draw).
@@ -127,6 +145,8 @@ private:
         int32_t type = 0;
         const float* values = nullptr;
         Material* block = nullptr;
+        // Where a texture's reference is kept in its block: only prefetched.
+        const void* slot = nullptr;
         uint32_t index = 0;
         bool remembered = false;
     };
@@ -143,6 +163,8 @@ private:
     struct Prepared
     {
         uint32_t cacheStamp = 0;
+        // The count of binding changes when this was last found good.
+        uint32_t bindingChanges = 0;
         uint32_t effect = 0;
         int32_t programNumber = -1;
         bool single = false;
@@ -150,26 +172,19 @@ private:
         uint32_t stride = 0;
         VertexBuffer* vertices = nullptr;
         IndexBuffer* indexes = nullptr;
+        // What the index buffer answered its counts from when prepared: only
+        // ever prefetched, so that it may have changed since does no harm.
+        const void* indexSource = nullptr;
         int32_t uploadsProgram = -1;
         uint32_t uploadCount = 0;
         Upload uploads[kPreparedUploads];
     };
     Prepared prepared;
-    // The attribute offsets PointStreams last found, and the layout stamp of
-    // the vertex buffer it found them in.
-    uint32_t pointedStamp = 0;
-    uintptr_t pointedOffsets[6] = {};
     // The entries of "SceneCamera.Projection", "SceneCamera.View" and
     // "World", and per effect of the set the binding held at construction
     // (its version then) the entry of each parameter definition; null where
     // the table has none.
     ParameterTableEntry* sceneMatrices[3] = {};
-    // Their matrices where their blocks keep them (null where an entry is
-    // missing, not a matrix, or past its block), and the last of the three
-    // that is missing or not a matrix, null when all are there.
-    const Matrix4* sceneValues[3] = {};
-    const char* missingSceneMatrix = nullptr;
-    SmartPtr<EffectBinding> binding;
     SmartPtr<ParameterTable> parameters;
     bool reported = false;
     std::vector<std::vector<ParameterTableEntry*>> effectEntries;
@@ -186,8 +201,9 @@ private:
     static Upload MakeUpload(ParameterTableEntry& entry, int32_t location, const ShaderProgram& program);
     // Sends one parameter to program (the current one), unless the program
     // records that its location already holds that value; a texture takes
-    // the next unit and is bound either way.
-    static void Send(const Upload& upload, int32_t& unit, ShaderProgram& program);
+    // the next unit and is bound either way. True when it set a value
+    // uniform the shader manager also sends (see Upload::remembered).
+    static bool Send(const Upload& upload, int32_t& unit, ShaderProgram& program);
 };
 
 } // namespace Pelvane

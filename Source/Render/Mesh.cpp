@@ -52,29 +52,35 @@ Mesh::~Mesh()
 
 void Mesh::Draw(const Matrix4& world)
 {
-    // The drawers' objects load while the matrices are worked out.
-    if (drawItems.size() == 1)
+    // What the part reads of other objects starts loading first, each level
+    // as soon as its address is known, and the work that needs the least of
+    // it goes first: the loads overlap with one another and with the work.
+    const bool one = drawItems.size() == 1;
+    if (placingBone >= 0)
     {
+        __builtin_prefetch(skeleton.Get());
+        __builtin_prefetch(placingSkin);
+    }
+    for (Matrix4* value : {worldValue, viewValue, projectionValue, worldViewProjectionValue})
+    {
+        if (value != nullptr)
+            __builtin_prefetch(value, 1);
+    }
+    if (one)
+    {
+        firstItem->PrefetchSelf();
         firstItem->Prefetch();
     }
     else
     {
         for (const SmartPtr<EffectDrawer>& item : drawItems)
+            item->PrefetchSelf();
+        for (const SmartPtr<EffectDrawer>& item : drawItems)
             item->Prefetch();
-    }
-    Matrix4 part = world;
-    if (bounds.size() == 1)
-    {
-        // Without a skin the part is placed by the world alone.
-        const Matrix4* skin = skeleton ? skeleton->GetSkin(bounds[0].bone) : nullptr;
-        if (skin != nullptr)
-            Matrix4::Multiply(world, *skin, part);
     }
     const RenderTransforms& transformsNow = RenderTransforms::GetInstance();
     const Matrix4& view = transformsNow.GetMatrix(RenderTransforms::ViewSlot);
     const Matrix4& projection = transformsNow.GetMatrix(RenderTransforms::ProjectionSlot);
-    if (worldValue != nullptr)
-        *worldValue = part;
     if (viewValue != nullptr)
         *viewValue = view;
     if (projectionValue != nullptr)
@@ -85,7 +91,17 @@ void Mesh::Draw(const Matrix4& world)
         Matrix4::Multiply(world, view, wv);
         Matrix4::Multiply(wv, projection, *worldViewProjectionValue);
     }
-    if (drawItems.size() == 1)
+    Matrix4 part = world;
+    if (placingBone >= 0 && skeleton)
+    {
+        // Without a skin the part is placed by the world alone.
+        const Matrix4* skin = skeleton->GetSkin(placingBone);
+        if (skin != nullptr)
+            Matrix4::Multiply(world, *skin, part);
+    }
+    if (worldValue != nullptr)
+        *worldValue = part;
+    if (one)
     {
         firstItem->Draw();
         return;
@@ -125,6 +141,8 @@ void Mesh::SetSkeleton(Skeleton* given)
     skeleton = given;
     for (MeshBoundsRecord& record : bounds)
         record.bone = skeleton ? skeleton->FindBone(record.name) : -1;
+    placingBone = bounds.size() == 1 ? bounds[0].bone : -1;
+    placingSkin = skeleton ? skeleton->GetSkin(placingBone) : nullptr;
 }
 
 SmartPtr<EffectDrawer> Mesh::GetDrawItem(uint32_t index) const
@@ -135,6 +153,8 @@ SmartPtr<EffectDrawer> Mesh::GetDrawItem(uint32_t index) const
 void Mesh::SetBoundsRecords(const MeshBoundsRecord* records, size_t count)
 {
     bounds.assign(records, records + count);
+    placingBone = bounds.size() == 1 ? bounds[0].bone : -1;
+    placingSkin = skeleton ? skeleton->GetSkin(placingBone) : nullptr;
 }
 
 void Mesh::AddDrawItem(const SmartPtr<EffectDrawer>& item)

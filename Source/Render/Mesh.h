@@ -63,6 +63,8 @@ public:
     uint32_t GetDrawItemCount() const { return static_cast<uint32_t>(drawItems.size()); }
     // Null past the count.
     SmartPtr<EffectDrawer> GetDrawItem(uint32_t index) const;
+    // The first draw item without a reference, or null.
+    EffectDrawer* GetFirstDrawItem() const { return firstItem; }
 
     void SetBoundsRecords(const MeshBoundsRecord* records, size_t count);
     void AddDrawItem(const SmartPtr<EffectDrawer>& item);
@@ -77,25 +79,33 @@ public:
     Skeleton* GetSkeleton() const { return skeleton.Get(); }
 
 private:
-    AsciiString name;
-    std::vector<MeshBoundsRecord> bounds;
+    // What a draw reads comes first, in as few cache lines as it takes: a
+    // frame draws many parts, seldom still in the cache from the last one.
     std::vector<SmartPtr<EffectDrawer>> drawItems;
     // drawItems[0] (draw items only grow), read here with the rest of the
     // mesh, so that the drawer of a one-item mesh starts loading at once.
     EffectDrawer* firstItem = nullptr;
-    SmartPtr<ParameterTable> transforms;
-    std::map<AsciiString, MeshMaterialTable> materials;
     SmartPtr<Skeleton> skeleton;
-    ParameterTableEntry* worldEntry = nullptr;
-    ParameterTableEntry* viewEntry = nullptr;
-    ParameterTableEntry* projectionEntry = nullptr;
-    ParameterTableEntry* worldViewProjectionEntry = nullptr;
-    // Where those four matrices are kept (the table is laid out once), null
-    // where the table has no such matrix.
+    // The bone of the bounds record when there is exactly one (it places the
+    // part), else -1; kept with the records and the skeleton.
+    int32_t placingBone = -1;
+    // That bone's skin matrix when the skeleton was bound: only ever
+    // prefetched (the skeleton may move its matrices since).
+    const Matrix4* placingSkin = nullptr;
+    // Where the four transform matrices are kept (the table is laid out
+    // once), null where the table has no such matrix.
     Matrix4* worldValue = nullptr;
     Matrix4* viewValue = nullptr;
     Matrix4* projectionValue = nullptr;
     Matrix4* worldViewProjectionValue = nullptr;
+    AsciiString name;
+    std::vector<MeshBoundsRecord> bounds;
+    SmartPtr<ParameterTable> transforms;
+    std::map<AsciiString, MeshMaterialTable> materials;
+    ParameterTableEntry* worldEntry = nullptr;
+    ParameterTableEntry* viewEntry = nullptr;
+    ParameterTableEntry* projectionEntry = nullptr;
+    ParameterTableEntry* worldViewProjectionEntry = nullptr;
 };
 
 // The binary angle a sprite quad turns by: degrees x 182, low 16 bits.

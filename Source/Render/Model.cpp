@@ -68,6 +68,7 @@ void Model::AddPart(const SmartPtr<Mesh>& part)
         return;
     parts.push_back(part);
     firstPart = parts[0].Get();
+    firstDrawer = firstPart->GetFirstDrawItem();
     part->SetSkeleton(skeleton.Get());
 }
 
@@ -94,6 +95,10 @@ void Model::Render(const Matrix4& world)
         return;
     if (count == 1)
     {
+        // The part and its drawer load together, not one after the other.
+        __builtin_prefetch(firstPart);
+        if (firstDrawer != nullptr)
+            firstDrawer->PrefetchSelf();
         firstPart->Draw(world);
         return;
     }

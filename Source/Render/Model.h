@@ -70,6 +70,10 @@ private:
     // parts[0] (parts only grow), read here with the rest of the model: a
     // model of one part reaches it without a load from the list first.
     Mesh* firstPart = nullptr;
+    // The first draw item of the first part, as it was when the part was
+    // added (readers add a part once it is complete): only ever prefetched,
+    // so that the part's drawer loads alongside the part.
+    const EffectDrawer* firstDrawer = nullptr;
     SmartPtr<Skeleton> skeleton;
 };
 

@@ -52,6 +52,12 @@ public:
     // The 2-D texture at index, no reference taken: good while the block
     // keeps it. Null past the count.
     Texture* PeekTexture(uint32_t index) const { return index < textures[0].size() ? textures[0][index].Get() : nullptr; }
+    // Where the 2-D texture reference at index is kept (null past the
+    // count): the place stays while the block lives.
+    const void* GetTextureSlot(uint32_t index) const
+    {
+        return index < textures[0].size() ? &textures[0][index] : nullptr;
+    }
     // Type 7 and an index below the count only; false otherwise.
     bool SetTextureParameter(int32_t type, uint32_t index, const SmartPtr<Texture>& texture);
 

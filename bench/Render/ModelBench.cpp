@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -134,6 +135,13 @@ std::vector<SmartPtr<Model>> FrameModels()
         models.push_back(model);
     }
     return models;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void BeginFrame()
@@ -363,8 +371,12 @@ BENCHMARK(BM_PlainRender)->Unit(benchmark::kMillisecond);
 // alternating: on a machine shared with other work, a change of load in the
 // middle of the run lands on both sides alike, where the two benchmarks
 // above, run one after the other, can each meet different load. The counters
-// are each side's wall time a frame and model_speed, the plain path's time
-// over Model::Render's (1 or more: Model::Render is as fast or faster).
+// are each side's wall time and CPU time a frame (the CPU time of this
+// thread, which makes the GL calls: the driver's own threads only
+// rasterise, the same triangles either way), and model_speed and
+// model_cpu_speed, the plain path's time over Model::Render's (1 or more:
+// Model::Render is as fast or faster). Over repetitions the mean and median
+// rows give each counter across all of them.
 void BM_ModelAgainstPlain(benchmark::State& state)
 {
     if (!Ready())
@@ -381,19 +393,21 @@ void BM_ModelAgainstPlain(benchmark::State& state)
         state.SkipWithError("Model::Render and the plain path draw different frames");
         return;
     }
-    double modelSeconds = 0.0, plainSeconds = 0.0;
+    double modelSeconds = 0.0, plainSeconds = 0.0, modelCpu = 0.0, plainCpu = 0.0;
     bool modelFirst = true;
     for (auto _ : state)
     {
         for (int side = 0; side < 2; ++side)
         {
             const bool model = (side == 0) == modelFirst;
+            const double cpuStart = ThreadCpuSeconds();
             const Clock::time_point start = Clock::now();
             if (model)
                 DrawModelFrame(models, frame);
             else
                 plain.DrawFrame(frame);
             (model ? modelSeconds : plainSeconds) += std::chrono::duration<double>(Clock::now() - start).count();
+            (model ? modelCpu : plainCpu) += ThreadCpuSeconds() - cpuStart;
         }
         modelFirst = !modelFirst;
     }
@@ -401,6 +415,9 @@ void BM_ModelAgainstPlain(benchmark::State& state)
     state.counters["model_ms"] = modelSeconds / frames * 1000.0;
     state.counters["plain_ms"] = plainSeconds / frames * 1000.0;
     state.counters["model_speed"] = modelSeconds > 0.0 ? plainSeconds / modelSeconds : 0.0;
+    state.counters["model_cpu_ms"] = modelCpu / frames * 1000.0;
+    state.counters["plain_cpu_ms"] = plainCpu / frames * 1000.0;
+    state.counters["model_cpu_speed"] = modelCpu > 0.0 ? plainCpu / modelCpu : 0.0;
 }
 BENCHMARK(BM_ModelAgainstPlain)->Unit(benchmark::kMillisecond);
 
