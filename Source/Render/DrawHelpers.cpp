@@ -9,6 +9,9 @@
 #include "Render/Simple2D.h"
 #include "Render/TextureAtlasPage.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace Pelvane
 {
 
@@ -68,18 +71,22 @@ bool DrawHelpers::PrimitiveMode(uint32_t type, uint32_t& mode)
 
 void DrawHelpers::PointAttributes(const ShaderProgram& program, const void* base)
 {
-    const char* bytes = static_cast<const char*>(base);
+    // The base is an address, or an offset into the bound buffer (null for
+    // its start): the fields' places are counted as numbers, since pointer
+    // arithmetic on a null pointer is undefined.
+    const uintptr_t bytes = reinterpret_cast<uintptr_t>(base);
+    auto at = [bytes](size_t offset) { return reinterpret_cast<const void*>(bytes + offset); };
     const GLsizei stride = sizeof(MeshVertex);
     const int32_t position = program.locations[LocationPosition];
     const int32_t uv = program.locations[LocationUV];
     const int32_t colour = program.locations[LocationVertexColour];
     if (position != -1)
-        glVertexAttribPointer(static_cast<GLuint>(position), 3, GL_FLOAT, GL_FALSE, stride, bytes);
+        glVertexAttribPointer(static_cast<GLuint>(position), 3, GL_FLOAT, GL_FALSE, stride, base);
     if (uv != -1)
-        glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, stride, bytes + offsetof(MeshVertex, uv));
+        glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshVertex, uv)));
     if (colour != -1)
         glVertexAttribPointer(static_cast<GLuint>(colour), 4, GL_FLOAT, GL_FALSE, stride,
-                              bytes + offsetof(MeshVertex, colour));
+                              at(offsetof(MeshVertex, colour)));
 }
 
 void DrawHelpers::DrawPrimitives(const MeshVertex* vertices, uint32_t count, uint32_t type, uint32_t blendFlag,
