@@ -28,20 +28,21 @@ run: deps
 # full debug information). Every library is also built with the fuzzer's
 # coverage, so that the fuzz targets are built here too and nothing is
 # compiled twice. Configured every time: a folder added since the last run
-# has to be found. A folder configured by another compiler starts afresh. The
-# benchmarks are 'make bench''s, built optimised there.
+# has to be found. The benchmarks are 'make bench''s, built optimised there.
 TEST_DIR := build/test
 TEST_CONFIG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
 	-DPELVANE_SANITIZE=ON -DPELVANE_FUZZ=ON -DPELVANE_WERROR=ON -DPELVANE_BENCH=OFF
-# The ThreadSanitizer build is optimised lightly: it runs for seconds, and is
-# compiled on every CI run.
+# The ThreadSanitizer build (clang too) is optimised lightly: it runs for
+# seconds, and is compiled on every CI run.
 LIGHT_OPT := -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
 	"-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+# $(call forget-other-compiler,FOLDER): a build folder that another compiler
+# than clang configured (an older checkout's) is configured afresh.
+forget-other-compiler = @if [ -f $(1)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' $(1)/CMakeCache.txt; then \
+	echo "$(1) was configured by another compiler: configuring it afresh"; rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; fi
 configure-test: deps
-	@if [ -f $(TEST_DIR)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' $(TEST_DIR)/CMakeCache.txt; then \
-		echo "$(TEST_DIR) was configured by another compiler: configuring it afresh"; \
-		rm -rf $(TEST_DIR)/CMakeCache.txt $(TEST_DIR)/CMakeFiles; fi
+	$(call forget-other-compiler,$(TEST_DIR))
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) $(TEST_CONFIG) > /dev/null
 build-test: configure-test
 	cmake --build $(TEST_DIR) -j $(JOBS)
@@ -59,7 +60,9 @@ wave-goldens: configure-test
 
 # The concurrency tests again, under ThreadSanitizer.
 tsan: deps
-	cmake -S . -B build/tsan $(CMAKE_GEN) $(LIGHT_OPT) -DPELVANE_TSAN=ON -DPELVANE_WERROR=ON
+	$(call forget-other-compiler,build/tsan)
+	cmake -S . -B build/tsan $(CMAKE_GEN) $(LIGHT_OPT) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DPELVANE_TSAN=ON -DPELVANE_WERROR=ON
 	cmake --build build/tsan -j $(JOBS) --target concurrency_tests
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L concurrency
 

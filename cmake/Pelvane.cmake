@@ -20,13 +20,18 @@ if(PELVANE_SANITIZE)
   # pointers in the checks' own data, and the tests start a program for every
   # suite and every game they run.
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
-  # Every source is compiled for threads, as the libraries some link ask for:
-  # the precompiled headers they share must be read in the same mode.
-  add_compile_options(-pthread)
 endif()
 if(PELVANE_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+endif()
+# The checking builds read the standard headers precompiled (see
+# PELVANE_STANDARD_HEADERS). Every source is then compiled for threads, as
+# the libraries some link ask for: the precompiled headers they share must be
+# read in the same mode.
+if(PELVANE_SANITIZE OR PELVANE_TSAN)
+  set(PELVANE_PRECOMPILE ON)
+  add_compile_options(-pthread)
 endif()
 # The checking builds link with lld where it is installed: a sanitized
 # program that links the whole game takes the default linker more than twice
@@ -71,13 +76,13 @@ function(pelvane_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/Source ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${PELVANE_WARNINGS}>)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-  if(PELVANE_SANITIZE)
+  if(PELVANE_PRECOMPILE)
     pelvane_precompiled_header(PelvaneStandardHeaders ${PELVANE_STANDARD_HEADERS})
     target_precompile_headers(${target} REUSE_FROM PelvaneStandardHeaders)
   endif()
 endfunction()
 
-# The standard headers most sources include. The checking build reads them
+# The standard headers most sources include. The checking builds read them
 # once, precompiled, rather than once a source: parsing them was a third of
 # compiling a source there, and every source is compiled on every CI run.
 set(PELVANE_STANDARD_HEADERS <algorithm> <atomic> <charconv> <chrono> <cmath> <cstdio> <cstdlib> <cstring>
@@ -142,7 +147,7 @@ function(pelvane_test target)
   # than it saved in the small ones).
   if(NOT TARGET PelvaneTestHeader)
     set(headers <gtest/gtest.h>)
-    if(PELVANE_SANITIZE)
+    if(PELVANE_PRECOMPILE)
       list(APPEND headers ${PELVANE_STANDARD_HEADERS})
     endif()
     pelvane_precompiled_header(PelvaneTestHeader ${headers})
