@@ -38,16 +38,22 @@ void RenderTest::SetUp()
         device.SetGLView(gl);
         device.Initialise(0, 0, 0);
     }
-    // Every test starts from the same state: nothing bound, white tint, no
-    // alpha test, identity matrices.
+    // Every test starts from the same state, whatever the suites run before
+    // it in the same program left: nothing bound, white tint, no alpha test,
+    // no blending (alpha over when switched on), no depth test (less or
+    // equal, written, when switched on), no culling, the whole context's viewport, identity matrices.
     RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
     device.SetGLView(gl);
     device.SetColour(Colour::White);
     device.SetAlphaTest(false);
     device.SetAlphaFunc(CompareGreater, 0);
     device.SetBlendEnabled(false);
+    device.SetBlend(BlendSrcAlpha, BlendOneMinusSrcAlpha);
     device.SetDepthTest(false);
+    device.SetDepthFunc(CompareLessEqual);
+    device.SetDepthWrite(true);
     device.SetCullMode(CullNone);
+    glViewport(0, 0, gl->GetFramebufferWidth(), gl->GetFramebufferHeight());
     ShaderManager& shaders = ShaderManager::GetInstance();
     shaders.UnbindProgram();
     shaders.SetWorldMatrix(Matrix4::Identity());
