@@ -23,15 +23,17 @@ run: deps
 		--screenshot $(RUN_FRAMES):$(RUN_DIR)/screenshot.png \
 		&& echo "Its last frame is in $(CURDIR)/$(RUN_DIR)/screenshot.png"
 
-# The test build: clang, sanitized, unoptimised, with line tables only
-# (enough for every report's file and line, and a fifth less to compile than
-# full debug information). Every library is also built with the fuzzer's
-# coverage, so that the fuzz targets are built here too and nothing is
-# compiled twice. Configured every time: a folder added since the last run
-# has to be found. The benchmarks are 'make bench''s, built optimised there.
+# The test build: clang, sanitized, lightly optimised (a fifth more to
+# compile than unoptimised, a quarter less for each game a test runs), with
+# line tables only (enough for every report's file and line, and a fifth
+# less to compile than full debug information). Every library is also built
+# with the fuzzer's coverage, so that the fuzz targets are built here too and
+# nothing is compiled twice. Configured every time: a folder added since the
+# last run has to be found. The benchmarks are 'make bench''s, built
+# optimised there.
 TEST_DIR := build/test
 TEST_CONFIG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+	-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
 	-DPELVANE_SANITIZE=ON -DPELVANE_FUZZ=ON -DPELVANE_WERROR=ON -DPELVANE_BENCH=OFF
 # The ThreadSanitizer build (clang too) is optimised lightly: it runs for
 # seconds, and is compiled on every CI run.

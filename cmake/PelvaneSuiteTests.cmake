@@ -36,6 +36,13 @@ if(NOT suites)
   message(FATAL_ERROR "${PROGRAM} lists no test suite:\n${listing}")
 endif()
 
+# Runs of games are the longest tests: CTest starts them first (a measured
+# time, once there is one, takes the place of this guess).
+set(cost 1)
+if(BATCH EQUAL 1)
+  set(cost 100)
+endif()
+
 set(script "")
 list(LENGTH suites count)
 set(first 0)
@@ -47,7 +54,7 @@ while(first LESS count)
   string(APPEND script
     "add_test([==[${NAME}/${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${NAME}/${name}]==] PROPERTIES\n"
-    "  WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT ${TIMEOUT} PROCESSORS ${PROCESSORS})\n")
+    "  WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT ${TIMEOUT} PROCESSORS ${PROCESSORS} COST ${cost})\n")
   math(EXPR first "${first} + ${BATCH}")
 endwhile()
 file(WRITE "${OUTPUT}" "${script}")
