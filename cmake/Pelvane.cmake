@@ -18,7 +18,7 @@ if(PELVANE_SANITIZE)
   # The checked programs are linked at a fixed address. A position-independent
   # one spends half its start in the dynamic loader, relocating millions of
   # pointers in the checks' own data, and the tests start a program for every
-  # suite and every game they run.
+  # few suites and for every game they run.
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 if(PELVANE_TSAN)
