@@ -207,6 +207,9 @@ TEST_F(PrizeProviderTest, TheThresholdIsTheLatestRequestsContestsNotASubmissions
 {
     script.thresholds = {{"classic_mode", 50}, {"zen_mode", 70}};
     PrizeProvider* provider = Start();
+    // Thresholds are kept by player: the player is known before they are
+    // asked for, or an answer before the player's would be kept under none.
+    ASSERT_TRUE(Pump(provider, [&] { return !provider->GetClient()->GetPlayerId().empty(); }));
     dashboard->RequestScoreThreshold("classic_mode");
     dashboard->RequestScoreThreshold("zen_mode");
     dashboard->SubmitScore("arcade_mode", 10, 0);
