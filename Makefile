@@ -23,12 +23,13 @@ run: deps
 		--screenshot $(RUN_FRAMES):$(RUN_DIR)/screenshot.png \
 		&& echo "Its last frame is in $(CURDIR)/$(RUN_DIR)/screenshot.png"
 
-# The test build: clang, sanitized, lightly optimised (a fifth more to
-# compile than unoptimised, a quarter less for each game a test runs), with
-# line tables only (enough for every report's file and line, and a fifth
-# less to compile than full debug information). Every library is also built
-# with the fuzzer's coverage, so that the fuzz targets are built here too and
-# nothing is compiled twice. Configured every time: a folder added since the
+# The test build: clang, sanitized, its libraries and programs lightly
+# optimised (a quarter less for each game a test runs than unoptimised) and
+# the tests' own code not (see PELVANE_TEST_CODE_OPTIONS), with line tables
+# only (enough for every report's file and line, and a fifth less to compile
+# than full debug information). Every library is also built with the
+# fuzzer's coverage, so that the fuzz targets are built here too and nothing
+# is compiled twice. Configured every time: a folder added since the
 # last run has to be found. The benchmarks are 'make bench''s, built
 # optimised there.
 TEST_DIR := build/test
@@ -51,8 +52,12 @@ build-test: configure-test
 
 # A quarantine of 64 MB rather than 256: the GL driver allocates and frees
 # buffers for every draw, and a long quarantine makes each of them fresh pages.
+# The GL driver's compiled shaders are kept in one folder of the build for
+# every test: each game a test runs has a cache folder of its own, where the
+# driver would compile the same shaders again (a second a game).
 test: build-test
-	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64 ALSOFT_DRIVERS=null ctest --output-on-failure -j $(JOBS)
+	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64 ALSOFT_DRIVERS=null \
+		MESA_SHADER_CACHE_DIR=$(CURDIR)/$(TEST_DIR)/shader-cache ctest --output-on-failure -j $(JOBS)
 	@scripts/run-fuzzers.sh $(TEST_DIR) $(JOBS) $(FUZZ_RUNS) $(FUZZ_SECONDS)
 
 # Writes the golden wave traces of tests/fixtures/waves afresh with wavesim

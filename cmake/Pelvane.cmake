@@ -45,6 +45,18 @@ if(PELVANE_SANITIZE OR PELVANE_TSAN OR PELVANE_FUZZ)
   endif()
 endif()
 
+# A test program's own code runs once a test, and its set-up and assertions
+# are most of what there is to compile: the sanitized build compiles it
+# unoptimised and without the fuzzer's coverage, which halves its time, while
+# the code it tests keeps its libraries' flags.
+set(PELVANE_TEST_CODE_OPTIONS "")
+if(PELVANE_SANITIZE)
+  list(APPEND PELVANE_TEST_CODE_OPTIONS -O0)
+endif()
+if(PELVANE_FUZZ)
+  list(APPEND PELVANE_TEST_CODE_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
+
 # pelvane_sources(<variable> <sub-folders> <extensions...>)
 # The sources of the calling folder and of the named sub-folders, each
 # folder's own files only (a sub-folder's sub-folders are programs or
@@ -137,7 +149,7 @@ function(pelvane_test target)
     set(sources ${stress_sources} ${helper_sources})
   endif()
   add_executable(${target} ${sources})
-  target_compile_options(${target} PRIVATE ${PELVANE_WARNINGS})
+  target_compile_options(${target} PRIVATE ${PELVANE_WARNINGS} ${PELVANE_TEST_CODE_OPTIONS})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   # Every test file includes GoogleTest, whose header costs more to read
@@ -151,6 +163,7 @@ function(pelvane_test target)
       list(APPEND headers ${PELVANE_STANDARD_HEADERS})
     endif()
     pelvane_precompiled_header(PelvaneTestHeader ${headers})
+    target_compile_options(PelvaneTestHeader PRIVATE ${PELVANE_TEST_CODE_OPTIONS})
     target_link_libraries(PelvaneTestHeader PRIVATE GTest::gtest)
   endif()
   target_precompile_headers(${target} REUSE_FROM PelvaneTestHeader)
