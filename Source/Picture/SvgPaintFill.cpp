@@ -66,11 +66,14 @@ namespace
 {
 
 // A stop's place in the table: entry k stands at 8 k, offset 1 at 2040.
+// An offset outside 0..1 is held to it, as SVG says (a stop without one
+// reads as far below 0): an infinite place would make the span between two
+// stops, and every entry between them, not a number.
 float StopPosition(float offset)
 {
     if (std::isnan(offset))
         return 0.0f;
-    return std::trunc((offset * 255.0f) * 8.0f);
+    return std::trunc((std::clamp(offset, 0.0f, 1.0f) * 255.0f) * 8.0f);
 }
 
 agg::rgba8 StopColour(const SvgGradientStop& stop)

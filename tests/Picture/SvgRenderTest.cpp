@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace Pelvane;
 using SvgTest::Render;
@@ -135,6 +137,28 @@ TEST(SvgRender, LinearGradientSpreads)
 
     auto single = render("pad", 1);
     EXPECT_EQ(single->At(69, 5)[3], 0); // one stop draws nothing
+}
+
+// Offsets are held to 0..1 and a stop without one stands at 0: each of
+// these draws as red at 0 to blue at 1.
+TEST(SvgRender, StopOffsetsOutsideTheRangeAreHeldToIt)
+{
+    auto render = [](const char* first, const char* second) {
+        const std::string body = std::string(R"svg(<linearGradient id="g" gradientUnits="userSpaceOnUse" x1="20" x2="120">
+            <stop )svg") + first + R"svg( stop-color="red"/><stop )svg" + second +
+                                 R"svg( stop-color="blue"/></linearGradient><rect width="200" height="10" fill="url(#g)"/>)svg";
+        return Render(Svg("0 0 200 10", body).c_str(), 200, 10);
+    };
+    auto plain = render(R"svg(offset="0")svg", R"svg(offset="1")svg");
+    for (const auto& [first, second] : std::vector<std::pair<const char*, const char*>>{
+             {"", R"svg(offset="1")svg"},
+             {R"svg(offset="-3")svg", R"svg(offset="5")svg"},
+             {R"svg(offset="-1e39")svg", R"svg(offset="1e39")svg"}})
+    {
+        auto held = render(first, second);
+        EXPECT_EQ(std::memcmp(held->image->GetPixels(), plain->image->GetPixels(), 200 * 10 * 4), 0)
+            << "'" << first << "' '" << second << "'";
+    }
 }
 
 TEST(SvgRender, BoundingBoxAndFocalGradients)
