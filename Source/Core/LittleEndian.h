@@ -51,6 +51,8 @@ public:
     {
         if (count > size - position)
             return false;
+        if (count == 0)
+            return true; // out may be an empty vector's data(), null
         std::memcpy(out, bytes + position, count);
         position += count;
         return true;

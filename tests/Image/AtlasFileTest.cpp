@@ -230,6 +230,20 @@ TEST_F(AtlasFileTest, DamagedFilesAreRefusedWithAReason)
         EXPECT_FALSE(ReadAtlasFile(r.bytes.data(), uint32_t(r.bytes.size()), data));
         EXPECT_TRUE(capture.Contains(r.logged));
     }
+
+    // A page picture of no bytes: embedded, it reads as empty; as a name,
+    // it is refused.
+    AtlasFileData empty = OnePage();
+    empty.pages[0].pictureName.clear();
+    const std::vector<uint8_t> named = WriteAtlasFile(empty);
+    empty.pagesEmbedded = 1;
+    const std::vector<uint8_t> embedded = WriteAtlasFile(empty);
+    AtlasFileData data;
+    PelvaneTest::LogCapture capture;
+    EXPECT_FALSE(ReadAtlasFile(named.data(), uint32_t(named.size()), data));
+    EXPECT_TRUE(capture.Contains("leaves the atlas's folder"));
+    ASSERT_TRUE(ReadAtlasFile(embedded.data(), uint32_t(embedded.size()), data));
+    EXPECT_TRUE(data.pages[0].pictureBytes.empty());
 }
 
 TEST_F(AtlasFileTest, MissingOrMismatchedPagePictureLeavesThePageBlank)
