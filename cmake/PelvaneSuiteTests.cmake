@@ -37,10 +37,12 @@ if(NOT suites)
 endif()
 
 # Runs of games are the longest tests: CTest starts them first (a measured
-# time, once there is one, takes the place of this guess).
+# time, once there is one, takes the place of this guess), and those that
+# keep more than one core busy before the others: started later, they would
+# wait for every core to be free at once, and end the whole run alone.
 set(cost 1)
 if(BATCH EQUAL 1)
-  set(cost 100)
+  math(EXPR cost "100 * ${PROCESSORS}")
 endif()
 
 set(script "")
