@@ -29,9 +29,9 @@ run: deps
 # only (enough for every report's file and line, and a fifth less to compile
 # than full debug information). Every library is also built with the
 # fuzzer's coverage, so that the fuzz targets are built here too and nothing
-# is compiled twice. Configured every time: a folder added since the
-# last run has to be found. The benchmarks are 'make bench''s, built
-# optimised there.
+# is compiled twice. Configured every time: a folder added since the last
+# run has to be found. The benchmarks are 'make bench''s, built optimised
+# there.
 TEST_DIR := build/test
 TEST_CONFIG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
