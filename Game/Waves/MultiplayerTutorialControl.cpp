@@ -10,6 +10,7 @@
 #include "Game/Waves/VersusMatch.h"
 #include "Game/Waves/VersusPackets.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -135,7 +136,9 @@ void MultiplayerTutorialControl::Update(float dt)
         stepTime += dt;
         if (stepTime > kStepSeconds[0])
         {
-            peerStep = 1;
+            // Both sides pass step 1 on their own clocks; one that started
+            // sooner may have told a later step already.
+            peerStep = std::max(peerStep, int32_t(1));
             SetStep(1);
             stepTime = 0.0f;
         }

@@ -105,6 +105,22 @@ TEST_F(VersusFlowTest, WithoutAnswerTheStartWaitsAtStepTwoAndLeavesTenSecondsLat
     EXPECT_EQ(game_work.versusFlags[kVersusSession], 0);
 }
 
+// The other side may be a step or two ahead before this one leaves step 0
+// (it started sooner): its step stands, and the start goes on without
+// waiting for a message it already sent.
+TEST_F(VersusFlowTest, AnOtherSideAheadAtTheFirstStepIsNotSetBack)
+{
+    StartAs(1);
+    PeerReady(2);
+    ASSERT_EQ(Control()->peerStep, 2);
+    Run(0.35f + 4.05f);
+    ASSERT_EQ(Control()->step, 2);
+    EXPECT_EQ(Control()->peerStep, 2);
+    Run(0.35f);
+    EXPECT_EQ(Control()->step, 3);
+    EXPECT_EQ(SentControls(VersusControlPacket::kReady), (std::vector<uint32_t>{2, 3}));
+}
+
 TEST_F(VersusFlowTest, RematchStartsAtStepThreeWithoutReadyAndExchangesSeedsAfterOneSecond)
 {
     StartAs(1);
