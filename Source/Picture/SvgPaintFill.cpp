@@ -248,10 +248,19 @@ void FillGradient(SvgRenderTarget& target, const SvgGradient& gradient)
     }
     else
     {
-        const double fx = (double(v[3]) - v[0]) / v[2];
-        const double fy = (double(v[4]) - v[1]) / v[2];
+        double fx = (double(v[3]) - v[0]) / v[2];
+        double fy = (double(v[4]) - v[1]) / v[2];
         if (!std::isfinite(fx) || !std::isfinite(fy))
             return;
+        // A focus outside the circle is moved onto it, along the line from
+        // the centre, as SVG says (and the filler's fixed-point focus stays
+        // in range).
+        const double reach = std::hypot(fx, fy);
+        if (reach > 1.0)
+        {
+            fx /= reach;
+            fy /= reach;
+        }
         RenderWithSpread(target, gradient.spread, mapping, agg::gradient_radial_focus(256.0, fx * 256.0, fy * 256.0),
                          table);
     }

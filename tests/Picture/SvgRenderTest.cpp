@@ -183,6 +183,17 @@ TEST(SvgRender, BoundingBoxAndFocalGradients)
     EXPECT_GT(focal->At(89, 50)[2], 240);        // colour 0 moves to the focus
     EXPECT_GT(focal->At(50, 1)[0], 200);         // colour 1 stays on the circle
     EXPECT_GT(focal->At(50, 50)[0], rings->At(50, 50)[0]);
+
+    // A focus outside the circle stands where the line to it leaves the
+    // circle.
+    std::snprintf(text, sizeof text, radial, "100");
+    auto onCircle = Render(Svg("0 0 100 100", text).c_str(), 100, 100);
+    for (const char* outside : {"130", "1e30"})
+    {
+        std::snprintf(text, sizeof text, radial, outside);
+        auto moved = Render(Svg("0 0 100 100", text).c_str(), 100, 100);
+        EXPECT_EQ(std::memcmp(moved->image->GetPixels(), onCircle->image->GetPixels(), 100 * 100 * 4), 0) << outside;
+    }
 }
 
 TEST(SvgRender, SolidOpacityAndTheIntegerBlend)
