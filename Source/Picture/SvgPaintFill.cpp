@@ -137,6 +137,58 @@ namespace
 using Interpolator = agg::span_interpolator_linear<>;
 using SpanAllocator = agg::span_allocator<agg::rgba8>;
 
+// The gradient functions answer a place along the gradient in 1/16 table
+// entries, which the filler then multiplies by the table's 256 entries in
+// 32-bit integers: held to this, that product stays in range.
+constexpr int kMostGradientValue = 1 << 22;
+// The functions' sub-pixels a table entry.
+constexpr double kGradientSubpixels = agg::gradient_subpixel_scale;
+
+// A function whose answers are held to kMostGradientValue either way. Past
+// the table's ends a padded gradient shows its end colours, so holding
+// changes nothing it draws.
+template <typename Function>
+struct HeldGradient
+{
+    Function function;
+    int calculate(int x, int y, int d) const
+    {
+        return std::clamp(function.calculate(x, y, d), -kMostGradientValue, kMostGradientValue);
+    }
+};
+
+// The focal radial gradient, by the filler's own formula, its answer held
+// in range before it is made an integer: the filler's version overflows far
+// from a focus near the circle, where the divisor tends to zero. The focus
+// must lie inside the circle (see FillGradient).
+class FocalRadialGradient
+{
+public:
+    FocalRadialGradient(double r, double fx, double fy)
+        : r(agg::iround(r * kGradientSubpixels)), fx(agg::iround(fx * kGradientSubpixels)),
+          fy(agg::iround(fy * kGradientSubpixels)), r2(double(this->r) * this->r),
+          mul(this->r / (r2 - (double(this->fx) * this->fx + double(this->fy) * this->fy)))
+    {
+    }
+
+    int calculate(int x, int y, int) const
+    {
+        const double dx = double(x) - fx;
+        const double dy = double(y) - fy;
+        const double d2 = dx * fy - dy * fx;
+        const double d3 = r2 * (dx * dx + dy * dy) - d2 * d2;
+        const double value = (dx * fx + dy * fy + std::sqrt(std::fabs(d3))) * mul;
+        return agg::iround(std::clamp(value, -double(kMostGradientValue), double(kMostGradientValue)));
+    }
+
+private:
+    int r;
+    int fx;
+    int fy;
+    double r2;
+    double mul;
+};
+
 template <typename Function>
 void RenderGradient(SvgRenderTarget& target, agg::trans_affine mapping, Function function, SvgColourTable& table)
 {
@@ -153,7 +205,7 @@ void RenderWithSpread(SvgRenderTarget& target, uint32_t spread, const agg::trans
     switch (spread)
     {
     case 1:
-        RenderGradient(target, mapping, function, table);
+        RenderGradient(target, mapping, HeldGradient<Function>{function}, table);
         break;
     case 2:
         RenderGradient(target, mapping, agg::gradient_reflect_adaptor<Function>(function), table);
@@ -253,15 +305,16 @@ void FillGradient(SvgRenderTarget& target, const SvgGradient& gradient)
         if (!std::isfinite(fx) || !std::isfinite(fy))
             return;
         // A focus outside the circle is moved onto it, along the line from
-        // the centre, as SVG says (and the filler's fixed-point focus stays
-        // in range).
+        // the centre, as SVG says: to the last sub-pixel inside it, where
+        // the function's divisor is not zero (nor, rounded, below it).
+        constexpr double kInside = 1.0 - 1.0 / (256.0 * kGradientSubpixels);
         const double reach = std::hypot(fx, fy);
-        if (reach > 1.0)
+        if (reach > kInside)
         {
-            fx /= reach;
-            fy /= reach;
+            fx *= kInside / reach;
+            fy *= kInside / reach;
         }
-        RenderWithSpread(target, gradient.spread, mapping, agg::gradient_radial_focus(256.0, fx * 256.0, fy * 256.0),
+        RenderWithSpread(target, gradient.spread, mapping, FocalRadialGradient(256.0, fx * 256.0, fy * 256.0),
                          table);
     }
 }

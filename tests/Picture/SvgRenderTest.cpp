@@ -194,6 +194,17 @@ TEST(SvgRender, BoundingBoxAndFocalGradients)
         auto moved = Render(Svg("0 0 100 100", text).c_str(), 100, 100);
         EXPECT_EQ(std::memcmp(moved->image->GetPixels(), onCircle->image->GetPixels(), 100 * 100 * 4), 0) << outside;
     }
+    // So too off the axes, where the focus on the circle is not a whole
+    // number of the filler's sub-pixels.
+    const char* diagonal = R"svg(<radialGradient id="g" gradientUnits="userSpaceOnUse" cx="50" cy="50" r="50" fx="%s" fy="%s">
+        <stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/></radialGradient>
+        <rect width="100" height="100" fill="url(#g)"/>)svg";
+    std::snprintf(text, sizeof text, diagonal, "90", "80");
+    auto onTheSlant = Render(Svg("0 0 100 100", text).c_str(), 100, 100);
+    EXPECT_GT(onTheSlant->At(89, 79)[2], 230);
+    std::snprintf(text, sizeof text, diagonal, "130", "110");
+    auto movedOnTheSlant = Render(Svg("0 0 100 100", text).c_str(), 100, 100);
+    EXPECT_EQ(std::memcmp(movedOnTheSlant->image->GetPixels(), onTheSlant->image->GetPixels(), 100 * 100 * 4), 0);
 }
 
 TEST(SvgRender, SolidOpacityAndTheIntegerBlend)
