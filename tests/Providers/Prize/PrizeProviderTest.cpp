@@ -151,6 +151,14 @@ protected:
         return true;
     }
 
+    // Thresholds are kept by player: a test that reads them back asks once
+    // the player is known, or an answer before the player's would be kept
+    // under none.
+    bool AwaitPlayer(PrizeProvider* provider)
+    {
+        return Pump(provider, [&] { return !provider->GetClient()->GetPlayerId().empty(); });
+    }
+
     size_t Requests(const std::string& prefix)
     {
         size_t count = 0;
@@ -207,9 +215,7 @@ TEST_F(PrizeProviderTest, TheThresholdIsTheLatestRequestsContestsNotASubmissions
 {
     script.thresholds = {{"classic_mode", 50}, {"zen_mode", 70}};
     PrizeProvider* provider = Start();
-    // Thresholds are kept by player: the player is known before they are
-    // asked for, or an answer before the player's would be kept under none.
-    ASSERT_TRUE(Pump(provider, [&] { return !provider->GetClient()->GetPlayerId().empty(); }));
+    ASSERT_TRUE(AwaitPlayer(provider));
     dashboard->RequestScoreThreshold("classic_mode");
     dashboard->RequestScoreThreshold("zen_mode");
     dashboard->SubmitScore("arcade_mode", 10, 0);
@@ -230,6 +236,7 @@ TEST_F(PrizeProviderTest, AProviderTheManagerDoesNotHoldReadsTheClassicContest)
 {
     script.thresholds = {{"classic_mode", 50}, {"zen_mode", 70}};
     PrizeProvider* provider = Start(true, false);
+    ASSERT_TRUE(AwaitPlayer(provider));
     dashboard->RequestScoreThreshold("classic_mode");
     ASSERT_TRUE(Pump(provider, [&] { return heard.scores.size() == 1; }));
     dashboard->RequestScoreThreshold("zen_mode");
