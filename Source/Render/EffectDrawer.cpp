@@ -110,13 +110,18 @@ void CheckSentValues(ShaderProgram& program)
 
 } // namespace
 
+void EffectBinding::DropCache()
+{
+    cache.clear();
+    CountBindingChange();
+}
+
 void EffectBinding::SetEffectSet(const SmartPtr<EffectSet>& set)
 {
     if (set.Get() == effectSet.Get())
         return;
     effectSet = set;
-    cache.clear();
-    CountBindingChange();
+    DropCache();
     ++version;
     changed.Fire(this);
 }
@@ -131,8 +136,7 @@ void EffectBinding::AddSource(const SmartPtr<VertexBuffer>& buffer)
             return;
     }
     sources.push_back(buffer);
-    cache.clear();
-    CountBindingChange();
+    DropCache();
 }
 
 void EffectBinding::SetSource(const char* name, const SmartPtr<IndexBuffer>& buffer)
@@ -142,8 +146,7 @@ void EffectBinding::SetSource(const char* name, const SmartPtr<IndexBuffer>& buf
         if (buffer.Get() != indexBuffer.Get())
         {
             indexBuffer = buffer;
-            cache.clear();
-            CountBindingChange();
+            DropCache();
         }
         return;
     }
@@ -151,8 +154,7 @@ void EffectBinding::SetSource(const char* name, const SmartPtr<IndexBuffer>& buf
     if (slot.Get() != buffer.Get())
     {
         slot = buffer;
-        cache.clear();
-        CountBindingChange();
+        DropCache();
     }
 }
 

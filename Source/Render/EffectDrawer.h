@@ -74,6 +74,9 @@ public:
     uint32_t version = 0;
 
 private:
+    // Empties the cache and counts the change (see EffectDrawer::Draw).
+    void DropCache();
+
     SmartPtr<EffectSet> effectSet;
     std::vector<SmartPtr<VertexBuffer>> sources;
     SmartPtr<IndexBuffer> indexBuffer;

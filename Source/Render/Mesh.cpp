@@ -141,6 +141,11 @@ void Mesh::SetSkeleton(Skeleton* given)
     skeleton = given;
     for (MeshBoundsRecord& record : bounds)
         record.bone = skeleton ? skeleton->FindBone(record.name) : -1;
+    FindPlacingBone();
+}
+
+void Mesh::FindPlacingBone()
+{
     placingBone = bounds.size() == 1 ? bounds[0].bone : -1;
     placingSkin = skeleton ? skeleton->GetSkin(placingBone) : nullptr;
 }
@@ -153,8 +158,7 @@ SmartPtr<EffectDrawer> Mesh::GetDrawItem(uint32_t index) const
 void Mesh::SetBoundsRecords(const MeshBoundsRecord* records, size_t count)
 {
     bounds.assign(records, records + count);
-    placingBone = bounds.size() == 1 ? bounds[0].bone : -1;
-    placingSkin = skeleton ? skeleton->GetSkin(placingBone) : nullptr;
+    FindPlacingBone();
 }
 
 void Mesh::AddDrawItem(const SmartPtr<EffectDrawer>& item)

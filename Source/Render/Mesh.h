@@ -79,6 +79,9 @@ public:
     Skeleton* GetSkeleton() const { return skeleton.Get(); }
 
 private:
+    // Sets placingBone and placingSkin from the records and the skeleton.
+    void FindPlacingBone();
+
     // What a draw reads comes first, in as few cache lines as it takes: a
     // frame draws many parts, seldom still in the cache from the last one.
     std::vector<SmartPtr<EffectDrawer>> drawItems;

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -156,8 +156,7 @@ TEST(SvgRender, StopOffsetsOutsideTheRangeAreHeldToIt)
              {R"svg(offset="-1e39")svg", R"svg(offset="1e39")svg"}})
     {
         auto held = render(first, second);
-        EXPECT_EQ(std::memcmp(held->image->GetPixels(), plain->image->GetPixels(), 200 * 10 * 4), 0)
-            << "'" << first << "' '" << second << "'";
+        EXPECT_TRUE(held->SameAs(*plain)) << "'" << first << "' '" << second << "'";
     }
 }
 
@@ -192,7 +191,7 @@ TEST(SvgRender, BoundingBoxAndFocalGradients)
     {
         std::snprintf(text, sizeof text, radial, outside);
         auto moved = Render(Svg("0 0 100 100", text).c_str(), 100, 100);
-        EXPECT_EQ(std::memcmp(moved->image->GetPixels(), onCircle->image->GetPixels(), 100 * 100 * 4), 0) << outside;
+        EXPECT_TRUE(moved->SameAs(*onCircle)) << outside;
     }
     // So too off the axes, where the focus on the circle is not a whole
     // number of the filler's sub-pixels.
@@ -204,7 +203,7 @@ TEST(SvgRender, BoundingBoxAndFocalGradients)
     EXPECT_GT(onTheSlant->At(89, 79)[2], 230);
     std::snprintf(text, sizeof text, diagonal, "130", "110");
     auto movedOnTheSlant = Render(Svg("0 0 100 100", text).c_str(), 100, 100);
-    EXPECT_EQ(std::memcmp(movedOnTheSlant->image->GetPixels(), onTheSlant->image->GetPixels(), 100 * 100 * 4), 0);
+    EXPECT_TRUE(movedOnTheSlant->SameAs(*onTheSlant));
 }
 
 TEST(SvgRender, SolidOpacityAndTheIntegerBlend)
@@ -246,8 +245,7 @@ TEST(SvgRender, SameRenderTwiceIsIdentical)
         <path d="M4 4 C 60 0 0 60 60 60 A 20 30 15 1 1 4 40 Z" fill="url(#g)" stroke="navy" stroke-width="3"/>)svg");
     auto a = Render(doc.c_str(), 97, 61);
     auto b = Render(doc.c_str(), 97, 61);
-    ASSERT_EQ(a->image->GetByteSize(), b->image->GetByteSize());
-    EXPECT_EQ(std::memcmp(a->image->GetPixels(), b->image->GetPixels(), a->image->GetByteSize()), 0);
+    ASSERT_TRUE(a->SameAs(*b));
     int drawn = 0;
     for (uint32_t i = 3; i < a->image->GetByteSize(); i += 4)
         drawn += a->image->GetPixels()[i] != 0;

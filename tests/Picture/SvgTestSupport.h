@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace SvgTest
@@ -44,6 +45,12 @@ struct Picture
     {
         if (image)
             document->ReleaseImage(image);
+    }
+    // Both rendered, of one size, and equal byte for byte.
+    bool SameAs(const Picture& other) const
+    {
+        return image != nullptr && other.image != nullptr && image->GetByteSize() == other.image->GetByteSize() &&
+               std::memcmp(image->GetPixels(), other.image->GetPixels(), image->GetByteSize()) == 0;
     }
     std::array<int, 4> At(int x, int y) const
     {

@@ -41,7 +41,8 @@ void RenderTest::SetUp()
     // Every test starts from the same state, whatever the suites run before
     // it in the same program left: nothing bound, white tint, no alpha test,
     // no blending (alpha over when switched on), no depth test (less or
-    // equal, written, when switched on), no culling, the whole context's viewport, identity matrices.
+    // equal, written, when switched on), no culling, the whole context's
+    // viewport, identity matrices.
     RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
     device.SetGLView(gl);
     device.SetColour(Colour::White);
