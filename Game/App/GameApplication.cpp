@@ -18,6 +18,7 @@
 #include "Game/App/FrameTimeTrace.h"
 #include "Game/App/GameTrace.h"
 #include "Game/App/GameWebView.h"
+#include "Game/App/LocalMedia.h"
 #include "Game/App/GameUISetup.h"
 #include "Game/App/LookupVar.h"
 #include "Game/App/MenuActions.h"
@@ -146,8 +147,9 @@ GameApplication::GameApplication()
     paused = false;
     orientation = GetOrientation();
     SubscribeEvents();
-    // Videos play through libmpv into the game's own GL context.
-    Pelvane::Video::InstallEmbeddedPlayerMpv();
+    // Videos play through libmpv into the game's own GL context; without a
+    // video feed, from the data folder's own (the shell has mounted it).
+    Pelvane::Video::InstallEmbeddedPlayerMpv(LocalMedia::VideoFolder());
     GetSocialNetworks().StartProviders();
     GetLaterSessionParts().LayoutKeyboard();
 }

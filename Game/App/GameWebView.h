@@ -4,9 +4,11 @@
 // trace's "web" lines.
 //
 // Settings: "social_page_url" (the news page; empty: "web_content_base",
-// which the component reads itself; both empty: the page is off, one log
-// line) and "web_allowed_hosts" (hosts besides the page's own its links may
-// stay on, read by the views).
+// which the component reads itself; both empty: the data folder's own page
+// in the player's language, LocalMedia.h, with no query) and
+// "web_allowed_hosts" (hosts besides the page's own its links may stay on,
+// read by the views). The views may open files of the data folder's news
+// folder only.
 #pragma once
 
 #include "UI/Components/ComponentWebView.h"

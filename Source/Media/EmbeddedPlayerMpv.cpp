@@ -18,6 +18,7 @@
 #include <mpv/render_gl.h>
 
 #include <cstring>
+#include <fstream>
 #include <utility>
 
 namespace Pelvane::Video
@@ -144,6 +145,11 @@ void EmbeddedPlayerMpv::Open(const AsciiString& id, const Completion& done)
         return;
     }
     videoId = id;
+    if (config.feedBase.empty() && config.mediaBase.empty() && !config.localFolder.empty())
+    {
+        OpenLocal(id);
+        return;
+    }
     if (config.feedBase.empty() || config.mediaBase.empty())
     {
         Fail(std::string("the video view is off: the setting ") +
@@ -167,6 +173,41 @@ void EmbeddedPlayerMpv::Open(const AsciiString& id, const Completion& done)
     client->Send(request);
 
     if (!StartMedia(media))
+        Fail("the media player could not start");
+}
+
+void EmbeddedPlayerMpv::OpenLocal(const AsciiString& id)
+{
+    const std::string entryFile = Media::FileAddressOf(config.localFolder + "/" + id.CStr() + ".xml");
+    const std::string mediaFile = Media::FileAddressOf(config.localFolder + "/" + id.CStr() + ".webm");
+    std::string entryPath;
+    std::string mediaPath;
+    if (!Media::IsFileInFolder(entryFile, config.localFolder) || !Media::IsFileInFolder(mediaFile, config.localFolder) ||
+        !Media::FilePathOf(entryFile, entryPath) || !Media::FilePathOf(mediaFile, mediaPath))
+    {
+        Fail("no video of that id in the local folder");
+        return;
+    }
+    std::ifstream in(entryPath, std::ios::binary);
+    std::vector<uint8_t> body;
+    char chunk[4096];
+    while (in && body.size() <= kMaxFeedBytes)
+    {
+        in.read(chunk, sizeof chunk);
+        body.insert(body.end(), chunk, chunk + in.gcount());
+    }
+    std::string error;
+    VideoEntry read;
+    if (!ReadVideoEntry(body.data(), body.size(), read, error))
+    {
+        Fail("the local entry: " + error);
+        return;
+    }
+    if (read.videoId.IsEmpty())
+        read.videoId = videoId;
+    entry = std::move(read);
+    entryReady = true;
+    if (!StartMedia(mediaPath))
         Fail("the media player could not start");
 }
 
@@ -414,10 +455,13 @@ uint32_t EmbeddedPlayerMpv::GetFrameTexture(uint32_t& width, uint32_t& height)
     return texture;
 }
 
-void InstallEmbeddedPlayerMpv()
+void InstallEmbeddedPlayerMpv(const std::string& localFolder)
 {
-    SetEmbeddedPlayerFactory(
-        [] { return std::unique_ptr<EmbeddedPlayer>(new EmbeddedPlayerMpv(EmbeddedPlayerMpv::ConfigFromSettings())); });
+    SetEmbeddedPlayerFactory([localFolder] {
+        EmbeddedPlayerMpv::Config config = EmbeddedPlayerMpv::ConfigFromSettings();
+        config.localFolder = localFolder;
+        return std::unique_ptr<EmbeddedPlayer>(new EmbeddedPlayerMpv(std::move(config)));
+    });
 }
 
 } // namespace Pelvane::Video

@@ -6,7 +6,10 @@
 // Addresses: the entry from the setting "video_feed_base" +
 // "feeds/api/videos/" + id + "?v=2", the media from "video_media_base" +
 // id + ".webm"; both must be https (or http to this machine), and the
-// player reaches only those two hosts. With either setting empty every video fails (logged).
+// player reaches only those two hosts. With either setting empty every video
+// fails (logged), unless the player has a local folder: then the entry is
+// that folder's file id + ".xml" and the media id + ".webm" (each a file
+// inside the folder once links are followed), and nothing else is read.
 // An id that is not 1 to 64 of A-Z, a-z, 0-9, '_' and '-' fails at once.
 //
 // The player is ready once the entry has arrived and the first picture is
@@ -16,7 +19,8 @@
 // stays after the video has ended, until the player is closed.
 //
 // mpv reads no configuration, runs no scripts, follows no playlists and
-// opens nothing but http, https, tcp and tls; it decodes in software. A
+// opens nothing but http, https, tcp and tls (the local folder's one file
+// aside); it decodes in software. A
 // silent player (headless runs) sends its sound nowhere.
 //
 // Main thread only, with the game's GL context current for Open, Update
@@ -60,6 +64,9 @@ public:
         std::string mediaBase;
         // No sound device: the sound goes nowhere.
         bool silent = false;
+        // Where the videos are when both bases are empty (the data folder's
+        // own); empty: nowhere.
+        std::string localFolder;
     };
 
     // The program's settings; silent when the window is offscreen.
@@ -88,6 +95,7 @@ private:
     void Fail(const std::string& reason);
     void OnFeed(HttpRequest* request, HttpResponse* response);
     bool StartMedia(const std::string& address);
+    void OpenLocal(const AsciiString& id);
     void PollEvents();
     void DrawPicture();
     bool EnsureTarget(int width, int height);
@@ -116,7 +124,8 @@ private:
     uint32_t picturesDrawn = 0;
 };
 
-// Installs the mpv player as the platform's video player.
-void InstallEmbeddedPlayerMpv();
+// Installs the mpv player as the platform's video player, each made from
+// the settings and the local folder given.
+void InstallEmbeddedPlayerMpv(const std::string& localFolder = std::string());
 
 } // namespace Pelvane::Video

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace Pelvane::Media
 {
@@ -91,6 +93,92 @@ std::vector<std::string> SplitHostList(const std::string& list)
             current += c;
     }
     return hosts;
+}
+
+std::string FileAddressOf(const std::string& path)
+{
+    if (path.empty() || path.front() != '/')
+        return std::string();
+    static const char* const hex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const unsigned char c : path)
+    {
+        if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~')
+            url += static_cast<char>(c);
+        else
+        {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
+bool FilePathOf(const std::string& url, std::string& path)
+{
+    for (const unsigned char c : url)
+    {
+        if (c <= ' ' || c == 0x7F || c == '?' || c == '#')
+            return false;
+    }
+    const std::string lower = Lower(url.substr(0, std::min<size_t>(url.size(), 17)));
+    size_t start = 0;
+    if (lower.rfind("file:///", 0) == 0)
+        start = 7;
+    else if (lower.rfind("file://localhost/", 0) == 0)
+        start = 16;
+    else
+        return false;
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    std::string decoded;
+    for (size_t i = start; i < url.size(); ++i)
+    {
+        if (url[i] != '%')
+        {
+            decoded += url[i];
+            continue;
+        }
+        const int high = i + 2 < url.size() ? digit(url[i + 1]) : -1;
+        const int low = i + 2 < url.size() ? digit(url[i + 2]) : -1;
+        if (high < 0 || low < 0)
+            return false;
+        const char c = static_cast<char>(high * 16 + low);
+        if (c == '\0' || c == '/')
+            return false;
+        decoded += c;
+        i += 2;
+    }
+    path = decoded;
+    return true;
+}
+
+bool IsFileInFolder(const std::string& url, const std::string& folder)
+{
+    std::string path;
+    if (folder.empty() || !FilePathOf(url, path))
+        return false;
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::canonical(path, error);
+    if (error)
+        return false;
+    const std::filesystem::path root = std::filesystem::canonical(folder, error);
+    if (error)
+        return false;
+    // Component by component: "/data/news" holds "/data/news/a", not
+    // "/data/newsletter".
+    auto f = file.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++f)
+    {
+        if (f == file.end() || *f != *r)
+            return false;
+    }
+    return f != file.end() && std::filesystem::is_regular_file(file, error);
 }
 
 } // namespace Pelvane::Media

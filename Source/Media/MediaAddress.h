@@ -34,4 +34,19 @@ bool IsAllowedMediaAddress(const std::string& url, const std::vector<std::string
 // The entries of a comma- or space-separated list of hosts, lower case.
 std::vector<std::string> SplitHostList(const std::string& list);
 
+// The "file:" address of a local path ("file:///a%20b/page.html"): each
+// byte but letters, digits and "/-._~" percent-escaped. Empty for a path
+// that is not absolute.
+std::string FileAddressOf(const std::string& path);
+
+// The path of a "file:" address ("file:///path" or "file://localhost/path"),
+// its escapes decoded; false for any other address, a query or fragment, an
+// escaped NUL or '/', or control characters and spaces.
+bool FilePathOf(const std::string& url, std::string& path);
+
+// Whether url is a "file:" address of a file that exists inside folder once
+// both are resolved (symbolic links followed, "." and ".." taken away): a
+// link or a ".." that leads out of the folder does not count.
+bool IsFileInFolder(const std::string& url, const std::string& folder);
+
 } // namespace Pelvane::Media

@@ -48,8 +48,17 @@ bool HasPort(const std::string& host)
 
 } // namespace
 
-WebNavigationVerdict JudgeWebNavigation(const WebNavigation& navigation, const std::vector<std::string>& allowedHosts)
+WebNavigationVerdict JudgeWebNavigation(const WebNavigation& navigation, const std::vector<std::string>& allowedHosts,
+                                        const std::string& localFolder)
 {
+    std::string path;
+    if (FilePathOf(navigation.url, path))
+    {
+        const bool ownFile = !localFolder.empty() && IsFileInFolder(navigation.url, localFolder);
+        const bool asked = navigation.ownLoad || navigation.history;
+        return ownFile && asked && !navigation.redirect && !navigation.newWindow ? WebNavigationVerdict::Allow
+                                                                                 : WebNavigationVerdict::Refuse;
+    }
     MediaAddress address;
     if (!ParseMediaAddress(navigation.url, address))
         return WebNavigationVerdict::Refuse;
@@ -80,9 +89,25 @@ const char* DescribeVerdict(WebNavigationVerdict verdict)
     return "refused";
 }
 
-std::string BuildContentFilterRules(const std::vector<std::string>& allowedHosts)
+std::string BuildContentFilterRules(const std::vector<std::string>& allowedHosts, const std::string& localFolder)
 {
     std::string rules = "[{\"trigger\":{\"url-filter\":\".*\"},\"action\":{\"type\":\"block\"}}";
+    // The folder as the engine writes its address: escaped, then each
+    // character the filter's expressions give a meaning quoted.
+    std::string folder = FileAddressOf(localFolder);
+    if (!folder.empty())
+    {
+        if (folder.back() != '/')
+            folder += '/';
+        std::string pattern;
+        for (const char c : folder)
+        {
+            if (std::string(".[]()*+?^$|{}\\").find(c) != std::string::npos)
+                pattern += "\\\\";
+            pattern += c;
+        }
+        rules += ",{\"trigger\":{\"url-filter\":\"^" + pattern + "\"},\"action\":{\"type\":\"ignore-previous-rules\"}}";
+    }
     for (const std::string& host : allowedHosts)
     {
         if (!IsPlainHostEntry(host))

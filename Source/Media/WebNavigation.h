@@ -9,9 +9,14 @@
 // own load), the player did (a click, a form sent, back or reload) or a
 // server redirected one of those. A click on an http or https link to any
 // other host goes to the desktop's browser and the page stays. Everything
-// else is refused: other schemes ("file:", "javascript:", "data:" ...),
-// redirects away from the allowed hosts, navigations a script started, and
-// what a script or a frame asked for in a new window.
+// else is refused: other schemes ("javascript:", "data:" ...), redirects
+// away from the allowed hosts, navigations a script started, and what a
+// script or a frame asked for in a new window.
+//
+// A "file:" address is followed only for a view given a local folder (the
+// data folder's own page), and then only for the view's own load, back,
+// forward or reload of a file inside that folder (IsFileInFolder: no link
+// or ".." out of it). Any other "file:" address is refused.
 #pragma once
 
 #include <string>
@@ -45,7 +50,8 @@ enum class WebNavigationVerdict
     Refuse,
 };
 
-WebNavigationVerdict JudgeWebNavigation(const WebNavigation& navigation, const std::vector<std::string>& allowedHosts);
+WebNavigationVerdict JudgeWebNavigation(const WebNavigation& navigation, const std::vector<std::string>& allowedHosts,
+                                        const std::string& localFolder = std::string());
 
 // A short word for the log ("allowed", "opened outside", "refused").
 const char* DescribeVerdict(WebNavigationVerdict verdict);
@@ -53,7 +59,9 @@ const char* DescribeVerdict(WebNavigationVerdict verdict);
 // The content filter's rule list (JSON): every load blocked, then loads
 // from the allowed hosts let through, then every child frame blocked
 // whatever its host. Hosts are matched as ParseMediaAddress reads them: a
-// host alone matches any port, "host:port" that port only.
-std::string BuildContentFilterRules(const std::vector<std::string>& allowedHosts);
+// host alone matches any port, "host:port" that port only. With a local
+// folder (an absolute path), the files under it are let through too.
+std::string BuildContentFilterRules(const std::vector<std::string>& allowedHosts,
+                                    const std::string& localFolder = std::string());
 
 } // namespace Pelvane::Media

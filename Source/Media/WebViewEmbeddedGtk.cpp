@@ -305,23 +305,39 @@ struct WebViewEmbeddedGtk::Impl
         if (!FindGameWindow(parent))
         {
             Fail("the game's window is not an X11 window; the page fails");
+            status |= kStatusNoWindow;
             return;
         }
         if (!StartToolkit())
         {
             Fail("no X11 display for the web view; the page fails");
+            status |= kStatusNoWindow;
             return;
         }
         if (options.parentWindow != 0)
             parent = options.parentWindow;
-        const std::string launchHost = MediaHostOf(url);
-        if (launchHost.empty())
+        std::string path;
+        if (FilePathOf(url, path))
         {
-            Fail("not an http or https address; the page fails");
-            return;
+            // The data folder's own page reaches no host at all.
+            if (!IsFileInFolder(url, options.localFolder))
+            {
+                Fail("a file outside the view's folder; the page fails");
+                return;
+            }
+            allowedHosts.clear();
         }
-        allowedHosts = options.allowedHosts;
-        allowedHosts.push_back(launchHost);
+        else
+        {
+            const std::string launchHost = MediaHostOf(url);
+            if (launchHost.empty())
+            {
+                Fail("not an http or https address; the page fails");
+                return;
+            }
+            allowedHosts = options.allowedHosts;
+            allowedHosts.push_back(launchHost);
+        }
         MakeWindow();
         CompileFilterThenLoad();
     }
@@ -389,7 +405,9 @@ struct WebViewEmbeddedGtk::Impl
         }
         static unsigned serial = 0;
         filterName = "view-" + std::to_string(++serial);
-        const std::string rules = BuildContentFilterRules(allowedHosts);
+        std::string path;
+        const bool local = FilePathOf(address, path);
+        const std::string rules = BuildContentFilterRules(allowedHosts, local ? options.localFolder : std::string());
         GBytes* source = g_bytes_new(rules.data(), rules.size());
         cancellable = g_cancellable_new();
         webkit_user_content_filter_store_save(store, filterName.c_str(), source, cancellable, &Impl::OnFilterSaved,
@@ -472,7 +490,8 @@ struct WebViewEmbeddedGtk::Impl
         navigation.history = kind == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD || kind == WEBKIT_NAVIGATION_TYPE_RELOAD;
         navigation.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
         navigation.ownLoad = self->expectingOwnLoad && !navigation.redirect && !navigation.newWindow;
-        const WebNavigationVerdict verdict = JudgeWebNavigation(navigation, self->allowedHosts);
+        const WebNavigationVerdict verdict =
+            JudgeWebNavigation(navigation, self->allowedHosts, self->options.localFolder);
         if (navigation.ownLoad)
             self->expectingOwnLoad = false;
         switch (verdict)
@@ -697,10 +716,11 @@ bool FocusInWebView()
 
 } // namespace
 
-void InstallWebView()
+void InstallWebView(const std::string& localFolder)
 {
-    SetWebViewFactory([]() -> std::unique_ptr<WebViewEmbedded> {
+    SetWebViewFactory([localFolder]() -> std::unique_ptr<WebViewEmbedded> {
         WebViewGtkOptions options;
+        options.localFolder = localFolder;
         options.allowedHosts = SplitHostList(Settings::GetInstance().GetString("web_allowed_hosts").CStr());
         return std::make_unique<WebViewEmbeddedGtk>(options);
     });

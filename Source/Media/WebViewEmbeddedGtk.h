@@ -9,8 +9,11 @@
 // context), no cache, no plugins, no file access from file addresses and no
 // windows opened by scripts. What the page may navigate to follows
 // WebNavigation.h; other hosts' resources are blocked by a content filter.
-// Without an X display, or when the game's window is not an X11 one, a view
-// fails at once (status kStatusFailed) with one log line. While the keyboard
+// A "file:" address opens only a file inside the view's local folder (the
+// data folder's own page), which then reaches no host and no file outside
+// that folder. Without an X display, or when the game's window is not an
+// X11 one, a view fails at once (status kStatusFailed | kStatusNoWindow)
+// with one log line. While the keyboard
 // focus is in a view's window the game goes on (WebViewHoldsFocus).
 //
 // No GTK or WebKit header is included here: programs that link the media
@@ -32,6 +35,9 @@ struct WebViewGtkOptions
     // Hosts besides the one the view is opened on that its page may reach
     // ("host" or "host:port").
     std::vector<std::string> allowedHosts;
+    // The folder whose files the view may open ("file:" addresses); empty:
+    // none.
+    std::string localFolder;
     // The X11 window the view belongs to; 0: the game's (the current GL
     // view's), or none when there is no GL view (the root window's origin).
     unsigned long parentWindow = 0;
@@ -74,7 +80,8 @@ private:
 };
 
 // Installs the GTK views as the program's web views (each made with the
-// hosts of the setting "web_allowed_hosts"), and the focus query.
-void InstallWebView();
+// hosts of the setting "web_allowed_hosts" and the local folder given),
+// and the focus query.
+void InstallWebView(const std::string& localFolder = std::string());
 
 } // namespace Pelvane::Media

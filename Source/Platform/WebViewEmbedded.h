@@ -22,6 +22,9 @@ public:
     static constexpr int kStatusLoading = 1;
     static constexpr int kStatusLoaded = 2;
     static constexpr int kStatusFailed = 0x8000;
+    // With kStatusFailed: no page can be shown here at all (no window to lay
+    // one over: a game drawn headless or on Wayland, no X display).
+    static constexpr int kStatusNoWindow = 0x4000;
 
     using Completion = Delegate1<void, WebViewEmbedded&>;
 

@@ -14,8 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -339,6 +343,57 @@ TEST_F(EmbeddedPlayerMpvTest, TheEnginesGLStateIsAsItWasAfterEveryPicture)
     glBindTexture(GL_TEXTURE_2D, 0);
     glDeleteTextures(1, &texture);
     glViewport(0, 0, GLTestContext::DefaultWidth, GLTestContext::DefaultHeight);
+}
+
+} // namespace
+
+namespace
+{
+
+// Without a feed, a player with a local folder plays that folder's video:
+// the entry and the clip are read from there, and nothing is asked of any
+// host. Ids it has no files of, and files that lead out of it, fail.
+TEST_F(EmbeddedPlayerMpvTest, WithoutAFeedTheLocalFoldersVideoPlays)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("local-video-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "video");
+    std::ofstream(root / "video" / "intro.webm", std::ios::binary) << MediaClips::Clip();
+    std::ofstream(root / "video" / "intro.xml") << MediaClips::Feed("intro.xml");
+    std::ofstream(root / "outside.xml") << MediaClips::Feed("intro.xml");
+    std::ofstream(root / "video" / "away.webm", std::ios::binary) << MediaClips::Clip();
+    std::filesystem::create_symlink(root / "outside.xml", root / "video" / "away.xml");
+    EmbeddedPlayerMpv::Config local{"", "", true, (root / "video").string()};
+
+    auto player = Open("intro", local);
+    ASSERT_TRUE(UpdateUntil(*player, [&] { return player->GetStatus() != EmbeddedPlayer::kStatusLoading; }));
+    ASSERT_EQ(player->GetStatus(), EmbeddedPlayer::kStatusReady);
+    ASSERT_NE(player->GetVideoEntry(), nullptr);
+    EXPECT_EQ(player->GetVideoEntry()->title, "Intro: the blade is sharp");
+    int code = -1;
+    EXPECT_TRUE(UpdateUntil(*player, [&] { return (code = ReadTexture(*player)) >= 0; }));
+    EXPECT_EQ(done.calls, 1);
+    player.reset();
+
+    for (const char* id : {"missing", "away"})
+    {
+        done = Completions();
+        auto refused = Open(id, local);
+        refused->Update();
+        EXPECT_EQ(refused->GetStatus(), EmbeddedPlayer::kStatusFailed) << id;
+        EXPECT_EQ(done.calls, 1) << id;
+    }
+    // A feed that is set wins over the folder.
+    MediaClips::ServeVideo(peer);
+    done = Completions();
+    EmbeddedPlayerMpv::Config both = Config();
+    both.localFolder = local.localFolder;
+    auto served = Open("intro", both);
+    ASSERT_TRUE(UpdateUntil(*served, [&] { return served->GetStatus() != EmbeddedPlayer::kStatusLoading; }));
+    EXPECT_EQ(served->GetStatus(), EmbeddedPlayer::kStatusReady);
+    EXPECT_TRUE(peer.WaitForRequest(MediaClips::MediaPath("intro"), std::chrono::seconds(1)));
+    std::filesystem::remove_all(root);
 }
 
 } // namespace

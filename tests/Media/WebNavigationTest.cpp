@@ -1,7 +1,15 @@
 // The web view's rules for navigations and its content filter's rules.
 #include "Media/WebNavigation.h"
 
+#include "Media/MediaAddress.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace
 {
@@ -53,6 +61,56 @@ TEST(WebNavigation, TheFilterLetsThroughTheAllowedHostsOnly)
     EXPECT_EQ(rules.find("bad"), std::string::npos) << rules;
     // Frames last, whatever their host.
     EXPECT_NE(rules.find("\"load-context\":[\"child-frame\"]},\"action\":{\"type\":\"block\"}}]"), std::string::npos);
+}
+
+} // namespace
+
+namespace
+{
+
+// The data folder's own page: its files load, nothing else of "file:" does.
+TEST(WebNavigation, AFilePageStaysInItsFolder)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("web-navigation-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "news");
+    std::ofstream(root / "news" / "index.html") << "x";
+    std::ofstream(root / "other.html") << "x";
+    const std::string folder = (root / "news").string();
+    const std::string page = Pelvane::Media::FileAddressOf(folder + "/index.html");
+    const std::string other = Pelvane::Media::FileAddressOf((root / "other.html").string());
+    // url, redirect, gesture, link, history, own load, new window.
+    const struct
+    {
+        WebNavigation navigation;
+        std::string folder;
+        Verdict verdict;
+    } cases[] = {
+        {{page, false, false, false, false, true, false}, folder, Verdict::Allow},
+        {{page, false, false, false, true, false, false}, folder, Verdict::Allow},
+        // Without the folder, out of it, the player's link, a script's, a
+        // redirect or a new window.
+        {{page, false, false, false, false, true, false}, "", Verdict::Refuse},
+        {{other, false, false, false, false, true, false}, folder, Verdict::Refuse},
+        {{page, false, true, true, false, false, false}, folder, Verdict::Refuse},
+        {{page, false, false, false, false, false, false}, folder, Verdict::Refuse},
+        {{page, true, false, false, false, false, false}, folder, Verdict::Refuse},
+        {{page, false, false, false, false, true, true}, folder, Verdict::Refuse},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JudgeWebNavigation(c.navigation, {}, c.folder), c.verdict)
+            << c.navigation.url << " folder \"" << c.folder << "\" own load " << c.navigation.ownLoad;
+    // A host page of a view with a folder is judged as before.
+    EXPECT_EQ(JudgeWebNavigation({"https://elsewhere.org/x", false, true, true, false, false, false}, {}, folder),
+              Verdict::OpenOutside);
+
+    // The filter: the folder's files and no host.
+    const std::string rules = BuildContentFilterRules({}, "/data dir/news");
+    EXPECT_NE(rules.find("\"^file:///data%20dir/news/\""), std::string::npos) << rules;
+    EXPECT_EQ(rules.find("https?"), std::string::npos) << rules;
+    EXPECT_NE(BuildContentFilterRules({}, "/d.x/news").find("\"^file:///d\\\\.x/news/\""), std::string::npos);
+    EXPECT_EQ(BuildContentFilterRules({}, "relative").find("file:"), std::string::npos);
+    std::filesystem::remove_all(root);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // rectangle it is given; the player's click on a link to another host goes
 // to the desktop's opener while the page stays; a redirect away, a local
 // file link and another host's picture are refused; pages that fail, fail.
+#include "Media/MediaAddress.h"
 #include "Media/WebNavigation.h"
 #include "Media/WebViewEmbeddedGtk.h"
 #include "Platform/OpenURL.h"
@@ -89,10 +90,12 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
-    std::unique_ptr<WebViewEmbeddedGtk> MakeView(std::vector<std::string> hosts = {})
+    std::unique_ptr<WebViewEmbeddedGtk> MakeView(std::vector<std::string> hosts = {},
+                                                 const std::string& localFolder = std::string())
     {
         WebViewGtkOptions options;
         options.allowedHosts = std::move(hosts);
+        options.localFolder = localFolder;
         return std::make_unique<WebViewEmbeddedGtk>(options);
     }
 
@@ -283,6 +286,40 @@ TEST_F(WebViewGtk, PagesThatCannotLoadFail)
         EXPECT_EQ(completions, 0) << c.what;
         view->SetFrame(kLeft, kTop, kWidth, kHeight);
         EXPECT_FALSE(view->IsShown()) << c.what;
+    }
+}
+
+// The data folder's own page: a file of the view's folder loads with the
+// files beside it; a file beside the folder, whether the page's own or one
+// it asks for, does not.
+TEST_F(WebViewGtk, AFilePageLoadsFromItsFolderOnly)
+{
+    const std::filesystem::path news = folder / "news";
+    std::filesystem::create_directories(news);
+    // The folder's style sheet gives the page its colour; the one beside the
+    // folder, read after it, would paint it red.
+    std::ofstream(news / "style.css") << "html, body { margin: 0; background: #20c040; }";
+    std::ofstream(folder / "outside.css") << "html, body { background: #ff0000 !important; }";
+    std::ofstream(news / "index.html") << "<!DOCTYPE html><html><head><link rel=\"stylesheet\" href=\"style.css\">"
+                                          "<link rel=\"stylesheet\" href=\"../outside.css\"></head><body></body></html>";
+    std::ofstream(folder / "other.html") << "<html><body>other</body></html>";
+
+    view = MakeView({}, news.string());
+    view->Open(Pelvane::AsciiString(Pelvane::Media::FileAddressOf((news / "index.html").string()).c_str()),
+               {this, &WebViewGtk::OnLoaded});
+    ASSERT_TRUE(Pump([&] { return view->GetStatus() != WebViewEmbedded::kStatusLoading; }));
+    ASSERT_EQ(view->GetStatus(), WebViewEmbedded::kStatusLoaded);
+    EXPECT_EQ(completions, 1);
+    view->SetFrame(kLeft, kTop, kWidth, kHeight);
+    int l = 0, t = 0, r = 0, b = 0;
+    EXPECT_TRUE(Pump([&] { return ShowsPageOnRectangle(); }))
+        << "the page's colour spans " << l << "," << t << " - " << r << "," << b;
+
+    for (const std::filesystem::path& page : {folder / "other.html", news / ".." / "other.html", news / "gone.html"})
+    {
+        view = MakeView({}, news.string());
+        view->Open(Pelvane::AsciiString(Pelvane::Media::FileAddressOf(page.string()).c_str()), {});
+        EXPECT_EQ(view->GetStatus(), WebViewEmbedded::kStatusFailed) << page;
     }
 }
 

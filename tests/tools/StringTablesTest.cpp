@@ -173,3 +173,40 @@ TEST_F(StringTablesTest, ARefusedSourceNamesItsFaultAndLeavesTheWrittenFiles)
         EXPECT_EQ(ReadText(folder / "out" / "stringtables" / "A_french.str"), texts) << c.rows;
     }
 }
+
+namespace
+{
+
+// --page: a page a language, the template's keys filled with the table's
+// texts (the reference's for an empty cell), escaped; a key the table does
+// not have writes nothing.
+TEST_F(StringTablesTest, WritesThePageInEveryLanguage)
+{
+    std::ofstream(folder / "source.tsv", std::ios::binary)
+        << kHeader << kSource << "A\tQUOTE\tFish & <chips> \"now\"\tPoisson\n";
+    std::ofstream(folder / "page.html.in") << "<html dir=\"@DIR@\"><h1>@HELLO@</h1>"
+                                           << "<p>@BYE@</p><p>@QUOTE@</p>@nope@ user@example.org @ @@</html>";
+    const auto run = [&](const char* table, const fs::path& page) {
+        const std::string command = std::string(STRINGTABLES_PATH) + " --page '" + (folder / "source.tsv").string() +
+                                    "' " + table + " '" + page.string() + "' '" + (folder / "news").string() +
+                                    "' 2>'" + (folder / "stderr.txt").string() + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(run("A", folder / "page.html.in"), 0) << ReadText(folder / "stderr.txt");
+    EXPECT_EQ(ReadText(folder / "news" / "index_en.html"),
+              "<html dir=\"ltr\"><h1>Hello</h1><p>Bye</p><p>Fish &amp; &lt;chips&gt; &quot;now&quot;</p>"
+              "@nope@ user@example.org @ @@</html>");
+    EXPECT_EQ(ReadText(folder / "news" / "index_french.html"),
+              "<html dir=\"ltr\"><h1>Bonjour</h1><p>Bye</p><p>Poisson</p>"
+              "@nope@ user@example.org @ @@</html>");
+    EXPECT_NE(ReadText(folder / "news" / "index_portuguese__pt_.html").find("<p>Adeus</p>"), std::string::npos);
+
+    // A key of another table: refused, named, nothing written.
+    fs::remove_all(folder / "news");
+    EXPECT_EQ(run("B", folder / "page.html.in"), 1);
+    EXPECT_NE(ReadText(folder / "stderr.txt").find("HELLO"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "news"));
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 //
 //   stringtables SOURCE.tsv OUTPUT_FOLDER TABLE_NAME
 //   stringtables --tables SOURCE.tsv OUTPUT_FOLDER [--pseudo LANGUAGE]
+//   stringtables --page SOURCE.tsv TABLE TEMPLATE.html OUTPUT_FOLDER
 //
 // Both write OUTPUT_FOLDER/stringtables/TABLE_header.str (the keys) and
 // OUTPUT_FOLDER/stringtables/TABLE_<language>.str for every language.
@@ -35,6 +36,16 @@
 // placeholders ("{0}"), printf directives ("%d") and markup ("<b>") kept
 // as they are.
 //
+// A page (--page): for every language of the source (in the --tables
+// format), OUTPUT_FOLDER/index_<language>.html, the language's name in
+// lower case with every character but a letter or digit made '_'
+// ("index_portuguese__pt_.html"). It is the template with each "@KEY@"
+// replaced by that key's text of TABLE in the language (the reference text
+// when the cell is empty), its markup characters escaped and its line
+// breaks made "<br>"; "@DIR@" is the language's writing direction ("rtl"
+// for arabic, else "ltr"). A key the table does
+// not have stops the tool.
+//
 // The tool prints, for each language but the reference and the generated
 // one, how many of the source's texts it translates. Exits with 1 and a
 // message naming the line or the key on malformed input, having written
@@ -44,6 +55,7 @@
 #include "IO/StringTableWriter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -496,10 +508,134 @@ int SeveralTables(const char* sourcePath, const char* folder, const char* pseudo
     return 0;
 }
 
+// ---- A page a language ----------------------------------------------------
+
+std::string EscapeMarkup(const std::string& text)
+{
+    std::string out;
+    for (const char c : text)
+    {
+        switch (c)
+        {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        case '\n': out += "<br>"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+std::string PageName(const std::string& language)
+{
+    std::string name = "index_";
+    for (const char c : language)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        name += std::isalnum(byte) != 0 && byte < 0x80 ? static_cast<char>(std::tolower(byte)) : '_';
+    }
+    return name + ".html";
+}
+
+bool IsKeyCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The template for one language; false, naming the key, for a key the table
+// does not have.
+bool FillPage(const std::string& page, const std::map<std::string, const Row*>& keys, size_t language,
+              const std::string& languageName, std::string& out)
+{
+    out.clear();
+    for (size_t i = 0; i < page.size(); ++i)
+    {
+        size_t end = i + 1;
+        while (page[i] == '@' && end < page.size() && IsKeyCharacter(page[end]))
+            ++end;
+        if (page[i] != '@' || end == i + 1 || end >= page.size() || page[end] != '@')
+        {
+            out += page[i];
+            continue;
+        }
+        const std::string key = page.substr(i + 1, end - i - 1);
+        if (key == "DIR")
+            out += languageName == "arabic" ? "rtl" : "ltr";
+        else
+        {
+            const auto row = keys.find(key);
+            if (row == keys.end())
+            {
+                std::fprintf(stderr, "the page names the key %s, which the table does not have\n", key.c_str());
+                return false;
+            }
+            const std::vector<std::string>& texts = row->second->texts;
+            out += EscapeMarkup(texts[language].empty() ? texts[0] : texts[language]);
+        }
+        i = end;
+    }
+    return true;
+}
+
+int Pages(const char* sourcePath, const char* tableName, const char* templatePath, const char* folder)
+{
+    std::string source;
+    std::string page;
+    if (!ReadWhole(sourcePath, source) || !ReadWhole(templatePath, page))
+        return 1;
+    std::vector<std::string> languages;
+    std::vector<Table> tables;
+    if (!ParseTables(source, sourcePath, languages, tables))
+        return 1;
+    std::map<std::string, const Row*> keys;
+    for (const Table& table : tables)
+    {
+        if (table.name == tableName)
+        {
+            for (const Row& row : table.rows)
+                keys[row.key] = &row;
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> written;
+    for (size_t i = 0; i < languages.size(); ++i)
+    {
+        std::string filled;
+        if (!FillPage(page, keys, i, languages[i], filled))
+            return 1;
+        written.emplace_back(PageName(languages[i]), std::move(filled));
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    for (const auto& [name, text] : written)
+    {
+        const std::filesystem::path path = std::filesystem::path(folder) / name;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush())
+        {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--page") == 0)
+    {
+        if (argc != 6)
+        {
+            std::fprintf(stderr, "usage: %s --page SOURCE.tsv TABLE TEMPLATE.html OUTPUT_FOLDER\n", argv[0]);
+            return 2;
+        }
+        return Pages(argv[2], argv[3], argv[4], argv[5]);
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--tables") == 0)
     {
         const char* pseudo = nullptr;

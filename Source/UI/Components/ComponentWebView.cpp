@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <random>
 #include <utility>
 
@@ -115,6 +116,7 @@ ComponentWebView::ComponentWebView()
     AddEvent(AsciiString("OnHTMLError"), &onHTMLErrorEvent);
     AddEvent(AsciiString("OnHTMLFinishedLoading"), &onHTMLFinishedLoadingEvent);
     AddEvent(AsciiString("OnHTMLTimeOut"), &onHTMLTimeOutEvent);
+    AddEvent(AsciiString("OnHTMLNoWindow"), &onHTMLNoWindowEvent);
     onFinishedLoadingEvent.Register({this, &ComponentWebView::OnWebViewLoaded});
 }
 
@@ -262,6 +264,8 @@ void ComponentWebView::SetState(int32_t value, ComponentNotifyEvent* event, cons
 
 bool ComponentWebView::NeedsConnection() const
 {
+    if (openedAddress.size() >= 5 && strncasecmp(openedAddress.c_str(), "file:", 5) == 0)
+        return false;
     return !Pelvane::IsLoopbackHost(HostOf(openedAddress));
 }
 
@@ -284,11 +288,15 @@ void ComponentWebView::Update(float dt)
         SetState(StateIdle, nullptr, nullptr);
         return;
     }
-    if ((webView->GetStatus() & Pelvane::WebViewEmbedded::kStatusFailed) != 0)
+    const int status = webView->GetStatus();
+    if ((status & Pelvane::WebViewEmbedded::kStatusFailed) != 0)
     {
         // Kept until a script dismisses it, never shown.
         webView->Hide();
-        SetState(StateError, &onHTMLErrorEvent, "OnHTMLError");
+        if ((status & Pelvane::WebViewEmbedded::kStatusNoWindow) != 0)
+            SetState(StateError, &onHTMLNoWindowEvent, "OnHTMLNoWindow");
+        else
+            SetState(StateError, &onHTMLErrorEvent, "OnHTMLError");
         return;
     }
     if (state != StateLoading)

@@ -6,8 +6,10 @@
 // Scripts drive it with two UI messages of the command kind (the
 // SendMessage command: "Command" and the message's name):
 // "UIMT_WebViewLaunchEvent" opens the page, "UIMT_WebViewDismissEvent"
-// closes it. It answers through three events: "OnHTMLFinishedLoading",
-// "OnHTMLError" and "OnHTMLTimeOut", each raised once per change of state.
+// closes it. It answers through four events: "OnHTMLFinishedLoading",
+// "OnHTMLError", "OnHTMLTimeOut" and "OnHTMLNoWindow" (an error too: this
+// game has no window a page could be laid over, so that the screen may
+// show something else in its place), each raised once per change of state.
 //
 // The address is the "url" property, used as it stands; without one, the
 // game's social-page address (SetLaunchSource), else the setting
@@ -17,7 +19,8 @@
 // generator, never the game's). No address at all is an error at once.
 //
 // Each frame: without an internet connection (the registered variable
-// "hasInternetConnection"; a page on this machine needs none) the page is
+// "hasInternetConnection"; a page on this machine or a "file:" page needs
+// none) the page is
 // closed with an error; a failed page is an error; a page that has not
 // loaded within "timeOutLength" seconds (0: no limit) is closed with a time
 // out. The page is placed in window pixels: the component's rectangle
@@ -113,6 +116,7 @@ public:
     ComponentNotifyEvent onHTMLErrorEvent;
     ComponentNotifyEvent onHTMLFinishedLoadingEvent;
     ComponentNotifyEvent onHTMLTimeOutEvent;
+    ComponentNotifyEvent onHTMLNoWindowEvent;
 
 private:
     void OnWebViewLoaded(Component* component, bool& handled);

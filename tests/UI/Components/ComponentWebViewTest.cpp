@@ -122,6 +122,7 @@ protected:
         view->onHTMLErrorEvent.Register({this, &ComponentWebViewTest::OnError});
         view->onHTMLFinishedLoadingEvent.Register({this, &ComponentWebViewTest::OnLoaded});
         view->onHTMLTimeOutEvent.Register({this, &ComponentWebViewTest::OnTimeOut});
+        view->onHTMLNoWindowEvent.Register({this, &ComponentWebViewTest::OnNoWindow});
         return view;
     }
 
@@ -140,6 +141,7 @@ public:
     void OnError(Component*) { ++errors; }
     void OnLoaded(Component*) { ++loaded; }
     void OnTimeOut(Component*) { ++timeOuts; }
+    void OnNoWindow(Component*) { ++noWindows; }
 
 protected:
     UIManager* manager = nullptr;
@@ -150,6 +152,7 @@ protected:
     int errors = 0;
     int loaded = 0;
     int timeOuts = 0;
+    int noWindows = 0;
 };
 
 TEST_F(ComponentWebViewTest, IsRegisteredUnderItsTypeRecord)
@@ -319,6 +322,20 @@ TEST_F(ComponentWebViewTest, AFailedPageIsOneError)
     EXPECT_EQ(Listened(), (std::vector<Heard>{{1, ""}, {3, "OnHTMLError"}}));
 }
 
+// No window to lay a page over: an error of its own, that the screen may
+// answer with something else than its error text.
+TEST_F(ComponentWebViewTest, APageWithNoWindowIsToldApart)
+{
+    ComponentWebView* view = MakeView("http://127.0.0.1:99/p.html");
+    Send(view, ComponentWebView::kLaunchMessage);
+    records[0]->status = WebViewEmbedded::kStatusFailed | WebViewEmbedded::kStatusNoWindow;
+    Frames(20);
+    EXPECT_EQ(noWindows, 1);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(view->GetState(), ComponentWebView::StateError);
+    EXPECT_EQ(Listened(), (std::vector<Heard>{{1, ""}, {3, "OnHTMLNoWindow"}}));
+}
+
 TEST_F(ComponentWebViewTest, WithoutAConnectionOnlyAPageOnThisMachineLoads)
 {
     Pelvane::RegisteredVarHandle<bool> online(AsciiString("hasInternetConnection"), false);
@@ -340,6 +357,18 @@ TEST_F(ComponentWebViewTest, WithoutAConnectionOnlyAPageOnThisMachineLoads)
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(loaded, 1);
     EXPECT_EQ(Listened(), (std::vector<Heard>{{1, ""}, {2, "OnHTMLFinishedLoading"}}));
+    delete local;
+
+    // Nor does a page of the data folder, which is taken as it stands.
+    details.socialPageUrl = "file:///data/news/index_english_us.html";
+    details.appendQuery = false;
+    ComponentWebView* file = MakeView();
+    Send(file, ComponentWebView::kLaunchMessage);
+    EXPECT_EQ(records.back()->url, details.socialPageUrl);
+    records.back()->status = WebViewEmbedded::kStatusLoaded;
+    Frames(3);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(loaded, 2);
 }
 
 } // namespace

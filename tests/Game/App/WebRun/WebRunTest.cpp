@@ -70,14 +70,56 @@ protected:
             XCloseDisplay(display);
     }
 
-    void StartWithPage(const std::string& socialPage)
+    // With the shipped settings when socialPage is empty.
+    void StartWithPage(const std::string& socialPage, const std::string& language = "en")
     {
         const char* path = std::getenv("PATH");
-        StartGame(WindowCommand("run", KIVASTOREL_DATA_DIR, "20261216")
-                      .Set("PATH", (folder / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"))
-                      .Set("KIVASTOREL_LANGUAGE", "en")
-                      .Set("KIVASTOREL_SOCIAL_PAGE_URL", socialPage),
-                  "run");
+        PelvaneTest::GameCommand command =
+            WindowCommand("run", KIVASTOREL_DATA_DIR, "20261216")
+                .Set("PATH", (folder / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"))
+                .Set("KIVASTOREL_LANGUAGE", language);
+        if (!socialPage.empty())
+            command.Set("KIVASTOREL_SOCIAL_PAGE_URL", socialPage);
+        StartGame(command, "run");
+    }
+
+    // Title -> extras -> news; the trace's index of the page loaded.
+    size_t OpenNews()
+    {
+        const std::vector<PelvaneTest::TraceLine>& t = trace->Lines();
+        const size_t menu = WaitFor("show", {"mainscreen"}, 0);
+        if (menu >= t.size())
+            return t.size();
+        EXPECT_TRUE(ClickUntil(kExtrasButton[0], kExtrasButton[1], [&] { return Has("show", {"extrasScreen"}, menu); }))
+            << trace->Text();
+        const size_t extras = WaitFor("show", {"extrasScreen"}, menu);
+        EXPECT_TRUE(ClickUntil(kNewsButton[0], kNewsButton[1], [&] { return Has("web", {"1"}, extras); }))
+            << trace->Text() << Log();
+        return WaitFor("web", {"2", "OnHTMLFinishedLoading"}, extras);
+    }
+
+    // The screen's pixels in the page's rectangle within tolerance of
+    // colour, its top rows only when given.
+    int CountInPage(uint32_t colour, int rows = kPage[3])
+    {
+        int ox = 0, oy = 0;
+        WindowOrigin(ox, oy);
+        XImage* image = XGetImage(display, DefaultRootWindow(display), ox + kPage[0], oy + kPage[1],
+                                  unsigned(kPage[2]), unsigned(rows), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0;
+        const int want[] = {int(colour >> 16), int((colour >> 8) & 255), int(colour & 255)};
+        int count = 0;
+        for (int py = 0; py < rows; ++py)
+            for (int px = 0; px < kPage[2]; ++px)
+            {
+                const unsigned long p = XGetPixel(image, px, py);
+                if (std::abs(int((p >> 16) & 255) - want[0]) <= 24 && std::abs(int((p >> 8) & 255) - want[1]) <= 24 &&
+                    std::abs(int(p & 255) - want[2]) <= 24)
+                    ++count;
+            }
+        XDestroyImage(image);
+        return count;
     }
 
     // Until done holds, a click at the window's (px, py) now and then.
@@ -112,7 +154,7 @@ protected:
     }
 
     // The bounding box of the screen's pixels of the page's colour.
-    bool ColourBox(int box[4])
+    bool ColourBox(int box[4], uint32_t colour = kColour)
     {
         const int w = DisplayWidth(display, DefaultScreen(display));
         const int h = DisplayHeight(display, DefaultScreen(display));
@@ -124,7 +166,7 @@ protected:
         box[1] = h;
         box[2] = -1;
         box[3] = -1;
-        const int want[] = {int(kColour >> 16), int((kColour >> 8) & 255), int(kColour & 255)};
+        const int want[] = {int(colour >> 16), int((colour >> 8) & 255), int(colour & 255)};
         for (int py = 0; py < h; ++py)
             for (int px = 0; px < w; ++px)
             {
@@ -144,12 +186,12 @@ protected:
     }
 
     // Whether the page's colour covers exactly the page's rectangle (+-1).
-    bool ShowsPage(int box[4])
+    bool ShowsPage(int box[4], uint32_t colour = kColour)
     {
         int ox = 0, oy = 0;
         WindowOrigin(ox, oy);
         const int expected[] = {ox + kPage[0], oy + kPage[1], ox + kPage[0] + kPage[2], oy + kPage[1] + kPage[3]};
-        if (!ColourBox(box))
+        if (!ColourBox(box, colour))
             return false;
         for (int i = 0; i < 4; ++i)
             if (std::abs(box[i] - expected[i]) > 1)
@@ -181,16 +223,8 @@ TEST_F(WebRun, TheNewsPageOpensOverItsRectangleAndKeepsItsLinksInBounds)
     MediaPages pages(peer, kColour, elsewhere.Url(""));
     ASSERT_NO_FATAL_FAILURE(StartWithPage(pages.Base()));
     const std::vector<PelvaneTest::TraceLine>& t = trace->Lines();
-    const size_t menu = WaitFor("show", {"mainscreen"}, 0);
-    ASSERT_LT(menu, t.size());
-
-    // Title -> extras -> news.
-    ASSERT_TRUE(ClickUntil(kExtrasButton[0], kExtrasButton[1], [&] { return Has("show", {"extrasScreen"}, menu); }))
-        << trace->Text();
-    const size_t extras = WaitFor("show", {"extrasScreen"}, menu);
-    ASSERT_TRUE(ClickUntil(kNewsButton[0], kNewsButton[1], [&] { return Has("web", {"1"}, extras); }))
-        << trace->Text() << Log();
-    const size_t loaded = WaitFor("web", {"2", "OnHTMLFinishedLoading"}, extras);
+    const size_t loaded = OpenNews();
+    ASSERT_FALSE(HasFailure());
     ASSERT_LT(loaded, t.size());
 
     // The page's query.
@@ -241,6 +275,38 @@ TEST_F(WebRun, TheNewsPageOpensOverItsRectangleAndKeepsItsLinksInBounds)
     for (const Clock::time_point deadline = Clock::now() + kDeadline; ColourBox(box) && Clock::now() < deadline;)
         std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(ColourBox(box)) << "the page stayed on the screen";
+    ASSERT_NO_FATAL_FAILURE(EndGame());
+}
+
+// The shipped settings: the data folder's own page, in the player's language,
+// over the page's rectangle with its style sheet and pictures, and nothing
+// of it refused.
+TEST_F(WebRun, TheShippedNewsPageShowsFromTheDataFolder)
+{
+    constexpr uint32_t kPageColour = 0x5c2e12;
+    constexpr uint32_t kTitleColour = 0xffd640;
+    constexpr uint32_t kWatermelonGreen = 0x328232;
+    ASSERT_NO_FATAL_FAILURE(StartWithPage("", "fr"));
+    const std::vector<PelvaneTest::TraceLine>& t = trace->Lines();
+    const size_t loaded = OpenNews();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_LT(loaded, t.size()) << Log();
+    EXPECT_TRUE(Logged("index_french.html")) << Log();
+
+    // The page's rectangle: mostly the style sheet's brown (the game's close
+    // button beside it has browns of its own), its title in the style
+    // sheet's yellow, and the fruit pictures.
+    const int area = kPage[2] * kPage[3];
+    int paper = 0;
+    for (const Clock::time_point deadline = Clock::now() + kDeadline;
+         (paper = CountInPage(kPageColour)) < area / 3 && Clock::now() < deadline;)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_GE(paper, area / 3);
+    EXPECT_GT(CountInPage(kTitleColour, 48), 100);
+    EXPECT_GT(CountInPage(kWatermelonGreen), 40);
+    EXPECT_FALSE(Logged("refused")) << Log();
+    ASSERT_TRUE(ClickUntil(kCloseButton[0], kCloseButton[1], [&] { return Has("web", {"0"}, loaded); }))
+        << trace->Text() << Log();
     ASSERT_NO_FATAL_FAILURE(EndGame());
 }
 
