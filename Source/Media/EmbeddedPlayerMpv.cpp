@@ -182,8 +182,9 @@ void EmbeddedPlayerMpv::OpenLocal(const AsciiString& id)
     const std::string mediaFile = Media::FileAddressOf(config.localFolder + "/" + id.CStr() + ".webm");
     std::string entryPath;
     std::string mediaPath;
-    if (!Media::IsFileInFolder(entryFile, config.localFolder) || !Media::IsFileInFolder(mediaFile, config.localFolder) ||
-        !Media::FilePathOf(entryFile, entryPath) || !Media::FilePathOf(mediaFile, mediaPath))
+    const bool inside =
+        Media::IsFileInFolder(entryFile, config.localFolder) && Media::IsFileInFolder(mediaFile, config.localFolder);
+    if (!inside || !Media::FilePathOf(entryFile, entryPath) || !Media::FilePathOf(mediaFile, mediaPath))
     {
         Fail("no video of that id in the local folder");
         return;

@@ -301,7 +301,8 @@ TEST_F(WebViewGtk, AFilePageLoadsFromItsFolderOnly)
     std::ofstream(news / "style.css") << "html, body { margin: 0; background: #20c040; }";
     std::ofstream(folder / "outside.css") << "html, body { background: #ff0000 !important; }";
     std::ofstream(news / "index.html") << "<!DOCTYPE html><html><head><link rel=\"stylesheet\" href=\"style.css\">"
-                                          "<link rel=\"stylesheet\" href=\"../outside.css\"></head><body></body></html>";
+                                          "<link rel=\"stylesheet\" href=\"../outside.css\"></head>"
+                                          "<body></body></html>";
     std::ofstream(folder / "other.html") << "<html><body>other</body></html>";
 
     view = MakeView({}, news.string());
@@ -356,7 +357,9 @@ TEST(WebViewGtkWithoutDisplay, FailsAtOnce)
             ::unsetenv("WAYLAND_DISPLAY");
             WebViewEmbeddedGtk view{WebViewGtkOptions{}};
             view.Open(Pelvane::AsciiString("http://127.0.0.1:1/index.html"), {});
-            std::exit(view.GetStatus() == WebViewEmbedded::kStatusFailed ? 0 : 1);
+            // Failed, and for want of a window: no page can show here.
+            const int failed = WebViewEmbedded::kStatusFailed | WebViewEmbedded::kStatusNoWindow;
+            std::exit(view.GetStatus() == failed ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
