@@ -197,17 +197,8 @@ void EmbeddedPlayerMpv::OpenLocal(const AsciiString& id)
         in.read(chunk, sizeof chunk);
         body.insert(body.end(), chunk, chunk + in.gcount());
     }
-    std::string error;
-    VideoEntry read;
-    if (!ReadVideoEntry(body.data(), body.size(), read, error))
-    {
-        Fail("the local entry: " + error);
+    if (!TakeEntry(body, "the local entry"))
         return;
-    }
-    if (read.videoId.IsEmpty())
-        read.videoId = videoId;
-    entry = std::move(read);
-    entryReady = true;
     if (!StartMedia(mediaPath))
         Fail("the media player could not start");
 }
@@ -294,18 +285,23 @@ void EmbeddedPlayerMpv::OnFeed(HttpRequest*, HttpResponse* response)
                       : "the feed's request failed (" + std::to_string(code) + ")");
         return;
     }
-    const std::vector<uint8_t> body = response->ReleaseBody();
+    TakeEntry(response->ReleaseBody(), "the feed's reply");
+}
+
+bool EmbeddedPlayerMpv::TakeEntry(const std::vector<uint8_t>& body, const char* what)
+{
     std::string error;
     VideoEntry read;
     if (!ReadVideoEntry(body.data(), body.size(), read, error))
     {
-        Fail("the feed's reply: " + error);
-        return;
+        Fail(std::string(what) + ": " + error);
+        return false;
     }
     if (read.videoId.IsEmpty())
         read.videoId = videoId;
     entry = std::move(read);
     entryReady = true;
+    return true;
 }
 
 void EmbeddedPlayerMpv::Fail(const std::string& reason)

@@ -94,6 +94,9 @@ private:
     void Close();
     void Fail(const std::string& reason);
     void OnFeed(HttpRequest* request, HttpResponse* response);
+    // Reads the entry from its bytes; fails, naming what they were, when
+    // they are refused.
+    bool TakeEntry(const std::vector<uint8_t>& body, const char* what);
     bool StartMedia(const std::string& address);
     void OpenLocal(const AsciiString& id);
     void PollEvents();
