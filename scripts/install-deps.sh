@@ -53,7 +53,8 @@ packages=(
   # the tessellator the ear-clipping benchmark compares against ('make bench')
   libglu1-mesa-dev
   # media views: the video player, the embedded web view (GTK on X11), and
-  # the encoder the build makes the test clips with
+  # the encoder (VP8 and Vorbis in WebM) the build makes the test clips and
+  # the game's own clip with
   libmpv-dev libwebkit2gtk-4.1-dev ffmpeg
 )
 
