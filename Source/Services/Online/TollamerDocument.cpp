@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace Pelvane
 {
@@ -240,8 +241,9 @@ TollamerDocument::FileRead TollamerDocument::ReadFile(const std::string& file, s
             break;
     }
     ::close(fd);
+    // An empty file is read as it is: no document is ever saved empty.
     out = std::move(bytes);
-    return out.empty() ? FileRead::Missing : FileRead::Read;
+    return FileRead::Read;
 }
 
 bool TollamerDocument::KeepAside(const std::string& file, std::string& keptName)
@@ -293,20 +295,82 @@ bool TollamerDocument::LoadData()
             ResetServerTime();
         return false;
     }
+    // Damaged, or written under another key. Either way the file is kept
+    // aside; a later run under the key that wrote it reads it from there
+    // (below), so a key that comes back finds its documents again.
+    const std::string why = WhyUnreadable(bytes, *key);
     std::string keptName;
     const bool keptAside = KeepAside(path, keptName);
     saveBlocked = saveBlocked || !keptAside;
-    std::string previousBytes;
-    Json::Value previous;
-    const bool hasPrevious =
-        ReadFile(path + kPreviousSuffix, previousBytes) == FileRead::Read &&
-        DecodeDataFile(reinterpret_cast<const uint8_t*>(previousBytes.data()), previousBytes.size(), *key, previous);
-    PELVANE_LOG_ERROR("Online documents: %s is damaged; %s%s, and %s at server time 0", path.c_str(),
+    std::string copyName;
+    Json::Value copy;
+    const bool hasCopy = ReadNewestCopy(path, *key, copy, copyName);
+    const std::string used = !hasCopy                           ? "the document starts empty"
+                             : copyName == path + kPreviousSuffix ? "its previous copy is used"
+                                                                  : "the copy kept as " + copyName + " is used";
+    PELVANE_LOG_ERROR("Online documents: %s %s; %s%s, and %s at server time 0", path.c_str(), why.c_str(),
                       keptAside ? "it is kept as " : "it could not be moved aside and is not saved over",
-                      keptName.c_str(), hasPrevious ? "its previous copy is used" : "the document starts empty");
-    data = hasPrevious ? std::move(previous) : Json::Value(Json::objectValue);
+                      keptName.c_str(), used.c_str());
+    data = hasCopy ? std::move(copy) : Json::Value(Json::objectValue);
     ResetServerTime();
     return keptAside;
+}
+
+std::string TollamerDocument::WhyUnreadable(const std::string& bytes, const TollamerDocumentKey& key)
+{
+    if (bytes.empty())
+        return "is damaged (empty)";
+    if (bytes.size() > kMaxFileSize)
+        return "is damaged (larger than " + std::to_string(kMaxFileSize) + " bytes)";
+    if (bytes.size() % kAesBlockSize != 0)
+        return "is damaged (cut short: not whole blocks)";
+    // A JSON text starts as a value does and holds no control byte but white
+    // space (and the zero fill): a first block that decrypts to anything
+    // else was written under another key.
+    uint8_t first[kAesBlockSize] = {};
+    AesCbcCipher cipher;
+    cipher.SetKey(key.key, key.iv);
+    if (cipher.Decrypt(reinterpret_cast<const uint8_t*>(bytes.data()), sizeof first, first))
+    {
+        bool text = first[0] != '\0' && std::strchr("{[\"-0123456789tfn \t\r\n", first[0]) != nullptr;
+        for (const uint8_t byte : first)
+            text = text && (byte >= 0x20 || byte == '\t' || byte == '\r' || byte == '\n' || byte == '\0');
+        if (!text)
+            return "does not decrypt under this device's document key (another key wrote it, or it is damaged)";
+    }
+    return "is damaged (no JSON object)";
+}
+
+bool TollamerDocument::ReadNewestCopy(const std::string& file, const TollamerDocumentKey& key, Json::Value& out,
+                                      std::string& name)
+{
+    // Of two copies written within one tick of the clock, a kept-aside one
+    // was the document when it was set aside, the previous version only the
+    // one before it: the kept-aside copies are looked at first.
+    std::vector<std::string> candidates;
+    for (int index = 0; index < kMaxKeptFiles; ++index)
+        candidates.push_back(file + ".bad" + (index > 0 ? "." + std::to_string(index) : ""));
+    candidates.push_back(file + kPreviousSuffix);
+    bool found = false;
+    struct timespec newest = {};
+    for (const std::string& candidate : candidates)
+    {
+        struct stat info = {};
+        if (::lstat(candidate.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const bool newer = !found || info.st_mtim.tv_sec > newest.tv_sec ||
+                           (info.st_mtim.tv_sec == newest.tv_sec && info.st_mtim.tv_nsec > newest.tv_nsec);
+        std::string bytes;
+        Json::Value value;
+        if (!newer || ReadFile(candidate, bytes) != FileRead::Read ||
+            !DecodeDataFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), key, value))
+            continue;
+        out = std::move(value);
+        name = candidate;
+        newest = info.st_mtim;
+        found = true;
+    }
+    return found;
 }
 
 bool TollamerDocument::LoadMeta()

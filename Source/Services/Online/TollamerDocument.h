@@ -15,10 +15,13 @@
 // flushed to disk and renamed over the file, the meta file first (so a
 // change is never on disk without its change record). The data file's
 // previous version stays beside it as "<name>.prev". A data or meta file
-// that does not read as a document is moved aside as "<name>.bad" (or the
-// first free "<name>.bad.N") with one log line; the data then comes from the
-// previous version when that reads, else starts empty, and in both cases at
-// server time 0, so the server sends its copy again.
+// that does not read as a document (empty ones among them: no document is
+// saved empty) is moved aside as "<name>.bad" (or the first free
+// "<name>.bad.N") with one log line that says why; the data then comes from
+// the newest copy that reads under the key (the previous version, or one
+// kept aside by a run under another key, so that documents come back with
+// their key), else starts empty, and in every case at server time 0, so the
+// server sends its copy again.
 //
 // Main thread only.
 #pragma once
@@ -131,6 +134,13 @@ private:
     // not be saved over).
     bool KeepAside(const std::string& file, std::string& keptName);
     static FileRead ReadFile(const std::string& file, std::string& out);
+    // Why bytes that do not decode under key are no document, for the log.
+    static std::string WhyUnreadable(const std::string& bytes, const TollamerDocumentKey& key);
+    // The newest copy of file's data that decodes under key: its previous
+    // version, or a copy kept aside (by a run under another key, readable
+    // again now that its key is back). False when none decodes.
+    static bool ReadNewestCopy(const std::string& file, const TollamerDocumentKey& key, Json::Value& out,
+                               std::string& name);
     void ClearChanges();
 
     Json::Value data;

@@ -220,9 +220,15 @@ TEST_F(TollamerDocumentTest, DamagedDataFileIsKeptAsideAndThePreviousCopyUsed)
 {
     const struct
     {
-        const char* fixture;
+        const char* fixture; // or the bytes themselves
         bool withPrevious;
-    } cases[] = {{"truncated.dat", true}, {"wrongkey.dat", true}, {"array.dat", true}, {"array.dat", false}};
+        const char* logged;
+    } cases[] = {{"truncated.dat", true, "is damaged (cut short: not whole blocks)"},
+                 {"wrongkey.dat", true, "does not decrypt under this device's document key"},
+                 {"array.dat", true, "is damaged (no JSON object)"},
+                 {"array.dat", false, "is damaged (no JSON object)"},
+                 {"", true, "is damaged (empty)"},
+                 {"", false, "is damaged (empty)"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string(c.fixture) + (c.withPrevious ? " with a previous copy" : " alone"));
@@ -236,13 +242,14 @@ TEST_F(TollamerDocumentTest, DamagedDataFileIsKeptAsideAndThePreviousCopyUsed)
         }
         if (!c.withPrevious)
             fs::remove(path + ".prev");
-        const std::string damaged = ReadBytes(kFixtures + c.fixture);
+        const std::string damaged = *c.fixture != '\0' ? ReadBytes(kFixtures + c.fixture) : std::string();
         WriteBytes(path, damaged);
 
         PelvaneTest::LogCapture log;
         TollamerDocument document(path, true);
         EXPECT_EQ(log.Count(LogLevel::Error), 1);
-        EXPECT_TRUE(log.Contains("damaged"));
+        EXPECT_TRUE(log.Contains(c.logged, LogLevel::Error));
+        EXPECT_TRUE(log.Contains(c.withPrevious ? "its previous copy is used" : "the document starts empty"));
         EXPECT_EQ(ReadBytes(path + ".bad"), damaged);
         // The previous copy at server time 0: the server sends its copy again.
         Json::Value expected = ParsedJson(c.withPrevious ? R"({"lastSyncedServerTime":0,"level":4})"
@@ -267,22 +274,71 @@ TEST_F(TollamerDocumentTest, DamagedDataFileIsKeptAsideAndThePreviousCopyUsed)
 TEST_F(TollamerDocumentTest, DamagedOrMissingMetaFileRestartsFromServerTimeZero)
 {
     const std::string path = PathOf("doc");
+    for (const std::string& damaged : {ReadBytes(kFixtures + "broken_meta"), std::string()})
     {
-        TollamerDocument document(path, true);
-        document.Replace(ParsedJson(R"({"lastSyncedServerTime":70,"level":4})"));
-    }
-    fs::copy_file(kFixtures + "broken_meta", path + "_meta", fs::copy_options::overwrite_existing);
-    {
+        SCOPED_TRACE(damaged.empty() ? "empty" : "broken");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        {
+            TollamerDocument document(path, true);
+            document.Replace(ParsedJson(R"({"lastSyncedServerTime":70,"level":4})"));
+        }
+        WriteBytes(path + "_meta", damaged);
         PelvaneTest::LogCapture log;
         TollamerDocument document(path, true);
         EXPECT_EQ(log.Count(LogLevel::Error), 1);
+        EXPECT_TRUE(log.Contains("_meta is damaged", LogLevel::Error));
         EXPECT_EQ(document.GetData(), ParsedJson(R"({"lastSyncedServerTime":0,"level":4})"));
-        EXPECT_EQ(ReadBytes(path + "_meta.bad"), ReadBytes(kFixtures + "broken_meta"));
+        EXPECT_TRUE(fs::exists(path + "_meta.bad"));
+        EXPECT_EQ(ReadBytes(path + "_meta.bad"), damaged);
     }
     fs::remove(path + "_meta");
     TollamerDocument document(path, true);
     EXPECT_EQ(document.GetServerTime(), 0);
     EXPECT_EQ(document.GetData()["level"], Json::Value(4));
+}
+
+// A run under another key (the device's key was lost and drawn anew) keeps
+// the documents aside and starts them empty; once the key that wrote them is
+// back, the newest copy it can read is used again, and the other key's
+// documents are kept aside in their turn.
+TEST_F(TollamerDocumentTest, DocumentsOfAnotherKeyAreReadAgainOnceTheirKeyIsBack)
+{
+    TollamerDocumentKey other;
+    ASSERT_TRUE(TollamerDocumentKey::FromText("OtherDocumentKey0OtherDocumentIv", other));
+    const std::string path = PathOf("doc");
+    {
+        TollamerDocument document(path, true);
+        document.Replace(ParsedJson(R"({"lastSyncedServerTime":70,"level":4})"));
+        document.SetInteger("level", 5, true);
+    }
+
+    TollamerDocument::SetKey(&other);
+    {
+        PelvaneTest::LogCapture log;
+        TollamerDocument document(path, true);
+        EXPECT_EQ(log.Count(LogLevel::Error), 1);
+        EXPECT_TRUE(log.Contains("does not decrypt under this device's document key", LogLevel::Error));
+        EXPECT_EQ(document.GetData(), ParsedJson(R"({"lastSyncedServerTime":0})"));
+        document.SetInteger("level", 1, true);
+        document.SetInteger("level", 2, true);
+    }
+
+    TollamerDocument::SetKey(&key);
+    PelvaneTest::LogCapture log;
+    TollamerDocument document(path, true);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains("the copy kept as " + path + ".bad is used", LogLevel::Error));
+    EXPECT_EQ(document.GetData(), ParsedJson(R"({"lastSyncedServerTime":0,"level":5})"));
+    EXPECT_EQ(TollamerDocument(path, true).GetData()["level"], Json::Value(5)) << "the repair is on disk";
+
+    // And back again: the other key's newest copy.
+    TollamerDocument::SetKey(&other);
+    {
+        PelvaneTest::LogCapture again;
+        EXPECT_EQ(TollamerDocument(path, true).GetData()["level"], Json::Value(2));
+    }
+    TollamerDocument::SetKey(&key);
 }
 
 TEST_F(TollamerDocumentTest, FailedSaveIsReportedAndLosesNothing)
