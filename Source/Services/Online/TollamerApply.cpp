@@ -29,6 +29,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Pelvane
 {
@@ -118,6 +119,113 @@ std::set<std::string> CompletedAchievements(const Json::Value& upload)
     return ids;
 }
 
+// Achievement entries that still hold an open difference keep it, with
+// their progress (never below the server's), over the server's copy: the
+// server has not counted that difference (a parked one has left the entry),
+// and it goes up with the next sync.
+std::vector<std::string> KeepOpenProgress(const Json::Value& held, Json::Value& replacement)
+{
+    const Json::Value& heldItems = Member(held, "items");
+    if (!heldItems.isObject())
+    {
+        return {};
+    }
+    bool kept = false;
+    for (auto entry = heldItems.begin(); entry != heldItems.end(); ++entry)
+    {
+        int64_t difference = 0;
+        if (!ReadInteger(Member(*entry, "differenceSinceLastSync"), difference) || difference == 0)
+        {
+            continue;
+        }
+        Json::Value& target = ObjectMember(ObjectMember(replacement, "items"), entry.name());
+        int64_t progress = IntegerOrZero(Member(*entry, "progress"));
+        int64_t serverProgress = 0;
+        if (ReadInteger(Member(target, "progress"), serverProgress) && serverProgress > progress)
+        {
+            progress = serverProgress;
+        }
+        target["differenceSinceLastSync"] = Json::Int64(difference);
+        target["progress"] = Json::Int64(progress);
+        target["achievementId"] = entry.name();
+        kept = true;
+    }
+    return kept ? std::vector<std::string>{"items"} : std::vector<std::string>{};
+}
+
+bool Has(const Json::Value& parent, const std::string& name)
+{
+    return parent.isObject() && parent.isMember(name);
+}
+
+// The members of one level of the save values that changed since sent.
+std::set<std::string> ChangedMembers(const Json::Value& sent, const Json::Value& now)
+{
+    std::set<std::string> names;
+    for (const Json::Value* side : {&sent, &now})
+    {
+        if (side->isObject())
+        {
+            for (const std::string& name : side->getMemberNames())
+            {
+                if (Member(sent, name) != Member(now, name) || Has(sent, name) != Has(now, name))
+                {
+                    names.insert(name);
+                }
+            }
+        }
+    }
+    return names;
+}
+
+// Puts held's member name into target (or removes it there when held lacks
+// it).
+void TakeMember(const Json::Value& held, const std::string& name, Json::Value& target)
+{
+    if (Has(held, name))
+    {
+        target[name] = held[name];
+    }
+    else
+    {
+        target.removeMember(name);
+    }
+}
+
+// The save values the device wrote while the request was out (they differ
+// from what it held when the request went out) stay the device's, member by
+// member one level into objects ("save"/<key>); the server's copy gives the
+// rest.
+std::vector<std::string> KeepSaveValuesChangedSince(const Json::Value& sent, const Json::Value& held,
+                                                    Json::Value& replacement)
+{
+    const Json::Value& now = Member(held, "value");
+    const std::set<std::string> changed = ChangedMembers(sent, now);
+    if (changed.empty())
+    {
+        return {};
+    }
+    Json::Value& value = ObjectMember(replacement, "value");
+    for (const std::string& name : changed)
+    {
+        const Json::Value& before = Member(sent, name);
+        const Json::Value& after = Member(now, name);
+        if (after.isObject() && (before.isObject() || before.isNull()))
+        {
+            Json::Value& target = ObjectMember(value, name);
+            for (const std::string& key : ChangedMembers(before, after))
+            {
+                TakeMember(after, key, target);
+            }
+        }
+        else
+        {
+            TakeMember(now, name, value);
+        }
+    }
+    return {"value"};
+}
+
 // Keeps the applying flag set for one ApplyServerData.
 class ApplyingScope
 {
@@ -136,7 +244,8 @@ private:
 
 // --- Sections of a reply
 
-void TollamerProvider::ApplyServerData(TollamerAccount* account, const Json::Value& reply)
+void TollamerProvider::ApplyServerData(TollamerAccount* account, const Json::Value& reply,
+                                       const Json::Value* sentSaveValues)
 {
     if (account == nullptr || !reply.isObject())
     {
@@ -231,7 +340,14 @@ void TollamerProvider::ApplyServerData(TollamerAccount* account, const Json::Val
             readable = value.isString() && ParseLimited(text.data(), text.data() + text.size(), false, parsed, errors);
             copy["value"] = parsed;
         }
-        if (readable)
+        if (readable && sentSaveValues != nullptr)
+        {
+            const Json::Value sent = *sentSaveValues;
+            account->MetaData().Replace(copy, [&sent](const Json::Value& held, Json::Value& replacement) {
+                return KeepSaveValuesChangedSince(sent, held, replacement);
+            });
+        }
+        else if (readable)
         {
             account->MetaData().Replace(copy);
         }
@@ -317,7 +433,7 @@ void TollamerProvider::ApplyServerData(TollamerAccount* account, const Json::Val
         // Achievements the server now holds as complete are traced once,
         // when they first arrive.
         const std::set<std::string> before = CompletedAchievements(account->AchievementsUp().GetData());
-        account->AchievementsUp().ReplaceIfNewer(progressSection);
+        account->AchievementsUp().ReplaceIfNewer(progressSection, KeepOpenProgress);
         for (const std::string& id : CompletedAchievements(account->AchievementsUp().GetData()))
         {
             if (before.count(id) == 0)

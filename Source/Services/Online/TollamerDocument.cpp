@@ -537,22 +537,32 @@ int64_t TollamerDocument::GetServerTime() const
 
 // --- Server sections
 
-void TollamerDocument::Replace(const Json::Value& section)
+void TollamerDocument::Replace(const Json::Value& section, const KeepChanges& keep)
 {
     if (!section.isObject() && !section.isNull())
         return;
-    if (section.isObject())
-        data = section;
-    else
+    Json::Value replacement = section;
+    if (!section.isObject())
     {
-        data = Json::Value(Json::objectValue);
-        data[kServerTime] = 0;
+        replacement = Json::Value(Json::objectValue);
+        replacement[kServerTime] = 0;
     }
+    TakeReplacement(std::move(replacement), keep);
+}
+
+void TollamerDocument::TakeReplacement(Json::Value replacement, const KeepChanges& keep)
+{
+    std::vector<std::string> stillChanged;
+    if (keep)
+        stillChanged = keep(data, replacement);
+    data = std::move(replacement);
     ClearChanges();
+    for (const std::string& name : stillChanged)
+        MarkChanged(name);
     Save();
 }
 
-void TollamerDocument::ReplaceIfNewer(const Json::Value& section)
+void TollamerDocument::ReplaceIfNewer(const Json::Value& section, const KeepChanges& keep)
 {
     int64_t serverTime = 0;
     if (!section.isObject() || !ReadTime(section[kServerTime], serverTime))
@@ -574,9 +584,7 @@ void TollamerDocument::ReplaceIfNewer(const Json::Value& section)
     }
     if (serverTime <= GetServerTime() && !newer)
         return;
-    data = section;
-    ClearChanges();
-    Save();
+    TakeReplacement(section, keep);
 }
 
 void TollamerDocument::MergeIfNewer(const Json::Value& section)

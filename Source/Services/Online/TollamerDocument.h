@@ -32,7 +32,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace Pelvane
 {
@@ -95,11 +97,19 @@ public:
     // The server time (0 when none) and the "version" when there is one.
     void CollectTimeAndVersion(Json::Value& out) const;
 
+    // What the device changed while the server's copy was on its way:
+    // given the held data and the replacement, puts back into the
+    // replacement what must stay the device's and names the members that
+    // stay marked as changed (so that they go up with the next sync).
+    using KeepChanges = std::function<std::vector<std::string>(const Json::Value& held, Json::Value& replacement)>;
+
     // A server section replaces the data (an object; null empties it).
-    void Replace(const Json::Value& section);
+    // With keep, what it keeps survives the replacement; the document is
+    // saved once.
+    void Replace(const Json::Value& section, const KeepChanges& keep = KeepChanges());
     // The same when the section's server time is greater than the held one
     // or its "version" is newer.
-    void ReplaceIfNewer(const Json::Value& section);
+    void ReplaceIfNewer(const Json::Value& section, const KeepChanges& keep = KeepChanges());
     // When the section's server time is greater, its members go into the
     // data: an object member into an object merges one level deep, every
     // other member (arrays among them) replaces the held one.
@@ -142,6 +152,9 @@ private:
     static bool ReadNewestCopy(const std::string& file, const TollamerDocumentKey& key, Json::Value& out,
                                std::string& name);
     void ClearChanges();
+    // The data becomes replacement (after keep), the changes are cleared
+    // but for those keep names, and the document is saved.
+    void TakeReplacement(Json::Value replacement, const KeepChanges& keep);
 
     Json::Value data;
     Json::Value meta;

@@ -264,7 +264,14 @@ public:
     void MoveDifferences(TollamerAccount& from, TollamerAccount& to);
 
     // --- Applying (TollamerApply.cpp)
-    void ApplyServerData(TollamerAccount* account, const Json::Value& reply);
+    // The reply's sections go into account's documents. What the device
+    // changed while the reply was on its way stays: an achievement's open
+    // difference always (the server has not counted it), and the save values
+    // that differ from sentSaveValues, the "value" of the save-values
+    // document when the request went out (null: the reply answers no request
+    // of this account, and the server's save values are taken whole).
+    void ApplyServerData(TollamerAccount* account, const Json::Value& reply,
+                         const Json::Value* sentSaveValues = nullptr);
     void ApplyCatalogue(const Delegate0<void>& callback, TollamerAccount* account);
     void ApplyEquipped(TollamerAccount* account);
     void ApplySkuLookups();

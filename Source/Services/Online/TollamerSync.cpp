@@ -28,6 +28,7 @@
 #include "Network/Reachability.h"
 #include "Services/Online/TollamerAccount.h"
 #include "Services/Online/TollamerAmounts.h"
+#include "Services/Online/TollamerJsonAccess.h"
 #include "Services/Online/TollamerSyncCodec.h"
 #include "Services/Social/IPurchaseStore.h"
 #include "Services/Social/SocialNetworkManager.h"
@@ -56,6 +57,9 @@ struct TollamerProvider::PendingSync
     int code = 0;
     // The reply left the entry parked (it was lost or unreadable).
     bool leftParked = false;
+    // The account's save values when the request went out: what differs
+    // from them when the reply comes was written meanwhile and stays.
+    Json::Value sentSaveValues;
 };
 
 namespace
@@ -221,6 +225,7 @@ void TollamerProvider::StartNextSync()
         http.SetCompletion(HttpCompletion(this, &TollamerProvider::HandleSyncReply));
         httpClient->Send(http);
         sending->inFlight = true;
+        sending->sentSaveValues = TollamerJson::Member(account.MetaData().GetData(), "value");
         if (sending != next)
             pendingSyncs.insert(pendingSyncs.begin(), sending);
         else
@@ -345,7 +350,7 @@ bool TollamerProvider::ProcessSyncReply(PendingSync& pending, HttpResponse* resp
         // in, so nothing is ever read twice.
         if (account != nullptr && !pending.key.empty())
             DropParkedSync(pending.key, *account);
-        ApplyServerData(replyAccount, reply);
+        ApplyServerData(replyAccount, reply, replyAccount == account ? &pending.sentSaveValues : nullptr);
         if (syncRepliesSeen == 0)
             ApplyEquipped(replyAccount);
         manager.ProviderChanged.Fire(SocialNetworkErrorNone, kProviderId, replyAccount);

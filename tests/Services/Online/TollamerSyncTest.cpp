@@ -12,6 +12,9 @@
 #include "Services/Online/TollamerProvider.h"
 #include "Services/Online/TollamerStatistics.h"
 #include "Services/Online/TollamerSyncCodec.h"
+#include "Services/Social/SocialAchievement.h"
+#include "support/JsonText.h"
+#include "support/LogCapture.h"
 #include "support/OnlineServicePeer.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +22,10 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -219,6 +224,136 @@ TEST_F(TollamerSyncTest, AnEntryLeftByAnEarlierRunIsSentAgainFirst)
     EXPECT_EQ(requests[requests.size() - 2]["bank"]["currencies"]["1"]["differenceSinceLastSync"].asInt(), 3);
     EXPECT_EQ(PeerCoins(), 10);
     EXPECT_EQ(provider->GetCurrencyQuantity("1"), 10);
+}
+
+// A reply answers the request as it went out: what the device changed
+// while it was on its way stays. The achievement completed meanwhile keeps
+// its open difference (on disk too) and reaches the server with the next
+// sync; the save value written meanwhile stays beside the server's others.
+TEST_F(TollamerSyncTest, AReplyKeepsWhatTheDeviceChangedWhileItWasOnItsWay)
+{
+    Json::Value product;
+    product["achievements"]["items"]["slicer"]["maxProgress"] = 10;
+    peer->SetProductData(product);
+    StartProvider();
+    ASSERT_EQ(SyncAndWait(), std::make_pair(0, 0));
+    provider->SetStoredValue("level", "3");
+    provider->SetStoredValue("sound", "on");
+    ASSERT_EQ(SyncAndWait(), std::make_pair(0, 0));
+
+    // The server's save values, as another device left them.
+    Json::Value members;
+    members["metaData"]["lastSyncedServerTime"] = 1000;
+    members["metaData"]["value"] = R"({"save": {"level": "5", "sound": "on", "name": "Ada"}})";
+    peer->OverrideReplyMembers(members);
+    // A coin makes the server's reply newer than what the device holds.
+    provider->AddCurrencyDifference("1", 1);
+    Heard heard;
+    // The request is out; its reply is handled in a later frame.
+    provider->Sync(heard.Callback());
+    SocialAchievement* achievement = provider->CreateAchievement("slicer");
+    achievement->SetProviderId("slicer");
+    achievement->SetMaxProgress(10);
+    achievement->Complete();
+    provider->SetStoredValue("sound", "off");
+    ASSERT_TRUE(PumpUntil([&] { return heard.calls > 0; }));
+    EXPECT_EQ(heard.result, 0);
+
+    for (const bool fromDisk : {false, true})
+    {
+        SCOPED_TRACE(fromDisk ? "on disk" : "in memory");
+        TollamerDocument progressFile(Current().AchievementsUp().GetPath(), false);
+        TollamerDocument saveFile(Current().MetaData().GetPath(), false);
+        const TollamerDocument& progress = fromDisk ? progressFile : Current().AchievementsUp();
+        const TollamerDocument& saved = fromDisk ? saveFile : Current().MetaData();
+        const Json::Value& entry = progress.GetData()["items"]["slicer"];
+        EXPECT_EQ(entry["differenceSinceLastSync"], 10);
+        EXPECT_EQ(entry["progress"], 10);
+        EXPECT_TRUE(progress.GetMeta()["hasChanged"]["items"].asBool()) << "it goes up with the next sync";
+        EXPECT_EQ(saved.GetData()["value"]["save"],
+                  PelvaneTest::ParsedJson(R"({"level": "5", "sound": "off", "name": "Ada"})"));
+    }
+    EXPECT_EQ(PeerCoins(), 1);
+    EXPECT_FALSE(achievement->IsCompleted()) << "complete once the server has counted it";
+
+    ASSERT_EQ(SyncAndWait(), std::make_pair(0, 0));
+    const Json::Value request = LastRequest(*peer);
+    EXPECT_EQ(request["achievementProgress"]["items"]["slicer"]["differenceSinceLastSync"], 10);
+    EXPECT_EQ(PelvaneTest::ParsedJson(request["metaData"]["value"].asString())["save"]["sound"], "off");
+    OnlineServicePeer::Wallet wallet;
+    ASSERT_TRUE(peer->GetGuestWallet(DeviceId(), wallet));
+    EXPECT_EQ(wallet.achievements["slicer"], 10);
+    EXPECT_TRUE(achievement->IsCompleted());
+    EXPECT_EQ(Current().AchievementsUp().GetData()["items"]["slicer"]["differenceSinceLastSync"].asInt(), 0);
+    achievement->Release();
+}
+
+// Start-ups over a damaged bank: each damage is logged with its cause and
+// kept aside, the bank's previous copy is used (its last change is lost:
+// it is in the copy kept aside), and at server time 0, so the next sync
+// asks the server for its copy again; the top bar's count, the wallet and
+// the server then agree.
+TEST_F(TollamerSyncTest, ADamagedBankStartsFromItsPreviousCopyAndTheServerSendsItsOwnAgain)
+{
+    Json::Value product;
+    product["currencies"]["currencies"]["1"]["description"] = "Starfruit";
+    peer->SetProductData(product);
+    const struct
+    {
+        const char* what;
+        std::function<std::string(const std::string&)> damage;
+        const char* logged;
+    } cases[] = {
+        {"truncated", [](const std::string& bytes) { return bytes.substr(0, bytes.size() - 5); },
+         "Bank.json is damaged (cut short"},
+        {"empty", [](const std::string&) { return std::string(); }, "Bank.json is damaged (empty)"},
+        {"oversized", [](const std::string&) { return std::string(TollamerDocument::kMaxFileSize + 16, 'x'); },
+         "Bank.json is damaged (larger than"},
+        {"garbage", [](const std::string& bytes) { return std::string(bytes.size(), '\x5a'); },
+         "Bank.json does not decrypt under this device's document key"},
+    };
+    int64_t held = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StartProvider();
+        wallet->Load("save");
+        provider->AddCurrencyDifference("1", 5);
+        ASSERT_EQ(SyncAndWait(), std::make_pair(0, 0));
+        held += 5;
+        // The last change: saved, not synced.
+        provider->AddCurrencyDifference("1", 100);
+        const std::string bank = Current().Bank().GetPath();
+        StopProvider();
+        std::ifstream in(bank, std::ios::binary);
+        const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const std::string damaged = c.damage(saved);
+        std::ofstream(bank, std::ios::binary | std::ios::trunc) << damaged;
+        std::filesystem::remove(bank + ".bad");
+
+        {
+            PelvaneTest::LogCapture log;
+            StartProvider();
+            EXPECT_EQ(log.Count(LogLevel::Error), 1);
+            EXPECT_TRUE(log.Contains(c.logged, LogLevel::Error));
+            EXPECT_TRUE(log.Contains("its previous copy is used at server time 0", LogLevel::Error));
+        }
+        std::ifstream kept(bank + ".bad", std::ios::binary);
+        EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()) == damaged);
+        wallet->Load("save");
+        EXPECT_EQ(provider->GetCurrencyQuantity("1"), held);
+        EXPECT_EQ(wallet->GetCurrencyAmount("1"), held);
+
+        ASSERT_EQ(SyncAndWait(), std::make_pair(0, 0));
+        EXPECT_EQ(LastRequest(*peer)["bank"]["lastSyncedServerTime"], 0) << "the server's copy is asked again";
+        EXPECT_EQ(PeerCoins(), held);
+        EXPECT_EQ(provider->GetCurrencyQuantity("1"), held);
+        EXPECT_EQ(wallet->GetCurrencyAmount("1"), held);
+        ASSERT_NE(values->FindRecord("1"), nullptr);
+        EXPECT_EQ(values->FindRecord("1")->value, held);
+        StopProvider();
+    }
 }
 
 TEST_F(TollamerSyncTest, ARefusalPutsTheDifferencesBackBeforeACodeClearsTheAccount)
