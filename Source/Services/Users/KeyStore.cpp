@@ -3,6 +3,8 @@
 #include "Core/Log.h"
 #include "Core/StringHash.h"
 #include "IO/DurableWrite.h"
+#include "IO/File.h"
+#include "IO/KeptAside.h"
 #include "IO/KeyStoreFile.h"
 #include "IO/Settings.h"
 
@@ -27,8 +29,25 @@ constexpr const char* GroupSuffix = ".com.quendavor.UserStore";
 constexpr const char* MirrorPrefix = "KeyStore.";
 constexpr const char* LockName = ".lock";
 
+constexpr int MaxKeptFiles = 8;
+
 KeyStore* installed = nullptr;
 bool warnedUnavailable = false;
+
+// Why a mirror file is no stored text (empty: a text is written with a zero
+// after it; or too large to be one), or empty when it may be one. Texts
+// placed by hand hold no zero and are read as they are.
+std::string MirrorDamage(const char* path, uint32_t fileSystemId)
+{
+    const uint32_t size = File::GetFileSize(path, fileSystemId);
+    if (size == InvalidFileSize)
+        return std::string();
+    if (size == 0)
+        return "empty";
+    if (size > KeyStore::MaxItemSize + 1)
+        return "larger than " + std::to_string(KeyStore::MaxItemSize) + " bytes";
+    return std::string();
+}
 
 // Keys become file names: letters, digits, '_', '-' and '.', not starting
 // with '.' (which would reach the lock and temporary files).
@@ -343,7 +362,58 @@ bool KeyStore::Remove(const char* key) const
 
 bool KeyStore::ReadFile(const char* key, AsciiString& out) const
 {
-    return IsValidKey(key) && KeyStoreFile(MirrorPrefix, key, mirrorFileSystemId).Read(out);
+    if (!IsValidKey(key))
+        return false;
+    const KeyStoreFile file(MirrorPrefix, key, mirrorFileSystemId);
+    const std::string why = MirrorDamage(file.GetPath().CStr(), mirrorFileSystemId);
+    if (why.empty())
+        return file.Read(out);
+    // A damaged mirror reads as none; kept aside, it is not met again.
+    std::string kept;
+    if (KeepFileAside(file.GetPath().CStr(), mirrorFileSystemId, MaxKeptFiles, kept))
+        PELVANE_LOG_ERROR("The key store file %s is damaged (%s); it is kept as %s and read as missing",
+                          file.GetPath().CStr(), why.c_str(), kept.c_str());
+    else
+        PELVANE_LOG_ERROR("The key store file %s is damaged (%s) and cannot be kept aside; it is read as missing",
+                          file.GetPath().CStr(), why.c_str());
+    return false;
+}
+
+bool KeyStore::KeepAside(const char* key, std::string& keptName) const
+{
+    if (!IsValidKey(key))
+        return false;
+    bool kept = false;
+    const AsciiString groupFolder = GetGroupFolder();
+    if (!groupFolder.IsEmpty())
+    {
+        GroupLock lock(groupFolder.CStr(), LOCK_EX);
+        const std::string path = std::string(groupFolder.CStr()) + "/" + key;
+        struct stat info = {};
+        for (int index = 0; lock.IsHeld() && index < MaxKeptFiles && ::lstat(path.c_str(), &info) == 0; ++index)
+        {
+            const std::string name = std::string(key) + ".bad" + (index > 0 ? "." + std::to_string(index) : "");
+            const std::string target = std::string(groupFolder.CStr()) + "/" + name;
+            if (::lstat(target.c_str(), &info) == 0)
+                continue;
+            if (::rename(path.c_str(), target.c_str()) == 0)
+            {
+                SyncParentFolder(path.c_str());
+                keptName = name;
+                kept = true;
+            }
+            break;
+        }
+    }
+    const KeyStoreFile mirror(MirrorPrefix, key, mirrorFileSystemId);
+    std::string mirrorKept;
+    if (File::Exists(mirror.GetPath().CStr(), mirrorFileSystemId) &&
+        KeepFileAside(mirror.GetPath().CStr(), mirrorFileSystemId, MaxKeptFiles, mirrorKept))
+    {
+        keptName = kept ? keptName + " and " + mirrorKept : mirrorKept;
+        kept = true;
+    }
+    return kept;
 }
 
 bool KeyStore::WriteFile(const char* key, const char* value) const

@@ -19,6 +19,7 @@
 #include "Core/AsciiString.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Pelvane
 {
@@ -66,7 +67,14 @@ public:
     // Deletes the item and its mirror; true when both are gone.
     bool Remove(const char* key) const;
 
-    // The mirror-file halves.
+    // Keeps the item and its mirror aside, as their owner found them
+    // damaged: the item as "<key>.bad" (or the first free ".bad.N") of its
+    // group folder, the mirror as "KeyStore.<key>.txt.bad" (or ".bad.N").
+    // True, with the kept names, when either was kept aside.
+    bool KeepAside(const char* key, std::string& keptName) const;
+
+    // The mirror-file halves. A mirror that is no stored text (empty, or
+    // larger than MaxItemSize) reads as none: it is logged and kept aside.
     bool ReadFile(const char* key, AsciiString& out) const;
     bool WriteFile(const char* key, const char* value) const;
     bool WriteFileIfUnchanged(const char* key, const char* value, const char* expected) const;

@@ -456,7 +456,15 @@ void UserStore::LoadUsers()
     }
     else
     {
-        refusedUsersText = text;
+        // Another application's document is never saved over. Without a
+        // shared store the document is this application's own file, damaged:
+        // it is kept aside, and the users held now are saved in its place.
+        std::string kept;
+        if (GetKeyStore().GetGroupFolder().IsEmpty() && GetKeyStore().KeepAside(UsersKey, kept))
+            PELVANE_LOG_ERROR("The users document is damaged; it is kept as %s and the users are saved anew",
+                              kept.c_str());
+        else
+            refusedUsersText = text;
     }
     SaveLocalUsers();
     loading = false;

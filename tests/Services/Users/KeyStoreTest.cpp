@@ -99,6 +99,54 @@ TEST_F(KeyStoreTest, ReadsFallBackToTheMirror)
     EXPECT_STREQ(out.CStr(), "short");
 }
 
+// A mirror that is no stored text reads as none, with one log line, and is
+// kept aside: the next write stores afresh and a later read finds no damage.
+TEST_F(KeyStoreTest, ADamagedMirrorIsKeptAsideAndReadsAsNone)
+{
+    KeyStore mirrorOnly("", Group, SaveId);
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"larger than", std::string(KeyStore::MaxItemSize + 2, 'x')},
+    };
+    for (const auto& [why, bytes] : cases)
+    {
+        SCOPED_TRACE(why);
+        std::filesystem::remove(PathOf("KeyStore.prize_device.txt.bad"));
+        WriteText("KeyStore.prize_device.txt", bytes);
+        log.emplace();
+        AsciiString out("untouched");
+        EXPECT_FALSE(mirrorOnly.Read("prize_device", out));
+        EXPECT_STREQ(out.CStr(), "untouched");
+        EXPECT_EQ(log->Count(LogLevel::Error), 1) << AllLines();
+        EXPECT_TRUE(log->Contains(std::string("KeyStore.prize_device.txt is damaged (") + why)) << AllLines();
+        EXPECT_TRUE(log->Contains("kept as KeyStore.prize_device.txt.bad")) << AllLines();
+        EXPECT_TRUE(ReadText("KeyStore.prize_device.txt.bad") == bytes);
+        EXPECT_FALSE(HostExists("KeyStore.prize_device.txt"));
+
+        ASSERT_TRUE(mirrorOnly.WriteIfUnchanged("prize_device", "fresh", nullptr));
+        log.emplace();
+        ASSERT_TRUE(mirrorOnly.Read("prize_device", out));
+        EXPECT_STREQ(out.CStr(), "fresh");
+        EXPECT_EQ(log->Count(LogLevel::Error), 0) << AllLines();
+    }
+}
+
+// What the owner of an item finds damaged is kept aside, the shared item and
+// its mirror alike; neither answers a read any more.
+TEST_F(KeyStoreTest, KeepAsideMovesTheItemAndItsMirror)
+{
+    ASSERT_TRUE(store->Write("Users", "not a document"));
+    std::string kept;
+    ASSERT_TRUE(store->KeepAside("Users", kept));
+    EXPECT_EQ(kept, "Users.bad and KeyStore.Users.txt.bad");
+    EXPECT_EQ(Item("Users.bad"), "not a document");
+    EXPECT_EQ(ReadText("KeyStore.Users.txt.bad"), Stored("not a document"));
+    AsciiString out;
+    EXPECT_FALSE(store->Read("Users", out));
+    // A second time finds nothing to keep.
+    EXPECT_FALSE(store->KeepAside("Users", kept));
+}
+
 TEST_F(KeyStoreTest, WithoutASharedFolderTheMirrorCarriesTheItems)
 {
     for (const auto& [folderPath, group] : {std::pair<const char*, const char*>{"", Group}, {shared.c_str(), ""}})

@@ -415,6 +415,42 @@ TEST_F(UserStoreTest, HostileSharedDocumentsAreIgnoredAndLoseNothing)
     }
 }
 
+// Without a shared store the users document is the application's own file:
+// a damaged one is kept aside with a log line, the users are saved anew in
+// its place (no complaint of another writer), and the next start reads them.
+TEST_F(UserStoreTest, ADamagedOwnUsersDocumentIsKeptAsideAndSavedAnew)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"not JSON", std::string("{\"users\":\0", 10)},
+        {"cut short", "{\"users\":"},
+        {"empty", ""},
+    };
+    for (const auto& [what, bytes] : cases)
+    {
+        SCOPED_TRACE(what);
+        store.reset();
+        std::filesystem::remove(PathOf("KeyStore.Users.txt.bad"));
+        std::filesystem::remove(PathOf("LocalKeyStore.LocalUsers.txt"));
+        keyStore.emplace("", Group, SaveId);
+        WriteText("KeyStore.Users.txt", bytes);
+        log->Clear();
+        UserStore& users = MakeStore();
+        users.Initialise();
+        const std::string id = users.GetUserHandle(0)->GetUser()->GetId().CStr();
+        EXPECT_TRUE(ReadText("KeyStore.Users.txt.bad") == bytes);
+        EXPECT_TRUE(log->Contains("kept as KeyStore.Users.txt.bad", LogLevel::Error)) << AllLines();
+        EXPECT_EQ(log->Count(LogLevel::Warning), 0) << AllLines();
+        EXPECT_NE(ReadText("KeyStore.Users.txt").find(id), std::string::npos);
+
+        store.reset();
+        log->Clear();
+        UserStore& again = MakeStore();
+        again.Initialise();
+        EXPECT_EQ(std::string(again.GetUserHandle(0)->GetUser()->GetId().CStr()), id);
+        EXPECT_EQ(log->Count(LogLevel::Error) + log->Count(LogLevel::Warning), 0) << AllLines();
+    }
+}
+
 TEST_F(UserStoreTest, DestroyedUsersLeaveTheirSlotAndIndexAndAreAnnouncedAtTheEnd)
 {
     UserStore& users = MakeStore();
