@@ -11,13 +11,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Pelvane
 {
 
 // ---------------------------------------------------------------- blending
 
-void BlendSvgPixel(uint8_t* p, const agg::rgba8& c, unsigned cover)
+namespace
+{
+
+// BlendSvgPixel, inlined into the span loops.
+inline void Blend(uint8_t* p, const agg::rgba8& c, unsigned cover)
 {
     if (c.a == 0)
         return;
@@ -38,26 +43,74 @@ void BlendSvgPixel(uint8_t* p, const agg::rgba8& c, unsigned cover)
     p[3] = uint8_t(a + alpha - (a * alpha + 255) / 256);
 }
 
+// The B, G, R, A bytes of an opaque colour as one pixel.
+inline void Store(uint8_t* p, const agg::rgba8& c)
+{
+    const uint8_t bytes[4] = {c.b, c.g, c.r, 255};
+    std::memcpy(p, bytes, 4);
+}
+
+} // namespace
+
+void BlendSvgPixel(uint8_t* p, const agg::rgba8& c, unsigned cover)
+{
+    Blend(p, c, cover);
+}
+
 void SvgPixelFormat::blend_hline(int x, int y, unsigned len, const color_type& c, agg::int8u cover)
 {
     uint8_t* p = At(x, y);
+    if (c.a == 255 && cover == 255)
+    {
+        // Every pixel of the run becomes the colour.
+        const uint8_t bytes[4] = {c.b, c.g, c.r, 255};
+        uint32_t pixel;
+        std::memcpy(&pixel, bytes, 4);
+        for (unsigned i = 0; i < len; ++i, p += 4)
+            std::memcpy(p, &pixel, 4);
+        return;
+    }
     for (unsigned i = 0; i < len; ++i, p += 4)
-        BlendSvgPixel(p, c, cover);
+        Blend(p, c, cover);
 }
 
 void SvgPixelFormat::blend_solid_hspan(int x, int y, unsigned len, const color_type& c, const agg::int8u* covers)
 {
     uint8_t* p = At(x, y);
     for (unsigned i = 0; i < len; ++i, p += 4)
-        BlendSvgPixel(p, c, covers[i]);
+        Blend(p, c, covers[i]);
 }
 
 void SvgPixelFormat::blend_color_hspan(int x, int y, unsigned len, const color_type* colors, const agg::int8u* covers,
                                        agg::int8u cover)
 {
     uint8_t* p = At(x, y);
+    if (covers != nullptr)
+    {
+        for (unsigned i = 0; i < len; ++i, p += 4)
+        {
+            // Both 255: an opaque colour over a covered pixel.
+            if ((covers[i] & colors[i].a) == 255)
+                Store(p, colors[i]);
+            else
+                Blend(p, colors[i], covers[i]);
+        }
+        return;
+    }
+    if (cover == 255)
+    {
+        // A fully covered run: opaque colours are stored as they are.
+        for (unsigned i = 0; i < len; ++i, p += 4)
+        {
+            if (colors[i].a == 255)
+                Store(p, colors[i]);
+            else
+                Blend(p, colors[i], 255);
+        }
+        return;
+    }
     for (unsigned i = 0; i < len; ++i, p += 4)
-        BlendSvgPixel(p, colors[i], covers ? covers[i] : cover);
+        Blend(p, colors[i], cover);
 }
 
 // ---------------------------------------------------------------- colour tables
@@ -138,29 +191,46 @@ using Interpolator = agg::span_interpolator_linear<>;
 using SpanAllocator = agg::span_allocator<agg::rgba8>;
 
 // The gradient functions answer a place along the gradient in 1/16 table
-// entries, which the filler then multiplies by the table's 256 entries in
-// 32-bit integers: held to this, that product stays in range.
+// entries (4096 the whole table). A padded gradient's answers are held to
+// this either way before they become an entry: past the table's ends it
+// shows its end colours, so holding changes nothing it draws.
 constexpr int kMostGradientValue = 1 << 22;
+constexpr int kGradientSubpixelShift = agg::gradient_subpixel_shift;
 // The functions' sub-pixels a table entry.
 constexpr double kGradientSubpixels = agg::gradient_subpixel_scale;
+constexpr int kTableSpan = 256 << kGradientSubpixelShift;
+// The interpolator's sub-pixels are finer than the functions'.
+constexpr int kDownscaleShift = Interpolator::subpixel_shift - kGradientSubpixelShift;
 
-// A function whose answers are held to kMostGradientValue either way. Past
-// the table's ends a padded gradient shows its end colours, so holding
-// changes nothing it draws.
-template <typename Function>
-struct HeldGradient
+// The linear gradient: the place along its vector.
+struct LinearGradient
 {
-    Function function;
-    int calculate(int x, int y, int d) const
+    void Calculate(const int* x, const int*, int* out, unsigned n) const
     {
-        return std::clamp(function.calculate(x, y, d), -kMostGradientValue, kMostGradientValue);
+        for (unsigned i = 0; i < n; ++i)
+            out[i] = x[i];
+    }
+};
+
+// The radial gradient with its focus at its centre: the distance from it,
+// rounded half up (the coordinates keep it within 31 bits, see StaysInRange).
+struct RadialGradient
+{
+    void Calculate(const int* x, const int* y, int* out, unsigned n) const
+    {
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const double dx = x[i];
+            const double dy = y[i];
+            out[i] = int(std::sqrt(dx * dx + dy * dy) + 0.5);
+        }
     }
 };
 
 // The focal radial gradient, by the filler's own formula, its answer held
-// in range before it is made an integer: the filler's version overflows far
-// from a focus near the circle, where the divisor tends to zero. The focus
-// must lie inside the circle (see FillGradient).
+// in range before it is made an integer: unheld, it overflows far from a
+// focus near the circle, where the divisor tends to zero. The focus must lie
+// inside the circle (see FillGradient).
 class FocalRadialGradient
 {
 public:
@@ -171,14 +241,20 @@ public:
     {
     }
 
-    int calculate(int x, int y, int) const
+    void Calculate(const int* x, const int* y, int* out, unsigned n) const
     {
-        const double dx = double(x) - fx;
-        const double dy = double(y) - fy;
-        const double d2 = dx * fy - dy * fx;
-        const double d3 = r2 * (dx * dx + dy * dy) - d2 * d2;
-        const double value = (dx * fx + dy * fy + std::sqrt(std::fabs(d3))) * mul;
-        return agg::iround(std::clamp(value, -double(kMostGradientValue), double(kMostGradientValue)));
+        const double focusX = fx;
+        const double focusY = fy;
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const double dx = double(x[i]) - focusX;
+            const double dy = double(y[i]) - focusY;
+            const double d2 = dx * focusY - dy * focusX;
+            const double d3 = r2 * (dx * dx + dy * dy) - d2 * d2;
+            double value = (dx * focusX + dy * focusY + std::sqrt(std::fabs(d3))) * mul;
+            value = std::clamp(value, -double(kMostGradientValue), double(kMostGradientValue));
+            out[i] = int(value < 0.0 ? value - 0.5 : value + 0.5);
+        }
     }
 
 private:
@@ -189,29 +265,104 @@ private:
     double mul;
 };
 
-template <typename Function>
-void RenderGradient(SvgRenderTarget& target, agg::trans_affine mapping, Function function, SvgColourTable& table)
+// The table entry of a function's answer under a spread method (1 pad,
+// 2 reflect, 3 repeat).
+template <uint32_t Spread>
+int TableIndex(int d)
+{
+    if constexpr (Spread == 1)
+    {
+        d = std::clamp(d, -kMostGradientValue, kMostGradientValue);
+        return d <= 0 ? 0 : std::min(d >> kGradientSubpixelShift, 255);
+    }
+    else if constexpr (Spread == 2)
+    {
+        int place = d % (2 * kTableSpan);
+        if (place < 0)
+            place += 2 * kTableSpan;
+        if (place >= kTableSpan)
+            place = 2 * kTableSpan - place;
+        return std::min(place >> kGradientSubpixelShift, 255);
+    }
+    else
+    {
+        int place = d % kTableSpan;
+        if (place < 0)
+            place += kTableSpan;
+        return place >> kGradientSubpixelShift;
+    }
+}
+
+// The colours of a gradient along a span, a run of pixels at a time: their
+// places first, then the function over all of them (a loop the compiler can
+// widen), then their table entries.
+template <typename Function, uint32_t Spread>
+class GradientSpans
+{
+public:
+    GradientSpans(Interpolator& interpolator, const Function& function, const SvgColourTable& table)
+        : interpolator(interpolator), function(function), table(table)
+    {
+    }
+
+    void prepare() {}
+
+    void generate(agg::rgba8* span, int x, int y, unsigned len)
+    {
+        interpolator.begin(x + 0.5, y + 0.5, len);
+        int xs[kRun];
+        int ys[kRun];
+        int places[kRun];
+        while (len > 0)
+        {
+            const unsigned n = std::min(len, kRun);
+            for (unsigned i = 0; i < n; ++i)
+            {
+                interpolator.coordinates(&xs[i], &ys[i]);
+                xs[i] >>= kDownscaleShift;
+                ys[i] >>= kDownscaleShift;
+                ++interpolator;
+            }
+            function.Calculate(xs, ys, places, n);
+            for (unsigned i = 0; i < n; ++i)
+                span[i] = table.entries[TableIndex<Spread>(places[i])];
+            span += n;
+            len -= n;
+        }
+    }
+
+private:
+    static constexpr unsigned kRun = 256;
+
+    Interpolator& interpolator;
+    const Function& function;
+    const SvgColourTable& table;
+};
+
+template <uint32_t Spread, typename Function>
+void RenderGradient(SvgRenderTarget& target, agg::trans_affine mapping, const Function& function,
+                    const SvgColourTable& table)
 {
     Interpolator interpolator(mapping);
-    agg::span_gradient<agg::rgba8, Interpolator, Function, SvgColourTable> spans(interpolator, function, table, 0, 256);
+    GradientSpans<Function, Spread> spans(interpolator, function, table);
     SpanAllocator allocator;
     agg::render_scanlines_aa(target.rasteriser, target.scanline, target.base, allocator, spans);
 }
 
 template <typename Function>
 void RenderWithSpread(SvgRenderTarget& target, uint32_t spread, const agg::trans_affine& mapping,
-                      const Function& function, SvgColourTable& table)
+                      const Function& function, const SvgColourTable& table)
 {
     switch (spread)
     {
     case 1:
-        RenderGradient(target, mapping, HeldGradient<Function>{function}, table);
+        RenderGradient<1>(target, mapping, function, table);
         break;
     case 2:
-        RenderGradient(target, mapping, agg::gradient_reflect_adaptor<Function>(function), table);
+        RenderGradient<2>(target, mapping, function, table);
         break;
     case 3:
-        RenderGradient(target, mapping, agg::gradient_repeat_adaptor<Function>(function), table);
+        RenderGradient<3>(target, mapping, function, table);
         break;
     default:
         break; // an unknown spread draws nothing
@@ -292,11 +443,11 @@ void FillGradient(SvgRenderTarget& target, const SvgGradient& gradient)
     BuildSvgColourTable(gradient, table);
     if (!radial)
     {
-        RenderWithSpread(target, gradient.spread, mapping, agg::gradient_x(), table);
+        RenderWithSpread(target, gradient.spread, mapping, LinearGradient(), table);
     }
     else if (v[3] == v[0] && v[4] == v[1])
     {
-        RenderWithSpread(target, gradient.spread, mapping, agg::gradient_radial_d(), table);
+        RenderWithSpread(target, gradient.spread, mapping, RadialGradient(), table);
     }
     else
     {
@@ -329,7 +480,7 @@ void FillSvgPaint(SvgRenderTarget& target, const SvgPaint& paint, float opacity)
         const float scale = std::min(1.0f, opacity);
         const uint8_t alpha = opacity > 0.0f ? uint8_t(float(paint.colour[3]) * scale) : 0;
         const agg::rgba8 colour(paint.colour[2], paint.colour[1], paint.colour[0], alpha);
-        agg::render_scanlines_aa_solid(target.rasteriser, target.scanline, target.base, colour);
+        agg::render_scanlines_aa_solid(target.rasteriser, target.packedScanline, target.base, colour);
         break;
     }
     case SvgPaintUrl:

@@ -12,6 +12,7 @@
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_base.h>
 #include <agg_rendering_buffer.h>
+#include <agg_scanline_p.h>
 #include <agg_scanline_u.h>
 
 #include <cstdint>
@@ -96,7 +97,14 @@ public:
     // Clipped in double precision before the conversion to 24.8 fixed point,
     // so that coordinates far outside the picture cannot overflow it.
     SvgRasteriser rasteriser;
+    // Packed: a run of equal coverage comes as one span, which the pixel
+    // format covers in one go.
+    // Gradients are covered span by span as the unpacked scanline splits
+    // them (each span interpolates its own places, so the split shows in
+    // the pixels); solid colours through the packed one, whose runs of equal
+    // coverage the pixel format covers in one go.
     agg::scanline_u8 scanline;
+    agg::scanline_p8 packedScanline;
     SvgBox shapeBounds;
     SvgRenderState state;
     agg::path_storage path;

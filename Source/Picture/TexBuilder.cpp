@@ -2,7 +2,6 @@
 
 #include "Core/Log.h"
 #include "Picture/BufferImage.h"
-#include "Picture/FreeImageReader.h"
 #include "Picture/PixelFormatConverter.h"
 #include "Picture/TexContainer.h"
 #include "Picture/TexOutline.h"
@@ -12,36 +11,6 @@
 
 namespace Pelvane
 {
-
-bool BuildTexFromPicture(const uint8_t* bytes, uint32_t size, std::vector<uint8_t>& out)
-{
-    std::unique_ptr<ImageData> picture(ReadImageWithFreeImage(bytes, size));
-    if (!picture)
-    {
-        PELVANE_LOG_ERROR("texwrite: not a picture the image library reads");
-        return false;
-    }
-    ImageData* rgba = picture.get();
-    std::unique_ptr<ImageData> converted;
-    if (!(picture->format == PixelFormatRGBA8))
-    {
-        converted.reset(ConvertPixelFormat(*picture, PixelFormatRGBA8));
-        if (!converted)
-        {
-            PELVANE_LOG_ERROR("texwrite: cannot convert the picture to RGBA8");
-            return false;
-        }
-        rgba = converted.get();
-    }
-    uint32_t levelSize = 0;
-    const uint8_t* pixels = rgba->GetLevel(0, 0, levelSize);
-    if (pixels == nullptr || levelSize != uint32_t(rgba->width) * rgba->height * 4)
-    {
-        return false;
-    }
-    ComputeOpaqueOutline(*rgba, pixels);
-    return WriteTexContainer(*rgba, out);
-}
 
 bool BuildTexFromRGBA8(const uint8_t* rgba, uint32_t width, uint32_t height, std::vector<uint8_t>& out)
 {
