@@ -13,8 +13,9 @@
 namespace PelvaneTest
 {
 
-// The connected socket, or -1.
-inline int ConnectTcp(const std::string& address)
+// The connected socket, or -1. With from (an IPv4 address of this
+// machine, "127.0.0.7"), the connection comes from there.
+inline int ConnectTcp(const std::string& address, const std::string& from = "")
 {
     const size_t colon = address.rfind(':');
     if (colon == std::string::npos)
@@ -25,6 +26,17 @@ inline int ConnectTcp(const std::string& address)
     if (inet_pton(AF_INET, address.substr(0, colon).c_str(), &to.sin_addr) != 1)
         return -1;
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket >= 0 && !from.empty())
+    {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1 ||
+            bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+        {
+            close(socket);
+            return -1;
+        }
+    }
     if (socket >= 0 && connect(socket, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0)
     {
         close(socket);

@@ -1,6 +1,8 @@
 // The real lobby process: it pairs two players of a group, tells each the
 // other and the same token, closes garbage without logging its contents,
-// keeps at most 1024 waiting and ends cleanly on SIGTERM.
+// keeps at most 1024 waiting and 32 of one address, survives players who
+// join and cancel in the same moment, never waits on its log, and ends
+// cleanly on SIGTERM.
 #include "Network/MatchLobbyMessages.h"
 #include "support/GameNetRig.h"
 #include "support/TcpConnect.h"
@@ -8,13 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,11 +127,12 @@ TEST(MatchLobbyTest, PairsTwoPlayersOfAGroupAfterGarbageAndManyIdleConnections)
         close(socket);
     }
 
-    // 500 connections that say nothing, and one that waits in another group.
+    // 500 connections that say nothing (25 from each of 20 addresses), and
+    // one that waits in another group.
     std::vector<int> idle;
     for (int i = 0; i < 500; ++i)
     {
-        idle.push_back(ConnectTcp(lobby.Address()));
+        idle.push_back(ConnectTcp(lobby.Address(), "127.0.1." + std::to_string(1 + i / 25)));
         ASSERT_GE(idle.back(), 0);
     }
     const int elsewhere = ConnectTcp(lobby.Address());
@@ -184,34 +191,171 @@ TEST(MatchLobbyTest, ANewerRequestOfTheSamePlayerReplacesTheOlderAndAtMost1024Wa
     for (int socket : {older, newer, other})
         close(socket);
 
-    // 1030 connections: the lobby keeps 1024 and closes the rest.
+    // 40 connections from one address: the lobby keeps 32 of them. Then
+    // 1000 from 40 others: it keeps 1024 in all and closes the rest.
+    struct Case
+    {
+        int count;
+        int perAddress;
+        const char* firstAddress;
+        int turnedAway;
+    };
     std::vector<int> many;
-    for (int i = 0; i < 1030; ++i)
+    for (const Case& c : {Case{40, 40, "127.0.2.", 8}, Case{1000, 25, "127.0.3.", 8}})
     {
-        many.push_back(ConnectTcp(lobby.Address()));
-        ASSERT_GE(many.back(), 0);
-    }
-    int turnedAway = 0;
-    RunUntil(
-        [&] {
-            for (int& socket : many)
-            {
-                pollfd watch{socket, POLLIN, 0};
-                if (socket >= 0 && poll(&watch, 1, 0) == 1)
+        std::vector<int> sockets;
+        for (int i = 0; i < c.count; ++i)
+        {
+            sockets.push_back(ConnectTcp(lobby.Address(), c.firstAddress + std::to_string(1 + i / c.perAddress)));
+            ASSERT_GE(sockets.back(), 0);
+        }
+        int turnedAway = 0;
+        RunUntil(
+            [&] {
+                for (int& socket : sockets)
                 {
-                    close(socket);
-                    socket = -1;
-                    ++turnedAway;
+                    pollfd watch{socket, POLLIN, 0};
+                    if (socket >= 0 && poll(&watch, 1, 0) == 1)
+                    {
+                        close(socket);
+                        socket = -1;
+                        ++turnedAway;
+                    }
                 }
-            }
-        },
-        [&] { return turnedAway >= 6; }, std::chrono::seconds(10));
-    EXPECT_EQ(turnedAway, 6);
-    for (int socket : many)
-    {
-        if (socket >= 0)
-            close(socket);
+            },
+            [&] { return turnedAway >= c.turnedAway; }, std::chrono::seconds(10));
+        // Nothing more is closed a moment later.
+        usleep(200 * 1000);
+        for (int& socket : sockets)
+        {
+            pollfd watch{socket, POLLIN, 0};
+            if (socket >= 0 && poll(&watch, 1, 0) == 1)
+                ++turnedAway;
+        }
+        EXPECT_EQ(turnedAway, c.turnedAway) << c.firstAddress;
+        for (int socket : sockets)
+        {
+            if (socket >= 0)
+                many.push_back(socket);
+        }
     }
+    EXPECT_EQ(many.size(), 1024u);
+    for (int socket : many)
+        close(socket);
     EXPECT_EQ(lobby.Stop(), 0);
-    EXPECT_NE(ReadFile(ErrorPath()).find("turned away"), std::string::npos);
+    const std::string log = ReadFile(ErrorPath());
+    EXPECT_NE(log.find("connections from there wait already"), std::string::npos) << log;
+    EXPECT_NE(log.find("players wait already"), std::string::npos) << log;
+}
+
+// Players that join and cancel at once, replace their own requests and pair
+// up, many of them within one poll round: each reading may close a
+// connection the same round has yet to read. The sanitized lobby lives
+// through it all, still pairs and ends cleanly.
+TEST(MatchLobbyTest, RacingJoinsAndCancelsLeaveTheLobbyWhole)
+{
+    LobbyProcess lobby;
+    ASSERT_TRUE(lobby.Start(ErrorPath()));
+    std::mt19937 random(71);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int rounds = 0;
+    for (; rounds < 300 && std::chrono::steady_clock::now() < deadline; ++rounds)
+    {
+        // Up to six players of two ids; each request goes out, then some
+        // close at once, some half-close, the rest wait for their answer.
+        std::vector<int> sockets;
+        const int players = 2 + static_cast<int>(random() % 5);
+        for (int i = 0; i < players; ++i)
+        {
+            const int socket = ConnectTcp(lobby.Address(), "127.0.4." + std::to_string(1 + i));
+            ASSERT_GE(socket, 0);
+            sockets.push_back(socket);
+        }
+        for (int socket : sockets)
+        {
+            const std::string id = random() % 2 == 0 ? "a1" : "b2";
+            SendAll(socket, EncodeJoin(Join{"1/versus", id, "P" + id, static_cast<uint16_t>(7000 + rounds)}));
+        }
+        for (int& socket : sockets)
+        {
+            switch (random() % 3)
+            {
+            case 0:
+                close(socket);
+                socket = -1;
+                break;
+            case 1:
+                shutdown(socket, SHUT_WR);
+                break;
+            default:
+                break;
+            }
+        }
+        for (int socket : sockets)
+        {
+            if (socket < 0)
+                continue;
+            bool closed = false;
+            ReadToEnd(socket, closed, 20);
+            close(socket);
+        }
+    }
+    EXPECT_GE(rounds, 50);
+    // Still whole: two new players are paired.
+    const int first = ConnectTcp(lobby.Address());
+    SendAll(first, EncodeJoin(Join{"2/versus", "c3", "Cy", 7101}));
+    const int second = ConnectTcp(lobby.Address());
+    SendAll(second, EncodeJoin(Join{"2/versus", "d4", "Di", 7102}));
+    EXPECT_EQ(ReadMatch(first).id, "d4");
+    EXPECT_EQ(ReadMatch(second).id, "c3");
+    close(first);
+    close(second);
+    EXPECT_EQ(lobby.Stop(), 0);
+    const std::string log = ReadFile(ErrorPath());
+    EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+}
+
+// Its log goes to a pipe nobody reads. 1500 connections that send garbage
+// each make a line, more than the pipe holds: the lobby writes a few a
+// second, counts the rest, and pairs players all the while.
+TEST(MatchLobbyTest, ALogNobodyReadsNeverHoldsTheLobbyUp)
+{
+    const std::filesystem::path fifo =
+        std::filesystem::temp_directory_path() / ("matchlobby-log-" + std::to_string(getpid()));
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    LobbyProcess lobby;
+    ASSERT_TRUE(lobby.Start(fifo.string()));
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<uint8_t> garbage{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 1500; ++i)
+    {
+        const int socket = ConnectTcp(lobby.Address());
+        ASSERT_GE(socket, 0);
+        SendAll(socket, garbage);
+        close(socket);
+    }
+    const int first = ConnectTcp(lobby.Address());
+    SendAll(first, EncodeJoin(Join{"1/versus", "a1", "Ann", 7001}));
+    const int second = ConnectTcp(lobby.Address());
+    SendAll(second, EncodeJoin(Join{"1/versus", "b2", "Bob", 7002}));
+    EXPECT_EQ(ReadMatch(first).id, "b2");
+    EXPECT_EQ(ReadMatch(second).id, "a1");
+    close(first);
+    close(second);
+    EXPECT_EQ(lobby.Stop(), 0);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+
+    std::string log;
+    char buffer[4096];
+    for (ssize_t count; (count = read(reader, buffer, sizeof buffer)) > 0;)
+        log.append(buffer, static_cast<size_t>(count));
+    close(reader);
+    std::filesystem::remove(fifo);
+    const auto lines = static_cast<long>(std::count(log.begin(), log.end(), '\n'));
+    EXPECT_LE(lines, 20 * (seconds.count() + 2) + 4) << log;
+    EXPECT_NE(log.find("log lines were left out"), std::string::npos) << log;
+    EXPECT_NE(log.find("the lobby ends"), std::string::npos) << log;
 }
