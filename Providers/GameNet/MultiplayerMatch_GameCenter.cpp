@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -29,12 +30,16 @@ bool SameBytes(const uint8_t* a, const uint8_t* b, size_t count)
     return difference == 0;
 }
 
-// The peer is given up once a message to it has gone unanswered for the
-// whole time-out, however quickly its resends ran out: a game that stalls
-// for a moment (loading, a busy machine) is not taken for gone.
+// The transport gives the peer up once a message to it has gone unanswered
+// for the whole time-out, however quickly its resends ran out. It looks
+// only when a resend falls due, and resends grow further apart each time:
+// the match itself gives up a peer it has not heard from for the time-out
+// (Service), and this stays behind it. Each side pings the other at least
+// four times within the time-out, so that a live peer is always heard.
 void GiveUpAfter(ENetPeer* peer, uint32_t timeoutMs)
 {
     enet_peer_timeout(peer, 0, timeoutMs, timeoutMs);
+    enet_peer_ping_interval(peer, std::clamp<uint32_t>(timeoutMs / 4, 100, ENET_PEER_PING_INTERVAL));
 }
 
 } // namespace
@@ -154,7 +159,13 @@ bool MultiplayerMatch_GameCenter::Send(const uint8_t* bytes, uint32_t length, ui
         if (packet != nullptr)
             enet_packet_destroy(packet);
         PELVANE_LOG_ERROR("Match: a message on channel %u could not be sent: the other player is let go", channel);
+        // The game hears of it at once and may release the match: it goes
+        // once this is done.
+        ++servicing;
         DropPeer("the connection failed");
+        --servicing;
+        if (released && servicing == 0)
+            delete this;
         return false;
     }
     enet_host_flush(host->Get());
@@ -313,7 +324,7 @@ void MultiplayerMatch_GameCenter::Service()
         return;
     ++servicing;
     ENetEvent event;
-    while (!released && enet_host_service(host->Get(), &event, 0) > 0)
+    while (!released && host->Service(&event) > 0)
     {
         switch (event.type)
         {
@@ -333,9 +344,35 @@ void MultiplayerMatch_GameCenter::Service()
     }
     if (!started && !failed && std::chrono::steady_clock::now() >= arrivalDeadline)
         Fail("the other player did not arrive in time");
+    if (!released)
+        CheckPeer();
     --servicing;
     if (released && servicing == 0)
         delete this;
+}
+
+void MultiplayerMatch_GameCenter::CheckPeer()
+{
+    if (peer == nullptr || disconnected)
+        return;
+    // A message longer than the transport assembles never arrives, and
+    // holds up what the peer sends after it: the peer goes at once.
+    if (const uint32_t length = host->GetTooLong(peer))
+    {
+        WriteMatchTrace("net-drop size");
+        PELVANE_LOG_WARNING("Match: the other player sent a message of %u bytes (at most %zu arrive)", length,
+                            MatchHost::kLargestAssembled);
+        DropPeer("it sent a message longer than the transport takes");
+        return;
+    }
+    const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                              host->GetLastHeard(peer));
+    if (silent.count() >= static_cast<int64_t>(peerTimeoutMs))
+    {
+        PELVANE_LOG_WARNING("Match: nothing was heard from the other player for %lld ms (time-out %u ms)",
+                            static_cast<long long>(silent.count()), peerTimeoutMs);
+        DropPeer("it went silent");
+    }
 }
 
 void MultiplayerMatch_GameCenter::OnConnected(ENetPeer* connected)
@@ -352,6 +389,7 @@ void MultiplayerMatch_GameCenter::OnConnected(ENetPeer* connected)
         return;
     }
     candidate = connected;
+    host->Forget(candidate);
     GiveUpAfter(candidate, peerTimeoutMs);
     if (answer.role == Pelvane::MatchLobby::Role::Connect)
         SendGreeting(kGreetingId, answer.token.data());
@@ -458,6 +496,11 @@ void MultiplayerMatch_GameCenter::OnPeerGone(ENetPeer* gone)
 {
     if (gone == peer)
     {
+        const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                  host->GetLastHeard(peer));
+        PELVANE_LOG_INFO("Match: the connection to the other player ended; nothing was heard from the other player "
+                         "for %lld ms",
+                         static_cast<long long>(silent.count()));
         ReportRemoteDrop();
         return;
     }

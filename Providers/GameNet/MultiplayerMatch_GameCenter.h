@@ -26,9 +26,13 @@
 //   flood    - the 600th message within a second
 // 16 drops within a second, or a flood, drop the peer.
 //
-// The other player leaving (or dropped) is reported once to the game with
-// reason 1, "The player was disconnected"; nothing is reported after
-// Disconnect. Main thread only.
+// A message longer than the transport assembles (64 KiB) drops the peer at
+// once, traced "net-drop size".
+//
+// The other player leaving (or dropped, or not heard from for the peer
+// time-out: seen within the time-out and a frame) is reported once to the
+// game with reason 1, "The player was disconnected"; nothing is reported
+// after Disconnect. Main thread only.
 #pragma once
 
 #include "Network/MatchLobbyMessages.h"
@@ -94,6 +98,9 @@ private:
     void OnReceived(ENetPeer* peer, uint8_t channel, const uint8_t* bytes, size_t length);
     void OnGreeting(ENetPeer* peer, const uint8_t* bytes, size_t length);
     void OnPeerGone(ENetPeer* peer);
+    // Drops the other player once it sent too long a message or went
+    // silent for the time-out.
+    void CheckPeer();
     void SendGreeting(uint32_t id, const uint8_t* token);
     bool Send(const uint8_t* bytes, uint32_t length, uint32_t flags);
     // Counts a message within the current window; false for a flood.

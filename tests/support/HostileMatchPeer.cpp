@@ -8,6 +8,7 @@
 //   lying     a header claiming 50 bytes on 20
 //   id102     a 13-byte message of id 102: a header and nothing else
 //   big       64 KiB
+//   huge      68 KiB, more than the game's transport assembles
 //   reordered channel 0's next two sequence numbers, the later first
 //   channel3  a message on channel 3
 //   sender    a second host of ours connects to the player and sends
@@ -288,6 +289,8 @@ int main(int argc, char** argv)
             self.Send(0, Message(102, 0, self.NextSequence(0), 13), true);
         else if (step == "big")
             self.Send(0, Message(103, 0, 0, 64 * 1024), true);
+        else if (step == "huge")
+            self.Send(0, Message(103, 0, self.NextSequence(0), 68 * 1024), true);
         else if (step == "reordered")
         {
             const uint32_t first = self.NextSequence(0);

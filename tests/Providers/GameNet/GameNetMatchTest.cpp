@@ -8,6 +8,7 @@
 #include "Providers/GameNet/MultiplayerMatch_GameCenter.h"
 #include "Services/Matches/IMultiplayerUser.h"
 #include "Services/Matches/INetworkPacketChannel.h"
+#include "support/ChildProcess.h"
 #include "support/GameNetRig.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,10 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include <string>
@@ -81,6 +85,7 @@ struct Side
                 const char* text)
     {
         gone.push_back(std::to_string(static_cast<int>(reason)) + " " + player->GetId() + " " + text);
+        goneAt = std::chrono::steady_clock::now();
     }
 
     MatchTestProvider* provider;
@@ -90,6 +95,7 @@ struct Side
     std::vector<std::vector<uint8_t>> received;
     std::vector<IMultiplayerUser*> senders;
     std::vector<std::string> gone;
+    std::chrono::steady_clock::time_point goneAt;
 };
 
 std::vector<uint8_t> Message(uint32_t id, uint8_t channel, uint32_t sequence, size_t payload)
@@ -223,6 +229,115 @@ TEST_F(GameNetMatchTest, TheOtherPlayerLeavingIsReportedOnceAndNothingAfterDisco
     EXPECT_EQ(second.gone.size(), 1u);
     second.match->Release();
     EXPECT_EQ(second.matchmaker->GetMatchCount(), 0);
+}
+
+// Ten matches in a row, each ended as the game ends one (left, then
+// released): every match goes as it ends, and its host and socket with it.
+TEST_F(GameNetMatchTest, EachEndedMatchIsReleasedWithItsHost)
+{
+    Side first("a1f0", "Ann");
+    Side second("b2e1", "Bob");
+    const int before = MatchHost::GetOpenCount();
+    for (size_t i = 0; i < 10; ++i)
+    {
+        SCOPED_TRACE(i);
+        first.match = second.match = nullptr;
+        Pair(first, second);
+        EXPECT_EQ(MatchHost::GetOpenCount(), before + 2);
+        first.match->Disconnect();
+        first.match->Release();
+        ASSERT_TRUE(RunUntil([&] { Step({&first, &second}); }, [&] { return second.gone.size() == i + 1; }));
+        second.match->Disconnect();
+        second.match->Release();
+        EXPECT_EQ(first.matchmaker->GetMatchCount(), 0);
+        EXPECT_EQ(second.matchmaker->GetMatchCount(), 0);
+        EXPECT_EQ(MatchHost::GetOpenCount(), before);
+    }
+}
+
+// The peer time-out is kept: a side that goes silent (killed, stopped) is
+// given up within the time-out and a frame, here a step of the loop (its
+// longest is measured), however long the transport's own resends would
+// have taken; two idle sides keep each other for as long as they run.
+TEST_F(GameNetMatchTest, ASilentPeerIsGivenUpWithinTheTimeOutAndAnIdleOneIsKept)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds kTimeout{1000};
+    settings.reset();
+    settings = std::make_unique<MatchSettings>(lobby.Address(), "match_peer_timeout_ms = 1000\n");
+    Side first("a1f0", "Ann");
+    Side second("b2e1", "Bob");
+    Pair(first, second);
+    const auto runFor = [&](std::chrono::milliseconds length, std::initializer_list<Side*> sides) {
+        const auto end = Clock::now() + length;
+        RunUntil([&] { Step(sides); }, [&] { return Clock::now() >= end; }, length + std::chrono::seconds(5));
+    };
+
+    // Idle for three times the time-out.
+    runFor(3 * kTimeout, {&first, &second});
+    EXPECT_TRUE(first.gone.empty());
+    EXPECT_TRUE(second.gone.empty());
+
+    // The second stops for good.
+    const auto stopped = Clock::now();
+    auto last = stopped;
+    Clock::duration longestStep{};
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            Step({&first});
+            const auto now = Clock::now();
+            longestStep = std::max(longestStep, now - last);
+            last = now;
+        },
+        [&] { return !first.gone.empty(); }, std::chrono::seconds(10)));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(first.goneAt - stopped);
+    std::printf("the silent peer was given up after %lld ms (longest step %lld ms)\n",
+                static_cast<long long>(took.count()),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longestStep).count()));
+    // Heard last at most a ping's interval (a quarter of the time-out) before
+    // it stopped, and a datagram is heard at the step that reads it.
+    EXPECT_GE(took, kTimeout - std::chrono::milliseconds(600));
+    EXPECT_LE(took, kTimeout + 2 * longestStep + std::chrono::milliseconds(20));
+    EXPECT_EQ(first.gone, std::vector<std::string>{"1 b2e1 The player was disconnected"});
+}
+
+// A message longer than the transport assembles (past 64 KiB) would be
+// dropped by it without a word and hold up everything its sender sends
+// after it: the sender is let go at once, well within the peer time-out.
+TEST_F(GameNetMatchTest, AMessageTooLongForTheTransportLetsItsSenderGoAtOnce)
+{
+    Side first("a1f0", "Ann");
+    ASSERT_TRUE(first.matchmaker->BeginMatchmaking());
+    const std::string errors = LobbyErrorPath() + ".hostile";
+    ChildProcess hostile;
+    ASSERT_TRUE(hostile.Start({HOSTILE_MATCH_PEER_PROGRAM, "--lobby", lobby.Address(), "--group", "0/versus", "--id",
+                               "ffff", "--alias", "Mallory", "--script", "good,huge,good"},
+                              errors));
+    std::vector<std::string> said;
+    std::chrono::steady_clock::time_point sentHuge;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            Step({&first});
+            for (std::string line; hostile.ReadLine(line, std::chrono::milliseconds(1));)
+            {
+                if (line == "sent huge")
+                    sentHuge = std::chrono::steady_clock::now();
+                said.push_back(line);
+            }
+        },
+        [&] { return !first.gone.empty(); }, std::chrono::seconds(30)));
+    const auto goneAt = std::chrono::steady_clock::now();
+    for (std::string line; hostile.ReadLine(line, std::chrono::seconds(20));)
+        said.push_back(line);
+    EXPECT_EQ(hostile.Wait(std::chrono::seconds(10)), 0);
+    std::remove(errors.c_str());
+    EXPECT_EQ(first.gone, std::vector<std::string>{"1 ffff The player was disconnected"});
+    EXPECT_EQ(CountTrace("net-drop size"), 1);
+    // Only the first message arrived; the peer heard it was let go.
+    EXPECT_EQ(first.received.size(), 1u);
+    EXPECT_NE(std::find(said.begin(), said.end(), "disconnected"), said.end());
+    if (sentHuge != std::chrono::steady_clock::time_point())
+        EXPECT_LT(goneAt - sentHuge, std::chrono::milliseconds(GameCenterMatchmaker::kDefaultPeerTimeoutMs / 2));
 }
 
 TEST_F(GameNetMatchTest, ReceiveRulesDropWhatTheyMustAndTraceWhy)

@@ -91,8 +91,7 @@ TEST_F(OnlineVersusLeavingRunTest, WhenTheOpponentLeavesOrDiesTheOtherReturnsToT
         if (c.kill)
         {
             // The game's own peer time-out in place of the runs' long one: a
-            // silent peer is given up once a message to it has gone unanswered
-            // for 5 s.
+            // peer not heard from for 5 s is given up.
             commandA.Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "5000");
             commandB.Set("KIVASTOREL_MATCH_PEER_TIMEOUT_MS", "5000");
         }
@@ -122,16 +121,22 @@ TEST_F(OnlineVersusLeavingRunTest, WhenTheOpponentLeavesOrDiesTheOtherReturnsToT
             << Log(nameB);
         if (c.kill)
         {
-            // B gives the killed peer up after the time-out and the wait for
-            // its next ping. How long it took is reported, not
-            // held to a tight bound: a starved game on a loaded machine
-            // services its peer late. The bound only says that the peer's
-            // silence ended the match, not the waves' own 15 s of silence
-            // (whose reason the message check below tells apart too).
+            // B gives the killed peer up once it has heard nothing from it
+            // for the time-out: it says how long that was, at the frame it
+            // saw it, which is within the time-out and a frame (a frame of
+            // a sanitized game on a busy machine is far below a second).
+            // Seen from here, add the wait for the trace.
             const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gone);
             RecordProperty("killed_peer_noticed_ms", static_cast<int>(took.count()));
             std::printf("B noticed the killed peer after %lld ms\n", static_cast<long long>(took.count()));
-            EXPECT_LT(took, 15s);
+            const std::string logB = Log(nameB);
+            const std::string heard = "nothing was heard from the other player for ";
+            const size_t at = logB.find(heard);
+            ASSERT_NE(at, std::string::npos) << logB;
+            const long silentMs = std::stol(logB.substr(at + heard.size()));
+            EXPECT_GE(silentMs, 5000);
+            EXPECT_LT(silentMs, 5000 + 1000) << logB;
+            EXPECT_LT(took, 5000ms + 3s);
         }
         const TraceLine end = *First(Trace(nameB), "match-end");
         EXPECT_EQ(end.text.substr(end.text.find("match-end ") + 10), kOpponentGone);
