@@ -505,6 +505,7 @@ void Quit(uint32_t reason)
     Pelvane::IMultiplayerMatch* match = currentMatch;
     currentMatch = nullptr;
     match->Disconnect();
+    match->Release();
     if (reason == kQuitReasonTimeout)
         EndMatch(kTimedOut, true, true);
     else
@@ -513,10 +514,13 @@ void Quit(uint32_t reason)
 
 void EndMatch(const char* text, bool force, bool checkScreen)
 {
+    // The match ended is the game's no more: its connection and everything
+    // it holds go now, not at shutdown.
     if (Pelvane::IMultiplayerMatch* match = currentMatch)
     {
         currentMatch = nullptr;
         match->Disconnect();
+        match->Release();
     }
     for (int32_t flag :
          {kVersusSession, kVersusRematchAsked, kVersusRematchOffered, kVersusOpponentFinished, kVersusFinishedSent})

@@ -78,7 +78,8 @@ public:
     {
         FirePlayerDisconnected(player, Pelvane::MultiplayerMatchDisconnectionReason::PeerLeft, "left");
     }
-    void Release() override {}
+    // The wire owns the match: a release is only counted.
+    void Release() override { ++releases; }
     bool SendToAll(const uint8_t* bytes, uint32_t length, uint32_t flags) override;
     bool SendTo(const uint8_t* bytes, uint32_t length, Pelvane::IMultiplayerUser*, uint32_t flags) override
     {
@@ -87,6 +88,7 @@ public:
 
     bool connected = true;
     int32_t disconnects = 0;
+    int32_t releases = 0;
 
 private:
     LossyWire& wire;

@@ -30,6 +30,16 @@ void KeepTraceLine(const char* line)
     TraceLines().emplace_back(line);
 }
 
+// The game's match: the game releases it when the match ends, the test
+// lets it go at its end.
+class GameMatch : public MatchFakes::LoopbackMatch
+{
+public:
+    using LoopbackMatch::LoopbackMatch;
+    void Release() override {}
+    void Free() { LoopbackMatch::Release(); }
+};
+
 class OnlineVersusResultsTaskTest : public Fixture
 {
 protected:
@@ -40,7 +50,7 @@ protected:
         // The match the final score goes out on.
         local = MatchFakes::MakePlayer("local");
         other = MatchFakes::MakePlayer("other");
-        match = new MatchFakes::LoopbackMatch(&service, local);
+        match = new GameMatch(&service, local);
         peer = new MatchFakes::LoopbackMatch(&service, other);
         MatchFakes::LoopbackMatch::Wire(*match, *peer);
         VersusMatch::OnMatchStarted(match);
@@ -65,7 +75,7 @@ protected:
         VersusMatch::EndMatch(nullptr, false, false);
         match->Disconnect();
         peer->Disconnect();
-        match->Release();
+        match->Free();
         peer->Release();
         local->Release();
         other->Release();
@@ -125,7 +135,7 @@ protected:
     MatchFakes::LoopbackService service;
     Pelvane::IMultiplayerUser* local = nullptr;
     Pelvane::IMultiplayerUser* other = nullptr;
-    MatchFakes::LoopbackMatch* match = nullptr;
+    GameMatch* match = nullptr;
     MatchFakes::LoopbackMatch* peer = nullptr;
     MenusTraceWriter previousTrace = nullptr;
 };

@@ -134,12 +134,17 @@ public:
     std::vector<std::string> shown;
 };
 
-// A match whose role flag the test sets.
+// A match whose role flag the test sets. The game's release is counted;
+// the test lets the match go at its end (Free).
 class RoleMatch : public MatchFakes::LoopbackMatch
 {
 public:
     using LoopbackMatch::LoopbackMatch;
     void SetRole(int role) { SetState(role); }
+    void Release() override { ++releases; }
+    void Free() { LoopbackMatch::Release(); }
+
+    int releases = 0;
 };
 
 // A game object standing in for a thrown fruit: it records its cuts.
@@ -231,8 +236,8 @@ public:
         NetworkObjectRegistry::Clear(-1);
         ours->Disconnect();
         theirs->Disconnect();
-        ours->Release();
-        theirs->Release();
+        ours->Free();
+        theirs->Free();
         for (Pelvane::IMultiplayerUser* user : {local, peer, stranger})
             user->Release();
         Pelvane::DialogPresenter::Set(nullptr);

@@ -207,6 +207,8 @@ TEST_F(VersusFlowTest, OpponentLeavingEndsTheMatchOnTheEndScreenOrWithADialog)
     EXPECT_TRUE(presenter.shown.empty());
     EXPECT_TRUE(SawLine("match-end \"The opponent disconnected from the match\""));
     EXPECT_EQ(game_work.versusFlags[kVersusSession], 0);
+    // The game lets the ended match go.
+    EXPECT_EQ(ours->releases, 1);
 
     // The forgotten match carries nothing more.
     const size_t sent = ours->sent.size();
@@ -236,6 +238,7 @@ TEST_F(VersusFlowTest, QuitSendsThenLeaves)
     EXPECT_EQ(heard.heard[0].id, VersusQuitPacket::kId);
     EXPECT_EQ(heard.heard[0].channel, VersusMatch::kUnreliableChannel);
     EXPECT_EQ(VersusMatch::GetMatch(), nullptr);
+    EXPECT_EQ(ours->releases, 1);
     EXPECT_EQ(game_work.versusFlags[kVersusSession], 0);
     EXPECT_TRUE(presenter.shown.empty());
     const auto& last = ours->sent.back();

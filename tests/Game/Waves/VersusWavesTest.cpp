@@ -666,10 +666,11 @@ TEST_F(VersusWavesTest, FifteenSecondsOfSilenceGiveTheMatchUp)
     const float silence = static_cast<float>(steps) * kStep;
     EXPECT_GT(silence, 15.0f);
     EXPECT_LT(silence, 16.5f);
-    // The match is forgotten and left, after the quit message went out; the
-    // session ended as a time-out.
+    // The match is forgotten, left and released, after the quit message
+    // went out; the session ended as a time-out.
     EXPECT_EQ(VersusMatch::GetMatch(), nullptr);
     EXPECT_EQ(mine.disconnects, 1);
+    EXPECT_EQ(mine.releases, 1);
     EXPECT_EQ(game_work.versusFlags[kVersusSession], 0);
     ASSERT_GE(heard.ids.size(), 16u);
     EXPECT_EQ(heard.ids.back(), VersusQuitPacket::kId);
