@@ -45,12 +45,13 @@ bool SetOption(mpv_handle* mpv, const char* name, const char* value)
     return true;
 }
 
-// The protocols a stream or a demuxer of the player may open.
+// The protocols a stream or a demuxer of the player may open itself: none
+// of the network's (the media comes through our stream).
 void LimitProtocols(mpv_handle* mpv, const char* option)
 {
     mpv_node value;
     value.format = MPV_FORMAT_STRING;
-    value.u.string = const_cast<char*>("http,https,tcp,tls");
+    value.u.string = const_cast<char*>("none");
     char* key = const_cast<char*>("protocol_whitelist");
     mpv_node_list list;
     list.num = 1;
@@ -131,6 +132,7 @@ void EmbeddedPlayerMpv::Close()
 void EmbeddedPlayerMpv::Open(const AsciiString& id, const Completion& done)
 {
     Close();
+    streamSource = Media::MediaStreamSource();
     completion = done;
     status = kStatusLoading;
     entry = VideoEntry();
@@ -158,15 +160,21 @@ void EmbeddedPlayerMpv::Open(const AsciiString& id, const Completion& done)
     }
     const std::string feed = FeedAddress(config.feedBase, id);
     const std::string media = MediaAddressOf(config.mediaBase, id);
-    if (!Media::IsAllowedMediaAddress(feed, hosts) || !Media::IsAllowedMediaAddress(media, hosts) ||
-        !IsSecureEnough(feed) || !IsSecureEnough(media))
+    if (!IsAllowed(feed) || !IsAllowed(media))
     {
         Fail("the feed and media addresses must be https, or http to this machine");
         return;
     }
 
+    // Redirects are held to the same rule as the first addresses.
+    const std::vector<std::string> allowedHosts = hosts;
+    const auto rule = [allowedHosts](const std::string& url) {
+        return Media::IsAllowedMediaAddress(url, allowedHosts) && IsSecureEnough(url);
+    };
     client = HttpClient::Create();
     client->SetMaxResponseSize(kMaxFeedBytes);
+    client->SetRedirectRule(rule);
+    streamSource = Media::MediaStreamSource{media, rule, 10};
     HttpRequest request(feed.c_str(), HttpRequest::MethodGet);
     request.SetTimeout(kFeedTimeoutSeconds);
     request.SetCompletion(HttpCompletion(this, &EmbeddedPlayerMpv::OnFeed));
@@ -208,7 +216,8 @@ bool EmbeddedPlayerMpv::StartMedia(const std::string& address)
     mpv = mpv_create();
     if (mpv == nullptr)
         return false;
-    // Nothing from the user's files or the network beyond the one address.
+    // Nothing from the user's files or the network: network media comes
+    // through our stream alone.
     SetOption(mpv, "config", "no");
     SetOption(mpv, "load-scripts", "no");
     SetOption(mpv, "ytdl", "no");
@@ -236,7 +245,8 @@ bool EmbeddedPlayerMpv::StartMedia(const std::string& address)
     if (config.silent)
         SetOption(mpv, "ao", "null");
     mpv_request_log_messages(mpv, "error");
-    if (mpv_initialize(mpv) < 0)
+    const bool network = !streamSource.address.empty() && address == streamSource.address;
+    if (mpv_initialize(mpv) < 0 || (network && !Media::MediaStreamCurl::Register(mpv, &streamSource)))
         return false;
 
     mpv_opengl_init_params gl{&GetProcAddress, nullptr};
@@ -260,8 +270,15 @@ bool EmbeddedPlayerMpv::StartMedia(const std::string& address)
     }
     mpv_render_context_set_update_callback(render, &EmbeddedPlayerMpv::OnRenderUpdate, this);
 
-    const char* command[] = {"loadfile", address.c_str(), nullptr};
+    // Network media: mpv names only our stream, which keeps the address.
+    const std::string name = network ? std::string(Media::MediaStreamCurl::kProtocol) + "://media" : address;
+    const char* command[] = {"loadfile", name.c_str(), nullptr};
     return mpv_command(mpv, command) >= 0;
+}
+
+bool EmbeddedPlayerMpv::IsAllowed(const std::string& url) const
+{
+    return Media::IsAllowedMediaAddress(url, hosts) && IsSecureEnough(url);
 }
 
 void EmbeddedPlayerMpv::OnRenderUpdate(void* context)

@@ -6,7 +6,8 @@
 // Addresses: the entry from the setting "video_feed_base" +
 // "feeds/api/videos/" + id + "?v=2", the media from "video_media_base" +
 // id + ".webm"; both must be https (or http to this machine), and the
-// player reaches only those two hosts. With either setting empty every video
+// player reaches only those two hosts, redirects included: a redirect
+// elsewhere fails the video. With either setting empty every video
 // fails (logged), unless the player has a local folder: then the entry is
 // that folder's file id + ".xml" and the media id + ".webm" (each a file
 // inside the folder once links are followed), and nothing else is read.
@@ -19,14 +20,16 @@
 // stays after the video has ended, until the player is closed.
 //
 // mpv reads no configuration, runs no scripts, follows no playlists and
-// opens nothing but http, https, tcp and tls (the local folder's one file
-// aside); it decodes in software. A
-// silent player (headless runs) sends its sound nowhere.
+// opens no network address itself: the media reaches it through a stream of
+// ours (MediaStreamCurl) that holds every address to the same rule (the
+// local folder's one file aside). It decodes in software. A silent player
+// (headless runs) sends its sound nowhere.
 //
 // Main thread only, with the game's GL context current for Open, Update
 // and the destructor.
 #pragma once
 
+#include "Media/MediaStreamCurl.h"
 #include "Platform/EmbeddedPlayer.h"
 
 #include <atomic>
@@ -97,6 +100,8 @@ private:
     // Reads the entry from its bytes; fails, naming what they were, when
     // they are refused.
     bool TakeEntry(const std::vector<uint8_t>& body, const char* what);
+    // address: a local file's path, or the network media's (then read
+    // through our stream).
     bool StartMedia(const std::string& address);
     void OpenLocal(const AsciiString& id);
     void PollEvents();
@@ -105,8 +110,13 @@ private:
     void ReleaseTarget();
     static void OnRenderUpdate(void* context);
 
+    // https, or http to this machine, and one of hosts.
+    bool IsAllowed(const std::string& url) const;
+
     Config config;
     std::vector<std::string> hosts;
+    // What mpv's media stream reads; outlives each mpv.
+    Media::MediaStreamSource streamSource;
     HttpClient* client = nullptr;
     Completion completion;
     int status = kStatusNone;

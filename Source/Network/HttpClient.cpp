@@ -1,5 +1,7 @@
 #include "Network/HttpClient.h"
 
+#include "Network/LoopbackHost.h"
+
 #include "Network/HttpClientCurl.h"
 
 #include "Core/Log.h"
@@ -13,7 +15,7 @@ HttpClient* HttpClient::Create()
     return new HttpClientCurl();
 }
 
-HttpClient::HttpClient() : maxResponseSize(kDefaultMaxResponseSize)
+HttpClient::HttpClient() : redirectRule(&IsSecureOrLoopbackUrl), maxResponseSize(kDefaultMaxResponseSize)
 {
     const int64_t configured =
         Settings::GetInstance().GetInt(kMaxResponseSizeSetting, static_cast<int64_t>(kDefaultMaxResponseSize));

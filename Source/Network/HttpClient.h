@@ -11,6 +11,7 @@
 #include "Network/HttpRequest.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,17 @@ namespace Pelvane
 class HttpClient
 {
 public:
+    // Whether a request may be redirected to url (absolute); called on the
+    // network thread, so it reads nothing that changes.
+    using RedirectRule = std::function<bool(const std::string& url)>;
+
     // Responses larger than this fail rather than grow without bound; the
     // setting kMaxResponseSizeSetting replaces it for every new client.
     static constexpr uint64_t kDefaultMaxResponseSize = 64ull * 1024 * 1024;
     static constexpr const char* kMaxResponseSizeSetting = "http_max_response_bytes";
+    // The status of a request whose redirect the rule refused (the transfer
+    // library's "too many redirects", negated).
+    static constexpr int kRedirectRefused = -47;
 
     // A new client over the platform's transfer layer; the caller owns it.
     static HttpClient* Create();
@@ -53,7 +61,14 @@ public:
     void SetDefaultTimeout(int seconds) { defaultTimeout = seconds > 0 ? seconds : HttpRequest::kDefaultTimeout; }
     int GetDefaultTimeout() const { return defaultTimeout; }
 
+    // Where the redirects of requests sent afterwards may lead: every new
+    // address is checked before it is followed, and one off the rule ends
+    // the request (status kRedirectRefused). By default https,
+    // or http to a loopback host.
+    void SetRedirectRule(RedirectRule rule) { redirectRule = std::move(rule); }
+
 protected:
+    RedirectRule redirectRule;
     std::vector<std::string> cookies;
     uint64_t maxResponseSize;
     int defaultTimeout = HttpRequest::kDefaultTimeout;

@@ -22,6 +22,7 @@ HttpClientCurl::~HttpClientCurl()
 void HttpClientCurl::Send(const HttpRequest& request)
 {
     HttpRequestCurl* copy = new HttpRequestCurl(request, network, maxResponseSize, defaultTimeout, finished);
+    copy->SetRedirectRule(redirectRule);
     pending.push_back(copy);
     for (const std::string& cookie : cookies)
     {

@@ -115,6 +115,10 @@ bool HttpRequestCurl::Configure(HttpTransfer& made)
     ok = ok && curl_easy_setopt(easy, CURLOPT_PRIVATE, &made) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnData) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEDATA, &made) == CURLE_OK;
+    // Every redirect's address is checked before it is followed.
+    made.redirects.SetRule(redirectRule);
+    ok = ok && curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_HEADERDATA, &made) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(GetEffectiveTimeout()) * 1000L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxResponseSize)) == CURLE_OK;
     if (!ok)
@@ -228,7 +232,13 @@ void HttpRequestCurl::Finish()
         return;
     }
     const std::shared_ptr<HttpTransfer> ended = std::move(transfer);
-    if (ended->oversized || ended->result == CURLE_FILESIZE_EXCEEDED)
+    if (ended->redirects.IsRefused())
+    {
+        // The address may carry tokens: never logged.
+        PELVANE_LOG_WARNING("HTTP: a redirect to an address the request may not reach was refused");
+        response->SetReceived(HttpClient::kRedirectRefused, nullptr);
+    }
+    else if (ended->oversized || ended->result == CURLE_FILESIZE_EXCEEDED)
     {
         PELVANE_LOG_ERROR("HTTP: a response is larger than %llu bytes", static_cast<unsigned long long>(maxResponseSize));
         response->SetReceived(-static_cast<int>(CURLE_FILESIZE_EXCEEDED), nullptr);

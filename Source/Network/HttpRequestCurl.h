@@ -7,6 +7,7 @@
 // request whose transfer still runs cancels it without waiting.
 #pragma once
 
+#include "Network/HttpClient.h"
 #include "Network/HttpRequest.h"
 #include "Network/HttpTransferThread.h"
 
@@ -44,6 +45,10 @@ public:
     // the network thread to free.
     void DiscardBody();
 
+    // Where its redirects may lead (HttpClient::SetRedirectRule); set before
+    // Submit. Without one, no redirect is followed.
+    void SetRedirectRule(HttpClient::RedirectRule rule) { redirectRule = std::move(rule); }
+
     // The time-out the transfer is given, in seconds: never 0.
     int GetEffectiveTimeout() const { return timeout > 0 ? timeout : defaultTimeout; }
 
@@ -61,6 +66,7 @@ private:
     std::shared_ptr<HttpTransferThread> network;
     std::shared_ptr<HttpFinishedCount> finishedCount;
     std::shared_ptr<HttpTransfer> transfer;
+    HttpClient::RedirectRule redirectRule;
     uint64_t maxResponseSize;
     int defaultTimeout;
     bool failedAtOnce;

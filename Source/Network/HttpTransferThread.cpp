@@ -86,6 +86,13 @@ size_t HttpTransfer::OnData(char* data, size_t size, size_t count, void* self)
     return bytes;
 }
 
+size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
+{
+    HttpTransfer* transfer = static_cast<HttpTransfer*>(self);
+    const size_t bytes = size * count;
+    return transfer->redirects.OnHeaderLine(transfer->easy, data, bytes) ? bytes : 0;
+}
+
 // ---------------------------------------------------------------------------
 // HttpTransferThread
 

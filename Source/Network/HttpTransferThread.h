@@ -9,6 +9,8 @@
 // from their client's Update, on the main thread.
 #pragma once
 
+#include "Network/HttpRedirectCheck.h"
+
 #include <curl/curl.h>
 
 #include <atomic>
@@ -61,7 +63,12 @@ public:
 
     std::atomic<bool> cancelled{false};
 
+    // Where a redirect may lead (its rule set before Start): each is checked
+    // as its head arrives, on the network thread, before it is followed.
+    HttpRedirectCheck redirects;
+
     static size_t OnData(char* data, size_t size, size_t count, void* self);
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
 
 private:
     uint64_t maxResponseSize;

@@ -33,6 +33,20 @@ bool IsLoopbackHost(std::string_view host)
     return parts == 4 && first127;
 }
 
+bool IsSecureOrLoopbackUrl(const std::string& url)
+{
+    const size_t colon = url.find("://");
+    if (colon == std::string::npos)
+        return false;
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (scheme == "https")
+        return true;
+    std::string host;
+    return scheme == "http" && GetUrlHost(url, colon + 3, host) && IsLoopbackHost(host);
+}
+
 bool GetUrlHost(const std::string& url, size_t authorityStart, std::string& host)
 {
     host.clear();

@@ -18,4 +18,7 @@ bool IsLoopbackHost(std::string_view host);
 // bracket; host may then be empty.
 bool GetUrlHost(const std::string& url, size_t authorityStart, std::string& host);
 
+// Whether url is https, or http to a loopback host (the scheme in any case).
+bool IsSecureOrLoopbackUrl(const std::string& url);
+
 } // namespace Pelvane

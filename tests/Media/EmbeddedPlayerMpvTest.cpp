@@ -238,6 +238,49 @@ TEST_F(EmbeddedPlayerMpvTest, EveryFailureOfTheFeedOrTheMediaCompletesOnceAsFail
     }
 }
 
+// The player reaches its two hosts and nothing else, redirects included: a
+// redirect of the feed or the media to another address (here the same
+// machine by another name, whose peer serves the same video) fails the
+// video before anything is asked there; one to the same host is followed.
+TEST_F(EmbeddedPlayerMpvTest, ARedirectOffThePlayersHostsFailsTheVideoAndReachesNothing)
+{
+    MediaPeer elsewhere;
+    MediaClips::ServeVideo(elsewhere);
+    const std::string elsewhereBase = "http://localhost:" + elsewhere.Host().substr(elsewhere.Host().find(':') + 1);
+    struct Case
+    {
+        const char* what;
+        std::string from;
+        std::string to;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"the feed, elsewhere", MediaClips::FeedPath("intro"), elsewhereBase + MediaClips::FeedPath("intro") + "?v=2",
+         false},
+        {"the media, elsewhere", MediaClips::MediaPath("intro"), elsewhereBase + MediaClips::MediaPath("intro"), false},
+        {"the media, on its own host", MediaClips::MediaPath("intro"), MediaClips::MediaPath("moved"), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MediaPeer allowed;
+        MediaClips::ServeVideo(allowed);
+        allowed.Serve(MediaClips::MediaPath("moved"), MediaClips::Clip(), "video/webm");
+        const std::string to = c.to;
+        allowed.Route("GET", c.from, [to](const MediaPeer::Request&) {
+            return MediaPeer::Reply{302, "", "text/html", {{"Location", to}}};
+        });
+        done = Completions();
+        auto player = std::make_unique<EmbeddedPlayerMpv>(
+            EmbeddedPlayerMpv::Config{MediaClips::FeedBase(allowed), MediaClips::MediaBase(allowed), true});
+        player->Open(Pelvane::AsciiString("intro"), EmbeddedPlayer::Completion(&done, &Completions::OnDone));
+        ASSERT_TRUE(UpdateUntil(*player, [&] { return done.calls > 0; }));
+        EXPECT_EQ(done.status, c.plays ? EmbeddedPlayer::kStatusReady : EmbeddedPlayer::kStatusFailed);
+        player.reset();
+        EXPECT_TRUE(elsewhere.Requests().empty());
+    }
+}
+
 TEST_F(EmbeddedPlayerMpvTest, ASlowFeedKeepsThePlayerLoadingPastItsFirstPicture)
 {
     MediaClips::ServeVideo(peer);

@@ -272,6 +272,46 @@ TEST_F(HttpClientTest, RedirectIsFollowed)
     EXPECT_EQ(done.contentType, "text/plain");
 }
 
+// Every redirect is held to the client's rule before it is followed: off
+// the rule, the request fails and the address is never reached. The
+// default rule is https, or http to a loopback host.
+TEST_F(HttpClientTest, EachRedirectIsHeldToTheClientsRule)
+{
+    const std::string here = "http://127.0.0.1:" + std::to_string(server.GetPort()) + "/";
+    const std::string port = std::to_string(server.GetPort());
+    struct Case
+    {
+        const char* what;
+        bool onlyHere; // the rule: only this server's own address
+        std::string to;
+        int status;
+    };
+    const Case cases[] = {
+        {"relative, on the rule", true, "/echo", 200},
+        {"absolute, on the rule", true, here + "echo", 200},
+        {"another loopback name off the rule", true, "http://localhost:" + port + "/echo",
+         HttpClient::kRedirectRefused},
+        {"plain http elsewhere, by default", false, "http://192.0.2.1:" + port + "/echo",
+         HttpClient::kRedirectRefused},
+        {"another scheme, by default", false, "ftp://127.0.0.1:" + port + "/echo", HttpClient::kRedirectRefused},
+        {"loopback http, by default", false, "http://localhost:" + port + "/echo", 200},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        recorder.done.clear();
+        client.reset(HttpClient::Create());
+        if (c.onlyHere)
+            client->SetRedirectRule([here](const std::string& url) { return url.rfind(here, 0) == 0; });
+        const int before = server.GetEchoCount();
+        HttpRequest request((here + "redirect-to?to=" + httplib::detail::encode_query_param(c.to)).c_str(),
+                            HttpRequest::MethodGet);
+        const Completed done = SendAndWait(request);
+        EXPECT_EQ(done.status, c.status);
+        EXPECT_EQ(server.GetEchoCount(), before + (c.status == 200 ? 1 : 0));
+    }
+}
+
 TEST_F(HttpClientTest, ErrorStatusKeepsItsBody)
 {
     HttpRequest request(server.Url("/missing").c_str(), HttpRequest::MethodGet);

@@ -56,6 +56,7 @@ LoopbackHttpServer::LoopbackHttpServer() : port(0)
     server.new_task_queue = [] { return new httplib::ThreadPool(16); };
     server.set_keep_alive_max_count(1);
     auto echo = [this](const httplib::Request& request, httplib::Response& response) {
+        ++echoes;
         Record(request);
         response.set_content(request.method + ":" + request.body, "text/plain");
     };
@@ -68,6 +69,9 @@ LoopbackHttpServer::LoopbackHttpServer() : port(0)
         response.set_content("delayed", "text/plain");
     });
     server.Get("/redirect", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/echo"); });
+    server.Get("/redirect-to", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_redirect(request.get_param_value("to"));
+    });
     server.Get("/big", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(BigBody(), "application/octet-stream");
     });

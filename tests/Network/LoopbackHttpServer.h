@@ -3,6 +3,7 @@
 //   /echo          any method; answers "METHOD:body" as text/plain
 //   /delay?ms=N    waits N milliseconds, then answers "delayed"
 //   /redirect      302 to /echo
+//   /redirect-to?to=ADDRESS  302 to the address given
 //   /big           kBigSize bytes of a known pattern, with a length
 //   /big-chunked   the same bytes without a length
 //   /missing       404 with the body "missing"
@@ -38,6 +39,8 @@ public:
     int GetPort() const { return port; }
     std::string Url(const char* path) const;
     Seen GetLastRequest();
+    // How many requests reached /echo.
+    int GetEchoCount() const { return echoes.load(); }
     static std::string BigBody();
 
 private:
@@ -48,6 +51,7 @@ private:
     std::thread thread;
     std::mutex mutex;
     Seen last;
+    std::atomic<int> echoes{0};
 };
 
 // A TCP server on 127.0.0.1, all of it our own code (so that the
