@@ -22,6 +22,7 @@
 #include "Services/Online/TollamerAccount.h"
 #include "Services/Online/TollamerMediaSide.h"
 #include "Services/Online/TollamerStatistics.h"
+#include "Services/Online/TollamerSyncCodec.h"
 #include "Services/Social/IPurchaseStore.h"
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Store/ProductCatalogue.h"
@@ -239,6 +240,9 @@ TollamerProvider::TollamerProvider(SocialNetworkManager& m, NamedValueStore& v, 
     : manager(m), values(v), productCatalogue(c), mediaSide(std::make_unique<TollamerMediaSide>(*this)),
       httpClient(HttpClient::Create()), state(Json::nullValue)
 {
+    // Every reply of the service is read by the sync codec: one it would
+    // refuse is not held whole first.
+    httpClient->SetMaxResponseSize(TollamerSyncCodec::kMaxReplyBodyBytes);
 }
 
 TollamerProvider::~TollamerProvider()

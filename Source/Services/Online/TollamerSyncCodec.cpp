@@ -160,7 +160,7 @@ bool TollamerSyncCodec::DecodeRequest(const std::string& formBody, Json::Value& 
 bool TollamerSyncCodec::DecodeReply(const std::string& body, Json::Value& out) const
 {
     // Base64 is a third larger than what it carries.
-    if (body.size() > kMaxReplyBytes / 3 * 4 + 4)
+    if (body.size() > kMaxReplyBodyBytes)
         return false;
     std::string text;
     return DecryptBase64(body, text) && text.size() <= kMaxReplyBytes && ParseObject(text, out);

@@ -31,6 +31,9 @@ public:
     static constexpr const char* kFormPrefix = "api=0.5&encrypted=";
     // A larger reply, or one nested deeper, is unreadable.
     static constexpr size_t kMaxReplyBytes = 4u << 20;
+    // The longest reply body that may decode to kMaxReplyBytes (base64):
+    // a longer one is cut off as it arrives.
+    static constexpr size_t kMaxReplyBodyBytes = kMaxReplyBytes / 3 * 4 + 4;
     static constexpr int kMaxDepth = 64;
 
     // The pair from the two settings; false (nothing logged but the names of

@@ -143,7 +143,9 @@ TEST_F(TollamerSyncTest, AFailedReplyLeavesTheEntryParkedAndItsResendIsCountedOn
         {"not base64", [](OnlineServicePeer& p) { p.SetMode(OnlineServicePeer::Mode::NotBase64, 1); }, {4, 0}},
         {"wrong key", [](OnlineServicePeer& p) { p.SetMode(OnlineServicePeer::Mode::WrongKey, 1); }, {4, 0}},
         {"too deep", [](OnlineServicePeer& p) { p.SetMode(OnlineServicePeer::Mode::TooDeep, 1); }, {4, 0}},
-        {"oversized", [](OnlineServicePeer& p) { p.SetMode(OnlineServicePeer::Mode::Oversized, 1); }, {4, 0}},
+        // Past what the codec reads, cut off as it arrives rather than held
+        // whole: a transfer that failed ("too large").
+        {"oversized", [](OnlineServicePeer& p) { p.SetMode(OnlineServicePeer::Mode::Oversized, 1); }, {2, -63}},
         {"applied, then garbage",
          [](OnlineServicePeer& p) { p.SetMode(OnlineServicePeer::Mode::AppliesThenGarbage, 1); },
          {4, 0}},
