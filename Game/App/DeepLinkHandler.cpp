@@ -147,6 +147,7 @@ void DeepLinkHandler::Reset()
 {
     held.reset();
     inbox.clear();
+    waitingForRoom.clear();
     paymentScheduled = false;
     ReadSettings();
 }
@@ -294,9 +295,12 @@ bool DeepLinkHandler::TakeGift(const DeepLinkOptions& options, bool& giftStays)
     }
     if (inbox.size() >= kInboxSize)
     {
-        // Not acknowledged: the broker hands the notification out again.
+        // Not acknowledged: it is asked for again once the inbox is paid.
         PELVANE_LOG_WARNING("Deep links: the gift inbox is full; notification %s waits for the next delivery",
                             id->c_str());
+        if (waitingForRoom.size() < kMostWaiting &&
+            std::find(waitingForRoom.begin(), waitingForRoom.end(), *id) == waitingForRoom.end())
+            waitingForRoom.push_back(*id);
         return false;
     }
     if (currency)
@@ -318,6 +322,11 @@ void DeepLinkHandler::PayGifts()
     inbox.reserve(kInboxSize);
     for (const Gift& gift : paying)
         Pay(gift);
+    // Room again: what found the inbox full comes at its next delivery.
+    std::vector<std::string> waiting;
+    waiting.swap(waitingForRoom);
+    for (const std::string& id : waiting)
+        DeliverAgain(id);
 }
 
 void DeepLinkHandler::Pay(const Gift& gift)
@@ -358,4 +367,10 @@ void DeepLinkHandler::Acknowledge(const std::string& id)
 {
     if (auto* push = Pelvane::ServiceManager::GetInstance().GetServiceAggregate<Pelvane::IPushService>())
         push->AcknowledgeNotification(AsciiString(id.c_str()));
+}
+
+void DeepLinkHandler::DeliverAgain(const std::string& id)
+{
+    if (auto* push = Pelvane::ServiceManager::GetInstance().GetServiceAggregate<Pelvane::IPushService>())
+        push->DeliverAgain(AsciiString(id.c_str()));
 }

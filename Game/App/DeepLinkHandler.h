@@ -17,7 +17,9 @@
 // one per notification id) and is paid by a DelayedActionTask of
 // kPaymentDelay once no game is played, under the wallet transaction
 // "push:ID", so that an id is paid once, also across runs; the push
-// services are then told the notification was dealt with. A refused or
+// services are then told the notification was dealt with. A gift that finds
+// the inbox full is not acknowledged; once the inbox has been paid, the push
+// services are asked to deliver it again (at most kMostWaiting of them). A refused or
 // already paid gift is acknowledged too. Main thread only.
 #pragma once
 
@@ -38,6 +40,7 @@ class DeepLinkHandler
 {
 public:
     static constexpr size_t kInboxSize = 16;
+    static constexpr size_t kMostWaiting = 64;
     static constexpr float kPaymentDelay = 1.5f;
     static constexpr const char* kGiftMaxSetting = "push_gift_max";
     static constexpr const char* kGiftItemsSetting = "push_gift_items";
@@ -108,11 +111,15 @@ private:
     void Hand(DeepLinkAction* action, const char* source);
     void Pay(const Gift& gift);
     static void Acknowledge(const std::string& id);
+    static void DeliverAgain(const std::string& id);
     bool IsListedItem(const std::string& item) const;
 
     std::unique_ptr<DeepLinkAction> held;
     const char* heldSource = "url";
     std::vector<Gift> inbox;
+    // Ids of gifts that found the inbox full, asked for again after the
+    // next payment.
+    std::vector<std::string> waitingForRoom;
     std::vector<std::string> giftItems;
     int32_t giftMax = kDefaultGiftMax;
     bool paymentScheduled = false;

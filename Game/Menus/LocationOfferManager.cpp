@@ -410,7 +410,11 @@ void LocationOfferManager::OnDealNearby(RewardData record)
         Play(button, "animateIn");
     }
     if (FindNearbyDeal(ValueOrEmpty(record, "placeaddress")) == nullptr)
+    {
+        if (nearbyDeals.size() >= kMostNearbyDeals)
+            nearbyDeals.erase(nearbyDeals.begin());
         nearbyDeals.push_back(record);
+    }
 }
 
 void LocationOfferManager::OnRewardAvailable(RewardData record)

@@ -43,6 +43,9 @@ public:
     static constexpr const char* kAmountsProduct = "60013";
     static constexpr const char* kTransactionPrefix = "offer:";
     static constexpr int kDefaultRewardMax = 100;
+    // The nearby deals kept, one per place; a new one beyond them pushes the
+    // oldest out.
+    static constexpr size_t kMostNearbyDeals = 16;
 
     enum State
     {

@@ -390,6 +390,15 @@ void PushService_Broker::AcknowledgeNotification(const AsciiString& id)
     Queue("/ack", PushWire::AckBody(Text(id), deviceToken));
 }
 
+void PushService_Broker::DeliverAgain(const AsciiString& id)
+{
+    const auto raised = raisedIds.find(Text(id));
+    if (raised == raisedIds.end() || raised->second)
+        return;
+    raisedIds.erase(raised);
+    raisedOrder.erase(std::remove(raisedOrder.begin(), raisedOrder.end(), Text(id)), raisedOrder.end());
+}
+
 bool PushService_Broker::HasPendingHttpRequests()
 {
     return inFlight && client != nullptr && client->HasPending();

@@ -100,6 +100,9 @@ public:
     bool HasPendingHttpRequests() override;
     void SetNotificationReceivedCallback(const NotificationCallback& callback) override;
     void AcknowledgeNotification(const AsciiString& id) override;
+    // Forgets that the notification was raised (unless it was acknowledged
+    // since): the next poll that serves it raises it again.
+    void DeliverAgain(const AsciiString& id) override;
     const PushNotificationData* GetLastReceivedNotificationData() override { return &lastNotification; }
 
     // Reads a poll reply's text and raises each notification not raised

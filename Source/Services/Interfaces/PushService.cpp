@@ -62,4 +62,9 @@ void PushServiceAggregate::AcknowledgeNotification(const AsciiString& id)
     ForEachEnabled([&](IPushService& member) { member.AcknowledgeNotification(id); });
 }
 
+void PushServiceAggregate::DeliverAgain(const AsciiString& id)
+{
+    ForEachEnabled([&](IPushService& member) { member.DeliverAgain(id); });
+}
+
 } // namespace Pelvane

@@ -29,6 +29,10 @@ public:
     // has been dealt with, so that it is not handed out again. A service whose
     // broker keeps no such record does nothing.
     virtual void AcknowledgeNotification(const AsciiString& id) { (void)id; }
+    // Tells the service that the notification of that id was handed on but
+    // not dealt with (the game had no room for it yet): it is handed on again
+    // when the broker next delivers it, rather than in the next run.
+    virtual void DeliverAgain(const AsciiString& id) { (void)id; }
     // The last notification the service received, or null. Members only: the
     // aggregate has none of its own.
     virtual const PushNotificationData* GetLastReceivedNotificationData() { return nullptr; }
@@ -55,6 +59,7 @@ public:
     bool HasPendingHttpRequests() override;
     void SetNotificationReceivedCallback(const NotificationCallback& callback) override;
     void AcknowledgeNotification(const AsciiString& id) override;
+    void DeliverAgain(const AsciiString& id) override;
 };
 
 } // namespace Pelvane

@@ -49,7 +49,9 @@ class AcknowledgingPush : public ServiceFakes::FakePushService
 public:
     AcknowledgingPush() : FakePushService("Provider_Push") {}
     void AcknowledgeNotification(const AsciiString& id) override { acks.emplace_back(id.CStr()); }
+    void DeliverAgain(const AsciiString& id) override { again.emplace_back(id.CStr()); }
     std::vector<std::string> acks;
+    std::vector<std::string> again;
 };
 
 DeepLinkOptions Options(std::initializer_list<std::pair<const char*, const char*>> values)
@@ -260,9 +262,18 @@ TEST_F(DeepLinkHandlerTest, TheInboxHoldsSixteenAndTheRestWaitForTheirNextDelive
     }
     EXPECT_EQ(handler.GetInbox().size(), DeepLinkHandler::kInboxSize);
     EXPECT_TRUE(push.acks.empty()) << "the seventeenth is neither paid nor acknowledged: it comes again";
+    EXPECT_TRUE(push.again.empty());
     Frames(2.0f);
     EXPECT_EQ(Starfruit(), 16);
     EXPECT_EQ(push.acks.size(), 16u);
+    // Paid, the inbox has room: the seventeenth is asked for again, and at
+    // its next delivery it is taken and paid in this run.
+    EXPECT_EQ(push.again, std::vector<std::string>{"n16"});
+    handler.OnDeepLink(Options({{"giveCurrency", "1"}, {"notificationId", "n16"}}));
+    Frames(2.0f);
+    EXPECT_EQ(Starfruit(), 17);
+    EXPECT_EQ(push.acks.size(), 17u);
+    EXPECT_EQ(push.again.size(), 1u);
 }
 
 TEST_F(DeepLinkHandlerTest, AnActionDuringAGameIsHeldAndTheNewestRunsOnceItIsOver)

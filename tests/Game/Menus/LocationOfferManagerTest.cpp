@@ -282,6 +282,18 @@ TEST_F(LocationOfferManagerTest, NearbyDealsAreTakenUpOnlyInTheEnglishTablesAndO
     game_work.language = 0;
 }
 
+// A network that tells of deal after deal at new places fills no more than
+// the list holds: the newest are kept, the oldest pushed out.
+TEST_F(LocationOfferManagerTest, TheNearbyDealsKeepTheNewestSixteen)
+{
+    for (int i = 0; i < 40; ++i)
+        Nearby(Deal(("D" + std::to_string(i)).c_str(), 1, (std::to_string(i) + " High Street").c_str()));
+    const std::vector<Pelvane::RewardData>& kept = offers.GetNearbyDeals();
+    ASSERT_EQ(kept.size(), LocationOfferManager::kMostNearbyDeals);
+    EXPECT_EQ(kept.front().values.at("placeaddress"), "24 High Street");
+    EXPECT_EQ(kept.back().values.at("placeaddress"), "39 High Street");
+}
+
 TEST_F(LocationOfferManagerTest, AConfirmedStarfruitRewardPaysTwentyFiveOnceEver)
 {
     Nearby(Deal("D7", 1, "7 High Street"));

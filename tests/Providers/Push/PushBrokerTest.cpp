@@ -238,9 +238,14 @@ TEST_F(PushBrokerTest, PolledNotificationsReachTheGameOnceAndAreAcknowledged)
     EXPECT_EQ(Actions().size(), 2u);
     EXPECT_EQ(*Actions()[1].Find("giveCurrency"), "25");
     EXPECT_EQ(peer.GetUnacknowledged(), (std::vector<std::string>{"8"}));
+    // The game had no room for it yet: asked to deliver it again, the
+    // broker hands it on at its next delivery, in this run.
+    manager->GetServiceAggregate<IPushService>()->DeliverAgain(AsciiString("8"));
+    ASSERT_TRUE(RunUntil([&] { return Actions().size() == 3; }));
+    EXPECT_EQ(*Actions()[2].Find("giveCurrency"), "25");
     manager->GetServiceAggregate<IPushService>()->AcknowledgeNotification(AsciiString("8"));
     ASSERT_TRUE(RunUntil([&] { return peer.GetUnacknowledged().empty(); }));
-    EXPECT_EQ(Notifications().size(), 2u);
+    EXPECT_EQ(Notifications().size(), 3u);
 }
 
 // A full reply of notifications without a gift makes one acknowledgement
