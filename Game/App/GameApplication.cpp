@@ -151,6 +151,7 @@ GameApplication::GameApplication()
     // video feed, from the data folder's own (the shell has mounted it).
     Pelvane::Video::InstallEmbeddedPlayerMpv(LocalMedia::VideoFolder());
     GetSocialNetworks().StartProviders();
+    providersStarted = true;
     GetLaterSessionParts().LayoutKeyboard();
 }
 
@@ -159,6 +160,16 @@ GameApplication::~GameApplication()
     // The shell shuts the game down before deleting it; a game deleted
     // without that still lets go of what it started.
     GameApplication::Shutdown();
+    // The providers its construction started go with it, also when the game
+    // never started (the shutdown releases them otherwise): the online
+    // service's provider would outlive it, still listened to, and the next
+    // one started in this process would find it in place.
+    if (providersStarted)
+    {
+        StopListeningToOnlineMedia();
+        GetSocialNetworks().ReleaseProviders();
+        providersStarted = false;
+    }
     UnsubscribeEvents();
     gameVersion.Destroy();
 }
@@ -533,6 +544,7 @@ void GameApplication::Shutdown()
     GameTrace::Stop();
     FrameTimeTrace::Stop();
     GameShutdown();
+    providersStarted = false;
     RemoveServices();
 }
 

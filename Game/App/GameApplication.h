@@ -193,6 +193,9 @@ private:
     Pelvane::RegisteredVarHandle<Pelvane::AsciiString> gameVersion;
     Pelvane::KeyValueFile debugSettings;
     bool systemStarted = false;
+    // Started by the constructor, until the shutdown or the destructor
+    // releases them.
+    bool providersStarted = false;
     bool firstRenderDone = false;
     std::unique_ptr<GameAppStandIn> standIn = std::make_unique<GameAppStandIn>();
     bool standInInstalled = false;
