@@ -337,9 +337,10 @@ TEST(MatchLobbyTest, ALogNobodyReadsNeverHoldsTheLobbyUp)
         SendAll(socket, garbage);
         close(socket);
     }
-    const int first = ConnectTcp(lobby.Address());
+    // From addresses of their own: the garbage's may still fill its place.
+    const int first = ConnectTcp(lobby.Address(), "127.0.5.1");
     SendAll(first, EncodeJoin(Join{"1/versus", "a1", "Ann", 7001}));
-    const int second = ConnectTcp(lobby.Address());
+    const int second = ConnectTcp(lobby.Address(), "127.0.5.2");
     SendAll(second, EncodeJoin(Join{"1/versus", "b2", "Bob", 7002}));
     EXPECT_EQ(ReadMatch(first).id, "b2");
     EXPECT_EQ(ReadMatch(second).id, "a1");
