@@ -200,10 +200,10 @@ int64_t MediaStreamCurl::Read(char* buffer, uint64_t count)
 int64_t MediaStreamCurl::Seek(int64_t offset)
 {
     if (offset < 0 || (size >= 0 && offset > size))
-        return MPV_ERROR_GENERIC;
+        return static_cast<int64_t>(MPV_ERROR_GENERIC);
     if (offset == position)
         return offset;
-    return Start(offset) ? offset : MPV_ERROR_GENERIC;
+    return Start(offset) ? offset : static_cast<int64_t>(MPV_ERROR_GENERIC);
 }
 
 int64_t MediaStreamCurl::Size()
@@ -212,7 +212,7 @@ int64_t MediaStreamCurl::Size()
     while (size < 0 && !cancelled && !redirects.IsFinalHeadRead() && Step(100))
     {
     }
-    return size >= 0 ? size : MPV_ERROR_UNSUPPORTED;
+    return size >= 0 ? size : static_cast<int64_t>(MPV_ERROR_UNSUPPORTED);
 }
 
 bool MediaStreamCurl::Register(mpv_handle* mpv, const MediaStreamSource* source)

@@ -337,7 +337,9 @@ TEST_F(GameNetMatchTest, AMessageTooLongForTheTransportLetsItsSenderGoAtOnce)
     EXPECT_EQ(first.received.size(), 1u);
     EXPECT_NE(std::find(said.begin(), said.end(), "disconnected"), said.end());
     if (sentHuge != std::chrono::steady_clock::time_point())
+    {
         EXPECT_LT(goneAt - sentHuge, std::chrono::milliseconds(GameCenterMatchmaker::kDefaultPeerTimeoutMs / 2));
+    }
 }
 
 TEST_F(GameNetMatchTest, ReceiveRulesDropWhatTheyMustAndTraceWhy)
