@@ -193,9 +193,12 @@ TEST_F(MatchRunTest, TwoGamesExchangeEveryMessageAndTheSurvivorSeesTheOtherGo)
         ASSERT_EQ(send(socket, garbage.data(), garbage.size(), MSG_NOSIGNAL), static_cast<ssize_t>(garbage.size()));
         close(socket);
     }
+    // The idle ones come from 20 addresses of this machine, 25 from each:
+    // the lobby keeps at most 32 of one address, and the games come from
+    // 127.0.0.1.
     std::vector<int> idle;
     for (int i = 0; i < 500; ++i)
-        idle.push_back(ConnectTcp(lobbyAddress));
+        idle.push_back(ConnectTcp(lobbyAddress, "127.0.1." + std::to_string(1 + i / 25)));
 
     ChildProcess a;
     ChildProcess b;
