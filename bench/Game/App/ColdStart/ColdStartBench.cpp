@@ -1,14 +1,21 @@
 // Cold start: the time from starting `kivastorel --headless --fixed-step`
 // to its log line "first interactive frame N" (start-up done, splash over),
 // beside the floor, a program that opens the same offscreen OpenGL ES 2.0
-// window and presents one cleared frame (FloorWindow). Each iteration is a
-// new process, timed from its spawn to the line read from its output; the
-// game is then ended with SIGTERM outside the timing.
+// window and presents one cleared frame (FloorWindow); and the time of
+// `kivastorel --help` to its end beside a program that links SDL2 alone and
+// ends (SdlProgram): what loading the program costs before it does anything.
+// Each run is a new process, timed from its spawn to the line read from its
+// output (the game is then ended with SIGTERM outside the timing) or to its
+// end.
 //
-// The game's runs share one save folder, as a player's starts do: one run
-// before the timed ones makes the save and the caches (its time is the
-// counter fresh_ms). At the end each side's median over every repetition's
-// mean, their ratio, and one run's PROFILE lines are printed.
+// The two sides of a comparison run in turn, a run each per iteration, the
+// first of the two alternating: a change of the machine's load lands on
+// both alike. A repetition's ratio is its mean of one side over its mean of
+// the other, so that the repetitions pair. The game's runs share one save
+// folder, as a player's starts do: one run before the timed ones makes the
+// save and the caches (its time is the counter fresh_ms). At the end the
+// ratios' least, median and greatest over the repetitions, each side's
+// median, and one run's PROFILE lines are printed.
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -45,7 +52,7 @@ struct Started
 
 // Starts args with standard output and error in one pipe, times it to the
 // first line holding marker, then (when stop) sends SIGTERM, reads the rest
-// and reaps it.
+// and reaps it. Without a marker it is timed to its end (a status of 0).
 Started TimeToLine(const std::vector<std::string>& args, const char* marker, bool stop)
 {
     Started result;
@@ -87,7 +94,7 @@ Started TimeToLine(const std::vector<std::string>& args, const char* marker, boo
         {
             const std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
-            if (result.seconds < 0.0 && line.find(marker) != std::string::npos)
+            if (marker != nullptr && result.seconds < 0.0 && line.find(marker) != std::string::npos)
             {
                 result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
                 if (stop)
@@ -101,6 +108,8 @@ Started TimeToLine(const std::vector<std::string>& args, const char* marker, boo
     close(ends[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (marker == nullptr && !open && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return result;
 }
 
@@ -116,9 +125,14 @@ std::vector<std::string> GameCommand()
     return {KIVASTOREL_PROGRAM, "--headless", "--fixed-step", "--save", (WorkFolder() / "save").string()};
 }
 
-// Each repetition's mean, of the game and of the floor.
-std::vector<double> gameMeans;
-std::vector<double> floorMeans;
+// A comparison's sides over the repetitions: each repetition's mean.
+struct Pairs
+{
+    std::vector<double> first;
+    std::vector<double> second;
+};
+Pairs coldStart;
+Pairs help;
 std::vector<std::string> profileLines;
 
 double Median(std::vector<double> values)
@@ -128,15 +142,44 @@ double Median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
-double Mean(const std::vector<double>& values)
+// Runs first and second in turn, the one that starts alternating, each
+// iteration; the iteration's time is the pair's. False (with the
+// benchmark's error set) when a run did not give its time.
+template <typename First, typename Second>
+bool RunPaired(benchmark::State& state, Pairs& pairs, First runFirst, Second runSecond)
 {
-    double total = 0.0;
-    for (double value : values)
-        total += value;
-    return total / static_cast<double>(values.size());
+    double firstTotal = 0.0, secondTotal = 0.0;
+    bool firstFirst = true;
+    for (auto _ : state)
+    {
+        double firstSeconds = -1.0, secondSeconds = -1.0;
+        for (int side = 0; side < 2; ++side)
+        {
+            if ((side == 0) == firstFirst)
+                firstSeconds = runFirst();
+            else
+                secondSeconds = runSecond();
+        }
+        firstFirst = !firstFirst;
+        if (firstSeconds < 0.0 || secondSeconds < 0.0)
+        {
+            state.SkipWithError(firstSeconds < 0.0 ? "the program never gave its time" : "the peer never gave its time");
+            return false;
+        }
+        state.SetIterationTime(firstSeconds + secondSeconds);
+        firstTotal += firstSeconds;
+        secondTotal += secondSeconds;
+    }
+    const double n = static_cast<double>(state.iterations());
+    pairs.first.push_back(firstTotal / n);
+    pairs.second.push_back(secondTotal / n);
+    state.counters["program_ms"] = firstTotal / n * 1000.0;
+    state.counters["peer_ms"] = secondTotal / n * 1000.0;
+    state.counters["ratio"] = firstTotal / secondTotal;
+    return true;
 }
 
-void BM_ColdStartToFirstInteractiveFrame(benchmark::State& state)
+void BM_ColdStartAgainstFloor(benchmark::State& state)
 {
     std::filesystem::remove_all(WorkFolder());
     const Started fresh = TimeToLine(GameCommand(), kGameLine, true);
@@ -145,46 +188,49 @@ void BM_ColdStartToFirstInteractiveFrame(benchmark::State& state)
         state.SkipWithError("the game never logged its first interactive frame");
         return;
     }
-    double total = 0.0;
     Started last;
-    for (auto _ : state)
-    {
-        last = TimeToLine(GameCommand(), kGameLine, true);
-        if (last.seconds < 0.0)
-        {
-            state.SkipWithError("the game never logged its first interactive frame");
-            return;
-        }
-        state.SetIterationTime(last.seconds);
-        total += last.seconds;
-    }
-    gameMeans.push_back(total / static_cast<double>(state.iterations()));
+    const bool done = RunPaired(
+        state, coldStart,
+        [&last] {
+            last = TimeToLine(GameCommand(), kGameLine, true);
+            return last.seconds;
+        },
+        [] { return TimeToLine({COLD_START_FLOOR_PROGRAM}, kFloorLine, false).seconds; });
     state.counters["fresh_ms"] = fresh.seconds * 1000.0;
-    profileLines.clear();
-    for (const std::string& line : last.lines)
-        if (line.rfind("PROFILE:", 0) == 0 || line.find(kGameLine) != std::string::npos)
-            profileLines.push_back(line);
+    if (done)
+    {
+        profileLines.clear();
+        for (const std::string& line : last.lines)
+            if (line.rfind("PROFILE:", 0) == 0 || line.find(kGameLine) != std::string::npos)
+                profileLines.push_back(line);
+    }
     std::filesystem::remove_all(WorkFolder());
 }
-BENCHMARK(BM_ColdStartToFirstInteractiveFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ColdStartAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
 
-void BM_FloorOneClearedFrame(benchmark::State& state)
+void BM_HelpAgainstSdlProgram(benchmark::State& state)
 {
-    double total = 0.0;
-    for (auto _ : state)
-    {
-        const Started floor = TimeToLine({COLD_START_FLOOR_PROGRAM}, kFloorLine, false);
-        if (floor.seconds < 0.0)
-        {
-            state.SkipWithError("the floor program did not present its frame");
-            return;
-        }
-        state.SetIterationTime(floor.seconds);
-        total += floor.seconds;
-    }
-    floorMeans.push_back(total / static_cast<double>(state.iterations()));
+    RunPaired(
+        state, help, [] { return TimeToLine({KIVASTOREL_PROGRAM, "--help"}, nullptr, false).seconds; },
+        [] { return TimeToLine({COLD_START_SDL_PROGRAM}, nullptr, false).seconds; });
 }
-BENCHMARK(BM_FloorOneClearedFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HelpAgainstSdlProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
+
+// "least / median / greatest" of the repetitions' ratios, and each side's
+// median in milliseconds.
+void PrintPairs(const char* what, const Pairs& pairs, const char* goal)
+{
+    if (pairs.first.empty())
+        return;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < pairs.first.size(); ++i)
+        ratios.push_back(pairs.first[i] / pairs.second[i]);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%s over %zu paired repetitions: ratio %.2f / %.2f / %.2f (least / median / greatest; %s); "
+                "medians %.1f ms and %.1f ms\n",
+                what, ratios.size(), ratios.front(), Median(ratios), ratios.back(), goal, Median(pairs.first) * 1000.0,
+                Median(pairs.second) * 1000.0);
+}
 
 } // namespace
 
@@ -197,15 +243,10 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!gameMeans.empty() && !floorMeans.empty())
+    PrintPairs("cold start to the first interactive frame against the floor", coldStart, "goal: 3 at most");
+    PrintPairs("--help against a program linking SDL2 alone", help, "goal: 2 at most");
+    if (!profileLines.empty())
     {
-        const double gameTime = Median(gameMeans);
-        const double floorTime = Median(floorMeans);
-        std::printf("over %zu and %zu repetitions, the median (mean) of the repetitions' means: cold start to the "
-                    "first interactive frame %.1f ms (%.1f ms); the floor (one cleared frame) %.1f ms (%.1f ms); "
-                    "ratio of the medians %.1f (goal: the game within 250 ms)\n",
-                    gameMeans.size(), floorMeans.size(), gameTime * 1000.0, Mean(gameMeans) * 1000.0, floorTime * 1000.0,
-                    Mean(floorMeans) * 1000.0, gameTime / floorTime);
         std::printf("one run's start-up:\n");
         for (const std::string& line : profileLines)
             std::printf("  %s\n", line.c_str());
