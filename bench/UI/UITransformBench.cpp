@@ -1,7 +1,10 @@
-// UITransform's Build, Multiply and Invert on identity, translation and
-// general inputs, against glm's mat4 product and inverse on the same
-// matrices. The kind tag lets the UI skip work for the common cases; the
-// general case shows what a plain 4 x 4 costs either way.
+// UITransform's Build, Multiply and Invert on identity, translation, planar
+// and 3-D inputs, against glm's mat4 product and inverse on the same
+// matrices. The kind tag lets the UI skip work for the common cases. The
+// planar case (rotation, scale and offset in the screen's plane) is what
+// the UI builds, and Invert takes its closed form; the 3-D case is the
+// planar one tilted about x and y, which only the elimination inverts, and
+// shows what a plain 4 x 4 costs either way.
 #include "Core/Vector3.h"
 #include "UI/UITransform.h"
 
@@ -10,6 +13,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 using KestUI::UITransform;
@@ -24,12 +28,13 @@ enum Case
 {
     kIdentity = 0,
     kTranslation = 1,
-    kGeneral = 2,
+    kPlanar = 2,
+    kSpatial = 3,
 };
 
 const char* CaseName(int c)
 {
-    return c == kIdentity ? "identity" : c == kTranslation ? "translation" : "general";
+    return c == kIdentity ? "identity" : c == kTranslation ? "translation" : c == kPlanar ? "planar" : "3-D";
 }
 
 struct BuildInput
@@ -39,6 +44,7 @@ struct BuildInput
     Vector3 scale;
 };
 
+// The 3-D case builds as the planar one: Build makes planar transforms only.
 std::array<BuildInput, kInputs> BuildInputs(int c)
 {
     std::array<BuildInput, kInputs> inputs{};
@@ -60,7 +66,21 @@ std::array<UITransform, kInputs> Transforms(int c)
     const std::array<BuildInput, kInputs> inputs = BuildInputs(c);
     std::array<UITransform, kInputs> out{};
     for (int i = 0; i < kInputs; ++i)
+    {
         UITransform::Build(out[i], inputs[i].position, inputs[i].rotation, inputs[i].scale);
+        if (c == kSpatial)
+        {
+            // Tilted by 10 to 40 degrees about x and 5 to 20 about y: every
+            // element of the 3 x 3 block is set, and the depth offset too.
+            const float f = static_cast<float>(i) / kInputs;
+            const float tilt = 0.17f + 0.52f * f, turn = 0.09f + 0.26f * f;
+            Pelvane::Matrix4& m = out[i].matrix;
+            Pelvane::Matrix4::RotateX(m, std::sin(tilt), std::cos(tilt));
+            Pelvane::Matrix4::RotateY(m, std::sin(turn), std::cos(turn));
+            m.m[14] = 3.0f + f;
+            out[i].kind = KestUI::UITransformKind::General;
+        }
+    }
     return out;
 }
 
@@ -105,13 +125,28 @@ void BM_UITransform_Multiply(benchmark::State& state)
     }
     state.SetLabel(CaseName(c));
 }
-BENCHMARK(BM_UITransform_Multiply)->DenseRange(0, 2);
+BENCHMARK(BM_UITransform_Multiply)->DenseRange(0, 3);
 
 void BM_UITransform_Invert(benchmark::State& state)
 {
     const int c = static_cast<int>(state.range(0));
     const std::array<UITransform, kInputs> in = Transforms(c);
     UITransform out;
+    if (c == kSpatial)
+    {
+        // The 3-D inputs must reach the elimination: Invert's answer is then
+        // the elimination's, bit for bit.
+        for (const UITransform& transform : in)
+        {
+            UITransform eliminated;
+            if (!UITransform::Invert(out, transform) || !UITransform::InvertByElimination(eliminated, transform) ||
+                std::memcmp(out.matrix.m, eliminated.matrix.m, sizeof out.matrix.m) != 0)
+            {
+                state.SkipWithError("a 3-D input does not take the elimination");
+                return;
+            }
+        }
+    }
     int i = 0;
     for (auto _ : state)
     {
@@ -121,7 +156,7 @@ void BM_UITransform_Invert(benchmark::State& state)
     }
     state.SetLabel(CaseName(c));
 }
-BENCHMARK(BM_UITransform_Invert)->DenseRange(0, 2);
+BENCHMARK(BM_UITransform_Invert)->DenseRange(0, 3);
 
 // glm stores columns; the same 16 floats read as columns give the
 // transpose, whose product and inverse cost the same.
@@ -140,7 +175,7 @@ void BM_GlmMat4_Product(benchmark::State& state)
     }
     state.SetLabel(CaseName(c));
 }
-BENCHMARK(BM_GlmMat4_Product)->DenseRange(0, 2);
+BENCHMARK(BM_GlmMat4_Product)->DenseRange(0, 3);
 
 void BM_GlmMat4_Inverse(benchmark::State& state)
 {
@@ -156,6 +191,6 @@ void BM_GlmMat4_Inverse(benchmark::State& state)
     }
     state.SetLabel(CaseName(c));
 }
-BENCHMARK(BM_GlmMat4_Inverse)->DenseRange(0, 2);
+BENCHMARK(BM_GlmMat4_Inverse)->DenseRange(0, 3);
 
 } // namespace
