@@ -21,13 +21,22 @@ namespace
 constexpr const char* kInfoBox = "resultsScreen.infoBox";
 constexpr const char* kRewardsPage = "resultsScreen.infoBox.prizeRewards";
 
+// The rewards page is looked for every frame, and its path is too long to
+// be copied without an allocation.
+const AsciiString& RewardsPagePath()
+{
+    static const AsciiString path(kRewardsPage);
+    return path;
+}
+
 // The dashboard's word on the player, shared by the program: the prize
 // points (-1 until told) and whether the last game's score was granted
 // without a submission.
 int32_t prizePoints = -1;
 bool granted = false;
 
-KestUI::Component* FindUI(const char* path)
+template <typename Path>
+KestUI::Component* FindUI(const Path& path)
 {
     return KestUI::UIManager::GetInstance().FindComponent(path);
 }
@@ -101,7 +110,7 @@ PrizeProgressTask::~PrizeProgressTask()
 
 bool PrizeProgressTask::Update(float)
 {
-    KestUI::Component* page = FindUI(kRewardsPage);
+    KestUI::Component* page = FindUI(RewardsPagePath());
     const bool hidden = page == nullptr || !page->IsEnabled();
     targetVariable.Set(target.value);
 

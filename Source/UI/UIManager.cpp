@@ -662,6 +662,13 @@ Component* UIManager::FindComponent(const char* path) const
     return root->FindComponent(Pelvane::AsciiString(path));
 }
 
+Component* UIManager::FindComponent(const Pelvane::AsciiString& path) const
+{
+    if (root == nullptr || path.IsEmpty())
+        return nullptr;
+    return root->FindComponent(path);
+}
+
 void UIManager::SetFocus(Component* component, bool locked)
 {
     if (component == focusedComponent)

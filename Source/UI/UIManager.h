@@ -249,6 +249,8 @@ public:
     Component* GetRoot() const { return root; }
     // Null for an empty path or without a root.
     Component* FindComponent(const char* path) const;
+    // The same, for a path kept as a string (a long one costs no copy).
+    Component* FindComponent(const Pelvane::AsciiString& path) const;
     Component* GetFocusedComponent() const { return focusedComponent; }
     bool IsFocusLocked() const { return focusLocked != 0; }
     // Refused while another live component holds the focus locked.

@@ -1,5 +1,6 @@
 #include "Services/Framework/ServiceManager.h"
 
+#include "Core/InlineList.h"
 #include "Core/Log.h"
 #include "Services/Framework/Provider_Default.h"
 #include "Services/Framework/ServiceManagerConfig.h"
@@ -13,6 +14,10 @@ namespace Pelvane
 
 namespace
 {
+
+// Walks copy the provider list (a provider's call may register or remove
+// providers); lists this long are copied without an allocation.
+constexpr size_t kSnapshotInline = 32;
 
 bool Contains(const std::vector<IProvider*>& list, const IProvider* provider)
 {
@@ -154,7 +159,7 @@ void ServiceManager::InitialiseProviders()
     providersInitialised = true;
     // A provider's Initialise may register or replace providers; only those
     // registered before this call, and still registered, are initialised.
-    const std::vector<IProvider*> snapshot = providerList;
+    const InlineList<IProvider*, kSnapshotInline> snapshot(providerList);
     for (IProvider* provider : snapshot)
     {
         if (Contains(providerList, provider))
@@ -181,7 +186,7 @@ void ServiceManager::Update(float time)
     }
     config->Update();
     userStore->Update();
-    const std::vector<IProvider*> snapshot = providerList;
+    const InlineList<IProvider*, kSnapshotInline> snapshot(providerList);
     for (IProvider* provider : snapshot)
     {
         if (Contains(providerList, provider) && provider->IsEnabled())
@@ -215,7 +220,7 @@ IProvider* ServiceManager::GetProvider(const char* name) const
 
 void ServiceManager::NotifyUserCreated(User* user)
 {
-    const std::vector<IProvider*> snapshot = providerList;
+    const InlineList<IProvider*, kSnapshotInline> snapshot(providerList);
     for (IProvider* provider : snapshot)
     {
         if (Contains(providerList, provider))
@@ -227,7 +232,7 @@ void ServiceManager::NotifyUserCreated(User* user)
 
 void ServiceManager::NotifyUserDestroyed(User* user)
 {
-    const std::vector<IProvider*> snapshot = providerList;
+    const InlineList<IProvider*, kSnapshotInline> snapshot(providerList);
     for (IProvider* provider : snapshot)
     {
         if (Contains(providerList, provider))

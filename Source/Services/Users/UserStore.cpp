@@ -1,6 +1,7 @@
 #include "Services/Users/UserStore.h"
 
 #include "Core/Clock.h"
+#include "Core/InlineList.h"
 #include "Core/Log.h"
 #include "IO/LocalKeyStore.h"
 #include "Services/Framework/ServiceManager.h"
@@ -175,11 +176,11 @@ void UserStore::Update()
         LoadUsers();
     }
     // A user's update may change the slots.
-    std::vector<User*> playing;
+    InlineList<User*, 8> playing;
     for (const SmartPtr<UserHandleShare>& handle : slots)
     {
         if (handle->GetUser() != nullptr)
-            playing.push_back(handle->GetUser());
+            playing.PushBack(handle->GetUser());
     }
     for (User* user : playing)
     {

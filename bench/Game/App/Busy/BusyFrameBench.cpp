@@ -15,7 +15,8 @@
 // started until the particle pool is full. The counters give what the
 // measured frames held on average and the general heap's allocations per
 // measured frame, after a warm-up of twelve rounds: ours, and apart from them
-// those made inside the GL driver and the sound library.
+// those made inside the GL driver and the sound library. Any of ours fails
+// the benchmark.
 // A program of its own: the shell's GL context is the only one in it.
 #include "AllocationCounter.h"
 
@@ -262,6 +263,9 @@ void BM_BusySessionFrame(benchmark::State& state)
     state.counters["particles"] = tally.particles / frames;
     state.counters["allocs/frame"] = static_cast<double>(tally.own) / frames;
     state.counters["library allocs/frame"] = static_cast<double>(tally.library) / frames;
+    // A steady frame allocates nothing of ours.
+    if (tally.own != 0)
+        state.SkipWithError("the steady frames allocated (PELVANE_ALLOCATION_TRACE=1 prints where)");
     SetAllocationAttribution(false);
     shell.Terminate();
     std::filesystem::remove_all(options.saveDir);
