@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <optional>
 
 namespace Pelvane
 {
@@ -156,6 +155,8 @@ void Simple2D::Shutdown()
     transforms.shrink_to_fit();
     vertexArena.clear();
     vertexArena.shrink_to_fit();
+    heldTextures.clear();
+    heldTextures.shrink_to_fit();
     batches.clear();
     batches.shrink_to_fit();
     stream.Release();
@@ -174,12 +175,6 @@ void Simple2D::Begin()
     for (int32_t i = 0; i < layerCount; ++i)
     {
         Simple2DLayer& layer = layers[static_cast<size_t>(i)];
-        // The last batch's textures are not needed any more; holding them
-        // until their records are overwritten would keep them alive.
-        for (uint32_t r = 0; r < layer.blendedCount; ++r)
-            layer.blendedList[r].texture = nullptr;
-        for (uint32_t r = 0; r < layer.opaqueCount; ++r)
-            layer.opaqueList[r].texture = nullptr;
         layer.blendedCount = 0;
         layer.opaqueCount = 0;
         if (i != layerCount - 1)
@@ -187,6 +182,8 @@ void Simple2D::Begin()
     }
     nextTransform = 0;
     vertexArena.clear();
+    // The last batch's textures are not needed any more.
+    heldTextures.clear();
 }
 
 void Simple2D::SetCurrentLayer(int32_t layer)
@@ -256,8 +253,16 @@ Simple2DTransformRecord* Simple2D::AddDraw(const SmartPtr<Texture>& texture, con
     Simple2DDrawRecord* record = nullptr;
     Simple2DTransformRecord* transform =
         Queue(layers[static_cast<size_t>(currentLayer)], blended, vertices, count, type, record);
-    record->texture = texture;
+    record->texture = texture.Get();
+    if (texture)
+        HoldTexture(texture);
     return transform;
+}
+
+void Simple2D::HoldTexture(const SmartPtr<Texture>& texture)
+{
+    if (heldTextures.empty() || heldTextures.back().Get() != texture.Get())
+        heldTextures.push_back(texture);
 }
 
 Simple2DTransformRecord* Simple2D::AddPagedDraw(TextureAtlasPage* page, const MeshVertex* vertices, uint32_t count,
@@ -409,9 +414,9 @@ SmartPtr<Texture> Simple2D::ResolveTexture(const Simple2DDrawRecord& record) con
     return record.texture;
 }
 
-void Simple2D::SwitchTexture(const SmartPtr<Texture>& texture)
+void Simple2D::SwitchTexture(Texture* texture)
 {
-    if (texture.Get() == currentTexture.Get())
+    if (texture == currentTexture.Get())
         return;
     if (currentTexture)
         Texture::Unbind(texture ? 0 : 1);
@@ -424,7 +429,7 @@ void Simple2D::DrawRecord(const Simple2DDrawRecord& record)
 {
     const Simple2DTransformRecord& transform = transforms[record.transform];
     const SmartPtr<Texture> texture = ResolveTexture(record);
-    SwitchTexture(texture);
+    SwitchTexture(texture.Get());
 
     uint32_t mode = 0;
     if (!DrawHelpers::PrimitiveMode(transform.type, mode))
@@ -450,15 +455,16 @@ void Simple2D::DrawRecord(const Simple2DDrawRecord& record)
 void Simple2D::AddToBatches(const Simple2DDrawRecord& record, uint32_t depthFunc, uint32_t src, uint32_t dst)
 {
     const Simple2DTransformRecord& transform = transforms[record.transform];
-    // The record holds its texture; only a page's needs holding here (and a
-    // SmartPtr costs an atomic exchange even when empty).
-    Texture* texture = record.texture.Get();
-    std::optional<SmartPtr<Texture>> paged;
+    // The record's texture is held until the next Begin; so is a page's.
+    Texture* texture = record.texture;
     if (transform.atlasPage != nullptr)
     {
-        paged.emplace(transform.atlasPage->GetTexture());
-        if (*paged)
-            texture = paged->Get();
+        const SmartPtr<Texture> paged = transform.atlasPage->GetTexture();
+        if (paged)
+        {
+            HoldTexture(paged);
+            texture = paged.Get();
+        }
     }
     uint32_t mode = 0;
     const bool draws = DrawHelpers::PrimitiveMode(transform.type, mode);
@@ -479,7 +485,7 @@ void Simple2D::AddToBatches(const Simple2DDrawRecord& record, uint32_t depthFunc
 
     Batch* batch = batches.empty() ? nullptr : &batches.back();
     if (batch == nullptr || !mergeable || !batch->mergeable || batch->mode != mode || batch->indexed != indexed ||
-        (indexed && batch->count + count > Batch::MaxIndexedVertices) || batch->texture.Get() != texture ||
+        (indexed && batch->count + count > Batch::MaxIndexedVertices) || batch->texture != texture ||
         batch->blended != blended || batch->depthFunc != depthFunc || batch->blendSrc != src || batch->blendDst != dst)
     {
         batch = &batches.emplace_back();
@@ -664,7 +670,7 @@ void Simple2D::DrawBatches(LayerState& state)
         renderTransforms.SetMatrix(RenderTransforms::WorldSlot,
                                    ownWorld ? transforms[batch.ownWorld].world : Matrix4::Identity());
         renderTransforms.Apply(true);
-        const bool textured = batch.texture.Get() != nullptr;
+        const bool textured = batch.texture != nullptr;
         int32_t number = -1;
         if (layerSpace && !ownWorld && (plainUV || !textured))
             number = LayerSpaceProgram(textured, alphaTest);

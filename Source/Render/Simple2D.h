@@ -52,7 +52,8 @@ struct Simple2DDrawRecord
 {
     static constexpr uint32_t KindVertexArray = 2;
 
-    SmartPtr<Texture> texture;
+    // Held by the batcher until the next Begin (see heldTextures).
+    Texture* texture = nullptr;
     // Draws in the layer so far, both lists, this one included (1 first).
     uint32_t sequence = 0;
     // -1: the flush keeps its current depth function or blend factors.
@@ -185,7 +186,7 @@ private:
         // The most vertices an indexed batch can number.
         static constexpr uint32_t MaxIndexedVertices = 65536;
 
-        SmartPtr<Texture> texture;
+        Texture* texture = nullptr;
         uint32_t depthFunc = 0;
         uint32_t blendSrc = 0;
         uint32_t blendDst = 0;
@@ -223,7 +224,10 @@ private:
     // The record's texture, or its atlas page's when the page has one.
     SmartPtr<Texture> ResolveTexture(const Simple2DDrawRecord& record) const;
     // Binds texture unless it is bound already (unbinding the current one).
-    void SwitchTexture(const SmartPtr<Texture>& texture);
+    void SwitchTexture(Texture* texture);
+    // Holds a reference to the texture of a draw being queued, unless the
+    // last one held is the same.
+    void HoldTexture(const SmartPtr<Texture>& texture);
     static void SetState(LayerState& state, uint32_t depthFunc, uint32_t src, uint32_t dst);
     // Adds the record (its world already holding its depth) to the layer's
     // batches and its vertices, in layer space, to the stream.
@@ -240,6 +244,10 @@ private:
     int32_t layerCount = 0;
     int32_t currentLayer = 0;
     SmartPtr<Texture> currentTexture;
+    // The textures of the queued draws, each run of draws with the same one
+    // holding it once, so that a caller may let go of its texture as soon
+    // as the draw is queued; let go by Begin.
+    std::vector<SmartPtr<Texture>> heldTextures;
     std::vector<MeshVertex> vertexArena;
     bool mergeDraws = true;
     std::vector<Batch> batches;

@@ -150,9 +150,9 @@ TEST_F(DrawHelpersTest, WhileBatchingDrawsAreQueuedNotDrawn)
 
     const Simple2DLayer& layer = *batcher.GetLayer(0);
     ASSERT_EQ(layer.opaqueCount, 3u);
-    EXPECT_EQ(layer.opaqueList[0].texture.Get(), texture);
-    EXPECT_EQ(layer.opaqueList[1].texture.Get(), texture);
-    EXPECT_EQ(layer.opaqueList[2].texture.Get(), nullptr);
+    EXPECT_EQ(layer.opaqueList[0].texture, texture);
+    EXPECT_EQ(layer.opaqueList[1].texture, texture);
+    EXPECT_EQ(layer.opaqueList[2].texture, nullptr);
     // Each queued quad kept its own colour although the unit quad is shared.
     const Simple2DTransformRecord& second = batcher.GetTransformRecord(1);
     EXPECT_EQ(batcher.GetVertices(second)[0].colour[0], 0.0f);
@@ -171,7 +171,7 @@ TEST_F(DrawHelpersTest, ATextureMarkedForBatchingWithoutTextureIsQueuedBare)
     batcher.Begin();
     DrawHelpers::DrawTriangles(rect.data(), 6, 0, nullptr, texture);
     ASSERT_EQ(batcher.GetLayer(0)->opaqueCount, 1u);
-    EXPECT_EQ(batcher.GetLayer(0)->opaqueList[0].texture.Get(), nullptr);
+    EXPECT_EQ(batcher.GetLayer(0)->opaqueList[0].texture, nullptr);
     batcher.Flush(0, kRange);
 }
 

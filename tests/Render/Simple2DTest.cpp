@@ -109,7 +109,7 @@ TEST_F(Simple2DTest, DrawsAreSortedAndNumberedAcrossBothLists)
             c.blended ? layer.blendedList[layer.blendedCount - 1] : layer.opaqueList[layer.opaqueCount - 1];
         EXPECT_EQ(last.sequence, sequence);
         EXPECT_EQ(last.blended, c.blended ? 1 : 0);
-        EXPECT_EQ(last.texture.Get(), c.texture->Get());
+        EXPECT_EQ(last.texture, c.texture->Get());
         EXPECT_EQ(last.depthFunc, -1);
         EXPECT_EQ(last.kind, 2u);
     }
@@ -164,16 +164,34 @@ TEST_F(Simple2DTest, FullListsAndTransformRecordsGrowWithAWarning)
 TEST_F(Simple2DTest, BeginReleasesTheLastBatchsTextures)
 {
     SmartPtr<Texture> texture(new TestTexture);
+    SmartPtr<Texture> other(new TestTexture);
     batcher.Begin();
+    // A run of draws with one texture holds it once; a texture between two
+    // runs of another holds that one again.
     Add(texture, 0);
     Add(texture, 1);
-    EXPECT_EQ(texture->GetReferenceCount(), 3);
-    batcher.Flush(0, kRange);
-    batcher.Begin();
-    // Only the flush's current texture still holds it.
     EXPECT_EQ(texture->GetReferenceCount(), 2);
+    Add(other, 0);
+    Add(texture, 0);
+    EXPECT_EQ(texture->GetReferenceCount(), 3);
+    EXPECT_EQ(other->GetReferenceCount(), 2);
+    // A texture the caller lets go of as soon as its draw is queued still
+    // draws: the batch holds it.
+    auto* dropped = new TestTexture;
+    Add(SmartPtr<Texture>(dropped), 0);
+    EXPECT_EQ(dropped->GetReferenceCount(), 1);
     batcher.Flush(0, kRange);
+    EXPECT_EQ(dropped->binds, 1);
+    batcher.Begin();
+    // Only the flush's current texture, the last drawn, is still held.
     EXPECT_EQ(texture->GetReferenceCount(), 1);
+    EXPECT_EQ(other->GetReferenceCount(), 1);
+    EXPECT_EQ(batcher.GetCurrentTexture().Get(), dropped);
+    Add(texture, 0);
+    batcher.Flush(0, kRange);
+    EXPECT_EQ(texture->GetReferenceCount(), 3);
+    batcher.Begin();
+    EXPECT_EQ(texture->GetReferenceCount(), 2);
 }
 
 TEST_F(Simple2DTest, FlushSpreadsDepthsOverTheRangeInSubmissionOrder)
@@ -306,7 +324,7 @@ TEST_F(Simple2DTest, PagedDrawsTakeThePagesTextureAtFlushTime)
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->atlasPage, &page);
     EXPECT_EQ(batcher.GetLayer(0)->blendedCount, 1u);
-    EXPECT_EQ(batcher.GetLayer(0)->blendedList[0].texture.Get(), nullptr);
+    EXPECT_EQ(batcher.GetLayer(0)->blendedList[0].texture, nullptr);
 
     auto* texture = new TestTexture;
     page.SetTexture(SmartPtr<Texture>(texture));
@@ -577,8 +595,9 @@ TEST_F(Simple2DMergeTest, RecordsThatShareTextureBlendingAndTypeShareADrawCall)
     EXPECT_STREQ(program->name.CStr(), "gles1_vertex_simple2d");
     const std::vector<AsciiString> noAlphaTest = {AsciiString("NO_ALPHA_TEST")};
     EXPECT_TRUE(program->HasFeatures(&noAlphaTest));
-    // Its records hold it until the next Begin; the flush keeps no more.
-    EXPECT_EQ(b->GetReferenceCount(), 1001);
+    // The batch holds it once for its run of records until the next Begin;
+    // the flush keeps no more.
+    EXPECT_EQ(b->GetReferenceCount(), 2);
 
     // The flush leaves no array buffer bound, and immediate draws still work.
     GLint bound = -1;
