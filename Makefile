@@ -90,6 +90,7 @@ bench: deps
 	@echo "== arcade power frame under callgrind"; bench/power-frame-instructions.sh build/bench/bench/Game/Waves/WavesBench
 	@echo "== super fruit burst frame under callgrind"; bench/superfruit-frame-instructions.sh build/bench/bench/Game/Session/SuperFruitFrame
 	@echo "== online versus frame under callgrind"; bench/versus-frame-instructions.sh build/bench/bench/Game/App/VersusFrame build/bench/data
+	@echo "== sprites through the batcher against SFML, runs in turn"; bench/sprites-vs-peer.sh build/bench
 
 # The parsers of untrusted input under libFuzzer, built in the test build,
 # each run briefly from its seeds in fuzz/corpus/<target>/, as many at a time
