@@ -22,6 +22,7 @@
 //   FRAME wallet CURRENCY DELTA TOTAL
 //   FRAME purchase ID ok|cancelled|failed|refused
 //   FRAME receipt TX purchased|restored|rejected
+//   FRAME restore COUNT|off
 //   FRAME online sync|signin|register RESULT CODE STARFRUIT
 //   FRAME online account NAME guest|member
 //   FRAME online achievement ID
@@ -32,6 +33,8 @@
 //   FRAME power NAME start|end
 //   FRAME score PLAYER DELTA TOTAL
 //   FRAME page NAME
+//   FRAME shop-item ID
+//   FRAME merch target ID
 //   FRAME coins COUNT PERCOIN
 //   FRAME coin VALUE
 //   FRAME counter NAME VALUE
@@ -97,8 +100,10 @@
 // the line starts again with that amount. The purchase store tells of each
 // real-money purchase by catalogue id ("ok" once its receipt is queued,
 // "refused" when the store could not sell it at all) and of each receipt
-// it credited or dropped, by its transaction id. The online service tells of the
-// outcome of each reply to a sync, a sign-in or a registration (the result
+// it credited or dropped, by its transaction id, and of the end of each
+// restore (the purchases it gave back; "off" when payments are off). The
+// online service tells of the outcome of each reply to a sync, a sign-in or
+// a registration (the result
 // and the service's code, then the wallet's starfruit once the reply was
 // applied), of each change of its current account (by the name it shows:
 // "Guest" for a guest) and of each achievement a reply completed. Its media
@@ -110,6 +115,10 @@
 // player's score (signed as the wallet's, the score after it), once the
 // score filter has had the points. "page" tells of each page the results
 // info box turns to, by the last part of its path ("arcadeResults");
+// "shop-item" tells of each item the shop's list turned to for a link, by
+// its catalogue id, and "merch target" of each toy the toy store scrolled
+// to for one, by the toy's id (Game/Menus/ItemListDataSource.h,
+// ParvelleDataSource.h).
 // "share" tells of each share's result as the share sheet gave it (0 sent
 // while offline, 1 cancelled or refused, 2 sent; Game/Menus/ShareTask.h),
 // through the menus' lines. "coins" of each launch of flying coins (the amount and the value per

@@ -23,7 +23,8 @@ using Pelvane::AsciiString;
 namespace
 {
 
-// The game's three text tables, in table order.
+// The game's three text tables, in table order, and the launch parameters of
+// the game record.
 class AppListDataSourceHost : public ListDataSourceHost
 {
 public:
@@ -43,6 +44,17 @@ public:
     {
         const int32_t slot = GameText::FindTable(key);
         return GameText::Format(key, slot >= 0 ? slot : 0, argument);
+    }
+
+    AsciiString GetLaunchParam(const char* key) override
+    {
+        return key != nullptr ? game_work.launchParams.Get(AsciiString(key)) : AsciiString();
+    }
+
+    void SetLaunchParam(const char* key, const char* value) override
+    {
+        if (key != nullptr)
+            game_work.launchParams.Set(AsciiString(key), AsciiString(value != nullptr ? value : ""));
     }
 };
 

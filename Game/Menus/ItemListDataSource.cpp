@@ -5,6 +5,7 @@
 #include "Game/Menus/ItemManager.h"
 #include "Game/Menus/ListDataSourceHost.h"
 #include "Game/Menus/MenuComponents.h"
+#include "Game/Menus/MenusTrace.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/TextHelpers.h"
 #include "Game/Session/Progress/SaveData.h"
@@ -343,6 +344,7 @@ bool ItemListDataSource::SelectItem(const char* iapId)
             continue;
         if (KestUI::ComponentSwipie* list = FindList())
             list->SetCurrentPage(i, true);
+        WriteMenusTrace(std::string("shop-item ") + iapId);
         return true;
     }
     return false;

@@ -204,6 +204,7 @@ bool ParvelleDataSource::Update(float dt)
         {
             if (KestUI::ComponentSwipie* scroll = FindScroll())
                 scroll->SetCurrentPage(index, false);
+            WriteMenusTrace("merch target " + targetId);
             targetId.clear();
         }
     }

@@ -1,6 +1,7 @@
 // The program started with an address, as a desktop entry hands it over: a
 // deep link to the purchase screen shows it (in the trace and on screen), one
-// that starts a game starts an arcade game, and neither an address that asks
+// to the shop turns its list to the item it names, one that starts a game
+// starts an arcade game, and neither an address that asks
 // for starfruit nor an over-long one gives or does anything.
 #include "Picture/PngFile.h"
 #include "support/GameRun.h"
@@ -104,6 +105,21 @@ TEST_F(DeepLinkRunTest, AnAddressStartsAnArcadeGame)
     const size_t linked = PelvaneTest::Find(run.trace, "deeplink", {"url", "startGame", "run"});
     ASSERT_LT(linked, run.trace.size());
     EXPECT_LT(PelvaneTest::Find(run.trace, "start", {"ARCADE"}, linked), run.trace.size());
+}
+
+// A link whose parameters name the shop and an item opens the shop at that
+// item's page (the last of the list), once.
+TEST_F(DeepLinkRunTest, AnAddressOpensTheShopAtItsItem)
+{
+    const LinkRun run = RunWith(
+        folder, "kivastorel://open/DeepLink?openScreen=senseiScreen&targetScreen=senseiScreen&targetItem=20002");
+    ASSERT_TRUE(run.RanToTheEnd()) << PelvaneTest::Joined(run.output);
+    const size_t linked = PelvaneTest::Find(run.trace, "deeplink", {"url", "senseiScreen", "run"});
+    ASSERT_LT(linked, run.trace.size());
+    const size_t item = PelvaneTest::Find(run.trace, "shop-item", {"20002"}, linked);
+    EXPECT_LT(item, run.trace.size());
+    EXPECT_LT(PelvaneTest::Find(run.trace, "show", {"senseiScreen"}, linked), run.trace.size());
+    EXPECT_EQ(Count(run.trace, "shop-item", {}), 1u);
 }
 
 TEST_F(DeepLinkRunTest, AddressesThatGiveStarfruitOrAreTooLongDoNothing)
