@@ -106,18 +106,17 @@ MenuNeighbours& GetDefaultMenuNeighbours()
 void ResetDefaultMenuNeighbours()
 {
     std::fill(std::begin(defaultNeighbours.consumableCounts), std::end(defaultNeighbours.consumableCounts), 0);
-    defaultNeighbours.pushAggregate = true;
 }
 
 // --- The default bodies
 
 bool MenuNeighbours::RegisterPushEvent(const char* name, const char* label)
 {
-    if (!pushAggregate)
+    auto* push = Pelvane::ServiceManager::GetInstance().GetServiceAggregate<Pelvane::IPushService>();
+    if (push == nullptr)
         return false;
     RecordMenuCall("PushEvent " + Text(name) + " " + Text(label));
-    if (auto* push = Pelvane::ServiceManager::GetInstance().GetServiceAggregate<Pelvane::IPushService>())
-        push->RegisterEvent(Text(name).c_str(), Text(label).c_str());
+    push->RegisterEvent(Text(name).c_str(), Text(label).c_str());
     return true;
 }
 

@@ -84,7 +84,6 @@ public:
 
     // What the default answers; tests set them.
     int32_t consumableCounts[3] = {};
-    bool pushAggregate = true;
 };
 
 MenuNeighbours& GetMenuNeighbours();

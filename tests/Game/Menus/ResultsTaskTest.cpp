@@ -15,6 +15,7 @@
 #include "MenusTestSupport.h"
 #include "UI/Components/ComponentText.h"
 #include "UI/Components/ComponentVisual.h"
+#include "support/ServiceFakes.h"
 
 #include <unistd.h>
 
@@ -32,6 +33,21 @@ using MenusTest::Fixture;
 class ResultsTaskTest : public Fixture
 {
 protected:
+    // The push service the game reports to; WithoutAPush takes it away.
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        Pelvane::ServiceManager::GetInstance().Initialise("no-such-folder/", "1.0.0");
+        Pelvane::ServiceManager::GetInstance().GetBackend()->AddService(&push);
+        push.SetEnabled(true);
+    }
+    void TearDown() override
+    {
+        Pelvane::ServiceManager::GetInstance().Initialise("no-such-folder/", "1.0.0");
+        Fixture::TearDown();
+    }
+    static void WithoutAPush() { Pelvane::ServiceManager::GetInstance().Initialise("no-such-folder/", "1.0.0"); }
+
     // Runs the end of a game of the mode as the game task does.
     Task* EndGame(int32_t mode)
     {
@@ -40,6 +56,8 @@ protected:
     }
     // A controller made and let go without running.
     static void Drop(Task* controller) { delete controller; }
+
+    ServiceFakes::FakePushService push{"Provider_Push"};
 };
 
 TEST_F(ResultsTaskTest, EachModeGetsItsControllerWhichLeavesOnItsModes)
@@ -114,10 +132,11 @@ TEST_F(ResultsTaskTest, EachModeReportsPlayedGameOnceUntilTheNextReturnToTheFore
 
 TEST_F(ResultsTaskTest, WithoutAPushAggregateTheModeStaysUnreportedAndTriesAgain)
 {
-    GetDefaultMenuNeighbours().pushAggregate = false;
+    WithoutAPush();
     Drop(CreateResultsTask(3));
     EXPECT_EQ(game_work.playedGame[3], 0);
-    GetDefaultMenuNeighbours().pushAggregate = true;
+    Pelvane::ServiceManager::GetInstance().GetBackend()->AddService(&push);
+    push.SetEnabled(true);
     Drop(CreateResultsTask(3));
     EXPECT_EQ(game_work.playedGame[3], 1);
     EXPECT_EQ(CountLogged("PushEvent PlayedGame Zen"), 1u);
