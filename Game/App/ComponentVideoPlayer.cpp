@@ -206,11 +206,14 @@ void ComponentVideoPlayer::Update(float dt)
     GetClipPolygonField().GetFanVertices(GetInheritedColour(), pictureVertices);
     if (!view)
         return;
-    if (state == StateLoading)
+    // A view that timed out keeps loading: should it become ready after
+    // all, it plays (and its screen hears so); should it fail, that is told.
+    if (state == StateLoading || state == StateTimedOut)
     {
-        loadingTime += dt;
         const int status = view->GetStatus();
         const float timeOut = timeOutLengthProperty->GetValue();
+        if (state == StateLoading)
+            loadingTime += dt;
         if (status == Pelvane::Video::EmbeddedPlayer::kStatusReady)
         {
             frameDirty = true;
@@ -220,7 +223,7 @@ void ComponentVideoPlayer::Update(float dt)
         {
             Enter(StateError, &onVideoErrorEvent, "OnVideoError");
         }
-        else if (timeOut > 0.0f && loadingTime >= timeOut)
+        else if (state == StateLoading && timeOut > 0.0f && loadingTime >= timeOut)
         {
             Enter(StateTimedOut, &onVideoTimeOutEvent, "OnVideoTimeOut");
         }

@@ -8,7 +8,9 @@
 // with the player: "OnVideoFinishedLoading" (the video's entry and its first
 // picture are there), "OnVideoError" (no id, or the player failed) and
 // "OnVideoTimeOut" (not ready within "timeOutLength" seconds; 0 or less
-// waits for ever). The player stays until dismissed, whatever happened.
+// waits for ever). A player that timed out goes on loading: a video ready
+// after all then raises "OnVideoFinishedLoading" and plays, and one that
+// fails "OnVideoError". The player stays until dismissed, whatever happened.
 //
 // States: 0 idle, 1 loading, 2 ready, 3 error, 4 timed out. Each change
 // writes "video STATE [EVENT]" to the game trace.
@@ -67,9 +69,9 @@ public:
     ComponentVideoPlayer();
     ~ComponentVideoPlayer() override;
 
-    // The visual's update; then, while loading, the loading time grows and
-    // the video view's status decides (ready, failed, or the time-out);
-    // then the view's own update.
+    // The visual's update; then, while loading or timed out, the video
+    // view's status decides (ready, failed, or, while loading, the loading
+    // time grown past the time-out); then the view's own update.
     void Update(float dt) override;
     // The video view follows the rectangle; the outline, then the picture.
     void Draw(KestUI::UIDrawBatch batch) override;

@@ -116,9 +116,10 @@ void MediaPeer::Answer(const httplib::Request& in, httplib::Response& out)
     switch (mode)
     {
     case Hostile::Slow:
+    case Hostile::Late:
     {
         std::unique_lock<std::mutex> lock(mutex);
-        if (!WaitUnlessStopped(lock, std::chrono::seconds(kSlowSeconds)))
+        if (!WaitUnlessStopped(lock, std::chrono::seconds(mode == Hostile::Slow ? kSlowSeconds : kLateSeconds)))
             return;
         break;
     }

@@ -5,7 +5,7 @@
 // within the player's 3 s and the dismissal; the screenshots taken while it
 // plays show the clip's frames in rising order inside the player, with the
 // screen's close button around it. A peer that never answers in time ends
-// in the time-out.
+// in the time-out; one that answers after it plays the video after all.
 #include "Picture/PngFile.h"
 #include "support/GameRun.h"
 #include "support/MediaClips.h"
@@ -39,7 +39,6 @@ constexpr int kFrames = 450;
 // those taken after the trace says it was ready.
 constexpr int kFirstShot = 150;
 constexpr int kShotEvery = 10;
-constexpr int kLastShot = 410;
 constexpr std::chrono::milliseconds kDeadline{55000};
 // The player's time-out, in frames at the shell's 60 a second at most.
 constexpr int kReadyFrames = 3 * 60;
@@ -85,7 +84,8 @@ struct VideoRun
     std::vector<Shot> shots;
 };
 
-VideoRun RunMovie(const std::filesystem::path& folder, const MediaPeer& peer, bool screenshots)
+VideoRun RunMovie(const std::filesystem::path& folder, const MediaPeer& peer, bool screenshots,
+                  int closeFrame = kCloseFrame, int frames = kFrames)
 {
     std::filesystem::create_directories(folder);
     const std::filesystem::path script = folder / "video.touch";
@@ -94,10 +94,10 @@ VideoRun RunMovie(const std::filesystem::path& folder, const MediaPeer& peer, bo
         out << "# The title's extras button, the extras menu's video button, the close button.\n";
         Tap(out, kExtrasFrame, 34, 74);
         Tap(out, kVideoFrame, 320, 170);
-        Tap(out, kCloseFrame, kCloseX, kCloseY);
+        Tap(out, closeFrame, kCloseX, kCloseY);
     }
     const std::filesystem::path trace = folder / "run.trace";
-    PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, kFrames);
+    PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, frames);
     // The real clock: the video plays in wall time.
     command.options.erase(std::remove(command.options.begin(), command.options.end(), "--fixed-step"),
                           command.options.end());
@@ -107,13 +107,13 @@ VideoRun RunMovie(const std::filesystem::path& folder, const MediaPeer& peer, bo
         .Traced(trace, "20261217")
         .Set("KIVASTOREL_VIDEO_FEED_BASE", MediaClips::FeedBase(peer))
         .Set("KIVASTOREL_VIDEO_MEDIA_BASE", MediaClips::MediaBase(peer));
-    for (int frame = kFirstShot; screenshots && frame <= kLastShot; frame += kShotEvery)
+    for (int frame = kFirstShot; screenshots && frame <= closeFrame - kShotEvery; frame += kShotEvery)
         command.Screenshot(frame, folder / ("shot-" + std::to_string(frame) + ".png"));
 
     VideoRun result;
     result.run = PelvaneTest::RunGame(command, folder / "errors.txt", kDeadline);
     result.trace = PelvaneTest::ParseAll(PelvaneTest::ReadLines(trace.string()));
-    for (int frame = kFirstShot; screenshots && frame <= kLastShot; frame += kShotEvery)
+    for (int frame = kFirstShot; screenshots && frame <= closeFrame - kShotEvery; frame += kShotEvery)
     {
         Shot shot;
         shot.frame = frame;
@@ -198,6 +198,30 @@ TEST_F(MovieRunTest, APeerTooSlowForThePlayerEndsInTheTimeOut)
     ASSERT_LT(timedOut, run.trace.size());
     EXPECT_EQ(PelvaneTest::Find(run.trace, "video", {"2"}), run.trace.size());
     EXPECT_LT(PelvaneTest::Find(run.trace, "video", {"0"}, timedOut), run.trace.size());
+}
+
+// An answer that comes after the player's time-out but before the view
+// gives up: the time-out is told, then the video becomes ready after all, its
+// time-out text goes and its pictures show in the player.
+TEST_F(MovieRunTest, AVideoReadyAfterTheTimeOutPlaysAfterAll)
+{
+    peer.SetHostile("/feeds", MediaPeer::Hostile::Late);
+    constexpr int kLateClose = 900;
+    const VideoRun run = RunMovie(folder, peer, true, kLateClose, kLateClose + 30);
+    ASSERT_TRUE(run.run.RanToTheEnd()) << PelvaneTest::Joined(run.run.output);
+    const size_t timedOut = PelvaneTest::Find(run.trace, "video", {"4", "OnVideoTimeOut"});
+    ASSERT_LT(timedOut, run.trace.size());
+    const size_t ready = PelvaneTest::Find(run.trace, "video", {"2", "OnVideoFinishedLoading"}, timedOut);
+    ASSERT_LT(ready, run.trace.size()) << "the late video never became ready";
+    const int readyFrame = run.trace[ready].frame;
+    std::vector<int> codes;
+    for (const Shot& shot : run.shots)
+        if (shot.frame > readyFrame + 1)
+            codes.push_back(shot.PlayerCode());
+    ASSERT_GE(codes.size(), 2u) << "ready in frame " << readyFrame;
+    EXPECT_GE(codes.front(), 0) << "no picture in the player after it became ready";
+    EXPECT_GT(codes.back(), codes.front());
+    EXPECT_LT(PelvaneTest::Find(run.trace, "video", {"0"}, ready), run.trace.size());
 }
 
 } // namespace
