@@ -24,6 +24,7 @@
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/AdvertisingService.h"
 #include "Services/Online/TollamerNewsFeed.h"
+#include "Services/Social/IPurchaseStore.h"
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Store/ProductCatalogue.h"
 #include "Services/Store/StoreProduct.h"
@@ -264,6 +265,42 @@ void ShowFullscreenAd()
     ads->ShowFullscreenAd();
 }
 
+// What a restore of earlier purchases came to, told to the player in a
+// dialog: the purchases given back, nothing to give back, or no restore
+// possible now (no purchase store, or payments off).
+void OnRestoreResult(bool ran, int restored)
+{
+    ListDataSourceHost& texts = GetListDataSourceHost();
+    const char* title = texts.FindText("UI_RESTORE_TITLE");
+    std::string message;
+    if (!ran)
+        message = texts.FindText("UI_RESTORE_OFF") != nullptr ? texts.FindText("UI_RESTORE_OFF") : "";
+    else if (restored == 0)
+        message = texts.FindText("UI_RESTORE_NONE") != nullptr ? texts.FindText("UI_RESTORE_NONE") : "";
+    else
+        message = texts.FormatText("UI_RESTORE_DONE", std::to_string(restored).c_str());
+    if (restored > 0)
+        RefreshCounters();
+    Pelvane::DialogPresenter::Dialog dialog;
+    dialog.kind = "restore";
+    dialog.title = title != nullptr ? title : "";
+    dialog.message = message.c_str();
+    Pelvane::DialogPresenter::Get().ShowDialog(dialog, Pelvane::DialogPresenter::ButtonHandler());
+}
+
+// Asks the purchase store to give back earlier purchases.
+void RestorePurchases()
+{
+    Pelvane::IPurchaseStore* store = Pelvane::SocialNetworkManager::GetInstance().GetCurrentStore();
+    if (store == nullptr)
+    {
+        OnRestoreResult(false, 0);
+        return;
+    }
+    store->SetRestoreListener(OnRestoreResult);
+    store->Restore();
+}
+
 struct LinkAction
 {
     const char* name;
@@ -296,6 +333,7 @@ const LinkAction kLinkActions[] = {
     {"P2PMatchMaker", [] { VersusMatch::ShowMatchMaker(); }},
     // One share at a time: a press while one runs does nothing.
     {"ShareScore", [] { ShareTask::StartShare(); }},
+    {"RestorePurchases", RestorePurchases},
 };
 
 } // namespace

@@ -87,7 +87,9 @@ bool OpenMoreGamesLink();
 
 // "ExternalLink" (action or address). True: every action is handled here.
 // "P2PMatchMaker" shows the games network's matchmaker; "ShareScore" starts
-// a share of the result (ShareTask), unless one is running. An argument
+// a share of the result (ShareTask), unless one is running;
+// "RestorePurchases" asks the purchase store to give back earlier purchases
+// and tells the player what it came to in a dialog of kind "restore". An argument
 // that names no action is opened as a web address.
 bool RunExternalLink(const Pelvane::AsciiString& argument);
 

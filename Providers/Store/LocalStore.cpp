@@ -372,6 +372,10 @@ struct LocalStore::State
     std::vector<Entry> held;
     std::vector<std::unique_ptr<Waiting>> waiting;
     std::string lastQueued;
+    // The ledger's entries a restore still has to check, and those it gave
+    // back so far.
+    size_t restoreLeft = 0;
+    int restored = 0;
 };
 
 LocalStore::LocalStore() : state(std::make_unique<State>()), frameBudget(SignatureCheck::kFrameBudgetMicroseconds) {}
@@ -657,6 +661,19 @@ void LocalStore::Restore()
     if (!state->publicKey)
     {
         PELVANE_LOG_WARNING("Store: nothing is restored: payments are off");
+        Trace("restore off");
+        ReportRestore(false, 0);
+        return;
+    }
+    // A restore asked for while one runs joins it.
+    if (state->restoreLeft > 0)
+        return;
+    state->restored = 0;
+    state->restoreLeft = state->ledger.size();
+    if (state->ledger.empty())
+    {
+        Trace("restore 0");
+        ReportRestore(true, 0);
         return;
     }
     for (const Entry& entry : state->ledger)
@@ -806,6 +823,11 @@ void LocalStore::CheckReceipts()
             Credit(done.entry, done.restore);
         else
             Reject(done.entry, done.restore);
+        if (done.restore && state->restoreLeft > 0 && --state->restoreLeft == 0)
+        {
+            Trace("restore " + std::to_string(state->restored));
+            ReportRestore(true, state->restored);
+        }
     }
 }
 
@@ -869,7 +891,10 @@ void LocalStore::Credit(const Entry& entry, bool restore)
     }
     Trace("receipt " + receipt.tx + " " + (transaction.restored ? "restored" : "purchased"));
     if (restore)
+    {
+        ++state->restored;
         return;
+    }
 
     const ProductInfo* info = FindProductInfo(receipt.sku.c_str());
     if (info != nullptr && !info->consumable)

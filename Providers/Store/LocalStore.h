@@ -38,7 +38,10 @@
 // Trace lines (through the services trace): "purchase ID RESULT" with
 // RESULT "ok" (the payment is queued), "cancelled", "failed" or "refused"
 // (the store is off, the product unknown or the queue full), and
-// "receipt TX STATE" with STATE "purchased", "restored" or "rejected".
+// "receipt TX STATE" with STATE "purchased", "restored" or "rejected", and
+// "restore COUNT" once a restore has checked the whole ledger (COUNT the
+// purchases given back) or "restore off" when payments are off; the restore
+// listener hears the same.
 // Main thread only.
 #pragma once
 
@@ -98,7 +101,9 @@ public:
     // file, or too many purchases wait; otherwise asks the player and
     // answers true.
     bool Purchase(const char* catalogueId) override;
-    // Checks the ledger's receipts again and gives their products back.
+    // Checks the ledger's receipts again and gives their products back; the
+    // restore listener hears once the last one was checked (at once for an
+    // empty ledger, and with false when payments are off).
     void Restore() override;
     bool HasOwnPrices() const override { return true; }
     void RequestProductInfo(const char* storeProductId) override;

@@ -72,9 +72,14 @@ public:
     // Starts a real-money purchase of the product; true when the store
     // accepted the request (the outcome comes later as a transaction).
     virtual bool Purchase(const char* /*catalogueId*/) { return false; }
-    // Asks the store to give back earlier purchases.
-    virtual void Restore() {}
+    // What a restore came to: false when it could not run at all, else true
+    // with the number of purchases it gave back.
+    using RestoreListener = Delegate2<void, bool, int>;
+    // Asks the store to give back earlier purchases; the restore listener
+    // hears once it is over. A store that cannot restore says so at once.
+    virtual void Restore() { ReportRestore(false, 0); }
     virtual void SetDelegate(const Listener& listener) { this->listener = listener; }
+    void SetRestoreListener(const RestoreListener& done) { restoreListener = done; }
     // RequestAllProductInfo, then OnRefreshRequested.
     virtual void RefreshProducts();
     // True when the store reports localized prices itself.
@@ -98,6 +103,8 @@ public:
 protected:
     virtual ~IPurchaseStore() = default;
 
+    // Tells the restore listener (when one is set) what a restore came to.
+    void ReportRestore(bool ran, int restored) { restoreListener.Call(ran, restored); }
     // Hands a finished transaction to the catalogue, then to the listener.
     void ReportTransaction(const PurchaseTransaction& transaction);
     // Writes what the store knows of a product into the catalogue's record;
@@ -110,6 +117,7 @@ private:
     ProductIdMap catalogueIds;
     ProductIdMap storeProductIds;
     Listener listener;
+    RestoreListener restoreListener;
 };
 
 } // namespace Pelvane
