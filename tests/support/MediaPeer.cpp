@@ -116,10 +116,9 @@ void MediaPeer::Answer(const httplib::Request& in, httplib::Response& out)
     switch (mode)
     {
     case Hostile::Slow:
-    case Hostile::Late:
     {
         std::unique_lock<std::mutex> lock(mutex);
-        if (!WaitUnlessStopped(lock, std::chrono::seconds(mode == Hostile::Slow ? kSlowSeconds : kLateSeconds)))
+        if (!WaitUnlessStopped(lock, std::chrono::seconds(kSlowSeconds)))
             return;
         break;
     }

@@ -5,8 +5,7 @@
 // hostile mode, and read the log of every request.
 //
 // Hostile modes, applied by the peer to every answer below a prefix:
-// Slow (the answer held kSlowSeconds, past the views' time-outs), Late (held
-// kLateSeconds, past the video player's time-out but not the view's), Truncated
+// Slow (the answer held kSlowSeconds, past the views' time-outs), Truncated
 // (the full length announced, half of it sent, then the connection closed),
 // Oversized (the answer followed by 128 KiB of spaces), Malformed (the
 // first third of the answer, then bytes that are no format at all), and
@@ -28,7 +27,6 @@ class MediaPeer : public LoopbackHttpPeer
 {
 public:
     static constexpr int kSlowSeconds = 20;
-    static constexpr int kLateSeconds = 4;
 
     struct Request
     {
@@ -53,7 +51,6 @@ public:
     {
         None,
         Slow,
-        Late,
         Truncated,
         Oversized,
         Malformed,

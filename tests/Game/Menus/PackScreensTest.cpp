@@ -17,6 +17,7 @@
 #include "Services/Store/StoreProduct.h"
 #include "Services/Store/Wallet.h"
 #include "UI/Components/ComponentText.h"
+#include "support/ServiceFakes.h"
 
 #include <string>
 #include <vector>
@@ -329,6 +330,11 @@ TEST_F(PackScreensTest, AFailedPurchaseShowsItsReasonAndEnds)
 
 TEST_F(PackScreensTest, ASuccessfulPurchaseCountsTheStarfruitUp)
 {
+    // The push service the purchase is told to.
+    ServiceFakes::FakePushService push("Provider_Push");
+    Pelvane::ServiceManager::GetInstance().Initialise("no-such-folder/", "1.0.0");
+    Pelvane::ServiceManager::GetInstance().GetBackend()->AddService(&push);
+    push.SetEnabled(true);
     KestUI::Component* screen = AddPurchaseScreen();
     AddRealMoney("30001", "30000", 100, "$0.99");
     auto* counters = TaskList::GetInstance().Add(new ConsumableCounterTask());
@@ -345,6 +351,7 @@ TEST_F(PackScreensTest, ASuccessfulPurchaseCountsTheStarfruitUp)
     Frame();
     EXPECT_EQ(TaskList::GetInstance().GetCount(), 1u) << "the purchase task has gone, the counters stay";
     game_work.consumableCounter = nullptr;
+    Pelvane::ServiceManager::GetInstance().Initialise("no-such-folder/", "1.0.0");
 }
 
 TEST_F(PackScreensTest, BuyingTheRemovalOfAdvertsTakesEffectAtOnce)
