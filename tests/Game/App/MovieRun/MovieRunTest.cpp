@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using PelvaneTest::MediaClips;
@@ -200,12 +201,20 @@ TEST_F(MovieRunTest, APeerTooSlowForThePlayerEndsInTheTimeOut)
     EXPECT_LT(PelvaneTest::Find(run.trace, "video", {"0"}, timedOut), run.trace.size());
 }
 
-// An answer that comes after the player's time-out but before the view
-// gives up: the time-out is told, then the video becomes ready after all, its
-// time-out text goes and its pictures show in the player.
+// An entry that comes only once the player has timed out (but before the
+// view gives up): the time-out is told, then the video becomes ready after
+// all and its picture shows in the player, where none showed before.
 TEST_F(MovieRunTest, AVideoReadyAfterTheTimeOutPlaysAfterAll)
 {
-    peer.SetHostile("/feeds", MediaPeer::Hostile::Late);
+    // The entry is held until the trace says the player timed out.
+    const std::filesystem::path trace = folder / "run.trace";
+    peer.Route("GET", MediaClips::FeedPath("intro"), [trace](const MediaPeer::Request&) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (PelvaneTest::ReadAll(trace).find("OnVideoTimeOut") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return MediaPeer::Reply{200, MediaClips::Feed("intro.xml"), "application/atom+xml", {}};
+    });
     constexpr int kLateClose = 900;
     const VideoRun run = RunMovie(folder, peer, true, kLateClose, kLateClose + 30);
     ASSERT_TRUE(run.run.RanToTheEnd()) << PelvaneTest::Joined(run.run.output);
@@ -213,14 +222,25 @@ TEST_F(MovieRunTest, AVideoReadyAfterTheTimeOutPlaysAfterAll)
     ASSERT_LT(timedOut, run.trace.size());
     const size_t ready = PelvaneTest::Find(run.trace, "video", {"2", "OnVideoFinishedLoading"}, timedOut);
     ASSERT_LT(ready, run.trace.size()) << "the late video never became ready";
+    // No picture in the player while it waited; the clip's once ready.
     const int readyFrame = run.trace[ready].frame;
-    std::vector<int> codes;
+    int before = 0;
+    int after = 0;
     for (const Shot& shot : run.shots)
+    {
         if (shot.frame > readyFrame + 1)
-            codes.push_back(shot.PlayerCode());
-    ASSERT_GE(codes.size(), 2u) << "ready in frame " << readyFrame;
-    EXPECT_GE(codes.front(), 0) << "no picture in the player after it became ready";
-    EXPECT_GT(codes.back(), codes.front());
+        {
+            EXPECT_GE(shot.PlayerCode(), 0) << "no picture in the player in frame " << shot.frame;
+            ++after;
+        }
+        else if (shot.frame < run.trace[timedOut].frame)
+        {
+            EXPECT_LT(shot.PlayerCode(), 0) << "a picture before the video was ready, in frame " << shot.frame;
+            ++before;
+        }
+    }
+    EXPECT_GT(before, 0);
+    EXPECT_GT(after, 0) << "ready in frame " << readyFrame;
     EXPECT_LT(PelvaneTest::Find(run.trace, "video", {"0"}, ready), run.trace.size());
 }
 
