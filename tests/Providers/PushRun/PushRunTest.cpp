@@ -10,7 +10,9 @@
 // Run 2: the same notification again: the gift is a duplicate, nothing is
 // paid, and the broker is told again.
 // Across both runs the collector receives every request the game traced, once
-// and in order, and neither key shows in the game's output.
+// and in order, each opening by a notification with its method, and neither
+// key shows in the game's output; the broker hears the game's events with
+// their types.
 #include "support/AnalyticsPeer.h"
 #include "support/DataOverlay.h"
 #include "support/GameRun.h"
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,6 +124,12 @@ protected:
     std::string output;
 };
 
+// The JSON text holds the string member with that value.
+bool HasMember(const std::string& json, const std::string& name, const std::string& value)
+{
+    return std::regex_search(json, std::regex("\"" + name + "\"\\s*:\\s*\"" + value + "\""));
+}
+
 size_t Count(const std::vector<TraceLine>& lines, const std::string& kind, const std::vector<std::string>& words)
 {
     size_t count = 0;
@@ -179,6 +188,19 @@ TEST_F(PushRunTest, AGiftDuringAGameIsPaidAfterItOnceAndEveryRequestReachesTheCo
     EXPECT_TRUE(AcksOf("7")[0].form);
     EXPECT_FALSE(AcksOf("7")[0].Field("token").empty());
     EXPECT_TRUE(broker.GetUnacknowledged().empty());
+    // The game's push events name their type: the game over's is "game", and
+    // the first classic game's results tell the broker it was played.
+    size_t gameOvers = 0;
+    size_t played = 0;
+    for (const PelvaneTest::PushBrokerPeer::Request& r : broker.GetRequests("/event"))
+    {
+        const std::string payload = r.Field("payload");
+        gameOvers += HasMember(payload, "eventType", "game") && HasMember(payload, "eventLabel", "gameOver");
+        played += HasMember(payload, "eventType", "PlayedGame") && HasMember(payload, "eventLabel", "Classic");
+        EXPECT_FALSE(HasMember(payload, "eventType", "")) << payload;
+    }
+    EXPECT_EQ(gameOvers, 1u);
+    EXPECT_EQ(played, 1u);
 
     // Run 2: the same notification again, during the game.
     const std::vector<TraceLine> two = Play(
@@ -211,6 +233,16 @@ TEST_F(PushRunTest, AGiftDuringAGameIsPaidAfterItOnceAndEveryRequestReachesTheCo
     EXPECT_EQ(Count(one, "analytics", {"apa"}) + Count(two, "analytics", {"apa"}), 1u);
     for (const PelvaneTest::AnalyticsPeer::Request& r : collector.GetRequests())
         EXPECT_EQ(r.key, kAnalyticsKey) << r.target;
+    // Each opening by a notification says so as the event's first subtype.
+    size_t pushOpenings = 0;
+    for (const PelvaneTest::AnalyticsPeer::Request& r : collector.GetApplied())
+    {
+        if (r.code != "evt" || r.Value("n") != "directed_open")
+            continue;
+        EXPECT_EQ(r.Value("st1"), "push");
+        ++pushOpenings;
+    }
+    EXPECT_GE(pushOpenings, 2u);
     EXPECT_EQ(output.find(kAnalyticsKey), std::string::npos);
     EXPECT_EQ(output.find(kPushKey), std::string::npos);
 }
