@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ struct LinkRun : PelvaneTest::GameRun
     std::vector<uint8_t> pixels;
 };
 
-LinkRun RunWith(const std::filesystem::path& folder, const std::string& url)
+LinkRun RunWith(const std::filesystem::path& folder, const std::string& url, const std::string& touches = "")
 {
     std::filesystem::create_directories(folder);
     const std::filesystem::path trace = folder / "run.trace";
@@ -40,6 +41,12 @@ LinkRun RunWith(const std::filesystem::path& folder, const std::string& url)
                                            .Inside(folder)
                                            .Screenshot(kPictureFrame, png)
                                            .Traced(trace, kSeed);
+    if (!touches.empty())
+    {
+        const std::filesystem::path script = folder / "run.touch";
+        std::ofstream(script) << touches;
+        command.Add("--touch-script", script.string());
+    }
     if (!url.empty())
         command.options.push_back(url);
     LinkRun run{PelvaneTest::RunGame(command, folder / "errors.txt", kDeadline), {}, {}};
@@ -120,6 +127,26 @@ TEST_F(DeepLinkRunTest, AnAddressOpensTheShopAtItsItem)
     EXPECT_LT(item, run.trace.size());
     EXPECT_LT(PelvaneTest::Find(run.trace, "show", {"senseiScreen"}, linked), run.trace.size());
     EXPECT_EQ(Count(run.trace, "shop-item", {}), 1u);
+}
+
+// The starfruit screen's restore button asks the store and tells the player
+// what came of it: payments are off in this run, so a dialog says that
+// nothing can be restored now.
+TEST_F(DeepLinkRunTest, TheRestoreButtonTellsThePlayerWhatCameOfIt)
+{
+    // The button at the screen's top right: (407, 75) of the 480 x 320 UI.
+    const LinkRun run = RunWith(folder, "kivastorel://open/DeepLink?openScreen=IAPScreen",
+                                "400 down 0 0.8479 0.2344\n404 up 0 0.8479 0.2344\n");
+    ASSERT_TRUE(run.RanToTheEnd()) << PelvaneTest::Joined(run.output);
+    const size_t shown = PelvaneTest::Find(run.trace, "show", {"iapScreen"});
+    ASSERT_LT(shown, run.trace.size());
+    ASSERT_LT(run.trace[shown].frame, 400) << "the screen came too late for the tap";
+    const size_t asked = PelvaneTest::Find(run.trace, "command", {"ExternalLink", "RestorePurchases"}, shown);
+    ASSERT_LT(asked, run.trace.size());
+    EXPECT_LT(PelvaneTest::Find(run.trace, "restore", {"off"}, asked), run.trace.size());
+    const size_t dialog = PelvaneTest::Find(run.trace, "dialog", {"restore"}, asked);
+    ASSERT_LT(dialog, run.trace.size());
+    EXPECT_LT(PelvaneTest::Find(run.trace, "dialog-shown", {"1"}, dialog), run.trace.size());
 }
 
 TEST_F(DeepLinkRunTest, AddressesThatGiveStarfruitOrAreTooLongDoNothing)
