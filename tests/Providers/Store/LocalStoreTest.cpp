@@ -385,6 +385,13 @@ TEST_F(LocalStoreTest, AQueueLeftByAnEarlierRunIsCreditedOnceAcrossRestarts)
     EXPECT_EQ(QueuedEntries(rig->SavePath(LocalStore::kQueueFile)), 0u);
 }
 
+// What the restore listener heard, one line a restore.
+struct RestoreResults
+{
+    std::vector<std::string> told;
+    void On(bool ran, int restored) { told.push_back((ran ? "ran " : "off ") + std::to_string(restored)); }
+};
+
 TEST_F(LocalStoreTest, ARestoredNonConsumableIsOneOncePerOriginalPurchase)
 {
     Configure("store_confirm = accept\n");
@@ -398,10 +405,16 @@ TEST_F(LocalStoreTest, ARestoredNonConsumableIsOneOncePerOriginalPurchase)
     Settle(store);
     EXPECT_EQ(QueuedEntries(rig->SavePath(LocalStore::kLedgerFile)), 1u);
 
-    // Owned: a restore gives no second one.
+    // Owned: a restore gives no second one. The listener hears what the
+    // whole ledger came to, once it is checked.
+    RestoreResults results;
+    store.SetRestoreListener({&results, &RestoreResults::On});
     store.Restore();
+    EXPECT_TRUE(results.told.empty());
     Settle(store);
     EXPECT_EQ(Count("60003"), 1);
+    EXPECT_EQ(results.told, std::vector<std::string>{"ran 1"});
+    EXPECT_TRUE(Traced("restore 1"));
 
     // A new wallet (another device, a reinstall): the product comes back,
     // once, however often the player restores.
@@ -413,10 +426,13 @@ TEST_F(LocalStoreTest, ARestoredNonConsumableIsOneOncePerOriginalPurchase)
     LocalStore& fresh = rig->Start();
     EXPECT_EQ(Count("60003"), 0);
     const std::string ledger = ReadText(rig->SavePath(LocalStore::kLedgerFile));
+    results.told.clear();
+    fresh.SetRestoreListener({&results, &RestoreResults::On});
     fresh.Restore();
     fresh.Restore();
     Settle(fresh);
     EXPECT_EQ(Count("60003"), 1);
+    EXPECT_EQ(results.told, std::vector<std::string>{"ran 1"}) << "a restore asked for twice ran once";
     EXPECT_EQ(Count("30001"), 0);
     EXPECT_EQ(ReadText(rig->SavePath(LocalStore::kLedgerFile)), ledger);
 }
