@@ -13,6 +13,7 @@
 #include "Crypto/SignatureCheck.h"
 #include "IO/File.h"
 #include "IO/JsonParse.h"
+#include "IO/KeptAside.h"
 #include "IO/Settings.h"
 #include "IO/XmlFile.h"
 #include "Services/Framework/DialogPresenter.h"
@@ -269,29 +270,10 @@ bool WriteWhole(const char* path, const std::string& text)
     return file.Open() && file.Write(text.data(), static_cast<uint32_t>(text.size())) && file.Close();
 }
 
-// Keeps a damaged file under the first free ".bad" name; false when it
-// could not.
-bool KeepAside(const char* path, const File& damaged, std::string& keptName)
-{
-    for (int index = 0; index < kMaxKeptFiles; ++index)
-    {
-        const std::string name = std::string(path) + ".bad" + (index > 0 ? "." + std::to_string(index) : "");
-        if (File::Exists(name.c_str(), FileSystemId()))
-            continue;
-        File kept(name.c_str(), FileModeWriteNew, FileSystemId());
-        if (kept.Open() && kept.Write(damaged.GetData(), damaged.GetSize()) && kept.Close())
-        {
-            keptName = name;
-            return true;
-        }
-        return false;
-    }
-    return false;
-}
-
 // Reads a queue or ledger file. A missing file is an empty list. A file
-// that is too large or damaged is logged once and kept aside; writable
-// turns false when it could not be, so that nothing replaces it.
+// that is empty, too large or damaged is logged once and kept aside, and the
+// list starts empty; writable turns false when it could not be kept aside,
+// so that nothing replaces it.
 void LoadEntries(const char* path, std::vector<Entry>& out, bool& writable)
 {
     out.clear();
@@ -300,15 +282,21 @@ void LoadEntries(const char* path, std::vector<Entry>& out, bool& writable)
         return;
     std::string why;
     File file(path, FileModeRead, FileSystemId());
-    if (File::GetFileSize(path, FileSystemId()) > LocalStore::kMaxFileBytes)
+    const uint32_t size = File::GetFileSize(path, FileSystemId());
+    if (size == 0)
+        why = "empty";
+    else if (size > LocalStore::kMaxFileBytes)
         why = "larger than " + std::to_string(LocalStore::kMaxFileBytes) + " bytes";
     else if (!file.Load())
         why = "it cannot be read";
     else if (ReadEntries(std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize()), out, why))
         return;
     out.clear();
+    file.Unload();
+    // Kept aside and removed: the store goes on with an empty list, and the
+    // next run does not find the damage again.
     std::string kept;
-    if (file.IsLoaded() && KeepAside(path, file, kept))
+    if (KeepFileAside(path, FileSystemId(), kMaxKeptFiles, kept))
     {
         PELVANE_LOG_ERROR("Store: %s is damaged (%s); it is kept as %s and the store starts without it", path,
                           why.c_str(), kept.c_str());

@@ -352,10 +352,22 @@ TEST_F(LocalStoreTest, OnlyGenuineReceiptsOfTheQueueCreditAndEachTxOnce)
 
     // A restart on the same save credits nothing again, even when the
     // receipt is still queued (a run killed between its credit and the
-    // queue's write).
+    // queue's write): the wallet on disk holds the credit and its tx.
+    const std::string walletText = ReadText(rig->SavePath(Wallet::kFileName));
+    WalletDocument saved;
+    std::string why;
+    ASSERT_TRUE(ReadWalletDocument(reinterpret_cast<const uint8_t*>(walletText.data()), walletText.size(), saved, why))
+        << why;
+    EXPECT_NE(std::find(saved.transactions.begin(), saved.transactions.end(), tx), saved.transactions.end());
     WriteQueue({EntryJson(genuine, signature)});
-    rig->Start();
-    TearDown();
+    SocialNetworkManager::GetInstance().RemoveAllStores();
+    ProductCatalogue::GetInstance().Clear();
+    LocalStore& restarted = rig->Start();
+    EXPECT_EQ(Count("30001"), 100) << "the wallet as the last run left it";
+    Settle(restarted);
+    EXPECT_EQ(Count("30001"), 100);
+    EXPECT_EQ(QueuedEntries(rig->SavePath(LocalStore::kQueueFile)), 0u);
+    EXPECT_EQ(ReadText(rig->SavePath(Wallet::kFileName)), walletText);
 }
 
 TEST_F(LocalStoreTest, AQueueLeftByAnEarlierRunIsCreditedOnceAcrossRestarts)
@@ -437,12 +449,18 @@ TEST_F(LocalStoreTest, ARestoredNonConsumableIsOneOncePerOriginalPurchase)
     EXPECT_EQ(ReadText(rig->SavePath(LocalStore::kLedgerFile)), ledger);
 }
 
+// A queue that is damaged, empty or too large is kept aside with one log
+// line; the store goes on selling, and the next run finds nothing amiss.
+// Only a queue that cannot be kept aside is left alone, and then no payment
+// is taken, since the queue could not be written without losing it.
 TEST_F(LocalStoreTest, ADamagedQueueIsKeptAsideAndTheStoreGoesOn)
 {
     const std::string genuine = ReceiptText("0123456789abcdef0123456789abcdef", "test.coins");
     const std::string whole = QueueJson({EntryJson(genuine, Keys().SignBase64(genuine))});
     const std::pair<const char*, std::string> cases[] = {
         {"truncated", whole.substr(0, whole.size() / 2)},
+        {"empty", ""},
+        {"larger than the limit", std::string(LocalStore::kMaxFileBytes + 1, ' ')},
         {"not a queue", "[1,2,3]"},
         {"an entry of the wrong shape", "{\"entries\":[{\"receipt\":7}]}"},
         // Deeper than the reader follows: it throws rather than reports.
@@ -455,34 +473,47 @@ TEST_F(LocalStoreTest, ADamagedQueueIsKeptAsideAndTheStoreGoesOn)
         SetUp();
         std::filesystem::create_directories(rig->SavePath("store"));
         std::ofstream(rig->SavePath(LocalStore::kQueueFile)) << text;
+        {
+            PelvaneTest::LogCapture log;
+            Configure("store_confirm = accept\n");
+            LocalStore& store = rig->Start();
+            Settle(store);
+            EXPECT_EQ(log.Count(LogLevel::Error), 1);
+            EXPECT_TRUE(log.Contains("kept as store/queue.json.bad", LogLevel::Error));
+            EXPECT_EQ(Count("30001"), 0);
+            EXPECT_TRUE(ReadText(rig->SavePath("store/queue.json.bad")) == text);
+            EXPECT_TRUE(store.IsPaymentsOn());
+        }
+        // The next run finds no damage and sells.
+        SocialNetworkManager::GetInstance().RemoveAllStores();
+        ProductCatalogue::GetInstance().Clear();
         PelvaneTest::LogCapture log;
-        Configure("store_confirm = accept\n");
         LocalStore& store = rig->Start();
-        Settle(store);
-        EXPECT_EQ(log.Count(LogLevel::Error), 1);
-        EXPECT_EQ(Count("30001"), 0);
-        EXPECT_EQ(ReadText(rig->SavePath("store/queue.json.bad")), text);
-        // Still selling.
+        EXPECT_EQ(log.Count(LogLevel::Error), 0);
+        EXPECT_TRUE(store.IsPaymentsOn());
         EXPECT_TRUE(Product("30001").Purchase());
         Settle(store);
         EXPECT_EQ(Count("30001"), 100);
+        EXPECT_EQ(QueuedEntries(rig->SavePath(LocalStore::kQueueFile)), 0u);
+        EXPECT_FALSE(std::filesystem::exists(rig->SavePath("store/queue.json.bad.1")));
     }
 
-    // Too large to keep aside: left alone, and no payment is taken, since
-    // the queue could not be written without losing it.
+    // Every name to keep it aside under is taken.
     TearDown();
     SetUp();
-    const std::string oversized(LocalStore::kMaxFileBytes + 1, ' ');
     std::filesystem::create_directories(rig->SavePath("store"));
-    std::ofstream(rig->SavePath(LocalStore::kQueueFile)) << oversized;
+    std::ofstream(rig->SavePath(LocalStore::kQueueFile)) << "";
+    for (const char* taken : {"", ".1", ".2", ".3", ".4", ".5", ".6", ".7"})
+        std::ofstream(rig->SavePath(LocalStore::kQueueFile).string() + ".bad" + taken) << "kept";
     PelvaneTest::LogCapture log;
     Configure("store_confirm = accept\n");
     LocalStore& store = rig->Start();
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains("cannot be kept aside", LogLevel::Error));
     EXPECT_FALSE(store.IsPaymentsOn());
     EXPECT_FALSE(Product("30001").Purchase());
     EXPECT_EQ(failures.reasons, std::vector<int>{StoreProduct::kFailedInStore});
-    EXPECT_TRUE(ReadText(rig->SavePath(LocalStore::kQueueFile)) == oversized);
+    EXPECT_TRUE(std::filesystem::exists(rig->SavePath(LocalStore::kQueueFile)));
 }
 
 } // namespace
