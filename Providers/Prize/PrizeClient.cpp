@@ -54,8 +54,21 @@ std::string DeviceId()
 {
     Pelvane::KeyStore& store = Pelvane::KeyStore::GetInstance();
     Pelvane::AsciiString stored;
-    if (store.Read(PrizeClient::kDeviceItem, stored) && IsIdText(stored.CStr()) && stored.Length() > 0)
-        return stored.CStr();
+    if (store.Read(PrizeClient::kDeviceItem, stored))
+    {
+        if (IsIdText(stored.CStr()) && stored.Length() > 0)
+            return stored.CStr();
+        // Not replaced unseen: the stored text is kept aside first.
+        std::string kept;
+        if (store.KeepAside(PrizeClient::kDeviceItem, kept))
+            PELVANE_LOG_ERROR("Prize: the stored device id is no id; it is kept as %s and a new one is made",
+                              kept.c_str());
+        else
+            PELVANE_LOG_ERROR("Prize: the stored device id is no id and cannot be kept aside; this run has one of "
+                              "its own");
+        if (kept.empty())
+            return NewDeviceId();
+    }
     const std::string made = NewDeviceId();
     if (made.empty() || !store.Write(PrizeClient::kDeviceItem, made.c_str()))
         PELVANE_LOG_ERROR("Prize: no device id could be kept; this run has one of its own");

@@ -17,6 +17,7 @@
 #include "Services/Social/IPlayerDashboard.h"
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Users/KeyStore.h"
+#include "support/LogCapture.h"
 #include "support/PartnerPrize.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -282,6 +285,53 @@ TEST_F(PrizeProviderTest, PagesFollowTheInterfaceOrientation)
     EXPECT_NE(pages[1].find("&orientation=3"), std::string::npos) << pages[1];
     for (const std::string& page : pages)
         EXPECT_EQ(page.find(kSecret), std::string::npos);
+}
+
+// The device id is kept across runs; a stored one that is no id (damaged)
+// is kept aside with a log line before a new one takes its place.
+TEST_F(PrizeProviderTest, TheDeviceIdIsKeptAndADamagedOneIsKeptAsideBeforeItIsReplaced)
+{
+    const std::string file = (root / "save" / "KeyStore.prize_device.txt").string();
+    const std::string kept = file + ".bad";
+    PrizeProvider* first = Start(true, false);
+    const std::string id = first->GetClient()->GetDeviceId();
+    EXPECT_EQ(id.size(), 32u);
+    loose->Release();
+    loose = nullptr;
+    EXPECT_EQ(Start(true, false)->GetClient()->GetDeviceId(), id) << "the next run has the same id";
+    loose->Release();
+    loose = nullptr;
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {"no id", std::string("not an id!\0", 11), "the stored device id is no id; it is kept as KeyStore.prize_device.txt.bad"},
+        {"empty", "", "KeyStore.prize_device.txt is damaged (empty); it is kept as KeyStore.prize_device.txt.bad"},
+        {"oversized", std::string(Pelvane::KeyStore::MaxItemSize + 2, '7'),
+         "KeyStore.prize_device.txt is damaged (larger than"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(kept);
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        PelvaneTest::LogCapture log;
+        const std::string made = Start(true, false)->GetClient()->GetDeviceId();
+        loose->Release();
+        loose = nullptr;
+        EXPECT_EQ(log.Count(Pelvane::LogLevel::Error), 1);
+        EXPECT_TRUE(log.Contains(c.logged, Pelvane::LogLevel::Error));
+        std::ifstream in(kept, std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == c.bytes);
+        EXPECT_EQ(made.size(), 32u);
+        EXPECT_NE(made, id);
+        Pelvane::AsciiString stored;
+        ASSERT_TRUE(keyStore->Read(PrizeClient::kDeviceItem, stored));
+        EXPECT_EQ(stored.CStr(), made);
+    }
 }
 
 TEST_F(PrizeProviderTest, OnlyTheDashboardReportsTheSignIn)
