@@ -1,6 +1,6 @@
 // The start-up sequence and the shutdown's release list.
 //
-// Sections: helpers, GameInitialise, InitialiseData, PreloadSounds,
+// Sections: helpers, GameInitialise, InitlialiseData, PreloadSounds,
 // SetupServiceProviders, device information and fonts, GameShutdown.
 //
 // Every step that is this unit's own code writes its name into the
@@ -260,7 +260,7 @@ void GameInitialise(const char* launchText)
     // sequence.
     InstallConsumables();
     SuperFruit::InstallSaveSeams();
-    InitialiseData(toyLaunch);
+    InitlialiseData(toyLaunch);
     GetMenuSetup().LoadItems();
     SetMatchmakingTexts();
 
@@ -284,7 +284,7 @@ void GameInitialise(const char* launchText)
     SetupServiceProviders();
 }
 
-// --- InitialiseData
+// --- InitlialiseData
 
 // The wallet's amounts from its document beside the save, its currencies
 // and the game's products from the catalogue file. Before the service
@@ -313,9 +313,9 @@ void StartSession()
         ClearKobbletonUnlock();
 }
 
-void InitialiseData(bool toyLaunch)
+void InitlialiseData(bool toyLaunch)
 {
-    ScopedProfileTimer timer("InitialiseData");
+    ScopedProfileTimer timer("InitlialiseData");
 
     Step("ClearGameBlock");
     game_work.gameMode = 0;
