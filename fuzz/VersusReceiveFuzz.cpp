@@ -145,7 +145,8 @@ public:
 };
 
 // This side's match: the two players, whatever this side sends is counted
-// and goes nowhere.
+// and goes nowhere. The game lets go of an ended match (Release); the
+// session frees it at its end (Free).
 class Match : public Pelvane::IMultiplayerMatch
 {
 public:
@@ -163,7 +164,8 @@ public:
     {
         FirePlayerDisconnected(player, Pelvane::MultiplayerMatchDisconnectionReason::PeerLeft, "left");
     }
-    void Release() override { delete this; }
+    void Release() override {}
+    void Free() { delete this; }
     bool SendToAll(const uint8_t*, uint32_t, uint32_t) override { return Count(); }
     bool SendTo(const uint8_t*, uint32_t, Pelvane::IMultiplayerUser*, uint32_t) override { return Count(); }
 
@@ -284,7 +286,7 @@ struct Side
         HudPopups::Destroy();
         game_work.hudControls = nullptr;
         NetworkObjectRegistry::Clear(-1);
-        match->Release();
+        match->Free();
         for (Pelvane::IMultiplayerUser* user : {local, peer, stranger})
             user->Release();
         Pelvane::DialogPresenter::Set(nullptr);
