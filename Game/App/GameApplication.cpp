@@ -56,7 +56,7 @@
 #include "IO/Settings.h"
 #include "IO/ZipFileSystem.h"
 #include "Image/TextureManager.h"
-#include "Media/EmbeddedPlayerMpv.h"
+#include "Media/MediaViews.h"
 #include "Platform/InputManager.h"
 #include "Text/FontManager.h"
 #include "Render/Model.h"
@@ -148,8 +148,9 @@ GameApplication::GameApplication()
     orientation = GetOrientation();
     SubscribeEvents();
     // Videos play through libmpv into the game's own GL context; without a
-    // video feed, from the data folder's own (the shell has mounted it).
-    Pelvane::Video::InstallEmbeddedPlayerMpv(LocalMedia::VideoFolder());
+    // video feed, from the data folder's own (the shell has mounted it). The
+    // player's back end is loaded with the first video (MediaViews.h).
+    Pelvane::Media::InstallVideoPlayerOnFirstUse(LocalMedia::VideoFolder());
     GetSocialNetworks().StartProviders();
     providersStarted = true;
     GetLaterSessionParts().LayoutKeyboard();

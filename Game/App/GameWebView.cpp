@@ -7,7 +7,7 @@
 #include "Game/App/LocalMedia.h"
 #include "Game/Session/Core/GameWork.h"
 #include "IO/Settings.h"
-#include "Media/WebViewEmbeddedGtk.h"
+#include "Media/MediaViews.h"
 
 namespace
 {
@@ -44,7 +44,8 @@ void InstallGameWebView()
     if (game_work.socialPageUrl.IsEmpty() && settings.GetString(KestUI::ComponentWebView::kContentBaseSetting).IsEmpty())
         PELVANE_LOG_INFO("web view: no news server (\"%s\", \"%s\"); the news page is the data folder's",
                          kSocialPageSetting, KestUI::ComponentWebView::kContentBaseSetting);
-    Pelvane::Media::InstallWebView(LocalMedia::NewsFolder());
+    // The web view's back end is loaded with the first page (MediaViews.h).
+    Pelvane::Media::InstallWebViewOnFirstUse(LocalMedia::NewsFolder());
     KestUI::ComponentWebView::SetLaunchSource(&GetGameWebViewDetails);
     KestUI::ComponentWebView::SetStateListener(&GameTrace::OnWebView);
 }

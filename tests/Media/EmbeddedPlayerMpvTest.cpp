@@ -2,9 +2,11 @@
 // the first picture are there, with one completion; the pictures it draws
 // into its texture show the clip's frames in rising order; every way the
 // feed or the media can fail ends in one failed completion; bad ids and
-// missing settings fail at once; and the engine's GL state survives it.
+// missing settings fail at once; the engine's GL state survives it; and the
+// player the game installs for first use is this one, from the module.
 #include "Media/EmbeddedPlayerMpv.h"
 
+#include "Media/MediaViews.h"
 #include "Media/VideoFeed.h"
 #include "Render/GLES2.h"
 #include "tools/clipwrite/ClipCode.h"
@@ -337,6 +339,19 @@ TEST_F(EmbeddedPlayerMpvTest, BadIdsAndSettingsFailAtOnceWithoutAsking)
         EXPECT_EQ(done.calls, 1) << c.id;
     }
     EXPECT_TRUE(peer.Requests().empty());
+}
+
+// The game installs the player for first use: its first player loads the
+// media views' module, whose factory makes mpv's.
+TEST_F(EmbeddedPlayerMpvTest, ThePlayerInstalledForFirstUseIsMpvsFromTheModule)
+{
+    Pelvane::Media::InstallVideoPlayerOnFirstUse();
+    std::unique_ptr<EmbeddedPlayer> player = EmbeddedPlayer::Create();
+    EXPECT_NE(dynamic_cast<EmbeddedPlayerMpv*>(player.get()), nullptr);
+    EXPECT_TRUE(Pelvane::Media::MediaViewsLoaded());
+    EXPECT_NE(dynamic_cast<EmbeddedPlayerMpv*>(EmbeddedPlayer::Create().get()), nullptr);
+    player.reset();
+    SetEmbeddedPlayerFactory({});
 }
 
 TEST_F(EmbeddedPlayerMpvTest, TheEnginesGLStateIsAsItWasAfterEveryPicture)

@@ -4,6 +4,7 @@
 // to the desktop's opener while the page stays; a redirect away, a local
 // file link and another host's picture are refused; pages that fail, fail.
 #include "Media/MediaAddress.h"
+#include "Media/MediaViews.h"
 #include "Media/WebNavigation.h"
 #include "Media/WebViewEmbeddedGtk.h"
 #include "Platform/OpenURL.h"
@@ -328,8 +329,11 @@ TEST_F(WebViewGtk, TheFocusInAPageIsTheGames)
 {
     MediaPeer peer;
     MediaPages pages(peer, kColour, "http://elsewhere.invalid");
-    Pelvane::Media::InstallWebView();
+    // As the game installs it: the first view loads the media views' module,
+    // whose factory makes the view and whose focus query answers.
+    Pelvane::Media::InstallWebViewOnFirstUse();
     std::unique_ptr<WebViewEmbedded> made = WebViewEmbedded::Create();
+    ASSERT_NE(dynamic_cast<WebViewEmbeddedGtk*>(made.get()), nullptr);
     view.reset(static_cast<WebViewEmbeddedGtk*>(made.release()));
     view->Open(Pelvane::AsciiString((pages.Base() + "index.html").c_str()), {});
     ASSERT_TRUE(Pump([&] { return view->GetStatus() != WebViewEmbedded::kStatusLoading; }));

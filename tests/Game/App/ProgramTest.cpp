@@ -1,6 +1,7 @@
 // The `kivastorel` program, run headless as people run it (no --data): its
 // picture after the splash is the playfield background the build generated,
-// with the title menu over it.
+// with the title menu over it; and neither it nor a run that opens no view
+// loads the media back ends.
 #include "Picture/PixelFormatConverter.h"
 #include "Picture/PngFile.h"
 #include "Picture/TexContainer.h"
@@ -130,6 +131,10 @@ TEST(KivastorelProgram, AHeadlessRunWithoutDataOptionShowsTheGeneratedBackground
                                 " --headless --fixed-step --frames 120 --screenshot 100:" + shot + " --save " +
                                 (folder / "save").string() + " > " + (folder / "log.txt").string() + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "see " << (folder / "log.txt");
+    // No view opened: the media views' module stayed where it was.
+    std::ifstream log(folder / "log.txt");
+    const std::string logText((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(logText.find("media views:"), std::string::npos) << logText;
 
     Picture screen;
     ASSERT_TRUE(PngFile::ReadRGBA8(shot.c_str(), screen.rgba, screen.width, screen.height));
@@ -159,6 +164,23 @@ TEST(KivastorelProgram, AHeadlessRunWithoutDataOptionShowsTheGeneratedBackground
         << "no menu over the background";
 
     std::filesystem::remove_all(folder);
+}
+
+// The program links neither media back end (WebKitGTK, libmpv and what they
+// bring): those come with the media views' module when the first web or
+// video view opens, as the movie and news page runs show.
+TEST(KivastorelProgram, LinksNeitherMediaBackEnd)
+{
+    const std::filesystem::path list =
+        std::filesystem::temp_directory_path() / ("kivastorel-libraries-" + std::to_string(getpid()) + ".txt");
+    const std::string command = std::string("ldd ") + KIVASTOREL_PROGRAM + " > " + list.string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(list);
+    const std::string libraries((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(list);
+    ASSERT_NE(libraries.find("libSDL2"), std::string::npos) << "not the loader's list:\n" << libraries;
+    for (const char* backEnd : {"libwebkit2gtk", "libjavascriptcoregtk", "libgtk-3", "libmpv"})
+        EXPECT_EQ(libraries.find(backEnd), std::string::npos) << backEnd << " in\n" << libraries;
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // The intro video end to end: `kivastorel --headless` at the real clock,
 // its video settings on the media peer, a touch script from the title to
 // the extras menu ("extrasButton"), to the video ("videoButton") and back
-// out with the close button. The trace shows the launch, the video ready
-// within the player's 3 s and the dismissal; the screenshots taken while it
-// plays show the clip's frames in rising order inside the player, with the
-// screen's close button around it. A peer that never answers in time ends
-// in the time-out; one that answers after it plays the video after all.
+// out with the close button; the player's back end is loaded then, once.
+// The trace shows the launch, the video ready within the player's 3 s and
+// the dismissal; the screenshots taken while it plays show the clip's
+// frames in rising order inside the player, with the screen's close button
+// around it. A peer that never answers in time ends in the time-out; one
+// that answers after it plays the video after all.
 #include "Picture/PngFile.h"
 #include "support/GameRun.h"
 #include "support/MediaClips.h"
@@ -145,6 +146,11 @@ TEST_F(MovieRunTest, TheVideoPlaysInThePlayerAndClosesFromTheTitlesExtras)
 {
     const VideoRun run = RunMovie(folder, peer, true);
     ASSERT_TRUE(run.run.RanToTheEnd()) << PelvaneTest::Joined(run.run.output);
+    // The player's back end came with the video, from the media views' module.
+    EXPECT_EQ(std::count_if(run.run.output.begin(), run.run.output.end(),
+                            [](const std::string& line) { return line.find("media views: loaded") != std::string::npos; }),
+              1)
+        << PelvaneTest::Joined(run.run.output);
 
     const size_t movie = PelvaneTest::Find(run.trace, "show", {"movieScreen"});
     ASSERT_LT(movie, run.trace.size()) << "the video button did not bring the movie screen";
