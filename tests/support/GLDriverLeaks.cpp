@@ -33,6 +33,9 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libLLVM\n"
            "leak:libSDL2\n"
            "leak:libX11\n"
+           // Its per-display records of X extensions, kept while the
+           // display is open (the web view's toolkit never closes it).
+           "leak:libXext\n"
            "leak:libxcb\n"
            "leak:libdbus\n"
            // The web view's toolkit keeps its types, settings and display
