@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace MenuRun
@@ -244,6 +245,26 @@ inline const std::map<std::string, Skin>& FruitSkins()
         {"quit.menuButton", Skin::Orange},       {"versusMode.menuButton", Skin::Orange},
     };
     return skins;
+}
+
+// Where the pixels of the skin colour gather inside the rectangle: their
+// centre, when at least minimum of them are there.
+inline std::optional<std::pair<int, int>> SkinCentre(const Picture& p, const Rect& r, Skin skin, int minimum)
+{
+    long sumX = 0;
+    long sumY = 0;
+    int hits = 0;
+    for (int y = std::max(r.top, 0); y < std::min(r.bottom, p.height); ++y)
+        for (int x = std::max(r.left, 0); x < std::min(r.right, p.width); ++x)
+            if (HasSkin(&p.pixels[(static_cast<size_t>(y) * p.width + x) * 4], skin))
+            {
+                sumX += x;
+                sumY += y;
+                ++hits;
+            }
+    if (hits < minimum)
+        return std::nullopt;
+    return std::make_pair(static_cast<int>(sumX / hits), static_cast<int>(sumY / hits));
 }
 
 // The share of the rectangle's pixels that have the skin colour.

@@ -4,8 +4,8 @@
 // clicks through xdotool). The driver follows the game trace as the
 // program writes it and sends each drag only after the line it waits for:
 // through the classic menu fruit once the title menu is at rest (again and
-// again until the classic game starts), down the middle of the playfield
-// once the game runs (until the falling watermelon is cut), then nothing
+// again until the classic game starts), up and down the column of the
+// watermelon in play, found by its colour (until it is cut), then nothing
 // while three fruit fall, and through the results' fruit that leaves the
 // game. On the way it presses Escape and P on the title menu (nothing
 // happens), and in the game, after the cut, P (pause) then Escape (resume),
@@ -91,12 +91,24 @@ protected:
         Drag(points);
     }
 
-    // Down the middle of the window, where the watermelons fall.
-    void DragDownTheMiddle()
+    // Up and down the column of the watermelon in play, found by its green
+    // (the middle of the window while none shows), each stroke the
+    // playfield's height. The fruit are thrown at random, and the random
+    // numbers a game starts from depend on how the title menu was played
+    // (its blade and juice draw from them too), so no fixed drag meets
+    // every game's fruit. The game draws several frames
+    // between two of the driver's on a busy machine, so a drag with short
+    // steps may be still when the fruit passes: a stroke the column's height
+    // meets the fruit in whichever frame it moves.
+    void DragThroughTheWatermelon()
     {
+        const Rect playfield{0, 56, kWidth, kHeight - 44};
+        constexpr int kGreenPixels = 60;
+        const auto seen = SkinCentre(ReadWindow(), playfield, Skin::Green, kGreenPixels);
+        const int x = seen ? seen->first : kWidth / 2;
         std::vector<std::pair<int, int>> points;
-        for (int step = 3; step <= 19; ++step)
-            points.emplace_back(kWidth / 2, kHeight * step / 20);
+        for (int stroke = 0; stroke <= 4; ++stroke)
+            points.emplace_back(x, stroke % 2 == 0 ? playfield.top : playfield.bottom);
         Drag(points);
     }
 
@@ -184,7 +196,7 @@ TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
     ASSERT_LT(started, t.size());
     EXPECT_EQ(Find(t, "command", {}, menu), started) << "a key on the title menu ran a command:\n" << trace->Text();
 
-    // The classic HUD; drags down the middle until a watermelon is cut.
+    // The classic HUD; strokes through the watermelon in play until it is cut.
     const size_t hud = WaitFor("show", {"ingameHudClassicScreen"}, started);
     ASSERT_LT(hud, t.size());
     const Picture hudShot = TakePicture("classic HUD");
@@ -195,7 +207,7 @@ TEST_F(MenuWindow, AMouseDrivenGameFromTheTitleMenuAndBackFollowsTheTrace)
     const size_t start = WaitFor("start", {"CLASSIC"}, started);
     ASSERT_LT(start, t.size());
 
-    const size_t cut = WaitFor("cut", {"watermelon"}, start, [&] { DragDownTheMiddle(); });
+    const size_t cut = WaitFor("cut", {"watermelon"}, start, [&] { DragThroughTheWatermelon(); });
     ASSERT_LT(cut, t.size());
 
     // Once a fruit is cut (no finger is needed any more), P pauses: the
