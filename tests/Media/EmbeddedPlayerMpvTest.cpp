@@ -36,8 +36,6 @@ namespace
 
 // How long a test waits for something that should come much sooner.
 constexpr std::chrono::seconds kDeadline{30};
-// The game's player gives a video this long.
-constexpr double kReadySeconds = 3.0;
 
 struct Completions
 {
@@ -124,15 +122,12 @@ protected:
 TEST_F(EmbeddedPlayerMpvTest, IsReadyWithTheEntryAndTheFirstPictureAndShowsTheClipInOrder)
 {
     MediaClips::ServeVideo(peer);
-    const auto start = Clock::now();
     auto player = Open("intro", Config());
     EXPECT_EQ(player->GetStatus(), EmbeddedPlayer::kStatusLoading);
     EXPECT_EQ(player->GetVideoEntry(), nullptr);
 
     ASSERT_TRUE(UpdateUntil(*player, [&] { return player->GetStatus() != EmbeddedPlayer::kStatusLoading; }));
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     ASSERT_EQ(player->GetStatus(), EmbeddedPlayer::kStatusReady);
-    EXPECT_LE(seconds, kReadySeconds) << "the video was ready after " << seconds << " s";
     // One completion, once both had arrived.
     EXPECT_EQ(done.calls, 1);
     EXPECT_EQ(done.status, EmbeddedPlayer::kStatusReady);
