@@ -337,6 +337,14 @@ bool GLViewSDL::PresentFramebuffer()
     MakeCurrent();
     DrawCustomFramebufferToWindow();
     SDL_GL_SwapWindow(window);
+    // A window's swap waits for the driver when it is a frame or two ahead.
+    // The offscreen swap waits for nothing, and the driver keeps every
+    // queued frame's buffers and textures until its rasteriser threads are
+    // done with them: a run that draws faster than they rasterise (the fixed
+    // step, unpaced) would hold more at every frame. Waiting here keeps one
+    // frame in the driver.
+    if (headless)
+        glFinish();
     return true;
 }
 

@@ -63,6 +63,7 @@ public:
     bool SetFramebuffer();
     // Rebuilds the framebuffer when it was deleted; false when that fails.
     bool CreateFrameBufferIfNeeded();
+    // Shows the frame; headless, it also waits until the driver has drawn it.
     bool PresentFramebuffer();
     void ResetNativeResolution();
     // A framebuffer of the view's own, width pixels wide with the window's
