@@ -1,6 +1,7 @@
 #include "Game/App/DeepLinkHandler.h"
 
 #include "Core/Log.h"
+#include "IO/SaveCommit.h"
 #include "Game/App/DeepLinkActions.h"
 #include "Game/App/GameTrace.h"
 #include "Game/Menus/ConsumableCounterTask.h"
@@ -341,6 +342,8 @@ void DeepLinkHandler::Pay(const Gift& gift)
         Acknowledge(gift.id);
         return;
     }
+    // The gift and its id are one commit: paid once, or not at all.
+    Pelvane::SaveCommit commit;
     if (gift.currency)
     {
         wallet.AddCurrency(CoinValue::kCurrency, gift.amount);
@@ -351,16 +354,19 @@ void DeepLinkHandler::Pay(const Gift& gift)
         wallet.AddQuantity(gift.item.c_str(), 1);
         PlayOnTopBar(LaunchParams::GetGiftAnimation(gift.item.c_str()));
     }
-    RefreshCounters();
     wallet.RecordTransaction(transaction);
-    GameTrace::OnGift(gift.id, kind, amount, "paid");
     // The broker hears of it only once the paid id is on disk; until then it
     // hands the notification out again and the id stops a second payment.
-    if (wallet.Save())
-        Acknowledge(gift.id);
-    else
-        PELVANE_LOG_WARNING("Deep links: the wallet could not be written after the gift of notification %s",
+    if ((wallet.IsBound() && !wallet.Save()) || !commit.Commit())
+    {
+        PELVANE_LOG_WARNING("Deep links: the gift of notification %s could not be saved; nothing was paid",
                             gift.id.c_str());
+        RefreshCounters();
+        return;
+    }
+    RefreshCounters();
+    GameTrace::OnGift(gift.id, kind, amount, "paid");
+    Acknowledge(gift.id);
 }
 
 void DeepLinkHandler::Acknowledge(const std::string& id)

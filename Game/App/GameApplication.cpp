@@ -51,8 +51,10 @@
 #include "Game/Toy/KobbletonGame.h"
 #include "Game/Waves/WaveTrace.h"
 #include "IO/ContainerFileSystem.h"
+#include "IO/DurableWrite.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
+#include "IO/SaveCommit.h"
 #include "IO/Settings.h"
 #include "IO/ZipFileSystem.h"
 #include "Image/TextureManager.h"
@@ -65,6 +67,7 @@
 #include "UI/Component.h"
 #include "UI/Components/ComponentButton.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -250,7 +253,15 @@ void GameApplication::CreateFileSystems(const char* bundlePath, const char* docu
     registry.Mount(save, MountId("save"), 2);
 
     if (!documents.empty())
+    {
+        // Before anything reads the save folder: a commit that a crash cut
+        // short is finished (or dropped) first. The test setting
+        // "io_crash_at_step" ends the process at that durable step.
+        Pelvane::SetCrashAtStep(static_cast<uint64_t>(
+            std::max<int64_t>(Settings::GetInstance().GetInt("io_crash_at_step", 0), 0)));
+        Pelvane::SaveCommit::Open(documents);
         MountSaveContainer(documents.c_str());
+    }
 
     auto* content = new ZipFileSystem();
     content->OpenArchive(JoinPath(bundle.c_str(), kContentArchive).c_str(), nullptr, nullptr);

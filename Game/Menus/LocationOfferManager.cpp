@@ -1,6 +1,7 @@
 #include "Game/Menus/LocationOfferManager.h"
 
 #include "Core/Log.h"
+#include "IO/SaveCommit.h"
 #include "Core/StringHash.h"
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/MenuNeighbours.h"
@@ -551,6 +552,8 @@ bool LocationOfferManager::PayReward(const RewardData& record, KestUI::Component
     Pelvane::Event event("offersRedeemed");
     event.SetParameter("item", definition.type.c_str());
     ConsumableCounterTask* counters = GetConsumableCounterTask();
+    // The reward and the deal's id are one commit: paid once, or not at all.
+    Pelvane::SaveCommit commit;
     if (definition.type == "starfruit")
     {
         event.SetParameter("SF_CHANGE", definition.amount);
@@ -574,8 +577,11 @@ bool LocationOfferManager::PayReward(const RewardData& record, KestUI::Component
     wallet.RecordTransaction(transaction);
     // Before the save, whose wallet line follows once the deal is on disk.
     WriteMenusTrace("offer " + deal + " redeemed");
-    if (!wallet.Save())
-        PELVANE_LOG_WARNING("Offers: the wallet could not be written after deal %s", deal.c_str());
+    if ((wallet.IsBound() && !wallet.Save()) || !commit.Commit())
+    {
+        PELVANE_LOG_WARNING("Offers: the reward of deal %s could not be saved; nothing was paid", deal.c_str());
+        return false;
+    }
     event.Send();
     if (topBar != nullptr)
         Play(topBar, GetAwardAnimation(definition.type).c_str());

@@ -1,6 +1,7 @@
 #include "Game/Menus/RewardedVideoOffer.h"
 
 #include "Core/Log.h"
+#include "IO/SaveCommit.h"
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/MenuComponents.h"
 #include "Game/Menus/MenuNeighbours.h"
@@ -408,10 +409,15 @@ void RewardedVideoOffer::AwardReward()
         PELVANE_LOG_WARNING("Rewarded video: view %s was paid before; nothing paid", view.c_str());
         return;
     }
+    // The amount and the view's id are one commit: paid once, or not at all.
+    Pelvane::SaveCommit commit;
     wallet.AddCurrency(CoinValue::kCurrency, amount);
     wallet.RecordTransaction(transaction);
-    if (!wallet.Save())
-        PELVANE_LOG_WARNING("Rewarded video: the wallet could not be written after view %s", view.c_str());
+    if ((wallet.IsBound() && !wallet.Save()) || !commit.Commit())
+    {
+        PELVANE_LOG_WARNING("Rewarded video: the reward of view %s could not be saved; nothing was paid", view.c_str());
+        return;
+    }
     if (ConsumableCounterTask* counters = GetConsumableCounterTask())
     {
         counters->Refresh(3);

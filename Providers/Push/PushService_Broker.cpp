@@ -627,32 +627,18 @@ bool PushService_Broker::WriteFile(const char* name, const std::vector<uint8_t>&
 {
     if (saveFolder.empty())
         return false;
-    const std::string file = saveFolder + "/" + name;
-    const std::string temporary = file + ".tmp";
-    ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-    {
-        PELVANE_LOG_WARNING("Push: %s could not be written (%s)", name, std::strerror(errno));
-        return false;
-    }
-    bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), file.c_str()) != 0)
-    {
-        PELVANE_LOG_WARNING("Push: %s could not be written (%s)", name, std::strerror(errno));
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    SyncParentFolder(file.c_str());
-    return true;
+    std::string why;
+    if (ReplaceFileDurably(saveFolder + "/" + name, std::string(bytes.begin(), bytes.end()), why))
+        return true;
+    PELVANE_LOG_WARNING("Push: %s could not be written (%s)", name, why.c_str());
+    return false;
 }
 
 void PushService_Broker::KeepAside(const char* name) const
 {
     const std::string file = saveFolder + "/" + name;
     const std::string aside = file + ".bad";
-    if (::rename(file.c_str(), aside.c_str()) == 0)
+    if (RenameNow(file.c_str(), aside.c_str()))
         SyncParentFolder(file.c_str());
 }
 

@@ -14,6 +14,7 @@
 #include "IO/File.h"
 #include "IO/JsonParse.h"
 #include "IO/KeptAside.h"
+#include "IO/SaveCommit.h"
 #include "IO/Settings.h"
 #include "IO/XmlFile.h"
 #include "Services/Framework/DialogPresenter.h"
@@ -828,7 +829,7 @@ void LocalStore::Reject(const Entry& entry, bool restore)
     RemoveQueued(entry);
 }
 
-void LocalStore::RemoveQueued(const Entry& entry)
+bool LocalStore::RemoveQueued(const Entry& entry)
 {
     for (auto it = state->queue.begin(); it != state->queue.end(); ++it)
     {
@@ -838,8 +839,11 @@ void LocalStore::RemoveQueued(const Entry& entry)
             break;
         }
     }
-    if (!state->queueWritable || !WriteWhole(kQueueFile, WriteEntries(state->queue)))
-        PELVANE_LOG_ERROR("Store: %s cannot be written; its receipts are checked again next time", kQueueFile);
+    if (state->queueWritable && WriteWhole(kQueueFile, WriteEntries(state->queue)))
+        return true;
+    PELVANE_LOG_ERROR("Store: %s cannot be written; its receipts are checked again next time", kQueueFile);
+    SaveCommit::Fail(std::string(kQueueFile) + " cannot be written");
+    return false;
 }
 
 void LocalStore::Credit(const Entry& entry, bool restore)
@@ -866,32 +870,43 @@ void LocalStore::Credit(const Entry& entry, bool restore)
     // A restore gives a product back once per original purchase.
     transaction.restored = restore || receipt.state == "restored";
     transaction.transactionId = transaction.restored ? receipt.orig : receipt.tx;
-    ReportTransaction(transaction);
 
+    // The credit (wherever the amounts are kept), the wallet's record of the
+    // transaction, the ledger and the queue without the receipt are one
+    // commit: a crash leaves the receipt queued and nothing credited, or
+    // the receipt credited once and gone from the queue.
+    const std::vector<Entry> queueBefore = state->queue;
+    const std::vector<Entry> ledgerBefore = state->ledger;
+    SaveCommit commit;
+    ReportTransaction(transaction);
     Wallet& wallet = catalogue.GetWallet();
-    if (!wallet.HasTransaction(transaction.transactionId) || !wallet.Save())
+    if (!wallet.HasTransaction(transaction.transactionId) || !wallet.Save() ||
+        (!restore && !Settle(entry, receipt.sku, receipt.orig)) || !commit.Commit())
     {
         // Not on disk: the receipt stays queued, and the next run credits
-        // it (this run knows the tx and never credits it twice).
+        // it (this run never credits it twice: it is held).
+        commit.Commit();
+        state->queue = queueBefore;
+        state->ledger = ledgerBefore;
         PELVANE_LOG_ERROR("Store: the credit of a receipt is not saved; it stays queued");
         state->held.push_back(entry);
         return;
     }
     Trace("receipt " + receipt.tx + " " + (transaction.restored ? "restored" : "purchased"));
     if (restore)
-    {
         ++state->restored;
-        return;
-    }
+}
 
-    const ProductInfo* info = FindProductInfo(receipt.sku.c_str());
+bool LocalStore::Settle(const Entry& entry, const std::string& sku, const std::string& orig)
+{
+    const ProductInfo* info = FindProductInfo(sku.c_str());
     if (info != nullptr && !info->consumable)
     {
         bool known = false;
         for (const Entry& kept : state->ledger)
         {
             Receipt old;
-            if (ReadReceipt(kept.receipt, old) && old.orig == receipt.orig)
+            if (ReadReceipt(kept.receipt, old) && old.orig == orig)
                 known = true;
         }
         if (!known)
@@ -900,14 +915,13 @@ void LocalStore::Credit(const Entry& entry, bool restore)
             if (state->ledger.size() > kMaxEntries || !state->ledgerWritable ||
                 !WriteWhole(kLedgerFile, WriteEntries(state->ledger)))
             {
-                state->ledger.pop_back();
                 PELVANE_LOG_ERROR("Store: %s cannot take the purchase; its receipt stays queued", kLedgerFile);
-                state->held.push_back(entry);
-                return;
+                SaveCommit::Fail(std::string(kLedgerFile) + " cannot take the purchase");
+                return false;
             }
         }
     }
-    RemoveQueued(entry);
+    return RemoveQueued(entry);
 }
 
 // --- The one store of the process

@@ -143,7 +143,11 @@ private:
     void LinkCatalogue();
     void Credit(const Entry& entry, bool restore);
     void Reject(const Entry& entry, bool restore);
-    void RemoveQueued(const Entry& entry);
+    // Keeps a product that is not consumable in the ledger and takes the
+    // receipt off the queue; false (the open commit fails) when either
+    // cannot be written.
+    bool Settle(const Entry& entry, const std::string& sku, const std::string& orig);
+    bool RemoveQueued(const Entry& entry);
 
     std::unique_ptr<State> state;
     uint64_t frameBudget;

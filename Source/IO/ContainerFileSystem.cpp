@@ -6,6 +6,7 @@
 #include "IO/ContainerFileStream.h"
 #include "IO/ContainerImage.h"
 #include "IO/DurableWrite.h"
+#include "IO/SaveCommit.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -252,7 +253,7 @@ bool ContainerFileSystem::Save()
     // a crash could leave a short file under the real name.
     bool ok = std::fwrite(checksum, 1, ChecksumSize, file) == ChecksumSize &&
               std::fwrite(image->GetBytes(), 1, imageSize, file) == imageSize && std::fflush(file) == 0 &&
-              ::fsync(::fileno(file)) == 0;
+              SyncDescriptor(::fileno(file));
     ok = std::fclose(file) == 0 && ok;
     if (!ok)
     {
@@ -260,14 +261,15 @@ bool ContainerFileSystem::Save()
         std::remove(temporary.CStr());
         return false;
     }
-    if (std::rename(temporary.CStr(), hostPath.CStr()) != 0)
+    // Inside an open commit the rename waits for it.
+    std::string why;
+    if (!SaveCommit::Rename(temporary.CStr(), hostPath.CStr(), why))
     {
-        PELVANE_LOG_ERROR("Cannot move %s over %s: %s", temporary.CStr(), hostPath.CStr(), std::strerror(errno));
+        PELVANE_LOG_ERROR("Cannot move %s over %s: %s", temporary.CStr(), hostPath.CStr(), why.c_str());
         std::remove(temporary.CStr());
+        SaveCommit::Fail(why);
         return false;
     }
-    if (!SyncParentFolder(hostPath.CStr()))
-        PELVANE_LOG_WARNING("Cannot flush the folder of %s: %s", hostPath.CStr(), std::strerror(errno));
     return true;
 }
 

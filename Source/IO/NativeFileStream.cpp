@@ -2,6 +2,7 @@
 
 #include "Core/Log.h"
 #include "IO/DurableWrite.h"
+#include "IO/SaveCommit.h"
 #include "IO/FileScramble.h"
 
 #include <cerrno>
@@ -142,29 +143,26 @@ bool NativeFileStream::Commit()
     {
         PELVANE_LOG_ERROR("Not replacing %s: a write to it failed", targetPath.CStr());
         Discard();
+        SaveCommit::Fail(std::string(targetPath.CStr()) + ": a write failed");
         return false;
     }
     // The data must be on the disk before the rename makes it the file, or a
     // crash could leave an empty file under the real name.
-    bool ok = std::fflush(handle) == 0 && ::fsync(::fileno(handle)) == 0;
+    bool ok = std::fflush(handle) == 0 && SyncDescriptor(::fileno(handle));
     ok = (std::fclose(handle) == 0) && ok;
     handle = nullptr;
-    if (!ok)
-    {
-        PELVANE_LOG_ERROR("Error writing file %s: %s", path.CStr(), std::strerror(errno));
-        std::remove(path.CStr());
-        ReleaseTemporary(path);
-        return false;
-    }
-    const bool renamed = std::rename(path.CStr(), targetPath.CStr()) == 0;
+    std::string why = ok ? std::string() : std::strerror(errno);
+    // Inside an open commit the rename waits for it; the temporary name is
+    // free again either way (a second write of the file in the same commit
+    // replaces the first).
+    const bool renamed = ok && SaveCommit::Rename(path.CStr(), targetPath.CStr(), why);
     if (!renamed)
     {
-        PELVANE_LOG_ERROR("Error renaming file %s: %s", path.CStr(), std::strerror(errno));
+        PELVANE_LOG_ERROR("Error writing file %s: %s", targetPath.CStr(), why.c_str());
         std::remove(path.CStr());
+        SaveCommit::Fail(std::string(targetPath.CStr()) + ": " + why);
     }
     ReleaseTemporary(path);
-    if (renamed)
-        SyncParentFolder(targetPath.CStr());
     return renamed;
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/DeviceLinux.h"
 
 #include "Core/Log.h"
+#include "IO/DurableWrite.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -217,10 +218,10 @@ bool DeviceLinux::GetSharedDeviceId(std::string& out)
     bool written = fd >= 0 && write(fd, line.data(), line.size()) == ssize_t(line.size());
     if (fd >= 0)
     {
-        written = fsync(fd) == 0 && written;
+        written = SyncDescriptor(fd) && written;
         written = close(fd) == 0 && written;
     }
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0)
+    if (!written || !RenameNow(temporary.c_str(), path.c_str()))
     {
         PELVANE_LOG_ERROR("Could not keep the device identifier in \"%s\"", path.c_str());
         unlink(temporary.c_str());

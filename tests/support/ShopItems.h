@@ -25,6 +25,7 @@
 #include "IO/FileSystemRegistry.h"
 #include "Services/Store/ProductCatalogue.h"
 #include "Services/Store/StoreProduct.h"
+#include "Services/Store/Wallet.h"
 #include "support/ScratchFolder.h"
 
 #include <cctype>
@@ -101,6 +102,15 @@ public:
     void SetUp()
     {
         folder = MountOnlyScratchFolder("pelvane-shop");
+        // The wallet's save folder too: a wallet that an earlier test bound
+        // writes there, and a purchase it cannot save fails.
+        auto* saveFolder = new Pelvane::NativeFileSystem;
+        saveFolder->SetRoot(folder.c_str(), false);
+        Pelvane::FileSystemRegistry::GetInstance().Mount(
+            saveFolder,
+            Pelvane::HashString(Pelvane::Wallet::kSaveFileSystemName,
+                                static_cast<unsigned>(std::strlen(Pelvane::Wallet::kSaveFileSystemName))),
+            0);
         std::filesystem::create_directories(folder / "Config");
         std::ofstream list(folder / "Config/itemList.xml");
         list << "<itemManagerFile>\n";

@@ -25,6 +25,7 @@
 #include "Audio/SoundManager.h"
 #include "Core/DateTime.h"
 #include "Core/Log.h"
+#include "IO/SaveCommit.h"
 #include "Platform/InputManager.h"
 #include "Services/Store/Wallet.h"
 
@@ -594,6 +595,9 @@ void GameTask::SaveOnSuspend()
 void GameTask::RecordGameEnd()
 {
     const int32_t score = GetGameAppServices().GetScore(0);
+    // What the game's end pays and counts (the coins wherever the wallet
+    // keeps them, achievements, statistics, the save) is one commit.
+    Pelvane::SaveCommit commit;
     AchievementManager::GetInstance().CheckGameEnd(score);
     GameHooks& hooks = GetGameHooks();
     hooks.recordGameEnd();
@@ -605,6 +609,8 @@ void GameTask::RecordGameEnd()
     if (const char* board = GetLeaderboardName(game_work.gameMode))
         GetOnlineServices().SubmitScore(board, score);
     SaveGame(0);
+    if (!commit.Commit())
+        PELVANE_LOG_ERROR("Game end: what this game earned could not be saved");
     // The coins the game paid are on disk: now they may travel.
     GetOnlineServices().SyncAccount();
     hooks.tickSaveData(1.0f / 60.0f);

@@ -6,6 +6,7 @@
 #include "Core/Log.h"
 #include "Core/StringHash.h"
 #include "IO/KeyStoreFile.h"
+#include "IO/SaveCommit.h"
 #include "Services/Online/OnlineFolders.h"
 #include "Services/Online/TollamerProvider.h"
 #include "Services/Social/SocialNetworkUserList.h"
@@ -103,10 +104,11 @@ KeyStoreFile PasswordFile(const std::string& entry)
     return KeyStoreFile("LocalKeyStore.", entry.c_str(), HashString("save", 4));
 }
 
+// Inside an open SaveCommit the files go with the commit.
 void RemoveDocumentFiles(const std::string& path)
 {
     for (const char* suffix : {"", TollamerDocument::kMetaSuffix, TollamerDocument::kPreviousSuffix})
-        ::unlink((path + suffix).c_str());
+        SaveCommit::Remove(path + suffix);
 }
 
 } // namespace
@@ -382,6 +384,9 @@ void TollamerAccount::MoveDocuments(const std::string& name)
         PELVANE_LOG_WARNING("Online accounts: a renamed account is kept in memory only (its name cannot be a folder)");
         persistent = false;
     }
+    // The old files go and the new ones come in one commit: a crash leaves
+    // the documents in one folder or the other, never in neither.
+    SaveCommit commit;
     std::unique_ptr<TollamerDocument>* documents[] = {&user,          &inventory,      &bank,           &messages,
                                                       &realPurchases, &virtualPurchases, &achievementsUp, &leaderboardUp,
                                                       &sync,          &metaData};
@@ -410,8 +415,6 @@ void TollamerAccount::MoveDocuments(const std::string& name)
         moved->SetPersistent(persistent);
         document = std::move(moved);
     }
-    if (wasPersistent && !oldEntry.empty())
-        PasswordFile(oldEntry).Remove();
     documentName = name;
     storable = nowStorable;
     if (persistent)
@@ -420,6 +423,10 @@ void TollamerAccount::MoveDocuments(const std::string& name)
         for (size_t i = 1; i < std::size(documents); ++i)
             (*documents[i])->Save();
     }
+    // The old password entry goes once the documents stand in their new
+    // folder.
+    if (commit.Commit() && wasPersistent && !oldEntry.empty() && oldEntry != PasswordEntry())
+        PasswordFile(oldEntry).Remove();
 }
 
 void TollamerAccount::SetPersistent(bool flag)

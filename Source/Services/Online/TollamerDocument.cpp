@@ -4,6 +4,7 @@
 #include "Core/VersionNumber.h"
 #include "Crypto/AesCipher.h"
 #include "IO/DurableWrite.h"
+#include "IO/SaveCommit.h"
 
 #include <json/reader.h>
 #include <json/writer.h>
@@ -73,31 +74,10 @@ bool Exists(const std::string& file)
 }
 
 // Replaces file with bytes through "<file>.tmp"; with keepPrevious the old
-// file stays as "<file>.prev". On failure the file is as it was and why
-// holds the cause.
+// file stays as "<file>.prev". Inside an open SaveCommit the rename waits for
+// the commit. On failure the file is as it was and why holds the cause.
 bool WriteReplacing(const std::string& file, const std::string& bytes, bool keepPrevious, std::string& why)
 {
-    const std::string temporary = file + ".tmp";
-    ::unlink(temporary.c_str()); // left by a save that was cut short
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-    {
-        why = std::strerror(errno);
-        return false;
-    }
-    bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    if (!written)
-        why = std::strerror(errno);
-    if (::close(fd) != 0 && written)
-    {
-        why = std::strerror(errno);
-        written = false;
-    }
-    if (!written)
-    {
-        ::unlink(temporary.c_str());
-        return false;
-    }
     if (keepPrevious && Exists(file))
     {
         const std::string previous = file + TollamerDocument::kPreviousSuffix;
@@ -105,14 +85,7 @@ bool WriteReplacing(const std::string& file, const std::string& bytes, bool keep
         // Without a previous copy the save still stands; the next one retries.
         (void)::link(file.c_str(), previous.c_str());
     }
-    if (::rename(temporary.c_str(), file.c_str()) != 0)
-    {
-        why = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    SyncParentFolder(file.c_str());
-    return true;
+    return ReplaceFileDurably(file, bytes, why);
 }
 
 } // namespace
@@ -197,8 +170,15 @@ TollamerDocument::TollamerDocument(std::string path, bool persistent)
     // be replaced before its change record is in memory.
     const bool dataRepaired = LoadData();
     const bool metaRepaired = LoadMeta();
+    committedData = data;
+    committedMeta = meta;
     if (dataRepaired || metaRepaired)
         Save();
+}
+
+TollamerDocument::~TollamerDocument()
+{
+    SaveCommit::Leave(this);
 }
 
 TollamerDocument::FileRead TollamerDocument::ReadFile(const std::string& file, std::string& out)
@@ -430,6 +410,7 @@ bool TollamerDocument::Save()
     if (saved)
     {
         saveFailureLogged = false;
+        Saved();
         return true;
     }
     if (!saveFailureLogged)
@@ -455,6 +436,35 @@ bool TollamerDocument::MoveTo(std::string newPath)
     saveBlocked = false;
     saveFailureLogged = false;
     return Save();
+}
+
+void TollamerDocument::Saved()
+{
+    if (!SaveCommit::IsOpen())
+    {
+        committedData = data;
+        committedMeta = meta;
+        return;
+    }
+    // What the commit holds of this document: it becomes the committed copy
+    // when the commit stands, and the document goes back to the last one when
+    // it does not.
+    stagedData = data;
+    stagedMeta = meta;
+    SaveCommit::Join(this, [this](bool committed) {
+        if (committed)
+        {
+            committedData = std::move(stagedData);
+            committedMeta = std::move(stagedMeta);
+        }
+        else
+        {
+            data = committedData;
+            meta = committedMeta;
+        }
+        stagedData = Json::Value();
+        stagedMeta = Json::Value();
+    });
 }
 
 // --- Changes

@@ -70,6 +70,7 @@ public:
     // Loads the document at path (a host path); a persistent document saves
     // what loading had to repair.
     TollamerDocument(std::string path, bool persistent);
+    ~TollamerDocument();
 
     TollamerDocument(const TollamerDocument&) = delete;
     TollamerDocument& operator=(const TollamerDocument&) = delete;
@@ -77,7 +78,9 @@ public:
     // Writes both files (persistent documents only; others: true). False,
     // with one log line until a save succeeds again, when a file could not
     // be written; the files on disk then hold the last saved version and the
-    // document in memory is unchanged.
+    // document in memory is unchanged. Inside an open SaveCommit the files
+    // join the commit, and a commit that fails puts the document back as it
+    // was last committed.
     bool Save();
     // Empties the document (server time 0, no changes) and saves it.
     bool Clear();
@@ -155,9 +158,16 @@ private:
     // The data becomes replacement (after keep), the changes are cleared
     // but for those keep names, and the document is saved.
     void TakeReplacement(Json::Value replacement, const KeepChanges& keep);
+    // After a save: the copy on disk, or the one an open commit holds.
+    void Saved();
 
     Json::Value data;
     Json::Value meta;
+    // The document as the disk holds it, and as the open commit will.
+    Json::Value committedData;
+    Json::Value committedMeta;
+    Json::Value stagedData;
+    Json::Value stagedMeta;
     std::string path;
     bool persistent;
     // A damaged file that could not be moved aside blocks saving over it.

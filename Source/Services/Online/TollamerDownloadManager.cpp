@@ -426,10 +426,10 @@ bool TollamerDownloadManager::WriteFile(const std::string& name, const std::vect
         PELVANE_LOG_ERROR("Media downloads: cannot write %s: %s", part.c_str(), std::strerror(errno));
         return false;
     }
-    bool written = WriteAll(fd, body.data(), body.size()) && ::fsync(fd) == 0;
+    bool written = WriteAll(fd, body.data(), body.size()) && SyncDescriptor(fd);
     const int error = errno;
     written = ::close(fd) == 0 && written;
-    if (written && ::rename(part.c_str(), path.c_str()) == 0)
+    if (written && RenameNow(part.c_str(), path.c_str()))
     {
         SyncParentFolder(path.c_str());
         return true;

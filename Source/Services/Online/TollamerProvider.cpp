@@ -14,6 +14,7 @@
 #include "Core/PelvaneGame.h"
 #include "IO/DurableWrite.h"
 #include "IO/File.h"
+#include "IO/SaveCommit.h"
 #include "IO/Settings.h"
 #include "Network/HttpClient.h"
 #include "Network/LoopbackHost.h"
@@ -178,19 +179,8 @@ const ServerPath* FindServer(const std::string& name)
 // Replaces file with text through a temporary file, fsync and rename.
 bool WriteFileReplacing(const std::string& file, const std::string& text)
 {
-    const std::string temporary = file + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), file.c_str()) != 0)
-    {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    SyncParentFolder(file.c_str());
-    return true;
+    std::string why;
+    return ReplaceFileDurably(file, text, why);
 }
 
 } // namespace
@@ -247,6 +237,8 @@ TollamerProvider::TollamerProvider(SocialNetworkManager& m, NamedValueStore& v, 
 
 TollamerProvider::~TollamerProvider()
 {
+    SaveCommit::Leave(&deferredSyncs);
+    SaveCommit::Leave(&pendingSyncs);
     // Released without a Shutdown: the accounts are the registry's, never
     // the base's to release.
     SetLocalUser(nullptr);

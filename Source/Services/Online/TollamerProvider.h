@@ -251,7 +251,7 @@ public:
     bool FindPackContents(const char* id, PackContents& contents) override;
     // Moves the open differences of account into "syncs"/key of its sync
     // document (and the statistics events with them).
-    void ParkDifferences(TollamerAccount& account, const std::string& key);
+    bool ParkDifferences(TollamerAccount& account, const std::string& key);
     // Adds the parked entry back to the open differences and removes it.
     void RestoreParkedSync(const std::string& key, TollamerAccount& account);
     // Drops a parked entry the server has counted.
@@ -342,6 +342,8 @@ private:
     // Syncs in flight, and callbacks waiting for the one in flight
     // (shared: the holder's type is TollamerSync.cpp's own).
     std::vector<std::shared_ptr<PendingSync>> pendingSyncs;
+    // Syncs asked for inside an open SaveCommit: they go once it stands.
+    std::vector<SocialResultCallback> deferredSyncs;
     int syncRepliesSeen = 0;
     // When the planned retry is due (MicrosecondsSinceStart; 0: none) and
     // the wait that led to it, in seconds.

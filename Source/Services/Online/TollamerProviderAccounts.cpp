@@ -6,6 +6,7 @@
 #include "Services/Online/TollamerProvider.h"
 
 #include "Core/Log.h"
+#include "IO/SaveCommit.h"
 #include "Network/HttpClient.h"
 #include "Services/Online/TollamerAccount.h"
 #include "Services/Social/SocialNetworkManager.h"
@@ -169,9 +170,10 @@ void TollamerProvider::HandleRegisterReply(HttpRequest*, HttpResponse* response)
         callback.Call(kResultRefused, code);
         return;
     }
-    // The guest's changes go with the player into the new member account.
-    if (current != account)
-        ClearKeepingDifferences(*current, *account);
+    // The member account is kept on disk before it takes the guest's
+    // changes, and both happen in one commit: a crash leaves the changes
+    // with the guest or with the member, never with neither.
+    SaveCommit commit;
     account->User().SetBool(TollamerAccount::kIsMember, true, false);
     if (const char* newPassword = account->GetNewPassword())
     {
@@ -180,8 +182,11 @@ void TollamerProvider::HandleRegisterReply(HttpRequest*, HttpResponse* response)
         account->SetUserText(TollamerAccount::kNewPassword, nullptr, false);
     }
     account->SetPersistent(true);
+    if (current != account)
+        ClearKeepingDifferences(*current, *account);
     account->SaveUser();
     ApplyServerData(account, reply);
+    commit.Commit();
     ApplyEquipped(account);
     manager.ProviderChanged.Fire(SocialNetworkErrorNone, kProviderId, account);
     SetCurrentAccount(account);
@@ -210,6 +215,9 @@ void TollamerProvider::SignIn(const char* userName, const char* password, const 
     // A known member with its password and id signs in without a request.
     if (account->CheckPassword(password) && account->GetId() != nullptr && !IsSignedIn())
     {
+        // A member that signs in is kept on disk, offline as online: what
+        // this session changes must outlive it.
+        account->SetPersistent(true);
         SetCurrentAccount(account);
         Sync(callback);
         return;
@@ -273,7 +281,8 @@ void TollamerProvider::LoginWithId(const char* id, const char* password)
     if (account == nullptr || account->IsMember())
         return;
     // The documents are emptied for the id's data; the changes not yet
-    // synced are held aside meanwhile and stay with the account.
+    // synced are held aside meanwhile and stay with the account (one
+    // commit: they are never off the disk).
     ClearKeepingDifferences(*account, *account);
     if (password != nullptr)
         account->SetUserText(TollamerAccount::kPassword, password, false);

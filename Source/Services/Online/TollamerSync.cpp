@@ -23,6 +23,7 @@
 
 #include "Core/Clock.h"
 #include "Core/Log.h"
+#include "IO/SaveCommit.h"
 #include "IO/Settings.h"
 #include "Network/HttpClient.h"
 #include "Network/Reachability.h"
@@ -134,6 +135,24 @@ bool IsSuccess(const Json::Value& reply, int code)
 
 void TollamerProvider::Sync(const SocialResultCallback& callback)
 {
+    // Nothing leaves the device before the change that asks for the sync is
+    // on disk: inside an open commit the sync waits for its outcome.
+    if (SaveCommit::IsOpen())
+    {
+        deferredSyncs.push_back(callback);
+        SaveCommit::Join(&deferredSyncs, [this](bool committed) {
+            const std::vector<SocialResultCallback> callbacks = std::move(deferredSyncs);
+            deferredSyncs.clear();
+            for (const SocialResultCallback& waiting : callbacks)
+            {
+                if (committed)
+                    SendSync(waiting, GetCurrentAccount());
+                else
+                    waiting.Call(kResultNotSent, 0);
+            }
+        });
+        return;
+    }
     SendSync(callback, GetCurrentAccount());
 }
 
@@ -183,6 +202,12 @@ void TollamerProvider::SendSync(const SocialResultCallback& callback, TollamerAc
 
 void TollamerProvider::StartNextSync()
 {
+    // A request goes out only once the changes before it are on disk.
+    if (SaveCommit::IsOpen())
+    {
+        SaveCommit::Join(&pendingSyncs, [this](bool) { StartNextSync(); });
+        return;
+    }
     while (servicesOnline)
     {
         const auto isInFlight = [](const std::shared_ptr<PendingSync>& pending) { return pending->inFlight; };
@@ -192,7 +217,6 @@ void TollamerProvider::StartNextSync()
         TollamerAccount& account = *next->account;
 
         std::shared_ptr<PendingSync> sending = next;
-        Json::Value parked;
         const std::vector<std::string> parkedKeys = ParkedSyncKeys(account);
         if (!parkedKeys.empty())
         {
@@ -200,18 +224,39 @@ void TollamerProvider::StartNextSync()
             sending->account = &account;
             sending->key = parkedKeys.front();
             sending->resend = true;
-            parked = std::as_const(account.Sync().GetData())[kSyncs][sending->key];
         }
         else
+        {
+            // The open differences are parked under a new key (one commit)
+            // before anything goes out: a request never carries an amount
+            // that the documents still hold open.
+            SaveCommit commit;
             next->key = NextSyncKey(account);
+            if (!ParkDifferences(account, next->key) || !commit.Commit())
+            {
+                pendingSyncs.erase(pendingSyncs.begin());
+                next->result = kResultNotSent;
+                next->code = 0;
+                CallSyncCallbacks(*next);
+                ScheduleSyncRetry();
+                continue;
+            }
+        }
+        Json::Value parked = std::as_const(account.Sync().GetData())[kSyncs][sending->key];
+        // Events parked just now travel as they stood; none parked adds no
+        // member to a first request.
+        if (!sending->resend && parked[kStatistics].empty())
+            parked.removeMember(kStatistics);
 
         Json::Value request;
-        BuildRequest(account, sending->key, sending->resend ? &parked : nullptr, request);
+        BuildRequest(account, sending->key, &parked, request);
         std::string body;
         if (!EncodeSyncRequest(request, body))
         {
             // Nothing goes out in the clear: without the key pair there is no
-            // sync at all.
+            // sync at all, and what was parked goes back.
+            if (sending == next)
+                RestoreParkedSync(next->key, account);
             pendingSyncs.erase(pendingSyncs.begin());
             next->result = kResultNotSent;
             next->code = 0;
@@ -228,8 +273,6 @@ void TollamerProvider::StartNextSync()
         sending->sentSaveValues = TollamerJson::Member(account.MetaData().GetData(), "value");
         if (sending != next)
             pendingSyncs.insert(pendingSyncs.begin(), sending);
-        else
-            ParkDifferences(account, sending->key);
 
         if (!productCatalogue.IsProductInfoReady() && manager.GetCurrentStore() != nullptr)
             manager.GetCurrentStore()->RefreshProducts();
@@ -346,11 +389,14 @@ bool TollamerProvider::ProcessSyncReply(PendingSync& pending, HttpResponse* resp
 
     if (IsSuccess(reply, code))
     {
-        // Counted by the server: the entry goes before the new counts come
-        // in, so nothing is ever read twice.
+        // Counted by the server: the entry goes as the new counts come in,
+        // in one commit, so nothing is ever read twice. A commit that fails
+        // leaves the entry parked; it goes again under the same key.
+        SaveCommit commit;
         if (account != nullptr && !pending.key.empty())
             DropParkedSync(pending.key, *account);
         ApplyServerData(replyAccount, reply, replyAccount == account ? &pending.sentSaveValues : nullptr);
+        commit.Commit();
         if (syncRepliesSeen == 0)
             ApplyEquipped(replyAccount);
         manager.ProviderChanged.Fire(SocialNetworkErrorNone, kProviderId, replyAccount);
@@ -363,10 +409,13 @@ bool TollamerProvider::ProcessSyncReply(PendingSync& pending, HttpResponse* resp
     }
 
     // A refusal the server put in words: it counted nothing, so the amounts
-    // go back into the documents before any code clears one.
+    // go back into the documents, in the same commit as any clear the code
+    // asks for.
+    SaveCommit commit;
     if (account != nullptr && !pending.key.empty())
         RestoreParkedSync(pending.key, *account);
     HandleResultCode(replyAccount, code);
+    commit.Commit();
     SetSignedIn(false);
     pending.result = kResultRefused;
     pending.code = code;
@@ -425,6 +474,9 @@ bool TollamerProvider::HandleResultCode(TollamerAccount* account, int code)
 
 void TollamerProvider::ClearKeepingDifferences(TollamerAccount& account, TollamerAccount& heir)
 {
+    // Cleared and given back in one commit: the amounts are never off the
+    // disk in between.
+    SaveCommit commit;
     const int64_t lastKey = JsonIntegerOr0(std::as_const(account.Sync().GetData())[kLastSyncKey]);
     const Json::Value taken = TakeDifferences(account);
     if (&heir != &account)

@@ -220,7 +220,7 @@ void TollamerProvider::BuildRequest(TollamerAccount& account, const std::string&
 
     {
         Json::Value events = Statistics().GetData();
-        if (parked != nullptr)
+        if (parked != nullptr && parked->isMember(kStatistics))
             events[kStatistics] = (*parked)[kStatistics];
         out["statistics"] = std::move(events);
     }

@@ -5,15 +5,17 @@
 // moving differences between accounts.
 //
 // Every count the game reads is the confirmed count plus the open difference
-// plus every parked difference of the current account. Documents that take
-// amounts are saved before the document that gives them up, so a save cut
-// short can count an amount twice locally but never loses one.
+// plus every parked difference of the current account. Each move of amounts
+// between documents (parking, restoring, moving to another account) is one
+// SaveCommit: a crash leaves either every document before it or every one
+// after it, so an amount is never counted twice nor lost.
 #include "Services/Online/TollamerProvider.h"
 
 #include "Services/Online/TollamerAccount.h"
 #include "Services/Online/TollamerAmounts.h"
 #include "Services/Online/TollamerJsonAccess.h"
 #include "Services/Online/TollamerStatistics.h"
+#include "IO/SaveCommit.h"
 
 #include <algorithm>
 #include <charconv>
@@ -280,8 +282,9 @@ std::string TollamerProvider::NextSyncKey(TollamerAccount& account)
     return std::to_string(next);
 }
 
-void TollamerProvider::ParkDifferences(TollamerAccount& account, const std::string& key)
+bool TollamerProvider::ParkDifferences(TollamerAccount& account, const std::string& key)
 {
+    SaveCommit commit;
     TollamerDocument& sync = account.Sync();
     Json::Value entry(Json::objectValue);
     entry[kItems] = Json::Value(Json::objectValue);
@@ -293,17 +296,20 @@ void TollamerProvider::ParkDifferences(TollamerAccount& account, const std::stri
     Json::Value events = std::as_const(Statistics().GetData())[kStatistics];
     entry[kStatistics] = events.isObject() ? events : Json::Value(Json::objectValue);
 
-    // The parked entry reaches the disk before the documents give up their
-    // differences.
+    // The parked entry and the documents that gave up their differences are
+    // one commit.
     sync.MarkChanged(kSyncs);
     ObjectMember(sync.GetData(), kSyncs)[key] = entry;
     sync.Save();
     account.Inventory().Save();
     account.Bank().Save();
     account.AchievementsUp().Save();
+    if (!commit.Commit())
+        return false;
     // Gone from memory as well, whether or not the document is kept on disk.
     Statistics().GetData().removeMember(kStatistics);
     Statistics().Clear();
+    return true;
 }
 
 void TollamerProvider::RestoreParkedSync(const std::string& key, TollamerAccount& account)
@@ -313,8 +319,10 @@ void TollamerProvider::RestoreParkedSync(const std::string& key, TollamerAccount
     if (!syncs.isObject() || !syncs.isMember(key))
         return;
     const Json::Value entry = syncs[key];
+    SaveCommit commit;
     AddDifferences(account, entry);
     DropParkedSync(key, account);
+    commit.Commit();
 }
 
 void TollamerProvider::DropParkedSync(const std::string& key, TollamerAccount& account)
@@ -415,14 +423,14 @@ void TollamerProvider::MoveDifferences(TollamerAccount& from, TollamerAccount& t
 {
     if (&from == &to)
         return;
+    SaveCommit commit;
     const Json::Value taken = TakeDifferences(from);
-    // The heir's documents first: a save cut short counts twice rather than
-    // never.
     AddDifferences(to, taken);
     from.Inventory().Save();
     from.Bank().Save();
     from.AchievementsUp().Save();
     from.Sync().Save();
+    commit.Commit();
 }
 
 } // namespace Pelvane

@@ -5,6 +5,7 @@
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Store/ProductCatalogue.h"
 #include "Services/Store/Wallet.h"
+#include "IO/SaveCommit.h"
 
 #include <json/json.h>
 
@@ -51,10 +52,12 @@ bool StoreProduct::Purchase()
     Wallet& wallet = catalogue.GetWallet();
     if (wallet.GetCurrencyAmount(isBoughtWithCurrencyId.c_str()) >= cost)
     {
+        // The debit and the credit reach the disk together or not at all.
+        SaveCommit commit;
         wallet.AddCurrency(isBoughtWithCurrencyId.c_str(), -cost);
         wallet.CreditPurchase(catalogueIdText.c_str(), qtyInPack);
         OnPurchaseSucceeded();
-        return true;
+        return commit.Commit();
     }
     OnPurchaseFailed(kFailedNotAffordable);
     return false;
@@ -73,18 +76,41 @@ bool StoreProduct::CompletePurchase()
 {
     ProductCatalogue& catalogue = GetCatalogue();
     catalogue.AddPendingPurchase(this);
+    SaveCommit commit;
     catalogue.GetWallet().CreditPurchase(catalogueIdText.c_str(), qtyInPack);
     OnPurchaseSucceeded();
-    return true;
+    return commit.Commit();
 }
 
 void StoreProduct::OnPurchaseSucceeded()
 {
     ProductCatalogue& catalogue = GetCatalogue();
+    const bool wasPurchased = purchased;
     purchased = true;
     catalogue.RemovePendingPurchase(this);
-    catalogue.GetWallet().Save();
-    onPurchased.Call();
+    const bool saved = !catalogue.GetWallet().IsBound() || catalogue.GetWallet().Save();
+    if (!SaveCommit::IsOpen())
+    {
+        if (saved)
+            onPurchased.Call();
+        else
+            NotSaved(wasPurchased);
+        return;
+    }
+    // Inside a commit the player hears the outcome once it is on disk.
+    SaveCommit::Join(this, [this, wasPurchased](bool committed) {
+        if (committed)
+            onPurchased.Call();
+        else
+            NotSaved(wasPurchased);
+    });
+}
+
+void StoreProduct::NotSaved(bool wasPurchased)
+{
+    PELVANE_LOG_ERROR("Purchase of %s: it could not be saved, and nothing was bought", catalogueIdText.c_str());
+    purchased = wasPurchased;
+    onPurchaseFailed.Call(kFailedNotSaved);
 }
 
 void StoreProduct::OnPurchaseFailed(int reason)

@@ -37,6 +37,7 @@ public:
     static constexpr int kFailedNotAffordable = 3; // the wallet holds less than the cost
     static constexpr int kFailedCancelled = 4;    // the store reported a cancellation
     static constexpr int kFailedAlreadyOwned = 5; // the store says the player owns it: marked purchased
+    static constexpr int kFailedNotSaved = 6;     // the purchase could not be saved: nothing changed
 
     // --- Accessors
 
@@ -57,17 +58,20 @@ public:
 
     // Starts a purchase: with money through the current store (true when the
     // store took the request; the outcome comes later), or with the wallet's
-    // currency (done at once). A failure reaches onPurchaseFailed before
-    // this returns false.
+    // currency (done at once: the debit and the credit are one commit). A
+    // failure reaches onPurchaseFailed before this returns false.
     bool Purchase();
     // True for real money, for an owned product that is not consumable, and
     // when the wallet holds at least the cost of the paying currency.
     bool IsAffordable() const;
-    // Grants the product: credits the pack to the wallet and succeeds.
-    // Always true.
+    // Grants the product: credits the pack to the wallet and succeeds. False
+    // when the grant could not be saved (nothing changed; onPurchaseFailed
+    // heard kFailedNotSaved).
     bool CompletePurchase();
     // Marks the product purchased, ends its pending state, saves the wallet
-    // and calls onPurchased.
+    // and calls onPurchased; inside an open SaveCommit, once the commit
+    // stands. A save that fails puts the mark back and calls onPurchaseFailed
+    // with kFailedNotSaved.
     void OnPurchaseSucceeded();
     // Ends the pending state and calls onPurchaseFailed with the reason; an
     // "already owned" reason marks the product purchased (and saves) first.
@@ -121,6 +125,7 @@ public:
 
 private:
     friend class ProductCatalogue;
+    void NotSaved(bool wasPurchased);
     ProductCatalogue* owner = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "Core/StringHash.h"
 #include "IO/File.h"
 #include "IO/FileSystem.h"
+#include "IO/SaveCommit.h"
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Store/IInventoryProvider.h"
 #include "Services/Store/WalletDocument.h"
@@ -51,6 +52,11 @@ Wallet& Wallet::GetInstance()
 
 Wallet::Wallet(NamedValueStore& store, SocialNetworkManager& manager) : store(store), manager(manager) {}
 
+Wallet::~Wallet()
+{
+    SaveCommit::Leave(this);
+}
+
 // --- The document
 
 bool Wallet::Load(const char* fileSystemName)
@@ -59,6 +65,7 @@ bool Wallet::Load(const char* fileSystemName)
     fileSystemId = HashString(fsName, static_cast<unsigned>(std::strlen(fsName)));
     bound = true;
     loadCalled = true;
+    committed = MakeDocument();
     if (!File::Exists(kFileName, fileSystemId))
     {
         return false;
@@ -95,6 +102,7 @@ bool Wallet::Load(const char* fileSystemName)
         return false;
     }
     Apply(document);
+    committed = std::move(document);
     changed = false;
     return true;
 }
@@ -182,18 +190,67 @@ bool Wallet::Save()
     {
         return true;
     }
-    const std::string text = WriteWalletDocument(MakeDocument());
+    WalletDocument document = MakeDocument();
+    const std::string text = WriteWalletDocument(document);
     File file(kFileName, FileModeWriteNew, fileSystemId);
     const bool written =
         file.Open() && file.Write(text.data(), static_cast<uint32_t>(text.size())) && file.Close();
     if (!written)
     {
+        // Inside an open commit the failed write fails the commit too.
         PELVANE_LOG_ERROR("Wallet: %s could not be written; the previous one stays", kFileName);
+        SaveCommit::Fail(std::string(kFileName) + " could not be written");
         return false;
     }
     changed = false;
-    saveListener.Call();
+    if (!SaveCommit::IsOpen())
+    {
+        committed = std::move(document);
+        saveListener.Call();
+        return true;
+    }
+    // The document is on disk once the open commit stands; when it fails the
+    // wallet goes back to what the disk holds.
+    staged = std::move(document);
+    SaveCommit::Join(this, [this](bool made) {
+        if (made)
+        {
+            committed = std::move(staged);
+            saveListener.Call();
+        }
+        else
+        {
+            Revert();
+        }
+        staged = WalletDocument();
+    });
     return true;
+}
+
+void Wallet::Revert()
+{
+    const WalletDocument now = MakeDocument();
+    // Amounts the committed document does not name were not on disk: 0.
+    for (const NamedValueStore::NamedRecord& record : store.GetRecords())
+        store.FindRecord(record.name.c_str())->value = 0;
+    for (const NamedValueStore::NamedValue& value : store.GetValues())
+        store.FindValue(value.name.c_str())->value = 0;
+    Apply(committed);
+    // The file that holds the wallet may have kept what the failed commit
+    // wrote (a container saved later would write it): the next save
+    // writes the wallet as it is now.
+    changed = true;
+    // The displays hear every amount that went back.
+    const WalletDocument back = MakeDocument();
+    const auto tell = [this](const std::vector<std::pair<std::string, int>>& before,
+                             const std::vector<std::pair<std::string, int>>& after) {
+        for (const auto& [id, amount] : after)
+            for (const auto& [oldId, oldAmount] : before)
+                if (oldId == id && oldAmount != amount)
+                    listener.Call(id.c_str(), amount - oldAmount, amount);
+    };
+    tell(now.currencies, back.currencies);
+    tell(now.items, back.items);
 }
 
 // --- The inventory
@@ -213,6 +270,11 @@ IInventoryProvider* Wallet::Inventory()
 
 void Wallet::HandOver(IInventoryProvider& inventory)
 {
+    // The amounts reach the inventory's documents and the mark reaches the
+    // wallet's in one commit: the handover happens once, whatever a crash
+    // cuts short. When the commit fails the mark goes back with the amounts,
+    // and the next read of the inventory tries again.
+    SaveCommit commit;
     handedOver = true;
     changed = true;
     // Copies: the inventory may write to the value store while it takes them.
@@ -232,9 +294,9 @@ void Wallet::HandOver(IInventoryProvider& inventory)
             inventory.AddItemDifference(value.name.c_str(), value.value);
         }
     }
-    PELVANE_LOG_INFO("Wallet: the local amounts were handed to the inventory provider");
-    // Written at once: a second handover after a restart would pay twice.
     Save();
+    if (commit.Commit())
+        PELVANE_LOG_INFO("Wallet: the local amounts were handed to the inventory provider");
 }
 
 void Wallet::Changed(const char* name, int delta, int total)

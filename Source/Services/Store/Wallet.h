@@ -21,6 +21,7 @@
 #pragma once
 
 #include "Core/Delegate.h"
+#include "Services/Store/WalletDocument.h"
 
 #include <cstdint>
 #include <set>
@@ -33,7 +34,6 @@ namespace Pelvane
 class IInventoryProvider;
 class NamedValueStore;
 class SocialNetworkManager;
-struct WalletDocument;
 
 class Wallet
 {
@@ -58,6 +58,7 @@ public:
 
     // A wallet of its own (tests).
     Wallet(NamedValueStore& store, SocialNetworkManager& manager);
+    ~Wallet();
     Wallet(const Wallet&) = delete;
     Wallet& operator=(const Wallet&) = delete;
 
@@ -74,8 +75,14 @@ public:
     // Writes the document when something changed since the last write (after
     // purchases, at a game end, in the background and at shutdown). True
     // when the document on disk is up to date; nothing is written before
-    // Load.
+    // Load. Inside an open SaveCommit the document joins the commit; when the
+    // commit fails the amounts, the transactions and the handover mark go
+    // back to the last committed document (the change listener hears each
+    // amount that went back).
     bool Save();
+    // Load was called: a wallet that never was (of a test) saves nothing,
+    // and that is no failure of the operation that saves it.
+    bool IsBound() const { return loadCalled; }
     bool IsChanged() const { return changed; }
     // The document as Save would write it.
     WalletDocument MakeDocument() const;
@@ -126,6 +133,7 @@ private:
     void HandOver(IInventoryProvider& inventory);
     bool KeepAside(const uint8_t* bytes, uint32_t size, std::string& keptName) const;
     void Apply(const WalletDocument& document);
+    void Revert();
     void Changed(const char* name, int delta, int total);
 
     NamedValueStore& store;
@@ -135,6 +143,9 @@ private:
     std::set<std::string> transactionIds;
     // The same ids in the order they were credited, as the document lists them.
     std::vector<std::string> transactionOrder;
+    // The document as the disk holds it, and as the open commit will.
+    WalletDocument committed;
+    WalletDocument staged;
     uint32_t fileSystemId = 0;
     bool bound = false;
     bool loadCalled = false;

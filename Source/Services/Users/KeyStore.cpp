@@ -189,9 +189,9 @@ bool ReplaceItem(const std::string& groupFolder, const char* key, const char* va
         PELVANE_LOG_ERROR("Cannot create the key store item %s: %s", key, std::strerror(errno));
         return false;
     }
-    const bool written = WriteAll(fd, value, std::strlen(value)) && ::fsync(fd) == 0;
+    const bool written = WriteAll(fd, value, std::strlen(value)) && SyncDescriptor(fd);
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0)
+    if (!written || !closed || !RenameNow(temporary.c_str(), path.c_str()))
     {
         PELVANE_LOG_ERROR("Cannot write the key store item %s: %s", key, std::strerror(errno));
         ::unlink(temporary.c_str());

@@ -177,7 +177,9 @@ TEST_F(PushRunTest, AGiftDuringAGameIsPaidAfterItOnceAndEveryRequestReachesTheCo
     ASSERT_LT(paid, one.size()) << PelvaneTest::ReadAll(folder / "run1.trace");
     EXPECT_LT(left, paid);
     EXPECT_EQ(Count(one, "gift", {}), 1u);
-    const size_t wallet = Find(one, "wallet", {"1", "+25"}, paid);
+    // The wallet's line is written as its save stands, in the frame of the
+    // payment (just before it is traced as paid).
+    const size_t wallet = Find(one, "wallet", {"1", "+25"}, left);
     ASSERT_LT(wallet, one.size());
     EXPECT_EQ(one[wallet].frame, one[paid].frame);
     // The broker was told, with the game's token, and holds nothing more. (A

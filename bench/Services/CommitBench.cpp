@@ -1,0 +1,134 @@
+// What a commit of money costs on disk, with the online provider holding
+// the amounts as the running game has it: a coin purchase (the debit, the
+// credit and the wallet's document) and a game's end credit (the coins and
+// the wallet's document), each as one SaveCommit through the journal, and
+// the same files saved one after another with no journal, as the game saved
+// them before (range 0). Counters: durable steps (fsyncs and renames) per
+// operation. Wall time, since the time is the disk's.
+#include "Core/NamedValueStore.h"
+#include "Core/StringHash.h"
+#include "IO/DurableWrite.h"
+#include "IO/FileSystemRegistry.h"
+#include "IO/NativeFileSystem.h"
+#include "IO/SaveCommit.h"
+#include "IO/Settings.h"
+#include "Services/Online/TollamerDocument.h"
+#include "Services/Online/TollamerDocumentKey.h"
+#include "Services/Online/TollamerProvider.h"
+#include "Services/Social/SocialNetworkManager.h"
+#include "Services/Store/ProductCatalogue.h"
+#include "Services/Store/StoreProduct.h"
+#include "Services/Store/Wallet.h"
+
+#include <benchmark/benchmark.h>
+#include <json/value.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using namespace Pelvane;
+
+namespace
+{
+
+// The provider over a scratch save folder, as the game starts it.
+class Rig
+{
+public:
+    explicit Rig(bool journal)
+    {
+        TollamerDocumentKey::FromText("BenchDocumentKey0BenchDocumentIv", key);
+        TollamerDocument::SetKey(&key);
+        folder = std::filesystem::temp_directory_path() / ("kivastorel-commit-bench-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        save = new NativeFileSystem;
+        save->SetRoot(folder.c_str(), false);
+        FileSystemRegistry::GetInstance().Mount(save, HashString("save", 4), 100);
+        Settings::SetInstance(&settings);
+        if (journal)
+            SaveCommit::Open(folder.string());
+        else
+            SaveCommit::Close();
+        TollamerProvider::Start(manager, values, *catalogue);
+        provider = TollamerProvider::GetInstance();
+        provider->SetSetting("PRODUCT_ID", "kivastorel-hd");
+        provider->Initialise();
+        Json::Value section;
+        section["lastSyncedServerTime"] = 5;
+        section["items"]["blade"]["catalogueId"] = "blade";
+        provider->Catalogue().Replace(section);
+        values.SetRecord({"1", "Starfruit", 0});
+        wallet.Load("save");
+        StoreProduct record;
+        record.SetCatalogueId("blade");
+        record.catalogueId = AsciiString("blade");
+        record.isBoughtWithCurrencyId = "1";
+        record.cost = 1;
+        record.qtyInPack = 1;
+        record.consumable = true;
+        catalogue->AddProduct(&record);
+        wallet.AddCurrency("1", 1 << 30);
+        wallet.Save();
+    }
+    ~Rig()
+    {
+        manager.Shutdown();
+        catalogue.reset();
+        SaveCommit::Close();
+        Settings::SetInstance(nullptr);
+        FileSystemRegistry::GetInstance().Unmount(save);
+        TollamerDocument::SetKey(nullptr);
+        std::filesystem::remove_all(folder);
+    }
+
+    TollamerDocumentKey key;
+    std::filesystem::path folder;
+    NativeFileSystem* save = nullptr;
+    Settings settings;
+    SocialNetworkManager manager;
+    NamedValueStore values;
+    Wallet wallet{values, manager};
+    std::unique_ptr<ProductCatalogue> catalogue = std::make_unique<ProductCatalogue>(wallet, manager);
+    TollamerProvider* provider = nullptr;
+};
+
+void Report(benchmark::State& state, uint64_t steps)
+{
+    state.counters["durable steps/op"] =
+        benchmark::Counter(static_cast<double>(steps) / static_cast<double>(state.iterations()));
+}
+
+void Commit_CoinPurchase(benchmark::State& state)
+{
+    Rig rig(state.range(0) != 0);
+    StoreProduct* blade = rig.catalogue->FindProduct(AsciiString("blade"));
+    const uint64_t before = GetDurableSteps();
+    for (auto _ : state)
+    {
+        if (!blade->Purchase())
+            state.SkipWithError("the purchase failed");
+    }
+    Report(state, GetDurableSteps() - before);
+}
+
+void Commit_GameEndCredit(benchmark::State& state)
+{
+    Rig rig(state.range(0) != 0);
+    const uint64_t before = GetDurableSteps();
+    for (auto _ : state)
+    {
+        SaveCommit commit;
+        rig.wallet.AddCurrency("1", 25);
+        if (!rig.wallet.Save() || !commit.Commit())
+            state.SkipWithError("the credit failed");
+    }
+    Report(state, GetDurableSteps() - before);
+}
+
+} // namespace
+
+BENCHMARK(Commit_CoinPurchase)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Commit_GameEndCredit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
