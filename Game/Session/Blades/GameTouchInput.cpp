@@ -245,6 +245,11 @@ bool OnShowPauseMenu()
         game_work.backPressed = 1;
         g_menuActions |= kMenuActionPause;
     }
+    else if (game_work.paused != 0)
+    {
+        // The same key again: the pause screen resumes.
+        g_menuActions |= kMenuActionPause;
+    }
     return true;
 }
 

@@ -177,6 +177,19 @@ protected:
         return CallsOf(last->script);
     }
 
+    // The calls of the event keyframe at the start of a component's
+    // animation.
+    Strings FirstEventCalls(const std::string& path, const char* animation)
+    {
+        Component* component = Find(path);
+        const KestUI::UIAnimation* found = component != nullptr ? component->FindAnimation(AsciiString(animation)) : nullptr;
+        EXPECT_NE(found, nullptr) << path << " has no " << animation;
+        for (uint32_t i = 0; found != nullptr && i < found->GetEventKeyframeCount(); ++i)
+            if (found->GetEventKeyframe(i).time == 0)
+                return CallsOf(found->GetEventKeyframe(i).script);
+        return {};
+    }
+
     void Frames(float seconds)
     {
         for (float t = 0.0f; t < seconds; t += kFrame)
@@ -489,7 +502,7 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
         {"lorrikScreen", Any, {"animateIn", "refreshSelected_Item", "refreshSelected_Category", "priceIn"}},
         {"lorrikScreen.topSection.cost", Text, {}},
         {"dojoScreen", Any, {"animateIn"}},
-        {"multiLocalEnd", Any, {"animateIn_Kobbleton", "animateOut", "animateOutToMenu"}},
+        {"multiLocalEnd", Any, {"animateIn", "animateIn_Kobbleton", "animateOut", "animateOutToMenu"}},
         {"multiLocalEnd.panel.redScore", Text, {}},
         {"multiLocalEnd.panel.blueScore", Text, {}},
         {"multiLocalEnd.panel.redWins", Text, {"showWinner"}},
@@ -577,7 +590,8 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
     }
     add("mainscreen.versusMode.menuButton", MenuButton, {"animateIn", "animateInQuick", "dismiss"});
     add("mainscreen.versusMode", Any, {"animateOut", "dismiss"});
-    add("modeScreen", Any, {"animateIn", "animateOut"});
+    add("modeScreen", Any, {"animateIn", "animateOut", "animateOutToMenu"});
+    add("modeScreen.backButton", Button, {});
     for (const char* choice : {"vsClassic", "vsZen", "vsOnline"})
     {
         add(std::string("modeScreen.") + choice + ".menuButton", MenuButton, {"animateIn", "dismiss"});
@@ -675,7 +689,7 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
         {"multiOnlineEnd.quit.menuButton", {"StartGame(QUIT)", "PlayAnimation(parentscreen, animateOutToMenu, false)"}},
         {"multiLocalEnd.retry.menuButton",
          {"PlayAnimation(parentscreen.quit, dismiss)", "PlayAnimation(parentscreen, animateOut, false)",
-          "StartGame(VS_KOBBLETON)"}},
+          "StartGame(RETRY)"}},
         {"multiLocalEnd.quit.menuButton",
          {"PlayAnimation(parentscreen.retry, dismiss)", "StartGame(QUIT)",
           "PlayAnimation(parentscreen, animateOutToMenu, false)"}},
@@ -713,6 +727,16 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
             EXPECT_TRUE(Contains(calls, std::string("PlayAnimation(parentscreen.") + fruit + ", dismiss)"))
                 << event << " leaves the " << fruit << " fruit: " << Join(calls);
     }
+    // The title menu's ways to the shop, the toy store and the extras take
+    // every fruit away with it, the versus fruit too.
+    for (const char* out : {"animateOutToShop", "animateOutToMerch", "animateOutToExtras"})
+        for (const char* fruit : {"classicMode", "arcadeMode", "zenMode", "versusMode"})
+            EXPECT_TRUE(
+                Contains(FirstEventCalls("mainscreen", out), std::string("PlayAnimation(this.") + fruit + ", dismiss)"))
+                << out << " leaves the " << fruit << " fruit";
+    // The versus games' back button goes to the title menu.
+    EXPECT_EQ(EventCalls("modeScreen.backButton", "OnButtonPressed"),
+              (Strings{"PlayAnimation(parentscreen, animateOutToMenu, false)"}));
     // The other modes' fruit are not started by a fruit of one mode.
     EXPECT_FALSE(Contains(EventCalls("mainscreen.classicMode.menuButton", "OnSliced"), "StartGame(ZEN)"));
     // Each bomb button throws at the other half: red pays for side 2.
@@ -748,6 +772,7 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
     ends.push_back({"multiOnlineEnd", "animateOutToMenu", "ShowScreen(mainscreen, true, animateIn)"});
     ends.push_back({"multiLocalEnd", "animateOutToMenu", "ShowScreen(mainscreen, true, animateIn)"});
     ends.push_back({"multiLocalEnd", "animateOut", "RemoveScreen(this)"});
+    ends.push_back({"modeScreen", "animateOutToMenu", "ShowScreen(mainscreen, true, animateIn)"});
     // The online how-to goes once the start control has played it out.
     ends.push_back({"multiOnlineTutorial", "animateOut", "RemoveScreen(this)"});
     for (const End& e : ends)
