@@ -15,6 +15,7 @@
 #include "Game/Menus/LorrikCartDataSource.h"
 #include "Game/Toy/ComponentConveyorBelt.h"
 #include "Game/Toy/ComponentKobbletonButton.h"
+#include "Game/Session/Core/GameWork.h"
 #include "Services/Store/CatalogueFile.h"
 #include "Services/Store/ProductCatalogue.h"
 
@@ -1213,11 +1214,40 @@ TEST_F(GameScreensDataTest, TheToyGamesEndScreenNamesTheWinner)
         ASSERT_NE(retry, nullptr);
         retry->onSlicedEvent.Raise(retry);
         const auto& calls = GetGameCallRecord().GetCalls();
-        EXPECT_NE(std::find(calls.begin(), calls.end(), "StartGame(VS_KOBBLETON)"), calls.end());
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "StartGame(RETRY)"), calls.end());
         for (int frame = 0; frame < 600 && manager.FindComponent("multiLocalEnd") != nullptr; ++frame)
             manager.Update(kFrame);
         EXPECT_EQ(manager.FindComponent("multiLocalEnd"), nullptr) << "the end screen leaves";
         manager.RemoveScreen("ingameHudVSKobbletonScreen");
         Frames(0.1f);
     }
+}
+
+// After a duel the same screen names the winner the game decided, whatever
+// the scores: a classic duel is won on misses.
+TEST_F(GameScreensDataTest, TheDuelsEndScreenNamesTheWinnerTheGameDecided)
+{
+    const struct
+    {
+        int winner;
+        const char* shown;
+    } cases[] = {{1, "redWins"}, {2, "blueWins"}, {0, "draw"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shown);
+        const Pelvane::RegisteredVarHandle<int> red("scoreTextP1", 5);
+        const Pelvane::RegisteredVarHandle<int> blue("scoreTextP2", 50);
+        game_work.gameOverWinner.Set(c.winner);
+        KestUI::ComponentScreen* end = Load("multiLocalEnd");
+        ASSERT_NE(end, nullptr);
+        end->PlayAnimation(AsciiString("animateIn"), false);
+        Frames(1.0f);
+        for (const char* name : {"redWins", "blueWins", "draw"})
+            EXPECT_EQ(BoolProperty(Find(std::string("multiLocalEnd.panel.") + name), "visible"),
+                      std::string(name) == c.shown)
+                << name;
+        manager.RemoveScreen("multiLocalEnd");
+        Frames(0.1f);
+    }
+    game_work.gameOverWinner.Set(-1);
 }

@@ -14,7 +14,8 @@
 // With nobody answering through the setting, the store's question is a
 // dialog on screen: Escape on it cancels the purchase (never presses "Buy"),
 // and a question left unanswered past "store_answer_timeout" (1 s here) is
-// withdrawn with the failure, so that a tap where "Buy" was pays nothing.
+// withdrawn with the failure, so that a tap where "Buy" was pays nothing: it
+// reaches the pack under it, whose own question Escape cancels.
 #include "ArcadeRunSupport.h"
 #include "support/ReceiptKeys.h"
 
@@ -37,8 +38,8 @@ constexpr int kShot = 190;
 constexpr int kFrames = 200;
 constexpr int kQuietFrames = 80;
 // The question's runs: Escape on it; or a tap where its "Buy" was (the
-// first of two buttons, left of the middle under the message) once the
-// 1 s timeout has withdrawn it, then Escape.
+// first of two buttons, left of the middle under the message, over the
+// second pack) once the 1 s timeout has withdrawn it, then Escape.
 constexpr int kEscapeFrame = 170;
 constexpr int kLateTap = 240;
 constexpr int kLateEscape = 250;
@@ -251,10 +252,13 @@ TEST_F(PurchaseRun, EscapeOnTheStoresQuestionCancelsThePurchaseAndPaysNothing)
 TEST_F(PurchaseRun, AQuestionLeftUnansweredIsWithdrawnWithTheFailureAndCannotBePaidLater)
 {
     ExpectRanToTheEnd(lateRun.run, ReadLines((folder / "late.trace").string()));
-    // Asked, withdrawn before the late tap; neither the tap where "Buy" was
-    // nor Escape answers anything after.
+    // Asked, withdrawn before the late tap; the tap where "Buy" was paid
+    // nothing: it reached the pack under it, whose own question Escape
+    // cancelled.
     EXPECT_EQ(Lines(lateRun, {"dialog", "dialog-shown", "dialog-choice", "purchase", "wallet", "receipt"}),
-              (std::vector<std::string>{"dialog purchase", "dialog-shown 2", "purchase 30001 withdrawn"}));
+              (std::vector<std::string>{"dialog purchase", "dialog-shown 2", "purchase 30001 withdrawn",
+                                        "dialog purchase", "dialog-shown 2", "dialog-choice 1",
+                                        "purchase 30002 cancelled"}));
     const size_t withdrawn = PelvaneTest::Find(lateRun.trace, "purchase", {"30001", "withdrawn"});
     ASSERT_LT(withdrawn, lateRun.trace.size());
     EXPECT_LT(lateRun.trace[withdrawn].frame, kLateTap);
