@@ -164,6 +164,19 @@ protected:
     std::vector<TraceLine> trace;
 };
 
+// The runs in three suites, each a test of CTest's of its own, so that none
+// of them holds a core for long: the classic games, the duels, and the ways
+// back from the menus.
+class ClassicGames : public PlayRun
+{
+};
+class ClassicDuels : public PlayRun
+{
+};
+class WaysBack : public PlayRun
+{
+};
+
 // The lines between two indices, as text.
 std::string Between(const std::vector<TraceLine>& lines, size_t from, size_t to)
 {
@@ -181,7 +194,7 @@ constexpr int kClassicMenu = 826;
 constexpr int kClassicAgain = 917;
 constexpr int kClassicFrames = 1320;
 
-TEST_F(PlayRun, ThreeClassicGamesInOneLaunchEachEndOnTheirOwnThreeMisses)
+TEST_F(ClassicGames, ThreeClassicGamesInOneLaunchEachEndOnTheirOwnThreeMisses)
 {
     Run(Script("Three classic games, nobody cutting")
             .Through(kFirstCut, kClassicFruit.x, kClassicFruit.y)
@@ -225,7 +238,7 @@ constexpr int kDuelFrames = 1700;
 constexpr int kSweeps[][2] = {{166, 375}, {648, 857}, {1130, 1339}};
 constexpr double kRedColumn = 170.0;
 
-TEST_F(PlayRun, ThreeClassicDuelsInOneLaunchEachEndOnTheTwoPlayerEndWithItsWinner)
+TEST_F(ClassicDuels, ThreeClassicDuelsInOneLaunchEachEndOnTheTwoPlayerEndWithItsWinner)
 {
     Run(Script("Three classic duels, red sweeping")
             .Through(kVersusCut, kVersusFruit.x, kVersusFruit.y)
@@ -281,7 +294,7 @@ constexpr int kVersusTap = 560;
 constexpr int kVersusBack = 640;
 constexpr int kBackFrames = 760;
 
-TEST_F(PlayRun, EscapeBackspaceAndTheRightButtonLeaveTheMenusForTheTitle)
+TEST_F(WaysBack, EscapeBackspaceAndTheRightButtonLeaveTheMenusForTheTitle)
 {
     Run(Script("The menus left by their keys")
             .Tap(kExtrasTap, kExtrasButton.x, kExtrasButton.y)
@@ -334,7 +347,7 @@ constexpr int kPauseKey = 150;
 constexpr int kResumeKey = 200;
 constexpr int kPauseFrames = 260;
 
-TEST_F(PlayRun, PPausesAGameAndPResumesIt)
+TEST_F(WaysBack, PPausesAGameAndPResumesIt)
 {
     Run(Script("P twice in a classic game").Through(kFirstCut, kClassicFruit.x, kClassicFruit.y)
             .Press(kPauseKey, "key P")
@@ -356,7 +369,7 @@ constexpr int kOnlineEscape = 260;
 constexpr int kOnlineBack = 320;
 constexpr int kOnlineFrames = 420;
 
-TEST_F(PlayRun, TheOnlineFruitWithoutALobbySaysSoAndTheVersusGamesComeBack)
+TEST_F(WaysBack, TheOnlineFruitWithoutALobbySaysSoAndTheVersusGamesComeBack)
 {
     Run(Script("VERSUS, ONLINE and back")
             .Through(kVersusCut, kVersusFruit.x, kVersusFruit.y)

@@ -1,8 +1,10 @@
 // The play run end to end, in the game's real window on a virtual X server
 // (Xvfb on a display number it picks itself), driven like a person: drags
 // through the server's test extension, keys and clicks through xdotool,
-// each sent after the line of the game trace it waits for. With the play
-// run's wave lists (tests/fixtures/play) nobody cuts in a game:
+// each sent after the line of the game trace it waits for. With the
+// window's wave lists (tests/fixtures/play/play-window-data: the play run's
+// fruit, thrown at once and falling fast, so that a slow window draws few
+// frames a game) nobody cuts in a game:
 //   - two classic games in one launch, the second through the results'
 //     RETRY, each ending on its own three misses;
 //   - MENU, VERSUS, the classic duel to its end: both players' third
@@ -53,7 +55,7 @@ protected:
         StartDisplay("play-window");
         if (IsSkipped() || HasFatalFailure())
             return;
-        OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/play-run-data", folder / "data");
+        OverlayDataFolder(KIVASTOREL_DATA_DIR, kFixtures + "/play-window-data", folder / "data");
         ASSERT_NO_FATAL_FAILURE(StartGame(WindowCommand("run", folder / "data", kSeed), "run"));
     }
 
