@@ -37,9 +37,9 @@ constexpr Pelvane::Colour Rgb(uint8_t r, uint8_t g, uint8_t b)
 const MeterSource kSources[ArcadePowerUpMeterTask::kMeterRows] = {
     {"freeze", "arcade_banana_meter_freeze.tex", "GAME_TEXTURE_43", Rgb(18, 64, 133), Rgb(55, 183, 215),
      Rgb(219, 245, 255)},
-    {"score_mult", "arcade_banana_meter_scoreX2.tex", "GAME_TEXTURE_46", Rgb(57, 167, 255), Rgb(148, 226, 255),
+    {"double", "arcade_banana_meter_scoreX2.tex", "GAME_TEXTURE_46", Rgb(57, 167, 255), Rgb(148, 226, 255),
      Rgb(0, 57, 133)},
-    {"speed", "arcade_banana_meter_frenzy.tex", "GAME_TEXTURE_45", Rgb(126, 0, 0), Rgb(218, 0, 0),
+    {"frenzy", "arcade_banana_meter_frenzy.tex", "GAME_TEXTURE_45", Rgb(126, 0, 0), Rgb(218, 0, 0),
      Rgb(255, 238, 39)},
 };
 
@@ -105,8 +105,9 @@ void ArcadePowerUpMeterTask::ShowPower(uint32_t powerId)
 
 void ArcadePowerUpMeterTask::HidePower(uint32_t)
 {
-    // The ending power is still counted: 1 means it is the last.
-    if (PowerUpManager::GetInstance().CountRunningPowers() != 1)
+    // The ending power has left the running ones already: none left means
+    // it was the last.
+    if (shown == 0 || PowerUpManager::GetInstance().CountRunningPowers() != 0)
         return;
     PlayOnHud("powerup%dout", shown);
     shown = 0;

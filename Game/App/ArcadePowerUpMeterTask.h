@@ -6,7 +6,8 @@
 // One task is made by the application services' CreateSessionTasks, added to
 // the task list and kept in game_work.powerUpMeters; the power-up manager
 // reaches it through the links the services install (ShowPower when a timed
-// power starts, HidePower when one ends while it is still counted).
+// power starts, HidePower when one ends, once it no longer counts among the
+// running powers).
 //
 // The meter table (one row per power with a meter) is shared by the program
 // and filled again each time a meter task starts: the pictures are loaded
@@ -48,9 +49,9 @@ public:
     // A timed power started: the next slot plays "powerup<n>in" on the HUD
     // screen and is dressed for the power.
     void ShowPower(uint32_t powerId);
-    // A timed power ends, still counted by the power-up manager: when it is
-    // the last one running, "powerup<n>out" plays for the slots in use and
-    // they are all free again. The id is not used.
+    // A timed power ended (the power-up manager no longer counts it): when
+    // no timed power is left running, "powerup<n>out" plays for the slots in
+    // use and they are all free again. The id is not used.
     void HidePower(uint32_t powerId);
     // Dresses the slot at path (from the UI root) for the power: the row's
     // picture on the slot, and on its child "text" the caption key as a

@@ -25,6 +25,7 @@
 #include "Game/App/MenusGlue.h"
 #include "Game/App/ToyGlue.h"
 #include "Game/App/OnlineAccount.h"
+#include "Game/App/OnlineCommands.h"
 #include "Game/App/OnlineLogin.h"
 #include "Game/App/OnlineMedia.h"
 #include "Game/App/ProfilerSetup.h"
@@ -516,6 +517,7 @@ void GameApplication::FrameUpdate(float dt, bool active)
     RunTaskFrame(dt, active);
     UpdateGameDialogs();
     UpdateOnlineMedia();
+    UpdateOnlineCommands();
     if (active)
         ActOnMenuActions(TakeMenuActions());
     if (FrameClock::GetRunMode() == FrameClock::RunModeQuitRequested)

@@ -13,6 +13,7 @@
 #include "UI/Components/UIDialog.h"
 
 #include <cstring>
+#include <list>
 
 namespace
 {
@@ -61,7 +62,18 @@ void GameDialogPresenter::ShowDialog(const Dialog& dialog, const ButtonHandler& 
     const int count = dialog.buttonCount < 0 ? 0 : (dialog.buttonCount > 2 ? 2 : dialog.buttonCount);
     for (int i = 0; i < count; ++i)
         made->AddButton(dialog.buttons[i], pressed);
+    made->SetCancelButtonIndex(dialog.cancelButton < count ? dialog.cancelButton : -1);
     dialogs.QueueDialog(made);
+}
+
+void GameDialogPresenter::WithdrawDialog(const ButtonHandler& pressed)
+{
+    if (pressed.IsEmpty())
+        return;
+    const std::list<Pelvane::Dialog*> queued = Pelvane::DialogManager::GetInstance().GetQueue();
+    for (Pelvane::Dialog* dialog : queued)
+        if (dialog->IsAnsweredBy(pressed))
+            KestUI::UIDialog::GetInstance().Withdraw(dialog);
 }
 
 void InstallGameDialogs()

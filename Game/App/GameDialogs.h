@@ -16,6 +16,7 @@ class GameDialogPresenter final : public Pelvane::DialogPresenter
 {
 public:
     void ShowDialog(const Dialog& dialog, const ButtonHandler& pressed) override;
+    void WithdrawDialog(const ButtonHandler& pressed) override;
 };
 
 // Installs the presenter, the drawn dialog and the "OK" of buttonless

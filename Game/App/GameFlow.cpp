@@ -132,6 +132,7 @@ namespace
 const char* const kAfterGameAd = "KV_AFTER_GAME_FULLSCREEN";
 // A retry this early into a game counts toward "retries_in_a_row".
 constexpr float kEarlyRetryTime = 10.5f;
+constexpr int32_t kToyVersusMode = 7;
 
 uint32_t Hash(const char* text)
 {
@@ -311,7 +312,12 @@ UICommandResult StartGameCommand(const Arguments& arguments)
             end->PlayAnimation(AsciiString("animateOut"), false);
             ReleaseAllObjects();
         }
-        RetryGame();
+        // The two-player end of the toy game starts the toy game afresh, its
+        // belt and first turn with it; a duel's end retries the duel.
+        if (game_work.gameMode == kToyVersusMode && UI().FindScreen("multiLocalEnd") != nullptr)
+            StartNewGame(kToyVersusMode);
+        else
+            RetryGame();
     }
     else if (value == "QUIT")
     {

@@ -189,7 +189,7 @@ std::string PowerName(int32_t hash)
 
 std::string ModeName(int32_t mode)
 {
-    const char* name = GetGameModeName(mode);
+    const char* name = GetGameModeLookupName(mode);
     return name != nullptr && name[0] != '\0' ? name : std::to_string(mode);
 }
 

@@ -20,7 +20,7 @@
 //   FRAME services online|offline
 //   FRAME remote-config updated|unchanged|failed
 //   FRAME wallet CURRENCY DELTA TOTAL
-//   FRAME purchase ID ok|cancelled|failed|refused
+//   FRAME purchase ID ok|cancelled|failed|refused|withdrawn
 //   FRAME receipt TX purchased|restored|rejected
 //   FRAME restore COUNT|off
 //   FRAME online sync|signin|register RESULT CODE STARFRUIT
@@ -86,7 +86,8 @@
 // Commands are the game's own (the 47 names the game registers), run from
 // any script or code through the UI manager; an argument that is empty or
 // holds a space or a quote is quoted. "start" is the first frame of play
-// of a game (a new game or a retry), MODE the mode's key name ("CLASSIC");
+// of a game (a new game or a retry), MODE the name the mode is started by
+// ("CLASSIC", "VS_ZEN" for two-player zen);
 // FRUIT is the fruit's name; SCORE is player 0's score as the game ended.
 // The end-of-game controllers tell of themselves through the session's
 // trace ("controller-added" and "controller-ended" with the mode).
@@ -99,11 +100,12 @@
 // once the wallet's document that holds it is on disk: a run killed after
 // the line starts again with that amount. The purchase store tells of each
 // real-money purchase by catalogue id ("ok" once its receipt is queued,
-// "refused" when the store could not sell it at all) and of each receipt
-// it credited or dropped, by its transaction id, and of the end of each
-// restore (the purchases it gave back; "off" when payments are off). The
-// online service tells of the outcome of each reply to a sync, a sign-in or
-// a registration (the result
+// "refused" when the store could not sell it at all, "withdrawn" when its
+// question was taken back unanswered) and of each receipt it credited or
+// dropped, by its transaction id, and of the end of each restore (the
+// purchases it gave back; "off" when payments are off). The online service
+// tells of the outcome of each reply to a sync, a sign-in or a registration
+// (the result
 // and the service's code, then the wallet's starfruit once the reply was
 // applied), of each change of its current account (by the name it shows:
 // "Guest" for a guest) and of each achievement a reply completed. Its media

@@ -25,6 +25,27 @@ struct ResultsScreen
 constexpr ResultsScreen kResultsScreens[] = {
     {"resultsScreen", "quit.menuButton"},
     {"multiOnlineEnd", "quit.menuButton"},
+    {"multiLocalEnd", "quit.menuButton"},
+};
+
+// The menu screens a back action leaves, those drawn over others first,
+// each with its ways back, the panel in front first.
+struct MenuScreen
+{
+    const char* screen;
+    const char* buttons[3];
+};
+constexpr MenuScreen kMenuScreens[] = {
+    {"matchmakerView", {"panel.cancelButton"}},
+    {"gameNetView", {"panel.closeButton"}},
+    {"htmlViewScreen", {"closeButton"}},
+    {"movieScreen", {"closeButton"}},
+    {"iapScreen", {"backButton"}},
+    {"parvelleScreen", {"basketPanel.closeButton", "dealBoard.buttons.backButton", "backButton"}},
+    {"lorrikScreen", {"backButton"}},
+    {"senseiScreen", {"backButton"}},
+    {"extrasScreen", {"backButton"}},
+    {"modeScreen", {"backButton"}},
 };
 
 KestUI::Component* ShownScreen(const char* name)
@@ -41,6 +62,30 @@ bool PressButton(KestUI::Component* screen, const char* path)
     bool handled = false;
     button->onButtonPressedEvent.Raise(button, handled);
     return true;
+}
+
+// Whether the component and each component above it are on and drawn.
+bool IsShown(const KestUI::Component* component)
+{
+    for (; component != nullptr; component = component->GetParent())
+        if (!component->IsEnabled() || !component->IsVisible())
+            return false;
+    return true;
+}
+
+// Presses the first of the screen's ways back that is shown and takes
+// input.
+bool GoBack(KestUI::Component* screen, const MenuScreen& menu)
+{
+    for (const char* path : menu.buttons)
+    {
+        if (path == nullptr)
+            break;
+        KestUI::Component* button = screen->FindComponent(Pelvane::AsciiString(path));
+        if (button != nullptr && IsShown(button) && PressButton(screen, path))
+            return true;
+    }
+    return false;
 }
 
 // Cuts the menu fruit with no blade, once it is whole and its screen has
@@ -68,8 +113,7 @@ MenuActionOutcome ActOnMenuActions(uint32_t actions)
         // paused: a second back is not a second resume. (An online match
         // never pauses; its pause screen resumes whenever it shows.)
         const bool waiting = game_work.paused != 0 || IsOnlineVersusMode();
-        return back && waiting && PressButton(pause, kResumeButton) ? MenuActionOutcome::Resumed
-                                                                     : MenuActionOutcome::None;
+        return waiting && PressButton(pause, kResumeButton) ? MenuActionOutcome::Resumed : MenuActionOutcome::None;
     }
 
     if (game_work.paused == 0 && game_work.gameOver == 0)
@@ -84,5 +128,8 @@ MenuActionOutcome ActOnMenuActions(uint32_t actions)
     for (const ResultsScreen& results : kResultsScreens)
         if (KestUI::Component* screen = ShownScreen(results.screen))
             return CutMenuFruit(screen, results.fruit) ? MenuActionOutcome::Back : MenuActionOutcome::None;
+    for (const MenuScreen& menu : kMenuScreens)
+        if (KestUI::Component* screen = ShownScreen(menu.screen))
+            return GoBack(screen, menu) ? MenuActionOutcome::Back : MenuActionOutcome::None;
     return MenuActionOutcome::None;
 }

@@ -5,10 +5,17 @@
 // input has been dispatched, the game application hands the noted actions
 // to ActOnMenuActions, which acts on the screen in front the way a touch on
 // that screen's own control would:
-//   - the pause screen up: back resumes (its "RESUME" button);
+//   - the pause screen up: either action resumes (its "RESUME" button), so
+//     P and the middle button toggle the pause;
 //   - a game in play: either action pauses (the HUD's pause button);
-//   - the results of a game: back cuts the fruit that leads to the title
-//     menu, as a back key does on a menu fruit that takes one;
+//   - the results of a game, or the two-player end: back cuts the fruit
+//     that leads to the title menu, as a back key does on a menu fruit that
+//     takes one;
+//   - a menu screen with a way back (the games network's matchmaker and
+//     view, the versus games, the shop, the starfruit packs, the gift cart,
+//     the toy store, the extras and the pages over them): back presses its
+//     back, close or cancel button, the one of the panel in front first
+//     (the toy store's basket before the store);
 //   - anything else, the title menu among them: nothing (there is no way
 //     out of the program without asking, and the title asks nothing).
 // Main thread only.

@@ -4,6 +4,7 @@
 #include "Core/RegisteredVarRegistry.h"
 #include "Core/StringHash.h"
 #include "Game/App/GameScreens.h"
+#include "Game/App/GameText.h"
 #include "Game/App/OnlineLogin.h"
 #include "Game/App/OnlineMedia.h"
 #include "Game/App/ScoreTask.h"
@@ -18,11 +19,13 @@
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Waves/VersusMatch.h"
 #include "IO/Settings.h"
+#include "Platform/DialogManager.h"
 #include "Platform/OpenURL.h"
 #include "Services/Framework/DialogPresenter.h"
 #include "Services/Framework/Event.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/AdvertisingService.h"
+#include "Services/Matches/MultiplayerDefaultDelegates.h"
 #include "Services/Online/TollamerNewsFeed.h"
 #include "Services/Social/IPurchaseStore.h"
 #include "Services/Social/SocialNetworkManager.h"
@@ -62,6 +65,10 @@ constexpr int32_t kRateTitle = 215;
 constexpr int32_t kRateFirstButton = 218;
 constexpr int32_t kRateMessage = 219;
 constexpr int32_t kRateSecondButton = 220;
+
+// The duels of two players on one device.
+constexpr int32_t kZenDuelMode = 4;
+constexpr int32_t kClassicDuelMode = 5;
 
 constexpr const char* kNewsButtonPath =
     "mainscreen.news.newsPopUp.newsSwipe.scrollableSpace.SwipiePagesRoot.SwipiePage_0.ComponentButton";
@@ -220,15 +227,21 @@ void ShowRewardDashboard()
 }
 
 // The results after the full-screen ad: brought in, and both ad marks
-// cleared.
+// cleared. A duel of two players on one device ends on the two-player end,
+// both scores and its winner; every other game on the results screen.
 void ShowResultsAfterAd()
 {
+    game_work.fullScreenAdReady = 0;
+    game_work.bannerShowing = 0;
+    if (game_work.gameMode == kZenDuelMode || game_work.gameMode == kClassicDuelMode)
+    {
+        ShowScreenWithAnimation("multiLocalEnd");
+        return;
+    }
     Component* results = ShowScreenWithAnimation("resultsScreen");
     ShowScreenWithAnimation("topBar");
     if (results != nullptr)
         results->PlayAnimation(AsciiString("Init"), false);
-    game_work.fullScreenAdReady = 0;
-    game_work.bannerShowing = 0;
 }
 
 // Hears the one dismissal of the ad "ShowAd" showed, then lets go.
@@ -301,6 +314,56 @@ void RestorePurchases()
     store->Restore();
 }
 
+// ---- Looking for an online opponent
+//
+// The versus games' online fruit leaves its screen and asks for the
+// matchmaker. When no matchmaker can be shown, or one goes away without a
+// match (cancelled, or the lobby failed), the versus games come back once
+// their screen has gone; unless the player cancelled, a dialog says that
+// online play is not available (and none is added over a question the
+// network asks itself, such as its sign-in).
+constexpr const char* kVersusGamesScreen = "modeScreen";
+bool returnToVersusGames = false;
+bool tellOnlineUnavailable = false;
+
+void ReturnToVersusGames(bool tell)
+{
+    returnToVersusGames = true;
+    tellOnlineUnavailable = tell;
+}
+
+void OnMatchmakingEnded(int how)
+{
+    if (VersusMatch::GetMatch() == nullptr)
+        ReturnToVersusGames(how != Pelvane::MultiplayerDefaultDelegates::kMatchmakingCancelled);
+}
+
+const char* TextOr(const char* key, const char* fallback)
+{
+    const char* text = GameText::Get(key, 0);
+    return text != nullptr && std::strcmp(text, GameText::NotFound) != 0 ? text : fallback;
+}
+
+void TellOnlineUnavailable()
+{
+    Pelvane::DialogPresenter::Dialog dialog;
+    dialog.kind = "online-unavailable";
+    dialog.title = TextOr("UI_VS_ONLINE", "ONLINE");
+    dialog.message = TextOr("UI_VS_ONLINE_UNAVAILABLE", "Online play is not available right now.");
+    dialog.buttons[0] = TextOr("DIALOG_OK", "OK");
+    dialog.buttonCount = 1;
+    dialog.cancelButton = 0;
+    Pelvane::DialogPresenter::Get().ShowDialog(dialog, Pelvane::DialogPresenter::ButtonHandler());
+}
+
+void LookForOpponent()
+{
+    Pelvane::MultiplayerDefaultDelegates::GetInstance().SetMatchmakingEndedCallback(
+        Pelvane::MultiplayerDefaultDelegates::MatchmakingEndedCallback(&OnMatchmakingEnded));
+    if (VersusMatch::ShowMatchMaker() == 0)
+        ReturnToVersusGames(Pelvane::DialogManager::GetInstance().GetQueuedCount() == 0);
+}
+
 struct LinkAction
 {
     const char* name;
@@ -330,7 +393,7 @@ const LinkAction kLinkActions[] = {
     {"GiftEditionB", [] { OpenGiftPage("gift_page_b"); }},
     {"RateApp", [] { RunRateApp(); }},
     {"ShowAd", ShowFullscreenAd},
-    {"P2PMatchMaker", [] { VersusMatch::ShowMatchMaker(); }},
+    {"P2PMatchMaker", LookForOpponent},
     // One share at a time: a press while one runs does nothing.
     {"ShareScore", [] { ShareTask::StartShare(); }},
     {"RestorePurchases", RestorePurchases},
@@ -562,6 +625,16 @@ bool RunExternalLink(const AsciiString& argument)
     return true;
 }
 
+void UpdateOnlineCommands()
+{
+    if (!returnToVersusGames || UI().FindScreen(kVersusGamesScreen) != nullptr)
+        return;
+    returnToVersusGames = false;
+    ShowScreenWithAnimation(kVersusGamesScreen);
+    if (tellOnlineUnavailable)
+        TellOnlineUnavailable();
+}
+
 // ---- The prize sign-up and the rating prompt -----------------------------------
 
 void OnRewardSignupComplete()
@@ -595,6 +668,8 @@ bool RunRateApp()
     dialog.buttons[0] = text(kRateFirstButton);
     dialog.buttons[1] = text(kRateSecondButton);
     dialog.buttonCount = 2;
+    // The first button only records the answer: the way out.
+    dialog.cancelButton = 0;
     Pelvane::DialogPresenter::Get().ShowDialog(dialog, &OnRatingAnswered);
     return true;
 }

@@ -86,12 +86,18 @@ bool OpenCatalogueLink(const char* catalogueId);
 bool OpenMoreGamesLink();
 
 // "ExternalLink" (action or address). True: every action is handled here.
-// "P2PMatchMaker" shows the games network's matchmaker; "ShareScore" starts
-// a share of the result (ShareTask), unless one is running;
+// "P2PMatchMaker" shows the games network's matchmaker: when none can be
+// shown, or one goes without a match, the versus games ("modeScreen") come
+// back once their screen has left, and a dialog says that online play is
+// not available (not after the player's own cancel). "ShareScore" starts a
+// share of the result (ShareTask), unless one is running;
 // "RestorePurchases" asks the purchase store to give back earlier purchases
-// and tells the player what it came to in a dialog of kind "restore". An argument
-// that names no action is opened as a web address.
+// and tells the player what it came to in a dialog of kind "restore". An
+// argument that names no action is opened as a web address.
 bool RunExternalLink(const Pelvane::AsciiString& argument);
+// Each frame: brings the versus games back when a look for an online
+// opponent came to nothing.
+void UpdateOnlineCommands();
 
 // --- The prize sign-up and the rating prompt
 

@@ -1,6 +1,5 @@
 #include "Game/Menus/IAPScreenTask.h"
 
-#include "Core/Clock.h"
 #include "Core/Log.h"
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/ListDataSourceHost.h"
@@ -8,6 +7,7 @@
 #include "Game/Menus/PackDataSource.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
+#include "IO/Settings.h"
 #include "Services/Framework/Event.h"
 #include "Services/Store/ProductCatalogue.h"
 #include "Services/Store/StoreProduct.h"
@@ -15,6 +15,7 @@
 #include "UI/Component.h"
 #include "UI/UIManager.h"
 
+#include <algorithm>
 #include <string>
 
 using Pelvane::AsciiString;
@@ -30,6 +31,7 @@ constexpr const char* kPanel = "iapScreen.IAPScreen";
 // other reason reads as a plain failure.
 constexpr int32_t kFailReasonTexts[] = {1191, 1189, 1190, 1192, 1195, 1188, 1193};
 constexpr int32_t kPlainFailureText = 1191;
+constexpr const char* kTimeoutSetting = "store_answer_timeout";
 
 void PlayOn(const char* path, const char* animation)
 {
@@ -79,21 +81,27 @@ void IAPScreenTask::OnStart()
     }
     product->onPurchased = Pelvane::Delegate0<void>(this, &IAPScreenTask::OnPurchased);
     product->onPurchaseFailed = Pelvane::Delegate1<void, int>(this, &IAPScreenTask::OnPurchaseFailed);
-    requestedAt = Pelvane::MicrosecondsSinceStart();
+    waited = 0.0f;
+    giveUpAfter = static_cast<float>(std::clamp<int64_t>(
+        Pelvane::Settings::GetInstance().GetInt(kTimeoutSetting, static_cast<int64_t>(kGiveUpSeconds)), 1, 3600));
     // The outcome may come before this returns.
     product->Purchase();
 }
 
-bool IAPScreenTask::Update(float)
+bool IAPScreenTask::Update(float dt)
 {
     if (!done && product != nullptr)
     {
-        const double waited = static_cast<double>(Pelvane::MicrosecondsSinceStart() - requestedAt) / 1e6;
-        if (waited >= kGiveUpSeconds)
+        waited += dt;
+        if (waited >= giveUpAfter)
         {
             PELVANE_LOG_WARNING("Purchase of %s: no answer from the store after %.0f s; given up",
-                                catalogueId.CStr(), kGiveUpSeconds);
-            OnPurchaseFailed(StoreProduct::kFailedInStore);
+                                catalogueId.CStr(), static_cast<double>(giveUpAfter));
+            // The question goes with the purchase: a failed purchase can no
+            // longer be paid. The failure comes back through the product.
+            product->WithdrawPurchase();
+            if (!done)
+                OnPurchaseFailed(StoreProduct::kFailedInStore);
         }
     }
     return !done;

@@ -4,11 +4,14 @@
 // "setPurchaseFailed", with the reason's text in "iapPurchaseFailReason").
 //
 // The task leaves the task list the frame after its outcome. It never waits
-// forever: without an answer kGiveUpSeconds after the request (by the
-// engine's clock) it fails with reason 0. A task that found no product fails
-// the same way at its start. Either way it lets go of the product's
-// callbacks, so a credit the store delivers later still reaches the wallet
-// (the catalogue does that) but no longer this task or its screen.
+// forever: without an answer the setting "store_answer_timeout" seconds
+// after the request (kGiveUpSeconds without it; by the game's clock) it
+// withdraws the purchase, so that the store's question leaves the screen
+// and can no longer be paid, and fails with reason 0. A task that found no
+// product fails the same way at its start. Either way it lets go of the
+// product's callbacks, so a credit the store delivers later still reaches
+// the wallet (the catalogue does that) but no longer this task or its
+// screen.
 //
 // Purchases send "iapTriggered", "iapSuccessful" and "iapFailure". Buying
 // the removal of adverts ("60003") removes them at once. Main thread only.
@@ -55,8 +58,10 @@ private:
     bool done = false;
     Pelvane::AsciiString catalogueId;
     Pelvane::AsciiString categoryId;
-    // MicrosecondsSinceStart of the purchase request.
-    uint64_t requestedAt = 0;
+    // The game's seconds since the purchase request, and the seconds the
+    // answer may take.
+    float waited = 0.0f;
+    float giveUpAfter = static_cast<float>(kGiveUpSeconds);
 };
 
 // "PurchaseIAP": a task of the two argument texts, added to the task list

@@ -395,7 +395,9 @@ void ConveyorBeltMode::OnGameOver(int32_t player)
 
 void ConveyorBeltMode::OnFruitLaunched(Fruit* fruit)
 {
-    if (fruit != nullptr)
+    // The task outlives the toy game: the fruit of the other modes, and the
+    // menus', keep their size.
+    if (fruit != nullptr && game_work.gameMode == kToyMode)
     {
         fruit->scale.x *= 1.2f;
         fruit->scale.y *= 1.2f;

@@ -105,7 +105,8 @@ public:
     void PlayEntryAnimations();
     // The turn of player ends (only while running or speeding up).
     void OnGameOver(int32_t player);
-    // A launched fruit grows by a fifth.
+    // A fruit launched in the toy game grows by a fifth; the other modes'
+    // fruit keep their size.
     void OnFruitLaunched(Fruit* fruit);
 
     // The UI data's side: the belt component (anything else is ignored) and

@@ -546,6 +546,7 @@ void EndMatch(const char* text, bool force, bool checkScreen)
     dialog.message = text != nullptr ? text : "";
     dialog.buttons[0] = NumberedText(kDialogButtonText, "OK");
     dialog.buttonCount = 1;
+    dialog.cancelButton = 0;
     Pelvane::DialogPresenter::Get().ShowDialog(dialog, Pelvane::DialogPresenter::ButtonHandler());
 }
 

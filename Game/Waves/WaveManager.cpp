@@ -14,6 +14,7 @@
 #include "Core/Log.h"
 #include "Core/StringHash.h"
 #include "Game/Session/Core/GameCamera.h"
+#include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ProfileTimer.h"
 #include "Game/Session/Core/ScreenLayout.h"
@@ -381,6 +382,9 @@ void WaveManager::ResetForNewGame(int32_t countGame)
 
     GetGameAppServices().ResetScore();
     ResetComboState();
+    // Nothing of the last game's play is carried into this one: a game lost
+    // by three misses would otherwise count no miss in the next.
+    ResetGameValues();
 
     for (int32_t player = 0; player < kWavePlayerCount; ++player)
         ResetPlayer(player);

@@ -11,6 +11,7 @@
 #include "Providers/GameNet/GameCenterLeaderboard.h"
 #include "Providers/GameNet/GameNetMatchmaking.h"
 #include "Providers/GameNet/GameNetScreens.h"
+#include "Services/Matches/MultiplayerDefaultDelegates.h"
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Social/SocialNetworkUserList.h"
 
@@ -352,11 +353,17 @@ void GameCenterProvider::OnPreUpdate(float)
     // Our screens are drawn by the game: its update goes on under them.
     if (matchmaking == nullptr)
         return;
+    const int matchesBefore = matchmaking->GetMatchCount();
     matchmaking->Service();
     if (matchmakerShown && !matchmaking->IsMatchmaking())
     {
         matchmakerShown = false;
         GetGameNetScreens().Remove(GameNetScreens::kMatchmakerView);
+        // Ended without a new match: the lobby failed, or the peer it gave
+        // could not be reached.
+        if (matchmaking->GetMatchCount() <= matchesBefore)
+            Pelvane::MultiplayerDefaultDelegates::GetInstance().NotifyMatchmakingEnded(
+                Pelvane::MultiplayerDefaultDelegates::kMatchmakingFailed);
     }
 }
 
@@ -377,13 +384,24 @@ int GameCenterProvider::ShowView(int kind, const char* argument)
     GameNetScreens& screens = GetGameNetScreens();
     if (kind == kMatchmakerView)
     {
+        // No matchmaker is shown without a matchmaking under way: the
+        // caller hears 0 and tells the player.
         if (matchmaking == nullptr)
+        {
             PELVANE_LOG_INFO("Games network: no matchmaking in this build");
-        else if (matchmaking->BeginMatchmaking())
-            matchmakerShown =
-                screens.Show(GameNetScreens::kMatchmakerView,
-                             GameNetScreens::Closed(this, &GameCenterProvider::OnMatchmakerCancelled)) ||
-                matchmakerShown;
+            return 0;
+        }
+        if (!matchmaking->BeginMatchmaking())
+            return 0;
+        matchmakerShown =
+            screens.Show(GameNetScreens::kMatchmakerView,
+                         GameNetScreens::Closed(this, &GameCenterProvider::OnMatchmakerCancelled)) ||
+            matchmakerShown;
+        if (!matchmakerShown)
+        {
+            matchmaking->CancelMatchmaking();
+            return 0;
+        }
         return 1;
     }
     if (kind == kLeaderboardView)
@@ -411,6 +429,8 @@ void GameCenterProvider::OnMatchmakerCancelled()
     if (matchmaking != nullptr)
         matchmaking->CancelMatchmaking();
     GetGameNetScreens().Remove(GameNetScreens::kMatchmakerView);
+    Pelvane::MultiplayerDefaultDelegates::GetInstance().NotifyMatchmakingEnded(
+        Pelvane::MultiplayerDefaultDelegates::kMatchmakingCancelled);
 }
 
 bool GameCenterProvider::IsShowingView() const

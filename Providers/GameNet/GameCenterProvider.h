@@ -18,9 +18,11 @@
 //
 // Views (ShowView): signed in, kind 8 starts matchmaking and shows
 // "matchmakerView" (its "Cancel" cancels it; the screen goes when the
-// matchmaking ends), every other kind shows "gameNetView". Not signed in,
-// the dialog "games network off" asks to sign in ("Sign In" connects
-// again). The network's screens are drawn by the game, so the game's update
+// matchmaking ends), and answers 0 when no matchmaking could start (no
+// lobby set, none in this build); a matchmaker that goes without a match
+// tells the multiplayer holder how (MultiplayerDefaultDelegates). Every
+// other kind shows "gameNetView". Not signed in, the dialog "games network
+// off" asks to sign in ("Sign In" connects again) and the answer is 0. The network's screens are drawn by the game, so the game's update
 // and drawing go on under them. Main thread only.
 #pragma once
 

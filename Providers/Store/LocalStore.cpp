@@ -518,6 +518,9 @@ void LocalStore::Initialise()
 void LocalStore::Shutdown()
 {
     state->pending.clear();
+    // No question outlives the purchase it would answer.
+    for (const std::unique_ptr<Waiting>& waiting : state->waiting)
+        DialogPresenter::Get().WithdrawDialog(DialogPresenter::ButtonHandler(waiting.get(), &Waiting::OnPressed));
     state->waiting.clear();
     state->signingKey.reset();
 }
@@ -639,10 +642,28 @@ bool LocalStore::Purchase(const char* catalogueId)
         dialog.buttons[0] = "Buy";
         dialog.buttons[1] = "Cancel";
         dialog.buttonCount = 2;
+        dialog.cancelButton = 1;
         DialogPresenter::Get().ShowDialog(dialog, DialogPresenter::ButtonHandler(waiting.get(), &Waiting::OnPressed));
     }
     state->waiting.push_back(std::move(waiting));
     return true;
+}
+
+void LocalStore::Withdraw(const char* catalogueId)
+{
+    const std::string id = catalogueId != nullptr ? catalogueId : "";
+    for (auto it = state->waiting.begin(); it != state->waiting.end();)
+    {
+        if ((*it)->catalogueId != id || (*it)->answer != Waiting::kNone)
+        {
+            ++it;
+            continue;
+        }
+        // The question goes before what its buttons would call.
+        DialogPresenter::Get().WithdrawDialog(DialogPresenter::ButtonHandler(it->get(), &Waiting::OnPressed));
+        Trace("purchase " + id + " withdrawn");
+        it = state->waiting.erase(it);
+    }
 }
 
 void LocalStore::Restore()

@@ -101,6 +101,9 @@ public:
     // file, or too many purchases wait; otherwise asks the player and
     // answers true.
     bool Purchase(const char* catalogueId) override;
+    // Drops the product's purchases still waiting for an answer and takes
+    // their questions off the screen; traced "purchase ID withdrawn".
+    void Withdraw(const char* catalogueId) override;
     // Checks the ledger's receipts again and gives their products back; the
     // restore listener hears once the last one was checked (at once for an
     // empty ledger, and with false when payments are off).

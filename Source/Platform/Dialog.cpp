@@ -50,6 +50,14 @@ void Dialog::Press(int32_t index)
     callback.Call(index);
 }
 
+bool Dialog::IsAnsweredBy(const Delegate1<void, int>& callback) const
+{
+    for (int32_t i = 0; i < buttonCount; ++i)
+        if (!buttons[i].callback.IsEmpty() && buttons[i].callback == callback)
+            return true;
+    return false;
+}
+
 void Dialog::Show()
 {
     Presenter& presenter = InstalledPresenter();

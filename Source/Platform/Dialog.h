@@ -1,6 +1,8 @@
 // A system dialog: a title, a message and up to three buttons, each with a
-// callback that is called with the button's index when it is pressed. The
-// first button added is the cancel button.
+// callback that is called with the button's index when it is pressed. Its
+// maker names the cancel button, if it has one (SetCancelButtonIndex; the
+// dialog manager's CreateDialog1 to 3 make their first button the cancel
+// button, and the "OK" given to a buttonless dialog is its cancel button).
 //
 // This platform has no native alert box: Show hands the dialog to the
 // presenter the UI layer installs (SetPresenter), which draws it and, when
@@ -53,9 +55,15 @@ public:
     const std::string& GetTitle() const { return title; }
     const std::string& GetMessage() const { return message; }
     int32_t GetButtonCount() const { return buttonCount; }
+    // The button that Escape, Backspace and the right mouse button press:
+    // the player's way out of the question. -1 when the dialog has none (a
+    // question that must be answered).
     int32_t GetCancelButtonIndex() const { return cancelButtonIndex; }
+    void SetCancelButtonIndex(int32_t index) { cancelButtonIndex = index < 0 ? -1 : index; }
     // The button's text; empty outside the added buttons.
     const std::string& GetButtonText(int32_t index) const;
+    // Whether a button of the dialog calls this callback.
+    bool IsAnsweredBy(const Delegate1<void, int>& callback) const;
 
     // Installs the presenter Show hands dialogs to; an empty one removes it.
     static void SetPresenter(const Presenter& presenter);
@@ -66,7 +74,7 @@ private:
     std::string title;
     DialogButton buttons[kMaxButtons];
     int32_t buttonCount = 0;
-    int32_t cancelButtonIndex = 0;
+    int32_t cancelButtonIndex = -1;
 };
 
 } // namespace Pelvane

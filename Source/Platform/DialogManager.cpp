@@ -38,6 +38,7 @@ Dialog* DialogManager::CreateDialog1(const char* title, const char* message, con
     if (dialog == nullptr)
         return nullptr;
     dialog->AddButton(button1, callback1);
+    dialog->SetCancelButtonIndex(0);
     if (show == 0)
         return dialog;
     QueueDialog(dialog);
@@ -81,6 +82,7 @@ void DialogManager::QueueDialog(Dialog* dialog)
         PELVANE_LOG_INFO("Dialog \"%s\" has no button: it gets \"%s\"", dialog->GetTitle().c_str(),
                          defaultButtonText.c_str());
         dialog->AddButton(defaultButtonText.c_str(), Callback());
+        dialog->SetCancelButtonIndex(0);
     }
     const bool wasEmpty = queue.empty();
     queue.push_back(dialog);

@@ -62,6 +62,8 @@ public:
     // The dialog on screen (the front of the queue), or null.
     Dialog* GetFrontDialog() const { return queue.empty() ? nullptr : queue.front(); }
     size_t GetQueuedCount() const { return queue.size(); }
+    // The queued dialogs, the one on screen first.
+    const std::list<Dialog*>& GetQueue() const { return queue; }
     bool IsQueued(const Dialog* dialog) const;
 
 private:

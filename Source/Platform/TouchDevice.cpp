@@ -77,19 +77,16 @@ void TouchDevice::TouchInput(uint64_t id, uint32_t phase, float x, float y)
         // with the same id (platforms reuse them) is a new touch.
         if (slot.sequence != 0 && slot.down != 0 && slot.endAfterFrame == 0 && slot.id == id)
         {
-            if (phase == PhaseMoved)
+            // Where the finger left the screen counts as much as where it
+            // moved.
+            slot.MoveTo(x, y);
+            if (phase != PhaseMoved)
             {
-                slot.x = x;
-                slot.y = y;
-            }
-            else if (slot.wasDown == 0)
-            {
-                // No frame has seen it down yet: keep it down for one frame.
-                slot.endAfterFrame = 1;
-            }
-            else
-            {
-                slot.down = 0;
+                // No frame has seen it down yet: it stays down for one frame.
+                if (slot.wasDown == 0)
+                    slot.endAfterFrame = 1;
+                else
+                    slot.down = 0;
             }
             return;
         }
@@ -110,6 +107,8 @@ void TouchDevice::TouchInput(uint64_t id, uint32_t phase, float x, float y)
     slot.id = id;
     slot.down = 1;
     slot.endAfterFrame = 0;
+    slot.pathCount = 0;
+    slot.reportedThisFrame = 1;
     slot.prevX = x;
     slot.prevY = y;
     slot.x = x;
@@ -154,12 +153,11 @@ void TouchDevice::SendEvents()
     {
         const TouchSlot& slot = latched[i];
         const uint32_t button = InputControl::Touch1 + i;
+        if (slot.down != 0 || slot.wasDown != 0)
+            SendPath(i, slot);
         if (slot.down != 0)
         {
-            // A new touch has no previous position of its own to move from.
             const bool fresh = slot.wasDown == 0;
-            SendAxisEvent(InputControl::TouchAxisX1 + i, InputEvent::MOVED, slot.x, fresh ? 0.0f : slot.x - slot.prevX, 0, 0);
-            SendAxisEvent(InputControl::TouchAxisY1 + i, InputEvent::MOVED, slot.y, fresh ? 0.0f : slot.y - slot.prevY, 0, 0);
             if (fresh)
             {
                 SendButtonEvent(button, InputEvent::PRESSED, 1.0f, 0, 0);
@@ -177,6 +175,26 @@ void TouchDevice::SendEvents()
             }
             SendButtonEvent(button, InputEvent::UP, 1.0f, 0, 0);
         }
+    }
+}
+
+void TouchDevice::SendPath(uint32_t index, const TouchSlot& slot)
+{
+    // A new touch has no previous position of its own to move from; a
+    // released one moves only when it was reported somewhere new.
+    const bool fresh = slot.down != 0 && slot.wasDown == 0;
+    float fromX = fresh ? (slot.pathCount > 0 ? slot.pathX[0] : slot.x) : slot.prevX;
+    float fromY = fresh ? (slot.pathCount > 0 ? slot.pathY[0] : slot.y) : slot.prevY;
+    if (slot.down == 0 && slot.pathCount == 0 && slot.x == fromX && slot.y == fromY)
+        return;
+    for (uint32_t k = 0; k <= slot.pathCount; ++k)
+    {
+        const float x = k < slot.pathCount ? slot.pathX[k] : slot.x;
+        const float y = k < slot.pathCount ? slot.pathY[k] : slot.y;
+        SendAxisEvent(InputControl::TouchAxisX1 + index, InputEvent::MOVED, x, x - fromX, 0, 0);
+        SendAxisEvent(InputControl::TouchAxisY1 + index, InputEvent::MOVED, y, y - fromY, 0, 0);
+        fromX = x;
+        fromY = y;
     }
 }
 

@@ -3,7 +3,10 @@
 // The platform records touches with TouchInput into the pending slots at any
 // time; once per frame Update copies them to the latched slots and sends,
 // slot by slot (Touch1 to Touch16), each finger's axis moves, button events
-// and pointer events. Everything else reads the latched copy, so a frame sees
+// and pointer events. The axis moves are one X and Y pair for every position
+// reported in the frame, in order (the touch-down's and the lift's
+// included), so that a stroke that starts and ends between two frames is
+// heard whole; the button and pointer events come after them, once a frame. Everything else reads the latched copy, so a frame sees
 // one consistent state however many reports arrived in between.
 //
 // This class takes no lock: TouchInput and Update must run on one thread.
@@ -76,6 +79,8 @@ protected:
     void SendEvents();
 
 private:
+    // The axis moves of one slot's reported positions in this frame.
+    void SendPath(uint32_t index, const TouchSlot& slot);
     const TouchSlot* FindLatched(uint32_t sequence) const;
 
     TouchSlot latched[SlotCount];

@@ -6,6 +6,7 @@
 #include "Platform/ThreadSafeTouchDevice.h"
 #include "Platform/TouchDeviceSDL.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -93,23 +94,29 @@ TEST_F(TouchDeviceTest, SwipeProducesTheFramesEventsAndReachesBoundActions)
                               "TouchDown_15:Touch16 DOWN"}));
     actions.clear();
 
-    // Only the state at the latch counts.
+    // Every position reported in the frame moves the axes, in order; the
+    // buttons, the pointer and the mouse see the newest.
     touch->TouchInput(42, 1, 0.3f, 0.5f);
     touch->TouchInput(42, 1, 0.35f, 0.45f);
     Frame();
-    EXPECT_EQ(ui.Take(16), (Lines{"TouchAxisX16 MOVED 0.35 0.15", "TouchAxisY16 MOVED 0.45 -0.05", "Touch16 DOWN",
+    EXPECT_EQ(ui.Take(16), (Lines{"TouchAxisX16 MOVED 0.30 0.10", "TouchAxisY16 MOVED 0.50 0.00",
+                                  "TouchAxisX16 MOVED 0.35 0.05", "TouchAxisY16 MOVED 0.45 -0.05", "Touch16 DOWN",
                                   "Pointer DOWN" + s, "MouseAxisX MOVED 0.35 0.15", "MouseAxisY MOVED 0.45 -0.05",
                                   "MouseButton1 DOWN @2"}));
     // The blade hears of its finger in every frame it is down.
-    EXPECT_EQ(actions, (Lines{"TouchMove_X15:TouchAxisX16 MOVED 0.35 0.15", "TouchMove_Y15:TouchAxisY16 MOVED 0.45 -0.05",
+    EXPECT_EQ(actions, (Lines{"TouchMove_X15:TouchAxisX16 MOVED 0.30 0.10", "TouchMove_Y15:TouchAxisY16 MOVED 0.50 0.00",
+                              "TouchMove_X15:TouchAxisX16 MOVED 0.35 0.05", "TouchMove_Y15:TouchAxisY16 MOVED 0.45 -0.05",
                               "TouchDown_15:Touch16 DOWN"}));
     actions.clear();
 
+    // Where the finger was lifted is its last move.
     touch->TouchInput(42, 0, 0.5f, 0.4f);
     Frame();
-    EXPECT_EQ(ui.Take(16), (Lines{"Touch16 RELEASED", "Pointer RELEASED" + s, "Touch16 UP", "MouseButton1 RELEASED @3",
+    EXPECT_EQ(ui.Take(16), (Lines{"TouchAxisX16 MOVED 0.50 0.15", "TouchAxisY16 MOVED 0.40 -0.05", "Touch16 RELEASED",
+                                  "Pointer RELEASED" + s, "Touch16 UP", "MouseButton1 RELEASED @3",
                                   "MouseButton1 UP @3"}));
-    EXPECT_EQ(actions, (Lines{"TouchReleased_15:Touch16 RELEASED"}));
+    EXPECT_EQ(actions, (Lines{"TouchMove_X15:TouchAxisX16 MOVED 0.50 0.15", "TouchMove_Y15:TouchAxisY16 MOVED 0.40 -0.05",
+                              "TouchReleased_15:Touch16 RELEASED"}));
     EXPECT_EQ(touch->GetActiveTouchCount(), 1u);
     actions.clear();
 
@@ -184,6 +191,47 @@ TEST_F(TouchDeviceTest, TapBetweenTwoFramesIsPressedThenReleased)
     EXPECT_EQ(touch->GetActiveTouchCount(), 0u);
 }
 
+// A flick whose touch-down, moves and lift all fall between two frames: the
+// next frame moves the axes through every reported position before the
+// press, and the one after releases it without moving again. A frame with
+// more reports than a slot keeps still reaches the newest position.
+TEST_F(TouchDeviceTest, AStrokeBetweenTwoFramesIsHeardWhole)
+{
+    touch->TouchInput(7, 1, 0.1f, 0.5f);
+    touch->TouchInput(7, 1, 0.2f, 0.5f);
+    touch->TouchInput(7, 1, 0.3f, 0.4f);
+    touch->TouchInput(7, 0, 0.4f, 0.3f);
+    Frame();
+    std::string s = Seq(15);
+    EXPECT_EQ(ui.Take(16), (Lines{"TouchAxisX16 MOVED 0.10 0.00", "TouchAxisY16 MOVED 0.50 0.00",
+                                  "TouchAxisX16 MOVED 0.20 0.10", "TouchAxisY16 MOVED 0.50 0.00",
+                                  "TouchAxisX16 MOVED 0.30 0.10", "TouchAxisY16 MOVED 0.40 -0.10",
+                                  "TouchAxisX16 MOVED 0.40 0.10", "TouchAxisY16 MOVED 0.30 -0.10", "Touch16 PRESSED",
+                                  "Pointer PRESSED" + s, "Touch16 DOWN", "Pointer DOWN" + s,
+                                  "MouseAxisX MOVED 0.40 0.00", "MouseAxisY MOVED 0.30 0.00", "MouseButton1 PRESSED @1",
+                                  "MouseButton1 DOWN @1"}));
+    Frame();
+    EXPECT_EQ(ui.Take(16), (Lines{"Touch16 RELEASED", "Pointer RELEASED" + s, "Touch16 UP", "MouseButton1 RELEASED @2",
+                                  "MouseButton1 UP @2"}));
+
+    Frame(); // the slot is free again
+    ui.offered.clear();
+    TouchDevice::SetStartIndex(0);
+    touch->TouchInput(8, 1, 0.0f, 0.0f);
+    for (int i = 1; i <= 100; ++i)
+        touch->TouchInput(8, 1, static_cast<float>(i) / 100.0f, 0.5f);
+    Frame();
+    const Lines moves = ui.Take(16);
+    ASSERT_EQ(std::count_if(moves.begin(), moves.end(),
+                            [](const std::string& e) { return e.rfind("TouchAxisX16 MOVED", 0) == 0; }),
+              static_cast<long>(TouchSlot::PathCapacity + 1));
+    EXPECT_EQ(moves[0], "TouchAxisX16 MOVED 0.00 0.00");
+    // The first reports and the newest two.
+    EXPECT_EQ(moves[2], "TouchAxisX16 MOVED 0.01 0.01");
+    EXPECT_EQ(moves[2 * (TouchSlot::PathCapacity - 1)], "TouchAxisX16 MOVED 0.99 0.70");
+    EXPECT_EQ(moves[2 * TouchSlot::PathCapacity], "TouchAxisX16 MOVED 1.00 0.01");
+}
+
 TEST_F(TouchDeviceTest, ResetWhileAFingerIsDownReleasesIt)
 {
     touch->TouchInput(7, 1, 0.4f, 0.6f);
@@ -223,9 +271,12 @@ TEST_F(TouchDeviceTest, FirstFrameOfATouchHasNoDelta)
     touch->TouchInput(2, 1, 0.15f, 0.25f); // moved before the first frame
     Frame();
     const Lines events = ui.Take(16);
-    ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events[0], "TouchAxisX16 MOVED 0.15 0.00");
-    EXPECT_EQ(events[1], "TouchAxisY16 MOVED 0.25 0.00");
+    ASSERT_GE(events.size(), 4u);
+    // The touch-down's position first, then the move from it.
+    EXPECT_EQ(events[0], "TouchAxisX16 MOVED 0.10 0.00");
+    EXPECT_EQ(events[1], "TouchAxisY16 MOVED 0.20 0.00");
+    EXPECT_EQ(events[2], "TouchAxisX16 MOVED 0.15 0.05");
+    EXPECT_EQ(events[3], "TouchAxisY16 MOVED 0.25 0.05");
     float dx = 1, dy = 1;
     EXPECT_TRUE(touch->GetTouchDelta(touch->GetLatchedSlot(15).sequence, &dx, &dy));
     EXPECT_EQ(dx, 0.0f);

@@ -202,6 +202,7 @@ void BladeTrail::Reset()
         }
     }
     vertexCount = 0;
+    hitPathCount = 0;
     direction = Vector3{};
     bombStruck = 0;
     for (Vector3& sample : history)
@@ -222,6 +223,7 @@ void BladeTrail::Cut()
 {
     vertexCount = 0;
     ringCount = 0;
+    hitPathCount = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -284,6 +286,9 @@ void BladeTrail::AddSample(const Vector3& position, bool glide, ParticleEffectIn
     history[2] = history[1];
     history[1] = history[0];
     history[0] = position;
+    if (hitPathCount == 0)
+        hitPath[hitPathCount++] = history[1];
+    hitPath[hitPathCount < kHitPathCapacity ? hitPathCount++ : kHitPathCapacity - 1] = position;
     headMark = vertexCount - 2;
     if (!glide)
         touchState |= 1;
@@ -475,6 +480,21 @@ bool BladeTrail::UpdateSlowStop(Vector3& position)
     return true;
 }
 
+int32_t BladeTrail::HitStepCount() const
+{
+    return hitSteps;
+}
+
+void BladeTrail::HitStep(int32_t i, Pelvane::CollisionSegment& segment)
+{
+    const int32_t k = std::clamp(i, 0, std::max(hitSteps - 1, 0));
+    segment.position = Project(hitStepPoints[k]);
+    segment.second = Project(hitStepPoints[k + 1]);
+    const float dx = segment.second.x - segment.position.x;
+    const float dy = segment.second.y - segment.position.y;
+    hitLengthSq = dx * dx + dy * dy;
+}
+
 void BladeTrail::UpdateTrail(float dt, Pelvane::CollisionSegment* segment)
 {
     if (!IsReady())
@@ -492,6 +512,8 @@ void BladeTrail::UpdateTrail(float dt, Pelvane::CollisionSegment* segment)
             }
         }
         hitLengthSq = -1.0f;
+        hitPathCount = 0;
+        hitSteps = 0;
         return;
     }
 
@@ -502,25 +524,29 @@ void BladeTrail::UpdateTrail(float dt, Pelvane::CollisionSegment* segment)
     // stroke counts too, though the thinning may already have taken the
     // point of the first sample off the trail (the tail mark is then below
     // 0): the history still holds that sample.
+    // Samples taken in one update (a fast stroke packed into one frame) are
+    // each a step of their own: HitStep gives them all, this the newest.
     if (vertexCount >= 4 && touchState != 0 && headMark >= 0)
     {
-        const Vector3 older = Project(history[1]);
-        const Vector3 newer = Project(history[0]);
-        if (segment != nullptr)
+        if (hitPathCount < 2)
         {
-            segment->position = older;
-            segment->second = newer;
+            hitPath[0] = history[1];
+            hitPath[1] = history[0];
+            hitPathCount = 2;
         }
-        const float dx = newer.x - older.x;
-        const float dy = newer.y - older.y;
-        hitLengthSq = dx * dx + dy * dy;
+        std::copy(hitPath, hitPath + hitPathCount, hitStepPoints);
+        hitSteps = hitPathCount - 1;
+        Pelvane::CollisionSegment newest;
+        HitStep(hitSteps - 1, segment != nullptr ? *segment : newest);
     }
     else
     {
+        hitSteps = 0;
         hitLengthSq = -1.0f;
         tailMark = -1;
         headMark = -1;
     }
+    hitPathCount = 0;
 
     if (vertexCount < 4)
     {

@@ -174,6 +174,19 @@ public:
     Pelvane::Vector3 history[3]{}; // the last three samples, newest first
     // Squared x-y length of the hit segment; -1 when the blade has none.
     float hitLengthSq = -1.0f;
+    // The samples taken since the last UpdateTrail, after the one before
+    // them, unprojected: the path the finger took in this update. Each step
+    // between two of them is a hit segment (HitStep).
+    static constexpr int32_t kHitPathCapacity = 40;
+    Pelvane::Vector3 hitPath[kHitPathCapacity]{};
+    int32_t hitPathCount = 0;
+    // The hit segments of this update, oldest first, projected (the newest
+    // is the one UpdateTrail writes); 0 when the blade has none.
+    int32_t HitStepCount() const;
+    // Step i into segment, and its squared x-y length into hitLengthSq.
+    void HitStep(int32_t i, Pelvane::CollisionSegment& segment);
+    Pelvane::Vector3 hitStepPoints[kHitPathCapacity]{};
+    int32_t hitSteps = 0;
     // 1 when a point was added; the blade sets 0 while the trail is short.
     float trailFade = 0.0f;
     TrailDirection ring[kRingSize]{};

@@ -73,6 +73,34 @@ void RegressHandler(const InputEvent&)
     OnRegressMenu();
 }
 
+// The positions each touch was reported at since its last down or release
+// event, in order: the touch device sends an X and Y pair for every report
+// of a frame, then the button once. A frame with more reports keeps the
+// first ones and the newest.
+struct FramePath
+{
+    static constexpr int32_t kCapacity = 32;
+    Vector3 points[kCapacity];
+    int32_t count = 0;
+
+    void Add(const Vector3& p)
+    {
+        points[count < kCapacity ? count++ : kCapacity - 1] = p;
+    }
+};
+
+FramePath g_paths[kTouches];
+
+// Every position of the frame reaches the blade as a sample, oldest first.
+void FeedBlade(int32_t touch, const InputEvent& event, bool down)
+{
+    FramePath& path = g_paths[touch];
+    Slash* blade = game_work.slicingEnabled != 0 ? BladeOf(touch) : nullptr;
+    if (blade != nullptr)
+        blade->OnTouchPath(path.points, path.count, event, down);
+    path.count = 0;
+}
+
 void Bind(const char* name, void (*handler)(const InputEvent&))
 {
     Pelvane::InputManager::GetInstance().SetActionDelegate(Hash(name), Pelvane::InputDelegate(handler));
@@ -166,6 +194,7 @@ bool SetupGameInput()
     for (uint32_t i = 0; i < kTouches; ++i)
     {
         tracker.position[i] = Vector3{0.0f, 0.0f, 0.0f};
+        g_paths[i].count = 0;
         GameObject* blade = ObjectManager::GetInstance().CreateObject(kObjectSlash);
         st.slashes[i] = blade;
         if (blade == nullptr)
@@ -213,6 +242,8 @@ bool OnTouchAxis(const InputEvent& event)
         tracker.position[touch].y = y;
         if (game_work.slicingEnabled != 0 && BladeOf(touch) != nullptr)
             BladeOf(touch)->OnTouchY(event);
+        // The Y move ends one reported position.
+        g_paths[touch].Add(Vector3{tracker.position[touch].x, y, 0.0f});
     }
     return true;
 }
@@ -222,14 +253,17 @@ bool OnTouchButton(const InputEvent& event)
     const int32_t touch = TouchOf(event.GetCode(), kFirstButton);
     if (touch < 0)
         return true;
-    if (game_work.slicingEnabled != 0 && BladeOf(touch) != nullptr)
-        BladeOf(touch)->OnTouchButton(event);
+    FeedBlade(touch, event, true);
     GetTouchTracker().state[touch] |= TouchTracker::kDownNow;
     return true;
 }
 
-bool OnTouchReleased(const InputEvent&)
+bool OnTouchReleased(const InputEvent& event)
 {
+    // The moves of the frame the finger was lifted in end its stroke.
+    const int32_t touch = TouchOf(event.GetCode(), kFirstButton);
+    if (touch >= 0)
+        FeedBlade(touch, event, false);
     return false;
 }
 
@@ -243,6 +277,11 @@ bool OnShowPauseMenu()
     if (game_work.introTimer == 0.0f && game_work.paused == 0)
     {
         game_work.backPressed = 1;
+        g_menuActions |= kMenuActionPause;
+    }
+    else if (game_work.paused != 0)
+    {
+        // The same key again: the pause screen resumes.
         g_menuActions |= kMenuActionPause;
     }
     return true;

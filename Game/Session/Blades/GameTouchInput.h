@@ -66,7 +66,8 @@ bool OnRegressMenu();
 
 // The menu actions the two handlers above took since the last call, as
 // bits: kMenuActionPause when "ShowPauseMenu" set `backPressed` (a game in
-// play, not paused), kMenuActionBack for every "RegressMenu". Taking them
+// play, not paused) or fired in a paused game, kMenuActionBack for every
+// "RegressMenu". Taking them
 // clears them; the game application acts on them once the frame's input has
 // been dispatched (the session leaves what they mean on screen to it).
 constexpr uint32_t kMenuActionPause = 0x1;

@@ -244,6 +244,25 @@ bool Slash::OnTouchButton(const Pelvane::InputEvent&)
     return true;
 }
 
+bool Slash::OnTouchPath(const Vector3* points, int32_t count, const Pelvane::InputEvent& event, bool down)
+{
+    // While an explosion holds the game the blade stays where it was.
+    if (game_work.explosionTimer > 0.0f)
+        return down && OnTouchButton(event);
+    const Vector3 now = position;
+    const int32_t earlier = down ? count - 1 : count;
+    for (int32_t k = 0; k < earlier; ++k)
+    {
+        if (!down && trail.touchState == 0)
+            break;
+        position.x = points[k].x;
+        position.y = points[k].y;
+        OnTouchButton(event);
+    }
+    position = now;
+    return !down || OnTouchButton(event);
+}
+
 void Slash::StepEffect()
 {
     ParticleManager& particles = ParticleManager::GetInstance();
@@ -390,6 +409,23 @@ void Slash::PostUpdate(float)
 }
 
 void Slash::HitObjects(float dt)
+{
+    // Every step the finger took since the last update, in order, so that
+    // the fruit along a fast stroke are cut where it passed them; the newest
+    // step stays the collider's.
+    auto* segment = static_cast<Pelvane::CollisionSegment*>(collider);
+    const int32_t steps = segment != nullptr ? trail.HitStepCount() : 0;
+    for (int32_t i = 0; i + 1 < steps && GetShared().slicingBlocked == 0; ++i)
+    {
+        trail.HitStep(i, *segment);
+        HitObjectsOnce(dt);
+    }
+    if (steps > 1)
+        trail.HitStep(steps - 1, *segment);
+    HitObjectsOnce(dt);
+}
+
+void Slash::HitObjectsOnce(float dt)
 {
     Shared& shared = GetShared();
     ObjectManager& objects = ObjectManager::GetInstance();

@@ -102,8 +102,14 @@ public:
     // --- Input
     bool OnTouchX(const Pelvane::InputEvent& event);
     bool OnTouchY(const Pelvane::InputEvent& event);
-    // The finger is down in this frame.
+    // The finger is down in this frame: a sample where the blade is.
     bool OnTouchButton(const Pelvane::InputEvent& event);
+    // The positions the finger was reported at in this frame, oldest first,
+    // the last where OnTouchX and OnTouchY put the blade: each is a sample,
+    // so that a stroke cuts along the whole path it took between two frames.
+    // down is false in the frame the finger was lifted, whose moves only
+    // continue a running stroke.
+    bool OnTouchPath(const Pelvane::Vector3* points, int32_t count, const Pelvane::InputEvent& event, bool down);
     // Takes the current position as a trail sample.
     void AddSample();
 
@@ -157,6 +163,8 @@ private:
     // The particle effect at the start of every sample and glide step.
     void StepEffect();
     void HitObjects(float dt);
+    // The fruit and bombs against the collider's segment.
+    void HitObjectsOnce(float dt);
     void JoinCombo(Fruit* fruit);
     void UpdateComboClock(float comboDt);
     void CloseCombo();

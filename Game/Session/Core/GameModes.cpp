@@ -32,6 +32,11 @@ const char* GetGameModeName(int32_t mode)
     return mode >= 0 && mode < kGameModeCount ? kKeyNames[mode] : "";
 }
 
+const char* GetGameModeLookupName(int32_t mode)
+{
+    return mode >= 0 && mode < kGameModeCount ? kLookupNames[mode] : "";
+}
+
 int32_t GetGameModeMask(int32_t mode)
 {
     if (mode < 0 || mode >= kGameModeCount)

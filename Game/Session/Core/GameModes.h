@@ -21,5 +21,9 @@ int32_t GetGameModeFromName(uint32_t nameHash);
 // the empty text for any other number.
 const char* GetGameModeName(int32_t mode);
 
+// The name a mode 0 to 7 is started by ("VS_ZEN" for 4), the one the
+// trace and the logs give it; the empty text for any other number.
+const char* GetGameModeLookupName(int32_t mode);
+
 // 1 << mode; -1 (every mode) for 8 or any number outside 0 to 7.
 int32_t GetGameModeMask(int32_t mode);

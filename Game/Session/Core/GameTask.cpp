@@ -14,6 +14,7 @@
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Core/Task.h"
 #include "Game/Session/Hud/SuperFruit.h"
+#include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/GameObject.h"
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectHeap.h"
@@ -663,6 +664,16 @@ void EndGame(int32_t reason, int32_t player)
         TaskList::GetInstance().Add(results);
     }
     waves.OnGameEnded();
+}
+
+void ResetGameValues()
+{
+    SetMisses(0, -1);
+    game_work.missedThisGame = 0;
+    game_work.bombLoser = 0;
+    game_work.fastForward = 0;
+    game_work.gameOverWinner.Set(-1);
+    Fruit::ResetGameState();
 }
 
 void EndMatch()

@@ -77,6 +77,11 @@ void RecordGameEnd();
 } // namespace GameTask
 
 void EndGame(int32_t reason, int32_t player);
+// Every value one game keeps, back to a new game's: each player's misses
+// (the HUD's crosses follow), the winner and the bomb's loser, the
+// fast-forward of a lost game and the fruit's chain and penalties. The
+// waves call it at each game start, whatever started the game.
+void ResetGameValues();
 void EndMatch();
 void OnBombHit(const Pelvane::Vector3& position);
 void StartBombExplosion(const Pelvane::Vector3& position, bool withSound);

@@ -131,6 +131,9 @@ public:
     static bool UpdateVersusPenalty();
     // Back to program start: chain, tracking, counts, penalties, events.
     static void ResetSharedState();
+    // What one game leaves behind, back to a new game's: the chain, the
+    // score tracking and the versus penalties still to be paid.
+    static void ResetGameState();
 
     // Process-wide state of the fruit code.
     struct Shared

@@ -170,6 +170,12 @@ void Fruit::ResetSharedState()
     shared.launched = FruitEvent();
     shared.powerFruitCount = 0;
     shared.throwSoundPlayed = false;
+    ResetGameState();
+}
+
+void Fruit::ResetGameState()
+{
+    Shared& shared = GetShared();
     shared.lastSlicedType = -1;
     shared.chainLength = 0;
     shared.doubleSeen = 0;

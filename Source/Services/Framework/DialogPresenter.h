@@ -26,6 +26,10 @@ public:
         const char* message = "";
         const char* buttons[2] = {nullptr, nullptr};
         int buttonCount = 0;
+        // The button that means "no" (Escape, Backspace and the right mouse
+        // button press it); -1 for a question without one, which only its
+        // buttons answer.
+        int cancelButton = -1;
     };
 
     // The installed presenter, or the default.
@@ -38,6 +42,10 @@ public:
     // Shows the dialog; a button press calls pressed once, later (never from
     // inside this call).
     virtual void ShowDialog(const Dialog& dialog, const ButtonHandler& pressed);
+    // Takes back every dialog shown with this handler and not yet answered:
+    // it leaves the screen (or the queue) and pressed is never called for
+    // it. The default shows nothing, so it has nothing to take back.
+    virtual void WithdrawDialog(const ButtonHandler& /*pressed*/) {}
     // Opens the address with the system.
     virtual void OpenLink(const char* url);
 };

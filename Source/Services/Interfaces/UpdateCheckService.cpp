@@ -178,6 +178,7 @@ void UpdateCheckService::ShowPrompt(Prompt prompt)
         }
         dialog.buttons[1] = PromptText("UPGRADE_ASKLATER", "Ask me later");
         dialog.buttonCount = 2;
+        dialog.cancelButton = 1;
     }
     promptShowing = true;
     DialogPresenter::Get().ShowDialog(dialog,

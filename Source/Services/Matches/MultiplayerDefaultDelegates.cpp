@@ -52,4 +52,10 @@ int MultiplayerDefaultDelegates::ShowMatchmaker()
     return provider->ShowView(kMatchmakerView, nullptr);
 }
 
+void MultiplayerDefaultDelegates::NotifyMatchmakingEnded(int how)
+{
+    if (!matchmakingEnded.IsEmpty())
+        matchmakingEnded.Call(how);
+}
+
 } // namespace Pelvane

@@ -26,7 +26,21 @@ public:
     MultiplayerDefaultDelegates(const MultiplayerDefaultDelegates&) = delete;
     MultiplayerDefaultDelegates& operator=(const MultiplayerDefaultDelegates&) = delete;
 
+    // How a matchmaker the player saw went away without a match: the
+    // player cancelled it, or the matchmaking ended by itself (the lobby
+    // failed or could not be reached).
+    enum MatchmakingEnd
+    {
+        kMatchmakingCancelled = 0,
+        kMatchmakingFailed = 1,
+    };
+    using MatchmakingEndedCallback = Delegate1<void, int>;
+
     void SetMatchFoundCallback(const MultiplayerService::MatchCallback& callback) { matchFound = callback; }
+    void SetMatchmakingEndedCallback(const MatchmakingEndedCallback& callback) { matchmakingEnded = callback; }
+    // The service's provider tells of a matchmaker that went without a
+    // match (a MatchmakingEnd); the callback hears it when set.
+    void NotifyMatchmakingEnded(int how);
     MultiplayerService::MatchCallback& GetMatchFoundCallbackSlot() { return matchFound; }
     MultiplayerService::MatchEventCallback& GetMatchEventCallbackSlot() { return matchEvent; }
 
@@ -37,7 +51,8 @@ public:
     // manager calls it before it releases its providers).
     void Unbind(const SocialNetworkManager* manager);
     // Asks the service's provider to show the matchmaker and answers what it
-    // answers; 0 without a service.
+    // answers (1 shown, 0 not: no matchmaking could start); 0 without a
+    // service.
     int ShowMatchmaker();
 
     bool HasService() const { return hasService; }
@@ -48,6 +63,7 @@ public:
 private:
     MultiplayerService::MatchCallback matchFound;
     MultiplayerService::MatchEventCallback matchEvent;
+    MatchmakingEndedCallback matchmakingEnded;
     bool hasService = false;
     int serviceProviderId = 0;
     MultiplayerService* service = nullptr;

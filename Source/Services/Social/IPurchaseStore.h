@@ -72,6 +72,10 @@ public:
     // Starts a real-money purchase of the product; true when the store
     // accepted the request (the outcome comes later as a transaction).
     virtual bool Purchase(const char* /*catalogueId*/) { return false; }
+    // Takes back the purchases of the product still waiting for the
+    // player's answer: their question goes unanswered and no answer of it
+    // counts any more (no transaction is reported for them).
+    virtual void Withdraw(const char* /*catalogueId*/) {}
     // What a restore came to: false when it could not run at all, else true
     // with the number of purchases it gave back.
     using RestoreListener = Delegate2<void, bool, int>;

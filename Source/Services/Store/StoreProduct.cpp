@@ -63,6 +63,16 @@ bool StoreProduct::Purchase()
     return false;
 }
 
+void StoreProduct::WithdrawPurchase()
+{
+    if (IsRealMoney())
+    {
+        if (IPurchaseStore* store = GetCatalogue().GetManager().GetCurrentStore())
+            store->Withdraw(catalogueIdText.c_str());
+    }
+    OnPurchaseFailed(kFailedInStore);
+}
+
 bool StoreProduct::IsAffordable() const
 {
     if (IsRealMoney() || (purchased && !consumable))

@@ -61,6 +61,11 @@ public:
     // currency (done at once: the debit and the credit are one commit). A
     // failure reaches onPurchaseFailed before this returns false.
     bool Purchase();
+    // Gives up a real-money purchase whose answer is too long in coming:
+    // the store takes its question back (IPurchaseStore::Withdraw), so that
+    // the player can no longer pay, and the purchase fails with
+    // kFailedInStore.
+    void WithdrawPurchase();
     // True for real money, for an owned product that is not consumable, and
     // when the wallet holds at least the cost of the paying currency.
     bool IsAffordable() const;

@@ -26,7 +26,8 @@ constexpr float kButtonRowY = 50.0f;
 constexpr float kButtonPitch = 100.0f;
 
 // Takes every key press (and the other mouse buttons' presses) while the
-// dialog shows: nothing under the dialog hears them. Escape presses the cancel button.
+// dialog shows: nothing under the dialog hears them. Escape, Backspace and
+// the right button press the dialog's cancel button, when it has one.
 class DialogKeys final : public Component
 {
 public:
@@ -47,9 +48,12 @@ public:
     void OnInputEvent(const Pelvane::InputEvent& event, bool& handled) override
     {
         handled = true;
-        if (event.GetCode() == Pelvane::InputControl::KeyEscape &&
-            (event.GetState() & Pelvane::InputEvent::PRESSED) != 0)
-            owner.Press(0);
+        const uint32_t code = event.GetCode();
+        // The right button is the second mouse button.
+        const bool back = code == Pelvane::InputControl::KeyEscape || code == Pelvane::InputControl::KeyBackspace ||
+                          code == Pelvane::InputControl::MouseButton1 + 1;
+        if (back && (event.GetState() & Pelvane::InputEvent::PRESSED) != 0)
+            owner.Cancel();
     }
 
 private:
@@ -180,6 +184,26 @@ bool UIDialog::Press(int32_t index)
     if (shown == nullptr)
         Hide();
     return true;
+}
+
+bool UIDialog::Withdraw(Pelvane::Dialog* dialog)
+{
+    Pelvane::DialogManager& dialogs = Pelvane::DialogManager::GetInstance();
+    if (dialog == nullptr || !dialogs.IsQueued(dialog))
+        return false;
+    const bool onScreen = dialog == shown;
+    if (onScreen)
+        shown = nullptr;
+    dialogs.OnDialogClosed(dialog);
+    delete dialog;
+    if (onScreen && shown == nullptr)
+        Hide();
+    return true;
+}
+
+bool UIDialog::Cancel()
+{
+    return shown != nullptr && shown->GetCancelButtonIndex() >= 0 && Press(shown->GetCancelButtonIndex());
 }
 
 void UIDialog::OnButtonPressed(ComponentButton* button, bool& handled)

@@ -5,10 +5,12 @@
 // Install makes it the presenter that Dialog::Show hands dialogs to. A shown
 // dialog's screen goes on the layer above the highest one drawn so far
 // (UIFrameStats::GetHighestLayer + 1) and holds the input: its shade takes
-// every touch, and every key press is its own while it shows; Escape presses
-// the cancel button (index 0). A press calls Dialog::Press, then
-// DialogManager::OnDialogClosed (which shows the next queued dialog), then
-// deletes the dialog; the screen hides once no dialog is left.
+// every touch, and every key press is its own while it shows; Escape,
+// Backspace and the right mouse button press the dialog's cancel button
+// (Dialog::GetCancelButtonIndex), and do nothing on a dialog without one.
+// A press calls Dialog::Press, then DialogManager::OnDialogClosed (which
+// shows the next queued dialog), then deletes the dialog; the screen hides
+// once no dialog is left.
 //
 // The screen's layer may lie above the layers the program draws itself:
 // the program draws GetLayer while IsShowing. Main thread only.
@@ -51,6 +53,13 @@ public:
     // Presses a button of the dialog on screen, as a tap on it does; false
     // when no dialog shows or the index is not one of its buttons.
     bool Press(int32_t index);
+    // Presses the shown dialog's cancel button; false when no dialog shows
+    // or it has no cancel button.
+    bool Cancel();
+    // Takes a queued dialog back unanswered: out of the queue (the next one
+    // shows when it was on screen) and deleted, no button pressed. False for
+    // a dialog that is not queued.
+    bool Withdraw(Pelvane::Dialog* dialog);
 
     bool IsShowing() const { return shown != nullptr; }
     Pelvane::Dialog* GetShownDialog() const { return shown; }

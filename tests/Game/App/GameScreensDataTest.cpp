@@ -15,6 +15,7 @@
 #include "Game/Menus/LorrikCartDataSource.h"
 #include "Game/Toy/ComponentConveyorBelt.h"
 #include "Game/Toy/ComponentKobbletonButton.h"
+#include "Game/Session/Core/GameWork.h"
 #include "Services/Store/CatalogueFile.h"
 #include "Services/Store/ProductCatalogue.h"
 
@@ -175,6 +176,19 @@ protected:
         if (atEnd != nullptr)
             *atEnd = last->time == found->GetDurationMilliseconds();
         return CallsOf(last->script);
+    }
+
+    // The calls of the event keyframe at the start of a component's
+    // animation.
+    Strings FirstEventCalls(const std::string& path, const char* animation)
+    {
+        Component* component = Find(path);
+        const KestUI::UIAnimation* found = component != nullptr ? component->FindAnimation(AsciiString(animation)) : nullptr;
+        EXPECT_NE(found, nullptr) << path << " has no " << animation;
+        for (uint32_t i = 0; found != nullptr && i < found->GetEventKeyframeCount(); ++i)
+            if (found->GetEventKeyframe(i).time == 0)
+                return CallsOf(found->GetEventKeyframe(i).script);
+        return {};
     }
 
     void Frames(float seconds)
@@ -489,7 +503,7 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
         {"lorrikScreen", Any, {"animateIn", "refreshSelected_Item", "refreshSelected_Category", "priceIn"}},
         {"lorrikScreen.topSection.cost", Text, {}},
         {"dojoScreen", Any, {"animateIn"}},
-        {"multiLocalEnd", Any, {"animateIn_Kobbleton", "animateOut", "animateOutToMenu"}},
+        {"multiLocalEnd", Any, {"animateIn", "animateIn_Kobbleton", "animateOut", "animateOutToMenu"}},
         {"multiLocalEnd.panel.redScore", Text, {}},
         {"multiLocalEnd.panel.blueScore", Text, {}},
         {"multiLocalEnd.panel.redWins", Text, {"showWinner"}},
@@ -577,7 +591,8 @@ TEST_F(GameScreensDataTest, PathsAndAnimationsTheGameNames)
     }
     add("mainscreen.versusMode.menuButton", MenuButton, {"animateIn", "animateInQuick", "dismiss"});
     add("mainscreen.versusMode", Any, {"animateOut", "dismiss"});
-    add("modeScreen", Any, {"animateIn", "animateOut"});
+    add("modeScreen", Any, {"animateIn", "animateOut", "animateOutToMenu"});
+    add("modeScreen.backButton", Button, {});
     for (const char* choice : {"vsClassic", "vsZen", "vsOnline"})
     {
         add(std::string("modeScreen.") + choice + ".menuButton", MenuButton, {"animateIn", "dismiss"});
@@ -675,7 +690,7 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
         {"multiOnlineEnd.quit.menuButton", {"StartGame(QUIT)", "PlayAnimation(parentscreen, animateOutToMenu, false)"}},
         {"multiLocalEnd.retry.menuButton",
          {"PlayAnimation(parentscreen.quit, dismiss)", "PlayAnimation(parentscreen, animateOut, false)",
-          "StartGame(VS_KOBBLETON)"}},
+          "StartGame(RETRY)"}},
         {"multiLocalEnd.quit.menuButton",
          {"PlayAnimation(parentscreen.retry, dismiss)", "StartGame(QUIT)",
           "PlayAnimation(parentscreen, animateOutToMenu, false)"}},
@@ -713,6 +728,16 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
             EXPECT_TRUE(Contains(calls, std::string("PlayAnimation(parentscreen.") + fruit + ", dismiss)"))
                 << event << " leaves the " << fruit << " fruit: " << Join(calls);
     }
+    // The title menu's ways to the shop, the toy store and the extras take
+    // every fruit away with it, the versus fruit too.
+    for (const char* out : {"animateOutToShop", "animateOutToMerch", "animateOutToExtras"})
+        for (const char* fruit : {"classicMode", "arcadeMode", "zenMode", "versusMode"})
+            EXPECT_TRUE(
+                Contains(FirstEventCalls("mainscreen", out), std::string("PlayAnimation(this.") + fruit + ", dismiss)"))
+                << out << " leaves the " << fruit << " fruit";
+    // The versus games' back button goes to the title menu.
+    EXPECT_EQ(EventCalls("modeScreen.backButton", "OnButtonPressed"),
+              (Strings{"PlayAnimation(parentscreen, animateOutToMenu, false)"}));
     // The other modes' fruit are not started by a fruit of one mode.
     EXPECT_FALSE(Contains(EventCalls("mainscreen.classicMode.menuButton", "OnSliced"), "StartGame(ZEN)"));
     // Each bomb button throws at the other half: red pays for side 2.
@@ -748,6 +773,7 @@ TEST_F(GameScreensDataTest, ScriptsCarryTheFlow)
     ends.push_back({"multiOnlineEnd", "animateOutToMenu", "ShowScreen(mainscreen, true, animateIn)"});
     ends.push_back({"multiLocalEnd", "animateOutToMenu", "ShowScreen(mainscreen, true, animateIn)"});
     ends.push_back({"multiLocalEnd", "animateOut", "RemoveScreen(this)"});
+    ends.push_back({"modeScreen", "animateOutToMenu", "ShowScreen(mainscreen, true, animateIn)"});
     // The online how-to goes once the start control has played it out.
     ends.push_back({"multiOnlineTutorial", "animateOut", "RemoveScreen(this)"});
     for (const End& e : ends)
@@ -1188,11 +1214,40 @@ TEST_F(GameScreensDataTest, TheToyGamesEndScreenNamesTheWinner)
         ASSERT_NE(retry, nullptr);
         retry->onSlicedEvent.Raise(retry);
         const auto& calls = GetGameCallRecord().GetCalls();
-        EXPECT_NE(std::find(calls.begin(), calls.end(), "StartGame(VS_KOBBLETON)"), calls.end());
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "StartGame(RETRY)"), calls.end());
         for (int frame = 0; frame < 600 && manager.FindComponent("multiLocalEnd") != nullptr; ++frame)
             manager.Update(kFrame);
         EXPECT_EQ(manager.FindComponent("multiLocalEnd"), nullptr) << "the end screen leaves";
         manager.RemoveScreen("ingameHudVSKobbletonScreen");
         Frames(0.1f);
     }
+}
+
+// After a duel the same screen names the winner the game decided, whatever
+// the scores: a classic duel is won on misses.
+TEST_F(GameScreensDataTest, TheDuelsEndScreenNamesTheWinnerTheGameDecided)
+{
+    const struct
+    {
+        int winner;
+        const char* shown;
+    } cases[] = {{1, "redWins"}, {2, "blueWins"}, {0, "draw"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shown);
+        const Pelvane::RegisteredVarHandle<int> red("scoreTextP1", 5);
+        const Pelvane::RegisteredVarHandle<int> blue("scoreTextP2", 50);
+        game_work.gameOverWinner.Set(c.winner);
+        KestUI::ComponentScreen* end = Load("multiLocalEnd");
+        ASSERT_NE(end, nullptr);
+        end->PlayAnimation(AsciiString("animateIn"), false);
+        Frames(1.0f);
+        for (const char* name : {"redWins", "blueWins", "draw"})
+            EXPECT_EQ(BoolProperty(Find(std::string("multiLocalEnd.panel.") + name), "visible"),
+                      std::string(name) == c.shown)
+                << name;
+        manager.RemoveScreen("multiLocalEnd");
+        Frames(0.1f);
+    }
+    game_work.gameOverWinner.Set(-1);
 }

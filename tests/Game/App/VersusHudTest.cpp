@@ -332,7 +332,8 @@ protected:
         TiXmlDocument document;
         document.Parse("<powerInfoFile>"
                        "<power name=\"freeze\"><time_mod length=\"5\"/></power>"
-                       "<power name=\"speed\"><time_mod length=\"5\"/></power>"
+                       "<power name=\"frenzy\"><time_mod length=\"5\"/></power>"
+                       "<power name=\"double\"><time_mod length=\"2\"/></power>"
                        "<power name=\"mystery\"><time_mod length=\"5\"/></power>"
                        "</powerInfoFile>");
         ASSERT_NE(document.RootElement(), nullptr);
@@ -378,7 +379,7 @@ protected:
 TEST_F(PowerUpMeterTest, PowersTakeTheNextSlotsAndLeaveTogetherWhenTheLastEnds)
 {
     powers.ActivatePower(Hash("freeze"), {}, nullptr);
-    powers.ActivatePower(Hash("speed"), {}, nullptr);
+    powers.ActivatePower(Hash("frenzy"), {}, nullptr);
     EXPECT_EQ(meters->GetShownCount(), 2);
     EXPECT_TRUE(Playing("powerup1in"));
     EXPECT_TRUE(Playing("powerup2in"));
@@ -405,6 +406,29 @@ TEST_F(PowerUpMeterTest, PowersTakeTheNextSlotsAndLeaveTogetherWhenTheLastEnds)
     EXPECT_EQ(meters->GetShownCount(), 1);
     EXPECT_TRUE(Playing("powerup1in"));
     EXPECT_EQ(Caption(1)->GetText(), AsciiString("GAME_TEXTURE_43"));
+}
+
+// The timed powers of the shipped list by their names: each gets its own
+// meter, and a lone power's meter leaves when it ends.
+TEST_F(PowerUpMeterTest, EveryTimedPowerOfTheListGetsItsMeterAndALonePowersMeterLeaves)
+{
+    const struct
+    {
+        const char* power;
+        const char* caption;
+    } rows[] = {{"freeze", "GAME_TEXTURE_43"}, {"frenzy", "GAME_TEXTURE_45"}, {"double", "GAME_TEXTURE_46"}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.power);
+        manager.FindScreen("ingameHudArcadeScreen")->StopAllAnimations(true);
+        powers.ActivatePower(Hash(row.power), {}, nullptr);
+        ASSERT_EQ(meters->GetShownCount(), 1);
+        EXPECT_EQ(Caption(1)->GetText(), AsciiString(row.caption));
+        RunPowers(6.0f);
+        ASSERT_EQ(powers.CountRunningPowers(), 0);
+        EXPECT_EQ(meters->GetShownCount(), 0) << "a lone power's meter stayed";
+        EXPECT_TRUE(Playing("powerup1out"));
+    }
 }
 
 // ---- The winning indicator

@@ -307,7 +307,7 @@ TEST_F(ConveyorBeltModeTest, SelectSidePaintsTheHudAndGivesTheBeltTheOtherSide)
     EXPECT_EQ(g_trace, (Strings{"turn 2", "turn 1"}));
 }
 
-TEST_F(ConveyorBeltModeTest, LaunchedFruitGrowAndTheTaskLetsGoOfEverything)
+TEST_F(ConveyorBeltModeTest, LaunchedFruitGrowInTheToyGameAloneAndTheTaskLetsGoOfEverything)
 {
     auto* belt = new ConveyorBeltMode();
     belt->LoadProperties("belt/missing.xml");
@@ -317,6 +317,16 @@ TEST_F(ConveyorBeltModeTest, LaunchedFruitGrowAndTheTaskLetsGoOfEverything)
     fruit->scale = Pelvane::Vector3{1.0f, 2.0f, 3.0f};
     Fruit::GetShared().launched.Fire(fruit);
     EXPECT_FLOAT_EQ(fruit->scale.y, 2.4f);
+
+    // The task stays listed after the toy game: a classic game's fruit, and
+    // the title menu's, keep their size.
+    for (const int32_t mode : {0, 5})
+    {
+        game_work.gameMode = mode;
+        Fruit::GetShared().launched.Fire(fruit);
+        EXPECT_FLOAT_EQ(fruit->scale.y, 2.4f) << "mode " << mode;
+    }
+    game_work.gameMode = 7;
 
     delete belt;
     EXPECT_EQ(game_work.modeTask, nullptr);

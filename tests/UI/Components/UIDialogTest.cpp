@@ -3,7 +3,8 @@
 // screen "systemDialog" as the build compiles it, on the layer above, its
 // shade darkening the HUD and its panel and title drawn over it. While it
 // shows, taps, keys and the other mouse buttons never reach the game's
-// bindings; a tap on a button and Escape press the dialog's buttons, and the
+// bindings; a tap on a button presses it, Escape, Backspace and the right
+// button press the dialog's cancel button (none when it has none), and the
 // next queued dialog follows.
 #include "UIFramebufferTest.h"
 #include "support/ScriptedMouse.h"
@@ -109,11 +110,14 @@ protected:
         ReadBack();
     }
 
-    void Queue(const char* title, std::vector<const char*> buttons)
+    // A dialog of the buttons, the one of index cancel its cancel button
+    // (-1: none).
+    void Queue(const char* title, std::vector<const char*> buttons, int32_t cancel = -1)
     {
         Pelvane::Dialog* dialog = DialogManager::GetInstance().CreateDialog(title, "Would you like to?", 0);
         for (const char* text : buttons)
             dialog->AddButton(text, DialogManager::Callback(&heard, &Heard::OnPress));
+        dialog->SetCancelButtonIndex(cancel);
         DialogManager::GetInstance().QueueDialog(dialog);
     }
 
@@ -183,45 +187,49 @@ TEST_F(UIDialogTest, TheDialogIsDrawnOverTheHudAboveItsLayer)
     EXPECT_FALSE(UIDialog::GetInstance().GetScreen()->FindComponent(Pelvane::AsciiString("panel.button2"))->GetEnabledValue());
 }
 
-TEST_F(UIDialogTest, ItHoldsTheInputAndItsButtonsAndEscapeCloseItInTurn)
+TEST_F(UIDialogTest, ItHoldsTheInputAndEscapeBackspaceAndTheRightButtonPressOnlyItsCancelButton)
 {
-    Queue("first", {"Download", "Ask me later"});
-    Queue("second", {"Fine"});
+    // A purchase's question (its cancel button second), an update that must
+    // be taken (no cancel button) and a dialog queued without buttons.
+    Queue("first", {"Buy", "Cancel"}, 1);
+    Queue("second", {"Download"});
     Queue("third", {});
     Frame();
     EXPECT_EQ(Title(), "first");
 
-    // A tap on the shade, the Backspace key and the right mouse button reach
-    // nothing.
+    // A tap on the shade reaches nothing; the right button presses Cancel,
+    // never the first button.
     device->Tap(5.0f, 5.0f);
     Frame();
-    device->Key(Pelvane::InputControl::KeyBackspace);
-    Frame();
-    device->Key(kRightButton);
-    Frame();
-    EXPECT_TRUE(heard.game.empty()) << heard.game.size() << " events reached the game";
     EXPECT_TRUE(heard.presses.empty());
-    EXPECT_EQ(Title(), "first");
-
-    // The second button, then Escape on the one-button dialog, then the
-    // "OK" the buttonless one was given.
-    TapCentre("panel.button1");
-    Frame();
+    device->Key(kRightButton);
     Frame();
     EXPECT_EQ(heard.presses, std::vector<int>{1});
     EXPECT_EQ(Title(), "second");
-    device->Key(Pelvane::InputControl::KeyEscape);
-    Frame();
-    EXPECT_EQ(heard.presses, (std::vector<int>{1, 0}));
-    EXPECT_EQ(Title(), "third");
-    EXPECT_EQ(DialogManager::GetInstance().GetFrontDialog()->GetButtonText(0), "OK");
+
+    // Without a cancel button the three keys press nothing: only its button
+    // answers it.
+    for (const uint32_t code : {Pelvane::InputControl::KeyEscape, Pelvane::InputControl::KeyBackspace, kRightButton})
+    {
+        device->Key(code);
+        Frame();
+    }
+    EXPECT_EQ(heard.presses, std::vector<int>{1});
+    EXPECT_EQ(Title(), "second");
     TapCentre("panel.button0");
     Frame();
+    Frame();
+    EXPECT_EQ(heard.presses, (std::vector<int>{1, 0}));
+
+    // The "OK" the buttonless dialog was given is its way out: Escape.
+    EXPECT_EQ(Title(), "third");
+    EXPECT_EQ(DialogManager::GetInstance().GetFrontDialog()->GetButtonText(0), "OK");
+    device->Key(Pelvane::InputControl::KeyEscape);
     Frame();
     EXPECT_FALSE(UIDialog::GetInstance().IsShowing());
     EXPECT_EQ(DialogManager::GetInstance().GetQueuedCount(), 0u);
     EXPECT_FALSE(UIDialog::GetInstance().GetScreen()->GetEnabledValue());
-    EXPECT_TRUE(heard.game.empty());
+    EXPECT_TRUE(heard.game.empty()) << heard.game.size() << " events reached the game";
 
     // With the dialog gone the game hears taps and the right button again.
     device->Tap(5.0f, 5.0f);

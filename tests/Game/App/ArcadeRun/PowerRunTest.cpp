@@ -60,7 +60,7 @@ constexpr int kFreezeCut = 305;
 constexpr int kFreezeEarly = 340;
 constexpr int kFreezeLate = 420;
 constexpr int kInFrenzy = 1100;
-constexpr int kInDouble = 1840;
+constexpr int kInDouble = 1857;
 constexpr int kShots[] = {kBeforeFreeze, kFreezeCut, kFreezeEarly, kFreezeLate, kInFrenzy, kInDouble};
 
 // Where the HUD puts things at 480 x 320 (Data/screens/ingameHudArcadeScreen.xml):

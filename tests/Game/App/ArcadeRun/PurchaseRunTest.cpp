@@ -10,6 +10,12 @@
 // Run 2 on the same save starts at 100. Run 3 finds a receipt signed by
 // another key in the queue: it is rejected with one log line and credits
 // nothing. A run that cancels shows the failure's text and credits nothing.
+//
+// With nobody answering through the setting, the store's question is a
+// dialog on screen: Escape on it cancels the purchase (never presses "Buy"),
+// and a question left unanswered past "store_answer_timeout" (1 s here) is
+// withdrawn with the failure, so that a tap where "Buy" was pays nothing: it
+// reaches the pack under it, whose own question Escape cancels.
 #include "ArcadeRunSupport.h"
 #include "support/ReceiptKeys.h"
 
@@ -31,6 +37,14 @@ constexpr int kPackTap = 130;
 constexpr int kShot = 190;
 constexpr int kFrames = 200;
 constexpr int kQuietFrames = 80;
+// The question's runs: Escape on it; or a tap where its "Buy" was (the
+// first of two buttons, left of the middle under the message, over the
+// second pack) once the 1 s timeout has withdrawn it, then Escape.
+constexpr int kEscapeFrame = 170;
+constexpr int kLateTap = 240;
+constexpr int kLateEscape = 250;
+constexpr int kDialogFrames = 300;
+constexpr int kLateShot = 290;
 constexpr const char* kKeyName = "store_signing_key";
 constexpr const char* kForgedTx = "0123456789abcdef0123456789abcdef";
 
@@ -54,6 +68,19 @@ protected:
             .Tap(kStarfruitTap, 324.0 / 480, 16.0 / 320)
             .Tap(kPackTap, 68.0 / 480, 163.0 / 320)
             .Write(folder / "buy.touch");
+        Strokes("The purchase run's Escape on the store's question (tests/Game/App/ArcadeRun)")
+            .Tap(kStarfruitTap, 324.0 / 480, 16.0 / 320)
+            .Tap(kPackTap, 68.0 / 480, 163.0 / 320)
+            .Line(kEscapeFrame, "key Escape down")
+            .Line(kEscapeFrame + 1, "key Escape up")
+            .Write(folder / "escape.touch");
+        Strokes("The purchase run's late answer to a withdrawn question (tests/Game/App/ArcadeRun)")
+            .Tap(kStarfruitTap, 324.0 / 480, 16.0 / 320)
+            .Tap(kPackTap, 68.0 / 480, 163.0 / 320)
+            .Tap(kLateTap, 190.0 / 480, 210.0 / 320)
+            .Line(kLateEscape, "key Escape down")
+            .Line(kLateEscape + 1, "key Escape up")
+            .Write(folder / "late.touch");
 
         accepted = Run("run1", "save", "accept", true, kFrames);
         quiet = Run("run2", "save", "accept", false, kQuietFrames);
@@ -73,6 +100,8 @@ protected:
         forged = Run("run3", "save", "accept", false, kQuietFrames);
 
         cancelled = Run("cancel", "cancel-save", "cancel", true, kFrames);
+        escapeRun = Run("escape", "escape-save", "", true, kFrames, "escape.touch");
+        lateRun = Run("late", "late-save", "", true, kDialogFrames, "late.touch", "1", kLateShot);
     }
     static void TearDownTestSuite()
     {
@@ -89,7 +118,8 @@ protected:
 
     // One run on the save folder save, the store answering confirm; with
     // taps, the touches above and a screenshot.
-    static Ran Run(const std::string& name, const std::string& save, const char* confirm, bool taps, int frames)
+    static Ran Run(const std::string& name, const std::string& save, const char* confirm, bool taps, int frames,
+                   const std::string& script = "buy.touch", const std::string& timeout = "", int shot = kShot)
     {
         std::filesystem::create_directories(folder / save);
         const std::filesystem::path key = folder / save / (std::string("KeyStore.") + kKeyName + ".txt");
@@ -102,8 +132,10 @@ protected:
                 .Set("KIVASTOREL_STORE_SIGNING_KEY", kKeyName)
                 .Set("KIVASTOREL_STORE_RECEIPT_MODULUS", keys->ModulusHex())
                 .Set("KIVASTOREL_STORE_RECEIPT_EXPONENT", keys->ExponentHex());
+        if (!timeout.empty())
+            command.Set("KIVASTOREL_STORE_ANSWER_TIMEOUT", timeout);
         if (taps)
-            command.Add("--touch-script", (folder / "buy.touch").string()).Screenshot(kShot, Shot(name));
+            command.Add("--touch-script", (folder / script).string()).Screenshot(shot, Shot(name));
         Ran ran;
         ran.run = PelvaneTest::RunGame(command, folder / (name + "-errors"), kDeadline);
         ran.trace = ParseAll(ReadLines((folder / (name + ".trace")).string()));
@@ -138,6 +170,8 @@ protected:
     static inline Ran quiet;
     static inline Ran forged;
     static inline Ran cancelled;
+    static inline Ran escapeRun;
+    static inline Ran lateRun;
 };
 
 TEST_F(PurchaseRun, TheTopBarOpensThePacksAndAPackOf100IsPaidAndCreditedOnce)
@@ -197,6 +231,40 @@ TEST_F(PurchaseRun, ACancelledPaymentShowsTheFailureTextAndCreditsNothing)
     EXPECT_LE(TopBar(cancelled), 0) << "the top bar counted starfruit that were never paid";
     // The failure's text (entry 1191) in the reason's red under the packs.
     const Picture shot = LoadPicture(Shot("cancel"), kShot);
+    ASSERT_FALSE(shot.Empty());
+    EXPECT_GT(Share(shot, Rect{60, 228, 420, 244}, [](int r, int g, int b) { return r > 200 && g < 150 && b < 130; }),
+              0.03f)
+        << "no failure text";
+}
+
+TEST_F(PurchaseRun, EscapeOnTheStoresQuestionCancelsThePurchaseAndPaysNothing)
+{
+    ExpectRanToTheEnd(escapeRun.run, ReadLines((folder / "escape.trace").string()));
+    EXPECT_EQ(Lines(escapeRun, {"dialog", "dialog-shown", "dialog-choice", "purchase", "wallet", "receipt"}),
+              (std::vector<std::string>{"dialog purchase", "dialog-shown 2", "dialog-choice 1",
+                                        "purchase 30001 cancelled"}));
+    const size_t choice = PelvaneTest::Find(escapeRun.trace, "dialog-choice");
+    ASSERT_LT(choice, escapeRun.trace.size());
+    EXPECT_GE(escapeRun.trace[choice].frame, kEscapeFrame);
+    EXPECT_LE(TopBar(escapeRun), 0);
+}
+
+TEST_F(PurchaseRun, AQuestionLeftUnansweredIsWithdrawnWithTheFailureAndCannotBePaidLater)
+{
+    ExpectRanToTheEnd(lateRun.run, ReadLines((folder / "late.trace").string()));
+    // Asked, withdrawn before the late tap; the tap where "Buy" was paid
+    // nothing: it reached the pack under it, whose own question Escape
+    // cancelled.
+    EXPECT_EQ(Lines(lateRun, {"dialog", "dialog-shown", "dialog-choice", "purchase", "wallet", "receipt"}),
+              (std::vector<std::string>{"dialog purchase", "dialog-shown 2", "purchase 30001 withdrawn",
+                                        "dialog purchase", "dialog-shown 2", "dialog-choice 1",
+                                        "purchase 30002 cancelled"}));
+    const size_t withdrawn = PelvaneTest::Find(lateRun.trace, "purchase", {"30001", "withdrawn"});
+    ASSERT_LT(withdrawn, lateRun.trace.size());
+    EXPECT_LT(lateRun.trace[withdrawn].frame, kLateTap);
+    EXPECT_LE(TopBar(lateRun), 0) << "a withdrawn question was paid";
+    // The failure's text shows, and no dialog covers it.
+    const Picture shot = LoadPicture(Shot("late"), kLateShot);
     ASSERT_FALSE(shot.Empty());
     EXPECT_GT(Share(shot, Rect{60, 228, 420, 244}, [](int r, int g, int b) { return r > 200 && g < 150 && b < 130; }),
               0.03f)

@@ -309,3 +309,102 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CutRun,
                          [](const ::testing::TestParamInfo<Size>& info) { return Name(info.param); });
 
 } // namespace
+
+namespace
+{
+
+// A stroke given as its reported positions (in the view's shares), the
+// first its touch-down and the last where it is lifted, packed into a few
+// frames: the positions are shared out over them in order.
+struct PackedStroke
+{
+    int firstFrame;
+    int frames;
+    std::vector<std::pair<float, float>> points;
+};
+
+void WritePacked(std::ofstream& out, const PackedStroke& stroke)
+{
+    const size_t n = stroke.points.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const char* action = i == 0 ? "down" : (i + 1 == n ? "up" : "move");
+        const int frame = stroke.firstFrame + static_cast<int>(i * static_cast<size_t>(stroke.frames) / n);
+        char line[128];
+        std::snprintf(line, sizeof line, "%d %s 0 %.4f %.4f\n", frame, action,
+                      static_cast<double>(stroke.points[i].first), static_cast<double>(stroke.points[i].second));
+        out << line;
+    }
+}
+
+std::vector<std::pair<float, float>> Line(float fromX, float fromY, float toX, float toY, int count)
+{
+    std::vector<std::pair<float, float>> points;
+    for (int i = 0; i < count; ++i)
+    {
+        const float t = static_cast<float>(i) / static_cast<float>(count - 1);
+        points.emplace_back(fromX + t * (toX - fromX), fromY + t * (toY - fromY));
+    }
+    return points;
+}
+
+class FastStroke : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { folder = PelvaneTest::FreshRunFolder("fast-stroke-" + std::to_string(GetParam())); }
+    void TearDown() override { PelvaneTest::RemoveUnlessFailed(folder, HasFailure(), "the run's files"); }
+
+    std::filesystem::path folder;
+};
+
+} // namespace
+
+// Strokes whose touch-down, moves and lift fall into one, two or three
+// frames, as a flick on a slow machine does: through the title menu's
+// classic fruit (the menu run's stroke, at rest by frame 70) and, in the
+// classic game that starts, down the middle of the playfield where the menu
+// run's wave list drops its watermelon (in view from about frame 140 to
+// 330). Each must cut its fruit within the frames it took, plus the one the
+// cut is counted in.
+TEST_P(FastStroke, AStrokeBetweenFramesCutsAlongItsWholePath)
+{
+    const int frames = GetParam();
+    const PackedStroke menu{70, frames, Line(0.3542f, 0.5813f, 0.6458f, 0.5813f, 11)};
+    const PackedStroke play{150, frames, Line(0.5f, 0.125f, 0.5f, 0.9375f, 14)};
+    const std::string script = (folder / "strokes.touch").string();
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream out(script, std::ios::trunc);
+        out << "# frame action finger x y\n";
+        WritePacked(out, menu);
+        WritePacked(out, play);
+    }
+    MakeDataFolder(folder / "data");
+    const std::string trace = (folder / "run.trace").string();
+    const PelvaneTest::GameCommand command = PelvaneTest::GameCommand::Headless(KIVASTOREL_PROGRAM, 170)
+                                                 .Set("ALSOFT_DRIVERS", "null")
+                                                 .Add("--size", "480x320")
+                                                 .Add("--data", (folder / "data").string())
+                                                 .Add("--touch-script", script)
+                                                 .Inside(folder)
+                                                 .Traced(trace, kSeed);
+    const PelvaneTest::GameRun run = PelvaneTest::RunGame(command, folder / "errors.txt", kDeadline);
+    ASSERT_TRUE(run.RanToTheEnd()) << "the run ended with wait status " << run.status << ":\n"
+                                   << PelvaneTest::Joined(run.output);
+    const std::vector<std::string> lines = ReadLines(trace);
+    const std::vector<TraceLine> t = ParseAll(lines);
+    const std::string all = PelvaneTest::Joined(lines);
+
+    const std::vector<int> cuts = FramesOf(t, "cut", "watermelon");
+    const std::vector<int> started = FramesOf(t, "start", "CLASSIC");
+    ASSERT_EQ(started.size(), 1u) << "the menu stroke in " << frames << " frames did not start the game:\n" << all;
+    ASSERT_EQ(cuts.size(), 2u) << "strokes in " << frames << " frames:\n" << all;
+    EXPECT_GE(cuts[0], menu.firstFrame) << all;
+    EXPECT_LE(cuts[0], menu.firstFrame + frames) << all;
+    EXPECT_LT(cuts[0], started[0]) << all;
+    EXPECT_GE(cuts[1], play.firstFrame) << all;
+    EXPECT_LE(cuts[1], play.firstFrame + frames) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, FastStroke, ::testing::Values(1, 2, 3),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });

@@ -4,7 +4,7 @@
 // watermelon at a time). On the title menu Escape, P and the right and
 // middle buttons do nothing; a swipe starts a classic game, in which P, the
 // middle button and Pause each pause it and Escape, the right button and
-// Backspace each resume it (P while paused changes nothing); three fruit
+// Backspace each resume it; three fruit
 // fall; on the results P does nothing and Escape leaves for the title menu,
 // where the keys again do nothing. One run, followed through its game
 // trace, with pictures of several of its frames (--screenshot given once
@@ -142,7 +142,7 @@ void MenuKeysRun::KeysOnTheTitleMenuDoNothing()
 
 // Each key and button of the script's game pauses or resumes at its own
 // frame, through the HUD's pause button and the pause screen's resume
-// button; P while paused changes nothing.
+// button.
 void MenuKeysRun::KeysAndButtonsPauseAndResumeTheGame()
 {
     const size_t hud = Find(parsed, "show", {"ingameHudClassicScreen"});
@@ -178,8 +178,7 @@ void MenuKeysRun::KeysAndButtonsPauseAndResumeTheGame()
         EXPECT_TRUE(followed) << s.key << ": no \"" << kind << " pauseScreen\" before the next key:\n"
                               << Joined(lines);
     }
-    // Six, one a step: neither P while paused nor any key off the game did
-    // anything.
+    // Six, one a step: no key off the game did anything.
     size_t pauses = 0;
     for (const TraceLine& line : parsed)
         pauses += line.kind == "command" && !line.words.empty() && line.words[0] == "PauseGame" ? 1u : 0u;

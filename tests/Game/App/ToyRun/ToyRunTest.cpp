@@ -409,7 +409,7 @@ TEST(ToyRun, TheToysLaunchAddressStartsTheToyGameOnceTheGameTaskStarts)
     const Traces t = RunHeadless(folder, 300, {"kivastorel://x?Kobbleton"});
     ASSERT_TRUE(t.ended) << Joined(t.output);
     const std::vector<TraceLine> game = ParseAll(t.game);
-    const size_t start = Find(game, "start", {"VS_KOBBLETONALL"});
+    const size_t start = Find(game, "start", {"VS_KOBBLETON"});
     ASSERT_LT(start, game.size()) << Joined(t.game);
     EXPECT_EQ(game[start].frame, 1) << Joined(t.game);
     const size_t turn = Find(game, "turn", {"1"});
@@ -460,7 +460,7 @@ TEST_F(ToyWindow, AHeldMouseUnlocksTheToyGameAndADragThrowsAFruitOffTheBelt)
     const size_t unlock = WaitFor("command", {"Kobbleton", "unlock", "finger"}, menu);
     ASSERT_TRUE(x.Xdotool("mouseup 1"));
     ASSERT_LT(unlock, t.size());
-    const size_t started = WaitFor("start", {"VS_KOBBLETONALL"}, unlock);
+    const size_t started = WaitFor("start", {"VS_KOBBLETON"}, unlock);
     ASSERT_LT(started, t.size());
     EXPECT_LT(Find(t, "command", {"StartGame", "VS_KOBBLETON"}, unlock), started);
     EXPECT_EQ(Find(t, "toy", {"on"}), t.size()) << "no toy lay on the window";
