@@ -82,9 +82,7 @@ void StopEffects(uint32_t id)
     }
 }
 
-ResultsCommandHandler* installedHandler = nullptr;
-// The handler before ours was the recording default.
-bool nextIsDefault = false;
+ResultsCommandHandler resultsHandler;
 
 } // namespace
 
@@ -185,27 +183,16 @@ UICommandResult ResultsCommandHandler::Execute(const AsciiString& command, Compo
     else if (command == "CodeEffect")
         return RunCodeEffectCommand(owner, arguments);
     else
-        return next->Execute(command, owner, arguments);
+        return PassOn(command, owner, arguments);
     return KestUI::UICommandResultContinue;
 }
 
 void InstallResultsCommands()
 {
-    if (installedHandler != nullptr)
-        return;
-    GameCommandHandler* current = &GetGameCommandHandler();
-    SetGameCommandHandler(nullptr);
-    nextIsDefault = current == &GetGameCommandHandler();
-    installedHandler = new ResultsCommandHandler(current);
-    SetGameCommandHandler(installedHandler);
+    InstallGameCommandHandler(resultsHandler);
 }
 
 void RemoveResultsCommands()
 {
-    if (installedHandler == nullptr)
-        return;
-    if (&GetGameCommandHandler() == installedHandler)
-        SetGameCommandHandler(nextIsDefault ? nullptr : installedHandler->GetNext());
-    delete installedHandler;
-    installedHandler = nullptr;
+    RemoveGameCommandHandler(resultsHandler);
 }
