@@ -10,7 +10,6 @@
 #include "Game/Menus/ZenFruitPokerTask.h"
 #include "Game/Session/Core/TextHelpers.h"
 #include "Game/Session/Effects/ParticleManager.h"
-#include "Game/Session/Sound/DrumRollTask.h"
 #include "UI/Component.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentVisual.h"
@@ -168,8 +167,6 @@ UICommandResult ResultsCommandHandler::Execute(const AsciiString& command, Compo
 {
     if (command == "ResultsBoard")
         RunResultsBoardCommand(owner, arguments);
-    else if (command == "DrumRoll")
-        RunDrumRollCommand(arguments.empty() ? nullptr : arguments[0].CStr());
     else if (command == "ParticleEffect")
         RunParticleEffectCommand(owner, arguments);
     else if (command == "StopParticleEffect")

@@ -1,6 +1,6 @@
 // The UI commands of the results screen and the effects: "ResultsBoard"
 // (the info box's pages, its leaderboard pages, the prize progress),
-// "DrumRoll", "ParticleEffect", "StopParticleEffect", the versus HUD's
+// "ParticleEffect", "StopParticleEffect", the versus HUD's
 // winning indicators of "ParticleController" and "DestroyParticleController"
 // (WinningIndicatorTask.h), and the counters and code-driven effects of
 // "StartCounter" and "CodeEffect" (CounterCommands.h).
