@@ -505,9 +505,7 @@ UICommandResult FinishScoreMultiplierBoardCommand()
     return KestUI::UICommandResultContinue;
 }
 
-GameFlowCommandHandler* installedFlow = nullptr;
-// The handler before the flow's was the recording default.
-bool nextIsDefault = false;
+GameFlowCommandHandler flowHandler;
 
 } // namespace
 
@@ -530,28 +528,17 @@ UICommandResult GameFlowCommandHandler::Execute(const AsciiString& command, Comp
         return KobbletonCommand(owner, arguments);
     if (command == "FinishScoreMultiplierBoard")
         return FinishScoreMultiplierBoardCommand();
-    return next->Execute(command, owner, arguments);
+    return PassOn(command, owner, arguments);
 }
 
 // ---- 5. Installing the handler -------------------------------------------------
 
 void InstallGameFlow()
 {
-    if (installedFlow != nullptr)
-        return;
-    GameCommandHandler* current = &GetGameCommandHandler();
-    SetGameCommandHandler(nullptr);
-    nextIsDefault = current == &GetGameCommandHandler();
-    installedFlow = new GameFlowCommandHandler(current);
-    SetGameCommandHandler(installedFlow);
+    InstallGameCommandHandler(flowHandler);
 }
 
 void RemoveGameFlow()
 {
-    if (installedFlow == nullptr)
-        return;
-    if (&GetGameCommandHandler() == installedFlow)
-        SetGameCommandHandler(nextIsDefault ? nullptr : installedFlow->GetNext());
-    delete installedFlow;
-    installedFlow = nullptr;
+    RemoveGameCommandHandler(flowHandler);
 }

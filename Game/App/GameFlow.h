@@ -96,22 +96,12 @@ void ShowGameHud();
 class GameFlowCommandHandler : public GameCommandHandler
 {
 public:
-    // next: the handler that gets the names the flow does not own; not
-    // owned, never null.
-    explicit GameFlowCommandHandler(GameCommandHandler* next) : next(next) {}
-
     KestUI::UICommandResult Execute(const Pelvane::AsciiString& command, KestUI::Component* owner,
                                     const std::vector<Pelvane::AsciiString>& arguments) override;
-
-    GameCommandHandler* GetNext() const { return next; }
-
-private:
-    GameCommandHandler* next;
 };
 
-// Installs the flow's handler in front of the current one; a second call
+// Installs the flow's handler on top of the command chain; a second call
 // does nothing.
 void InstallGameFlow();
-// Puts the handler installed before the flow's back (when the flow's is
-// still the current one) and forgets the flow's.
+// Takes the flow's handler out of the chain, wherever it stands.
 void RemoveGameFlow();

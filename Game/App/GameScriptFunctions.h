@@ -1,6 +1,7 @@
-// The game's own script commands: one class per command, named after it
-// with the suffix ScriptFunction, each with its argument counts and kind
-// names (arrays built once, on first call).
+// The game's own script commands: one class per command done here, named
+// after it with the suffix ScriptFunction, each with its argument counts and
+// kind names (arrays built once, on first call); the commands the game
+// command handler does are rows of one table of HandledScriptFunction.
 //
 // The commands read their arguments by position and trust the registry's
 // count check (UIManager::ExecuteCommand); an argument a command reads that
@@ -12,8 +13,8 @@
 //
 // The first group does its work here (GameScriptFunctions.cpp). The second
 // hands each call by name to the game command handler
-// (GameUICommandServices.h), whose owners do the work
-// (GameScriptFunctionsHandled.cpp).
+// (GameUICommandServices.h), whose owners do the work; their table is in
+// GameScriptFunctionsHandled.cpp.
 #pragma once
 
 #include "Core/AsciiString.h"
@@ -23,6 +24,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+namespace KestUI
+{
+class UIManager;
+}
 
 // A game command: its name and its lowest and highest argument counts
 // (UICommandNoLimit: no bound).
@@ -47,14 +53,20 @@ private:
     uint32_t maximum;
 };
 
-// A command whose work is done by the game command handler.
+// A command whose work is done by the game command handler: its name, its
+// argument counts and its arguments' kind names.
 class HandledScriptFunction : public GameScriptFunction
 {
 public:
-    using GameScriptFunction::GameScriptFunction;
+    HandledScriptFunction(const char* name, uint32_t minimumCount, uint32_t maximumCount,
+                          std::vector<Pelvane::AsciiString> kindNames);
 
+    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
     KestUI::UICommandResult Execute(KestUI::Component* owner,
                                     const std::vector<Pelvane::AsciiString>& arguments) override;
+
+private:
+    std::vector<Pelvane::AsciiString> kinds;
 };
 
 // The state the commands keep for the program's life: the screen stack and
@@ -255,166 +267,22 @@ public:
 
 // ---- Commands done by the game command handler ------------------------------------
 
-class StartGameScriptFunction final : public HandledScriptFunction
-{
-public:
-    StartGameScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class ExternalLinkScriptFunction final : public HandledScriptFunction
-{
-public:
-    ExternalLinkScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class PauseGameScriptFunction final : public HandledScriptFunction
-{
-public:
-    PauseGameScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class GameOptionScriptFunction final : public HandledScriptFunction
-{
-public:
-    GameOptionScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class ParticleEffectScriptFunction final : public HandledScriptFunction
-{
-public:
-    ParticleEffectScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class ParticleControllerScriptFunction final : public HandledScriptFunction
-{
-public:
-    ParticleControllerScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class DestroyParticleControllerScriptFunction final : public HandledScriptFunction
-{
-public:
-    DestroyParticleControllerScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class StopParticleEffectScriptFunction final : public HandledScriptFunction
-{
-public:
-    StopParticleEffectScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class CodeEffectScriptFunction final : public HandledScriptFunction
-{
-public:
-    CodeEffectScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class StartCounterScriptFunction final : public HandledScriptFunction
-{
-public:
-    StartCounterScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class FinishScoreMultiplierBoardScriptFunction final : public HandledScriptFunction
-{
-public:
-    FinishScoreMultiplierBoardScriptFunction();
-};
-
-class WaveManagerScriptFunction final : public HandledScriptFunction
-{
-public:
-    WaveManagerScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class ResultsBoardScriptFunction final : public HandledScriptFunction
-{
-public:
-    ResultsBoardScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class MultiplayerSettingScriptFunction final : public HandledScriptFunction
-{
-public:
-    MultiplayerSettingScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class KobbletonScriptFunction final : public HandledScriptFunction
-{
-public:
-    KobbletonScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
+// "ToyStoreBasket" keeps the variable its screens read for the program's life.
 class ToyStoreBasketScriptFunction final : public HandledScriptFunction
 {
 public:
     ToyStoreBasketScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
 
 private:
     // "EmailAddressValid", false until an address is checked.
     Pelvane::RegisteredVarHandle<bool> emailAddressValid;
 };
 
-class ItemManagerScriptFunction final : public HandledScriptFunction
-{
-public:
-    ItemManagerScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class PurchaseIAPScriptFunction final : public HandledScriptFunction
-{
-public:
-    PurchaseIAPScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class PurchaseConsumableScriptFunction final : public HandledScriptFunction
-{
-public:
-    PurchaseConsumableScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class NewsPostScriptFunction final : public HandledScriptFunction
-{
-public:
-    NewsPostScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class IfItemPurchasedScriptFunction final : public HandledScriptFunction
-{
-public:
-    IfItemPurchasedScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class EnableFastForwardScriptFunction final : public HandledScriptFunction
-{
-public:
-    EnableFastForwardScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
-
-class CheckSalesScriptFunction final : public HandledScriptFunction
-{
-public:
-    CheckSalesScriptFunction();
-    const Pelvane::AsciiString* GetParameterTypes(uint32_t& count) const override;
-};
+// Registers with the manager the commands the game command handler does:
+// "StartGame", "ExternalLink", "PauseGame", "GameOption", "ParticleEffect",
+// "ParticleController", "DestroyParticleController", "StopParticleEffect",
+// "CodeEffect", "StartCounter", "FinishScoreMultiplierBoard", "WaveManager",
+// "ResultsBoard", "MultiplayerSetting", "Kobbleton", "ToyStoreBasket",
+// "ItemManager", "PurchaseIAP", "PurchaseConsumable", "NewsPost",
+// "IfItemPurchased", "EnableFastForward", "CheckSales".
+void RegisterHandledScriptFunctions(KestUI::UIManager& manager);

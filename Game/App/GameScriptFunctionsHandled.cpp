@@ -1,212 +1,76 @@
 // The commands whose work belongs to the game flow, the store and online
 // features, the results screen and effects and the particle controllers:
-// their counts and kind names here, their work with the game command
-// handler.
+// their counts and kind names here, in one table, their work with the game
+// command handler.
 #include "Game/App/GameScriptFunctions.h"
 
 #include "Game/App/GameUICommandServices.h"
+#include "UI/UIManager.h"
+
+#include <utility>
 
 using KestUI::Component;
 using KestUI::UICommandResult;
 using Pelvane::AsciiString;
 namespace Kind = KestUI::UICommandParameter;
 
+HandledScriptFunction::HandledScriptFunction(const char* name, uint32_t minimumCount, uint32_t maximumCount,
+                                             std::vector<AsciiString> kindNames)
+    : GameScriptFunction(name, minimumCount, maximumCount), kinds(std::move(kindNames))
+{
+}
+
+const AsciiString* HandledScriptFunction::GetParameterTypes(uint32_t& count) const
+{
+    count = static_cast<uint32_t>(kinds.size());
+    return kinds.empty() ? nullptr : kinds.data();
+}
+
 UICommandResult HandledScriptFunction::Execute(Component* owner, const std::vector<AsciiString>& arguments)
 {
     return GetGameCommandHandler().Execute(GetName(), owner, arguments);
 }
 
-StartGameScriptFunction::StartGameScriptFunction() : HandledScriptFunction("StartGame", 1, 1) {}
-
-const AsciiString* StartGameScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::Value};
-    return KindList(kinds, count);
-}
-
-ExternalLinkScriptFunction::ExternalLinkScriptFunction() : HandledScriptFunction("ExternalLink", 1, 1) {}
-
-const AsciiString* ExternalLinkScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::Value};
-    return KindList(kinds, count);
-}
-
-PauseGameScriptFunction::PauseGameScriptFunction() : HandledScriptFunction("PauseGame", 1, 1) {}
-
-const AsciiString* PauseGameScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::Bool};
-    return KindList(kinds, count);
-}
-
-GameOptionScriptFunction::GameOptionScriptFunction() : HandledScriptFunction("GameOption", 1, 2) {}
-
-const AsciiString* GameOptionScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::String, Kind::Value};
-    return KindList(kinds, count);
-}
-
-ParticleEffectScriptFunction::ParticleEffectScriptFunction() : HandledScriptFunction("ParticleEffect", 2, 4) {}
-
-const AsciiString* ParticleEffectScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::Component, Kind::String, Kind::String, Kind::Number};
-    return KindList(kinds, count);
-}
-
-ParticleControllerScriptFunction::ParticleControllerScriptFunction() : HandledScriptFunction("ParticleController", 2, 2)
-{
-}
-
-const AsciiString* ParticleControllerScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::Component, Kind::String};
-    return KindList(kinds, count);
-}
-
-DestroyParticleControllerScriptFunction::DestroyParticleControllerScriptFunction()
-    : HandledScriptFunction("DestroyParticleController", 1, 1)
-{
-}
-
-const AsciiString* DestroyParticleControllerScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::String};
-    return KindList(kinds, count);
-}
-
-StopParticleEffectScriptFunction::StopParticleEffectScriptFunction() : HandledScriptFunction("StopParticleEffect", 1, 1)
-{
-}
-
-const AsciiString* StopParticleEffectScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::String};
-    return KindList(kinds, count);
-}
-
-CodeEffectScriptFunction::CodeEffectScriptFunction() : HandledScriptFunction("CodeEffect", 1, 2) {}
-
-const AsciiString* CodeEffectScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::String, Kind::Value};
-    return KindList(kinds, count);
-}
-
-StartCounterScriptFunction::StartCounterScriptFunction() : HandledScriptFunction("StartCounter", 1, 2) {}
-
-const AsciiString* StartCounterScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::String, Kind::Bool};
-    return KindList(kinds, count);
-}
-
-FinishScoreMultiplierBoardScriptFunction::FinishScoreMultiplierBoardScriptFunction()
-    : HandledScriptFunction("FinishScoreMultiplierBoard", 0, 0)
-{
-}
-
-WaveManagerScriptFunction::WaveManagerScriptFunction() : HandledScriptFunction("WaveManager", 1, 1) {}
-
-const AsciiString* WaveManagerScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::String};
-    return KindList(kinds, count);
-}
-
-ResultsBoardScriptFunction::ResultsBoardScriptFunction() : HandledScriptFunction("ResultsBoard", 1, 2) {}
-
-const AsciiString* ResultsBoardScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::String, Kind::Component};
-    return KindList(kinds, count);
-}
-
-MultiplayerSettingScriptFunction::MultiplayerSettingScriptFunction() : HandledScriptFunction("MultiplayerSetting", 2, 2)
-{
-}
-
-const AsciiString* MultiplayerSettingScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::String, Kind::Number};
-    return KindList(kinds, count);
-}
-
-KobbletonScriptFunction::KobbletonScriptFunction() : HandledScriptFunction("Kobbleton", 1, 2) {}
-
-const AsciiString* KobbletonScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::String, Kind::String};
-    return KindList(kinds, count);
-}
-
 ToyStoreBasketScriptFunction::ToyStoreBasketScriptFunction()
-    : HandledScriptFunction("ToyStoreBasket", 2, 2), emailAddressValid("EmailAddressValid", false)
+    : HandledScriptFunction("ToyStoreBasket", 2, 2, {Kind::String, Kind::String}),
+      emailAddressValid("EmailAddressValid", false)
 {
 }
 
-const AsciiString* ToyStoreBasketScriptFunction::GetParameterTypes(uint32_t& count) const
+void RegisterHandledScriptFunctions(KestUI::UIManager& manager)
 {
-    static const AsciiString kinds[] = {Kind::String, Kind::String};
-    return KindList(kinds, count);
-}
-
-ItemManagerScriptFunction::ItemManagerScriptFunction() : HandledScriptFunction("ItemManager", 1, 1) {}
-
-const AsciiString* ItemManagerScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::String};
-    return KindList(kinds, count);
-}
-
-PurchaseIAPScriptFunction::PurchaseIAPScriptFunction() : HandledScriptFunction("PurchaseIAP", 2, 2) {}
-
-const AsciiString* PurchaseIAPScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::Number, Kind::Empty};
-    return KindList(kinds, count);
-}
-
-PurchaseConsumableScriptFunction::PurchaseConsumableScriptFunction() : HandledScriptFunction("PurchaseConsumable", 1, 2)
-{
-}
-
-const AsciiString* PurchaseConsumableScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::String, Kind::Bool};
-    return KindList(kinds, count);
-}
-
-NewsPostScriptFunction::NewsPostScriptFunction() : HandledScriptFunction("NewsPost", 1, 1) {}
-
-const AsciiString* NewsPostScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::String};
-    return KindList(kinds, count);
-}
-
-IfItemPurchasedScriptFunction::IfItemPurchasedScriptFunction() : HandledScriptFunction("IfItemPurchased", 1, 1) {}
-
-const AsciiString* IfItemPurchasedScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::String};
-    return KindList(kinds, count);
-}
-
-EnableFastForwardScriptFunction::EnableFastForwardScriptFunction() : HandledScriptFunction("EnableFastForward", 1, 1) {}
-
-const AsciiString* EnableFastForwardScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::Bool};
-    return KindList(kinds, count);
-}
-
-CheckSalesScriptFunction::CheckSalesScriptFunction() : HandledScriptFunction("CheckSales", 2, 3) {}
-
-const AsciiString* CheckSalesScriptFunction::GetParameterTypes(uint32_t& count) const
-{
-    static const AsciiString kinds[] = {Kind::Component, Kind::String, Kind::Bool};
-    return KindList(kinds, count);
+    struct Command
+    {
+        const char* name;
+        uint32_t minimum;
+        uint32_t maximum;
+        std::vector<AsciiString> kinds;
+    };
+    const Command commands[] = {
+        {"StartGame", 1, 1, {Kind::Value}},
+        {"ExternalLink", 1, 1, {Kind::Value}},
+        {"PauseGame", 1, 1, {Kind::Bool}},
+        {"GameOption", 1, 2, {Kind::String, Kind::Value}},
+        {"ParticleEffect", 2, 4, {Kind::Component, Kind::String, Kind::String, Kind::Number}},
+        {"ParticleController", 2, 2, {Kind::Component, Kind::String}},
+        {"DestroyParticleController", 1, 1, {Kind::String}},
+        {"StopParticleEffect", 1, 1, {Kind::String}},
+        {"CodeEffect", 1, 2, {Kind::String, Kind::Value}},
+        {"StartCounter", 1, 2, {Kind::String, Kind::Bool}},
+        {"FinishScoreMultiplierBoard", 0, 0, {}},
+        {"WaveManager", 1, 1, {Kind::String}},
+        {"ResultsBoard", 1, 2, {Kind::String, Kind::Component}},
+        {"MultiplayerSetting", 2, 2, {Kind::String, Kind::Number}},
+        {"Kobbleton", 1, 2, {Kind::String, Kind::String}},
+        {"ItemManager", 1, 1, {Kind::String}},
+        {"PurchaseIAP", 2, 2, {Kind::Number, Kind::Empty}},
+        {"PurchaseConsumable", 1, 2, {Kind::String, Kind::Bool}},
+        {"NewsPost", 1, 1, {Kind::String}},
+        {"IfItemPurchased", 1, 1, {Kind::String}},
+        {"EnableFastForward", 1, 1, {Kind::Bool}},
+        {"CheckSales", 2, 3, {Kind::Component, Kind::String, Kind::Bool}},
+    };
+    for (const Command& command : commands)
+        manager.RegisterCommand(new HandledScriptFunction(command.name, command.minimum, command.maximum, command.kinds));
+    manager.RegisterCommand(new ToyStoreBasketScriptFunction());
 }

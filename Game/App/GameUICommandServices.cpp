@@ -155,3 +155,35 @@ void SetGameCommandHandler(GameCommandHandler* handler)
 {
     installedHandler = handler;
 }
+
+KestUI::UICommandResult GameCommandHandler::PassOn(const AsciiString& command, KestUI::Component* owner,
+                                                   const std::vector<AsciiString>& arguments)
+{
+    return (below != nullptr ? *below : defaultHandler).Execute(command, owner, arguments);
+}
+
+bool InstallGameCommandHandler(GameCommandHandler& handler)
+{
+    for (GameCommandHandler* at = installedHandler; at != nullptr; at = at->below)
+    {
+        if (at == &handler)
+            return false;
+    }
+    handler.below = installedHandler;
+    installedHandler = &handler;
+    return true;
+}
+
+bool RemoveGameCommandHandler(GameCommandHandler& handler)
+{
+    for (GameCommandHandler** link = &installedHandler; *link != nullptr; link = &(*link)->below)
+    {
+        if (*link == &handler)
+        {
+            *link = handler.below;
+            handler.below = nullptr;
+            return true;
+        }
+    }
+    return false;
+}

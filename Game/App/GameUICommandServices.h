@@ -91,13 +91,42 @@ void SetGameUICommandServices(GameUICommandServices* services);
 // their classes hand each call here, by command name, and answer what this
 // answers. The default records the call and answers 0 ("IfItemPurchased":
 // 1, no product being owned).
+//
+// The handlers form a chain: each part installs its handler on top
+// (InstallGameCommandHandler), which runs the names it owns and passes the
+// others down (PassOn), to the default at the bottom.
 class GameCommandHandler
 {
 public:
+    GameCommandHandler() = default;
+    GameCommandHandler(const GameCommandHandler&) = delete;
+    GameCommandHandler& operator=(const GameCommandHandler&) = delete;
     virtual ~GameCommandHandler() = default;
     virtual KestUI::UICommandResult Execute(const Pelvane::AsciiString& command, KestUI::Component* owner,
                                             const std::vector<Pelvane::AsciiString>& arguments);
+
+protected:
+    // The answer of the handler below this one in the chain.
+    KestUI::UICommandResult PassOn(const Pelvane::AsciiString& command, KestUI::Component* owner,
+                                   const std::vector<Pelvane::AsciiString>& arguments);
+
+private:
+    friend bool InstallGameCommandHandler(GameCommandHandler& handler);
+    friend bool RemoveGameCommandHandler(GameCommandHandler& handler);
+
+    // Null at the bottom of the chain: the default is next.
+    GameCommandHandler* below = nullptr;
 };
 
+// The top of the chain, the default when none is installed.
 GameCommandHandler& GetGameCommandHandler();
+// Makes handler the whole chain (null: the default alone); tests use it to
+// start from a handler of their own.
 void SetGameCommandHandler(GameCommandHandler* handler);
+// Puts handler on top of the chain; false, and nothing changes, when it is
+// in the chain already.
+bool InstallGameCommandHandler(GameCommandHandler& handler);
+// Takes handler out of the chain wherever it stands, linking the handler
+// above it to the one below; false when it is not in the chain. The caller
+// keeps owning it.
+bool RemoveGameCommandHandler(GameCommandHandler& handler);

@@ -170,48 +170,26 @@ void RegisterGameUICommands(KestUI::UIManager& manager)
     manager.RegisterCommand(MakeDelegateCommand(
         "SetSaveData", UICommandSignature(3, "String", "String", "Bool", "Bool"), &SetSaveDataCommand));
 
-    manager.RegisterCommand(new StartGameScriptFunction());
-    manager.RegisterCommand(new ExternalLinkScriptFunction());
+    RegisterHandledScriptFunctions(manager);
     manager.RegisterCommand(new ScreenStackScriptFunction());
     manager.RegisterCommand(new PrecacheScriptFunction());
     manager.RegisterCommand(new ShowScreenScriptFunction());
-    manager.RegisterCommand(new PauseGameScriptFunction());
-    manager.RegisterCommand(new GameOptionScriptFunction());
-    manager.RegisterCommand(new ParticleEffectScriptFunction());
-    manager.RegisterCommand(new ParticleControllerScriptFunction());
-    manager.RegisterCommand(new DestroyParticleControllerScriptFunction());
-    manager.RegisterCommand(new StopParticleEffectScriptFunction());
-    manager.RegisterCommand(new CodeEffectScriptFunction());
-    manager.RegisterCommand(new StartCounterScriptFunction());
-    manager.RegisterCommand(new FinishScoreMultiplierBoardScriptFunction());
     manager.RegisterCommand(new DrumRollScriptFunction());
-    manager.RegisterCommand(new WaveManagerScriptFunction());
-    manager.RegisterCommand(new ResultsBoardScriptFunction());
     manager.RegisterCommand(new MusicScriptFunction());
     manager.RegisterCommand(new LinkDataSourceScriptFunction());
     manager.RegisterCommand(new UnlinkDataSourceScriptFunction());
     manager.RegisterCommand(new DataSourcePutCurrentPageToVarsScriptFunction());
     manager.RegisterCommand(new DataSourceRefreshSelectedPageScriptFunction());
     manager.RegisterCommand(new PlayCondAnimScriptFunction());
-    manager.RegisterCommand(new MultiplayerSettingScriptFunction());
-    manager.RegisterCommand(new KobbletonScriptFunction());
     manager.RegisterCommand(new IfScriptFunction());
     manager.RegisterCommand(new IfAnimPlayingScriptFunction());
-    manager.RegisterCommand(new ToyStoreBasketScriptFunction());
     manager.RegisterCommand(new LogScriptFunction());
-    manager.RegisterCommand(new ItemManagerScriptFunction());
     manager.RegisterCommand(new SetTextureScriptFunction());
-    manager.RegisterCommand(new PurchaseIAPScriptFunction());
-    manager.RegisterCommand(new PurchaseConsumableScriptFunction());
-    manager.RegisterCommand(new NewsPostScriptFunction());
-    manager.RegisterCommand(new IfItemPurchasedScriptFunction());
-    manager.RegisterCommand(new EnableFastForwardScriptFunction());
     manager.RegisterCommand(new EffectsScreenScriptFunction());
     manager.RegisterCommand(new GameSoundScriptFunction());
     manager.RegisterCommand(new EventTriggerScriptFunction());
     manager.RegisterCommand(new RunAnimAsFuncScriptFunction());
     manager.RegisterCommand(new Swipie_SelectPageScriptFunction());
-    manager.RegisterCommand(new CheckSalesScriptFunction());
 }
 
 void SetComponentPropertyDefault(const char* typeName, const char* propertyName, const char* valueText)

@@ -10,7 +10,6 @@
 #include "Game/Menus/ZenFruitPokerTask.h"
 #include "Game/Session/Core/TextHelpers.h"
 #include "Game/Session/Effects/ParticleManager.h"
-#include "Game/Session/Sound/DrumRollTask.h"
 #include "UI/Component.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentVisual.h"
@@ -82,9 +81,7 @@ void StopEffects(uint32_t id)
     }
 }
 
-ResultsCommandHandler* installedHandler = nullptr;
-// The handler before ours was the recording default.
-bool nextIsDefault = false;
+ResultsCommandHandler resultsHandler;
 
 } // namespace
 
@@ -170,8 +167,6 @@ UICommandResult ResultsCommandHandler::Execute(const AsciiString& command, Compo
 {
     if (command == "ResultsBoard")
         RunResultsBoardCommand(owner, arguments);
-    else if (command == "DrumRoll")
-        RunDrumRollCommand(arguments.empty() ? nullptr : arguments[0].CStr());
     else if (command == "ParticleEffect")
         RunParticleEffectCommand(owner, arguments);
     else if (command == "StopParticleEffect")
@@ -185,27 +180,16 @@ UICommandResult ResultsCommandHandler::Execute(const AsciiString& command, Compo
     else if (command == "CodeEffect")
         return RunCodeEffectCommand(owner, arguments);
     else
-        return next->Execute(command, owner, arguments);
+        return PassOn(command, owner, arguments);
     return KestUI::UICommandResultContinue;
 }
 
 void InstallResultsCommands()
 {
-    if (installedHandler != nullptr)
-        return;
-    GameCommandHandler* current = &GetGameCommandHandler();
-    SetGameCommandHandler(nullptr);
-    nextIsDefault = current == &GetGameCommandHandler();
-    installedHandler = new ResultsCommandHandler(current);
-    SetGameCommandHandler(installedHandler);
+    InstallGameCommandHandler(resultsHandler);
 }
 
 void RemoveResultsCommands()
 {
-    if (installedHandler == nullptr)
-        return;
-    if (&GetGameCommandHandler() == installedHandler)
-        SetGameCommandHandler(nextIsDefault ? nullptr : installedHandler->GetNext());
-    delete installedHandler;
-    installedHandler = nullptr;
+    RemoveGameCommandHandler(resultsHandler);
 }

@@ -1,6 +1,6 @@
 // The UI commands of the results screen and the effects: "ResultsBoard"
 // (the info box's pages, its leaderboard pages, the prize progress),
-// "DrumRoll", "ParticleEffect", "StopParticleEffect", the versus HUD's
+// "ParticleEffect", "StopParticleEffect", the versus HUD's
 // winning indicators of "ParticleController" and "DestroyParticleController"
 // (WinningIndicatorTask.h), and the counters and code-driven effects of
 // "StartCounter" and "CodeEffect" (CounterCommands.h).
@@ -38,16 +38,8 @@ class Component;
 class ResultsCommandHandler : public GameCommandHandler
 {
 public:
-    // next: the handler of every other name; not owned, never null.
-    explicit ResultsCommandHandler(GameCommandHandler* next) : next(next) {}
-
     KestUI::UICommandResult Execute(const Pelvane::AsciiString& command, KestUI::Component* owner,
                                     const std::vector<Pelvane::AsciiString>& arguments) override;
-
-    GameCommandHandler* GetNext() const { return next; }
-
-private:
-    GameCommandHandler* next;
 };
 
 // "ResultsBoard" (action, [component]).
@@ -59,9 +51,8 @@ void RunParticleEffectCommand(KestUI::Component* owner, const std::vector<Pelvan
 // "StopParticleEffect" (id): every running instance of the id stopped.
 void RunStopParticleEffectCommand(const std::vector<Pelvane::AsciiString>& arguments);
 
-// Installs the handler in front of the current one; a second call does
+// Installs the handler on top of the command chain; a second call does
 // nothing.
 void InstallResultsCommands();
-// Puts the handler installed before it back (when it is still the current
-// one) and forgets it.
+// Takes the handler out of the chain, wherever it stands.
 void RemoveResultsCommands();

@@ -103,9 +103,7 @@ bool BuyItem(Item& item)
 }
 
 AppListDataSourceHost appHost;
-StoreCommandHandler* installedStore = nullptr;
-// The handler before the store's was the recording default.
-bool nextIsDefault = false;
+StoreCommandHandler storeHandler;
 
 } // namespace
 
@@ -165,31 +163,22 @@ KestUI::UICommandResult StoreCommandHandler::Execute(const AsciiString& command,
         return KestUI::UICommandResultContinue;
     if (command == "ToyStoreBasket")
         return RunToyStoreBasketCommand(owner, arguments);
-    return next->Execute(command, owner, arguments);
+    return PassOn(command, owner, arguments);
 }
 
 void InstallStoreCommands()
 {
-    if (installedStore != nullptr)
+    if (!InstallGameCommandHandler(storeHandler))
         return;
-    GameCommandHandler* current = &GetGameCommandHandler();
-    SetGameCommandHandler(nullptr);
-    nextIsDefault = current == &GetGameCommandHandler();
-    installedStore = new StoreCommandHandler(current);
-    SetGameCommandHandler(installedStore);
     SetListDataSourceHost(&appHost);
     CreateLorrikCartVariables();
 }
 
 void RemoveStoreCommands()
 {
-    if (installedStore == nullptr)
+    if (!RemoveGameCommandHandler(storeHandler))
         return;
     ReleaseLorrikCartVariables();
     if (&GetListDataSourceHost() == &appHost)
         SetListDataSourceHost(nullptr);
-    if (&GetGameCommandHandler() == installedStore)
-        SetGameCommandHandler(nextIsDefault ? nullptr : installedStore->GetNext());
-    delete installedStore;
-    installedStore = nullptr;
 }

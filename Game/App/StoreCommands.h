@@ -5,9 +5,9 @@
 //
 // The commands reach the store through the game's command handler seam
 // (GameUICommandServices.h): InstallStoreCommands puts the store's handler
-// in front of the one installed before it, which still gets every other
-// command name, and gives the list data sources the game's text tables;
-// RemoveStoreCommands puts both back. Main thread only.
+// on top of the command chain, which still gets every other command name,
+// and gives the list data sources the game's text tables;
+// RemoveStoreCommands takes both out again. Main thread only.
 #pragma once
 
 #include "Core/AsciiString.h"
@@ -18,17 +18,8 @@
 class StoreCommandHandler : public GameCommandHandler
 {
 public:
-    // next: the handler that gets the names the store does not own; not
-    // owned, never null.
-    explicit StoreCommandHandler(GameCommandHandler* next) : next(next) {}
-
     KestUI::UICommandResult Execute(const Pelvane::AsciiString& command, KestUI::Component* owner,
                                     const std::vector<Pelvane::AsciiString>& arguments) override;
-
-    GameCommandHandler* GetNext() const { return next; }
-
-private:
-    GameCommandHandler* next;
 };
 
 // "ItemManager": the item whose name hash "itemManagerSelectedId" holds. A
@@ -43,7 +34,7 @@ void RunItemManagerCommand();
 // texts (missing ones empty) in the task list.
 void RunPurchaseIAPCommand(const std::vector<Pelvane::AsciiString>& arguments);
 
-// Installs the store's handler in front of the current one and the list
+// Installs the store's handler on top of the command chain and the list
 // sources' host, and makes the gift cart's variables; a second call does
 // nothing.
 void InstallStoreCommands();

@@ -22,15 +22,9 @@ bool Provider_AdMediation::Initialise()
 namespace ServiceProviders
 {
 
-void RegisterProvider_AdMediation(ServiceManager& manager)
-{
-    static Provider_AdMediationBuilder builder;
-    manager.RegisterProvider(&builder);
-}
-
 void InstallAdProviders()
 {
-    AddProviderRegistration(Provider_AdMediation::kName, &RegisterProvider_AdMediation);
+    AddProviderRegistrationsOf<Provider_AdMediation>();
 }
 
 } // namespace ServiceProviders

@@ -24,13 +24,8 @@ public:
     const char* GetName() const override { return kName; }
 };
 
-using Provider_AdMediationBuilder = ProviderBuilderOf<Provider_AdMediation>;
-
 namespace ServiceProviders
 {
-
-// Registers the static builder of Provider_AdMediation with the manager.
-void RegisterProvider_AdMediation(ServiceManager& manager);
 
 // Makes "Provider_AdMediation" known to the start-up's provider
 // registration by name. The program calls it once before the start-up.

@@ -8,15 +8,9 @@ namespace Pelvane
 namespace ServiceProviders
 {
 
-void RegisterProvider_Analytics(ServiceManager& manager)
-{
-    static Provider_AnalyticsBuilder builder;
-    manager.RegisterProvider(&builder);
-}
-
 void InstallAnalyticsProviders()
 {
-    AddProviderRegistration(Provider_Analytics::kName, &RegisterProvider_Analytics);
+    AddProviderRegistrationsOf<Provider_Analytics>();
 }
 
 } // namespace ServiceProviders

@@ -20,13 +20,8 @@ public:
     const char* GetName() const override { return kName; }
 };
 
-using Provider_AnalyticsBuilder = ProviderBuilderOf<Provider_Analytics>;
-
 namespace ServiceProviders
 {
-
-// Registers the static builder of Provider_Analytics with the manager.
-void RegisterProvider_Analytics(ServiceManager& manager);
 
 // Makes "Provider_Analytics" known to the start-up's provider registration
 // by name. The program calls it once before the start-up.

@@ -29,15 +29,9 @@ bool Provider_Parvelle::Initialise()
 namespace ServiceProviders
 {
 
-void RegisterProvider_Parvelle(ServiceManager& manager)
-{
-    static Provider_ParvelleBuilder builder;
-    manager.RegisterProvider(&builder);
-}
-
 void InstallMerchProviders()
 {
-    AddProviderRegistration(Provider_Parvelle::kName, &RegisterProvider_Parvelle);
+    AddProviderRegistrationsOf<Provider_Parvelle>();
 }
 
 } // namespace ServiceProviders

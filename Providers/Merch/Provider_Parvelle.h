@@ -30,13 +30,8 @@ private:
     MerchService_Parvelle* service = nullptr;
 };
 
-using Provider_ParvelleBuilder = ProviderBuilderOf<Provider_Parvelle>;
-
 namespace ServiceProviders
 {
-
-// Registers the static builder of Provider_Parvelle with the manager.
-void RegisterProvider_Parvelle(ServiceManager& manager);
 
 // Makes "Provider_Parvelle" known to the start-up's provider registration
 // by name. The program calls it once before the start-up.

@@ -87,15 +87,9 @@ void Provider_LocationOffers::Update()
 namespace ServiceProviders
 {
 
-void RegisterProvider_LocationOffers(ServiceManager& manager)
-{
-    static Provider_LocationOffersBuilder builder;
-    manager.RegisterProvider(&builder);
-}
-
 void InstallOfferProviders()
 {
-    AddProviderRegistration(Provider_LocationOffers::kName, &RegisterProvider_LocationOffers);
+    AddProviderRegistrationsOf<Provider_LocationOffers>();
 }
 
 } // namespace ServiceProviders

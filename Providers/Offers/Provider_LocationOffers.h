@@ -53,13 +53,8 @@ private:
     bool started = false;
 };
 
-using Provider_LocationOffersBuilder = ProviderBuilderOf<Provider_LocationOffers>;
-
 namespace ServiceProviders
 {
-
-// Registers the static builder of Provider_LocationOffers with the manager.
-void RegisterProvider_LocationOffers(ServiceManager& manager);
 
 // Makes "Provider_LocationOffers" known to the start-up's provider
 // registration by name. The program calls it once before the start-up.

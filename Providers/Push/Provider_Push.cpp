@@ -172,15 +172,9 @@ void Provider_Push::TriggerPushReceivedOnServices(const PushNotificationData& no
 namespace ServiceProviders
 {
 
-void RegisterProvider_Push(ServiceManager& manager)
-{
-    static Provider_PushBuilder builder;
-    manager.RegisterProvider(&builder);
-}
-
 void InstallPushProviders()
 {
-    AddProviderRegistration(Provider_Push::kName, &RegisterProvider_Push);
+    AddProviderRegistrationsOf<Provider_Push>();
 }
 
 } // namespace ServiceProviders

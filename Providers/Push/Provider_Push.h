@@ -82,13 +82,8 @@ private:
     DeepLinkService_Push* deepLinkService = nullptr;
 };
 
-using Provider_PushBuilder = ProviderBuilderOf<Provider_Push>;
-
 namespace ServiceProviders
 {
-
-// Registers the static builder of Provider_Push with the manager.
-void RegisterProvider_Push(ServiceManager& manager);
 
 // Makes "Provider_Push" known to the start-up's provider registration by
 // name. The program calls it once before the start-up.

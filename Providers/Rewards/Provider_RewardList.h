@@ -32,6 +32,4 @@ private:
     RewardedAdvertisingService_RewardList* service = nullptr;
 };
 
-using Provider_RewardListBuilder = ProviderBuilderOf<Provider_RewardList>;
-
 } // namespace Pelvane

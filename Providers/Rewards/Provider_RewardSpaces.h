@@ -35,6 +35,4 @@ private:
     RewardedAdvertisingService_RewardSpaces* service = nullptr;
 };
 
-using Provider_RewardSpacesBuilder = ProviderBuilderOf<Provider_RewardSpaces>;
-
 } // namespace Pelvane

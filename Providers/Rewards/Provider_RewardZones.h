@@ -31,6 +31,4 @@ private:
     RewardedAdvertisingService_RewardZones* service = nullptr;
 };
 
-using Provider_RewardZonesBuilder = ProviderBuilderOf<Provider_RewardZones>;
-
 } // namespace Pelvane

@@ -130,29 +130,9 @@ bool Provider_RewardSpaces::Initialise()
 namespace ServiceProviders
 {
 
-void RegisterProvider_RewardList(ServiceManager& manager)
-{
-    static Provider_RewardListBuilder builder;
-    manager.RegisterProvider(&builder);
-}
-
-void RegisterProvider_RewardZones(ServiceManager& manager)
-{
-    static Provider_RewardZonesBuilder builder;
-    manager.RegisterProvider(&builder);
-}
-
-void RegisterProvider_RewardSpaces(ServiceManager& manager)
-{
-    static Provider_RewardSpacesBuilder builder;
-    manager.RegisterProvider(&builder);
-}
-
 void InstallRewardProviders()
 {
-    AddProviderRegistration(Provider_RewardList::kName, &RegisterProvider_RewardList);
-    AddProviderRegistration(Provider_RewardZones::kName, &RegisterProvider_RewardZones);
-    AddProviderRegistration(Provider_RewardSpaces::kName, &RegisterProvider_RewardSpaces);
+    AddProviderRegistrationsOf<Provider_RewardList, Provider_RewardZones, Provider_RewardSpaces>();
 }
 
 } // namespace ServiceProviders

@@ -4,15 +4,8 @@
 namespace Pelvane
 {
 
-class ServiceManager;
-
 namespace ServiceProviders
 {
-
-// Each registers the static builder of its provider with the manager.
-void RegisterProvider_RewardList(ServiceManager& manager);
-void RegisterProvider_RewardZones(ServiceManager& manager);
-void RegisterProvider_RewardSpaces(ServiceManager& manager);
 
 // Makes "Provider_RewardList", "Provider_RewardZones" and
 // "Provider_RewardSpaces" known to the start-up's provider registration by

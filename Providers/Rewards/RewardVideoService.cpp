@@ -1,6 +1,7 @@
 #include "Providers/Rewards/RewardVideoService.h"
 
 #include "Core/Log.h"
+#include "Core/RandomGenerator.h"
 #include "Crypto/UrlEncoding.h"
 #include "Game/App/GameTrace.h"
 #include "Game/Menus/RewardedVideoOffer.h"
@@ -326,6 +327,58 @@ void RewardVideoService::Finish(bool earned)
     nextAsk = Now();
     OnVideoEnded();
     ended.Call(earned, record);
+}
+
+// ---- The drawn offers ------------------------------------------------------------
+
+void DrawnRewardVideoService::ReadOffers(const TiXmlElement* first, const char* element,
+                                         const OfferAttributes& names, const char* skipped)
+{
+    offers.clear();
+    for (const TiXmlElement* child = first; child != nullptr;
+         child = element != nullptr ? child->NextSiblingElement(element) : child->NextSiblingElement())
+    {
+        Offer offer{ReadText(child, names.slot), ReadText(child, names.reward), 0};
+        if (offer.slot.empty() || offer.reward.empty() || !ReadWhole(child, names.amount, offer.amount))
+        {
+            PELVANE_LOG_WARNING("Rewards (%s): %s", GetRole().c_str(), skipped);
+            continue;
+        }
+        offers.push_back(offer);
+    }
+    Draw();
+}
+
+void DrawnRewardVideoService::Draw()
+{
+    current = offers.empty() ? -1 : static_cast<int>(RandomGenerator::Global().Next() % offers.size());
+}
+
+void DrawnRewardVideoService::SetRewardAmount(const AsciiString& rewardName, int amount)
+{
+    for (Offer& offer : offers)
+    {
+        if (offer.reward == rewardName.CStr())
+        {
+            if (IsAllowedAmount(rewardName, amount))
+                offer.amount = amount;
+            return;
+        }
+    }
+}
+
+std::string DrawnRewardVideoService::CurrentSlot()
+{
+    return current >= 0 ? offers[static_cast<size_t>(current)].slot : std::string();
+}
+
+bool DrawnRewardVideoService::ChooseReward(const Json::Value&, std::string& reward, int& amount)
+{
+    if (current < 0)
+        return false;
+    reward = offers[static_cast<size_t>(current)].reward;
+    amount = offers[static_cast<size_t>(current)].amount;
+    return true;
 }
 
 } // namespace Pelvane

@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Pelvane
 {
@@ -166,6 +167,57 @@ private:
     // Counts plays, so that a close reported for an earlier one is ignored.
     uint64_t plays = 0;
     bool noSlotLogged = false;
+};
+
+// The services whose configuration lists their offers (a slot, the reward it
+// pays and the amount), one of which is drawn at random at start and after
+// each video: the drawn offer's slot is the one a video is asked of, and an
+// earned video pays its reward and amount. With no offer nothing is drawn
+// and no video is ever offered.
+class DrawnRewardVideoService : public RewardVideoService
+{
+public:
+    struct Offer
+    {
+        std::string slot;
+        std::string reward;
+        int amount = 0;
+    };
+
+    using RewardVideoService::RewardVideoService;
+
+    // The first offer paying that reward takes the amount (within
+    // 1..reward_max).
+    void SetRewardAmount(const AsciiString& rewardName, int amount) override;
+
+    const std::vector<Offer>& GetOffers() const { return offers; }
+    // The drawn offer's index; -1 without offers.
+    int GetCurrentIndex() const { return current; }
+
+protected:
+    // The names of an offer's three attributes in the configuration.
+    struct OfferAttributes
+    {
+        const char* slot;
+        const char* reward;
+        const char* amount;
+    };
+
+    // Reads the offers from first and its following siblings (those named
+    // element; any when null): an element lacking one of the attributes or
+    // without a whole amount is skipped, logged with skipped. Then draws one.
+    void ReadOffers(const TiXmlElement* first, const char* element, const OfferAttributes& names,
+                    const char* skipped);
+
+    std::string CurrentSlot() override;
+    bool ChooseReward(const Json::Value& reply, std::string& reward, int& amount) override;
+    void OnVideoEnded() override { Draw(); }
+
+private:
+    void Draw();
+
+    std::vector<Offer> offers;
+    int current = -1;
 };
 
 } // namespace Pelvane

@@ -126,7 +126,7 @@ struct PushRig
 
         manager = std::make_unique<ServiceManager>();
         manager->Initialise("services", "1.2.3");
-        ServiceProviders::RegisterProvider_Push(*manager);
+        RegisterProviderOf<Provider_Push>(*manager);
         manager->InitialiseProviders();
         auto* provider = static_cast<Provider_Push*>(manager->GetProvider(Provider_Push::kName));
         service = provider != nullptr ? provider->GetPushService() : nullptr;

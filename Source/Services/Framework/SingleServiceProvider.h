@@ -3,10 +3,11 @@
 // service is added to its aggregate and enabled, otherwise deleted and
 // Initialise answers false. The destructor takes it out of its aggregate and
 // deletes it. The provider's name is Derived::kName; ProviderBuilderOf makes
-// the builder the manager registers.
+// the builder the manager registers (RegisterProviderOf).
 #pragma once
 
 #include "Services/Framework/IProvider.h"
+#include "Services/Framework/ProviderRegistrations.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Framework/ServiceManagerBackend.h"
 
@@ -60,5 +61,22 @@ public:
     IProvider* CreateProvider(ServiceManagerBackend* backend) override { return new Provider(backend); }
     const char* GetName() const override { return Provider::kName; }
 };
+
+// Registers the builder of Provider (one static object a type) with the
+// manager.
+template <typename Provider>
+void RegisterProviderOf(ServiceManager& manager)
+{
+    static ProviderBuilderOf<Provider> builder;
+    manager.RegisterProvider(&builder);
+}
+
+// Makes each provider type known to the start-up's provider registration by
+// its name (ProviderRegistrations.h).
+template <typename... Providers>
+void AddProviderRegistrationsOf()
+{
+    (ServiceProviders::AddProviderRegistration(Providers::kName, &RegisterProviderOf<Providers>), ...);
+}
 
 } // namespace Pelvane

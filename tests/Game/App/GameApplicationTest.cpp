@@ -1,7 +1,8 @@
 // The game application's own decisions: frame pacing by model, the
 // orientation vote, the rotation, the published version, the launch text,
 // the memory warning, the return to the foreground, Pause and Resume around
-// a game, the background frames and SystemInit's order.
+// a game, the background frames and SystemInit's order and the right-to-left
+// shaping it readies.
 #include "Game/App/GameApplication.h"
 
 #include "support/GLTestContext.h"
@@ -9,6 +10,8 @@
 
 #include "Core/ApplicationEvents.h"
 #include "Core/RegisteredVarRef.h"
+#include "Game/App/GameLanguage.h"
+#include "Game/App/GameText.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Hud/HudControl.h"
@@ -178,6 +181,21 @@ TEST(GameApplicationSystemInit, RunsItsTenStepsInOrderAndAnswersMemoryWarningsOn
                 absolute = mounted;
         ASSERT_NE(absolute, nullptr);
         EXPECT_TRUE(absolute->Exists((std::string(KIVASTOREL_DATA_DIR) + "/Config/Input.txt").c_str()));
+
+        // The game's Arabic texts load shaped: their letters become the
+        // presentation forms (U+FE70 to U+FEFF) that a face draws joined.
+        GameText::Load(GameLanguage::Arabic);
+        const std::string classic = GameText::Get("UI_CLASSIC", 0);
+        bool shaped = false;
+        for (size_t i = 0; i + 2 < classic.size(); ++i)
+        {
+            const auto lead = static_cast<unsigned char>(classic[i]);
+            const auto second = static_cast<unsigned char>(classic[i + 1]);
+            const auto third = static_cast<unsigned char>(classic[i + 2]);
+            shaped |= lead == 0xEF && ((second == 0xB9 && third >= 0xB0) || second == 0xBA || second == 0xBB);
+        }
+        EXPECT_TRUE(shaped) << "the Arabic text is not shaped: " << classic;
+        GameText::Load(game_work.language);
 
         SmartPtr<Texture> texture = TextureManager::GetInstance().GetTexture("textures/QV_logo.tex");
         ASSERT_TRUE(texture);

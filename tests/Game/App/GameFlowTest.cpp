@@ -3,7 +3,8 @@
 // mode, the new HUD brought in), a mode name that names nothing, the arcade
 // statistic, retries early and late, leaving, pausing, the options, the
 // versus settings, the toy mode's unlock and the multiplier board; and the
-// handler's place in front of the one installed before it. HUD screens are
+// handler's place in the command chain, over the one installed before it and
+// under the results' and the store's, each leaving it in any order. HUD screens are
 // empty screens made here, with the animations the flow plays.
 #include "Game/App/GameFlow.h"
 
@@ -15,7 +16,9 @@
 #include "Game/App/GameScreens.h"
 #include "Game/App/GameUICommandServices.h"
 #include "Game/App/GameUICommands.h"
+#include "Game/App/ResultsCommands.h"
 #include "Game/App/ScoreTask.h"
+#include "Game/App/StoreCommands.h"
 #include "Game/App/TimerTask.h"
 #include "Game/App/ToyGlue.h"
 #include "Game/Session/Core/GameHooks.h"
@@ -715,6 +718,40 @@ TEST_F(GameFlowTest, OtherCommandsGoToTheHandlerInstalledBefore)
     Run("EnableFastForward", {"false"});
     EXPECT_EQ(earlier.seen, (Strings{"CodeEffect", "EnableFastForward"}));
     EXPECT_EQ(game_work.fastForward, 1);
+    SetGameCommandHandler(nullptr);
+}
+
+TEST_F(GameFlowTest, HandlersLeaveTheChainInAnyOrder)
+{
+    RemoveGameFlow();
+    EarlierHandler earlier;
+    SetGameCommandHandler(&earlier);
+    InstallGameFlow();
+    InstallResultsCommands();
+    InstallStoreCommands();
+
+    // Out of the middle: the store above it passes straight to the flow.
+    RemoveResultsCommands();
+    Run("StopParticleEffect", {"7"});
+    Run("ItemManager", {"none"});
+    Run("EnableFastForward", {"true"});
+    EXPECT_EQ(game_work.fastForward, 1);
+    EXPECT_EQ(earlier.seen, Strings{"StopParticleEffect"});
+
+    // Out of the bottom, under the store: the store passes to the earlier one.
+    RemoveGameFlow();
+    EXPECT_NE(&GetGameCommandHandler(), &earlier);
+    Run("EnableFastForward", {"false"});
+    Run("ItemManager", {"none"});
+    EXPECT_EQ(game_work.fastForward, 1);
+    EXPECT_EQ(earlier.seen, (Strings{"StopParticleEffect", "EnableFastForward"}));
+
+    // Removed twice, the store leaves once; the earlier one is the chain again.
+    RemoveStoreCommands();
+    RemoveStoreCommands();
+    EXPECT_EQ(&GetGameCommandHandler(), &earlier);
+    Run("ItemManager", {"none"});
+    EXPECT_EQ(earlier.seen, (Strings{"StopParticleEffect", "EnableFastForward", "ItemManager"}));
     SetGameCommandHandler(nullptr);
 }
 

@@ -30,6 +30,7 @@
 #include "Services/Matches/MultiplayerDefaultDelegates.h"
 #include "StartupShellRun.h"
 #include "support/ServiceFakes.h"
+#include "Text/FontFace.h"
 #include "Text/FontManager.h"
 
 #include <gtest/gtest.h>
@@ -669,8 +670,17 @@ TEST(GameStartupServices, SetsUpThePresentAggregatesAndMarksAdResults)
     ResetGameSession();
 }
 
-TEST(GameStartupFonts, LoadsTheArabicFallbackOnlyForLanguageTwenty)
+// On the build's data, as the game has it: the fallback loads and becomes
+// the face every other face draws what it lacks from.
+TEST(GameStartupFonts, LoadsTheArabicFallbackOnlyForLanguageTwentyAndEveryFaceFallsBackOnIt)
 {
+    auto* data = new NativeFileSystem();
+    data->SetRoot(KIVASTOREL_DATA_DIR, true);
+    FileSystemRegistry::GetInstance().Mount(data, HashString("data", 4), 0);
+    FontManager& fonts = FontManager::GetInstance();
+    const bool started = fonts.IsInitialised();
+    if (!started)
+        ASSERT_TRUE(fonts.Init(1.0f, 1.0f, 1)) << fonts.GetErrorText();
     struct Case
     {
         uint8_t language;
@@ -687,8 +697,15 @@ TEST(GameStartupFonts, LoadsTheArabicFallbackOnlyForLanguageTwenty)
         PreloadFontsTTF();
         EXPECT_EQ(GetStartupCalls().back(), std::string("Game.PreloadFontsTTF ") + c.file)
             << "language " << int(c.language);
-        EXPECT_EQ(game_work.fallbackFont, FontManager::GetInstance().GetFont(c.file)) << "language " << int(c.language);
+        EXPECT_EQ(game_work.fallbackFont, fonts.GetFont(c.file)) << "language " << int(c.language);
+        ASSERT_TRUE(game_work.fallbackFont->IsLoaded()) << c.file;
+        EXPECT_EQ(fonts.GetFallbackFace(), game_work.fallbackFont) << "language " << int(c.language);
     }
+    EXPECT_TRUE(fonts.GetFont("Fonts/Sansation_Bold.ttf")->HasFallback(game_work.fallbackFont))
+        << "the game's text face does not fall back on the language's face";
+    if (!started)
+        fonts.Shutdown();
+    FileSystemRegistry::GetInstance().Unmount(data);
     ResetGameSession();
 }
 

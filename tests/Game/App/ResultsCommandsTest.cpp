@@ -270,14 +270,13 @@ TEST_F(ResultsCommandsTest, AnEffectOfAnIdStopsTheOneRunningUnderItAndStopPartic
 
 TEST_F(ResultsCommandsTest, TheDrumRollIsDrivenAndOtherNamesGoToTheHandlerBefore)
 {
-    GameCommandHandler& handler = GetGameCommandHandler();
     // Without a drum roll nothing happens.
-    EXPECT_EQ(handler.Execute(AsciiString("DrumRoll"), nullptr, {AsciiString("Stop")}), 0);
+    EXPECT_EQ(Run("DrumRoll", {"Stop"}), 0);
     DrumRollTask drumRoll;
     game_work.drumRollTask = &drumRoll;
-    handler.Execute(AsciiString("DrumRoll"), nullptr, {AsciiString("Start")});
+    Run("DrumRoll", {"Start"});
     EXPECT_EQ(drumRoll.volume, 0.5f);
-    handler.Execute(AsciiString("DrumRoll"), nullptr, {AsciiString("RampUp")});
+    Run("DrumRoll", {"RampUp"});
     EXPECT_EQ(drumRoll.rising, 1u);
     game_work.drumRollTask = nullptr;
     EXPECT_TRUE(Calls().empty());

@@ -108,7 +108,7 @@ protected:
         AdMediationBridge::SetFetcherFactory([this] { return std::make_unique<ScriptedFetcher>(&calls); });
         ServiceManager& manager = ServiceManager::GetInstance();
         manager.Initialise("Config/Services/", "1.0.0");
-        ServiceProviders::RegisterProvider_AdMediation(manager);
+        RegisterProviderOf<Provider_AdMediation>(manager);
         manager.InitialiseProviders();
         auto* provider = static_cast<Provider_AdMediation*>(manager.GetProvider(Provider_AdMediation::kName));
         ASSERT_NE(provider, nullptr);
@@ -404,7 +404,7 @@ TEST(AdMediationOff, WithoutTheMediationAddressTheGameHasNoAdServiceAndOneLogLin
     manager.Initialise("Config/Services/", "1.0.0");
     {
         PelvaneTest::LogCapture log;
-        ServiceProviders::RegisterProvider_AdMediation(manager);
+        RegisterProviderOf<Provider_AdMediation>(manager);
         manager.InitialiseProviders();
         EXPECT_TRUE(log.Contains("ad_mediation is off"));
         EXPECT_FALSE(log.Contains("KV_AFTER_GAME"));

@@ -85,7 +85,7 @@ protected:
     {
         ServiceManager& manager = ServiceManager::GetInstance();
         manager.Initialise("Config/Services/", "1.8.8");
-        ServiceProviders::RegisterProvider_Analytics(manager);
+        RegisterProviderOf<Provider_Analytics>(manager);
         manager.InitialiseProviders();
         auto* provider = static_cast<Provider_Analytics*>(manager.GetProvider(Provider_Analytics::kName));
         return provider != nullptr && provider->IsEnabled() ? provider->GetService() : nullptr;

@@ -156,7 +156,7 @@ protected:
     {
         manager = std::make_unique<ServiceManager>();
         manager->Initialise("services", "1.0.0");
-        ServiceProviders::RegisterProvider_LocationOffers(*manager);
+        RegisterProviderOf<Provider_LocationOffers>(*manager);
         manager->InitialiseProviders();
         provider = static_cast<Provider_LocationOffers*>(manager->GetProvider(Provider_LocationOffers::kName));
         rewards = manager->GetServiceAggregate<IRewardService>();

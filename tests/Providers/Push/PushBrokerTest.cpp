@@ -97,7 +97,7 @@ protected:
     {
         manager = std::make_unique<ServiceManager>();
         manager->Initialise("services", "1.2.3");
-        ServiceProviders::RegisterProvider_Push(*manager);
+        RegisterProviderOf<Provider_Push>(*manager);
         manager->InitialiseProviders();
         provider = static_cast<Provider_Push*>(manager->GetProvider(Provider_Push::kName));
         ASSERT_NE(provider, nullptr);
@@ -351,7 +351,7 @@ TEST_F(PushBrokerTest, AnUnusableAddressSwitchesPushOff)
         settings.Parse((std::string("push_broker_url = ") + url + "\n").c_str());
         ServiceManager off;
         off.Initialise("services", "1.2.3");
-        ServiceProviders::RegisterProvider_Push(off);
+        RegisterProviderOf<Provider_Push>(off);
         off.InitialiseProviders();
         IProvider* made = off.GetProvider(Provider_Push::kName);
         ASSERT_NE(made, nullptr) << url;

@@ -247,25 +247,25 @@ TEST_F(RewardVideoTest, TheListOffersTheDrawnRewardUntilAVideoEndsAndPaysOnTheNe
     auto service = Make<RewardedAdvertisingService_RewardList>(kTwoRewards, ended);
     for (int video = 0; video < 4; ++video)
     {
-        const auto& drawn = service->GetRewards()[static_cast<size_t>(service->GetCurrentIndex())];
+        const auto& drawn = service->GetOffers()[static_cast<size_t>(service->GetCurrentIndex())];
         RewardData reward;
         ASSERT_TRUE(UntilOffered(*service));
         for (int ask = 0; ask < 3; ++ask)
         {
             ASSERT_TRUE(service->IsRewardedVideoAvailable(reward));
-            EXPECT_EQ(reward.name, drawn.name);
+            EXPECT_EQ(reward.name, drawn.reward);
             EXPECT_EQ(reward.description, std::to_string(drawn.amount));
         }
         PartnerPeer::Request asked;
         for (const PartnerPeer::Request& request : peer.Requests("reward_list"))
             if (request.path == "/video")
                 asked = request;
-        EXPECT_EQ(asked.query.at("slot"), drawn.id) << "the drawn reward's id is the slot";
+        EXPECT_EQ(asked.query.at("slot"), drawn.slot) << "the drawn reward's id is the slot";
         EXPECT_EQ(asked.query.count("test"), 0u) << "test mode is off by default";
 
         ASSERT_TRUE(Play(*service, ended, true));
         EXPECT_TRUE(ended.results.back());
-        EXPECT_EQ(ended.records.back().name, drawn.name);
+        EXPECT_EQ(ended.records.back().name, drawn.reward);
         EXPECT_EQ(GetVideoRewardView(ended.records.back()), rewards.Offered()[static_cast<size_t>(video)]);
     }
     EXPECT_EQ(rewards.Earned().size(), 4u);
@@ -349,7 +349,7 @@ TEST_F(RewardVideoTest, WithoutARewardNothingIsAskedAndNothingOffered)
            <rewardedAdSpace spaceId="s" rewardAmount="5"/></IRewardedAdvertisingService>)",
         ended);
     EXPECT_EQ(noRewards->GetCurrentIndex(), -1);
-    EXPECT_TRUE(noSpaces->GetSpaces().empty());
+    EXPECT_TRUE(noSpaces->GetOffers().empty());
     RewardData reward;
     for (int frame = 0; frame < 200; ++frame)
     {
@@ -372,7 +372,7 @@ TEST_F(RewardVideoTest, TestModeAsksForTestVideosAndAnAmountSetOutOfBoundsIsRefu
         ended);
     service->SetRewardAmount("Starfruit", 500);
     service->SetRewardAmount("Starfruit", 0);
-    EXPECT_EQ(service->GetSpaces()[0].rewardAmount, 5);
+    EXPECT_EQ(service->GetOffers()[0].amount, 5);
     service->SetRewardAmount("Starfruit", 15);
     ASSERT_TRUE(UntilOffered(*service));
     RewardData reward;

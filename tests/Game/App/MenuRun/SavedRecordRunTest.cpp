@@ -3,8 +3,8 @@
 // tests/fixtures/app/saved-record.touch` on the build's data with the wave
 // list of tests/fixtures/app/saved-record-data laid over it (two
 // watermelons at a time, side by side), on a save folder whose document
-// the test writes first: ten games played, critical-hit odds of 40, and
-// no network opt-out.
+// the test writes first: ten games played, critical-hit odds of 40, a
+// network opt-out and a yes to the e-mail newsletter.
 //
 // The script taps the title menu's classic fruit (the tutorial hand comes
 // onto it), swipes through it (the game starts), and cuts the first two
@@ -15,8 +15,9 @@
 // - the document afterwards: the odds went on from the saved 40 (38, not
 //   the 2 of odds that started afresh); the games played went on from the
 //   saved ten, so the first wave's check earned the "ten games" achievement
-//   (a count of this run's games alone stands at 0 there); the network
-//   opt-out the start-up settled on was kept.
+//   (a count of this run's games alone stands at 0 there); the games
+//   network signing the player in ended the saved opt-out, and the save
+//   kept that; the newsletter's yes was read at the start and kept.
 #include "MenuRunSupport.h"
 #include "support/GameRun.h"
 
@@ -107,6 +108,8 @@ protected:
         SaveData record;
         record.criticalChance = kSavedOdds;
         record.SetValue("analytic_games_played", kSavedGames, true, false);
+        record.SetNetworkOptOut(true);
+        record.SetValue("signUpForEmail", 1, true, false);
         ASSERT_TRUE(WriteSavedRecord(folder / "save", record));
 
         const PelvaneTest::GameCommand command =
@@ -175,9 +178,11 @@ TEST_F(SavedRecordRun, TheSavedRecordGoesOnFromWhereItWas)
     EXPECT_EQ(saved.GetValue("analytic_games_played"), kSavedGames + 1);
     const uint32_t tenGames = Pelvane::HashString(kTenGames, 4);
     EXPECT_NE(saved.GetAchievementState(tenGames), 0) << "ten games over the player's runs earn their achievement";
-    // The games network signs the player in: the start-up does not opt out,
-    // and the save keeps it.
+    // The games network signs the player in, which ends the opt-out the
+    // start-up read; the save keeps that.
     EXPECT_FALSE(saved.GetNetworkOptOut());
+    // A yes (1) read at the start is written back as a yes, not as a no (2).
+    EXPECT_EQ(saved.GetValue("signUpForEmail"), 1);
 }
 
 } // namespace
