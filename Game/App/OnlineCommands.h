@@ -89,7 +89,10 @@ bool OpenMoreGamesLink();
 // "P2PMatchMaker" shows the games network's matchmaker; "ShareScore" starts
 // a share of the result (ShareTask), unless one is running;
 // "RestorePurchases" asks the purchase store to give back earlier purchases
-// and tells the player what it came to in a dialog of kind "restore". An argument
+// and tells the player what it came to in a dialog of kind "restore";
+// "SocialNetworkLeaderboards" and "SocialNetworkAchievements" show the
+// social network's leaderboard (view kind 2) and achievements (kind 1)
+// views. An argument
 // that names no action is opened as a web address.
 bool RunExternalLink(const Pelvane::AsciiString& argument);
 

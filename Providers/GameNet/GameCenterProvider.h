@@ -18,7 +18,10 @@
 //
 // Views (ShowView): signed in, kind 8 starts matchmaking and shows
 // "matchmakerView" (its "Cancel" cancels it; the screen goes when the
-// matchmaking ends), every other kind shows "gameNetView". Not signed in,
+// matchmaking ends), every other kind shows "gameNetView" with the
+// content of its kind (GameNetViews.h): a leaderboard (kind 2, the
+// argument its name), the account and the friends (0, 5), or the
+// achievements (any other kind). Not signed in,
 // the dialog "games network off" asks to sign in ("Sign In" connects
 // again). The network's screens are drawn by the game, so the game's update
 // and drawing go on under them. Main thread only.
@@ -137,6 +140,7 @@ public:
     void OnOpponentMet(const char* id, const char* alias);
 
     GameNetStore& GetStore() { return *store; }
+    const GameNetStore& GetStore() const { return *store; }
     Pelvane::SocialNetworkManager& GetManager() const { return manager; }
     GameNetMatchmaking* GetMatchmaking() const { return matchmaking.get(); }
     // The alias a local id gets without the setting: "Player " and four
