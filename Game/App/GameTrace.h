@@ -33,6 +33,9 @@
 //   FRAME power NAME start|end
 //   FRAME score PLAYER DELTA TOTAL
 //   FRAME page NAME
+//   FRAME leaderboard PERIOD ROW RANK SCORE|- you|them NAME
+//   FRAME netview TITLE ROWS
+//   FRAME netrow POSITION|- VALUE marked|- NAME
 //   FRAME shop-item ID
 //   FRAME merch target ID
 //   FRAME coins COUNT PERCOIN
@@ -117,6 +120,12 @@
 // player's score (signed as the wallet's, the score after it), once the
 // score filter has had the points. "page" tells of each page the results
 // info box turns to, by the last part of its path ("arcadeResults");
+// "leaderboard" of each row its leaderboard lists fill, by period
+// ("all_time", "weekly"), row from 1, rank (0 none), score ("-" none),
+// whose row it is and the name shown (Game/Menus/LeaderboardDataSource.h);
+// "netview" of each content the games network's view takes (its title key
+// and its number of rows) and "netrow" of each of its rows
+// (Providers/GameNet/GameNetScreens.h);
 // "shop-item" tells of each item the shop's list turned to for a link, by
 // its catalogue id, and "merch target" of each toy the toy store scrolled
 // to for one, by the toy's id (Game/Menus/ItemListDataSource.h,

@@ -386,7 +386,10 @@ const LinkAction kLinkActions[] = {
          social.ShowProviderView(social.IsProviderSignedIn(2) ? 1 : 0, "");
      }},
     {"SocialNetworkAddFriends", [] { Pelvane::SocialNetworkManager::GetInstance().ShowProviderView(5, ""); }},
-    {"SocialNetworkAchievements", [] { Pelvane::SocialNetworkManager::GetInstance().ShowProviderView(5, ""); }},
+    // The achievements' own view (kind 5 would be the friend requests).
+    {"SocialNetworkAchievements", [] { Pelvane::SocialNetworkManager::GetInstance().ShowProviderView(1, ""); }},
+    // The leaderboard of the mode played last.
+    {"SocialNetworkLeaderboards", ShowFriendsView},
     {"RewardSignup", ShowRewardDashboard},
     {"FlushCallbacks", ClearRewardCallbacks},
     {"GiftEditionA", [] { OpenGiftPage("gift_page_a"); }},

@@ -92,8 +92,10 @@ bool OpenMoreGamesLink();
 // not available (not after the player's own cancel). "ShareScore" starts a
 // share of the result (ShareTask), unless one is running;
 // "RestorePurchases" asks the purchase store to give back earlier purchases
-// and tells the player what it came to in a dialog of kind "restore". An
-// argument that names no action is opened as a web address.
+// and tells the player what it came to in a dialog of kind "restore";
+// "SocialNetworkLeaderboards" and "SocialNetworkAchievements" show the
+// social network's leaderboard (view kind 2) and achievements (kind 1)
+// views. An argument that names no action is opened as a web address.
 bool RunExternalLink(const Pelvane::AsciiString& argument);
 // Each frame: brings the versus games back when a look for an online
 // opponent came to nothing.

@@ -2,6 +2,7 @@
 
 #include "Game/Menus/LeaderboardScoreLists.h"
 #include "Game/Menus/MenuComponents.h"
+#include "Game/Menus/MenusTrace.h"
 #include "Game/Menus/ResultsInfoBoxTask.h"
 #include "UI/Component.h"
 
@@ -102,9 +103,30 @@ void LeaderboardDataSource::FillPage(KestUI::Component* page, int32_t index)
     page->SetEnabled(true);
     SetText(Under(page, "nameText"), entry->displayName);
     SetText(Under(page, "posText"), entry->rank != 0 ? std::to_string(static_cast<uint32_t>(entry->rank)) : "");
+    // A page filled before may show the other kind of row: the score and the
+    // no-score mark never show together.
+    KestUI::Component* scoreText = Under(page, "scoreText");
+    KestUI::Component* noScoreText = Under(page, "noScoreText");
     if (entry->score < 1)
+    {
+        if (scoreText != nullptr)
+        {
+            SetStringProperty(scoreText, "text", std::string());
+            scoreText->SetEnabled(false);
+        }
+        if (noScoreText != nullptr)
+            noScoreText->SetEnabled(true);
         page->PlayAnimation(AsciiString("noScore"), true);
+    }
     else
-        SetText(Under(page, "scoreText"), std::to_string(entry->score));
+    {
+        SetText(scoreText, std::to_string(entry->score));
+        if (noScoreText != nullptr)
+            noScoreText->SetEnabled(false);
+    }
     page->PlayAnimation(AsciiString(entry->localPlayer ? "yourScore" : "theirScore"), true);
+    WriteMenusTrace("leaderboard " + std::string(period == kWeeklyPeriod ? "weekly " : "all_time ") +
+                    std::to_string(index + 1) + " " + std::to_string(entry->rank) + " " +
+                    (entry->score < 1 ? std::string("-") : std::to_string(entry->score)) + " " +
+                    (entry->localPlayer ? "you " : "them ") + entry->displayName);
 }

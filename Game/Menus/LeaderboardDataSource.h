@@ -2,8 +2,10 @@
 // page per row of the info box's all-time list, showing either that list
 // or the weekly one, chosen by the link's options ("all_time" or
 // "weekly"; all time otherwise). Each page shows the row's position, score
-// and name, plays "noScore" for a row without points, and "yourScore" or
-// "theirScore" as the row is the local player's or another's.
+// and name, or, for a row without points, its "noScoreText" in place of the
+// score and plays "noScore"; then "yourScore" or "theirScore" as the row is
+// the local player's or another's. Each filled row goes to the menus' trace:
+// "leaderboard PERIOD ROW RANK SCORE|- you|them NAME".
 //
 // When it starts, every player of the all-time list missing from the weekly
 // one is put into the weekly list without a score, so that both pages show

@@ -11,6 +11,7 @@
 #include "Providers/GameNet/GameCenterLeaderboard.h"
 #include "Providers/GameNet/GameNetMatchmaking.h"
 #include "Providers/GameNet/GameNetScreens.h"
+#include "Providers/GameNet/GameNetViews.h"
 #include "Services/Matches/MultiplayerDefaultDelegates.h"
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Social/SocialNetworkUserList.h"
@@ -404,16 +405,11 @@ int GameCenterProvider::ShowView(int kind, const char* argument)
         }
         return 1;
     }
-    if (kind == kLeaderboardView)
-    {
-        const char* board = argument != nullptr ? argument : "";
-        if (board[0] != '\0' && GetLeaderboard(board) != nullptr)
-            PELVANE_LOG_INFO("Games network: the leaderboard %s", board);
-        else
-            PELVANE_LOG_INFO("Games network: the leaderboards");
-    }
-    viewShown = screens.Show(GameNetScreens::kGameNetView, GameNetScreens::Closed(this, &GameCenterProvider::OnViewClosed)) ||
-                viewShown;
+    const bool shown =
+        screens.Show(GameNetScreens::kGameNetView, GameNetScreens::Closed(this, &GameCenterProvider::OnViewClosed));
+    if (shown)
+        screens.Fill(GameNetScreens::kGameNetView, GameNetViews::MakeForKind(*this, kind, argument));
+    viewShown = shown || viewShown;
     return 1;
 }
 

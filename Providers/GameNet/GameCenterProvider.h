@@ -21,9 +21,13 @@
 // matchmaking ends), and answers 0 when no matchmaking could start (no
 // lobby set, none in this build); a matchmaker that goes without a match
 // tells the multiplayer holder how (MultiplayerDefaultDelegates). Every
-// other kind shows "gameNetView". Not signed in, the dialog "games network
-// off" asks to sign in ("Sign In" connects again) and the answer is 0. The network's screens are drawn by the game, so the game's update
-// and drawing go on under them. Main thread only.
+// other kind shows "gameNetView" with the content of its kind
+// (GameNetViews.h): a leaderboard (kind 2, the argument its name), the
+// account and the friends (0, 5), or the achievements (any other kind).
+// Not signed in, the dialog "games network off" asks to sign in ("Sign In"
+// connects again) and the answer is 0. The network's screens are drawn by
+// the game, so the game's update and drawing go on under them. Main thread
+// only.
 #pragma once
 
 #include "Providers/GameNet/GameNetStore.h"
@@ -139,6 +143,7 @@ public:
     void OnOpponentMet(const char* id, const char* alias);
 
     GameNetStore& GetStore() { return *store; }
+    const GameNetStore& GetStore() const { return *store; }
     Pelvane::SocialNetworkManager& GetManager() const { return manager; }
     GameNetMatchmaking* GetMatchmaking() const { return matchmaking.get(); }
     // The alias a local id gets without the setting: "Player " and four

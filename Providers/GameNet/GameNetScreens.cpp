@@ -2,10 +2,14 @@
 
 #include "Core/Log.h"
 #include "Game/App/GameScreens.h"
+#include "Game/App/GameTrace.h"
+#include "Game/Menus/MenuComponents.h"
 #include "UI/Component.h"
 #include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentButton.h"
+#include "UI/Components/ComponentSwipie.h"
+#include "UI/Components/ComponentSwipiePage.h"
 #include "UI/UIManager.h"
 
 #include <map>
@@ -54,6 +58,28 @@ private:
     std::map<std::string, GameNetScreens::Closed> handlers;
 };
 
+// A text of the view set to the words given (names and numbers) or to a
+// text key; enabled.
+void SetText(KestUI::Component* text, const std::string& value, bool isKey)
+{
+    if (text == nullptr)
+        return;
+    MenuComponents::SetBoolProperty(text, "localiseText", isKey);
+    MenuComponents::SetStringProperty(text, "text", value);
+    text->SetEnabled(true);
+}
+
+KestUI::Component* Under(KestUI::Component* parent, const char* name)
+{
+    return parent != nullptr ? parent->FindDescendant(Pelvane::AsciiString(name)) : nullptr;
+}
+
+void Trace(const std::string& line)
+{
+    if (GameTrace* trace = GameTrace::Get())
+        trace->Write(line);
+}
+
 ButtonListener listener;
 GameNetScreens defaultScreens;
 GameNetScreens* screens = &defaultScreens;
@@ -76,6 +102,47 @@ void GameNetScreens::Remove(const char* screen)
 {
     if (UI().FindScreen(screen) != nullptr)
         UI().QueueScreenRemoval(screen);
+}
+
+void GameNetScreens::Fill(const char* screen, const GameNetViewContent& content)
+{
+    KestUI::ComponentScreen* shown = UI().FindScreen(screen);
+    if (shown == nullptr)
+        return;
+    SetText(Under(shown, "title"), content.titleKey, true);
+    if (KestUI::Component* empty = Under(shown, "empty"))
+    {
+        if (content.rows.empty() && !content.emptyKey.empty())
+            SetText(empty, content.emptyKey, true);
+        else
+            empty->SetEnabled(false);
+    }
+    KestUI::Component* found = Under(shown, "list");
+    if (found != nullptr && found->IsOfType(&KestUI::ComponentTypes::ComponentSwipie))
+    {
+        auto* list = static_cast<KestUI::ComponentSwipie*>(found);
+        const auto count = static_cast<int32_t>(content.rows.size());
+        list->SetNumPages(count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            KestUI::Component* page = list->GetPage(i);
+            if (page == nullptr)
+                continue;
+            const GameNetViewRow& row = content.rows[static_cast<size_t>(i)];
+            SetText(Under(page, "posText"), row.position, false);
+            SetText(Under(page, "nameText"), row.name, false);
+            SetText(Under(page, "valueText"), row.value, false);
+            // Each row is filled afresh: a page shown before may have been
+            // marked.
+            if (KestUI::Component* own = Under(page, "ownRow"))
+                own->SetEnabled(row.marked);
+        }
+        list->SetCurrentPage(0, true);
+    }
+    Trace("netview " + content.titleKey + " " + std::to_string(content.rows.size()));
+    for (const GameNetViewRow& row : content.rows)
+        Trace("netrow " + (row.position.empty() ? std::string("-") : row.position) + " " + row.value + " " +
+              (row.marked ? "marked " : "- ") + row.name);
 }
 
 GameNetScreens& GetGameNetScreens()

@@ -349,8 +349,8 @@ protected:
             AsciiString(options), AsciiString(path.c_str()), AsciiString("GCLeaderBoard"), AsciiString(options)));
     }
 
-    // Each page of the list as "pos|score|name|animations", "-" for a text
-    // not shown.
+    // Each page of the list as "pos|score|name|noScore|animations", "-" for a
+    // text not shown.
     Strings Shown(const char* listName)
     {
         const std::string path = std::string("boardTest.") + listName;
@@ -360,7 +360,7 @@ protected:
         {
             KestUI::Component* page = list->GetPage(i);
             std::string row;
-            for (const char* part : {"posText", "scoreText", "nameText"})
+            for (const char* part : {"posText", "scoreText", "nameText", "noScoreText"})
             {
                 auto* text = static_cast<KestUI::ComponentText*>(page->FindDescendant(AsciiString(part)));
                 row += std::string(text->GetEnabledValue() ? text->GetText().CStr() : "-") + "|";
@@ -392,21 +392,26 @@ TEST_F(LeaderboardDataSourceTest, BothPagesShowTheSamePlayersAndTheWeeklyOnePads
     EXPECT_EQ(source->GetPeriod(), LeaderboardDataSource::kWeeklyPeriod);
     EXPECT_EQ(source->GetCount(), 4);
     EXPECT_EQ(Shown("weekly"), (Strings{
-                           "1|300|ME|yourScore ",
-                           "2|250|ANN|theirScore ",
-                           "||BOB|noScore theirScore ",
-                           "||CATHERINE ...|noScore theirScore ",
+                           "1|300|ME|-|yourScore ",
+                           "2|250|ANN|-|theirScore ",
+                           "|-|BOB||noScore theirScore ",
+                           "|-|CATHERINE ...||noScore theirScore ",
                        }));
-    DestroyDataSource(AsciiString("weekly"));
 
-    Link("all_time");
+    LeaderboardDataSource* allTimeSource = Link("all_time");
     EXPECT_EQ(Shown("all_time"), (Strings{
-                           "1|900|ANN|theirScore ",
+                           "1|900|ANN|-|theirScore ",
                            // The local player first on an equal score.
-                           "2|300|ME|yourScore ",
-                           "3|300|BOB|theirScore ",
-                           "4|120|CATHERINE ...|theirScore ",
+                           "2|300|ME|-|yourScore ",
+                           "3|300|BOB|-|theirScore ",
+                           "4|120|CATHERINE ...|-|theirScore ",
                        }));
+
+    // A page that showed a row without a score, filled again with one,
+    // shows the score alone.
+    auto* weeklyList = static_cast<KestUI::ComponentSwipie*>(ui.FindComponent("boardTest.weekly"));
+    allTimeSource->FillPage(weeklyList->GetPage(2), 2);
+    EXPECT_EQ(Shown("weekly").at(2).substr(0, 11), "3|300|BOB|-");
 }
 
 TEST_F(LeaderboardDataSourceTest, AFailedDownloadStillShowsThePlayersOwnScore)
@@ -415,7 +420,7 @@ TEST_F(LeaderboardDataSourceTest, AFailedDownloadStillShowsThePlayersOwnScore)
     Classic().requests[1].callback.Call(static_cast<Pelvane::SocialNetworkErrorType>(2), nullptr);
     LeaderboardDataSource* source = Link("all_time");
     EXPECT_EQ(source->IsReady(), 1);
-    EXPECT_EQ(Shown("all_time"), Strings{"1|300|ME|yourScore "});
+    EXPECT_EQ(Shown("all_time"), Strings{"1|300|ME|-|yourScore "});
 }
 
 } // namespace

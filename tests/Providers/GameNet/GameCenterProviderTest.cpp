@@ -385,6 +385,63 @@ TEST(GameCenterProviderViews, TheMatchmakerScreenFollowsTheMatchmaking)
     EXPECT_TRUE(rig.screens.calls.empty());
 }
 
+// Each row of the view as "position|name|value", with " *" when marked.
+std::vector<std::string> Rows(const GameNetViewContent& content)
+{
+    std::vector<std::string> rows;
+    for (const GameNetViewRow& row : content.rows)
+        rows.push_back(row.position + "|" + row.name + "|" + row.value + (row.marked ? " *" : ""));
+    return rows;
+}
+
+TEST(GameCenterProviderViews, TheLeaderboardListsTheBoardAndTheAchievementsTheirPercents)
+{
+    Rig rig("", "weekly.json");
+    rig.Initialise();
+    rig.Frame();
+    ASSERT_EQ(rig.provider->ShowView(2, "MULTIPLAYER_WINS"), 1);
+    const GameNetViewContent board = rig.screens.filled[GameNetScreens::kGameNetView];
+    EXPECT_EQ(board.titleKey, "UI_GAMENET_LEADERBOARDS");
+    // Everyone the store keeps on the board, best first, the player marked.
+    EXPECT_EQ(Rows(board), (std::vector<std::string>{
+                               "1|Elevenchars|3000000000",
+                               "2|Stranger|10000",
+                               "3|Twin|900",
+                               "4|Thirteenchars|700",
+                               "5|" + GameCenterProvider::DefaultAlias("0123456789abcdef0123456789abcdef") + "|600 *",
+                               "6|Tenletters|500",
+                               "7|Twin|400",
+                               "8|\xc3\x9c" "n\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9 \xe5\x90\x8d\xe5\x89\x8d|300",
+                           }));
+
+    // A board nobody scored on: the empty text; titled by its mode.
+    ASSERT_EQ(rig.provider->ShowView(2, "ZEN_SCORES"), 1);
+    const GameNetViewContent zen = rig.screens.filled[GameNetScreens::kGameNetView];
+    EXPECT_EQ(zen.titleKey, "UI_ZEN");
+    EXPECT_TRUE(zen.rows.empty());
+    EXPECT_EQ(zen.emptyKey, "UI_GAMENET_NO_SCORES");
+
+    // The achievements: every one the network knows, in the order of their
+    // text keys, with the percent it keeps; an earned one is marked.
+    rig.provider->GetAchievement("kivastorel.sandwich")->ForceComplete();
+    for (int kind : {1, 29})
+    {
+        ASSERT_EQ(rig.provider->ShowView(kind, nullptr), 1);
+        const GameNetViewContent achievements = rig.screens.filled[GameNetScreens::kGameNetView];
+        EXPECT_EQ(achievements.titleKey, "UI_GAMENET_ACHIEVEMENTS");
+        const std::vector<std::string> rows = Rows(achievements);
+        ASSERT_EQ(rows.size(), rig.provider->GetAchievements().size());
+        // Without the game's texts the names are the achievements' ids.
+        EXPECT_EQ(rows.front(), "|kivastorel.games_10|0%");
+        EXPECT_EQ(rows.at(14), "|kivastorel.rainbow|66%");
+        EXPECT_EQ(rows.at(15), "|kivastorel.sandwich|100% *");
+    }
+
+    ASSERT_EQ(rig.provider->ShowView(0, nullptr), 1);
+    EXPECT_EQ(rig.screens.filled[GameNetScreens::kGameNetView].titleKey, "UI_GAMENET_TITLE");
+    EXPECT_TRUE(rig.screens.filled[GameNetScreens::kGameNetView].rows.empty());
+}
+
 TEST(GameCenterProviderAchievements, PercentsAreStored)
 {
     struct Case

@@ -82,6 +82,10 @@ public:
         calls.push_back(std::string("remove ") + screen);
         shown.erase(screen);
     }
+    void Fill(const char* screen, const GameNetViewContent& content) override
+    {
+        filled[screen] = content;
+    }
     bool IsShown(const char* screen) const { return shown.count(screen) != 0; }
     // The screen's close or cancel button.
     void Press(const char* screen)
@@ -93,6 +97,7 @@ public:
 
     std::vector<std::string> calls;
     std::map<std::string, Closed> shown;
+    std::map<std::string, GameNetViewContent> filled;
 };
 
 // The provider started, its settings given; a fixture may be put in place

@@ -10,6 +10,9 @@
 #include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentButton.h"
+#include "UI/Components/ComponentSwipie.h"
+#include "UI/Components/ComponentSwipiePage.h"
+#include "UI/Components/ComponentText.h"
 #include "UI/Components/RegisterComponentCreators.h"
 #include "UI/UIManager.h"
 #include "UI/UIProjectConfig.h"
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -102,6 +106,57 @@ TEST_F(GameNetScreensTest, EachScreenComesUpAndItsButtonClosesIt)
         manager.Update(0.0f);
     }
     EXPECT_FALSE(screens.Show("noSuchScreen", GameNetScreens::Closed(this, &GameNetScreensTest::OnClosed)));
+}
+
+// The text of the named part under component, "-" when it is not enabled.
+std::string TextOf(KestUI::Component* component, const char* part)
+{
+    KestUI::Component* found = component->FindDescendant(Pelvane::AsciiString(part));
+    if (found == nullptr || !found->GetEnabledValue())
+        return "-";
+    return static_cast<KestUI::ComponentText*>(found)->GetText().CStr();
+}
+
+TEST_F(GameNetScreensTest, TheViewShowsItsTitleRowsAndMarksAndTheEmptyTextWithoutRows)
+{
+    GameNetScreens& screens = GetGameNetScreens();
+    ASSERT_TRUE(screens.Show(GameNetScreens::kGameNetView, GameNetScreens::Closed(this, &GameNetScreensTest::OnClosed)));
+    KestUI::ComponentScreen* view = manager.FindScreen(GameNetScreens::kGameNetView);
+    ASSERT_NE(view, nullptr);
+    auto* list = static_cast<KestUI::ComponentSwipie*>(view->FindDescendant(Pelvane::AsciiString("list")));
+    ASSERT_NE(list, nullptr);
+
+    GameNetViewContent content;
+    content.titleKey = "UI_CLASSIC";
+    content.emptyKey = "UI_GAMENET_NO_SCORES";
+    content.rows = {{"1", "Ann", "120", false}, {"2", "Player 0291", "80", true}, {"3", "Bob", "5", false}};
+    screens.Fill(GameNetScreens::kGameNetView, content);
+    EXPECT_EQ(TextOf(view, "title"), "UI_CLASSIC");
+    EXPECT_EQ(TextOf(view, "empty"), "-");
+    ASSERT_EQ(list->GetNumPages(), 3);
+    std::vector<std::string> rows;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        KestUI::Component* page = list->GetPage(i);
+        KestUI::Component* own = page->FindDescendant(Pelvane::AsciiString("ownRow"));
+        ASSERT_NE(own, nullptr);
+        rows.push_back(TextOf(page, "posText") + "|" + TextOf(page, "nameText") + "|" + TextOf(page, "valueText") +
+                       (own->GetEnabledValue() ? " *" : ""));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"1|Ann|120", "2|Player 0291|80 *", "3|Bob|5"}));
+
+    // Filled again: the mark follows the rows, and no rows show the empty
+    // text.
+    content.rows = {{"1", "Cat", "9", false}};
+    screens.Fill(GameNetScreens::kGameNetView, content);
+    ASSERT_EQ(list->GetNumPages(), 1);
+    EXPECT_FALSE(list->GetPage(0)->FindDescendant(Pelvane::AsciiString("ownRow"))->GetEnabledValue());
+    content.rows.clear();
+    screens.Fill(GameNetScreens::kGameNetView, content);
+    EXPECT_EQ(list->GetNumPages(), 0);
+    EXPECT_EQ(TextOf(view, "empty"), "UI_GAMENET_NO_SCORES");
+    screens.Remove(GameNetScreens::kGameNetView);
+    manager.Update(0.0f);
 }
 
 } // namespace
