@@ -173,6 +173,10 @@ public:
 protected:
     // Set by the owners that write "text" themselves (the timer).
     void MarkRebuild() { rebuildDirty = true; }
+    // A text that stays on one line at its size, never wrapped nor shrunk:
+    // a line longer than the box shows its end, cut at the box's edges.
+    virtual bool KeepsOneLine() const { return false; }
+    int32_t GetMaxLines() const { return maxLinesProperty->GetValue(); }
 
 private:
     void DeleteTextObjects();
