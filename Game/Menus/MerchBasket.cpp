@@ -1,7 +1,6 @@
 #include "Game/Menus/MerchBasket.h"
 
 #include "Core/Device.h"
-
 #include "Core/Log.h"
 #include "Core/RegisteredVarRef.h"
 #include "Game/Menus/MenusTrace.h"
