@@ -273,6 +273,10 @@ void ComponentVideoPlayer::PlaceView()
 
 void ComponentVideoPlayer::DrawOutline()
 {
+    // A video that failed or timed out leaves its rectangle to the screen's
+    // message: no frame around nothing.
+    if (state == StateError || state == StateTimedOut)
+        return;
     KestUI::UIRect bounds;
     GetAbsoluteBounds(bounds);
     outlineVertices.clear();

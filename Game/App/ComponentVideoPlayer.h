@@ -15,7 +15,8 @@
 // States: 0 idle, 1 loading, 2 ready, 3 error, 4 timed out. Each change
 // writes "video STATE [EVENT]" to the game trace.
 //
-// Drawing: the outline of the rectangle in red first, then, while ready,
+// Drawing: the outline of the rectangle in red first (not once the video
+// failed or timed out), then, while ready,
 // the video's latest picture over the rectangle (cut to the parent's clip
 // like any texture). A player that shows a native view of its own is
 // placed over the rectangle instead, and hidden when the rectangle lies

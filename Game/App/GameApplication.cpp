@@ -1,5 +1,4 @@
 #include "Game/App/GameApplication.h"
-#include "Game/App/GameDialogs.h"
 
 #include "Audio/MixerOutput.h"
 #include "Audio/SoundManager.h"
@@ -11,6 +10,7 @@
 #include "Game/App/CollisionDebugSetup.h"
 #include "Game/App/DebugConsoleSetup.h"
 #include "Game/App/DeepLinkHandler.h"
+#include "Game/App/GameDialogs.h"
 #include "Game/App/GameFlow.h"
 #include "Game/App/GameLanguage.h"
 #include "Game/App/GameStartup.h"
@@ -295,6 +295,8 @@ void GameApplication::MountSaveContainer(const char* folder)
     // game goes on with an empty one.
     auto* container = new ContainerFileSystem();
     container->OpenImage(folder, kSaveContainerFile, kSaveContainerSize);
+    // A save folder that cannot be written is told to the player once.
+    container->SetSaveFailedHandler([](const ContainerFileSystem&) { NoteSaveFailed(); });
     FileSystemRegistry::GetInstance().Mount(container, MountId(kSaveFileSystemName), 1);
 }
 

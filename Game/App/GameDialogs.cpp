@@ -1,6 +1,7 @@
 #include "Game/App/GameDialogs.h"
 
 #include "Core/AsciiString.h"
+#include "Core/Log.h"
 #include "Game/App/GameApplication.h"
 #include "Game/App/GameText.h"
 #include "Game/App/GameTrace.h"
@@ -38,6 +39,23 @@ void OnDialogShown(int buttons)
 void OnDialogChoice(int index)
 {
     GameTrace::OnDialogChoice(index);
+}
+
+// A failed save waits to be told; told once a run.
+bool saveFailedPending = false;
+bool saveFailedTold = false;
+
+void TellSaveFailed()
+{
+    if (!saveFailedPending || saveFailedTold)
+        return;
+    saveFailedPending = false;
+    saveFailedTold = true;
+    Pelvane::DialogPresenter::Dialog dialog;
+    dialog.kind = "save-failed";
+    dialog.title = GameText::Get("UI_SAVE_FAILED_TITLE", 0);
+    dialog.message = GameText::Get("UI_SAVE_FAILED", 0);
+    presenter.ShowDialog(dialog, Pelvane::DialogPresenter::ButtonHandler());
 }
 
 // A game whose pause button would pause it now.
@@ -109,10 +127,19 @@ void RemoveGameDialogs()
     pausedForDialog = false;
 }
 
+void NoteSaveFailed()
+{
+    if (saveFailedTold || saveFailedPending)
+        return;
+    PELVANE_LOG_WARNING("Saving: the save folder cannot be written; nothing of this run is kept");
+    saveFailedPending = true;
+}
+
 void UpdateGameDialogs()
 {
     if (!installed)
         return;
+    TellSaveFailed();
     GameApplication* application = GameApplication::GetInstance();
     if (application == nullptr)
         return;

@@ -30,3 +30,9 @@ void UpdateGameDialogs();
 // After the game's frame is drawn: the dialog's layer when it lies above
 // the layers the game draws itself.
 void DrawGameDialogs();
+
+// A save of the player's record failed (the save folder cannot be written):
+// the first time in a run, once the dialogs are up, the player is told
+// that nothing of this game is kept (the dialog "save-failed", with the
+// default button). Later failures are only logged.
+void NoteSaveFailed();

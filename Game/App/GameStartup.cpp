@@ -1,6 +1,6 @@
 // The start-up sequence and the shutdown's release list.
 //
-// Sections: helpers, GameInitialise, InitlialiseData, PreloadSounds,
+// Sections: helpers, GameInitialise, InitialiseData, PreloadSounds,
 // SetupServiceProviders, device information and fonts, GameShutdown.
 //
 // Every step that is this unit's own code writes its name into the
@@ -260,7 +260,7 @@ void GameInitialise(const char* launchText)
     // sequence.
     InstallConsumables();
     SuperFruit::InstallSaveSeams();
-    InitlialiseData(toyLaunch);
+    InitialiseData(toyLaunch);
     GetMenuSetup().LoadItems();
     SetMatchmakingTexts();
 
@@ -284,7 +284,7 @@ void GameInitialise(const char* launchText)
     SetupServiceProviders();
 }
 
-// --- InitlialiseData
+// --- InitialiseData
 
 // The wallet's amounts from its document beside the save, its currencies
 // and the game's products from the catalogue file. Before the service
@@ -313,9 +313,9 @@ void StartSession()
         ClearKobbletonUnlock();
 }
 
-void InitlialiseData(bool toyLaunch)
+void InitialiseData(bool toyLaunch)
 {
-    ScopedProfileTimer timer("InitlialiseData");
+    ScopedProfileTimer timer("InitialiseData");
 
     Step("ClearGameBlock");
     game_work.gameMode = 0;

@@ -24,7 +24,7 @@ void GameInitialise(const char* launchText);
 // the current mode (0 for a toy launch, else the save's last mode), the
 // session start, the sound and music switches, the blade style, the
 // achievements and bonus awards, and the version text.
-void InitlialiseData(bool toyLaunch);
+void InitialiseData(bool toyLaunch);
 
 // Preloads the slicing and juice sounds, every fruit's sounds in table
 // order, then the swipe and impact sounds.

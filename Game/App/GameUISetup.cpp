@@ -207,22 +207,29 @@ void InitialiseGameUI()
     InitialiseGameUI(kGameUILayoutFile);
 }
 
+void SetLanguageTextSettings(uint8_t language)
+{
+    FontManager& fonts = FontManager::GetInstance();
+    fonts.languageSizeFactor = GetLanguageFontScale(language);
+    fonts.SetLanguageLetterSpacing(0);
+    fonts.rightToLeft = false;
+    if (language == kArabicLanguage)
+    {
+        fonts.SetLanguageLetterSpacing(kArabicLetterSpacing);
+        fonts.rightToLeft = true;
+    }
+    else if (language == kRussianLanguage)
+    {
+        fonts.SetLanguageLetterSpacing(kRussianLetterSpacing);
+    }
+}
+
 bool InitialiseGameUI(const char* layoutFile)
 {
     FontManager& fonts = FontManager::GetInstance();
     if (!fonts.Init(kFontRasterScale, GetLanguageFontScale(game_work.language), kGlyphPixelFormat))
         PELVANE_LOG_ERROR("The fonts did not start (%s): no text is drawn", fonts.GetErrorText());
-    fonts.SetLanguageLetterSpacing(0);
-    fonts.rightToLeft = false;
-    if (game_work.language == kArabicLanguage)
-    {
-        fonts.SetLanguageLetterSpacing(kArabicLetterSpacing);
-        fonts.rightToLeft = true;
-    }
-    else if (game_work.language == kRussianLanguage)
-    {
-        fonts.SetLanguageLetterSpacing(kRussianLetterSpacing);
-    }
+    SetLanguageTextSettings(game_work.language);
 
     // The UI library's visual components, the menu fruit button and the
     // value text are made by type name as soon as the manager starts.

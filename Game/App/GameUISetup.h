@@ -23,6 +23,10 @@ inline constexpr const char* kDebuggerFontFile = "UserInterface/Fonts/gangofchin
 
 // The text scale of a language number: 0.9 for 11, 13, 14 and 19, else 1.0.
 float GetLanguageFontScale(uint8_t language);
+// The font manager's settings for a language's texts: its text scale, the
+// letter spacing of Arabic (-1, right to left) and Russian (-2), none for
+// the others.
+void SetLanguageTextSettings(uint8_t language);
 
 // The whole set-up with the game's layout file; the result of the two-step
 // form below is only logged.

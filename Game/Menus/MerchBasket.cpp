@@ -1,5 +1,6 @@
 #include "Game/Menus/MerchBasket.h"
 
+#include "Core/Device.h"
 #include "Core/Log.h"
 #include "Core/RegisteredVarRef.h"
 #include "Game/Menus/MenusTrace.h"
@@ -134,6 +135,14 @@ void MerchBasket::SendOrder(int32_t mode, const std::string& email, const std::s
     }
     IMerchService* service = GetMerchService();
     const std::string base = mode == OrderByEmail ? GetMerchServerBaseUrl() : GetMerchCartUrl();
+    // An empty basket is no order.
+    if (products.empty())
+    {
+        PELVANE_LOG_INFO("Merchandise: the basket is empty, no order is sent");
+        if (mode == OrderByEmail)
+            PlayScreenAnimation("mailFailed");
+        return;
+    }
 
     if (mode == OrderInBrowser)
     {
@@ -153,7 +162,17 @@ void MerchBasket::SendOrder(int32_t mode, const std::string& email, const std::s
         OnOrderResult(false);
         return;
     }
-    const std::string deviceId = Pelvane::RegisteredVarRef(AsciiString("TollamerId")).GetString().CStr();
+    // The order names the player's account, else this device; an order that
+    // can name neither is not sent.
+    std::string deviceId = Pelvane::RegisteredVarRef(AsciiString("TollamerId")).GetString().CStr();
+    if (deviceId.empty() && !Pelvane::GetSharedDeviceId(deviceId))
+        deviceId.clear();
+    if (deviceId.empty())
+    {
+        PELVANE_LOG_WARNING("Merchandise: neither an account nor a device id to name the order by");
+        OnOrderResult(false);
+        return;
+    }
     service->SetOrderCallback(Pelvane::Delegate1<void, bool>(this, &MerchBasket::OnOrderResult));
     orderTimeOut = kOrderTimeOut;
     service->PlaceOrder(mode, products, quantities, deviceId.c_str(), base.c_str(), email.c_str(), nullptr, nullptr,

@@ -124,7 +124,10 @@ void ParvelleDataSource::OnStart()
     }
 
     Refresh();
-    connectionTimer = 0.0f;
+    // A store that is off (no catalogue server) has nothing to wait for: it
+    // says at once that it cannot be reached.
+    const bool off = service == nullptr || service->GetState() == 0;
+    connectionTimer = off && items.empty() ? kConnectionWait : 0.0f;
 }
 
 void ParvelleDataSource::ShowLoading()
@@ -166,7 +169,7 @@ bool ParvelleDataSource::Update(float dt)
     if (items.empty())
     {
         connectionTimer += dt;
-        if (connectionTimer > kConnectionWait)
+        if (connectionTimer >= kConnectionWait)
         {
             // Once per opening.
             connectionTimer = -99999.0f;

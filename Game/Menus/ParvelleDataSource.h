@@ -6,7 +6,8 @@
 //
 // The store is started once per run (again only after it fell to state 0);
 // while it has no catalogue the screen shows its loading picture, and after
-// kConnectionWait seconds without one "connectionFailed" plays once (the
+// kConnectionWait seconds without one "connectionFailed" plays once, at once
+// when the store is off (still at state 0 once started; the
 // game trace gets "merch connectionFailed"; when the list shows its pages,
 // "merch listed COUNT"). The list is built once, the first time the store is
 // ready, and not rebuilt on later catalogue changes. A target item (from a

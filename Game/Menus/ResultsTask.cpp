@@ -56,6 +56,7 @@ void RecordResults()
 // mode's own page. The results screen shows the fact on that one panel in
 // every mode that has one (classic, arcade and zen).
 constexpr const char* kFactPicture = "resultsScreen.infoBox.classicFruitFact.fruit";
+constexpr const char* kArcadeFactPicture = "resultsScreen.infoBox.arcadeResults.fruit";
 constexpr const char* kFactHeader = "resultsScreen.infoBox.classicFruitFact.fruitFactHeader";
 
 const char* GetModeFactHeader(int32_t mode)
@@ -150,9 +151,14 @@ void ShowFruitFact()
     const char* header = GetModeFactHeader(mode);
     if (header == nullptr)
         return;
-    KestUI::Component* found = FindUI(kFactPicture);
-    if (found != nullptr && found->IsOfType(&KestUI::ComponentTypes::ComponentTexture))
-        static_cast<KestUI::ComponentTexture*>(found)->SetTexture(picture);
+    // The fruit's picture on the fact panel and on the arcade page, which
+    // shows the fact too.
+    for (const char* path : {kFactPicture, mode == 2 ? kArcadeFactPicture : nullptr})
+    {
+        KestUI::Component* found = path != nullptr ? FindUI(path) : nullptr;
+        if (found != nullptr && found->IsOfType(&KestUI::ComponentTypes::ComponentTexture))
+            static_cast<KestUI::ComponentTexture*>(found)->SetTexture(picture);
+    }
     SetHeaderColour(kFactHeader, colour);
     if (header != kFactHeader)
         SetHeaderColour(header, colour);

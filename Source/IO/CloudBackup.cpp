@@ -116,11 +116,11 @@ bool Synchronize(CloudKeyValueStoreFile& store, const Json::Value& before, const
 {
     if (!store.Save())
     {
-        PELVANE_LOG_ERROR("%s: store sync FAILED", operation);
+        PELVANE_LOG_ERROR("Cloud store: %s could not write the file; its values are as they were", operation);
         store.SetValues(before);
         return false;
     }
-    PELVANE_LOG_INFO("%s: store synchronize was successful", operation);
+    PELVANE_LOG_INFO("Cloud store: %s wrote the file", operation);
     return true;
 }
 
@@ -156,19 +156,18 @@ void iCloudTollamerLoginBackup_Init()
 {
     iCloud_Shutdown();
     BackupState& state = State();
-    PELVANE_LOG_INFO("iCloudTollamerLoginBackup_Init()");
     state.enabled = true;
 
     if (!Settings::GetInstance().GetBool(kCloudBackupSetting, true))
     {
-        PELVANE_LOG_INFO(" iCloud not available, switched off by the setting %s", kCloudBackupSetting);
+        PELVANE_LOG_INFO("Cloud store: the login backup is switched off by the setting %s", kCloudBackupSetting);
         state.enabled = false;
         return;
     }
     IFileSystem* folder = FileSystemRegistry::GetInstance().Find(SaveFileSystemId());
     if (folder == nullptr)
     {
-        PELVANE_LOG_WARNING("Failed to get default store - iCloud disabled or no active account");
+        PELVANE_LOG_WARNING("Cloud store: no save folder to keep its file in; the login backup is off");
         state.enabled = false;
         return;
     }
@@ -177,19 +176,19 @@ void iCloudTollamerLoginBackup_Init()
 
     if (!IsContainerWritable(*folder))
     {
-        PELVANE_LOG_WARNING("Failed to get URL for container - likely synching Documents and Data is disabled");
+        PELVANE_LOG_WARNING("Cloud store: the save folder cannot be written; the login backup is off");
         state.enabled = false;
         return;
     }
-    PELVANE_LOG_INFO("iCloud container: the save folder's %s", CloudKeyValueStoreFile::FileName);
+    PELVANE_LOG_INFO("Cloud store: the save folder's %s", CloudKeyValueStoreFile::FileName);
 
     if (state.store->Load())
     {
-        PELVANE_LOG_INFO("iCloud - store synchronize was successful");
+        PELVANE_LOG_INFO("Cloud store: its file was read");
     }
     else
     {
-        PELVANE_LOG_ERROR("iCloud - store sync FAILED");
+        PELVANE_LOG_ERROR("Cloud store: its file could not be read; the login backup is off");
         state.enabled = false;
     }
 }

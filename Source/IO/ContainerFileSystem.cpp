@@ -66,6 +66,11 @@ ContainerFileSystem::~ContainerFileSystem() = default;
 
 AsciiString ContainerFileSystem::GetTemporaryPath(const AsciiString& host)
 {
+    return AsciiString((std::string(host.CStr()) + ".tmp").c_str());
+}
+
+AsciiString ContainerFileSystem::GetOldTemporaryPath(const AsciiString& host)
+{
     std::string name(host.CStr());
     if (!name.empty())
         name.pop_back();
@@ -138,9 +143,40 @@ bool ContainerFileSystem::OpenImage(const char* folder, const char* fileName, ui
     image = std::make_unique<ContainerImage>(size);
 
     const char* rejection = nullptr;
-    std::FILE* file = std::fopen(hostPath.CStr(), "rb");
+    bool present = false;
+    if (ReadImageFile(hostPath, rejection, present))
+        return true;
+    if (present)
+        KeepRejectedFile(rejection);
+    // A save stopped after its temporary file was written whole and before
+    // it took the host file's place left the newest record there, under the
+    // temporary name of this version or of earlier ones. It is read only
+    // when the host file is missing or rejected, and only when it passes
+    // every check the host file would.
+    for (const AsciiString& leftover : {GetTemporaryPath(hostPath), GetOldTemporaryPath(hostPath)})
+    {
+        bool there = false;
+        const char* why = nullptr;
+        if (ReadImageFile(leftover, why, there))
+        {
+            PELVANE_LOG_WARNING("The save container %s is read from %s, which an interrupted save left",
+                                hostPath.CStr(), leftover.CStr());
+            return true;
+        }
+    }
+    image->Initialise();
+    return false;
+}
+
+bool ContainerFileSystem::ReadImageFile(const AsciiString& path, const char*& rejection, bool& present)
+{
+    const uint32_t size = imageSize;
+    rejection = nullptr;
+    present = false;
+    std::FILE* file = std::fopen(path.CStr(), "rb");
     if (file != nullptr)
     {
+        present = true;
         uint8_t stored[ChecksumSize];
         struct stat info;
         // A longer file is read by its first bytes, as many as the checksum
@@ -162,17 +198,15 @@ bool ContainerFileSystem::OpenImage(const char* folder, const char* fileName, ui
         {
             if (uint64_t(info.st_size) > uint64_t(size) + ChecksumSize)
                 PELVANE_LOG_WARNING("The save container %s is %llu bytes long; only its first %llu are read",
-                                    hostPath.CStr(), static_cast<unsigned long long>(info.st_size),
+                                    path.CStr(), static_cast<unsigned long long>(info.st_size),
                                     static_cast<unsigned long long>(uint64_t(size) + ChecksumSize));
             return true;
         }
-        KeepRejectedFile(rejection);
     }
     else if (errno != ENOENT)
     {
-        PELVANE_LOG_ERROR("Cannot read the save container %s: %s", hostPath.CStr(), std::strerror(errno));
+        PELVANE_LOG_ERROR("Cannot read the save container %s: %s", path.CStr(), std::strerror(errno));
     }
-    image->Initialise();
     return false;
 }
 
@@ -240,6 +274,15 @@ bool ContainerFileSystem::Save()
 {
     if (image == nullptr)
         return false;
+    if (WriteHostFile())
+        return true;
+    if (saveFailed != nullptr)
+        saveFailed(*this);
+    return false;
+}
+
+bool ContainerFileSystem::WriteHostFile()
+{
     const AsciiString temporary = GetTemporaryPath(hostPath);
     std::FILE* file = std::fopen(temporary.CStr(), "wb");
     if (file == nullptr)
@@ -270,6 +313,8 @@ bool ContainerFileSystem::Save()
         SaveCommit::Fail(why);
         return false;
     }
+    // What an earlier version's interrupted save left is older than this.
+    std::remove(GetOldTemporaryPath(hostPath).CStr());
     return true;
 }
 

@@ -45,14 +45,21 @@ public:
     bool Delete(const char* path) override;
 
     // Writes the image to the host file, durably; false (and logged) when it
-    // could not, in which case the host file is as it was.
+    // could not, in which case the host file is as it was and the handler
+    // set below hears of it.
     bool Save();
+    using SaveFailedHandler = void (*)(const ContainerFileSystem& container);
+    void SetSaveFailedHandler(SaveFailedHandler handler) { saveFailed = handler; }
 
     const AsciiString& GetHostPath() const { return hostPath; }
     ContainerImage* GetImage() const { return image.get(); }
 
-    // The name the image is written to before it replaces the host file.
+    // The name the image is written to before it replaces the host file:
+    // "<host>.tmp". Earlier versions wrote "save2.bitmp" for "save2.bin"
+    // (the host's last character dropped, "tmp" added); a leftover under
+    // either name is read when the host file is missing or rejected.
     static AsciiString GetTemporaryPath(const AsciiString& hostPath);
+    static AsciiString GetOldTemporaryPath(const AsciiString& hostPath);
 
     // Rejected host files kept at most, and the name of each: "<host>.bad"
     // for index 0, then "<host>.bad.<index>".
@@ -63,10 +70,15 @@ private:
     // Keeps a copy of a rejected host file under the first free kept-copy
     // name, unless the same bytes are kept already.
     void KeepRejectedFile(const char* why);
+    // Reads the image from a file of the host: true when it passed every
+    // check; else rejection says why a file that is there (present) failed.
+    bool ReadImageFile(const AsciiString& path, const char*& rejection, bool& present);
+    bool WriteHostFile();
 
     AsciiString hostPath;
     uint32_t imageSize = 0;
     std::unique_ptr<ContainerImage> image;
+    SaveFailedHandler saveFailed = nullptr;
 };
 
 } // namespace Pelvane

@@ -55,31 +55,28 @@ void SyncCallback::LookForChanges()
 
 void SyncCallback::UpdateKVStoreItems(const Notification& notification)
 {
-    PELVANE_LOG_INFO("==========================");
-    PELVANE_LOG_INFO("%s", __func__);
-    PELVANE_LOG_INFO("==========================");
     if (!notification.hasReason || store == nullptr)
         return;
     // The values are taken in before anything relies on them: a file that
     // cannot be read leaves the store and the backup's state as they were.
     if (!store->Load())
     {
-        PELVANE_LOG_ERROR(" iCloud store changed but could not be read; its values are left as they were");
+        PELVANE_LOG_ERROR("Cloud store: its file changed but could not be read; its values are left as they were");
         return;
     }
     if (!iCloud_IsAvailable())
     {
-        PELVANE_LOG_INFO(" iCloud was previously disabled, enabling now as we have gotten an update from the server");
+        PELVANE_LOG_INFO("Cloud store: switched on again, since its file changed and was read");
         iCloud_SetEnabled(true);
     }
     switch (notification.reason)
     {
     case ServerChange:
-        PELVANE_LOG_INFO(" Downloaded new values from server.");
+        PELVANE_LOG_INFO("Cloud store: its file changed (another copy of the game saved); its values are read in");
         PelvaneGame::NotifyICloudChanged();
         break;
     case InitialSyncChange:
-        PELVANE_LOG_INFO(" Local values were overridden by initial sync with server.");
+        PELVANE_LOG_INFO("Cloud store: the values read at the first look replace this copy's");
         PelvaneGame::NotifyICloudChanged();
         break;
     default:

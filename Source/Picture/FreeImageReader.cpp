@@ -108,6 +108,28 @@ FIBITMAP* Replace(FIBITMAP* bitmap, FIBITMAP* converted)
     return converted;
 }
 
+// A 16-bit greyscale picture as an 8-bit one: each sample's top byte, which
+// is the 8-bit value a 16-bit one was widened from (v * 257).
+FIBITMAP* GreyFromSixteenBits(FIBITMAP* wide)
+{
+    const unsigned width = FreeImage_GetWidth(wide);
+    const unsigned height = FreeImage_GetHeight(wide);
+    FIBITMAP* grey = FreeImage_Allocate(int(width), int(height), 8);
+    if (grey == nullptr)
+        return nullptr;
+    RGBQUAD* palette = FreeImage_GetPalette(grey);
+    for (unsigned i = 0; i < 256; ++i)
+        palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    for (unsigned y = 0; y < height; ++y)
+    {
+        const auto* in = reinterpret_cast<const uint16_t*>(FreeImage_GetScanLine(wide, int(y)));
+        BYTE* out = FreeImage_GetScanLine(grey, int(y));
+        for (unsigned x = 0; x < width; ++x)
+            out[x] = BYTE(in[x] >> 8);
+    }
+    return grey;
+}
+
 } // namespace
 
 FreeImageImage::~FreeImageImage()
@@ -184,6 +206,14 @@ ImageData* ReadImageWithFreeImage(const uint8_t* bytes, uint32_t size)
         return nullptr;
     }
 
+    // 16-bit greyscale comes down to 8 bits first: the library converts it
+    // to no other kind.
+    if (FreeImage_GetImageType(bitmap) == FIT_UINT16)
+    {
+        bitmap = Replace(bitmap, GreyFromSixteenBits(bitmap));
+        if (bitmap == nullptr)
+            return nullptr;
+    }
     switch (FreeImage_GetColorType(bitmap))
     {
     case FIC_MINISWHITE:

@@ -387,9 +387,11 @@ void TextLayout::Position()
         {
             x = static_cast<int32_t>(static_cast<float>(w) * 0.5f) - static_cast<int32_t>(static_cast<float>(lineWidth) * 0.5f);
         }
-        if ((flags & LayoutKeepLineEndsVisible) != 0)
+        // A line that fits keeps its alignment; a longer one ends at the
+        // right edge.
+        if ((flags & LayoutKeepLineEndsVisible) != 0 && !(b.GetRight() - b.GetLeft() < w))
         {
-            x = b.GetRight() - b.GetLeft() < w ? 0 : w - lineWidth;
+            x = w - lineWidth;
         }
         const int32_t y = ys[static_cast<size_t>(reversed ? n - 1 - i : i)];
         line.x = static_cast<float>(static_cast<int32_t>(static_cast<float>(x) + offset[0]));

@@ -232,9 +232,8 @@ TEST_F(CloudBackupTest, PrintsAndLogLinesShowKeysAndSizesButNoByteOfTheBuffer)
                     "  136 bytes read\n"
                     " finished reading packets (136 bytes read)\n"
                     "  read a total of 136 bytes\n");
-    EXPECT_TRUE(log->Contains("iCloudTollamerLoginBackup_Init()"));
-    EXPECT_TRUE(log->Contains("iCloud - store synchronize was successful"));
-    EXPECT_TRUE(log->Contains("Cloud_SaveData: store synchronize was successful"));
+    EXPECT_TRUE(log->Contains("Cloud store: its file was read"));
+    EXPECT_TRUE(log->Contains("Cloud store: Cloud_SaveData wrote the file"));
 
     const std::string packet = StoreFile()["saveData_0"].asString();
     ASSERT_FALSE(packet.empty());
@@ -278,7 +277,7 @@ TEST_F(CloudBackupTest, SwitchedOffEverySaveAndLoadFailsWithTheNotSupportedLine)
         ApplicationEvents::GetInstance().RaiseBecomeActive();
         EXPECT_FALSE(iCloud_IsAvailable());
     }
-    EXPECT_FALSE(log->Contains("=========================="));
+    EXPECT_FALSE(log->Contains("Cloud store: its file changed"));
     EXPECT_EQ(ReadText(kStoreFile), R"({"NumBytes": 3, "saveData_0": "AQID"})");
 }
 
@@ -346,8 +345,8 @@ TEST_F(CloudBackupTest, AFailedWriteReportsFailureAndKeepsTheEarlierBuffer)
 
     EXPECT_FALSE(Save(Pattern(8000, 2)));
     EXPECT_FALSE(iCloud_ClearData());
-    EXPECT_TRUE(log->Contains("Cloud_SaveData: store sync FAILED"));
-    EXPECT_TRUE(log->Contains("Cloud_ClearData: store sync FAILED"));
+    EXPECT_TRUE(log->Contains("Cloud store: Cloud_SaveData could not write the file"));
+    EXPECT_TRUE(log->Contains("Cloud store: Cloud_ClearData could not write the file"));
     EXPECT_EQ(ReadText(kStoreFile), before);
     const auto loaded = Load();
     ASSERT_NE(loaded, nullptr);
@@ -359,14 +358,14 @@ TEST_F(CloudBackupTest, WithoutAWritableSaveFolderTheBackupIsNotUsable)
     std::filesystem::create_directory(PathOf("CloudKeyValueStore.probetmp"));
     iCloudTollamerLoginBackup_Init();
     EXPECT_FALSE(iCloud_IsAvailable());
-    EXPECT_TRUE(log->Contains("Failed to get URL for container"));
+    EXPECT_TRUE(log->Contains("Cloud store: the save folder cannot be written"));
     std::filesystem::remove(PathOf("CloudKeyValueStore.probetmp"));
 
     FileSystemRegistry::GetInstance().UnmountAll();
     iCloudTollamerLoginBackup_Init();
     EXPECT_FALSE(iCloud_IsAvailable());
     EXPECT_EQ(iCloud_GetDefaultStore(), nullptr);
-    EXPECT_TRUE(log->Contains("Failed to get default store"));
+    EXPECT_TRUE(log->Contains("Cloud store: no save folder"));
 }
 
 TEST_F(CloudBackupTest, AChangeNoticeEnablesTheBackupOnlyAfterAGoodRead)
@@ -375,32 +374,31 @@ TEST_F(CloudBackupTest, AChangeNoticeEnablesTheBackupOnlyAfterAGoodRead)
     WriteText(kStoreFile, damaged);
     iCloudTollamerLoginBackup_Init();
     ASSERT_FALSE(iCloud_IsAvailable());
-    EXPECT_TRUE(log->Contains("iCloud - store sync FAILED"));
+    EXPECT_TRUE(log->Contains("Cloud store: its file could not be read"));
     ASSERT_TRUE(SyncCallback::SharedSingleton().IsObserving());
 
     // Nothing changed: nothing happens.
     log->Clear();
     ApplicationEvents::GetInstance().RaiseBecomeActive();
-    EXPECT_FALSE(log->Contains("=========================="));
+    EXPECT_FALSE(log->Contains("Cloud store: its file changed"));
 
     // Another damaged version: noticed, but the backup stays off.
     WriteText(kStoreFile, damaged + " ");
     ApplicationEvents::GetInstance().RaiseBecomeActive();
-    EXPECT_TRUE(log->Contains("UpdateKVStoreItems"));
-    EXPECT_FALSE(log->Contains("enabling now"));
+    EXPECT_TRUE(log->Contains("Cloud store: its file changed"));
+    EXPECT_FALSE(log->Contains("switched on again"));
     EXPECT_FALSE(iCloud_IsAvailable());
     EXPECT_EQ(HookGame::changes, 0);
     // ... and is not noticed again until it changes once more.
     log->Clear();
     ApplicationEvents::GetInstance().RaiseBecomeActive();
-    EXPECT_FALSE(log->Contains("=========================="));
+    EXPECT_FALSE(log->Contains("Cloud store: its file changed"));
 
     // A good version enables it, and its buffer is read.
     WriteText(kStoreFile, R"({"NumBytes": 3, "saveData_0": "AQID"})");
     ApplicationEvents::GetInstance().RaiseBecomeActive();
-    EXPECT_TRUE(log->Contains(
-        " iCloud was previously disabled, enabling now as we have gotten an update from the server"));
-    EXPECT_TRUE(log->Contains(" Downloaded new values from server."));
+    EXPECT_TRUE(log->Contains("Cloud store: switched on again"));
+    EXPECT_TRUE(log->Contains("Cloud store: its file changed (another copy of the game saved)"));
     EXPECT_EQ(HookGame::changes, 1);
     ASSERT_TRUE(iCloud_IsAvailable());
     const auto loaded = Load();
@@ -411,7 +409,7 @@ TEST_F(CloudBackupTest, AChangeNoticeEnablesTheBackupOnlyAfterAGoodRead)
     log->Clear();
     ASSERT_TRUE(Save(Pattern(10, 4)));
     ApplicationEvents::GetInstance().RaiseBecomeActive();
-    EXPECT_FALSE(log->Contains("=========================="));
+    EXPECT_FALSE(log->Contains("Cloud store: its file changed"));
 }
 
 TEST_F(CloudBackupTest, ASecondProcessSaveReachesTheRunningStoreWithinASecondOfFrames)
@@ -443,7 +441,7 @@ TEST_F(CloudBackupTest, ASecondProcessSaveReachesTheRunningStoreWithinASecondOfF
             log->Clear();
             // Looked at once a second of frames.
             events.RaisePostUpdate(0.5f);
-            EXPECT_FALSE(log->Contains("==========================")) << "looked before a second passed";
+            EXPECT_FALSE(log->Contains("Cloud store: its file changed")) << "looked before a second passed";
             events.RaisePostUpdate(0.5f);
         }
         else
@@ -451,10 +449,10 @@ TEST_F(CloudBackupTest, ASecondProcessSaveReachesTheRunningStoreWithinASecondOfF
             // ... and whenever the program becomes active.
             events.RaiseBecomeActive();
         }
-        EXPECT_TRUE(log->Contains("==========================")) << round;
-        EXPECT_TRUE(log->Contains("UpdateKVStoreItems")) << round;
-        EXPECT_TRUE(log->Contains(" Downloaded new values from server.")) << round;
-        EXPECT_FALSE(log->Contains("enabling now")) << round;
+        EXPECT_TRUE(log->Contains("Cloud store: its file changed")) << round;
+        EXPECT_TRUE(log->Contains("Cloud store: its file changed")) << round;
+        EXPECT_TRUE(log->Contains("Cloud store: its file changed (another copy of the game saved)")) << round;
+        EXPECT_FALSE(log->Contains("switched on again")) << round;
         EXPECT_EQ(HookGame::changes, round + 1);
         const auto loaded = Load();
         ASSERT_NE(loaded, nullptr) << round;

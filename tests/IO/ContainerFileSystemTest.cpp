@@ -119,12 +119,75 @@ TEST_F(ContainerFileSystemTest, TenByteFileIsWrittenByteForByte)
     PutWord(expected, 68, 4);
     PutWord(expected, 72, 16);
     EXPECT_EQ(ReadText("save2.bin"), HostFileOf(expected));
-    EXPECT_FALSE(HostExists("save2.bitmp"));
+    EXPECT_FALSE(HostExists("save2.bin.tmp"));
 }
 
-TEST_F(ContainerFileSystemTest, TemporaryNameDropsTheLastCharacter)
+TEST_F(ContainerFileSystemTest, TemporaryNamesOfThisAndEarlierVersions)
 {
-    EXPECT_EQ(std::string(ContainerFileSystem::GetTemporaryPath("docs/save2.bin").CStr()), "docs/save2.bitmp");
+    EXPECT_EQ(std::string(ContainerFileSystem::GetTemporaryPath("docs/save2.bin").CStr()), "docs/save2.bin.tmp");
+    EXPECT_EQ(std::string(ContainerFileSystem::GetOldTemporaryPath("docs/save2.bin").CStr()), "docs/save2.bitmp");
+}
+
+// A save stopped between writing its temporary file and moving it into
+// place: the leftover (under this version's name or an earlier one's) is
+// read when the host file is missing or rejected, never over a good host
+// file, never when it fails the checks itself; the next save removes an
+// earlier version's leftover.
+TEST_F(ContainerFileSystemTest, AnInterruptedSavesLeftoverIsReadOnlyWithoutAGoodHostFile)
+{
+    {
+        auto fs = Mount();
+        ASSERT_TRUE(WriteEntry(*fs, "a", "newer"));
+    }
+    const std::string newer = ReadText("save2.bin");
+    {
+        auto fs = Mount();
+        ASSERT_TRUE(WriteEntry(*fs, "a", "older"));
+    }
+    const std::string older = ReadText("save2.bin");
+
+    struct Case
+    {
+        const char* leftover;
+        bool hostThere;
+        bool hostDamaged;
+        bool leftoverDamaged;
+        const char* expected; // the entry read, or "" for an empty container
+    };
+    const Case cases[] = {
+        {"save2.bitmp", false, false, false, "newer"},  {"save2.bin.tmp", false, false, false, "newer"},
+        {"save2.bitmp", true, true, false, "newer"},    {"save2.bitmp", true, false, false, "older"},
+        {"save2.bitmp", false, false, true, ""},
+    };
+    for (const Case& c : cases)
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::string leftover = newer;
+        if (c.leftoverDamaged)
+            leftover[10] ^= 0x5A;
+        WriteText(c.leftover, leftover);
+        if (c.hostThere)
+        {
+            std::string host = older;
+            if (c.hostDamaged)
+                host[10] ^= 0x5A;
+            WriteText("save2.bin", host);
+        }
+        bool accepted = false;
+        auto fs = Mount(SmallImage, &accepted);
+        EXPECT_EQ(accepted, c.expected[0] != '\0') << c.leftover << " host " << c.hostThere;
+        uint8_t* data = nullptr;
+        uint32_t size = 0;
+        bool owns = false;
+        const bool found = fs->LoadFile("a", data, size, owns);
+        EXPECT_EQ(found ? std::string(reinterpret_cast<const char*>(data), size) : std::string(), c.expected)
+            << c.leftover << " host " << c.hostThere << " damaged " << c.hostDamaged;
+        if (found && owns)
+            delete[] data;
+        ASSERT_TRUE(fs->Save());
+        EXPECT_FALSE(HostExists("save2.bitmp"));
+    }
 }
 
 // A save that cannot write its temporary file must say so and leave the
@@ -135,13 +198,13 @@ TEST_F(ContainerFileSystemTest, FailedSaveIsReportedAndKeepsTheHostFile)
     ASSERT_TRUE(WriteEntry(*fs, "a", "first"));
     const std::string before = ReadText("save2.bin");
 
-    std::filesystem::create_directory(folder / "save2.bitmp"); // blocks the temporary file
+    std::filesystem::create_directory(folder / "save2.bin.tmp"); // blocks the temporary file
     PelvaneTest::LogCapture log;
     std::unique_ptr<IFileStream> stream(fs->Open("a", FileModeWriteNew));
     ASSERT_NE(stream, nullptr);
     ASSERT_TRUE(stream->Write("second", 6));
     EXPECT_FALSE(stream->Close());
-    EXPECT_TRUE(log.Contains("save2.bitmp"));
+    EXPECT_TRUE(log.Contains("save2.bin.tmp"));
     EXPECT_EQ(ReadText("save2.bin"), before);
 }
 

@@ -238,6 +238,32 @@ TEST(FreeImageReaderTest, SixteenBitChannelsComeDownToEight)
     EXPECT_EQ(data[8 - 2], 9);
 }
 
+// Greyscale, alone or with alpha, at 16 bits a sample: read as 8-bit grey
+// in every colour channel (the top byte), alpha kept.
+TEST(FreeImageReaderTest, SixteenBitGreyComesDownToEight)
+{
+    struct Case
+    {
+        int channels;
+        std::vector<uint8_t> samples;
+        uint8_t alpha[2];
+    };
+    const Case cases[] = {{1, {0, 200}, {255, 255}}, {2, {0, 10, 200, 220}, {10, 220}}};
+    for (const Case& c : cases)
+    {
+        const std::vector<uint8_t> png = ImageTest::MakePng(2, 1, c.samples, c.channels, 16);
+        std::unique_ptr<ImageData> image(ReadImageWithFreeImage(png.data(), uint32_t(png.size())));
+        ASSERT_NE(image, nullptr) << c.channels << " channels";
+        ASSERT_EQ(image->format.GetBitsPerPixel(), 32u) << c.channels << " channels";
+        uint32_t size = 0;
+        const uint8_t* data = image->GetLevel(0, 0, size);
+        ASSERT_EQ(size, 8u);
+        EXPECT_EQ(std::vector<uint8_t>(data, data + 8),
+                  (std::vector<uint8_t>{0, 0, 0, c.alpha[0], 200, 200, 200, c.alpha[1]}))
+            << c.channels << " channels";
+    }
+}
+
 TEST(FreeImageReaderTest, GifAndNonsenseAreRefused)
 {
     const uint8_t gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,

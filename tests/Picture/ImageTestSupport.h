@@ -40,7 +40,8 @@ inline std::vector<uint8_t> MakePng(uint32_t width, uint32_t height, const std::
             sink->insert(sink->end(), data, data + length);
         },
         nullptr);
-    png_set_IHDR(png, info, width, height, bitDepth, channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+    const int colourTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGBA};
+    png_set_IHDR(png, info, width, height, bitDepth, colourTypes[channels - 1],
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     const size_t rowValues = size_t(width) * channels;

@@ -1,17 +1,23 @@
-// svgraster as the build runs it: outputs, refusals, and the corpus compared
-// with the peer renderer (rsvg-convert) at two sizes.
+// svgraster as the build runs it: outputs, refusals, and the corpus and the
+// game's own art compared with the peer renderer (rsvg-convert).
 #include "Picture/PngFile.h"
 #include "Picture/TexContainer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -179,11 +185,119 @@ TEST_F(SvgRasterTest, RefusalsNameTheFileAndWriteNothing)
     std::string errors;
     Raster(broken, folder / "h.png", "8x8", &errors);
     EXPECT_NE(errors.find("broken.svg"), std::string::npos) << errors;
+
+    // A list renders what it can and names what it cannot.
+    const fs::path list = Write("list.txt", good.string() + "\t" + (folder / "i.png").string() + "\t8x8\n" +
+                                                broken.string() + "\t" + (folder / "j.png").string() + "\t8x8\n" +
+                                                "no tabs here\n");
+    errors.clear();
+    EXPECT_EQ(Run(std::string(SVGRASTER_PATH) + " --list '" + list.string() + "'", &errors), 1);
+    EXPECT_TRUE(fs::exists(folder / "i.png"));
+    EXPECT_FALSE(fs::exists(folder / "j.png"));
+    EXPECT_NE(errors.find("broken.svg"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("no tabs here"), std::string::npos) << errors;
 }
 
-// Every corpus file marked "peer" against rsvg-convert: premultiplied mean
-// difference under 2 levels a channel, and no pixel off by more than 8
-// outside a one-pixel band along edges.
+namespace
+{
+
+// How far two pictures of one size are apart: the mean difference of each
+// premultiplied channel, and the largest one outside a one-pixel band along
+// edges (partly covered pixels of either picture, and sharp colour steps,
+// also those antialiasing spreads over two pixels), with where it is.
+struct Difference
+{
+    double mean[4] = {};
+    int worst = 0;
+    int worstX = 0;
+    int worstY = 0;
+
+    // Under the mean levels a channel on average, and no pixel off by more
+    // than the worst away from edges (2 and 8 for the corpus).
+    bool WithinBound(double levels = 2.0, int most = 8) const
+    {
+        return std::all_of(std::begin(mean), std::end(mean), [levels](double m) { return m < levels; }) &&
+               worst <= most;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Difference& d)
+{
+    return out << "mean " << d.mean[0] << " " << d.mean[1] << " " << d.mean[2] << " " << d.mean[3] << ", worst "
+               << d.worst << " at " << d.worstX << ", " << d.worstY;
+}
+
+Difference Compare(const Rgba& a, const Rgba& b)
+{
+    const int width = int(a.width);
+    const int height = int(a.height);
+    auto premultiplied = [width](const Rgba& image, int x, int y, int c) {
+        const uint8_t* p = &image.pixels[(size_t(y) * width + x) * 4];
+        return c == 3 ? int(p[3]) : int(p[c]) * p[3] / 255;
+    };
+    std::vector<uint8_t> edge(size_t(width) * height, 0);
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            bool isEdge = false;
+            for (const Rgba* image : {&a, &b})
+            {
+                const int alpha = premultiplied(*image, x, y, 3);
+                isEdge = isEdge || (alpha != 0 && alpha != 255);
+                // A step split by antialiasing over the pixel between
+                // counts as well.
+                for (auto [dx, dy] : {std::pair{1, 0}, {0, 1}, {2, 0}, {0, 2}})
+                {
+                    if (x + dx >= width || y + dy >= height)
+                        continue;
+                    for (int c = 0; c < 4; ++c)
+                        isEdge = isEdge ||
+                                 std::abs(premultiplied(*image, x, y, c) - premultiplied(*image, x + dx, y + dy, c)) > 48;
+                }
+            }
+            if (!isEdge)
+                continue;
+            for (int ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny)
+                for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx)
+                    edge[size_t(ny) * width + nx] = 1;
+        }
+    }
+    Difference d;
+    double total[4] = {};
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            for (int c = 0; c < 4; ++c)
+            {
+                const int difference = std::abs(premultiplied(a, x, y, c) - premultiplied(b, x, y, c));
+                total[c] += difference;
+                if (!edge[size_t(y) * width + x] && difference > d.worst)
+                {
+                    d.worst = difference;
+                    d.worstX = x;
+                    d.worstY = y;
+                }
+            }
+        }
+    }
+    for (int c = 0; c < 4; ++c)
+        d.mean[c] = total[c] / (double(width) * height);
+    return d;
+}
+
+// A command line's exit status; what it wrote to stderr goes to the log.
+int RunLogged(const std::string& command, const fs::path& log)
+{
+    const int status = std::system((command + " 2>'" + log.string() + "'").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// Every corpus file marked "peer" against rsvg-convert at two sizes, within
+// the bound.
 TEST_F(SvgRasterTest, CorpusMatchesThePeer)
 {
     ASSERT_EQ(Run("command -v rsvg-convert >/dev/null"), 0) << "rsvg-convert is missing (scripts/install-deps.sh)";
@@ -212,63 +326,105 @@ TEST_F(SvgRasterTest, CorpusMatchesThePeer)
             ASSERT_EQ(a.width, uint32_t(side));
             ASSERT_EQ(b.width, uint32_t(side));
             ASSERT_EQ(b.height, uint32_t(side));
-
-            auto premultiplied = [side](const Rgba& image, int x, int y, int c) {
-                const uint8_t* p = &image.pixels[(size_t(y) * side + x) * 4];
-                return c == 3 ? int(p[3]) : int(p[c]) * p[3] / 255;
-            };
-            // Edges: partly covered pixels of either picture, and sharp colour steps.
-            std::vector<uint8_t> edge(size_t(side) * side, 0);
-            for (int y = 0; y < side; ++y)
-            {
-                for (int x = 0; x < side; ++x)
-                {
-                    bool isEdge = false;
-                    for (const Rgba* image : {&a, &b})
-                    {
-                        const int alpha = premultiplied(*image, x, y, 3);
-                        isEdge = isEdge || (alpha != 0 && alpha != 255);
-                        for (auto [dx, dy] : {std::pair{1, 0}, {0, 1}})
-                        {
-                            if (x + dx >= side || y + dy >= side)
-                                continue;
-                            for (int c = 0; c < 4; ++c)
-                                isEdge = isEdge || std::abs(premultiplied(*image, x, y, c) -
-                                                            premultiplied(*image, x + dx, y + dy, c)) > 48;
-                        }
-                    }
-                    if (!isEdge)
-                        continue;
-                    for (int ny = std::max(0, y - 1); ny <= std::min(side - 1, y + 1); ++ny)
-                        for (int nx = std::max(0, x - 1); nx <= std::min(side - 1, x + 1); ++nx)
-                            edge[size_t(ny) * side + nx] = 1;
-                }
-            }
-            double total[4] = {};
-            int worst = 0;
-            int worstX = 0, worstY = 0;
-            for (int y = 0; y < side; ++y)
-            {
-                for (int x = 0; x < side; ++x)
-                {
-                    for (int c = 0; c < 4; ++c)
-                    {
-                        const int difference = std::abs(premultiplied(a, x, y, c) - premultiplied(b, x, y, c));
-                        total[c] += difference;
-                        if (!edge[size_t(y) * side + x] && difference > worst)
-                        {
-                            worst = difference;
-                            worstX = x;
-                            worstY = y;
-                        }
-                    }
-                }
-            }
-            for (int c = 0; c < 4; ++c)
-                EXPECT_LT(total[c] / (double(side) * side), 2.0) << stem << " channel " << c;
-            EXPECT_LE(worst, 8) << stem << " at " << worstX << ", " << worstY;
+            const Difference d = Compare(a, b);
+            EXPECT_TRUE(d.WithinBound()) << stem << ": " << d;
             ++compared;
         }
     }
     EXPECT_EQ(compared, 2 * 19);
+}
+
+// The game's own art: every picture of Data/art that the build rasterises,
+// each file once at the first size Data/art/sizes.txt gives it (as the game
+// shows it), by svgraster and by rsvg-convert. The bound is the corpus's,
+// widened where the art shows two of the renderer's documented ways more
+// than the corpus does: a mean under 3 levels a channel (the trails and glows
+// are large translucent gradients, where the blend's round-down, up to two
+// levels darker, shows on most pixels), and no pixel off by more than 12
+// away from edges (curves are flattened to chords, a fraction of a pixel
+// inside the curve, and a soft edge between two close colours is no edge to
+// the comparison).
+// One run of svgraster for them all, and about 175 short runs of
+// rsvg-convert two at a time: some ten seconds of a 2-core machine.
+TEST_F(SvgRasterTest, ShippedArtMatchesThePeer)
+{
+    constexpr double kArtMeanLevels = 3.0;
+    constexpr int kArtWorstLevels = 12;
+    ASSERT_EQ(Run("command -v rsvg-convert >/dev/null"), 0) << "rsvg-convert is missing (scripts/install-deps.sh)";
+    const fs::path art = PELVANE_SOURCE_DIR "/Data/art";
+    struct Picture
+    {
+        std::string name;
+        int width = 0;
+        int height = 0;
+        std::string failure;
+    };
+    std::vector<Picture> pictures;
+    std::set<std::string> seen;
+    std::ifstream sizes(art / "sizes.txt");
+    ASSERT_TRUE(sizes);
+    for (std::string line; std::getline(sizes, line);)
+    {
+        std::istringstream words(line);
+        std::string name;
+        std::string size;
+        if (!(words >> name >> size) || name[0] == '#' || !seen.insert(name).second)
+            continue;
+        Picture picture;
+        picture.name = name;
+        ASSERT_EQ(std::sscanf(size.c_str(), "%dx%d", &picture.width, &picture.height), 2) << line;
+        pictures.push_back(picture);
+    }
+    ASSERT_GT(pictures.size(), 150u);
+
+    // Ours in one run of svgraster over a list; the peer's two at a time.
+    {
+        std::ofstream list(folder / "pictures.txt");
+        for (size_t i = 0; i < pictures.size(); ++i)
+            list << (art / pictures[i].name).string() << "\t" << (folder / (std::to_string(i) + "-ours.png")).string()
+                 << "\t" << pictures[i].width << "x" << pictures[i].height << "\n";
+    }
+    std::string errors;
+    EXPECT_EQ(Run(std::string(SVGRASTER_PATH) + " --list '" + (folder / "pictures.txt").string() + "'", &errors), 0)
+        << errors;
+    std::atomic<size_t> next{0};
+    auto work = [&](int worker) {
+        const fs::path log = folder / ("stderr-" + std::to_string(worker) + ".txt");
+        for (size_t i = next++; i < pictures.size(); i = next++)
+        {
+            Picture& picture = pictures[i];
+            const fs::path ours = folder / (std::to_string(i) + "-ours.png");
+            const fs::path peer = folder / (std::to_string(i) + "-peer.png");
+            if (RunLogged("rsvg-convert -w " + std::to_string(picture.width) + " -h " +
+                              std::to_string(picture.height) + " '" + (art / picture.name).string() + "' -o '" +
+                              peer.string() + "'",
+                          log) != 0)
+            {
+                picture.failure = "not rendered";
+                continue;
+            }
+            Rgba a;
+            Rgba b;
+            if (!Pelvane::PngFile::ReadRGBA8(ours.c_str(), a.pixels, a.width, a.height) ||
+                !Pelvane::PngFile::ReadRGBA8(peer.c_str(), b.pixels, b.width, b.height) ||
+                a.width != b.width || a.height != b.height)
+            {
+                picture.failure = "not rendered at one size by both";
+                continue;
+            }
+            const Difference d = Compare(a, b);
+            if (!d.WithinBound(kArtMeanLevels, kArtWorstLevels))
+            {
+                std::ostringstream text;
+                text << d;
+                picture.failure = text.str();
+            }
+        }
+    };
+    std::thread other(work, 1);
+    work(0);
+    other.join();
+    for (const Picture& picture : pictures)
+        EXPECT_TRUE(picture.failure.empty()) << picture.name << " at " << picture.width << "x" << picture.height
+                                             << ": " << picture.failure;
 }

@@ -1,9 +1,12 @@
 // svgraster IN.svg OUT.png|OUT.tex WIDTHxHEIGHT
+// svgraster --list FILE
 // Renders a vector image with the identity placement (its viewport stretched
 // over the whole picture) and writes it as PNG (straight alpha) or as a ".tex"
 // container (the renderer's pixels as they are, as the game uploads them).
 // On any failure it names the file and the cause, exits non-zero and leaves
-// no output file behind.
+// no output file behind. With --list, each line of FILE ("IN OUT WIDTHxHEIGHT",
+// separated by tabs) is one such picture, rendered in turn: the exit status is
+// non-zero when any of them failed, and the others are written all the same.
 #include "Core/SmartPtr.h"
 #include "Picture/PngFile.h"
 #include "Picture/SvgDocument.h"
@@ -49,25 +52,16 @@ int Fail(const char* file, const std::string& cause)
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Render(const char* input, const std::string& output, const char* size)
 {
-    if (argc != 4)
-    {
-        std::fprintf(stderr, "usage: svgraster IN.svg OUT.png|OUT.tex WIDTHxHEIGHT\n");
-        return 2;
-    }
-    const char* input = argv[1];
-    const std::string output = argv[2];
     const bool png = EndsWith(output, ".png");
     if (!png && !EndsWith(output, ".tex"))
         return Fail(output.c_str(), "the output must end in .png or .tex");
     int width = 0;
     int height = 0;
-    if (!ParseSize(argv[3], width, height))
-        return Fail(argv[3], "the size must be WIDTHxHEIGHT, each side from 1 to " +
-                                 std::to_string(Pelvane::SvgMaxImageSide));
+    if (!ParseSize(size, width, height))
+        return Fail(size, "the size must be WIDTHxHEIGHT, each side from 1 to " +
+                              std::to_string(Pelvane::SvgMaxImageSide));
 
     std::ifstream in(input, std::ios::binary);
     if (!in)
@@ -140,4 +134,43 @@ int main(int argc, char** argv)
         return Fail(output.c_str(), "cannot write it");
     }
     return 0;
+}
+
+// The pictures of a list file, one a line; the number that failed.
+int RenderList(const char* list)
+{
+    std::ifstream in(list);
+    if (!in)
+        return Fail(list, "cannot open it");
+    int failed = 0;
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line.empty())
+            continue;
+        const size_t first = line.find('\t');
+        const size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+        if (second == std::string::npos)
+        {
+            Fail(list, "a line is not IN, OUT and WIDTHxHEIGHT separated by tabs: " + line);
+            ++failed;
+            continue;
+        }
+        const std::string input = line.substr(0, first);
+        failed += Render(input.c_str(), line.substr(first + 1, second - first - 1), line.c_str() + second + 1) != 0;
+    }
+    return failed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--list") == 0)
+        return RenderList(argv[2]) == 0 ? 0 : 1;
+    if (argc != 4)
+    {
+        std::fprintf(stderr, "usage: svgraster IN.svg OUT.png|OUT.tex WIDTHxHEIGHT\n       svgraster --list FILE\n");
+        return 2;
+    }
+    return Render(argv[1], argv[2], argv[3]);
 }

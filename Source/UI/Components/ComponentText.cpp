@@ -336,9 +336,17 @@ void ComponentText::BuildLayout()
     builtFlags = flags;
     builtMaxLines = maxLinesProperty->GetValue();
     builtVerticalSpacing = verticalSpacingProperty->GetValue();
+    const bool oneLine = KeepsOneLine();
+    if (oneLine)
+        flags |= TextAlignTextBox;
     layout = new Pelvane::TextLayout(face, builtFontSize, boxWidth, boxHeight, flags, builtMaxLines,
                                      builtVerticalSpacing, sizes.empty() ? nullptr : &sizes);
     ++rebuildCount;
+    if (oneLine)
+    {
+        layout->SetSingleLine(true);
+        layout->clipToBox = true;
+    }
     layout->SetVertexModifier(vertexModifier);
     layout->firstLineTop = true;
 

@@ -120,6 +120,9 @@ public:
     void ApplyAutoSize();
     // Where the layout origin sits in the component's space.
     Pelvane::Vector3 GetTextOffset();
+    // The box the text is laid out in: the rectangle inside the margins, at
+    // least 1 x 1; -1 for a side that sizes itself to the text.
+    void GetAvailableSize(float& width, float& height) const;
 
     // The alignment flags for the words and auto-size switches.
     static uint32_t ParseAlignmentWords(const char* words, bool autoSizeWidth, bool autoSizeHeight);
@@ -173,13 +176,15 @@ public:
 protected:
     // Set by the owners that write "text" themselves (the timer).
     void MarkRebuild() { rebuildDirty = true; }
+    // A text that stays on one line at its size, never wrapped nor shrunk:
+    // a line longer than the box shows its end, cut at the box's edges.
+    virtual bool KeepsOneLine() const { return false; }
+    int32_t GetMaxLines() const { return maxLinesProperty->GetValue(); }
 
 private:
     void DeleteTextObjects();
     void BuildLayout();
     void BuildLine();
-    // The available box inside the margins, at least 1 x 1.
-    void GetAvailableSize(float& width, float& height) const;
     Pelvane::Colour Modulate(const Pelvane::Colour& colour) const;
     bool IsRebuildProperty(const ComponentProperty* property) const;
     void OnResetRebuild(Component* component, bool& handled);

@@ -50,6 +50,9 @@ public:
     void OnPropertyChanged(ComponentProperty* property) override;
     // The placeholder is localised like a text; typed text never is.
     std::string GetDisplayText() override;
+    // A one-line input (maxLines 1) keeps what is typed on its line at its
+    // size, its end in view: an address is never wrapped or shrunk.
+    bool KeepsOneLine() const override { return GetMaxLines() == 1; }
 
     // The keyboard's callback: filters, cuts, stores and shows text; true.
     bool OnKeyboardText(const char* text);

@@ -383,4 +383,17 @@ TEST_F(ComponentVideoPlayerPixelTest, TheOutlineShowsWhileLoadingAndThePictureCo
     EXPECT_EQ(CodeIn(100, 200, 320, 180), -1);
 }
 
+// A video that failed leaves the screen's message alone: no red frame.
+TEST_F(ComponentVideoPlayerPixelTest, AFailedVideoDrawsNoOutline)
+{
+    layer = Player("intro")->GetLayer();
+    Send(ComponentVideoPlayer::kLaunchMessage);
+    script.status = EmbeddedPlayer::kStatusFailed;
+    DrawFrame();
+    DrawFrame();
+    const uint8_t* edge = At(200, 200);
+    EXPECT_LT(edge[0], 30);
+    EXPECT_EQ(CodeIn(100, 200, 320, 180), -1);
+}
+
 } // namespace

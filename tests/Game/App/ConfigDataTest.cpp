@@ -136,6 +136,27 @@ TEST_F(ConfigData, DebugSettingsHoldOnlyCommentedKeys)
     EXPECT_GT(keys, 0) << "no commented key to switch on";
 }
 
+// Each setting is given once: a second line of the same key would silently
+// win over the first, whose comment then tells of the wrong value.
+TEST_F(ConfigData, SettingsGiveEachKeyOnce)
+{
+    const std::string text = Read("Config/settings.cfg");
+    ASSERT_FALSE(text.empty());
+    std::istringstream lines(text);
+    std::set<std::string> keys;
+    for (std::string line; std::getline(lines, line);)
+    {
+        const size_t start = line.find_first_not_of(" \t\r");
+        const size_t equals = line.find('=');
+        if (start == std::string::npos || line.compare(start, 2, "//") == 0 || equals == std::string::npos)
+            continue;
+        std::string key = line.substr(start, equals - start);
+        key.erase(key.find_last_not_of(" \t") + 1);
+        EXPECT_TRUE(keys.insert(key).second) << key << " is set twice";
+    }
+    EXPECT_GT(keys.size(), 20u);
+}
+
 TEST_F(ConfigData, SocialNetworkSettingsNameProvidersAndHoldNoSecret)
 {
     TiXmlDocument document;

@@ -223,7 +223,7 @@ TEST(GameStartupRun, TimesEachStepOverItsWholeLength)
         if (label != "GameInitialise")
             inner += seconds;
     }
-    const std::vector<std::string> expected = {"Fruit::LoadInfo",       "InitlialiseData", "PreloadFontsTTF",
+    const std::vector<std::string> expected = {"Fruit::LoadInfo",       "InitialiseData", "PreloadFontsTTF",
                                                "PreloadSounds",         "SetupServiceProviders",
                                                "GameInitialise"};
     ASSERT_EQ(labels, expected);
@@ -396,7 +396,7 @@ TEST(GameStartupData, SetsModeSwitchesAndSessionFromTheSave)
         saved.SetValue("sessions", 4, true, false);
         folder.Write(saved);
 
-        InitlialiseData(c.toyLaunch);
+        InitialiseData(c.toyLaunch);
         ASSERT_NE(game_work.saveData, nullptr) << c.what;
         SaveData& save = *game_work.saveData;
         EXPECT_EQ(game_work.gameMode, c.mode) << c.what;
@@ -449,7 +449,7 @@ TEST(GameStartupData, StartsTheSessionFromTheSavedOddsAndGames)
         game_work.gamesPlayed = 0;
         game_work.currentTask = 0;
 
-        InitlialiseData(false);
+        InitialiseData(false);
         ASSERT_NE(game_work.saveData, nullptr) << c.what;
         EXPECT_EQ(game_work.criticalOdds, c.odds) << c.what;
         EXPECT_EQ(game_work.gamesPlayed, c.games) << c.what;

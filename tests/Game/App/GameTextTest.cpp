@@ -22,7 +22,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -460,4 +462,36 @@ TEST_F(GameTextTest, EveryEntryNumberTheCodeUsesReadsItsKey)
                                          "You need a Wi-Fi or mobile data connection to play online."};
     for (int32_t slot = 0; slot < 11; ++slot)
         EXPECT_STREQ(GameText::GetByIndex(MatchmakingTexts[slot], 0), matchmaking[slot]) << slot;
+}
+
+// Every label text of the screens (the keys "UI_...") is written in every
+// language: an empty cell would show the English text on a translated
+// screen. english_uk alone shares the english_us text by the source's rule.
+TEST(GameTextSourceTest, EveryUILabelHasATextInEveryLanguage)
+{
+    std::ifstream in(PELVANE_SOURCE_DIR "/Data/strings/GameText.tsv");
+    ASSERT_TRUE(in.good());
+    std::vector<std::string> header;
+    int labels = 0;
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> cells;
+        std::stringstream row(line);
+        for (std::string cell; std::getline(row, cell, '\t');)
+            cells.push_back(cell);
+        if (header.empty())
+        {
+            header = cells;
+            continue;
+        }
+        if (cells.size() < 2 || cells[1].rfind("UI_", 0) != 0)
+            continue;
+        ++labels;
+        for (size_t c = 2; c < header.size(); ++c)
+            if (header[c] != "english_uk")
+                EXPECT_TRUE(c < cells.size() && !cells[c].empty()) << cells[1] << " has no " << header[c] << " text";
+    }
+    EXPECT_GE(labels, 100);
 }

@@ -95,6 +95,8 @@ protected:
     Pelvane::Settings settings;
     MerchTest::InstalledStore store;
     Pelvane::RegisteredVarHandle<bool> addressValid{AsciiString("EmailAddressValid"), false};
+    // The player's account names each order.
+    Pelvane::RegisteredVarHandle<AsciiString> account{AsciiString("TollamerId"), AsciiString("player-1")};
     MerchBasket* basket = nullptr;
     KestUI::Component* screen = nullptr;
     KestUI::Component* email = nullptr;
@@ -123,6 +125,7 @@ TEST_F(MerchCommandsTest, TheAddressIsCheckedBeforeAnOrderGoes)
     EXPECT_EQ(store.store.orders[0].mode, 0);
     EXPECT_EQ(store.store.orders[0].email, "x&items[0][quantity]=99@a.b");
     EXPECT_EQ(store.store.orders[0].language, "en");
+    EXPECT_EQ(store.store.orders[0].deviceId, "player-1");
     EXPECT_TRUE(basket->IsOrderWaiting());
 }
 

@@ -349,7 +349,7 @@ TEST_F(OnlineLoginTest, ABackupWrittenByAnotherRunningCopyReachesThisOne)
 
     log->Clear();
     Pelvane::ApplicationEvents::GetInstance().RaisePostUpdate(1.0f);
-    EXPECT_TRUE(log->Contains(" Downloaded new values from server.")) << AllLines();
+    EXPECT_TRUE(log->Contains("Cloud store: its file changed (another copy of the game saved)")) << AllLines();
     ASSERT_TRUE(LoadLoginBackup(record));
     EXPECT_EQ(record.userName, "fruitfan");
     RestoreLoginFromiCloudBackup();

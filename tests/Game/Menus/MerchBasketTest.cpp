@@ -1,6 +1,7 @@
 // The merchandise basket: lines and quantities, its totals in cents, the
 // order by e-mail with its time-out, the browser's cart, the basket's list
 // and the basket as JSON.
+#include "Core/Device.h"
 #include "Game/Menus/MerchBasket.h"
 #include "Game/Menus/ParvelleShop.h"
 #include "Game/Menus/ToyStoreBasketDataSource.h"
@@ -34,6 +35,7 @@ protected:
     void SetUp() override
     {
         ListFixture::SetUp();
+        account.Init(AsciiString("TollamerId"), AsciiString("user-1"));
         settings.Parse("merch_order_url = http://127.0.0.1:8099/\nmerch_cart_url = https://cart.test/\n");
         Pelvane::Settings::SetInstance(&settings);
         basket = new MerchBasket();
@@ -46,6 +48,7 @@ protected:
     {
         game_work.toyStoreBasket = nullptr;
         Pelvane::Settings::SetInstance(nullptr);
+        account.Destroy();
         ListFixture::TearDown();
     }
 
@@ -76,6 +79,8 @@ protected:
     }
 
     Pelvane::Settings settings;
+    // The player's account, which names an order.
+    Pelvane::RegisteredVarHandle<AsciiString> account;
     InstalledStore store;
     TraceLines trace;
     MerchBasket* basket = nullptr;
@@ -124,9 +129,64 @@ TEST_F(MerchBasketTest, ADiscountedLineCountsItsPromotionPrice)
     EXPECT_EQ(basket->GetTotalCents(), 625 + 399);
 }
 
+// This device as the platform tells it, with a shared id or none.
+class DeviceWithId final : public Pelvane::IDevicePlatform
+{
+public:
+    explicit DeviceWithId(const char* shared) : id(shared) {}
+    const char* GetPlatform() override { return "test"; }
+    const char* GetPlatformString() override { return "test"; }
+    const char* GetSystemVersion() override { return "1.0"; }
+    const char* GetLanguage() override { return "en"; }
+    const char* GetCountryCode() override { return "GB"; }
+    const char* GetLocaleIdentifier() override { return "en_GB"; }
+    bool IsTablet() override { return false; }
+    bool IsRetina() override { return false; }
+    bool IsFastHardware() override { return true; }
+    bool CanUseDisplayLink() override { return false; }
+    bool GetSharedDeviceId(std::string& out) override
+    {
+        if (id == nullptr)
+            return false;
+        out = id;
+        return true;
+    }
+
+    const char* id;
+};
+
+// An empty basket sends nothing, by e-mail (which says it could not be
+// sent) or to the browser; without an account the order is named by this
+// device, and one that can be named by neither is not sent.
+TEST_F(MerchBasketTest, AnOrderNeedsProductsAndAnIdToNameIt)
+{
+    basket->SendOrder(MerchBasket::OrderByEmail, "x@y.z", "en");
+    basket->SendOrder(MerchBasket::OrderInBrowser, "", "en");
+    EXPECT_TRUE(store.store.orders.empty());
+    EXPECT_EQ(Traced("merch mailFailed"), 1u);
+    EXPECT_FALSE(basket->IsOrderWaiting());
+
+    basket->AddProductById("P1", 1);
+    account.Set(AsciiString());
+    DeviceWithId device("device-9");
+    Pelvane::Device::SetPlatform(&device);
+    basket->SendOrder(MerchBasket::OrderByEmail, "x@y.z", "en");
+    ASSERT_EQ(store.store.orders.size(), 1u);
+    EXPECT_EQ(store.store.orders[0].deviceId, "device-9");
+    store.store.AnswerOrder(false);
+
+    DeviceWithId anonymous(nullptr);
+    Pelvane::Device::SetPlatform(&anonymous);
+    basket->SendOrder(MerchBasket::OrderByEmail, "x@y.z", "en");
+    Pelvane::Device::SetPlatform(nullptr);
+    EXPECT_EQ(store.store.orders.size(), 1u);
+    EXPECT_EQ(Traced("merch mailFailed"), 3u);
+    EXPECT_FALSE(basket->IsOrderWaiting());
+}
+
 TEST_F(MerchBasketTest, AnOrderByEmailSendsTheLinesOfOneOrMore)
 {
-    Pelvane::RegisteredVarHandle<AsciiString> tollamerId(AsciiString("TollamerId"), AsciiString("user-7"));
+    account.Set(AsciiString("user-7"));
     basket->AddProductById("P1", 2);
     basket->AddProductById("P2", -1);
     basket->SendOrder(MerchBasket::OrderByEmail, "x@y.z", "fr");

@@ -4,6 +4,7 @@
 // whose e-mail arrives as one value and plays "mailSuccess"; an order whose
 // answer comes after the basket's sixteen seconds of frames plays
 // "mailFailed" and the late success changes nothing.
+#include "Core/RegisteredVarHandle.h"
 #include "Core/StringHash.h"
 #include "Game/Menus/MerchBasket.h"
 #include "Game/Menus/ParvelleDataSource.h"
@@ -66,6 +67,8 @@ protected:
         settings.Parse(("merch_catalogue_url = " + peer.BaseUrl() + "\nmerch_order_url = " + peer.BaseUrl() + "\n").c_str());
         Pelvane::Settings::SetInstance(&settings);
         ParvelleDataSource::ForgetStoreStarted();
+        // The player's account names each order.
+        account.Init(Pelvane::AsciiString("TollamerId"), Pelvane::AsciiString("player-1"));
         basket = TaskList::GetInstance().Add(new MerchBasket());
         game_work.toyStoreBasket = basket;
     }
@@ -73,6 +76,7 @@ protected:
     void TearDown() override
     {
         game_work.toyStoreBasket = nullptr;
+        account.Destroy();
         ListFixture::TearDown();
         Pelvane::Settings::SetInstance(nullptr);
         Pelvane::FileSystemRegistry::GetInstance().UnmountAll();
@@ -96,6 +100,7 @@ protected:
     }
 
     std::filesystem::path root;
+    Pelvane::RegisteredVarHandle<Pelvane::AsciiString> account;
     PelvaneTest::MerchPeer peer;
     Pelvane::Settings settings;
     MerchTest::TraceLines trace;
@@ -129,6 +134,8 @@ TEST_F(MerchOrderPeerTest, TheCatalogueFillsTheListAndOrdersGoAsOnePostOrTimeOut
     const std::multimap<std::string, std::string> order = peer.GetOrders()[0];
     EXPECT_EQ(order.count("customer[email]"), 1u);
     EXPECT_EQ(order.find("customer[email]")->second, email);
+    ASSERT_EQ(order.count("customer[deviceID]"), 1u);
+    EXPECT_EQ(order.find("customer[deviceID]")->second, "player-1");
     EXPECT_EQ(order.count("items[0][quantity]"), 1u);
     EXPECT_EQ(order.find("items[0][quantity]")->second, "1");
     EXPECT_EQ(order.find("items[1][productID]")->second, "P200");

@@ -179,6 +179,22 @@ TEST_F(ParvelleDataSourceTest, WithoutACatalogueTheLoadingShowsThenTheConnection
     EXPECT_EQ(std::count(trace.Lines().begin(), trace.Lines().end(), "merch connectionFailed"), 1);
 }
 
+// A store that is off (no catalogue server: still at state 0 once started)
+// has nothing to wait for: the screen says at once that it cannot be
+// reached, and the loading picture goes.
+TEST_F(ParvelleDataSourceTest, AStoreThatIsOffSaysSoAtOnce)
+{
+    Add("parvelleScreen.loadingTexture");
+    store.store.state = 0;
+    ParvelleDataSource* source = Open();
+    Frame();
+    EXPECT_EQ(std::count(trace.Lines().begin(), trace.Lines().end(), "merch connectionFailed"), 1);
+    EXPECT_EQ(source->GetCount(), 0);
+    for (int frame = 0; frame < 60 * 16; ++frame)
+        Frame();
+    EXPECT_EQ(std::count(trace.Lines().begin(), trace.Lines().end(), "merch connectionFailed"), 1);
+}
+
 TEST_F(ParvelleDataSourceTest, ALinkScrollsToItsItemOnlyTheFirstTime)
 {
     for (const char* id : {"a", "b", "c"})

@@ -9,6 +9,9 @@
 #include "Platform/ApplicationShellSDL.h"
 #include "Platform/InputEvent.h"
 #include "Platform/KeyboardSDL.h"
+#include "Text/StyledTextLine.h"
+#include "Text/TextBlock.h"
+#include "Text/TextLayout.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentTextInput.h"
 #include "UI/Components/ComponentVisual.h"
@@ -419,3 +422,25 @@ TEST_F(TextInputTest, FieldGoneWhileEditingTakesTheKeyboardDown)
 }
 
 } // namespace
+
+// An address longer than the field stays on one line at the field's size,
+// its end in view and what does not fit cut at the box: never wrapped onto
+// a second line nor shrunk. A short one keeps its place.
+TEST_F(TextInputTest, ALongAddressStaysOnOneLineAtItsSize)
+{
+    ComponentTextInput* field = Field({});
+    field->RequestFocus();
+    ASSERT_TRUE(keyboard.IsEditing());
+    Type("a.very.long.name.of.someone@an.even.longer.example.domain.test");
+    Frame();
+    field->RebuildTextNow();
+    const Pelvane::TextLayout* layout = field->GetTextLayout();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_EQ(layout->GetLines().size(), 1u);
+    EXPECT_EQ(layout->GetEffectiveFontSizeExact(), 24.0f);
+    const Pelvane::StyledTextLine& line = *layout->GetLines()[0];
+    EXPECT_LT(line.x, 0.0f);
+    EXPECT_EQ(line.x + static_cast<float>(line.GetFill()->GetRight() - line.GetFill()->GetLeft()), 400.0f);
+    field->ReleaseFocus();
+    ResetKeyboard();
+}

@@ -51,13 +51,13 @@ constexpr const char* kShutdownLine = "The game has shut down";
 // each line is printed when its step ends, so a step inside another comes
 // before it.
 const std::vector<std::string> kProfileOrder = {
-    "CreateFileSystems", "SystemInit", "Fruit::LoadInfo", "InitlialiseData", "PreloadFontsTTF", "PreloadSounds",
+    "CreateFileSystems", "SystemInit", "Fruit::LoadInfo", "InitialiseData", "PreloadFontsTTF", "PreloadSounds",
     "SetupServiceProviders", "GameInitialise", "GameInit", "WaveManager::Init",
 };
 // Which step holds which (a step's time covers those it holds).
 const std::map<std::string, std::vector<std::string>> kProfileNesting = {
     {"GameInit", {"GameInitialise"}},
-    {"GameInitialise", {"Fruit::LoadInfo", "InitlialiseData", "PreloadFontsTTF", "PreloadSounds", "SetupServiceProviders"}},
+    {"GameInitialise", {"Fruit::LoadInfo", "InitialiseData", "PreloadFontsTTF", "PreloadSounds", "SetupServiceProviders"}},
 };
 
 // The warnings a start-up gives today, for files and parts that later work
@@ -390,3 +390,29 @@ TEST_F(StartupRun, InARealWindowSigtermAfterTheFirstInteractiveFrameEndsItCleanl
 }
 
 } // namespace
+
+// A save folder the game cannot write to (here its temporary file's name is
+// taken by a folder, which stops every save as a read-only folder would,
+// even for root): the game plays on and tells the player once that nothing
+// is kept, however often it saves.
+TEST_F(StartupRun, ASaveFolderThatCannotBeWrittenIsToldOnce)
+{
+    const std::filesystem::path save = folder / "save";
+    std::filesystem::create_directories(save / "save2.bin.tmp");
+    const std::string trace = (folder / "run.trace").string();
+    Keep("KIVASTOREL_GAME_TRACE", trace);
+    const RunResult run =
+        Run("unwritable", {"--headless", "--fixed-step", "--frames", "400", "--save", save.string()}, false);
+    const std::string log = Joined(run.lines);
+    EXPECT_TRUE(run.status != -1 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << log;
+    EXPECT_EQ(CountOf(run.lines, "the save folder cannot be written; nothing of this run is kept"), 1u) << log;
+    std::ifstream in(trace);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("dialog save-failed") != std::string::npos; }),
+              1)
+        << Joined(lines);
+    EXPECT_FALSE(std::filesystem::exists(save / "save2.bin"));
+}

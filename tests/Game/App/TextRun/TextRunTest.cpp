@@ -46,11 +46,11 @@ constexpr int kFrames = kResultsFrame + 1;
 // Cutting the bomb unlocks an achievement: its banner drops in (half a
 // second) and stays from about frame 255 to 390; its picture is taken then.
 constexpr int kBannerFrame = 300;
-// The banner's two lines (topBar.xml: the banner rests at 240,40, its lines
-// 210 x 18 centred 10 right of it and 9 above and below). The trace lists
-// the top bar once, before the banner is in view, so these are the screen
-// file's own.
-const Rect kBannerLines[] = {Rect{145, 22, 355, 40}, Rect{145, 40, 355, 58}};
+// The banner's two lines (topBar.xml: the banner rests at 240,100, below
+// the HUD's top row, its lines 210 x 18 centred 10 right of it and 9 above
+// and below). The trace lists the top bar once, before the banner is in
+// view, so these are the screen file's own.
+const Rect kBannerLines[] = {Rect{145, 82, 355, 100}, Rect{145, 100, 355, 118}};
 constexpr auto kDeadline = 280s;
 
 // The string table's key of each label the three screens show, by its path
