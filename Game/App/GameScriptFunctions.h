@@ -25,11 +25,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace KestUI
-{
-class UIManager;
-}
-
 // A game command: its name and its lowest and highest argument counts
 // (UICommandNoLimit: no bound).
 class GameScriptFunction : public KestUI::UICommand
@@ -278,11 +273,12 @@ private:
     Pelvane::RegisteredVarHandle<bool> emailAddressValid;
 };
 
-// Registers with the manager the commands the game command handler does:
-// "StartGame", "ExternalLink", "PauseGame", "GameOption", "ParticleEffect",
+// A new command of the game command handler's table, by name: "StartGame",
+// "ExternalLink", "PauseGame", "GameOption", "ParticleEffect",
 // "ParticleController", "DestroyParticleController", "StopParticleEffect",
 // "CodeEffect", "StartCounter", "FinishScoreMultiplierBoard", "WaveManager",
-// "ResultsBoard", "MultiplayerSetting", "Kobbleton", "ToyStoreBasket",
-// "ItemManager", "PurchaseIAP", "PurchaseConsumable", "NewsPost",
-// "IfItemPurchased", "EnableFastForward", "CheckSales".
-void RegisterHandledScriptFunctions(KestUI::UIManager& manager);
+// "ResultsBoard", "MultiplayerSetting", "Kobbleton", "ItemManager",
+// "PurchaseIAP", "PurchaseConsumable", "NewsPost", "IfItemPurchased",
+// "EnableFastForward", "CheckSales" ("ToyStoreBasket" is its own class).
+// Null for any other name.
+HandledScriptFunction* MakeHandledScriptFunction(const char* name);

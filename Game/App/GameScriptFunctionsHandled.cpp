@@ -5,8 +5,8 @@
 #include "Game/App/GameScriptFunctions.h"
 
 #include "Game/App/GameUICommandServices.h"
-#include "UI/UIManager.h"
 
+#include <cstring>
 #include <utility>
 
 using KestUI::Component;
@@ -37,7 +37,7 @@ ToyStoreBasketScriptFunction::ToyStoreBasketScriptFunction()
 {
 }
 
-void RegisterHandledScriptFunctions(KestUI::UIManager& manager)
+HandledScriptFunction* MakeHandledScriptFunction(const char* name)
 {
     struct Command
     {
@@ -71,6 +71,9 @@ void RegisterHandledScriptFunctions(KestUI::UIManager& manager)
         {"CheckSales", 2, 3, {Kind::Component, Kind::String, Kind::Bool}},
     };
     for (const Command& command : commands)
-        manager.RegisterCommand(new HandledScriptFunction(command.name, command.minimum, command.maximum, command.kinds));
-    manager.RegisterCommand(new ToyStoreBasketScriptFunction());
+    {
+        if (std::strcmp(command.name, name) == 0)
+            return new HandledScriptFunction(command.name, command.minimum, command.maximum, command.kinds);
+    }
+    return nullptr;
 }

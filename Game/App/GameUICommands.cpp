@@ -170,26 +170,48 @@ void RegisterGameUICommands(KestUI::UIManager& manager)
     manager.RegisterCommand(MakeDelegateCommand(
         "SetSaveData", UICommandSignature(3, "String", "String", "Bool", "Bool"), &SetSaveDataCommand));
 
-    RegisterHandledScriptFunctions(manager);
+    manager.RegisterCommand(MakeHandledScriptFunction("StartGame"));
+    manager.RegisterCommand(MakeHandledScriptFunction("ExternalLink"));
     manager.RegisterCommand(new ScreenStackScriptFunction());
     manager.RegisterCommand(new PrecacheScriptFunction());
     manager.RegisterCommand(new ShowScreenScriptFunction());
+    manager.RegisterCommand(MakeHandledScriptFunction("PauseGame"));
+    manager.RegisterCommand(MakeHandledScriptFunction("GameOption"));
+    manager.RegisterCommand(MakeHandledScriptFunction("ParticleEffect"));
+    manager.RegisterCommand(MakeHandledScriptFunction("ParticleController"));
+    manager.RegisterCommand(MakeHandledScriptFunction("DestroyParticleController"));
+    manager.RegisterCommand(MakeHandledScriptFunction("StopParticleEffect"));
+    manager.RegisterCommand(MakeHandledScriptFunction("CodeEffect"));
+    manager.RegisterCommand(MakeHandledScriptFunction("StartCounter"));
+    manager.RegisterCommand(MakeHandledScriptFunction("FinishScoreMultiplierBoard"));
     manager.RegisterCommand(new DrumRollScriptFunction());
+    manager.RegisterCommand(MakeHandledScriptFunction("WaveManager"));
+    manager.RegisterCommand(MakeHandledScriptFunction("ResultsBoard"));
     manager.RegisterCommand(new MusicScriptFunction());
     manager.RegisterCommand(new LinkDataSourceScriptFunction());
     manager.RegisterCommand(new UnlinkDataSourceScriptFunction());
     manager.RegisterCommand(new DataSourcePutCurrentPageToVarsScriptFunction());
     manager.RegisterCommand(new DataSourceRefreshSelectedPageScriptFunction());
     manager.RegisterCommand(new PlayCondAnimScriptFunction());
+    manager.RegisterCommand(MakeHandledScriptFunction("MultiplayerSetting"));
+    manager.RegisterCommand(MakeHandledScriptFunction("Kobbleton"));
     manager.RegisterCommand(new IfScriptFunction());
     manager.RegisterCommand(new IfAnimPlayingScriptFunction());
+    manager.RegisterCommand(new ToyStoreBasketScriptFunction());
     manager.RegisterCommand(new LogScriptFunction());
+    manager.RegisterCommand(MakeHandledScriptFunction("ItemManager"));
     manager.RegisterCommand(new SetTextureScriptFunction());
+    manager.RegisterCommand(MakeHandledScriptFunction("PurchaseIAP"));
+    manager.RegisterCommand(MakeHandledScriptFunction("PurchaseConsumable"));
+    manager.RegisterCommand(MakeHandledScriptFunction("NewsPost"));
+    manager.RegisterCommand(MakeHandledScriptFunction("IfItemPurchased"));
+    manager.RegisterCommand(MakeHandledScriptFunction("EnableFastForward"));
     manager.RegisterCommand(new EffectsScreenScriptFunction());
     manager.RegisterCommand(new GameSoundScriptFunction());
     manager.RegisterCommand(new EventTriggerScriptFunction());
     manager.RegisterCommand(new RunAnimAsFuncScriptFunction());
     manager.RegisterCommand(new Swipie_SelectPageScriptFunction());
+    manager.RegisterCommand(MakeHandledScriptFunction("CheckSales"));
 }
 
 void SetComponentPropertyDefault(const char* typeName, const char* propertyName, const char* valueText)
