@@ -99,12 +99,12 @@ protected:
         return static_cast<KestUI::ComponentSwipie*>(built);
     }
 
-    // One frame as the game runs it: the UI's update pass, then the task
-    // list.
-    void Frame()
+    // One frame as the game runs it, of dt game seconds: the UI's update
+    // pass, then the task list.
+    void Frame(float dt = 1.0f / 60.0f)
     {
-        ui.Update(1.0f / 60.0f);
-        TaskList::GetInstance().Update(1.0f / 60.0f);
+        ui.Update(dt);
+        TaskList::GetInstance().Update(dt);
     }
 
     ListHost texts;

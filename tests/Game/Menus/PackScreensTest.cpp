@@ -2,7 +2,6 @@
 // say, and the purchase task's outcomes (success, each failure reason, the
 // removal of adverts, a product that does not exist, a store that never
 // answers and its late credit).
-#include "Core/Clock.h"
 #include "Core/RegisteredVarRegistry.h"
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/IAPScreenTask.h"
@@ -71,12 +70,6 @@ struct Events
     std::vector<std::string> sent;
 };
 
-uint64_t fakeNow = 0;
-uint64_t FakeTicks()
-{
-    return fakeNow;
-}
-
 std::string Variable(const char* name)
 {
     Pelvane::WeakPtr<Pelvane::IRegisteredVarNode> found;
@@ -114,7 +107,6 @@ protected:
             Pelvane::EventDispatcher::GetInstance().RemoveListener(name, listener);
         Pelvane::SocialNetworkManager::GetInstance().RemoveAllStores();
         Pelvane::ProductCatalogue::GetInstance().Clear();
-        Pelvane::SetTickSource(nullptr);
         ListFixture::TearDown();
     }
 
@@ -391,19 +383,16 @@ TEST_F(PackScreensTest, APurchaseOfNoProductFailsAtOnce)
 
 TEST_F(PackScreensTest, AStoreThatNeverAnswersIsGivenUpAndItsLateCreditLandsOnce)
 {
-    fakeNow = 5'000'000'000ull;
-    Pelvane::SetTickSource(&FakeTicks);
+    // The wait is counted in the game's seconds.
     KestUI::Component* screen = AddPurchaseScreen();
     StoreProduct* product = AddRealMoney("30001", "30000", 100, "$0.99");
     StartIAPPurchase(AsciiString("30001"), AsciiString("30000"));
 
-    fakeNow += 119'900'000'000ull;
-    Frame();
+    Frame(119.9f);
     ASSERT_EQ(TaskList::GetInstance().GetCount(), 1u);
     EXPECT_FALSE(Playing(screen, "setPurchaseFailed"));
 
-    fakeNow += 100'000'000ull;
-    Frame();
+    Frame(0.2f);
     EXPECT_EQ(TaskList::GetInstance().GetCount(), 0u);
     EXPECT_EQ(Variable("iapPurchaseFailReason"), "failed");
     EXPECT_TRUE(Playing(screen, "setPurchaseFailed"));

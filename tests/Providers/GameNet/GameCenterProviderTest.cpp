@@ -368,20 +368,20 @@ TEST(GameCenterProviderViews, TheMatchmakerScreenFollowsTheMatchmaking)
         EXPECT_EQ(rig.screens.calls, (std::vector<std::string>{"show matchmakerView", "remove matchmakerView"}));
         EXPECT_EQ(matchmaking->serviced, 3);
 
-        // The lobby refuses: no screen.
+        // The lobby refuses: no screen, and the caller hears 0.
         rig.screens.calls.clear();
         matchmaking->beginAnswer = false;
-        EXPECT_EQ(rig.provider->ShowView(8, nullptr), 1);
+        EXPECT_EQ(rig.provider->ShowView(8, nullptr), 0);
         EXPECT_TRUE(rig.screens.calls.empty());
         rig.manager.Shutdown();
         EXPECT_EQ(FakeMatchmaking::last, nullptr) << "the provider owns its matchmaking";
     }
-    // Without matchmaking nothing is shown for kind 8.
+    // Without matchmaking nothing is shown for kind 8, and the caller hears 0.
     Rig rig("", "weekly.json");
     rig.Initialise();
     rig.Frame();
     EXPECT_EQ(rig.provider->GetMultiplayerService(), nullptr);
-    EXPECT_EQ(rig.provider->ShowView(8, nullptr), 1);
+    EXPECT_EQ(rig.provider->ShowView(8, nullptr), 0);
     EXPECT_TRUE(rig.screens.calls.empty());
 }
 

@@ -193,7 +193,9 @@ TEST_F(GameTouchInputTest, MenuActionsAskForBack)
         game_work.paused = c.paused;
         EXPECT_TRUE(OnShowPauseMenu());
         EXPECT_EQ(game_work.backPressed, c.back) << c.introTimer << " " << int(c.paused);
-        EXPECT_EQ(TakeMenuActions(), c.back != 0 ? kMenuActionPause : 0u) << c.introTimer << " " << int(c.paused);
+        // Paused, the same key asks for the pause again: the pause screen resumes.
+        EXPECT_EQ(TakeMenuActions(), c.back != 0 || c.paused != 0 ? kMenuActionPause : 0u)
+            << c.introTimer << " " << int(c.paused);
     }
     EXPECT_FALSE(OnTouchReleased(Button(Pelvane::InputControl::Touch1)));
 }
