@@ -6,6 +6,7 @@
 #include "Core/Device.h"
 #include "Core/FrameClock.h"
 #include "Core/Log.h"
+#include "Core/ProgramName.h"
 #include "Core/StringHash.h"
 #include "Game/App/CollisionDebugSetup.h"
 #include "Game/App/DebugConsoleSetup.h"
@@ -177,6 +178,11 @@ GameApplication::~GameApplication()
     }
     UnsubscribeEvents();
     gameVersion.Destroy();
+}
+
+void GameApplication::NameTheProgram()
+{
+    Pelvane::SetProgramName(kName);
 }
 
 PelvaneGame* GameApplication::Create()

@@ -63,6 +63,13 @@ class Texture;
 class GameApplication : public Pelvane::PelvaneGame
 {
 public:
+    // The game's name. Every program that runs the game gives it to the
+    // engine first thing (NameTheProgram), before the engine reads a setting
+    // or makes a folder: the window's title, the save folder
+    // (~/.local/share/kivastorel) and the settings' KIVASTOREL_ variables
+    // come from it.
+    static constexpr const char* kName = "Kivastorel";
+    static void NameTheProgram();
     // The build's version, also published as the registered text
     // "GAME_VERSION".
     static constexpr const char* kBuildVersion = "1.8.8";

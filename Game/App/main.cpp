@@ -48,6 +48,7 @@ std::string DefaultDataFolder()
 
 int main(int argc, char** argv)
 {
+    GameApplication::NameTheProgram();
     Pelvane::ServiceProviders::InstallMerchProviders();
     Pelvane::ServiceProviders::InstallPushProviders();
     Pelvane::ServiceProviders::InstallAnalyticsProviders();

@@ -1,6 +1,7 @@
 #include "IO/Settings.h"
 
 #include "Core/Log.h"
+#include "Core/ProgramName.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -59,7 +60,7 @@ void Settings::Parse(const char* text)
 
 AsciiString Settings::EnvironmentName(const char* key)
 {
-    AsciiString name("KIVASTOREL_");
+    AsciiString name(ProgramEnvironmentPrefix());
     for (const char* c = key != nullptr ? key : ""; *c != '\0'; ++c)
     {
         const bool digit = *c >= '0' && *c <= '9';

@@ -2,9 +2,10 @@
 // the code, in "Config/settings.cfg" (key = value lines, read through the
 // mounted file systems).
 //
-// An environment variable KIVASTOREL_<KEY> overrides the file: the key in
-// capitals, every character other than a letter or digit as '_' (so
-// "dns_resolver_port" is KIVASTOREL_DNS_RESOLVER_PORT). Values may be secrets:
+// An environment variable <PROGRAM>_<KEY> overrides the file: the program's
+// name and the key in capitals, every character other than a letter or
+// digit as '_' (so in a program named "Pelvane", "dns_resolver_port" is
+// PELVANE_DNS_RESOLVER_PORT: see Core/ProgramName.h). Values may be secrets:
 // they are never logged. Main thread only.
 #pragma once
 

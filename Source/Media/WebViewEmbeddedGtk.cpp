@@ -1,6 +1,7 @@
 #include "Media/WebViewEmbeddedGtk.h"
 
 #include "Core/Log.h"
+#include "Core/ProgramName.h"
 #include "IO/Settings.h"
 #include "Media/MediaAddress.h"
 #include "Media/WebNavigation.h"
@@ -31,12 +32,11 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-// The view's own script, in a world of its own that the page's scripts
-// cannot reach: a link of a scheme other than http or https never gets to
-// the engine's navigation (which refuses some of them, "file:" from a web
-// page among them, before the view is asked); the script stops the click
-// and tells the view, which logs the refusal.
-constexpr const char* kScriptWorld = "kivastorel";
+// The view's own script, in a world of its own (named after the program)
+// that the page's scripts cannot reach: a link of a scheme other than http
+// or https never gets to the engine's navigation (which refuses some of
+// them, "file:" from a web page among them, before the view is asked); the
+// script stops the click and tells the view, which logs the refusal.
 constexpr const char* kRefusedChannel = "refusedLink";
 constexpr const char* kLinkScript =
     "document.addEventListener('click', function (event) {"
@@ -125,7 +125,8 @@ public:
     {
         if (store == nullptr)
         {
-            gchar* made = g_dir_make_tmp("kivastorel-web-XXXXXX", nullptr);
+            const std::string pattern = std::string(ProgramId()) + "-web-XXXXXX";
+            gchar* made = g_dir_make_tmp(pattern.c_str(), nullptr);
             if (made == nullptr)
                 return nullptr;
             path = made;
@@ -345,7 +346,7 @@ struct WebViewEmbeddedGtk::Impl
     void MakeWindow()
     {
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_title(GTK_WINDOW(window), "Kivastorel page");
+        gtk_window_set_title(GTK_WINDOW(window), (std::string(ProgramTitle()) + " page").c_str());
         gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
         gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
         gtk_window_set_skip_pager_hint(GTK_WINDOW(window), TRUE);
@@ -369,10 +370,10 @@ struct WebViewEmbeddedGtk::Impl
         contents = webkit_user_content_manager_new();
         WebKitUserScript* script = webkit_user_script_new_for_world(kLinkScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                                    kScriptWorld, nullptr, nullptr);
+                                                                    ProgramId(), nullptr, nullptr);
         webkit_user_content_manager_add_script(contents, script);
         webkit_user_script_unref(script);
-        webkit_user_content_manager_register_script_message_handler_in_world(contents, kRefusedChannel, kScriptWorld);
+        webkit_user_content_manager_register_script_message_handler_in_world(contents, kRefusedChannel, ProgramId());
         g_signal_connect(contents, (std::string("script-message-received::") + kRefusedChannel).c_str(),
                          G_CALLBACK(&Impl::OnRefusedLink), this);
         view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedContext(), "settings", settings,

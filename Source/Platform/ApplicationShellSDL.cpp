@@ -6,6 +6,7 @@
 #include "Core/FrameClock.h"
 #include "Core/JobQueue.h"
 #include "Core/Log.h"
+#include "Core/ProgramName.h"
 #include "Core/StringHash.h"
 #include "Core/Utf8Edit.h"
 #include "IO/FileSystemRegistry.h"
@@ -702,24 +703,24 @@ int RunApplicationShell(int argc, const char* const* argv, PelvaneGame::Factory 
     std::string error;
     if (!ShellOptions::Parse(argc, argv, options, error))
     {
-        fprintf(stderr, "kivastorel: %s\n%s", error.c_str(), ShellOptions::Usage());
+        fprintf(stderr, "%s: %s\n%s", ProgramId(), error.c_str(), ShellOptions::Usage().c_str());
         return 2;
     }
     if (options.help)
     {
-        fputs(ShellOptions::Usage(), stdout);
+        fputs(ShellOptions::Usage().c_str(), stdout);
         return 0;
     }
     // Asked before anything is made, so that such a run leaves nothing.
     if (!options.headless && !ShellOptions::HasDisplay())
     {
-        fputs(ShellOptions::NoDisplayMessage(), stderr);
+        fputs(ShellOptions::NoDisplayMessage().c_str(), stderr);
         return ShellOptions::NoDisplayStatus;
     }
     ApplicationShellSDL shell(options, factory, services);
     if (!shell.Start())
     {
-        fprintf(stderr, "kivastorel: %s\n", shell.GetError().c_str());
+        fprintf(stderr, "%s: %s\n", ProgramId(), shell.GetError().c_str());
         PELVANE_LOG_ERROR("The program cannot start: %s", shell.GetError().c_str());
         return 1;
     }

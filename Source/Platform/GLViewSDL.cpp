@@ -3,6 +3,7 @@
 #include "Core/ApplicationEvents.h"
 #include "Core/Clock.h"
 #include "Core/Log.h"
+#include "Core/ProgramName.h"
 #include "Platform/KeyboardDevice.h"
 #include "Platform/TouchDevice.h"
 
@@ -99,7 +100,7 @@ bool GLViewSDL::Create(const GLViewSDLConfig& config)
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // A dense display gives a drawable larger than the window. A desktop
     // window can be resized: the framebuffer follows it.
-    window = SDL_CreateWindow(config.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
+    window = SDL_CreateWindow(config.title != nullptr ? config.title : ProgramTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
                               config.height,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
     if (window == nullptr)

@@ -34,7 +34,7 @@ struct GLViewSDLConfig
     bool headless = false;
     int32_t glMajorVersion = 2; // OpenGL ES version asked for
     int32_t glMinorVersion = 0;
-    const char* title = "Kivastorel";
+    const char* title = nullptr; // null: the program's name (ProgramTitle)
 };
 
 class GLViewSDL

@@ -1,5 +1,7 @@
 #include "Platform/ShellOptions.h"
 
+#include "Core/ProgramName.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -29,9 +31,9 @@ std::string XdgFolder(const char* variable, const char* fallbackUnderHome)
 {
     const char* xdg = getenv(variable);
     if (xdg != nullptr && xdg[0] == '/')
-        return std::string(xdg) + "/kivastorel";
+        return std::string(xdg) + "/" + ProgramId();
     const char* home = getenv("HOME");
-    return std::string(home != nullptr ? home : ".") + "/" + fallbackUnderHome + "/kivastorel";
+    return std::string(home != nullptr ? home : ".") + "/" + fallbackUnderHome + "/" + ProgramId();
 }
 
 bool IsSet(const char* variable)
@@ -42,9 +44,10 @@ bool IsSet(const char* variable)
 
 } // namespace
 
-const char* ShellOptions::Usage()
+std::string ShellOptions::Usage()
 {
-    return "Usage: kivastorel [options] [URL]\n"
+    return std::string("Usage: ") + ProgramId() +
+           " [options] [URL]\n"
            "  --headless               no window (offscreen video)\n"
            "  --frames N               stop after N frames\n"
            "  --fixed-step             every frame lasts 1/60 s (repeatable runs; headless,\n"
@@ -79,9 +82,10 @@ bool ShellOptions::HasDisplay()
     return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
 }
 
-const char* ShellOptions::NoDisplayMessage()
+std::string ShellOptions::NoDisplayMessage()
 {
-    return "kivastorel: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+    return std::string(ProgramId()) +
+           ": no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
            "run with --headless to play without a window\n";
 }
 

@@ -36,10 +36,10 @@ struct ShellOptions
     // Reads argv[1..]; false with a message in error for an unknown option,
     // a missing or malformed value.
     static bool Parse(int argc, const char* const* argv, ShellOptions& out, std::string& error);
-    static const char* Usage();
-    // $XDG_DATA_HOME/kivastorel, else ~/.local/share/kivastorel.
+    static std::string Usage();
+    // $XDG_DATA_HOME/<program>, else ~/.local/share/<program> (ProgramId).
     static std::string DefaultSaveDir();
-    // $XDG_CACHE_HOME/kivastorel, else ~/.cache/kivastorel.
+    // $XDG_CACHE_HOME/<program>, else ~/.cache/<program>.
     static std::string DefaultCachesDir();
     // Where the game keeps what it can make again (decoded sounds, the
     // cache folder of each version): the folder "cache" inside the save
@@ -50,7 +50,7 @@ struct ShellOptions
     // A window can be opened: DISPLAY or WAYLAND_DISPLAY is set and not empty.
     static bool HasDisplay();
     // The one line a program that needs a window and has no display prints.
-    static const char* NoDisplayMessage();
+    static std::string NoDisplayMessage();
     // The exit status of that program.
     static constexpr int NoDisplayStatus = 2;
 };

@@ -1,9 +1,12 @@
 #include "IO/Settings.h"
+
+#include "Core/ProgramName.h"
 #include "SaveFolderTest.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 using namespace Pelvane;
 
@@ -55,15 +58,32 @@ TEST(Settings, ReadsTypedValuesWithFallbacks)
 
 TEST(Settings, EnvironmentOverridesTheFile)
 {
-    EXPECT_STREQ(Settings::EnvironmentName("dns.resolver-port").CStr(), "KIVASTOREL_DNS_RESOLVER_PORT");
-    EXPECT_STREQ(Settings::EnvironmentName("Key2").CStr(), "KIVASTOREL_KEY2");
+    EXPECT_STREQ(Settings::EnvironmentName("dns.resolver-port").CStr(), "PELVANE_DNS_RESOLVER_PORT");
+    EXPECT_STREQ(Settings::EnvironmentName("Key2").CStr(), "PELVANE_KEY2");
 
     Settings settings;
     settings.Parse("dns.resolver-port = 53\n");
-    ScopedEnvironment port("KIVASTOREL_DNS_RESOLVER_PORT", "5353");
-    ScopedEnvironment only("KIVASTOREL_ONLY_IN_ENVIRONMENT", "yes");
+    ScopedEnvironment port("PELVANE_DNS_RESOLVER_PORT", "5353");
+    ScopedEnvironment only("PELVANE_ONLY_IN_ENVIRONMENT", "yes");
     EXPECT_EQ(settings.GetInt("dns.resolver-port", 0), 5353);
     EXPECT_TRUE(settings.GetBool("only_in_environment", false));
+}
+
+// The variables carry the name the program gave itself, and only a name fit
+// for a variable and a folder is taken.
+TEST(Settings, TheProgramsNameStartsItsVariables)
+{
+    ASSERT_TRUE(SetProgramName("Fruit-Bowl2"));
+    EXPECT_STREQ(Settings::EnvironmentName("dns_resolver_port").CStr(), "FRUIT_BOWL2_DNS_RESOLVER_PORT");
+    EXPECT_STREQ(ProgramId(), "fruit-bowl2");
+    EXPECT_STREQ(ProgramTitle(), "Fruit-Bowl2");
+    const std::string tooLong(64, 'a');
+    for (const char* refused : {"", "a/b", "two words", "..", "x$(id)", tooLong.c_str()})
+    {
+        EXPECT_FALSE(SetProgramName(refused)) << refused;
+        EXPECT_STREQ(ProgramEnvironmentPrefix(), "FRUIT_BOWL2_") << refused;
+    }
+    ASSERT_TRUE(SetProgramName("Pelvane"));
 }
 
 using SettingsFileTest = SaveFolderTest;

@@ -144,9 +144,9 @@ TEST(Settings, EnvironmentOverridesTheFile)
     EXPECT_STREQ(settings.Get("missing", "fallback").CStr(), "fallback");
     EXPECT_EQ(settings.GetInteger("frame_rate", 60), 30);
     EXPECT_EQ(settings.GetInteger("device_class", 60), 60);
-    setenv("KIVASTOREL_DEVICE_CLASS", "phone", 1);
+    setenv(Pelvane::Settings::EnvironmentName("device_class").CStr(), "phone", 1);
     EXPECT_STREQ(settings.Get("device_class").CStr(), "phone");
-    unsetenv("KIVASTOREL_DEVICE_CLASS");
+    unsetenv(Pelvane::Settings::EnvironmentName("device_class").CStr());
 }
 
 TEST(Display, AnswersZeroWithoutAView)

@@ -809,10 +809,10 @@ TEST(ShellCommandLine, SaveFolderFollowsXdgDataHome)
     const char* old = getenv("XDG_DATA_HOME");
     const std::string saved = old != nullptr ? old : "";
     setenv("XDG_DATA_HOME", "/tmp/xdg-test", 1);
-    EXPECT_EQ(ShellOptions::DefaultSaveDir(), "/tmp/xdg-test/kivastorel");
+    EXPECT_EQ(ShellOptions::DefaultSaveDir(), "/tmp/xdg-test/pelvane");
     unsetenv("XDG_DATA_HOME");
     setenv("HOME", getenv("HOME") != nullptr ? getenv("HOME") : "/root", 1);
-    EXPECT_EQ(ShellOptions::DefaultSaveDir(), std::string(getenv("HOME")) + "/.local/share/kivastorel");
+    EXPECT_EQ(ShellOptions::DefaultSaveDir(), std::string(getenv("HOME")) + "/.local/share/pelvane");
     if (old != nullptr)
         setenv("XDG_DATA_HOME", saved.c_str(), 1);
 }

@@ -5,9 +5,11 @@
 // clean end through the game's shutdown.
 #include "Core/Device.h"
 #include "Core/Log.h"
+#include "Core/ProgramName.h"
 #include "Platform/ApplicationShellSDL.h"
 #include "Platform/DeviceLinux.h"
 #include "Platform/InputManager.h"
+#include "IO/Settings.h"
 #include "Platform/ShellOptions.h"
 #include "ShellTestGame/TestGame.h"
 #include "support/LogCapture.h"
@@ -68,7 +70,7 @@ ScopedEnvironment& ClearLocale(ScopedEnvironment& environment)
     return environment.Set("LC_ALL", std::nullopt)
         .Set("LC_MESSAGES", std::nullopt)
         .Set("LANG", std::nullopt)
-        .Set("KIVASTOREL_LANGUAGE", std::nullopt);
+        .Set(Settings::EnvironmentName("language").CStr(), std::nullopt);
 }
 
 TEST(ShellLanguage, LocaleNamesBecomeTheGamesCodes)
@@ -149,10 +151,10 @@ TEST(ShellCaches, TheCachesFolderFollowsSaveThenXdgCacheHomeThenHome)
     const Case cases[] = {
         {"/tmp/s", "/x/cache", "/home/p", "/tmp/s/cache"},
         {"rel/save", nullptr, "/home/p", "rel/save/cache"},
-        {"", "/x/cache", "/home/p", "/x/cache/kivastorel"},
-        {"", "", "/home/p", "/home/p/.cache/kivastorel"},
-        {"", "relative", "/home/p", "/home/p/.cache/kivastorel"}, // only an absolute XDG path counts
-        {"", nullptr, "/home/p", "/home/p/.cache/kivastorel"},
+        {"", "/x/cache", "/home/p", "/x/cache/pelvane"},
+        {"", "", "/home/p", "/home/p/.cache/pelvane"},
+        {"", "relative", "/home/p", "/home/p/.cache/pelvane"}, // only an absolute XDG path counts
+        {"", nullptr, "/home/p", "/home/p/.cache/pelvane"},
     };
     for (const Case& c : cases)
     {
@@ -287,7 +289,7 @@ TEST_F(ShellStart, TheGameGetsDataSaveCachesRetinaAndLanguageBeforeItMounts)
     EXPECT_EQ(call.language, "pt");
 
     // The setting (here from its environment variable) wins over the locale.
-    environment.Set("KIVASTOREL_LANGUAGE", std::string("zh_TW"));
+    environment.Set(Settings::EnvironmentName("language").CStr(), std::string("zh_TW"));
     ASSERT_EQ(Run({"--headless", "--fixed-step", "--frames", "1", "--save", save}), 0);
     EXPECT_EQ(ShellTest::LastFileSystemsCall().language, "zh-Hant");
 }
@@ -298,9 +300,9 @@ TEST_F(ShellStart, WithoutSaveTheCachesFolderIsUnderXdgCacheHome)
     environment.Set("XDG_DATA_HOME", (folder / "data-home").string())
         .Set("XDG_CACHE_HOME", (folder / "cache-home").string());
     ASSERT_EQ(Run({"--headless", "--fixed-step", "--frames", "1"}), 0);
-    EXPECT_EQ(ShellTest::LastFileSystemsCall().documents, (folder / "data-home" / "kivastorel").string());
-    EXPECT_EQ(ShellTest::LastFileSystemsCall().caches, (folder / "cache-home" / "kivastorel").string());
-    EXPECT_TRUE(std::filesystem::is_directory(folder / "cache-home" / "kivastorel"));
+    EXPECT_EQ(ShellTest::LastFileSystemsCall().documents, (folder / "data-home" / ProgramId()).string());
+    EXPECT_EQ(ShellTest::LastFileSystemsCall().caches, (folder / "cache-home" / ProgramId()).string());
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "cache-home" / ProgramId()));
 }
 
 TEST(ShellRetina, ADenseDrawableReachesDeviceIsRetina)

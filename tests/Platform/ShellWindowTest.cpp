@@ -55,7 +55,7 @@ TEST(ShellWindow, AMouseDragInARealWindowArrivesAsOneFingersTouches)
         << "  fi\n"
         << "}\n"
         << "wait_for \"$out\" 'The first frame is on screen'\n"
-        << "wid=$(timeout 120 xdotool search --sync --name Kivastorel | head -n 1)\n"
+        << "wid=$(timeout 120 xdotool search --sync --name Pelvane | head -n 1)\n"
         << "xdotool mousemove --window $wid 48 32 mousedown 1\n"
         << "wait_for \"$log\" '" << mouse << "1 0.100 0.100'\n"
         << "xdotool mousemove --window $wid 240 160\n"

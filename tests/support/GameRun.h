@@ -1,8 +1,8 @@
 // What the tests that run the whole game share: a scratch folder for a
 // test's runs, kept when the test fails; the game's command line and the
 // environment it gets; a run of the program to its end with a deadline, its
-// output read as it comes; a run of the shell in this process with the same
-// command; and the game trace (the setting "game_trace") read as lines.
+// output read as it comes; and the game trace (the setting "game_trace") read
+// as lines. A run of the shell in this process is in GameInProcess.h.
 #pragma once
 
 #include "support/ChildProcess.h"
@@ -220,18 +220,6 @@ public:
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
-
-// Runs the game's shell in this process with the command's options (its
-// program as argv[0]) and environment: shell(argc, argv, more...).
-template <typename Shell, typename... More>
-int RunInThisProcess(const GameCommand& command, Shell shell, More... more)
-{
-    const ScopedEnvironment environment(command);
-    std::vector<const char*> argv{command.program.c_str()};
-    for (const std::string& option : command.options)
-        argv.push_back(option.c_str());
-    return shell(static_cast<int>(argv.size()), argv.data(), more...);
-}
 
 // One line of the game trace: "FRAME KIND WORDS...".
 struct TraceLine

@@ -14,6 +14,7 @@
 #include "Game/Session/Core/Task.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
+#include "IO/Settings.h"
 #include "Services/Analytics/AnalyticBuilder.h"
 #include "Services/Analytics/AnalyticParameterFactory.h"
 #include "Services/Analytics/AnalyticTrigger.h"
@@ -85,9 +86,9 @@ protected:
         wallet.Load("dlSave");
 
         tracePath = (folder.parent_path() / ("kivastorel-deeplinks-trace-" + std::to_string(getpid()))).string();
-        ::setenv("KIVASTOREL_GAME_TRACE", tracePath.c_str(), 1);
+        ::setenv(Pelvane::Settings::EnvironmentName("game_trace").CStr(), tracePath.c_str(), 1);
         GameTrace::Start();
-        ::unsetenv("KIVASTOREL_GAME_TRACE");
+        ::unsetenv(Pelvane::Settings::EnvironmentName("game_trace").CStr());
         ASSERT_NE(GameTrace::Get(), nullptr);
 
         Pelvane::ServiceManager::GetInstance().Initialise("no-such-folder/", "1.0.0");

@@ -19,6 +19,7 @@
 #include "Game/Waves/WaveManager.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
+#include "IO/Settings.h"
 #include "Render/RenderDeviceGLES.h"
 #include "Services/Framework/ServicesTrace.h"
 #include "Services/Store/ProductCatalogue.h"
@@ -72,9 +73,9 @@ protected:
         SetGameAppServices(&score);
         path = (std::filesystem::temp_directory_path() / ("kivastorel-game-trace-" + std::to_string(getpid())))
                    .string();
-        ::setenv("KIVASTOREL_GAME_TRACE", path.c_str(), 1);
+        ::setenv(Pelvane::Settings::EnvironmentName("game_trace").CStr(), path.c_str(), 1);
         GameTrace::Start();
-        ::unsetenv("KIVASTOREL_GAME_TRACE");
+        ::unsetenv(Pelvane::Settings::EnvironmentName("game_trace").CStr());
         ASSERT_NE(GameTrace::Get(), nullptr);
     }
 

@@ -30,7 +30,7 @@
 #include "Platform/InputManager.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 #include "Render/RenderDeviceGLES.h"
-#include "support/GameRun.h"
+#include "support/GameInProcess.h"
 #include "support/GameSessionReset.h"
 
 #include <unistd.h>

@@ -13,6 +13,7 @@
 // runs. Every wait has a generous deadline.
 #include "ShellRunCheck.h"
 
+#include "Core/ProgramName.h"
 #include "UI/ComponentScreen.h"
 #include "UI/ComponentType.h"
 #include "UI/Components/ComponentSwipie.h"
@@ -154,9 +155,9 @@ public:
         if (!gate.Next(0, seen))
             return Fail("the game ended before its first frame");
         for (const Clock::time_point deadline = Clock::now() + kDeadline; Clock::now() < deadline;)
-            if ((window = x.FindWindow("Kivastorel")) != 0)
+            if ((window = x.FindWindow(Pelvane::ProgramTitle())) != 0)
                 return true;
-        return Fail("no window named Kivastorel");
+        return Fail(std::string("no window named ") + Pelvane::ProgramTitle());
     }
 
     // The action (X input, sent and synchronised with the server) after the

@@ -446,6 +446,7 @@ BENCHMARK(BM_FloorAllWarmUpTextsThroughTextLayoutCold)->UseManualTime()->Unit(be
 
 int main(int argc, char** argv)
 {
+    GameApplication::NameTheProgram();
     // The game's headless runs hear nothing.
     setenv("ALSOFT_DRIVERS", "null", 0);
     benchmark::Initialize(&argc, argv);

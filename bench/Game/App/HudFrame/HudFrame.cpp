@@ -127,6 +127,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    GameApplication::NameTheProgram();
     setenv("ALSOFT_DRIVERS", "null", 0);
     std::vector<const char*> args(argv, argv + argc);
     Pelvane::ShellOptions options;

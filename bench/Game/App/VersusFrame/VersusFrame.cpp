@@ -204,6 +204,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    GameApplication::NameTheProgram();
     setenv("ALSOFT_DRIVERS", "null", 0);
     const char* mode = std::getenv("VERSUS_FRAME_MODE");
     static bool online = mode != nullptr && std::strcmp(mode, "online") == 0;

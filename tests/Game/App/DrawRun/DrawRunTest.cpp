@@ -21,7 +21,7 @@
 #include "../MenuRun/MenuRunSupport.h"
 #include "Game/App/GameApplication.h"
 #include "Render/RenderDeviceFrameRenderer.h"
-#include "support/GameRun.h"
+#include "support/GameInProcess.h"
 #include "support/GameSessionReset.h"
 #include "support/PlayfieldPicture.h"
 

@@ -25,7 +25,7 @@
 #include "Render/GLES2.h"
 #include "Render/RenderDeviceFrameRenderer.h"
 #include "Render/RenderTransforms.h"
-#include "support/GameRun.h"
+#include "support/GameInProcess.h"
 #include "support/GameSessionReset.h"
 #include "support/PlayfieldPicture.h"
 

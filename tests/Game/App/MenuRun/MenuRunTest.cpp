@@ -22,7 +22,7 @@
 #include "Game/App/GameApplication.h"
 #include "MenuRunSupport.h"
 #include "Render/RenderDeviceFrameRenderer.h"
-#include "support/GameRun.h"
+#include "support/GameInProcess.h"
 #include "support/GameSessionReset.h"
 #include "support/PlayfieldPicture.h"
 

@@ -33,7 +33,7 @@
 #include "Render/RenderDeviceFrameRenderer.h"
 #include "Render/RenderTransforms.h"
 #include "support/DataOverlay.h"
-#include "support/GameRun.h"
+#include "support/GameInProcess.h"
 #include "support/GameSessionReset.h"
 #include "support/PlayfieldPicture.h"
 

@@ -332,6 +332,7 @@ TEST_F(StartupRun, WithoutADisplayOrHeadlessItSaysSoInOneLineExitsTwoAndMakesNot
         ASSERT_TRUE(run.status != -1 && WIFEXITED(run.status)) << Joined(run.lines);
         EXPECT_EQ(WEXITSTATUS(run.status), 2) << Joined(run.lines);
         ASSERT_EQ(run.lines.size(), 1u) << Joined(run.lines);
+        EXPECT_EQ(run.lines[0].rfind("kivastorel: ", 0), 0u) << "the line does not name the game: " << run.lines[0];
         for (const char* named : {"DISPLAY", "WAYLAND_DISPLAY", "--headless"})
             EXPECT_NE(run.lines[0].find(named), std::string::npos) << named << " is not named: " << run.lines[0];
         std::vector<std::string> made;
@@ -340,6 +341,16 @@ TEST_F(StartupRun, WithoutADisplayOrHeadlessItSaysSoInOneLineExitsTwoAndMakesNot
                 made.push_back(entry.path().string());
         EXPECT_TRUE(made.empty()) << "the run made " << Joined(made);
     }
+}
+
+// Without --save the game keeps its data in folders named after it, where
+// players' saves have always been.
+TEST_F(StartupRun, WithoutSaveItKeepsItsDataInTheFoldersNamedAfterIt)
+{
+    const RunResult run = Run("default-folders", {"--headless", "--fixed-step"}, true);
+    ExpectCleanStart(run, "the run");
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "data-home" / "kivastorel")) << Joined(run.lines);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "cache-home" / "kivastorel")) << Joined(run.lines);
 }
 
 // The program in a real window on a virtual X server: it reaches its first

@@ -17,7 +17,7 @@
 #include "Platform/ApplicationShellSDL.h"
 #include "Platform/TouchDevice.h"
 #include "Render/RenderDeviceFrameRenderer.h"
-#include "support/GameRun.h"
+#include "support/GameInProcess.h"
 #include "support/GameSessionReset.h"
 
 #include <gtest/gtest.h>

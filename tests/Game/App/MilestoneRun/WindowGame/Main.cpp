@@ -32,6 +32,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    GameApplication::NameTheProgram();
     static ClassicStarter starter;
     SetGameUI(&starter);
     std::vector<const char*> args(argv, argv + argc);

@@ -243,6 +243,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    GameApplication::NameTheProgram();
     std::vector<const char*> shellArgs{argv[0]};
     Options& options = GetOptions();
     for (int i = 1; i < argc; ++i)
