@@ -158,7 +158,7 @@ GameApplication::GameApplication()
     Pelvane::Media::InstallVideoPlayerOnFirstUse(LocalMedia::VideoFolder());
     GetSocialNetworks().StartProviders();
     providersStarted = true;
-    GetLaterSessionParts().LayoutKeyboard();
+    GetInputSetup().LayoutKeyboard();
 }
 
 GameApplication::~GameApplication()
@@ -441,7 +441,7 @@ void GameApplication::GameInit(int32_t argc, int32_t)
 
     if (game_work.saveData != nullptr)
         DeleteOtherVersionCache(game_work.saveData->versionNumber, GetVersionNumber());
-    GetLaterSessionParts().RegisterDeepLinkHandler();
+    GetInputSetup().RegisterDeepLinkHandler();
     ServiceManagerSetup& services = GetServiceManagerSetup();
     if (services.HasPushAggregate())
         services.SubscribePushNotifications();

@@ -45,7 +45,7 @@
 #include "Core/PelvaneGame.h"
 #include "Core/RegisteredVarHandle.h"
 #include "Core/SmartPtr.h"
-#include "Game/App/GameAppStandIn.h"
+#include "Game/App/GameSessionServices.h"
 #include "IO/KeyValueFile.h"
 
 #include <cstdint>
@@ -165,7 +165,7 @@ public:
 
     // The score and miss-cross stand-in; null while other services are
     // installed or before start-up.
-    GameAppStandIn* GetStandIn() const { return standInInstalled ? standIn.get() : nullptr; }
+    GameSessionServices* GetStandIn() const { return standInInstalled ? standIn.get() : nullptr; }
 
     // Presses the in-game HUD's pause button when a game is being played
     // (as Pause does, and the pause key).
@@ -204,7 +204,7 @@ private:
     // releases them.
     bool providersStarted = false;
     bool firstRenderDone = false;
-    std::unique_ptr<GameAppStandIn> standIn = std::make_unique<GameAppStandIn>();
+    std::unique_ptr<GameSessionServices> standIn = std::make_unique<GameSessionServices>();
     bool standInInstalled = false;
     // The flow, the menus and the online login went in with the game's UI.
     bool frontEndInstalled = false;

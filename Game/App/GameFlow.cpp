@@ -58,64 +58,48 @@ using Arguments = std::vector<AsciiString>;
 namespace
 {
 
-// ---- 1. The neighbours' recording default --------------------------------------
+// ---- 1. The flow's services ----------------------------------------------------
 
-void Record(const char* name, const std::string& argument = std::string())
-{
-    GetGameFlowNeighbourLog().push_back(std::string(name) + "(" + argument + ")");
-}
-
-GameFlowNeighbours defaultNeighbours;
-GameFlowNeighbours* installedNeighbours = nullptr;
+GameFlowServices defaultServices;
+GameFlowServices* installedServices = nullptr;
 
 } // namespace
 
-void GameFlowNeighbours::SetLocationRewardsAllowed(bool allowed)
+void GameFlowServices::SetLocationRewardsAllowed(bool allowed)
 {
-    Record("SetLocationRewardsAllowed", allowed ? "true" : "false");
     LocationOfferManager::GetInstance().SetRewardsAllowed(allowed);
 }
 
-void GameFlowNeighbours::LoadFullscreenAd(const char* name)
+void GameFlowServices::LoadFullscreenAd(const char* name)
 {
-    Record("LoadFullscreenAd", name);
     if (auto* ads = Pelvane::ServiceManager::GetInstance().GetServiceAggregate<Pelvane::IAdvertisingService>())
         ads->LoadFullscreenAd(name != nullptr ? name : "");
 }
 
-void GameFlowNeighbours::SetDashboardModeKey(const char* key)
+void GameFlowServices::SetDashboardModeKey(const char* key)
 {
-    Record("SetDashboardModeKey", key);
     Pelvane::SocialNetworkManager::GetInstance().GetPlayerDashboard()->RequestScoreThreshold(key != nullptr ? key : "");
 }
 
-void GameFlowNeighbours::ResetStarfruitBonus()
+void GameFlowServices::ResetStarfruitBonus()
 {
     if (StarfruitBonusTask* bonus = GetStarfruitBonusTask())
         bonus->Reset();
-    Record("ResetStarfruitBonus");
 }
 
-void GameFlowNeighbours::RehookScoreFilter()
+void GameFlowServices::RehookScoreFilter()
 {
-    Record("RehookScoreFilter");
     PowerUpManager::GetInstance().RehookScoreFilter();
 }
 
-GameFlowNeighbours& GetGameFlowNeighbours()
+GameFlowServices& GetGameFlowServices()
 {
-    return installedNeighbours != nullptr ? *installedNeighbours : defaultNeighbours;
+    return installedServices != nullptr ? *installedServices : defaultServices;
 }
 
-void SetGameFlowNeighbours(GameFlowNeighbours* neighbours)
+void SetGameFlowServices(GameFlowServices* services)
 {
-    installedNeighbours = neighbours;
-}
-
-std::vector<std::string>& GetGameFlowNeighbourLog()
-{
-    static std::vector<std::string> log;
-    return log;
+    installedServices = services;
 }
 
 GameFlowState& GetGameFlowState()
@@ -174,7 +158,7 @@ void ClearGameSaveValues(bool countWaves)
         save->ClearGameValues();
         save->ResetBestCombo();
     }
-    GetGameFlowNeighbours().ResetStarfruitBonus();
+    GetGameFlowServices().ResetStarfruitBonus();
     game_work.fastForward = 0;
 }
 
@@ -189,7 +173,7 @@ bool StartNewGame(int32_t mode)
         PELVANE_LOG_WARNING("StartNewGame: mode %d is none of the game's 0 to 7; no game started", mode);
         return false;
     }
-    GameFlowNeighbours& neighbours = GetGameFlowNeighbours();
+    GameFlowServices& neighbours = GetGameFlowServices();
 
     if (mode != game_work.gameMode)
     {
@@ -233,7 +217,7 @@ bool StartNewGame(int32_t mode)
 
 void RetryGame()
 {
-    GameFlowNeighbours& neighbours = GetGameFlowNeighbours();
+    GameFlowServices& neighbours = GetGameFlowServices();
     neighbours.SetLocationRewardsAllowed(false);
     neighbours.LoadFullscreenAd(kAfterGameAd);
 
@@ -261,7 +245,7 @@ void LeaveGame()
 {
     ClearGameSaveValues(true);
     GetGameFlowState().reseedPending = false;
-    GetGameFlowNeighbours().SetLocationRewardsAllowed(true);
+    GetGameFlowServices().SetLocationRewardsAllowed(true);
 
     EndMatch();
     ClearPlayfield(0, 1);
@@ -500,7 +484,7 @@ UICommandResult FinishScoreMultiplierBoardCommand()
         game_work.scoreBoard->AddScore(board->total.Get(), 0, false, false, false);
     if (game_work.saveData != nullptr)
         game_work.pointsTotal = game_work.saveData->AddValue("all", Hash("all"), board->score.Get(), true, false);
-    GetGameFlowNeighbours().RehookScoreFilter();
+    GetGameFlowServices().RehookScoreFilter();
     board->score.Set(0);
     return KestUI::UICommandResultContinue;
 }

@@ -9,11 +9,10 @@
 // front of the one installed before it, which still gets every other
 // command name; RemoveGameFlow puts that one back.
 //
-// The parts of the game the flow talks to that are not built yet (location
-// offers, the advertising service, the player dashboard, the power-ups'
-// score filter) and the starfruit bonus
-// counter sit behind GameFlowNeighbours, whose default records each call.
-// Main thread only.
+// The parts of the game the flow talks to (location offers, the advertising
+// service, the player dashboard, the power-ups' score filter and the
+// starfruit bonus counter) sit behind GameFlowServices, which a test can
+// replace to watch the calls. Main thread only.
 #pragma once
 
 #include "Core/AsciiString.h"
@@ -28,15 +27,11 @@ namespace KestUI
 class Component;
 }
 
-// What the flow asks of its neighbours. The default records each call
-// (GetGameFlowNeighbourLog) and otherwise does nothing, except
-// LoadFullscreenAd and SetDashboardModeKey, which reach the services as
-// well, ResetStarfruitBonus, which resets the game's starfruit bonus task, and RehookScoreFilter, which also hands the score board's filter back
-// to the power-ups (a deferring score power-up, else the default filter).
-class GameFlowNeighbours
+// What the flow asks of the rest of the game; each call does its step.
+class GameFlowServices
 {
 public:
-    virtual ~GameFlowNeighbours() = default;
+    virtual ~GameFlowServices() = default;
 
     // Location offers may (true) or may not (false, while a game runs) show
     // a reward.
@@ -56,11 +51,9 @@ public:
     virtual void RehookScoreFilter();
 };
 
-GameFlowNeighbours& GetGameFlowNeighbours();
-// Null puts the recording default back. Not owned.
-void SetGameFlowNeighbours(GameFlowNeighbours* neighbours);
-// The default neighbours' calls, oldest first, as "Name(argument)".
-std::vector<std::string>& GetGameFlowNeighbourLog();
+GameFlowServices& GetGameFlowServices();
+// Null puts the game's own back. Not owned.
+void SetGameFlowServices(GameFlowServices* services);
 
 // The flow's own state.
 struct GameFlowState

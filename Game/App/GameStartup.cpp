@@ -203,7 +203,6 @@ void PreloadResources()
     SuperFruit::Preload();
     if (game_work.consumableCounter == nullptr)
         GetMenuSetup().CreateConsumableCounters();
-    GetLaterSessionParts().PreloadTutorialTextures();
 }
 
 void RestoreLogin()
@@ -508,7 +507,6 @@ void PreloadFontsTTF()
 void GameShutdown()
 {
     MenuSetup& menus = GetMenuSetup();
-    LaterSessionParts& later = GetLaterSessionParts();
 
     menus.ReleaseLeaderboardLists();
     GetPlaySetup().ReleaseMatchmaking();
@@ -516,8 +514,6 @@ void GameShutdown()
     ReleaseCoinObjects();
     Step("SuperFruit.Unload");
     SuperFruit::Unload();
-    later.ResetHudState();
-    later.ReleaseTutorialTextures();
     Step("ReleaseAchievements");
     AchievementManager::GetInstance().Clear();
     BonusAwards::GetInstance().Clear();

@@ -182,9 +182,9 @@ SessionGameUI sessionGameUI;
 bool startupUIInstalled = false;
 bool sessionUIInstalled = false;
 
-LaterUIComponents defaultLaterComponents;
-LaterUIComponents* laterComponents = &defaultLaterComponents;
-bool laterCreatorsRegistered = false;
+GameComponentCreators defaultCreators;
+GameComponentCreators* creators = &defaultCreators;
+bool gameCreatorsRegistered = false;
 
 } // namespace
 
@@ -265,17 +265,17 @@ bool InitialiseGameUI(const char* layoutFile)
         text->AddFallback(hangul);
 
     RegisterGameUICommands(ui);
-    if (!laterCreatorsRegistered)
+    if (!gameCreatorsRegistered)
     {
-        laterCreatorsRegistered = true;
-        LaterUIComponents& later = GetLaterUIComponents();
-        later.RegisterSliderTextureCreator();
-        later.RegisterGodRaysCreator();
+        gameCreatorsRegistered = true;
+        GameComponentCreators& gameCreators = GetGameComponentCreators();
+        gameCreators.RegisterSliderTextureCreator();
+        gameCreators.RegisterGodRaysCreator();
     }
     return true;
 }
 
-void LaterUIComponents::RegisterSliderTextureCreator()
+void GameComponentCreators::RegisterSliderTextureCreator()
 {
     RecordStartupCall("UI.RegisterCreator ComponentSliderTexture");
     // Now for the running manager, and at each later start of it.
@@ -283,7 +283,7 @@ void LaterUIComponents::RegisterSliderTextureCreator()
     ::RegisterSliderTextureCreator(KestUI::UIManager::GetInstance());
 }
 
-void LaterUIComponents::RegisterGodRaysCreator()
+void GameComponentCreators::RegisterGodRaysCreator()
 {
     RecordStartupCall("UI.RegisterCreator ComponentGodRays");
     // Now for the running manager, and at each later start of it.
@@ -291,19 +291,19 @@ void LaterUIComponents::RegisterGodRaysCreator()
     ::RegisterGodRaysCreator(KestUI::UIManager::GetInstance());
 }
 
-LaterUIComponents& GetLaterUIComponents()
+GameComponentCreators& GetGameComponentCreators()
 {
-    return *laterComponents;
+    return *creators;
 }
 
-void SetLaterUIComponents(LaterUIComponents* components)
+void SetGameComponentCreators(GameComponentCreators* components)
 {
-    laterComponents = components != nullptr ? components : &defaultLaterComponents;
+    creators = components != nullptr ? components : &defaultCreators;
 }
 
-void ResetLaterUICreatorsRegistered()
+void ResetGameComponentCreatorsRegistered()
 {
-    laterCreatorsRegistered = false;
+    gameCreatorsRegistered = false;
 }
 
 bool InstallGameUI()

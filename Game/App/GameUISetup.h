@@ -42,23 +42,23 @@ void InitialiseGameUI();
 // components (once per program).
 bool InitialiseGameUI(const char* layoutFile);
 
-// The components that arrive later (a slider's texture and the menu's god
-// rays): their creators are registered by the UI set-up through this. The
-// default records "UI.RegisterCreator <type name>" in the start-up call log
+// The game's own components (a slider's texture and the menu's god rays):
+// their creators are registered by the UI set-up through this. The default
+// records "UI.RegisterCreator <type name>" in the start-up call log
 // and registers the component's creator (ComponentSliderTexture.h,
 // ComponentGodRays.h).
-class LaterUIComponents
+class GameComponentCreators
 {
 public:
-    virtual ~LaterUIComponents() = default;
+    virtual ~GameComponentCreators() = default;
     virtual void RegisterSliderTextureCreator();
     virtual void RegisterGodRaysCreator();
 };
-LaterUIComponents& GetLaterUIComponents();
+GameComponentCreators& GetGameComponentCreators();
 // Null puts the default back.
-void SetLaterUIComponents(LaterUIComponents* components);
+void SetGameComponentCreators(GameComponentCreators* components);
 // Forgets that the creators were registered (a test's new program).
-void ResetLaterUICreatorsRegistered();
+void ResetGameComponentCreatorsRegistered();
 
 // The game's UI as the start-up's StartupGameUI and the session's GameUI,
 // each only where the default is in place (what a test installed stays);

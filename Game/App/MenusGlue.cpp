@@ -10,7 +10,7 @@
 #include "Game/Menus/Item.h"
 #include "Game/Menus/ItemManager.h"
 #include "Game/Menus/LocationOfferManager.h"
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenuTaskServices.h"
 #include "Game/Menus/OnlineVersusResultsTask.h"
 #include "Game/Menus/PackDataSource.h"
 #include "Game/Menus/ResultsHost.h"
@@ -114,7 +114,7 @@ public:
         if (Item* background = items.GetEquippedItem(Item::kBackground))
             items.EquipItem(Item::kBackground, background);
     }
-    void SetLocationRewardsAllowed(bool allowed) override { GetMenuNeighbours().SetLocationRewardsAllowed(allowed); }
+    void SetLocationRewardsAllowed(bool allowed) override { GetMenuTaskServices().SetLocationRewardsAllowed(allowed); }
     void UpdateRewardedVideo(float dt) override { RewardedVideoOffer::GetInstance().Update(dt); }
     // Every start of the game task: the offers' screen, handlers and
     // service callbacks (the providers may have changed), then the

@@ -4,7 +4,7 @@
 #include "Game/App/CounterCommands.h"
 #include "Game/App/WinningIndicatorTask.h"
 #include "Game/Menus/LeaderboardScoreLists.h"
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenuTaskServices.h"
 #include "Game/Menus/PrizeProgressTask.h"
 #include "Game/Menus/ResultsInfoBoxTask.h"
 #include "Game/Menus/ZenFruitPokerTask.h"
@@ -42,7 +42,7 @@ bool IsDone(const LeaderboardScoreList* list)
 
 void UpdateLeaderboard(ResultsInfoBoxTask& box, Component* component)
 {
-    const bool signedIn = GetMenuNeighbours().IsLeaderboardPlayerSignedIn();
+    const bool signedIn = GetMenuTaskServices().IsLeaderboardPlayerSignedIn();
     LeaderboardScoreList* best = box.GetBestList();
     LeaderboardScoreList* weekly = box.GetWeeklyList();
     if (IsDone(best) && IsDone(weekly))

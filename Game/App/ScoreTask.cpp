@@ -51,11 +51,18 @@ std::vector<std::string>& NeighbourLog()
     return log;
 }
 
+// The log keeps the latest calls only: a program that never installs a
+// display of its own does not grow it without end.
+constexpr size_t kNeighbourLogLimit = 4096;
+
 void Record(const char* format, auto... args)
 {
     char line[128];
     std::snprintf(line, sizeof line, format, args...);
-    NeighbourLog().emplace_back(line);
+    std::vector<std::string>& log = NeighbourLog();
+    if (log.size() == kNeighbourLogLimit)
+        log.erase(log.begin(), log.begin() + kNeighbourLogLimit / 2);
+    log.emplace_back(line);
 }
 
 class RecordingMissCrossDisplay final : public IMissCrossDisplay

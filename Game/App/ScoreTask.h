@@ -137,8 +137,8 @@ public:
 
     // The neighbour; null puts the recording default back.
     static void SetMissCrossDisplay(IMissCrossDisplay* display);
-    // What the default was asked, one line a call:
-    // "SetMissCross <mode> <player> <action> <misses>".
+    // What the default was asked, one line a call (the latest calls, at
+    // most 4096): "SetMissCross <mode> <player> <action> <misses>".
     static const std::vector<std::string>& GetNeighbourLog();
     static void ClearNeighbourLog();
 

@@ -62,7 +62,7 @@ SocialNetworks defaultSocial;
 ServiceManagerSetup defaultServices;
 PlaySetup defaultPlay;
 MenuSetup defaultMenus;
-LaterSessionParts defaultLater;
+InputSetup defaultInput;
 
 StartupGameUI* gameUI = &defaultGameUI;
 LoginBackup* loginBackup = &defaultLoginBackup;
@@ -70,7 +70,7 @@ SocialNetworks* social = &defaultSocial;
 ServiceManagerSetup* services = &defaultServices;
 PlaySetup* play = &defaultPlay;
 MenuSetup* menus = &defaultMenus;
-LaterSessionParts* later = &defaultLater;
+InputSetup* input = &defaultInput;
 
 void (*gameNetStart)() = nullptr;
 
@@ -351,13 +351,10 @@ void MenuSetup::InitialiseRewardedVideo(const char* product)
     Record("Menus.InitialiseRewardedVideo", Text(product));
 }
 
-void LaterSessionParts::PreloadTutorialTextures() { Record("Later.PreloadTutorialTextures"); }
-void LaterSessionParts::ReleaseTutorialTextures() { Record("Later.ReleaseTutorialTextures"); }
-void LaterSessionParts::ResetHudState() { Record("Later.ResetHudState"); }
-void LaterSessionParts::LayoutKeyboard() { Pelvane::Keyboard::GetInstance().Recreate(); }
-void LaterSessionParts::RegisterDeepLinkHandler()
+void InputSetup::LayoutKeyboard() { Pelvane::Keyboard::GetInstance().Recreate(); }
+void InputSetup::RegisterDeepLinkHandler()
 {
-    Record("Later.RegisterDeepLinkHandler");
+    Record("Input.RegisterDeepLinkHandler");
     DeepLinkHandler::GetInstance().Install();
 }
 
@@ -370,7 +367,7 @@ SocialNetworks& GetSocialNetworks() { return *social; }
 ServiceManagerSetup& GetServiceManagerSetup() { return *services; }
 PlaySetup& GetPlaySetup() { return *play; }
 MenuSetup& GetMenuSetup() { return *menus; }
-LaterSessionParts& GetLaterSessionParts() { return *later; }
+InputSetup& GetInputSetup() { return *input; }
 
 void SetStartupGameUI(StartupGameUI* service) { Install(gameUI, service, defaultGameUI); }
 void SetLoginBackup(LoginBackup* service) { Install(loginBackup, service, defaultLoginBackup); }
@@ -378,7 +375,7 @@ void SetSocialNetworks(SocialNetworks* service) { Install(social, service, defau
 void SetServiceManagerSetup(ServiceManagerSetup* service) { Install(services, service, defaultServices); }
 void SetPlaySetup(PlaySetup* service) { Install(play, service, defaultPlay); }
 void SetMenuSetup(MenuSetup* service) { Install(menus, service, defaultMenus); }
-void SetLaterSessionParts(LaterSessionParts* service) { Install(later, service, defaultLater); }
+void SetInputSetup(InputSetup* service) { Install(input, service, defaultInput); }
 
 void ResetStartupServices()
 {
@@ -388,7 +385,7 @@ void ResetStartupServices()
     SetServiceManagerSetup(nullptr);
     SetPlaySetup(nullptr);
     SetMenuSetup(nullptr);
-    SetLaterSessionParts(nullptr);
+    SetInputSetup(nullptr);
     // The default's one piece of state is the manager's selection.
     Social().SetCurrentProvider(0);
 }

@@ -1,16 +1,17 @@
 // What the game's start-up, pause and background frames ask of the
-// subsystems that come later: the game UI set-up, the online login backup,
-// the social-network manager, the service manager with its provider
-// builders, the power-ups and combo checker, the leaderboard lists, the
-// matchmaking texts, the items, the toy's touch patterns, the rewarded-video
-// offer and the keyboard.
+// subsystems: the game UI set-up, the online login backup, the
+// social-network manager, the service manager with its provider builders,
+// the power-ups and combo checker, the leaderboard lists, the matchmaking
+// texts, the items, the toy's touch patterns, the rewarded-video offer, the
+// on-screen keyboard and the deep links.
 //
-// One small interface per subsystem. Until a subsystem installs its own
-// object (the Set function; null puts the default back), the default object
-// answers as a device with nothing behind it would (no HUD, no iCloud, no
-// aggregates, nothing pending) and writes every call that does something,
-// by name and with the arguments a check needs, into one shared call log,
-// so that the order of the start-up can be read back. Queries the frames
+// One small interface per subsystem. The game installs its own object where
+// a subsystem's step needs the game (MenusGlue.h, InstallGameUI); the
+// default object answers as a device with nothing behind it would (no HUD,
+// no iCloud, no aggregates, nothing pending). Every call that does
+// something is written, by name and with the arguments a check needs, into
+// one shared call log of the latest calls, so that the order of the
+// start-up can be read back. Queries the frames
 // ask (the HUD, pending work, the aggregates) are not written. The service
 // manager's default is the exception: it drives the real manager, whose
 // state a check reads instead. The social networks' default is written to
@@ -213,15 +214,12 @@ public:
     virtual void InitialiseRewardedVideo(const char* product);
 };
 
-// --- Session parts that come later: the tutorial and the keyboard
-class LaterSessionParts
+// --- The player's input besides touch: the on-screen keyboard and the
+// links the game is opened with
+class InputSetup
 {
 public:
-    virtual ~LaterSessionParts() = default;
-    virtual void PreloadTutorialTextures();
-    virtual void ReleaseTutorialTextures();
-    // The HUD state reset of the shutdown.
-    virtual void ResetHudState();
+    virtual ~InputSetup() = default;
     // Makes the on-screen keyboard again where it was (Keyboard::Recreate).
     virtual void LayoutKeyboard();
     // Installs the game's deep-link handler (DeepLinkHandler::Install): the
@@ -237,7 +235,7 @@ SocialNetworks& GetSocialNetworks();
 ServiceManagerSetup& GetServiceManagerSetup();
 PlaySetup& GetPlaySetup();
 MenuSetup& GetMenuSetup();
-LaterSessionParts& GetLaterSessionParts();
+InputSetup& GetInputSetup();
 
 void SetStartupGameUI(StartupGameUI* service);
 void SetLoginBackup(LoginBackup* service);
@@ -245,6 +243,6 @@ void SetSocialNetworks(SocialNetworks* service);
 void SetServiceManagerSetup(ServiceManagerSetup* service);
 void SetPlaySetup(PlaySetup* service);
 void SetMenuSetup(MenuSetup* service);
-void SetLaterSessionParts(LaterSessionParts* service);
+void SetInputSetup(InputSetup* service);
 // Every interface back to its default (the call log is kept).
 void ResetStartupServices();

@@ -4,7 +4,7 @@
 #include "Core/RandomGenerator.h"
 #include "Game/Menus/CoinFlyTask.h"
 #include "Game/Menus/ConsumableCounterTask.h"
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenuTaskServices.h"
 #include "Game/Menus/ResultsHost.h"
 #include "Game/Menus/ResultsTask.h"
 #include "Game/Session/Core/GameTask.h"
@@ -253,11 +253,11 @@ void ArcadeResultsTask::LaunchStars()
         LaunchFlyingCoins(launch);
     }
 
-    MenuNeighbours& neighbours = GetMenuNeighbours();
+    MenuTaskServices& services = GetMenuTaskServices();
     starCounter = kFirstStarCounter;
-    neighbours.ShakeCamera(start.x, start.y, 0.3f, 1.0f);
-    neighbours.SpawnEffect("impact_fx", 0.0f, 0.0f);
-    neighbours.PlaySound("equip-unlock", 1.0f);
+    services.ShakeCamera(start.x, start.y, 0.3f, 1.0f);
+    services.SpawnEffect("impact_fx", 0.0f, 0.0f);
+    services.PlaySound("equip-unlock", 1.0f);
     state = kStarsFlying;
 }
 
@@ -295,19 +295,19 @@ void ArcadeResultsTask::OnStarArrived(CoinFly* star)
 
 void ArcadeResultsTask::Fireworks(int32_t newCounter)
 {
-    MenuNeighbours& neighbours = GetMenuNeighbours();
+    MenuTaskServices& services = GetMenuTaskServices();
     const float width = GetVirtualScreenWidth();
     const float height = GetVirtualScreenHeight();
     const Pelvane::Vector3 corner = ScoreCorner();
-    neighbours.ShakeCamera(corner.x, corner.y, 0.15f, 0.75f);
-    neighbours.PlaySound("Bonus-Firework-Explode", 1.0f);
-    neighbours.SpawnEffect("bonus_mode_fx_red", corner.x, corner.y);
+    services.ShakeCamera(corner.x, corner.y, 0.15f, 0.75f);
+    services.PlaySound("Bonus-Firework-Explode", 1.0f);
+    services.SpawnEffect("bonus_mode_fx_red", corner.x, corner.y);
     const float r1 = Uniform();
     const float r2 = Uniform();
     const float side = newCounter == 3 ? 0.0f : (newCounter == 6 ? 1.0f : -1.0f);
     const float x = r1 * 0.05f * width - 0.025f * width + side * 0.12f * width;
     const float y = height * 0.5f + 10.0f * r2 + 3.0f;
-    neighbours.SpawnEffect("arcade_confetti", x, y);
+    services.SpawnEffect("arcade_confetti", x, y);
 }
 
 void ArcadeResultsTask::Finish()
@@ -317,6 +317,6 @@ void ArcadeResultsTask::Finish()
     ShowNewBestMark();
     GameTask::RecordGameEnd();
     ShowFruitFact();
-    GetMenuNeighbours().OnConsumablesGameEnd();
+    GetMenuTaskServices().OnConsumablesGameEnd();
     game_work.pauseAllowed = 1;
 }

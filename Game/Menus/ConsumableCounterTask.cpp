@@ -1,6 +1,6 @@
 #include "Game/Menus/ConsumableCounterTask.h"
 
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenuTaskServices.h"
 #include "Game/Menus/MenusTrace.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/CoinValue.h"
@@ -38,11 +38,11 @@ int32_t GetWalletStarfruit()
 
 ConsumableCounterTask::ConsumableCounterTask()
 {
-    MenuNeighbours& neighbours = GetMenuNeighbours();
+    MenuTaskServices& services = GetMenuTaskServices();
     for (int32_t i = 0; i < kCounters; ++i)
     {
         counters[i].variable.Init(AsciiString(kCounterVariables[i]), 0);
-        counters[i].target = i == kStarfruitCounter ? GetWalletStarfruit() : neighbours.GetConsumableCount(i);
+        counters[i].target = i == kStarfruitCounter ? GetWalletStarfruit() : services.GetConsumableCount(i);
     }
 }
 
@@ -103,7 +103,7 @@ void ConsumableCounterTask::StartStarfruitCount(int32_t value)
 
 void ConsumableCounterTask::TakeConsumableTarget(int32_t index)
 {
-    counters[index].target = GetMenuNeighbours().GetConsumableCount(index);
+    counters[index].target = GetMenuTaskServices().GetConsumableCount(index);
     PlayCounterAnimation(index);
 }
 
@@ -117,7 +117,7 @@ void ConsumableCounterTask::PlayCounterAnimation(int32_t index)
 
 bool ConsumableCounterTask::Update(float dt)
 {
-    MenuNeighbours& neighbours = GetMenuNeighbours();
+    MenuTaskServices& services = GetMenuTaskServices();
     for (int32_t i = 0; i < kCounters; ++i)
     {
         ConsumableCounter& counter = counters[i];
@@ -125,7 +125,7 @@ bool ConsumableCounterTask::Update(float dt)
             continue;
         if (i < kStarfruitCounter)
         {
-            counter.target = neighbours.GetConsumableCount(i);
+            counter.target = services.GetConsumableCount(i);
         }
         else if (starfruitRefresh)
         {
@@ -163,7 +163,7 @@ bool ConsumableCounterTask::Update(float dt)
             tickTimer -= dt;
             if (tickTimer <= 0.0f)
             {
-                neighbours.PlaySound("achievement", 1.0f);
+                services.PlaySound("achievement", 1.0f);
                 tickTimer = kTickSeconds;
             }
             if (now == counter.target)

@@ -3,7 +3,7 @@
 #include "Core/Log.h"
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/ListDataSourceHost.h"
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenuTaskServices.h"
 #include "Game/Menus/PackDataSource.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
@@ -119,7 +119,7 @@ void IAPScreenTask::OnPurchased()
             catalogue.GetWallet().SetItemCount(kRemoveAdsId, 1);
         PlayOn(kPanel, "packsChinaAdsRemoved");
     }
-    GetMenuNeighbours().RegisterPushEvent("InAppPurchase", "Starfruit");
+    GetMenuTaskServices().RegisterPushEvent("InAppPurchase", "Starfruit");
     GetGameAppServices().RestoreLoginBackup();
     PlayOn(kScreen, "setPurchaseSucess");
     done = true;

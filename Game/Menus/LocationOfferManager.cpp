@@ -4,7 +4,7 @@
 #include "IO/SaveCommit.h"
 #include "Core/StringHash.h"
 #include "Game/Menus/ConsumableCounterTask.h"
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenuTaskServices.h"
 #include "Game/Menus/MenusTrace.h"
 #include "Game/Menus/ResultsInfoBoxTask.h"
 #include "Game/Session/Core/GameWork.h"

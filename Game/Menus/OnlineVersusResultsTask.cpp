@@ -3,7 +3,7 @@
 #include "Core/Log.h"
 #include "Core/StringHash.h"
 #include "Game/Menus/ConsumableCounterTask.h"
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenuTaskServices.h"
 #include "Game/Menus/MenusTrace.h"
 #include "Game/Menus/ResultsHost.h"
 #include "Game/Menus/ResultsTask.h"

@@ -1,6 +1,6 @@
 #include "Game/Menus/PrizeDashboard.h"
 
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenuTaskServices.h"
 #include "Services/Social/ISocialNetworkProvider.h"
 #include "Services/Social/SocialNetworkManager.h"
 
@@ -38,19 +38,19 @@ const char* GetModeSettingName(int32_t mode)
 
 int32_t PrizeDashboardIsSignedIn()
 {
-    MenuNeighbours& neighbours = GetMenuNeighbours();
-    return neighbours.HasPlayerDashboard() && neighbours.IsDashboardSignedIn() ? 1 : 0;
+    MenuTaskServices& services = GetMenuTaskServices();
+    return services.HasPlayerDashboard() && services.IsDashboardSignedIn() ? 1 : 0;
 }
 
 int32_t PrizeDashboardHasRewardsCoverage()
 {
-    MenuNeighbours& neighbours = GetMenuNeighbours();
-    return neighbours.HasPlayerDashboard() && neighbours.HasDashboardRewardsCoverage() ? 1 : 0;
+    MenuTaskServices& services = GetMenuTaskServices();
+    return services.HasPlayerDashboard() && services.HasDashboardRewardsCoverage() ? 1 : 0;
 }
 
 int32_t GetPrizeDashboardScoreTarget(int32_t mode)
 {
-    const char* text = GetMenuNeighbours().GetDashboardValue(GetModeSettingName(mode));
+    const char* text = GetMenuTaskServices().GetDashboardValue(GetModeSettingName(mode));
     if (text != nullptr)
     {
         // The progress bar divides by the target: a text that is no number,

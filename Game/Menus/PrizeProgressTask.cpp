@@ -1,7 +1,7 @@
 #include "Game/Menus/PrizeProgressTask.h"
 
 #include "Core/AsciiString.h"
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenuTaskServices.h"
 #include "Game/Menus/PrizeDashboard.h"
 #include "Game/Menus/ResultsHost.h"
 #include "Game/Session/Core/GameWork.h"
@@ -59,7 +59,7 @@ void OnPointsReceived(int, int, int points)
 // for again.
 void OnScoreSubmitted(int, int, int)
 {
-    if (Pelvane::IPlayerDashboard* dashboard = GetMenuNeighbours().GetDashboard())
+    if (Pelvane::IPlayerDashboard* dashboard = GetMenuTaskServices().GetDashboard())
         dashboard->RequestScoreThreshold(GetModeSettingName(game_work.gameMode));
 }
 
@@ -91,7 +91,7 @@ PrizeProgressTask::PrizeProgressTask()
     target.shown = static_cast<float>(target.value);
     targetVariable.Set(target.value);
 
-    if (Pelvane::IPlayerDashboard* dashboard = GetMenuNeighbours().GetDashboard())
+    if (Pelvane::IPlayerDashboard* dashboard = GetMenuTaskServices().GetDashboard())
     {
         dashboard->SetScoreThresholdReceivedCallback(&OnPointsReceived);
         dashboard->SetScoreSubmittedCallback(&OnScoreSubmitted);
@@ -181,7 +181,7 @@ void PrizeProgressTask::AddScore(const char* contest, int32_t score)
 
 void PrizeProgressTask::SubmitPending()
 {
-    Pelvane::IPlayerDashboard* dashboard = GetMenuNeighbours().GetDashboard();
+    Pelvane::IPlayerDashboard* dashboard = GetMenuTaskServices().GetDashboard();
     for (const auto& [contest, score] : pending)
     {
         if (dashboard != nullptr)

@@ -2,7 +2,7 @@
 
 #include "Core/StringHash.h"
 #include "Game/Menus/LeaderboardScoreLists.h"
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenuTaskServices.h"
 #include "Game/Menus/MenusTrace.h"
 #include "Game/Menus/PrizeDashboard.h"
 #include "Game/Menus/PrizeProgressTask.h"
@@ -119,14 +119,14 @@ void ResultsInfoBoxTask::OnStart()
         return;
     }
 
-    MenuNeighbours& neighbours = GetMenuNeighbours();
-    if (neighbours.IsLocationDealNearby())
+    MenuTaskServices& services = GetMenuTaskServices();
+    if (services.IsLocationDealNearby())
     {
-        neighbours.ShowLocationUpsellPage();
+        services.ShowLocationUpsellPage();
         AddPage(PagePath(kUpsellPage).c_str());
         SelectPage(PagePath(kUpsellPage).c_str());
     }
-    neighbours.SetLocationRewardsAllowed(true);
+    services.SetLocationRewardsAllowed(true);
 
     AddPrizePages();
 }
@@ -242,7 +242,7 @@ void ResultsInfoBoxTask::AddLeaderboardPages()
 {
     AddPage(PagePath(kBestPage).c_str());
     AddPage(PagePath(kWeeklyPage).c_str());
-    if (GetMenuNeighbours().IsLeaderboardPlayerSignedIn())
+    if (GetMenuTaskServices().IsLeaderboardPlayerSignedIn())
         FetchLeaderboards();
 }
 
@@ -250,10 +250,10 @@ void ResultsInfoBoxTask::AddPrizePages()
 {
     if (PrizeDashboardHasRewardsCoverage() == 0)
         return;
-    MenuNeighbours& neighbours = GetMenuNeighbours();
+    MenuTaskServices& services = GetMenuTaskServices();
     if (!prizeAvailableReported)
     {
-        neighbours.SendAnalyticEvent("prizeAvailable");
+        services.SendAnalyticEvent("prizeAvailable");
         prizeAvailableReported = true;
     }
     if (PrizeDashboardIsSignedIn() == 0)
@@ -268,8 +268,8 @@ void ResultsInfoBoxTask::AddPrizePages()
         static_cast<int64_t>(PrizeProgressTask::GetPrizePoints()) + GetResultsHost().GetScore(0);
     if (reached >= target)
     {
-        neighbours.SendAnalyticEvent("prizeProgressEarned");
-        neighbours.SendAnalyticEvent("prizeProgressPresented");
+        services.SendAnalyticEvent("prizeProgressEarned");
+        services.SendAnalyticEvent("prizeProgressPresented");
         SelectPage(page.c_str());
         AddSavedCount(kSignUpCount);
         return;
@@ -277,7 +277,7 @@ void ResultsInfoBoxTask::AddPrizePages()
     AddSavedCount(kSignUpCount);
     if (IsPrizeRewardPageDue())
     {
-        neighbours.SendAnalyticEvent("prizeProgressPresented");
+        services.SendAnalyticEvent("prizeProgressPresented");
         SelectPage(page.c_str());
         AddSavedCount(kRewardPageCount);
     }
@@ -305,7 +305,7 @@ void SelectResultsBoard()
 bool IsPrizeRewardPageDue()
 {
     std::string parameters;
-    if (!GetMenuNeighbours().GetProductParameters(kRewardProduct, parameters))
+    if (!GetMenuTaskServices().GetProductParameters(kRewardProduct, parameters))
         return false;
     // Parameters that are no number count as 0: the page is due every time.
     int32_t every = 0;

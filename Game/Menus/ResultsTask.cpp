@@ -3,7 +3,7 @@
 #include "Core/SmartPtr.h"
 #include "Game/Menus/ArcadeResultsTask.h"
 #include "Game/Menus/ConsumableCounterTask.h"
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenuTaskServices.h"
 #include "Game/Menus/OnlineVersusResultsTask.h"
 #include "Game/Menus/ResultsHost.h"
 #include "Game/Menus/ShareTask.h"
@@ -45,11 +45,11 @@ KestUI::Component* FindUI(const char* path)
 void RecordResults()
 {
     ShowNewBestMark();
-    GetMenuNeighbours().RefreshRewardedVideoButton();
+    GetMenuTaskServices().RefreshRewardedVideoButton();
     PlayHudAnimation("showGameOver");
     GameTask::RecordGameEnd();
     ShowFruitFact();
-    GetMenuNeighbours().OnConsumablesGameEnd();
+    GetMenuTaskServices().OnConsumablesGameEnd();
 }
 
 // The fruit fact's panel: its picture and header, and the header of the
@@ -114,7 +114,7 @@ Task* CreateResultsTask(int32_t mode)
     if (const char* label = GetPlayedGameLabel(mode))
     {
         uint8_t& played = game_work.playedGame[mode];
-        if (played == 0 && GetMenuNeighbours().RegisterPushEvent("PlayedGame", label))
+        if (played == 0 && GetMenuTaskServices().RegisterPushEvent("PlayedGame", label))
             played = 1;
     }
     ResultsHost& host = GetResultsHost();
@@ -136,7 +136,7 @@ void ShowFruitFact()
     {
         const SaveData& save = *game_work.saveData;
         const int32_t count = std::min(save.bestComboCount, SaveData::kMaxComboTypes);
-        fruit = GetMenuNeighbours().EvaluateHandFruit(save.bestComboTypes, count);
+        fruit = GetMenuTaskServices().EvaluateHandFruit(save.bestComboTypes, count);
     }
 
     int32_t chosenFruit = -1;

@@ -4,7 +4,7 @@
 #include "IO/SaveCommit.h"
 #include "Game/Menus/ConsumableCounterTask.h"
 #include "Game/Menus/MenuComponents.h"
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenuTaskServices.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/CoinValue.h"
 #include "IO/Settings.h"
@@ -68,7 +68,7 @@ void Play(KestUI::Component* component, const char* animation)
 
 void SendEvent(const char* name)
 {
-    GetMenuNeighbours().SendAnalyticEvent(name);
+    GetMenuTaskServices().SendAnalyticEvent(name);
 }
 
 // An event with the starfruit change, as the log and the dispatcher see it.

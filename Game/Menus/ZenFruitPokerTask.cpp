@@ -2,7 +2,7 @@
 
 #include "Core/AsciiString.h"
 #include "Core/SmartPtr.h"
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenuTaskServices.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Progress/AchievementManager.h"
@@ -150,16 +150,16 @@ bool ZenFruitPokerTask::Update(float dt)
     if (timer > 0.0f)
         return true;
 
-    MenuNeighbours& neighbours = GetMenuNeighbours();
+    MenuTaskServices& services = GetMenuTaskServices();
     if (next >= count)
     {
         Enable(FindPart(kSticker), true, true);
-        neighbours.PlaySound("achievement", 1.0f, 0.0f);
+        services.PlaySound("achievement", 1.0f, 0.0f);
         return false;
     }
     timer = kIconSeconds;
     const float pitch = static_cast<float>(std::min(next, kMaxSemitones)) / 12.0f;
-    neighbours.PlaySound("popup-1", 1.0f, pitch);
+    services.PlaySound("popup-1", 1.0f, pitch);
     Enable(FindIcon(next + 1), true, true);
     ++next;
     return true;

@@ -84,6 +84,40 @@ void CountSave(int32_t)
 // The UI manager without a GL context with the game's commands and the flow
 // installed; a sound pool on the null output, save data, a score board and
 // a task that records broadcasts.
+// The game's own flow services, each call written down first as
+// "Name(argument)".
+class RecordingFlowServices final : public GameFlowServices
+{
+public:
+    std::vector<std::string> log;
+
+    void SetLocationRewardsAllowed(bool allowed) override
+    {
+        log.push_back(std::string("SetLocationRewardsAllowed(") + (allowed ? "true" : "false") + ")");
+        GameFlowServices::SetLocationRewardsAllowed(allowed);
+    }
+    void LoadFullscreenAd(const char* name) override
+    {
+        log.push_back(std::string("LoadFullscreenAd(") + name + ")");
+        GameFlowServices::LoadFullscreenAd(name);
+    }
+    void SetDashboardModeKey(const char* key) override
+    {
+        log.push_back(std::string("SetDashboardModeKey(") + key + ")");
+        GameFlowServices::SetDashboardModeKey(key);
+    }
+    void ResetStarfruitBonus() override
+    {
+        log.push_back("ResetStarfruitBonus()");
+        GameFlowServices::ResetStarfruitBonus();
+    }
+    void RehookScoreFilter() override
+    {
+        log.push_back("RehookScoreFilter()");
+        GameFlowServices::RehookScoreFilter();
+    }
+};
+
 class GameFlowTest : public testing::Test
 {
 protected:
@@ -113,7 +147,7 @@ protected:
         ASSERT_NE(manager.GetRoot(), nullptr);
         RegisterGameUICommands(manager);
 
-        GetGameFlowNeighbourLog().clear();
+        SetGameFlowServices(&flowServices);
         GetGameCallRecord().Clear();
         GetGameFlowState() = GameFlowState();
         InstallGameFlow();
@@ -131,8 +165,7 @@ protected:
         game_work.soundPool = nullptr;
         pool.reset();
         Pelvane::SoundManager::GetInstance().Shutdown();
-        SetGameFlowNeighbours(nullptr);
-        GetGameFlowNeighbourLog().clear();
+        SetGameFlowServices(nullptr);
         GetGameCallRecord().Clear();
         ResetGameHooks();
         ResetSessionServices();
@@ -202,6 +235,7 @@ protected:
     SaveData save;
     ScoreTask board;
     BroadcastRecorder recorder;
+    RecordingFlowServices flowServices;
 };
 
 TEST_F(GameFlowTest, ZenFromClassicSwapsTheHudAndTellsTheTasksTheOldMode)
@@ -229,7 +263,7 @@ TEST_F(GameFlowTest, ZenFromClassicSwapsTheHudAndTellsTheTasksTheOldMode)
     EXPECT_EQ(Voices("Game-start", 1.0f), 1);
     EXPECT_EQ(game_work.gameTime, 0.0f) << "the waves were reset";
     EXPECT_EQ(WaveManager::GetInstance().timeScale, 1.0f);
-    EXPECT_EQ(GetGameFlowNeighbourLog(),
+    EXPECT_EQ(flowServices.log,
               (Strings{"ResetStarfruitBonus()", "SetDashboardModeKey(zen_mode)",
                        "LoadFullscreenAd(KV_AFTER_GAME_FULLSCREEN)", "SetLocationRewardsAllowed(false)"}));
 
@@ -258,7 +292,7 @@ TEST_F(GameFlowTest, ToyVersusMakesItsBeltTaskWhichPlaysTheHudEntry)
     EXPECT_TRUE(toy->IsEnabled());
     EXPECT_FALSE(toy->IsAnimationPlaying(AsciiString("animateIn"), false)) << "the belt's entry plays instead";
     EXPECT_TRUE(toy->IsAnimationPlaying(AsciiString("useBlueSenseiAnimateIn"), false));
-    EXPECT_EQ(GetGameFlowNeighbourLog(),
+    EXPECT_EQ(flowServices.log,
               (Strings{"ResetStarfruitBonus()", "SetDashboardModeKey(default)",
                        "LoadFullscreenAd(KV_AFTER_GAME_FULLSCREEN)", "SetLocationRewardsAllowed(false)"}));
 
@@ -347,7 +381,7 @@ TEST_F(GameFlowTest, UnknownModeIsRefusedBeforeAnythingChanges)
         EXPECT_TRUE(manager.GetScreensToRemove().empty());
         EXPECT_TRUE(recorder.heard.empty());
         EXPECT_EQ(BusyVoices(), 0);
-        EXPECT_TRUE(GetGameFlowNeighbourLog().empty());
+        EXPECT_TRUE(flowServices.log.empty());
     }
     EXPECT_FALSE(StartNewGame(8));
     EXPECT_FALSE(StartNewGame(-1));
@@ -418,7 +452,7 @@ TEST_F(GameFlowTest, RetryResetsTheGameAndBeginsTheStartTransition)
     EXPECT_EQ(Voices("Game-start", 1.0f), 1);
     EXPECT_TRUE(hud->IsEnabled());
     EXPECT_TRUE(hud->IsAnimationPlaying(AsciiString("animateIn"), false));
-    EXPECT_EQ(GetGameFlowNeighbourLog(),
+    EXPECT_EQ(flowServices.log,
               (Strings{"SetLocationRewardsAllowed(false)", "LoadFullscreenAd(KV_AFTER_GAME_FULLSCREEN)",
                        "ResetStarfruitBonus()"}));
 }
@@ -437,7 +471,7 @@ TEST_F(GameFlowTest, QuitLeavesTheGameAndAVersusModeFallsBackToClassic)
         game_work.gameOver = 0;
         game_work.isGamePlaying.Set(true);
         g_saves = 0;
-        GetGameFlowNeighbourLog().clear();
+        flowServices.log.clear();
         manager.Update(0.0f);
         AddScreen(GetIngameHudScreenName(c.mode), true, {"animateIn"});
 
@@ -448,7 +482,7 @@ TEST_F(GameFlowTest, QuitLeavesTheGameAndAVersusModeFallsBackToClassic)
         EXPECT_EQ(game_work.gameOver, 1);
         EXPECT_EQ(game_work.gameMode, c.after);
         EXPECT_EQ(g_saves, 1);
-        EXPECT_EQ(GetGameFlowNeighbourLog(), (Strings{"ResetStarfruitBonus()", "SetLocationRewardsAllowed(true)"}));
+        EXPECT_EQ(flowServices.log, (Strings{"ResetStarfruitBonus()", "SetLocationRewardsAllowed(true)"}));
     }
 }
 
@@ -676,7 +710,7 @@ TEST_F(GameFlowTest, FinishScoreMultiplierBoardAddsTheTotalUnfiltered)
     EXPECT_EQ(save.GetValue("all"), 107);
     EXPECT_EQ(game_work.pointsTotal, 107);
     EXPECT_EQ(multiplier.score.Get(), 0);
-    EXPECT_EQ(GetGameFlowNeighbourLog(), Strings{"RehookScoreFilter()"});
+    EXPECT_EQ(flowServices.log, Strings{"RehookScoreFilter()"});
     board.AddScore(2, 0, false, false, false);
     EXPECT_EQ(board.GetScore(0), 46) << "the default filter is back";
     PowerUpManager::GetInstance().links = PowerUpLinks();

@@ -7,7 +7,7 @@
 #include "Game/App/GameScreens.h"
 
 #include "Core/RegisteredVarRef.h"
-#include "Game/App/GameAppStandIn.h"
+#include "Game/App/GameSessionServices.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Menus/PrizeProgressTask.h"
 #include "Game/Session/Core/GameHooks.h"
@@ -225,7 +225,7 @@ TEST_F(GameScreensTest, TheScoreBoardsMissesAndExtraLifePlayOnTheHudsCrosses)
         return manager->FindComponent(
             ("ingameHudClassicScreen.top.rightSide.crosses.cross" + std::to_string(number)).c_str());
     };
-    GameAppStandIn app;
+    GameSessionServices app;
     SetGameAppServices(&app);
     TaskList list;
     ASSERT_TRUE(app.CreateSessionTasks(list));
@@ -420,7 +420,7 @@ TEST_F(GameScreensTest, TheStartScreensShowTheMenuAndTopBarWhenNoGameIsPlaying)
     WriteScreen("effectsScreen", Node("tuteHand", ""));
     KestUI::ComponentScreen* hud = Display("ingameHudClassicScreen", "");
     ASSERT_NE(hud, nullptr);
-    GameAppStandIn app;
+    GameSessionServices app;
 
     game_work.isGamePlaying.Set(true);
     app.ShowStartScreens();

@@ -17,8 +17,6 @@ TEST(GameShutdown, ReleasesEverythingInItsOrderAndTheVariablesLast)
         "Play.ReleaseMatchmaking",
         "Game.ReleaseCoinEffects",
         "Game.SuperFruit.Unload",
-        "Later.ResetHudState",
-        "Later.ReleaseTutorialTextures",
         "Game.ReleaseAchievements",
         "Menus.ReleaseItems",
         "Game.ReleaseHudControls",

@@ -145,7 +145,6 @@ const std::vector<std::string> kStartupOrder = {
     "Game.PreloadResources",
     "Game.SuperFruit.Preload",
     "Menus.CreateConsumableCounters",
-    "Later.PreloadTutorialTextures",
     "Game.PreloadSounds",
     // 24 the login backup (no iCloud here: the restore registers)
     "Login.Init",

@@ -55,7 +55,7 @@ protected:
         UIManagerFixture::SetUp();
         game_work.Reset();
         ClearStartupCalls();
-        ResetLaterUICreatorsRegistered();
+        ResetGameComponentCreatorsRegistered();
         FontManager::GetInstance().Shutdown();
     }
 
@@ -68,7 +68,7 @@ protected:
         fonts.rightToLeft = false;
         game_work.Reset();
         ClearStartupCalls();
-        ResetLaterUICreatorsRegistered();
+        ResetGameComponentCreatorsRegistered();
     }
 
     int32_t Run(const char* name, const std::vector<AsciiString>& arguments)

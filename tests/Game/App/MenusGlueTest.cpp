@@ -87,7 +87,7 @@ TEST_F(MenusGlueTest, TheGameFeedsTheStarfruitCountAndEndsItsCoinsWhenItsTaskExi
     EXPECT_EQ(GetWaveHooks().getStarfruitTotal(), 48);
 
     // The game flow's reset for a new game.
-    GetGameFlowNeighbours().ResetStarfruitBonus();
+    GetGameFlowServices().ResetStarfruitBonus();
     EXPECT_EQ(GetWaveHooks().getStarfruitTotal(), 0);
 
     // The game task exits: the coins in flight land nowhere.

@@ -8,7 +8,7 @@
 #include "Game/App/GameUICommandServices.h"
 #include "Game/App/GameUICommands.h"
 #include "Game/Menus/LeaderboardScoreLists.h"
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenuTaskServices.h"
 #include "Game/Menus/PrizeProgressTask.h"
 #include "Game/Menus/ResultsInfoBoxTask.h"
 #include "Game/Session/Core/GameWork.h"
@@ -42,7 +42,7 @@ using Strings = std::vector<std::string>;
 namespace
 {
 
-class Neighbours : public MenuNeighbours
+class Neighbours : public MenuTaskServices
 {
 public:
     bool IsLeaderboardPlayerSignedIn() override { return signedIn; }
@@ -65,7 +65,7 @@ protected:
         manager.Init(config, "~iPad");
         ASSERT_NE(manager.GetRoot(), nullptr);
         RegisterGameUICommands(manager);
-        SetMenuNeighbours(&neighbours);
+        SetMenuTaskServices(&neighbours);
         GetGameCallRecord().Clear();
         InstallResultsCommands();
 
@@ -81,7 +81,7 @@ protected:
     {
         RemoveResultsCommands();
         TaskList::GetInstance().DeleteAll();
-        SetMenuNeighbours(nullptr);
+        SetMenuTaskServices(nullptr);
         manager.Shutdown();
         game_work.Reset();
     }

@@ -6,7 +6,7 @@
 // countdown with the power-up manager's reset.
 #include "Game/App/TimerTask.h"
 
-#include "Game/App/GameAppStandIn.h"
+#include "Game/App/GameSessionServices.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Core/Task.h"
@@ -426,7 +426,7 @@ TEST_F(TimerTaskTest, ResetPutsTheTextsBackToWhiteAndFillsTheSavedTimeBeforeTheF
 
 TEST_F(TimerTaskTest, TheSessionKeepsTheCountdownAndThePowerUpResetRestartsIt)
 {
-    GameAppStandIn app;
+    GameSessionServices app;
     TaskList list;
     game_work.gameMode = 2;
     game_work.gameOver = 0;

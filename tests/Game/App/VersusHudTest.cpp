@@ -6,7 +6,7 @@
 #include "Game/App/ArcadePowerUpMeterTask.h"
 #include "Game/App/ComponentSliderTexture.h"
 #include "Game/App/DelegateUICommand.h"
-#include "Game/App/GameAppStandIn.h"
+#include "Game/App/GameSessionServices.h"
 #include "Game/App/GameUICommandServices.h"
 #include "Game/App/GameUISetup.h"
 #include "Game/App/ResultsCommands.h"
@@ -371,7 +371,7 @@ protected:
     }
 
     PowerUpManager& powers = PowerUpManager::GetInstance();
-    GameAppStandIn app;
+    GameSessionServices app;
     TaskList list;
     ArcadePowerUpMeterTask* meters = nullptr;
 };

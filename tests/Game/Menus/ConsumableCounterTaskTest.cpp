@@ -18,12 +18,25 @@ constexpr const char* kCounterPaths[] = {
     "topBar.starfruitBar.powerupCounter_ResultsScreen.powerUp4",
 };
 
+// The menus' services with the consumable counts a test sets.
+class SetCounts final : public MenuTaskServices
+{
+public:
+    int32_t consumableCounts[3] = {};
+
+    int32_t GetConsumableCount(int32_t index) override
+    {
+        return index >= 0 && index < 3 ? consumableCounts[index] : 0;
+    }
+};
+
 class ConsumableCounterTaskTest : public Fixture
 {
 protected:
     void SetUp() override
     {
         Fixture::SetUp();
+        SetMenuTaskServices(&items);
         SetWallet(0);
         for (int32_t i = 0; i < 4; ++i)
         {
@@ -36,6 +49,7 @@ protected:
     void TearDown() override
     {
         SetWallet(0);
+        SetMenuTaskServices(nullptr);
         Fixture::TearDown();
     }
 
@@ -69,7 +83,7 @@ protected:
         return task.GetCounter(index).variable.Get();
     }
 
-    MenuNeighbours& items = GetDefaultMenuNeighbours();
+    SetCounts items;
     KestUI::Component* counterComponents[4] = {};
 };
 

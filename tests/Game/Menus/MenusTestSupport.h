@@ -4,7 +4,7 @@
 // scores the controllers read and add.
 #pragma once
 
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenuTaskServices.h"
 #include "Game/Menus/ResultsHost.h"
 #include "support/GameSessionReset.h"
 #include "UI/Component.h"
@@ -61,7 +61,6 @@ protected:
     {
         ResetGameSession();
         ClearMenuCalls();
-        ResetDefaultMenuNeighbours();
         ui.Shutdown();
         KestUI::UIProjectConfig config;
         config.createsSimple2D = false;
@@ -75,7 +74,7 @@ protected:
     {
         TaskList::GetInstance().DeleteAll();
         SetResultsHost(nullptr);
-        SetMenuNeighbours(nullptr);
+        SetMenuTaskServices(nullptr);
         host.hud = nullptr;
         ui.Shutdown();
         ResetGameSession();

@@ -1,7 +1,7 @@
 // The prize dashboard's questions: no dashboard answers 0 and the fallback
 // targets; a dashboard's values by the mode's contest key; the default
 // neighbours ask the social-network manager's dashboard and stored values.
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenuTaskServices.h"
 #include "Game/Menus/PrizeDashboard.h"
 #include "Services/Social/SocialNetworkManager.h"
 #include "support/SocialRecording.h"
@@ -14,7 +14,7 @@
 namespace
 {
 
-class Dashboard : public MenuNeighbours
+class Dashboard : public MenuTaskServices
 {
 public:
     bool HasPlayerDashboard() override { return present; }
@@ -37,7 +37,7 @@ class PrizeDashboardTest : public testing::Test
 protected:
     void TearDown() override
     {
-        SetMenuNeighbours(nullptr);
+        SetMenuTaskServices(nullptr);
         SocialRecording::RemoveRecordingNetwork();
     }
     Dashboard dashboard;
@@ -58,7 +58,7 @@ TEST_F(PrizeDashboardTest, WithoutADashboardEverythingIsZeroAndTheTargetsFallBac
 
 TEST_F(PrizeDashboardTest, ADashboardIsAskedAndItsPresenceGuardsTheAnswers)
 {
-    SetMenuNeighbours(&dashboard);
+    SetMenuTaskServices(&dashboard);
     EXPECT_EQ(PrizeDashboardIsSignedIn(), 1);
     EXPECT_EQ(PrizeDashboardHasRewardsCoverage(), 1);
     dashboard.coverage = false;
@@ -69,7 +69,7 @@ TEST_F(PrizeDashboardTest, ADashboardIsAskedAndItsPresenceGuardsTheAnswers)
 
 TEST_F(PrizeDashboardTest, TheTargetIsTheValueOfTheModesContestKey)
 {
-    SetMenuNeighbours(&dashboard);
+    SetMenuTaskServices(&dashboard);
     dashboard.values = {{"classic_mode", "250"}, {"arcade_mode", "7000"}, {"zen_mode", "40"}, {"default", "75"}};
     EXPECT_EQ(GetPrizeDashboardScoreTarget(0), 250);
     EXPECT_EQ(GetPrizeDashboardScoreTarget(2), 7000);
@@ -85,7 +85,7 @@ TEST_F(PrizeDashboardTest, TheTargetIsTheValueOfTheModesContestKey)
 // of 0 or less, falls back as a missing one does.
 TEST_F(PrizeDashboardTest, ATargetThatIsNoNumberOrNotAboveZeroFallsBack)
 {
-    SetMenuNeighbours(&dashboard);
+    SetMenuTaskServices(&dashboard);
     for (const char* text : {"0", "-4", "x", "", "-0"})
     {
         dashboard.values = {{"arcade_mode", text}, {"zen_mode", text}};

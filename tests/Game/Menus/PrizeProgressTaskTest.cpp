@@ -33,7 +33,7 @@ public:
     std::vector<std::string> calls;
 };
 
-class Neighbours : public MenuNeighbours
+class Neighbours : public MenuTaskServices
 {
 public:
     Pelvane::IPlayerDashboard* GetDashboard() override { return &dashboard; }
@@ -53,7 +53,7 @@ protected:
     {
         Fixture::SetUp();
         PrizeProgressTask::ResetShared();
-        SetMenuNeighbours(&neighbours);
+        SetMenuTaskServices(&neighbours);
         box = Add("resultsScreen.infoBox");
         for (const char* name : {"animateIn", "startDrumRoll", "prizeFanfare", "resetPrizeProgressBar"})
             AddAnimation(box, name, 1000);

@@ -29,7 +29,7 @@ bool AlwaysFetch()
     return true;
 }
 
-class Neighbours : public MenuNeighbours
+class Neighbours : public MenuTaskServices
 {
 public:
     bool HasPlayerDashboard() override { return true; }
@@ -68,7 +68,7 @@ protected:
         Fixture::SetUp();
         ResetPrizeAvailableReport();
         PrizeProgressTask::ResetShared();
-        SetMenuNeighbours(&neighbours);
+        SetMenuTaskServices(&neighbours);
         game_work.saveData = &save;
         InstallNetwork();
         lists.DeleteAll();

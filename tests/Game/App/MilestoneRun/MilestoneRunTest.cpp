@@ -15,7 +15,7 @@
 // scripted path and the first cut fruit show as halves), one after the
 // splats landed (juice-coloured splats at the cut points) and one seconds
 // later (the splats have faded).
-#include "Game/App/GameAppStandIn.h"
+#include "Game/App/GameSessionServices.h"
 #include "Game/App/GameApplication.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameHooks.h"
@@ -163,12 +163,12 @@ void TraceEvent(const char* what, int32_t value)
 
 // The stand-in's score, with every addition seen: the points a closing
 // combo scores go on its line.
-class RecordingScore : public GameAppStandIn
+class RecordingScore : public GameSessionServices
 {
 public:
     void AddScore(int32_t points, int32_t player, int32_t a, int32_t b, bool c) override
     {
-        GameAppStandIn::AddScore(points, player, a, b, c);
+        GameSessionServices::AddScore(points, player, a, b, c);
         RunRecord& run = Record();
         if (run.openCombo >= 0)
         {

@@ -1,7 +1,7 @@
 // The application's services to the session: the session tasks, the score
 // calls answered by the score board and the misses the HUD's crosses show
 // (the crosses' animations on a real HUD screen: GameScreensTest).
-#include "Game/App/GameAppStandIn.h"
+#include "Game/App/GameSessionServices.h"
 
 #include "Core/RegisteredVarRef.h"
 #include "Core/StringHash.h"
@@ -26,11 +26,11 @@
 namespace
 {
 
-TEST(GameAppStandIn, MissChangesCrossAndUncrossEveryStepForTheirPlayerOnly)
+TEST(GameSessionServices, MissChangesCrossAndUncrossEveryStepForTheirPlayerOnly)
 {
     game_work.Reset();
     game_work.gameMode = 5;
-    GameAppStandIn app;
+    GameSessionServices app;
     SetGameAppServices(&app);
 
     // A jump of several misses crosses every cross on the way.
@@ -50,10 +50,10 @@ TEST(GameAppStandIn, MissChangesCrossAndUncrossEveryStepForTheirPlayerOnly)
     game_work.Reset();
 }
 
-TEST(GameAppStandIn, ScoreCallsGoToTheScoreBoard)
+TEST(GameSessionServices, ScoreCallsGoToTheScoreBoard)
 {
     game_work.Reset();
-    GameAppStandIn app;
+    GameSessionServices app;
     // Before the board exists a score is 0 and nothing is kept.
     app.AddScore(5, 0, 1, 0, false);
     EXPECT_EQ(app.GetScore(0), 0);
@@ -85,10 +85,10 @@ TEST(GameAppStandIn, ScoreCallsGoToTheScoreBoard)
     game_work.Reset();
 }
 
-TEST(GameAppStandIn, ExtraLifeTakesTheCrossBackAndTheNextMissCrossesItAgain)
+TEST(GameSessionServices, ExtraLifeTakesTheCrossBackAndTheNextMissCrossesItAgain)
 {
     game_work.Reset();
-    GameAppStandIn app;
+    GameSessionServices app;
     SetGameAppServices(&app);
     TaskList list;
     ASSERT_TRUE(app.CreateSessionTasks(list));
@@ -119,10 +119,10 @@ TEST(GameAppStandIn, ExtraLifeTakesTheCrossBackAndTheNextMissCrossesItAgain)
 }
 
 // No data is mounted here: the preloads find nothing and leave at once.
-TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
+TEST(GameSessionServices, MakesTheSessionTasksOnceAndTakesThemDown)
 {
     game_work.Reset();
-    GameAppStandIn app;
+    GameSessionServices app;
     TaskList list;
     ASSERT_TRUE(app.CreateSessionTasks(list));
     EXPECT_EQ(list.GetCount(), 13u);
@@ -180,9 +180,9 @@ TEST(GameAppStandIn, MakesTheSessionTasksOnceAndTakesThemDown)
 
 // The session's texts (fruit titles, achievements) come from the game's
 // text tables: the build's English ones here.
-TEST(GameAppStandIn, TextsComeFromTheGameTextTables)
+TEST(GameSessionServices, TextsComeFromTheGameTextTables)
 {
-    GameAppStandIn app;
+    GameSessionServices app;
     EXPECT_STREQ(app.GetText("FRUIT_APPLE_SINGULAR", 0), "STRING NOT FOUND"); // nothing loaded
 
     auto* data = new Pelvane::NativeFileSystem();

@@ -1,4 +1,4 @@
-#include "Game/Menus/MenuNeighbours.h"
+#include "Game/Menus/MenuTaskServices.h"
 #include "Game/Menus/PrizeDashboard.h"
 #include "Services/Social/IPlayerDashboard.h"
 
@@ -59,8 +59,8 @@ std::string Number(float value)
 // The social network that keeps the leaderboards.
 constexpr int kLeaderboardProvider = 2;
 
-MenuNeighbours defaultNeighbours;
-MenuNeighbours* installedNeighbours = nullptr;
+MenuTaskServices defaultServices;
+MenuTaskServices* installedServices = nullptr;
 
 } // namespace
 
@@ -88,29 +88,19 @@ void ClearMenuCalls()
 
 // --- The installed object
 
-MenuNeighbours& GetMenuNeighbours()
+MenuTaskServices& GetMenuTaskServices()
 {
-    return installedNeighbours != nullptr ? *installedNeighbours : defaultNeighbours;
+    return installedServices != nullptr ? *installedServices : defaultServices;
 }
 
-void SetMenuNeighbours(MenuNeighbours* neighbours)
+void SetMenuTaskServices(MenuTaskServices* services)
 {
-    installedNeighbours = neighbours;
-}
-
-MenuNeighbours& GetDefaultMenuNeighbours()
-{
-    return defaultNeighbours;
-}
-
-void ResetDefaultMenuNeighbours()
-{
-    std::fill(std::begin(defaultNeighbours.consumableCounts), std::end(defaultNeighbours.consumableCounts), 0);
+    installedServices = services;
 }
 
 // --- The default bodies
 
-bool MenuNeighbours::RegisterPushEvent(const char* name, const char* label)
+bool MenuTaskServices::RegisterPushEvent(const char* name, const char* label)
 {
     auto* push = Pelvane::ServiceManager::GetInstance().GetServiceAggregate<Pelvane::IPushService>();
     if (push == nullptr)
@@ -120,31 +110,30 @@ bool MenuNeighbours::RegisterPushEvent(const char* name, const char* label)
     return true;
 }
 
-int32_t MenuNeighbours::GetConsumableCount(int32_t index)
+int32_t MenuTaskServices::GetConsumableCount(int32_t index)
 {
     if (index < 0 || index >= 3)
         return 0;
-    // A game with consumables counts the wallet's items; without one the
-    // answers tests set stand in.
+    // Outside a game with consumables there are none to count.
     if (game_work.consumables != nullptr)
         return ItemManager::GetInstance().GetConsumableCount(static_cast<uint32_t>(index));
-    return consumableCounts[index];
+    return 0;
 }
 
-void MenuNeighbours::OnConsumablesGameEnd()
+void MenuTaskServices::OnConsumablesGameEnd()
 {
     RecordMenuCall("ConsumablesGameEnd");
     if (game_work.consumables != nullptr)
         game_work.consumables->OnGameEnd();
 }
 
-void MenuNeighbours::RefreshRewardedVideoButton()
+void MenuTaskServices::RefreshRewardedVideoButton()
 {
     RecordMenuCall("RefreshRewardedVideo");
     RewardedVideoOffer::GetInstance().RefreshButton();
 }
 
-int32_t MenuNeighbours::EvaluateHandFruit(const int32_t* types, int32_t count)
+int32_t MenuTaskServices::EvaluateHandFruit(const int32_t* types, int32_t count)
 {
     // The checker's most frequent type of the hand (the earliest on a tie).
     // Its tally needs nothing of the checker's file, so a checker of our own
@@ -161,56 +150,56 @@ int32_t MenuNeighbours::EvaluateHandFruit(const int32_t* types, int32_t count)
     return best;
 }
 
-bool MenuNeighbours::HasPlayerDashboard()
+bool MenuTaskServices::HasPlayerDashboard()
 {
     return FindPrizeDashboard() != nullptr;
 }
 
-bool MenuNeighbours::IsDashboardSignedIn()
+bool MenuTaskServices::IsDashboardSignedIn()
 {
     Pelvane::IPlayerDashboard* dashboard = FindPrizeDashboard();
     return dashboard != nullptr && dashboard->IsPlayerSignedIn();
 }
 
-bool MenuNeighbours::HasDashboardRewardsCoverage()
+bool MenuTaskServices::HasDashboardRewardsCoverage()
 {
     Pelvane::IPlayerDashboard* dashboard = FindPrizeDashboard();
     return dashboard != nullptr && dashboard->HasRewardCoverage();
 }
 
-const char* MenuNeighbours::GetDashboardValue(const char* key)
+const char* MenuTaskServices::GetDashboardValue(const char* key)
 {
     return Pelvane::SocialNetworkManager::GetInstance().GetStoredValue(key != nullptr ? key : "");
 }
 
-Pelvane::IPlayerDashboard* MenuNeighbours::GetDashboard()
+Pelvane::IPlayerDashboard* MenuTaskServices::GetDashboard()
 {
     return Pelvane::SocialNetworkManager::GetInstance().GetPlayerDashboard();
 }
 
-bool MenuNeighbours::IsLeaderboardPlayerSignedIn()
+bool MenuTaskServices::IsLeaderboardPlayerSignedIn()
 {
     return Pelvane::SocialNetworkManager::GetInstance().IsProviderSignedIn(kLeaderboardProvider);
 }
 
-bool MenuNeighbours::IsLocationDealNearby()
+bool MenuTaskServices::IsLocationDealNearby()
 {
     return LocationOfferManager::GetInstance().IsDealNearby();
 }
 
-void MenuNeighbours::ShowLocationUpsellPage()
+void MenuTaskServices::ShowLocationUpsellPage()
 {
     RecordMenuCall("LocationUpsellPage");
     LocationOfferManager::GetInstance().ShowUpsellPage();
 }
 
-void MenuNeighbours::SetLocationRewardsAllowed(bool allowed)
+void MenuTaskServices::SetLocationRewardsAllowed(bool allowed)
 {
     RecordMenuCall(std::string("LocationRewardsAllowed ") + (allowed ? "1" : "0"));
     LocationOfferManager::GetInstance().SetRewardsAllowed(allowed);
 }
 
-bool MenuNeighbours::GetProductParameters(const char* catalogueId, std::string& parameters)
+bool MenuTaskServices::GetProductParameters(const char* catalogueId, std::string& parameters)
 {
     const Pelvane::StoreProduct* product =
         Pelvane::ProductCatalogue::GetInstance().FindProduct(Pelvane::AsciiString(catalogueId != nullptr ? catalogueId : ""));
@@ -220,13 +209,13 @@ bool MenuNeighbours::GetProductParameters(const char* catalogueId, std::string& 
     return true;
 }
 
-void MenuNeighbours::SendAnalyticEvent(const char* name)
+void MenuTaskServices::SendAnalyticEvent(const char* name)
 {
     RecordMenuCall("Event " + Text(name));
     Pelvane::Event(name).Send();
 }
 
-void MenuNeighbours::SpawnEffect(const char* name, float x, float y)
+void MenuTaskServices::SpawnEffect(const char* name, float x, float y)
 {
     RecordMenuCall("Effect " + Text(name) + " " + Number(x) + " " + Number(y));
     if (name == nullptr)
@@ -240,14 +229,14 @@ void MenuNeighbours::SpawnEffect(const char* name, float x, float y)
     }
 }
 
-void MenuNeighbours::PlaySound(const char* name, float volume, float pitch)
+void MenuTaskServices::PlaySound(const char* name, float volume, float pitch)
 {
     RecordMenuCall("Sound " + Text(name) + (pitch != 0.0f ? " " + Number(pitch) : std::string()));
     if (game_work.soundPool != nullptr && name != nullptr)
         game_work.soundPool->Play(name, 1.0f, volume, SoundFinishedDelegate(), pitch);
 }
 
-void MenuNeighbours::ShakeCamera(float directionX, float directionY, float strength, float duration)
+void MenuTaskServices::ShakeCamera(float directionX, float directionY, float strength, float duration)
 {
     RecordMenuCall("Shake " + Number(directionX) + " " + Number(directionY) + " " + Number(strength) + " " +
                    Number(duration));

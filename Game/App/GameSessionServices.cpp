@@ -1,4 +1,4 @@
-#include "Game/App/GameAppStandIn.h"
+#include "Game/App/GameSessionServices.h"
 
 #include "Game/App/ArcadePowerUpMeterTask.h"
 #include "Game/App/GameFlow.h"
@@ -85,13 +85,13 @@ PowerUpLinks MakePowerUpLinks()
 
 } // namespace
 
-GameAppStandIn::~GameAppStandIn()
+GameSessionServices::~GameSessionServices()
 {
     if (showsCrosses)
         ScoreTask::SetMissCrossDisplay(nullptr);
 }
 
-bool GameAppStandIn::CreateSessionTasks(TaskList& list)
+bool GameSessionServices::CreateSessionTasks(TaskList& list)
 {
     if (game_work.scoreBoard == nullptr)
         game_work.scoreBoard = list.Add(new ScoreTask());
@@ -122,7 +122,7 @@ bool GameAppStandIn::CreateSessionTasks(TaskList& list)
     return true;
 }
 
-void GameAppStandIn::DestroySessionTasks()
+void GameSessionServices::DestroySessionTasks()
 {
     if (showsCrosses)
     {
@@ -149,32 +149,32 @@ void GameAppStandIn::DestroySessionTasks()
     preloadsMade = false;
 }
 
-int32_t GameAppStandIn::GetScore(int32_t player)
+int32_t GameSessionServices::GetScore(int32_t player)
 {
     const ScoreTask* board = game_work.scoreBoard;
     return board != nullptr ? board->GetScore(player) : 0;
 }
 
-int32_t GameAppStandIn::GetBaseScore(int32_t)
+int32_t GameSessionServices::GetBaseScore(int32_t)
 {
     const ScoreTask* board = game_work.scoreBoard;
     return board != nullptr ? board->GetBonusPoints() : 0;
 }
 
-void GameAppStandIn::AddScore(int32_t points, int32_t player, int32_t countStatistics, int32_t sendToOpponent,
+void GameSessionServices::AddScore(int32_t points, int32_t player, int32_t countStatistics, int32_t sendToOpponent,
                               bool bonus)
 {
     if (ScoreTask* board = game_work.scoreBoard)
         board->AddScore(points, player, countStatistics != 0, sendToOpponent != 0, bonus);
 }
 
-void GameAppStandIn::ResetScore()
+void GameSessionServices::ResetScore()
 {
     if (ScoreTask* board = game_work.scoreBoard)
         board->Reset();
 }
 
-bool GameAppStandIn::GetTimerRemaining(float& remaining)
+bool GameSessionServices::GetTimerRemaining(float& remaining)
 {
     const TimerTask* timer = TimerTask::GetGameTimer();
     if (timer == nullptr)
@@ -183,37 +183,37 @@ bool GameAppStandIn::GetTimerRemaining(float& remaining)
     return true;
 }
 
-void GameAppStandIn::SetTimerRemaining(float seconds)
+void GameSessionServices::SetTimerRemaining(float seconds)
 {
     if (TimerTask* timer = TimerTask::GetGameTimer())
         timer->SetRemaining(seconds);
 }
 
-void GameAppStandIn::SetMatchRunning(bool running)
+void GameSessionServices::SetMatchRunning(bool running)
 {
     // Leaving is the menu's return: it takes the game's screens away.
     if (running)
         ShowGameHud();
 }
 
-const char* GameAppStandIn::GetText(const char* key, int32_t slot)
+const char* GameSessionServices::GetText(const char* key, int32_t slot)
 {
     return GameText::Get(key, slot);
 }
 
-void GameAppStandIn::SetScore(int32_t player, int32_t score)
+void GameSessionServices::SetScore(int32_t player, int32_t score)
 {
     if (ScoreTask* board = game_work.scoreBoard)
         board->SetScore(score, player);
 }
 
-const char* GameAppStandIn::GetNumberedText(int32_t number)
+const char* GameSessionServices::GetNumberedText(int32_t number)
 {
     const char* text = GameText::GetByIndex(number, 0);
     return text != nullptr && std::strcmp(text, GameText::NotFound) != 0 ? text : nullptr;
 }
 
-void GameAppStandIn::OnMissesChanged(int32_t player, int32_t misses)
+void GameSessionServices::OnMissesChanged(int32_t player, int32_t misses)
 {
     if (!ValidPlayer(player))
         return;
@@ -231,7 +231,7 @@ void GameAppStandIn::OnMissesChanged(int32_t player, int32_t misses)
     shownMisses[player] = misses;
 }
 
-void GameAppStandIn::Crosses::SetMissCross(int32_t gameMode, int32_t player, int32_t action, int32_t misses)
+void GameSessionServices::Crosses::SetMissCross(int32_t gameMode, int32_t player, int32_t action, int32_t misses)
 {
     // The score board gives misses back through here alone: the count
     // shown follows.
@@ -240,7 +240,7 @@ void GameAppStandIn::Crosses::SetMissCross(int32_t gameMode, int32_t player, int
     HudMissCrosses::SetMissCross(gameMode, player, action, misses);
 }
 
-int32_t GameAppStandIn::CountCrossed(int32_t player) const
+int32_t GameSessionServices::CountCrossed(int32_t player) const
 {
     const int32_t mode = game_work.gameMode;
     if (!ValidPlayer(player) || (mode != 0 && mode != 5 && mode != 7))
@@ -248,7 +248,7 @@ int32_t GameAppStandIn::CountCrossed(int32_t player) const
     return std::clamp(shownMisses[player], 0, kCrosses);
 }
 
-void GameAppStandIn::ShowStartScreens()
+void GameSessionServices::ShowStartScreens()
 {
     if (game_work.isGamePlaying.Get())
         return;
@@ -264,17 +264,17 @@ void GameAppStandIn::ShowStartScreens()
     ShowNewsButton();
 }
 
-void GameAppStandIn::RestoreLoginBackup()
+void GameSessionServices::RestoreLoginBackup()
 {
     GetLoginBackup().RestoreLoginFromiCloudBackup();
 }
 
-void GameAppStandIn::UpdateHudScreens(float)
+void GameSessionServices::UpdateHudScreens(float)
 {
     UpdateOnlineWaitingIndicator();
 }
 
-void GameAppStandIn::ShowUnlockBanner(const char* text, int32_t value, const char* icon, int32_t kind)
+void GameSessionServices::ShowUnlockBanner(const char* text, int32_t value, const char* icon, int32_t kind)
 {
     ::ShowUnlockBanner(text, value, icon, kind);
 }

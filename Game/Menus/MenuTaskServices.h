@@ -1,20 +1,17 @@
-// The neighbours of the end-of-game controllers, the consumable counters and
-// the results screen's tasks that are not built yet, and the effects, sounds
-// and camera shakes they start: the arcade finale, the versus match, the
-// push aggregate, the item manager's consumable counts, the consumable
-// manager, the rewarded-video offer, the combination checker, the prize
-// dashboard, the leaderboard network's player, the location offers,
-// the product catalogue and the analytics.
+// What the end-of-game controllers, the consumable counters and the results
+// screen's tasks ask of the rest of the game, and the effects, sounds and
+// camera shakes they start: the push aggregate, the item manager's
+// consumable counts, the consumable manager, the rewarded-video offer, the
+// combination checker, the prize dashboard, the leaderboard network's
+// player, the location offers, the product catalogue and the analytics.
 //
-// One small interface. Until the subsystems install their own object
-// (SetMenuNeighbours; null puts the default back), the default answers as a
-// device with nothing behind it would (no consumables, no dashboard, the
-// arcade end ready, the finale thrown, a push aggregate present) and writes
-// every call into a call log a test can read. The effects, sounds and
-// shakes go to the session's particle manager, sound pool and camera, and
-// are logged too. The prize
-// dashboard's questions go to the social-network manager's dashboard
-// forwarder and stored values. Main thread only.
+// One small interface, whose bodies are the game's own: each call does its
+// step (the effects, sounds and shakes go to the session's particle
+// manager, sound pool and camera; the prize dashboard's questions go to the
+// social-network manager's dashboard forwarder and stored values). The
+// calls that send something or start something are also written into a
+// bounded call log, which the game's checks read back. A test may install
+// an object of its own (SetMenuTaskServices). Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -27,10 +24,10 @@ namespace Pelvane
 class IPlayerDashboard;
 }
 
-class MenuNeighbours
+class MenuTaskServices
 {
 public:
-    virtual ~MenuNeighbours() = default;
+    virtual ~MenuTaskServices() = default;
 
     // --- The push aggregate: false when there is none (nothing sent).
     virtual bool RegisterPushEvent(const char* name, const char* label);
@@ -81,18 +78,13 @@ public:
     // pitch is a power-of-two exponent (1/12 a semitone up).
     virtual void PlaySound(const char* name, float volume, float pitch = 0.0f);
     virtual void ShakeCamera(float directionX, float directionY, float strength, float duration);
-
-    // What the default answers; tests set them.
-    int32_t consumableCounts[3] = {};
 };
 
-MenuNeighbours& GetMenuNeighbours();
-void SetMenuNeighbours(MenuNeighbours* neighbours);
-// The default object (its answer fields reset to their start values).
-MenuNeighbours& GetDefaultMenuNeighbours();
-void ResetDefaultMenuNeighbours();
+MenuTaskServices& GetMenuTaskServices();
+// Null puts the game's own back. Not owned.
+void SetMenuTaskServices(MenuTaskServices* services);
 
-// The default's calls since the last clear, oldest first, one line each
+// The calls since the last clear, oldest first, one line each
 // ("PushEvent PlayedGame Arcade", "Effect arcade_confetti 12 170"); the latest
 // kMenuCallLimit of them.
 constexpr size_t kMenuCallLimit = 4096;

@@ -15,16 +15,16 @@
 
 #include <cstdint>
 
-class GameAppStandIn : public GameAppServices
+class GameSessionServices : public GameAppServices
 {
 public:
     static constexpr int32_t kPlayers = 3;
     static constexpr int32_t kCrosses = 3;
 
-    GameAppStandIn() = default;
-    ~GameAppStandIn() override;
-    GameAppStandIn(const GameAppStandIn&) = delete;
-    GameAppStandIn& operator=(const GameAppStandIn&) = delete;
+    GameSessionServices() = default;
+    ~GameSessionServices() override;
+    GameSessionServices(const GameSessionServices&) = delete;
+    GameSessionServices& operator=(const GameSessionServices&) = delete;
 
     // The session's tasks of the first start, in their order: the score
     // board, the countdown (its reset hooked to the power-up manager's),
@@ -89,11 +89,11 @@ private:
     class Crosses : public HudMissCrosses
     {
     public:
-        explicit Crosses(GameAppStandIn& owner) : owner(owner) {}
+        explicit Crosses(GameSessionServices& owner) : owner(owner) {}
         void SetMissCross(int32_t gameMode, int32_t player, int32_t action, int32_t misses) override;
 
     private:
-        GameAppStandIn& owner;
+        GameSessionServices& owner;
     };
 
     bool preloadsMade = false;
