@@ -548,7 +548,23 @@ void Simple2D::AddToBatches(const Simple2DDrawRecord& record, uint32_t depthFunc
     const size_t indicesBefore = indices.size;
     StreamVertex* out = stream.Extend(count);
     uint32_t written = 0;
-    if (transform.type == 3)
+    if (count == 6 && transform.type == 3 && SameVertex(in[3], in[0]) && SameVertex(in[4], in[2]))
+    {
+        // A quad as two triangles, (a, b, c) and (a, c, d): its four corners.
+        for (int k = 0; k < 3; ++k)
+            place(in[k], out[k]);
+        place(in[5], out[3]);
+        written = 4;
+        uint16_t* index = indices.Extend(6);
+        const uint16_t a = static_cast<uint16_t>(base);
+        index[0] = a;
+        index[1] = static_cast<uint16_t>(a + 1);
+        index[2] = static_cast<uint16_t>(a + 2);
+        index[3] = a;
+        index[4] = static_cast<uint16_t>(a + 2);
+        index[5] = static_cast<uint16_t>(a + 3);
+    }
+    else if (transform.type == 3)
     {
         // Whole triangles only. A corner equal to one of the triangle
         // before's is written once (quads come as two triangles sharing two).

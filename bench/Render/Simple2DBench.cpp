@@ -3,6 +3,7 @@
 // scene drawn one immediate draw call per quad, on the offscreen GL context;
 // RenderVertexArrayBench draws it through SFML as the reference. And
 // collision tests per second for a frame's blade segments against fruit.
+#include "SteadyHeap.h"
 #include "support/GLTestContext.h"
 
 #include "IO/FileSystemRegistry.h"
@@ -78,6 +79,9 @@ bool Ready()
         RenderDeviceGLES& device = RenderDeviceGLES::GetInstance();
         device.SetGLView(gl);
         device.Initialise(0, 0, 0);
+        // The device has just set the game's heap limits: back to the ones
+        // the reference program runs under.
+        ApplySteadyHeap();
         const uint32_t capacities[2] = {2000, 2000};
         Simple2D::GetInstance().Initialise(2, capacities);
         RenderTransforms& transforms = RenderTransforms::GetInstance();
