@@ -1,6 +1,7 @@
 // A program a test starts and watches: its standard output comes back line
 // by line through a pipe, each read waiting with a deadline; its standard
-// error goes to a file the test can show when something fails. The test
+// error goes to a file the test can show when something fails. A program
+// started with input reads what the test writes to its standard input. The test
 // signals it and waits for its end, again with a deadline. A child still
 // running when the object goes is killed and reaped.
 #pragma once
@@ -41,19 +42,30 @@ public:
         }
         if (out >= 0)
             ::close(out);
+        if (in >= 0)
+            ::close(in);
     }
 
     // Starts args[0] with the rest as its arguments and this process's
     // environment; standard error is written to errorPath. False when it
     // could not be started.
-    bool Start(const std::vector<std::string>& args, const std::string& errorPath)
+    bool Start(const std::vector<std::string>& args, const std::string& errorPath, bool withInput = false)
     {
         int pipeEnds[2];
         if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
             return false;
+        int inputEnds[2] = {-1, -1};
+        if (withInput && ::pipe2(inputEnds, O_CLOEXEC) != 0)
+        {
+            ::close(pipeEnds[0]);
+            ::close(pipeEnds[1]);
+            return false;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        if (withInput)
+            posix_spawn_file_actions_adddup2(&actions, inputEnds[0], 0);
         posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<char*> argv;
         for (const std::string& arg : args)
@@ -62,13 +74,38 @@ public:
         const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipeEnds[1]);
+        if (withInput)
+            ::close(inputEnds[0]);
         if (failed != 0)
         {
             pid = -1;
             ::close(pipeEnds[0]);
+            if (withInput)
+                ::close(inputEnds[1]);
             return false;
         }
         out = pipeEnds[0];
+        in = inputEnds[1];
+        return true;
+    }
+
+    // Writes a line to the standard input of a program started with input;
+    // false when it cannot take it.
+    bool WriteLine(const std::string& line)
+    {
+        if (in < 0)
+            return false;
+        const std::string text = line + "\n";
+        size_t done = 0;
+        while (done < text.size())
+        {
+            const ssize_t wrote = ::write(in, text.data() + done, text.size() - done);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                return false;
+            done += static_cast<size_t>(wrote);
+        }
         return true;
     }
 
@@ -141,6 +178,7 @@ public:
 private:
     pid_t pid = -1;
     int out = -1;
+    int in = -1;
     int status = -1;
     bool timedOut = false;
     std::string pending;

@@ -81,9 +81,22 @@ bool WriteReplacing(const std::string& file, const std::string& bytes, bool keep
     if (keepPrevious && Exists(file))
     {
         const std::string previous = file + TollamerDocument::kPreviousSuffix;
-        ::unlink(previous.c_str());
-        // Without a previous copy the save still stands; the next one retries.
-        (void)::link(file.c_str(), previous.c_str());
+        if (SaveCommit::IsOpen())
+        {
+            // The previous copy changes with the commit: one that fails
+            // leaves the old one in place.
+            const std::string staged = previous + ".tmp";
+            ::unlink(staged.c_str());
+            std::string ignored;
+            if (::link(file.c_str(), staged.c_str()) == 0 && !SaveCommit::Rename(staged, previous, ignored))
+                ::unlink(staged.c_str());
+        }
+        else
+        {
+            ::unlink(previous.c_str());
+            // Without a previous copy the save still stands; the next one retries.
+            (void)::link(file.c_str(), previous.c_str());
+        }
     }
     return ReplaceFileDurably(file, bytes, why);
 }
@@ -416,6 +429,22 @@ bool TollamerDocument::Save()
     if (!saveFailureLogged)
         PELVANE_LOG_ERROR("Online documents: cannot save %s: %s", path.c_str(), why.c_str());
     saveFailureLogged = true;
+    if (SaveCommit::IsOpen())
+    {
+        // The commit this save belongs to fails with it, and the document
+        // goes back to what the disk holds: the change must not reach the
+        // disk with a later save, apart from the rest of its commit.
+        SaveCommit::Fail(path + ": " + why);
+        SaveCommit::Join(this, [this](bool committed) {
+            if (!committed)
+            {
+                data = committedData;
+                meta = committedMeta;
+            }
+            stagedData = Json::Value();
+            stagedMeta = Json::Value();
+        });
+    }
     return false;
 }
 

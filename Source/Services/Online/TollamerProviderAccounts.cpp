@@ -186,10 +186,12 @@ void TollamerProvider::HandleRegisterReply(HttpRequest*, HttpResponse* response)
         ClearKeepingDifferences(*current, *account);
     account->SaveUser();
     ApplyServerData(account, reply);
+    // The member becomes the current account in the same commit: a crash
+    // never starts the next run as the guest whose amounts went to it.
+    SetCurrentAccount(account);
     commit.Commit();
     ApplyEquipped(account);
     manager.ProviderChanged.Fire(SocialNetworkErrorNone, kProviderId, account);
-    SetCurrentAccount(account);
     pendingAccount = nullptr;
     resultListener.Call("register", kResultOk, 0);
     callback.Call(kResultOk, 0);

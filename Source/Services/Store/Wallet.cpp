@@ -200,6 +200,13 @@ bool Wallet::Save()
         // Inside an open commit the failed write fails the commit too.
         PELVANE_LOG_ERROR("Wallet: %s could not be written; the previous one stays", kFileName);
         SaveCommit::Fail(std::string(kFileName) + " could not be written");
+        // The amounts of the commit that fails with it go back to what the
+        // disk holds, as they do when another file of it fails.
+        SaveCommit::Join(this, [this](bool made) {
+            if (!made)
+                Revert();
+            staged = WalletDocument();
+        });
         return false;
     }
     changed = false;

@@ -6,6 +6,7 @@
 // document, the provider's documents and the server.
 #include "OnlinePeerFixture.h"
 
+#include "Core/DeviceProperties.h"
 #include "Core/NamedValueStore.h"
 #include "IO/SaveCommit.h"
 #include "Services/Online/TollamerAccount.h"
@@ -14,10 +15,14 @@
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 using namespace Pelvane;
@@ -37,10 +42,20 @@ Json::Value CatalogueSection()
 class CommitCrashTest : public OnlineTest::OnlinePeerFixture
 {
 protected:
+    void SetUp() override
+    {
+        OnlinePeerFixture::SetUp();
+        // The device's name, which the server knows its guest by (the
+        // operation's program names itself the same).
+        Pelvane::DeviceProperties::Free();
+        Pelvane::DeviceProperties::Set(Pelvane::DeviceProperties::DeviceIdentifier, "walking-device");
+    }
+
     void TearDown() override
     {
         SaveCommit::Close();
         OnlinePeerFixture::TearDown();
+        Pelvane::DeviceProperties::Free();
     }
 
     // The program's start: the replay of the save folder, then the provider
@@ -52,6 +67,34 @@ protected:
         provider->Catalogue().Replace(CatalogueSection());
         values->SetRecord(NamedValueStore::NamedRecord{"1", "Starfruit", 0});
         wallet->Load("save");
+    }
+
+    // The catalogue's blade, priced as the shop sells it (20 starfruit).
+    StoreProduct& Blade()
+    {
+        StoreProduct* blade = catalogue->FindProduct(AsciiString("blade"));
+        if (blade == nullptr)
+        {
+            StoreProduct record;
+            record.SetCatalogueId("blade");
+            record.catalogueId = AsciiString("blade");
+            catalogue->AddProduct(&record);
+            blade = catalogue->FindProduct(AsciiString("blade"));
+        }
+        blade->isBoughtWithCurrencyId = "1";
+        blade->cost = 20;
+        blade->qtyInPack = 1;
+        return *blade;
+    }
+
+    // Every file of the save folder with its bytes.
+    std::map<std::string, std::string> SaveFiles() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "save"))
+            if (entry.is_regular_file())
+                files[entry.path().string()] = ReadBytes(entry.path());
+        return files;
     }
 
     // The state an operation starts from (the device's and the server's),
@@ -88,7 +131,7 @@ protected:
     static int64_t HeldCoins(TollamerAccount& account)
     {
         const Json::Value& entry = std::as_const(account.Bank().GetData())["currencies"]["1"];
-        int64_t held = entry["quantity"].asInt64() + entry["differenceSinceLastSync"].asInt64();
+        int64_t held = entry["qty"].asInt64() + entry["differenceSinceLastSync"].asInt64();
         const Json::Value& syncs = std::as_const(account.Sync().GetData())["syncs"];
         for (const std::string& key : syncs.getMemberNames())
             held += syncs[key]["currencies"]["1"].asInt64();
@@ -104,25 +147,26 @@ protected:
     }
 
     // Walks every crash point of operation (online-commit-run's name of it):
-    // before it, the state kept by KeepBefore; after each kill, check runs on
-    // the next start (finished: the operation ran to its end).
+    // before each run, the state kept by KeepBefore; after each kill, check
+    // runs on the next start (finished: the operation ran to its end).
     void Walk(const std::string& operation, const std::function<void(bool finished)>& check)
     {
+        PelvaneTest::ChildProcess runs;
+        const std::string errors = (root / "run-errors").string();
+        ASSERT_TRUE(runs.Start({COMMIT_RUN_PROGRAM, operation, root.string()}, errors, true));
         int killed = 0;
         for (uint64_t n = 1;; ++n)
         {
             SCOPED_TRACE(testing::Message() << operation << " killed at durable step " << n);
             ASSERT_LT(n, 400u) << "the operation never finished";
             RestoreBefore();
-            PelvaneTest::ChildProcess run;
-            const std::string errors = (root / "run-errors").string();
-            ASSERT_TRUE(run.Start({COMMIT_RUN_PROGRAM, operation, root.string(), std::to_string(peer->GetPort()),
-                                   std::to_string(n)},
-                                  errors));
-            const int status = run.Wait(std::chrono::seconds(120));
-            const bool wasKilled = status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-            const bool finished = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            ASSERT_TRUE(wasKilled || finished) << "status " << status << ": " << ReadBytes(errors);
+            std::string outcome;
+            ASSERT_TRUE(runs.WriteLine(std::to_string(n) + " " + std::to_string(peer->GetPort())));
+            ASSERT_TRUE(runs.ReadLine(outcome, std::chrono::seconds(120))) << ReadBytes(errors);
+            const bool finished = outcome == "finished";
+            ASSERT_TRUE(finished || outcome == "killed") << outcome << ": " << ReadBytes(errors);
+            if (finished && n == 1)
+                ADD_FAILURE() << "the operation made no durable step: " << ReadBytes(errors);
             Start();
             check(finished);
             StopProvider();
@@ -133,6 +177,24 @@ protected:
         EXPECT_GT(killed, 0) << "no durable step was walked";
     }
 };
+
+TEST_F(CommitCrashTest, ACoinPurchaseDebitsAndCreditsTogether)
+{
+    Start();
+    wallet->AddCurrency("1", 100);
+    ASSERT_TRUE(wallet->Save());
+    KeepBefore();
+    Walk("coin", [this](bool finished) {
+        const int coins = wallet->GetCurrencyAmount("1");
+        const int blades = wallet->GetItemCount("blade");
+        EXPECT_TRUE((coins == 100 && blades == 0) || (coins == 80 && blades == 1))
+            << coins << " starfruit, " << blades << " blades";
+        if (finished)
+            EXPECT_EQ(blades, 1);
+        EXPECT_EQ(LocalCoins(), coins) << "the wallet's document and the bank disagree";
+        EXPECT_EQ(HeldCoins(*provider->GetCurrentAccount()), coins);
+    });
+}
 
 TEST_F(CommitCrashTest, TheHandoverPaysTheLocalAmountsOnce)
 {
@@ -158,6 +220,73 @@ TEST_F(CommitCrashTest, TheHandoverPaysTheLocalAmountsOnce)
     });
 }
 
+// What the kill left parked or open goes with one more sync; then the server
+// and the device hold the coins once.
+#define EXPECT_SYNCED_ONCE(device, coins)                                                                    \
+    do                                                                                                       \
+    {                                                                                                        \
+        OnlineTest::HeardResult heard;                                                                       \
+        provider->Sync(heard.Callback());                                                                    \
+        ASSERT_TRUE(PumpUntil([&] { return heard.calls > 0; }));                                             \
+        EXPECT_EQ(heard.result, 0);                                                                          \
+        PelvaneTest::OnlineServicePeer::Wallet server;                                                       \
+        ASSERT_TRUE(peer->GetGuestWallet(device, server));                                                   \
+        EXPECT_EQ(server.currencies["1"], coins) << "the server holds " << server.currencies["1"];         \
+        EXPECT_EQ(wallet->GetCurrencyAmount("1"), coins);                                                    \
+        EXPECT_EQ(LocalCoins(), coins);                                                                      \
+        EXPECT_EQ(HeldCoins(*provider->GetCurrentAccount()), coins);                                         \
+    } while (false)
+
+TEST_F(CommitCrashTest, ASyncCountsItsDifferencesOnceOnTheServerAndOnTheDevice)
+{
+    Start();
+    wallet->AddCurrency("1", 7);
+    ASSERT_TRUE(wallet->Save());
+    const std::string device = std::as_const(provider->Device().GetData())["deviceId"].asString();
+    KeepBefore();
+    Walk("sync", [this, &device](bool) { EXPECT_SYNCED_ONCE(device, 7); });
+}
+
+TEST_F(CommitCrashTest, AReplyAppliedDuringAFlightKeepsWhatWasEarnedMeanwhile)
+{
+    Start();
+    wallet->AddCurrency("1", 7);
+    ASSERT_TRUE(wallet->Save());
+    const std::string device = std::as_const(provider->Device().GetData())["deviceId"].asString();
+    KeepBefore();
+    Walk("flight", [this, &device](bool finished) {
+        // Killed before the 3 starfruit were saved, they were never earned.
+        const int earned = wallet->GetCurrencyAmount("1");
+        EXPECT_TRUE(earned == 7 || earned == 10) << earned;
+        if (finished)
+            EXPECT_EQ(earned, 10);
+        EXPECT_SYNCED_ONCE(device, earned);
+    });
+}
+
+TEST_F(CommitCrashTest, ARegistrationTakesTheGuestsCoinsOnce)
+{
+    Start();
+    wallet->AddCurrency("1", 5);
+    ASSERT_TRUE(wallet->Save());
+    KeepBefore();
+    Walk("register", [this](bool finished) {
+        TollamerAccount* guest = TollamerAccount::GetAccount(TollamerAccount::kGuestName, true);
+        TollamerAccount* ann = TollamerAccount::FindAccount("ann");
+        ASSERT_NE(guest, nullptr);
+        const int64_t withGuest = HeldCoins(*guest);
+        const int64_t withAnn = ann != nullptr ? HeldCoins(*ann) : 0;
+        EXPECT_EQ(withGuest + withAnn, 5) << withGuest << " with the guest, " << withAnn << " with the member";
+        EXPECT_EQ(wallet->GetCurrencyAmount("1"), provider->GetCurrentAccount() == ann ? withAnn : withGuest);
+        if (finished)
+        {
+            ASSERT_NE(ann, nullptr);
+            EXPECT_EQ(withAnn, 5);
+            EXPECT_TRUE(ann->IsPersistent());
+        }
+    });
+}
+
 TEST_F(CommitCrashTest, ARenamedMemberKeepsItsCoinsInOneFolder)
 {
     Start();
@@ -179,6 +308,99 @@ TEST_F(CommitCrashTest, ARenamedMemberKeepsItsCoinsInOneFolder)
         const Json::Value bank = ReadDocument((inNew ? AccountFolder("alicia") : AccountFolder("alice")) / "Bank.json");
         EXPECT_EQ(bank["currencies"]["1"]["differenceSinceLastSync"].asInt(), 9);
     });
+}
+
+TEST_F(CommitCrashTest, AnOfflineSignInKeepsWhatTheSessionEarns)
+{
+    peer->GiveMember("bob", "bob-secret");
+    Start();
+    TollamerAccount* guest = provider->GetCurrentAccount();
+    OnlineTest::HeardResult online;
+    provider->SignIn("bob", "bob-secret", online.Callback());
+    ASSERT_TRUE(PumpUntil([&] { return online.calls > 0; }));
+    ASSERT_EQ(online.result, 0);
+    provider->SetCurrentAccount(guest);
+    KeepBefore();
+    Walk("signin", [](bool finished) {
+        // The member's documents as its folder holds them.
+        TollamerAccount* bob = TollamerAccount::GetAccount("bob", true);
+        ASSERT_NE(bob, nullptr);
+        const int64_t held = HeldCoins(*bob);
+        EXPECT_TRUE(held == 0 || held == 4) << held;
+        if (finished)
+            EXPECT_EQ(held, 4) << "the offline session's starfruit were not kept";
+        EXPECT_EQ(HeldCoins(*TollamerAccount::GetAccount(TollamerAccount::kGuestName, true)), 0);
+    });
+}
+
+
+TEST_F(CommitCrashTest, APurchaseWhoseSaveFailsBuysNothingAndKeepsTheOldFiles)
+{
+    Start();
+    wallet->AddCurrency("1", 100);
+    ASSERT_TRUE(wallet->Save());
+    std::filesystem::path bank;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "save"))
+        if (entry.path().filename() == "Bank.json")
+            bank = entry.path();
+    ASSERT_FALSE(bank.empty());
+    StopProvider();
+
+    // A folder where a file of the commit is written first (the provider's
+    // bank, the wallet's document, the journal itself), and a full disk: no
+    // file of the process can grow past a few bytes.
+    const auto folderAt = [](const std::filesystem::path& path) {
+        return std::pair{std::function<void()>([path] { std::filesystem::create_directories(path / "in-the-way"); }),
+                         std::function<void()>([path] { std::filesystem::remove_all(path); })};
+    };
+    rlimit fileSize{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &fileSize), 0);
+    const auto fullDisk = std::pair{std::function<void()>([fileSize] {
+                                        ::signal(SIGXFSZ, SIG_IGN);
+                                        rlimit full = fileSize;
+                                        full.rlim_cur = 16;
+                                        ::setrlimit(RLIMIT_FSIZE, &full);
+                                    }),
+                                    std::function<void()>([fileSize] {
+                                        ::setrlimit(RLIMIT_FSIZE, &fileSize);
+                                        ::signal(SIGXFSZ, SIG_DFL);
+                                    })};
+    const std::pair<const char*, std::pair<std::function<void()>, std::function<void()>>> cases[] = {
+        {"a folder in the bank's place", folderAt(bank.string() + ".tmp")},
+        {"a folder in the wallet's place", folderAt(root / "save" / "wallet.jsontmp")},
+        {"a folder in the journal's place", folderAt(root / "save" / (std::string(SaveCommit::kJournalName) + ".tmp"))},
+        {"a full disk", fullDisk},
+    };
+    for (const auto& [name, blocking] : cases)
+    {
+        SCOPED_TRACE(name);
+        Start();
+        const std::map<std::string, std::string> before = SaveFiles();
+        blocking.first();
+        struct Heard
+        {
+            int reason = -1;
+            void On(int r) { reason = r; }
+        } heard;
+        StoreProduct& blade = Blade();
+        blade.onPurchaseFailed = Delegate1<void, int>(&heard, &Heard::On);
+        const bool bought = blade.Purchase();
+        blocking.second();
+        EXPECT_FALSE(bought);
+        EXPECT_EQ(heard.reason, StoreProduct::kFailedNotSaved) << "the player was not told";
+        EXPECT_EQ(wallet->GetCurrencyAmount("1"), 100);
+        EXPECT_EQ(wallet->GetItemCount("blade"), 0);
+        EXPECT_EQ(LocalCoins(), 100);
+        EXPECT_EQ(SaveFiles(), before) << "a file of the failed purchase changed";
+        // The next run finds the old amounts, and the game's shutdown wrote
+        // nothing of the failed purchase either.
+        StopProvider();
+        Start();
+        EXPECT_EQ(wallet->GetCurrencyAmount("1"), 100);
+        EXPECT_EQ(wallet->GetItemCount("blade"), 0);
+        EXPECT_EQ(LocalCoins(), 100);
+        StopProvider();
+    }
 }
 
 } // namespace

@@ -1,17 +1,23 @@
-// One operation on money or progress for the commit crash test, in a
-// process of its own: the program starts as the test's provider does (the
-// tests' document key, ROOT/save mounted as "save", ROOT/data as the data
-// folder, the sync peer at 127.0.0.1:PORT), replays what the save folder's
-// journal left, then arms the IO layer's crash point at the Nth durable step
-// from there and runs the operation to its end. The crash point ends the
-// process with SIGKILL; exit 0 says the operation ended before it.
+// One operation on money or progress for the commit crash test, run once
+// for each crash point: the program reads lines "N PORT" and, for each,
+// runs the operation in a process of its own (forked from this one before
+// anything of the game starts), which starts as the test's provider does
+// (the tests' document key, ROOT/save mounted as "save", ROOT/data as the
+// data folder, the sync peer at 127.0.0.1:PORT), replays what the save
+// folder's journal left, then arms the IO layer's crash point at the Nth
+// durable step from there and runs the operation to its end. The crash
+// point ends that process with SIGKILL. For each line the program answers
+// "killed", "finished" (the operation ended before the crash point) or
+// "failed"; it ends at the end of its input.
 //
-//   online-commit-run OPERATION ROOT PORT N
+//   online-commit-run OPERATION ROOT
 //
 // OPERATION: coin (a blade bought for 20 starfruit), handover (the wallet's
 // first read under the provider), sync, flight (3 starfruit earned while a
 // sync is in flight), register (the guest becomes "ann"), rename ("alice"
 // becomes "alicia"), signin ("bob" signs in offline and earns 4 starfruit).
+// What a game's end pays is earned in one commit, as the game pays it.
+#include "Core/DeviceProperties.h"
 #include "Core/NamedValueStore.h"
 #include "Core/StringHash.h"
 #include "IO/DurableWrite.h"
@@ -35,6 +41,10 @@
 #include <string>
 #include <thread>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Pelvane;
 
 namespace
@@ -43,7 +53,14 @@ namespace
 struct Heard
 {
     int calls = 0;
-    void On(int, int) { ++calls; }
+    int result = -1;
+    int code = 0;
+    void On(int r, int c)
+    {
+        ++calls;
+        result = r;
+        code = c;
+    }
     SocialResultCallback Callback() { return SocialResultCallback(this, &Heard::On); }
 };
 
@@ -61,23 +78,14 @@ bool PumpUntil(TollamerProvider& provider, const std::function<bool()>& done)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The operation once, from the program's start to its end or the crash
+// point: the exit status of its process.
+[[noreturn]] void RunOnce(const std::string& operation, const std::string& root, const std::string& port,
+                          uint64_t crashAt)
 {
-    if (argc != 5)
-    {
-        std::fprintf(stderr, "usage: %s OPERATION ROOT PORT N\n", argv[0]);
-        return 2;
-    }
-    const std::string operation = argv[1];
-    const std::string root = argv[2];
-    const std::string port = argv[3];
-    const uint64_t crashAt = std::strtoull(argv[4], nullptr, 10);
-
     TollamerDocumentKey key;
     if (!TollamerDocumentKey::FromText("TestDocumentKey0TestDocumentIv00", key))
-        return 2;
+        std::_Exit(2);
     TollamerDocument::SetKey(&key);
     FileSystemRegistry& registry = FileSystemRegistry::GetInstance();
     auto* save = new NativeFileSystem;
@@ -93,6 +101,9 @@ int main(int argc, char** argv)
                        .c_str());
     Settings::SetInstance(&settings);
 
+    // The device names itself, as a player's does: the server knows its
+    // guest by it.
+    DeviceProperties::Set(DeviceProperties::DeviceIdentifier, "walking-device");
     SaveCommit::Open(root + "/save");
     SocialNetworkManager manager;
     NamedValueStore values;
@@ -115,15 +126,21 @@ int main(int argc, char** argv)
     values.SetRecord(NamedValueStore::NamedRecord{"1", "Starfruit", 0});
     wallet.Load("save");
 
-    StoreProduct blade;
     if (operation == "coin")
     {
-        blade.SetCatalogueId("blade");
-        blade.catalogueId = AsciiString("blade");
-        blade.isBoughtWithCurrencyId = "1";
-        blade.cost = 20;
-        blade.qtyInPack = 1;
-        catalogue.AddProduct(&blade);
+        // The catalogue's blade, priced as the shop sells it.
+        StoreProduct* blade = catalogue.FindProduct(AsciiString("blade"));
+        if (blade == nullptr)
+        {
+            StoreProduct record;
+            record.SetCatalogueId("blade");
+            record.catalogueId = AsciiString("blade");
+            catalogue.AddProduct(&record);
+            blade = catalogue.FindProduct(AsciiString("blade"));
+        }
+        blade->isBoughtWithCurrencyId = "1";
+        blade->cost = 20;
+        blade->qtyInPack = 1;
     }
     TollamerAccount* alice = operation == "rename" ? TollamerAccount::GetAccount("alice", true) : nullptr;
 
@@ -144,8 +161,12 @@ int main(int argc, char** argv)
         // The request is built and parked when Sync returns: these starfruit
         // are earned while it travels, and its reply comes after them.
         provider.Sync(heard.Callback());
-        wallet.AddCurrency("1", 3);
-        wallet.Save();
+        {
+            // Earned as a game's end pays: one commit.
+            SaveCommit commit;
+            wallet.AddCurrency("1", 3);
+            wallet.Save();
+        }
         done = PumpUntil(provider, [&] { return heard.calls > 0; });
     }
     else if (operation == "register")
@@ -158,17 +179,60 @@ int main(int argc, char** argv)
     else if (operation == "signin")
     {
         provider.SignIn("bob", "bob-secret", heard.Callback());
-        wallet.AddCurrency("1", 4);
-        wallet.Save();
+        {
+            SaveCommit commit;
+            wallet.AddCurrency("1", 4);
+            wallet.Save();
+        }
         done = PumpUntil(provider, [&] { return heard.calls > 0; });
     }
     else
     {
         std::fprintf(stderr, "unknown operation %s\n", operation.c_str());
-        return 2;
+        std::_Exit(2);
     }
     // Ended before the crash point: the operation ran whole. The process
     // ends as the killed one does, without the shutdown's saves.
+    if (heard.calls > 0)
+        std::fprintf(stderr, "%s: result %d, code %d\n", operation.c_str(), heard.result, heard.code);
     std::fflush(nullptr);
     std::_Exit(done ? 0 : 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: %s OPERATION ROOT\n", argv[0]);
+        return 2;
+    }
+    const std::string operation = argv[1];
+    const std::string root = argv[2];
+    // The start of a process (most of a run's time in a checking build) is
+    // paid once: each run is a fork of this one, which holds nothing of the
+    // game yet.
+    char line[128];
+    while (std::fgets(line, sizeof line, stdin) != nullptr)
+    {
+        unsigned long long crashAt = 0;
+        unsigned port = 0;
+        if (std::sscanf(line, "%llu %u", &crashAt, &port) != 2)
+            return 2;
+        std::fflush(nullptr);
+        const pid_t run = ::fork();
+        if (run == 0)
+            RunOnce(operation, root, std::to_string(port), crashAt);
+        int status = 0;
+        const bool ended = run > 0 && ::waitpid(run, &status, 0) == run;
+        const char* outcome = "failed";
+        if (ended && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            outcome = "killed";
+        else if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            outcome = "finished";
+        std::printf("%s\n", outcome);
+        std::fflush(stdout);
+    }
+    return 0;
 }
