@@ -98,6 +98,16 @@ protected:
             CollectLabels(child, path + "." + child->GetName().CStr(), labels);
     }
 
+    // The layers drawn around a label's glyphs (stroke, shadows, glow and
+    // bevel) take no part in where its lines break or how big they are: they
+    // are taken off for the check, so that only the fill's glyphs are made.
+    static void MeasureOnly(KestUI::ComponentText* label)
+    {
+        for (const char* effect : {"strokeSize", "softShadowSize", "innerGlowSize", "bevelEnabled"})
+            if (KestUI::ComponentProperty* property = label->FindProperty(Pelvane::AsciiString(effect)))
+                property->FromString(effect[0] == 'b' ? "False" : "0");
+    }
+
     // Why the label, laid out now, does not fit; empty when it does.
     static std::string Misfit(KestUI::ComponentText* label)
     {
@@ -139,6 +149,8 @@ TEST_F(ScreenTextFitTest, EveryLabelFitsItsBoxAtALegibleSizeInEveryLanguage)
         CollectLabels(shown, screen, labels);
     }
     ASSERT_GE(labels.size(), 200u);
+    for (const Label& label : labels)
+        MeasureOnly(label.text);
 
     std::ostringstream report;
     int misfits = 0;
@@ -149,6 +161,7 @@ TEST_F(ScreenTextFitTest, EveryLabelFitsItsBoxAtALegibleSizeInEveryLanguage)
         game_work.language = language;
         GameText::Load(language);
         SetLanguageTextSettings(language);
+        Pelvane::FontManager::GetInstance().Refresh();
         for (const Label& label : labels)
         {
             const std::string why = Misfit(label.text);
