@@ -12,6 +12,9 @@
 // the 480 x 320 workspace the default window shows at one pixel a unit.
 // Every label that does not fit is reported with its language, path, text
 // and sizes.
+//
+// The suite comes after the scripted session in the program's order: that
+// session must be the first to open a GL context in its process.
 #include "Game/App/GameLanguage.h"
 #include "Game/App/GameText.h"
 #include "Game/App/GameUISetup.h"
@@ -51,7 +54,7 @@ struct Label
     KestUI::ComponentText* text;
 };
 
-class ScreenTextFitTest : public UIManagerFixture
+class TextFitTest : public UIManagerFixture
 {
 protected:
     void SetUp() override
@@ -70,7 +73,8 @@ protected:
         SetLanguageTextSettings(0);
         UIManagerFixture::TearDown();
         Pelvane::FontManager::GetInstance().Shutdown();
-        game_work.language = 0;
+        game_work.Reset();
+        ResetGameComponentCreatorsRegistered();
     }
 
     // The screens written for the game.
@@ -136,7 +140,7 @@ protected:
     }
 };
 
-TEST_F(ScreenTextFitTest, EveryLabelFitsItsBoxAtALegibleSizeInEveryLanguage)
+TEST_F(TextFitTest, EveryLabelFitsItsBoxAtALegibleSizeInEveryLanguage)
 {
     KestUI::UIManager& ui = KestUI::UIManager::GetInstance();
     const std::vector<std::string> screens = ScreenNames();
@@ -161,7 +165,6 @@ TEST_F(ScreenTextFitTest, EveryLabelFitsItsBoxAtALegibleSizeInEveryLanguage)
         game_work.language = language;
         GameText::Load(language);
         SetLanguageTextSettings(language);
-        Pelvane::FontManager::GetInstance().Refresh();
         for (const Label& label : labels)
         {
             const std::string why = Misfit(label.text);
