@@ -13,6 +13,15 @@
 // two-player end that names red the winner, never on the one-player
 // results; the trace names the mode as it is started, VS_CLASSIC.
 //
+// Three arcade games and three zen games (RETRY after each), in each of
+// which the blade sweeps the middle column for a while: each scores from 0,
+// misses nothing that counts, and ends once, when its clock runs out, on the
+// same frame count as the others; the arcade's bonus board and the results
+// follow. Three zen duels (the retry fruit of the two-player end): red
+// sweeps in the first, blue in the second, nobody in the third; each ends on
+// its clock, on the two-player end that names that duel's winner (red, blue,
+// a draw), with both scores counted from 0.
+//
 // The menus' ways back: Escape, Backspace and the right button leave the
 // extras, the shop, the toy store and the versus games for the title menu
 // (the versus games have a back button of their own); the title's versus
@@ -46,7 +55,10 @@ namespace
 
 const std::string kFixtures = KIVASTOREL_FIXTURES_DIR;
 constexpr const char* kSeed = "20261218";
-constexpr auto kDeadline = 280s;
+// A deadline for a run that hangs: a sanitized build on a busy machine plays
+// some 60 frames a second, and the longest run here (three zen games) has
+// 18000 frames.
+constexpr auto kDeadline = 600s;
 
 // A touch script of one finger and keys, in UI units of the 480 x 320 view.
 class Script
@@ -104,6 +116,9 @@ struct Point
     double y;
 };
 constexpr Point kClassicFruit{240, 186};
+constexpr Point kArcadeFruit{100, 200};
+constexpr Point kZenFruit{380, 200};
+constexpr Point kZenDuelFruit{240, 190};
 constexpr Point kVersusFruit{240, 290};
 constexpr Point kClassicDuelFruit{100, 190};
 constexpr Point kOnlineFruit{380, 190};
@@ -174,6 +189,9 @@ class ClassicDuels : public PlayRun
 {
 };
 class WaysBack : public PlayRun
+{
+};
+class ZenDuels : public PlayRun
 {
 };
 
@@ -280,6 +298,195 @@ TEST_F(ClassicDuels, ThreeClassicDuelsInOneLaunchEachEndOnTheTwoPlayerEndWithIts
     // The last end's menu fruit leads to the title menu.
     EXPECT_LT(Find(trace, "show", {"mainscreen"}, Find(trace, "command", {"StartGame", "QUIT"})), trace.size())
         << All();
+}
+
+// The frames a game on a clock of seconds lasts, at the least: the clock
+// stops half a second before zero. The game's clock runs a little slower
+// than the frames' (the smoothed frame time), so a game may last up to a
+// tenth longer; every game of a mode lasts as long as the others.
+constexpr int ClockFrames(double seconds)
+{
+    return static_cast<int>((seconds - 0.5) * 60.0);
+}
+
+// The score lines of the player between two indices: the first counts
+// from 0 (its change is its total), each adds its change to the last
+// total; answers the last total (0 without a line).
+int CheckScores(const std::vector<TraceLine>& trace, const std::string& player, size_t from, size_t to)
+{
+    int total = 0;
+    for (size_t i = from; i < to && i < trace.size(); ++i)
+    {
+        const TraceLine& line = trace[i];
+        if (line.kind != "score" || line.words.size() < 3 || line.words[0] != player)
+            continue;
+        const int delta = std::stoi(line.words[1]);
+        EXPECT_EQ(std::stoi(line.words[2]), total + delta) << "a score carried over or lost: " << line.text;
+        total = std::stoi(line.words[2]);
+    }
+    return total;
+}
+
+// The three games of a timed mode started at starts: each ends once, on its
+// clock, and every game lasts as long as the first; answers each game's end.
+std::vector<size_t> CheckClockEnds(const std::vector<TraceLine>& trace, const std::vector<size_t>& starts,
+                                   double seconds)
+{
+    std::vector<size_t> ends;
+    for (size_t game = 0; game < starts.size(); ++game)
+    {
+        SCOPED_TRACE("game " + std::to_string(game + 1));
+        const size_t next = game + 1 < starts.size() ? starts[game + 1] : trace.size();
+        const size_t over = Find(trace, "gameover", {}, starts[game]);
+        EXPECT_LT(over, next) << Between(trace, starts[game], next);
+        if (over >= next)
+            return {};
+        EXPECT_GE(Find(trace, "gameover", {}, over + 1), next) << "a game ended twice";
+        const int lasted = trace[over].frame - trace[starts[game]].frame;
+        EXPECT_GE(lasted, ClockFrames(seconds));
+        EXPECT_LE(lasted, ClockFrames(seconds) * 11 / 10);
+        if (!ends.empty())
+            EXPECT_NEAR(lasted, trace[ends[0]].frame - trace[starts[0]].frame, 2) << "the clock did not start afresh";
+        ends.push_back(over);
+    }
+    return ends;
+}
+
+// When the blade sweeps in each game: from a second after the mode's fruit
+// (or the retry fruit) is cut, for a little over three seconds.
+constexpr int kSweepAfter = 40;
+constexpr int kSweepFrames = 200;
+constexpr double kMiddleColumn = 240.0;
+
+// Runs three one-player games of a timed mode, from the title menu's fruit
+// of the mode through the results' retry fruit, the blade sweeping the
+// middle column at the start of each; checks each game as the file comment
+// says, and that screens (the bonus board, then the results) follow each
+// end before the next game.
+class TimedGames : public PlayRun
+{
+protected:
+    void PlayThreeTimedGames(const std::string& mode, Point fruit, const int (&retries)[2], int frames,
+                             double seconds, const std::vector<std::string>& endScreens);
+};
+class ArcadeGames : public TimedGames
+{
+};
+class ZenGames : public TimedGames
+{
+};
+
+void TimedGames::PlayThreeTimedGames(const std::string& mode, Point fruit, const int (&retries)[2], int frames,
+                                     double seconds, const std::vector<std::string>& endScreens)
+{
+    Script script("Three " + mode + " games, the blade sweeping the middle at the start of each");
+    script.Through(kFirstCut, fruit.x, fruit.y)
+        .Sweep(kFirstCut + kSweepAfter, kFirstCut + kSweepAfter + kSweepFrames, kMiddleColumn);
+    for (const int retry : retries)
+        script.Through(retry, kRetryFruit.x, kRetryFruit.y)
+            .Sweep(retry + kSweepAfter, retry + kSweepAfter + kSweepFrames, kMiddleColumn);
+    Run(script, frames);
+    if (HasFatalFailure())
+        return;
+    const std::vector<size_t> starts = Every("start", {mode});
+    ASSERT_EQ(starts.size(), 3u) << All();
+    EXPECT_EQ(Every("command", {"StartGame", "RETRY"}).size(), 2u) << All();
+    EXPECT_TRUE(Every("miss").empty()) << "a miss counted in a game without misses:\n" << All();
+    const std::vector<size_t> ends = CheckClockEnds(trace, starts, seconds);
+    ASSERT_EQ(ends.size(), 3u) << All();
+    for (size_t game = 0; game < starts.size(); ++game)
+    {
+        SCOPED_TRACE("game " + std::to_string(game + 1));
+        const size_t next = game + 1 < starts.size() ? starts[game + 1] : trace.size();
+        // The sweep scored, from 0, and the end's score is the game's own.
+        EXPECT_LT(Find(trace, "score", {"0"}, starts[game]), ends[game]) << Between(trace, starts[game], next);
+        const int scored = CheckScores(trace, "0", starts[game], ends[game]);
+        EXPECT_GT(scored, 0);
+        ASSERT_GE(trace[ends[game]].words.size(), 2u) << trace[ends[game]].text;
+        EXPECT_EQ(trace[ends[game]].words[1], std::to_string(scored)) << trace[ends[game]].text;
+        size_t at = ends[game];
+        for (const std::string& screen : endScreens)
+        {
+            at = Find(trace, "show", {screen}, at);
+            EXPECT_LT(at, next) << screen << " did not follow the end:\n" << Between(trace, ends[game], next);
+        }
+    }
+}
+
+// Frames of the arcade run: each game's results at rest, as the seeded run
+// takes them, and the end of the third game's results.
+constexpr int kArcadeRetries[2] = {4604, 9150};
+constexpr int kArcadeFrames = 13800;
+constexpr double kArcadeSeconds = 60.9;
+
+TEST_F(ArcadeGames, ThreeArcadeGamesInOneLaunchEachScoreFromNothingAndEndOnTheirClock)
+{
+    PlayThreeTimedGames("ARCADE", kArcadeFruit, kArcadeRetries, kArcadeFrames, kArcadeSeconds,
+                        {"arcadeBoardScreen", "resultsScreen"});
+}
+
+// Frames of the zen run, as for the arcade run.
+constexpr int kZenRetries[2] = {5964, 11870};
+constexpr int kZenFrames = 17900;
+constexpr double kZenSeconds = 90.0;
+
+TEST_F(ZenGames, ThreeZenGamesInOneLaunchEachScoreFromNothingAndEndOnTheirClock)
+{
+    PlayThreeTimedGames("ZEN", kZenFruit, kZenRetries, kZenFrames, kZenSeconds, {"resultsScreen"});
+}
+
+// Frames of the zen duel run: the versus games at rest, each duel's
+// two-player end at rest, as the seeded run takes them. Red's column is at
+// x 170, blue's at 310. A duel lasts the shortest game time, 30 seconds.
+constexpr int kZenDuelRetries[2] = {2300, 4470};
+constexpr int kZenDuelFrames = 6800;
+constexpr double kZenDuelSeconds = 30.9;
+constexpr double kBlueColumn = 310.0;
+
+TEST_F(ZenDuels, ThreeZenDuelsInOneLaunchEachEndOnTheirClockWithTheirOwnWinner)
+{
+    Run(Script("Three zen duels: red sweeps, then blue, then nobody")
+            .Through(kVersusCut, kVersusFruit.x, kVersusFruit.y)
+            .Through(kDuelCut, kZenDuelFruit.x, kZenDuelFruit.y)
+            .Sweep(kDuelCut + kSweepAfter + 20, kDuelCut + kSweepAfter + 20 + kSweepFrames, kRedColumn)
+            .Through(kZenDuelRetries[0], kDuelRetryFruit.x, kDuelRetryFruit.y)
+            .Sweep(kZenDuelRetries[0] + kSweepAfter + 20, kZenDuelRetries[0] + kSweepAfter + 20 + kSweepFrames,
+                   kBlueColumn)
+            .Through(kZenDuelRetries[1], kDuelRetryFruit.x, kDuelRetryFruit.y),
+        kZenDuelFrames);
+    if (HasFatalFailure())
+        return;
+    const std::vector<size_t> starts = Every("start", {"VS_ZEN"});
+    ASSERT_EQ(starts.size(), 3u) << All();
+    EXPECT_TRUE(Every("show", {"resultsScreen"}).empty()) << "a duel ended on the one-player results:\n" << All();
+    EXPECT_TRUE(Every("miss").empty()) << "a miss counted in a duel without misses:\n" << All();
+    const std::vector<size_t> ends = CheckClockEnds(trace, starts, kZenDuelSeconds);
+    ASSERT_EQ(ends.size(), 3u) << All();
+    // The winner's words each end shows, and the player who scored.
+    const struct
+    {
+        const char* winner;
+        const char* scorer;
+    } duels[] = {{"redWins", "1"}, {"blueWins", "2"}, {"draw", nullptr}};
+    for (size_t game = 0; game < starts.size(); ++game)
+    {
+        SCOPED_TRACE("duel " + std::to_string(game + 1));
+        const size_t next = game + 1 < starts.size() ? starts[game + 1] : trace.size();
+        const std::string lines = Between(trace, starts[game], next);
+        for (const std::string player : {"1", "2"})
+        {
+            const int scored = CheckScores(trace, player, starts[game], ends[game]);
+            const bool scorer = duels[game].scorer != nullptr && player == duels[game].scorer;
+            EXPECT_EQ(scored > 0, scorer) << "player " << player << " scored " << scored << ":\n" << lines;
+        }
+        const size_t end = Find(trace, "show", {"multiLocalEnd"}, ends[game]);
+        ASSERT_LT(end, next) << lines;
+        const std::string& shown = trace[end].text;
+        for (const char* words : {"redWins", "blueWins", "draw"})
+            EXPECT_EQ(shown.find(std::string("text:panel.") + words + "=") != std::string::npos,
+                      std::string(words) == duels[game].winner)
+                << words << " in " << shown;
+    }
 }
 
 // Frames of the menus' run.
