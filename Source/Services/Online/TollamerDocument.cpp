@@ -416,6 +416,14 @@ bool TollamerDocument::Save()
     if (!saveFailureLogged)
         PELVANE_LOG_ERROR("Online documents: cannot save %s: %s", path.c_str(), why.c_str());
     saveFailureLogged = true;
+    // Inside an open commit the failed save fails the commit, and what this
+    // document changed in memory goes back with the other participants': it
+    // never shows, nor reaches the disk later, what the commit did not make.
+    if (SaveCommit::IsOpen())
+    {
+        SaveCommit::Fail(path + ": " + why);
+        JoinOpenCommit();
+    }
     return false;
 }
 
@@ -451,6 +459,11 @@ void TollamerDocument::Saved()
     // it does not.
     stagedData = data;
     stagedMeta = meta;
+    JoinOpenCommit();
+}
+
+void TollamerDocument::JoinOpenCommit()
+{
     SaveCommit::Join(this, [this](bool committed) {
         if (committed)
         {
