@@ -4,6 +4,7 @@
 #include "Game/App/DeepLinkHandler.h"
 #include "Game/App/OnlineAccount.h"
 #include "Game/App/OnlineLogin.h"
+#include "Game/App/StoreCommands.h"
 #include "Game/Menus/LeaderboardScoreLists.h"
 #include "Game/Session/Blades/Slash.h"
 #include "Game/Session/Core/GameWork.h"
@@ -162,6 +163,7 @@ void SocialNetworks::StartProviders()
     Record("Social.StartProviders");
     Pelvane::TollamerProvider::Start();
     ListenToOnlineService();
+    ListenToPurchaseStore();
     if (gameNetStart != nullptr)
         gameNetStart();
 }

@@ -14,6 +14,8 @@
 #include "Game/Session/Progress/AchievementManager.h"
 #include "Game/Session/Sound/GameSoundPool.h"
 #include "Services/Framework/Event.h"
+#include "Services/Social/IPurchaseStore.h"
+#include "Services/Social/SocialNetworkManager.h"
 #include "Services/Store/StoreProduct.h"
 
 #include <cstring>
@@ -102,6 +104,16 @@ bool BuyItem(Item& item)
     return true;
 }
 
+// The counter takes the wallet's amount at its next update, once the credit
+// is saved (or has gone back, when its save failed).
+void OnStoreTransaction(const Pelvane::PurchaseTransaction& transaction)
+{
+    if (!transaction.success)
+        return;
+    if (ConsumableCounterTask* counters = GetConsumableCounterTask())
+        counters->RequestStarfruitRefresh();
+}
+
 AppListDataSourceHost appHost;
 StoreCommandHandler storeHandler;
 
@@ -122,6 +134,12 @@ void RunItemManagerCommand()
     if (game_work.soundPool != nullptr)
         game_work.soundPool->Play(item->GetType() == Item::kBackground ? "equip-new-wallpaper" : "equip-new-sword",
                                   1.0f, 1.0f);
+}
+
+void ListenToPurchaseStore()
+{
+    if (Pelvane::IPurchaseStore* store = Pelvane::SocialNetworkManager::GetInstance().GetCurrentStore())
+        store->SetDelegate(Pelvane::IPurchaseStore::Listener(&OnStoreTransaction));
 }
 
 void RunPurchaseIAPCommand(const std::vector<AsciiString>& arguments)

@@ -34,6 +34,11 @@ void RunItemManagerCommand();
 // texts (missing ones empty) in the task list.
 void RunPurchaseIAPCommand(const std::vector<Pelvane::AsciiString>& arguments);
 
+// Has the current purchase store tell the top bar of every credit it makes,
+// those no screen waits for too (a paid receipt still queued at start is
+// credited then): its starfruit counter counts to the wallet's amount.
+void ListenToPurchaseStore();
+
 // Installs the store's handler on top of the command chain and the list
 // sources' host, and makes the gift cart's variables; a second call does
 // nothing.

@@ -3,11 +3,11 @@
 // credit and the wallet's document) and a game's end credit (the coins and
 // the wallet's document), each as one SaveCommit through the journal, and
 // the same files saved one after another with no journal, as the game saved
-// them before (range 0). Counters: durable steps (fsyncs and renames) per
-// operation. Wall time, since the time is the disk's.
+// them before (range 0). Counters: the fsyncs and renames per operation,
+// counted on their way to the C library, so that any code that makes them
+// counts the same. Wall time, since the time is the disk's.
 #include "Core/NamedValueStore.h"
 #include "Core/StringHash.h"
-#include "IO/DurableWrite.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "IO/SaveCommit.h"
@@ -21,14 +21,46 @@
 #include "Services/Store/Wallet.h"
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <json/value.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 using namespace Pelvane;
+
+namespace
+{
+
+std::atomic<uint64_t> fsyncs{0};
+std::atomic<uint64_t> renames{0};
+
+template <typename Call>
+Call Next(const char* name)
+{
+    return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+// The process's fsyncs and renames, counted and passed on to the C library.
+extern "C" int fsync(int fd)
+{
+    static const auto next = Next<int (*)(int)>("fsync");
+    ++fsyncs;
+    return next(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    static const auto next = Next<int (*)(const char*, const char*)>("rename");
+    ++renames;
+    return next(from, to);
+}
 
 namespace
 {
@@ -95,29 +127,35 @@ public:
     TollamerProvider* provider = nullptr;
 };
 
-void Report(benchmark::State& state, uint64_t steps)
+// The fsyncs and renames per operation since the counts before.
+void Report(benchmark::State& state, uint64_t fsyncsBefore, uint64_t renamesBefore)
 {
-    state.counters["durable steps/op"] =
-        benchmark::Counter(static_cast<double>(steps) / static_cast<double>(state.iterations()));
+    const auto perOperation = [&](uint64_t count) {
+        return benchmark::Counter(static_cast<double>(count) / static_cast<double>(state.iterations()));
+    };
+    state.counters["fsyncs/op"] = perOperation(fsyncs.load() - fsyncsBefore);
+    state.counters["renames/op"] = perOperation(renames.load() - renamesBefore);
 }
 
 void Commit_CoinPurchase(benchmark::State& state)
 {
     Rig rig(state.range(0) != 0);
     StoreProduct* blade = rig.catalogue->FindProduct(AsciiString("blade"));
-    const uint64_t before = GetDurableSteps();
+    const uint64_t fsyncsBefore = fsyncs.load();
+    const uint64_t renamesBefore = renames.load();
     for (auto _ : state)
     {
         if (!blade->Purchase())
             state.SkipWithError("the purchase failed");
     }
-    Report(state, GetDurableSteps() - before);
+    Report(state, fsyncsBefore, renamesBefore);
 }
 
 void Commit_GameEndCredit(benchmark::State& state)
 {
     Rig rig(state.range(0) != 0);
-    const uint64_t before = GetDurableSteps();
+    const uint64_t fsyncsBefore = fsyncs.load();
+    const uint64_t renamesBefore = renames.load();
     for (auto _ : state)
     {
         SaveCommit commit;
@@ -125,7 +163,7 @@ void Commit_GameEndCredit(benchmark::State& state)
         if (!rig.wallet.Save() || !commit.Commit())
             state.SkipWithError("the credit failed");
     }
-    Report(state, GetDurableSteps() - before);
+    Report(state, fsyncsBefore, renamesBefore);
 }
 
 } // namespace

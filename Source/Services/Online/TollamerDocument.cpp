@@ -429,21 +429,13 @@ bool TollamerDocument::Save()
     if (!saveFailureLogged)
         PELVANE_LOG_ERROR("Online documents: cannot save %s: %s", path.c_str(), why.c_str());
     saveFailureLogged = true;
+    // Inside an open commit the failed save fails the commit, and what this
+    // document changed in memory goes back with the other participants': it
+    // never shows, nor reaches the disk later, what the commit did not make.
     if (SaveCommit::IsOpen())
     {
-        // The commit this save belongs to fails with it, and the document
-        // goes back to what the disk holds: the change must not reach the
-        // disk with a later save, apart from the rest of its commit.
         SaveCommit::Fail(path + ": " + why);
-        SaveCommit::Join(this, [this](bool committed) {
-            if (!committed)
-            {
-                data = committedData;
-                meta = committedMeta;
-            }
-            stagedData = Json::Value();
-            stagedMeta = Json::Value();
-        });
+        JoinOpenCommit();
     }
     return false;
 }
@@ -480,6 +472,11 @@ void TollamerDocument::Saved()
     // it does not.
     stagedData = data;
     stagedMeta = meta;
+    JoinOpenCommit();
+}
+
+void TollamerDocument::JoinOpenCommit()
+{
     SaveCommit::Join(this, [this](bool committed) {
         if (committed)
         {

@@ -160,6 +160,10 @@ private:
     void TakeReplacement(Json::Value replacement, const KeepChanges& keep);
     // After a save: the copy on disk, or the one an open commit holds.
     void Saved();
+    // Makes the document a participant of the open commit: it takes the
+    // staged copy as its committed one when the commit stands, and goes back
+    // to the committed one when it does not.
+    void JoinOpenCommit();
 
     Json::Value data;
     Json::Value meta;
