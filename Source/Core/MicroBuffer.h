@@ -1,15 +1,19 @@
-// A small byte buffer that keeps short contents in place and longer ones on
-// the heap.
+// A small buffer of plain values that keeps short contents in place and
+// longer ones on the heap: the bytes of a short string, or the copy of a list
+// that a walk makes every frame (so that a callback may change the list it
+// walks), which then allocates nothing while the list is short.
 //
 // Up to InlineCount elements live inside the object; larger contents live in
-// a heap block of exactly the requested size (growth is not geometric). The
-// element type must be trivially copyable: contents move with memcpy. Data()
-// is invalidated by every Resize that crosses the inline limit or replaces
-// the heap block.
+// a heap block of exactly the size Resize asks for, or twice the size that
+// PushBack outgrew. The element type must be trivially copyable: contents
+// move with memcpy. Data() is invalidated by every Resize or PushBack that
+// crosses the inline limit or replaces the heap block.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 namespace Pelvane
@@ -27,6 +31,19 @@ public:
     // InlineCount. Usable in constant initialisation.
     constexpr explicit MicroBuffer(uint32_t zeroedSize) : m_size(zeroedSize), m_inline{} {}
 
+    // A copy of the elements of a range (a container, or anything with
+    // begin and end).
+    template <typename Range>
+        requires requires(const Range& range) {
+            std::begin(range);
+            std::end(range);
+        }
+    explicit MicroBuffer(const Range& from) : m_size(0), m_inline{}
+    {
+        Resize(static_cast<uint32_t>(std::distance(std::begin(from), std::end(from))), 0);
+        std::copy(std::begin(from), std::end(from), Data());
+    }
+
     MicroBuffer(const MicroBuffer&) = delete;
     MicroBuffer& operator=(const MicroBuffer&) = delete;
 
@@ -37,6 +54,9 @@ public:
 
     T* Data() { return IsInline() ? m_inline : m_heap.block; }
     const T* Data() const { return IsInline() ? m_inline : m_heap.block; }
+
+    const T* begin() const { return Data(); }
+    const T* end() const { return Data() + m_size; }
 
     // The heap block's size in elements; 0 while the contents are inline.
     uint32_t Capacity() const { return IsInline() ? 0 : m_heap.capacity; }
@@ -94,6 +114,34 @@ public:
         m_heap.block = block;
         m_heap.capacity = newSize;
         m_size = newSize;
+    }
+
+    // Appends value. Past the inline part the heap block doubles when full,
+    // so that a list built one element at a time copies each element a
+    // bounded number of times.
+    void PushBack(const T& value)
+    {
+        const uint32_t size = m_size;
+        if (size < InlineCount)
+        {
+            m_inline[size] = value;
+            m_size = size + 1;
+            return;
+        }
+        if (size == InlineCount || size == m_heap.capacity)
+        {
+            const uint32_t capacity = size * 2 + 1;
+            T* block = new T[capacity];
+            std::memcpy(block, Data(), size * sizeof(T));
+            if (size != InlineCount)
+            {
+                delete[] m_heap.block;
+            }
+            m_heap.block = block;
+            m_heap.capacity = capacity;
+        }
+        m_heap.block[size] = value;
+        m_size = size + 1;
     }
 
     // Takes other's contents (its heap block, if any) and leaves it empty

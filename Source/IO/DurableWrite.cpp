@@ -8,9 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace Pelvane
@@ -65,10 +65,21 @@ bool SyncDescriptor(int fd)
 
 bool SyncParentFolder(const char* path)
 {
-    std::string parent = std::filesystem::path(path).parent_path().string();
-    if (parent.empty())
-        parent.assign(1, '.'); // not = ".": g++ 12 -O2 misreports an overlapping copy there
-    const int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The folder is the path up to its last '/' ("." without one, "/" for a
+    // file at the top), copied in place: saves during play sync this often.
+    char parent[PATH_MAX];
+    const char* slash = std::strrchr(path, '/');
+    size_t length = slash == nullptr ? 0 : static_cast<size_t>(slash - path);
+    if (slash == nullptr)
+        parent[length++] = '.';
+    else if (length == 0)
+        parent[length++] = '/';
+    else if (length < sizeof(parent))
+        std::memcpy(parent, path, length);
+    else
+        return false;
+    parent[length] = '\0';
+    const int folder = ::open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return false;
     const bool synced = SyncDescriptor(folder);

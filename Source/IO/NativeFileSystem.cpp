@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -101,6 +102,85 @@ void NativeFileSystem::SetRoot(const char* folder, bool readOnlyRoot)
     root = text.c_str();
 }
 
+namespace
+{
+
+// A host path built in place, for the checks that only stat a file: they run
+// on timers during play, and a root longer than a short string would put
+// every one of them on the heap. A path too long for the buffer is one no
+// stat could take either.
+struct HostPathBuffer
+{
+    char text[PATH_MAX];
+    size_t length = 0;
+    bool tooLong = false;
+
+    void Assign(const AsciiString& from)
+    {
+        length = 0;
+        tooLong = false;
+        Append(from.CStr(), from.Length());
+    }
+    void Append(const char* bytes, size_t count)
+    {
+        if (tooLong || count >= sizeof(text) - length)
+        {
+            tooLong = true;
+            return;
+        }
+        std::memcpy(text + length, bytes, count);
+        length += count;
+        text[length] = '\0';
+    }
+    bool IsRootFolder() const { return length == 1 && text[0] == '/'; }
+};
+
+struct HostPathString
+{
+    AsciiString& text;
+
+    void Assign(const AsciiString& from) { text = from; }
+    void Append(const char* bytes, size_t count) { text.Append(bytes, static_cast<unsigned>(count)); }
+    bool IsRootFolder() const { return text == "/"; }
+};
+
+// The host path of path below root into out: the root, then each component
+// of path ('/' or '\\' between them, empty ones and "." skipped). False for
+// an absolute path or one with a ".." component.
+template <typename Out>
+bool ResolveBelowRoot(const AsciiString& root, const char* path, Out& out)
+{
+    if (IsSeparator(path[0]))
+    {
+        PELVANE_LOG_ERROR("Refused the absolute path %s below the root %s", path, root.CStr());
+        return false;
+    }
+    out.Assign(root);
+    const char* at = path;
+    while (*at != '\0')
+    {
+        while (IsSeparator(*at))
+            ++at;
+        const char* start = at;
+        while (*at != '\0' && !IsSeparator(*at))
+            ++at;
+        const size_t length = static_cast<size_t>(at - start);
+        if (length == 0 || (length == 1 && start[0] == '.'))
+            continue;
+        if (length == 2 && start[0] == '.' && start[1] == '.')
+        {
+            PELVANE_LOG_ERROR("Refused the path %s: it leaves the root %s", path, root.CStr());
+            return false;
+        }
+        if (!out.IsRootFolder())
+            out.Append("/", 1);
+        out.Append(start, length);
+    }
+    return true;
+}
+
+} // namespace
+
 bool NativeFileSystem::ResolvePath(const char* path, AsciiString& out) const
 {
     if (path == nullptr)
@@ -110,47 +190,34 @@ bool NativeFileSystem::ResolvePath(const char* path, AsciiString& out) const
         out = path;
         return true;
     }
-    if (IsSeparator(path[0]))
-    {
-        PELVANE_LOG_ERROR("Refused the absolute path %s below the root %s", path, root.CStr());
+    HostPathString sink{out};
+    return ResolveBelowRoot(root, path, sink);
+}
+
+bool NativeFileSystem::StatFile(const char* path, struct stat& info) const
+{
+    if (path == nullptr)
         return false;
-    }
-    std::vector<AsciiString> parts;
-    static const AsciiString separators[2] = {AsciiString("\\"), AsciiString("/")};
-    SplitPathComponents(parts, AsciiString(path), separators, 2, false);
-    out = root;
-    for (const AsciiString& part : parts)
-    {
-        if (part == ".")
-            continue;
-        if (part == "..")
-        {
-            PELVANE_LOG_ERROR("Refused the path %s: it leaves the root %s", path, root.CStr());
-            return false;
-        }
-        if (!(out == "/"))
-            out.AppendChar('/');
-        out.Append(part);
-    }
-    return true;
+    if (root.IsEmpty())
+        return StatRegularFile(path, info);
+    HostPathBuffer host;
+    return ResolveBelowRoot(root, path, host) && !host.tooLong && StatRegularFile(host.text, info);
 }
 
 bool NativeFileSystem::Exists(const char* path)
 {
-    AsciiString hostPath;
     struct stat info;
-    return ResolvePath(path, hostPath) && StatRegularFile(hostPath.CStr(), info);
+    return StatFile(path, info);
 }
 
 uint32_t NativeFileSystem::GetFileSize(const char* path)
 {
-    AsciiString hostPath;
     struct stat info;
-    if (!ResolvePath(path, hostPath) || !StatRegularFile(hostPath.CStr(), info))
+    if (!StatFile(path, info))
         return InvalidFileSize;
     if (uint64_t(info.st_size) >= InvalidFileSize)
     {
-        PELVANE_LOG_ERROR("The file %s is too large (%lld bytes)", hostPath.CStr(), (long long)info.st_size);
+        PELVANE_LOG_ERROR("The file %s is too large (%lld bytes)", path, (long long)info.st_size);
         return InvalidFileSize;
     }
     return uint32_t(info.st_size);

@@ -9,6 +9,8 @@
 #include "Core/AsciiString.h"
 #include "IO/FileSystem.h"
 
+#include <sys/stat.h>
+
 namespace Pelvane
 {
 
@@ -37,6 +39,10 @@ public:
     bool IsReadOnly() const { return readOnly; }
 
 private:
+    // Stats the host file of path when it is a regular file below the root;
+    // builds its host path without the heap.
+    bool StatFile(const char* path, struct stat& info) const;
+
     AsciiString root; // absolute, without a trailing '/'; empty for none
     bool readOnly = false;
 };

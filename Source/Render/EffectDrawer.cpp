@@ -238,6 +238,10 @@ EffectDrawer::EffectDrawer(const SmartPtr<EffectBinding>& effectBinding, const S
             effectEntries.push_back(std::move(found));
         }
         effectUploads.resize(effectEntries.size());
+        // Each effect's uploads get their room now, while loading: a drawer
+        // that meets a new program mid-game then lists them without the heap.
+        for (size_t i = 0; i < effectEntries.size(); ++i)
+            effectUploads[i].uploads.reserve(effectEntries[i].size());
     }
 }
 

@@ -470,6 +470,10 @@ void TextBlock::ClipToPlanes(const float* planes, uint32_t count)
             std::vector<MeshVertex>& from = mesh->clipBuffers[mesh->activeClipBuffer];
             std::vector<MeshVertex>& to = mesh->clipBuffers[1 - mesh->activeClipBuffer];
             to.clear();
+            // A side cuts each triangle into two at most: room for that at
+            // once, so that a text moving across its clip does not grow the
+            // buffer a step every frame.
+            to.reserve(2 * from.size());
             for (size_t i = 0; i + 2 < from.size(); i += 3)
             {
                 const MeshVertex* v = &from[i];
@@ -576,6 +580,10 @@ void TextBlock::ClipToPolygon(const TextClipPolygon* polygon, const float offset
             std::vector<MeshVertex>& from = mesh->clipBuffers[mesh->activeClipBuffer];
             std::vector<MeshVertex>& to = mesh->clipBuffers[1 - mesh->activeClipBuffer];
             to.clear();
+            // A side cuts each triangle into two at most: room for that at
+            // once, so that a text moving across its clip does not grow the
+            // buffer a step every frame.
+            to.reserve(2 * from.size());
             for (size_t i = 0; i + 2 < from.size(); i += 3)
             {
                 const MeshVertex* v = &from[i];

@@ -331,7 +331,9 @@ void TextLayout::Position()
     const int32_t h = height;
     const int32_t w = width;
     const int32_t n = static_cast<int32_t>(lines.size());
-    std::vector<int32_t> ys(lines.size());
+    // Kept between calls: a moving text is placed again every frame.
+    std::vector<int32_t>& ys = lineTops;
+    ys.resize(lines.size());
     for (int32_t i = 0; i < n; ++i)
     {
         const TextBlock& b = *lines[static_cast<size_t>(i)]->GetFill();

@@ -134,6 +134,8 @@ private:
     std::vector<uint32_t> lineStarts;
     VertexModifier vertexModifier;
     std::vector<float> triedSizes;
+    // Position's scratch: each line's top before the reading order is applied.
+    std::vector<int32_t> lineTops;
 };
 
 } // namespace Pelvane

@@ -5,10 +5,12 @@
 #include "IO/NativeFileStream.h"
 #include "IO/NativeFileSystem.h"
 #include "TempFolder.h"
+#include "support/HeapCount.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <unistd.h>
 
@@ -223,6 +225,7 @@ TEST_F(NativeFileSystemTest, PathsThatLeaveTheRootAreRefused)
         AsciiString resolved;
         EXPECT_FALSE(fs.ResolvePath(path, resolved)) << path;
         EXPECT_FALSE(fs.Exists(path)) << path;
+        EXPECT_EQ(fs.GetFileSize(path), InvalidFileSize) << path;
         EXPECT_EQ(OpenStream(path, FileModeWriteNew), nullptr) << path;
         EXPECT_FALSE(fs.Delete(path)) << path;
     }
@@ -231,6 +234,47 @@ TEST_F(NativeFileSystemTest, PathsThatLeaveTheRootAreRefused)
     AsciiString resolved;
     ASSERT_TRUE(fs.ResolvePath("./a\\b//c.txt", resolved));
     EXPECT_EQ(std::string(resolved.CStr()), folder.string() + "/a/b/c.txt");
+}
+
+// The checks that only stat a file build the host path as ResolvePath does:
+// the same file through either separator, empty and "." components, and a
+// root of "/" itself; a path longer than any host path is simply not there.
+TEST_F(NativeFileSystemTest, ExistenceAndSizeFindTheFileResolvePathNames)
+{
+    WriteText("a/b/c.txt", "abc");
+    for (const char* path : {"a/b/c.txt", "./a\\b//c.txt", "a/./b/c.txt"})
+    {
+        EXPECT_TRUE(fs.Exists(path)) << path;
+        EXPECT_EQ(fs.GetFileSize(path), 3u) << path;
+    }
+    EXPECT_FALSE(fs.Exists("a/b"));
+
+    NativeFileSystem top;
+    top.SetRoot("/", true);
+    const std::string below = (folder / "a" / "b" / "c.txt").string().substr(1);
+    AsciiString resolved;
+    ASSERT_TRUE(top.ResolvePath(below.c_str(), resolved));
+    EXPECT_EQ(std::string(resolved.CStr()), "/" + below);
+    EXPECT_TRUE(top.Exists(below.c_str()));
+    EXPECT_EQ(top.GetFileSize(below.c_str()), 3u);
+
+    const std::string endless = "a/" + std::string(PATH_MAX, 'x');
+    EXPECT_FALSE(fs.Exists(endless.c_str()));
+    EXPECT_EQ(fs.GetFileSize(endless.c_str()), InvalidFileSize);
+
+    // The checks run on timers during play: below a root too long for a
+    // short string they still leave the heap alone.
+    const char* deepFolder = "a-folder-whose-name-is-longer-than-any-short-string";
+    WriteText(std::string(deepFolder) + "/d.txt", "dd");
+    NativeFileSystem deep;
+    deep.SetRoot((folder / deepFolder).c_str(), true);
+    const uint64_t before = PelvaneTest::HeapAllocations();
+    EXPECT_TRUE(deep.Exists("./d.txt"));
+    EXPECT_EQ(deep.GetFileSize("d.txt"), 2u);
+    EXPECT_FALSE(deep.Exists("none.txt"));
+    const uint64_t allocations = PelvaneTest::HeapAllocations() - before;
+    if (PelvaneTest::HeapCountAvailable())
+        EXPECT_EQ(allocations, 0u);
 }
 
 TEST_F(NativeFileSystemTest, RelativeRootIsAnchoredWhenSet)

@@ -6,10 +6,12 @@
 #include "IO/SaveCommit.h"
 #include "TempFolder.h"
 #include "support/CrashWalk.h"
+#include "support/HeapCount.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -215,3 +217,39 @@ TEST_F(SaveCommitTest, AKillAtEveryDurableStepLeavesOneWholeGeneration)
 }
 
 } // namespace
+
+namespace
+{
+class SyncParentFolderTest : public TempFolderTest
+{
+};
+} // namespace
+
+// The folder synced is the one that holds the file's entry: below a folder,
+// in the working folder for a bare name, and the top folder itself; a missing
+// folder or a path no host path can be reports failure.
+TEST_F(SyncParentFolderTest, SyncsTheFolderThatHoldsTheEntry)
+{
+    std::filesystem::create_directories(folder / "sub");
+    const std::string inSub = (folder / "sub" / "file.bin").string();
+    const std::string trailing = (folder / "sub").string() + "/";
+    const std::string missing = (folder / "gone" / "file.bin").string();
+    const std::string endless = folder.string() + "/" + std::string(PATH_MAX, 'x') + "/file.bin";
+    const struct
+    {
+        const char* path;
+        bool synced;
+    } cases[] = {
+        {inSub.c_str(), true}, {trailing.c_str(), true}, {"file.bin", true},    {"/file.bin", true},
+        {missing.c_str(), false}, {endless.c_str(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Pelvane::SyncParentFolder(c.path), c.synced) << c.path;
+
+    // A save during play syncs its folder without the heap.
+    const uint64_t before = PelvaneTest::HeapAllocations();
+    EXPECT_TRUE(Pelvane::SyncParentFolder(inSub.c_str()));
+    const uint64_t allocations = PelvaneTest::HeapAllocations() - before;
+    if (PelvaneTest::HeapCountAvailable())
+        EXPECT_EQ(allocations, 0u);
+}

@@ -4,6 +4,7 @@
 #include "Game/Session/Hud/HudPopups.h"
 
 #include <algorithm>
+#include <iterator>
 
 HudControlList::~HudControlList()
 {
@@ -18,14 +19,15 @@ void HudControlList::AddControl(HudControlBase* control, int position, const cha
         return;
     }
     control->name = Pelvane::AsciiString(name);
-    if (position == kFront)
+    const auto where = position == kFront ? nodes.begin() : nodes.end();
+    if (spare.empty())
     {
-        nodes.push_front(control);
+        nodes.insert(where, control);
+        return;
     }
-    else
-    {
-        nodes.push_back(control);
-    }
+    // A node an earlier control left: controls come and go all game long.
+    spare.front() = control;
+    nodes.splice(where, spare, spare.begin());
 }
 
 void HudControlList::RemoveControl(HudControlBase* control)
@@ -209,7 +211,20 @@ void HudControlList::Unlink(HudControlBase* control)
     }
     else
     {
-        nodes.remove(control);
+        DropNodes(control);
+    }
+}
+
+void HudControlList::DropNodes(const HudControlBase* control)
+{
+    for (auto it = nodes.begin(); it != nodes.end();)
+    {
+        const auto next = std::next(it);
+        if (*it == control)
+        {
+            spare.splice(spare.end(), nodes, it);
+        }
+        it = next;
     }
 }
 
@@ -233,7 +248,7 @@ void HudControlList::EndWalk()
     {
         return;
     }
-    nodes.remove(nullptr);
+    DropNodes(nullptr);
     while (!disposed.empty())
     {
         std::vector<HudControlBase*> batch;

@@ -81,9 +81,13 @@ private:
     void Dispose(HudControlBase* control);
     // After a walk: drops emptied nodes and deletes what waited for it.
     void EndWalk();
+    // Moves the nodes holding control to the spare ones.
+    void DropNodes(const HudControlBase* control);
 
     // Null entries are nodes emptied during a walk.
     std::list<HudControlBase*> nodes;
+    // Nodes that held controls once, reused by AddControl.
+    std::list<HudControlBase*> spare;
     std::vector<HudControlBase*> disposed;
     int walking = 0;
 };

@@ -13,7 +13,7 @@
 // provides the static GetServiceName).
 #pragma once
 
-#include "Core/InlineList.h"
+#include "Core/MicroBuffer.h"
 #include "Services/Framework/IService.h"
 
 #include <algorithm>
@@ -67,7 +67,7 @@ protected:
     template <typename F>
     void ForEachEnabled(F&& f) const
     {
-        const InlineList<IService*, 16> snapshot(members);
+        const MicroBuffer<IService*, 16> snapshot(members);
         for (IService* member : snapshot)
         {
             if (HasMember(member) && member->IsEnabled())
@@ -82,7 +82,7 @@ protected:
     template <typename F>
     bool AnyMember(F&& f) const
     {
-        const InlineList<IService*, 16> snapshot(members);
+        const MicroBuffer<IService*, 16> snapshot(members);
         for (IService* member : snapshot)
         {
             if (HasMember(member) && f(*static_cast<Interface*>(member)))

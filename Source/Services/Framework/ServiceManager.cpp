@@ -1,6 +1,6 @@
 #include "Services/Framework/ServiceManager.h"
 
-#include "Core/InlineList.h"
+#include "Core/MicroBuffer.h"
 #include "Core/Log.h"
 #include "Services/Framework/Provider_Default.h"
 #include "Services/Framework/ServiceManagerConfig.h"
@@ -159,7 +159,7 @@ void ServiceManager::InitialiseProviders()
     providersInitialised = true;
     // A provider's Initialise may register or replace providers; only those
     // registered before this call, and still registered, are initialised.
-    const InlineList<IProvider*, kSnapshotInline> snapshot(providerList);
+    const MicroBuffer<IProvider*, kSnapshotInline> snapshot(providerList);
     for (IProvider* provider : snapshot)
     {
         if (Contains(providerList, provider))
@@ -186,7 +186,7 @@ void ServiceManager::Update(float time)
     }
     config->Update();
     userStore->Update();
-    const InlineList<IProvider*, kSnapshotInline> snapshot(providerList);
+    const MicroBuffer<IProvider*, kSnapshotInline> snapshot(providerList);
     for (IProvider* provider : snapshot)
     {
         if (Contains(providerList, provider) && provider->IsEnabled())
@@ -220,7 +220,7 @@ IProvider* ServiceManager::GetProvider(const char* name) const
 
 void ServiceManager::NotifyUserCreated(User* user)
 {
-    const InlineList<IProvider*, kSnapshotInline> snapshot(providerList);
+    const MicroBuffer<IProvider*, kSnapshotInline> snapshot(providerList);
     for (IProvider* provider : snapshot)
     {
         if (Contains(providerList, provider))
@@ -232,7 +232,7 @@ void ServiceManager::NotifyUserCreated(User* user)
 
 void ServiceManager::NotifyUserDestroyed(User* user)
 {
-    const InlineList<IProvider*, kSnapshotInline> snapshot(providerList);
+    const MicroBuffer<IProvider*, kSnapshotInline> snapshot(providerList);
     for (IProvider* provider : snapshot)
     {
         if (Contains(providerList, provider))

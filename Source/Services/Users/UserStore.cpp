@@ -1,7 +1,7 @@
 #include "Services/Users/UserStore.h"
 
 #include "Core/Clock.h"
-#include "Core/InlineList.h"
+#include "Core/MicroBuffer.h"
 #include "Core/Log.h"
 #include "IO/LocalKeyStore.h"
 #include "Services/Framework/ServiceManager.h"
@@ -176,7 +176,7 @@ void UserStore::Update()
         LoadUsers();
     }
     // A user's update may change the slots.
-    InlineList<User*, 8> playing;
+    MicroBuffer<User*, 8> playing;
     for (const SmartPtr<UserHandleShare>& handle : slots)
     {
         if (handle->GetUser() != nullptr)

@@ -43,6 +43,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -174,6 +175,40 @@ bool Step(ApplicationShellSDL& shell)
     return shell.DrawFrame();
 }
 
+// The first frames that allocated, by number from the first measured frame,
+// with their counts of ours: kept in place, since a list that grew would
+// count itself.
+struct AllocatingFrames
+{
+    static constexpr int kKept = 24;
+    int frame[kKept] = {};
+    uint64_t count[kKept] = {};
+    int kept = 0;
+    int total = 0;
+
+    void Note(int number, uint64_t allocations)
+    {
+        if (allocations == 0)
+            return;
+        if (kept < kKept)
+        {
+            frame[kept] = number;
+            count[kept] = allocations;
+            ++kept;
+        }
+        ++total;
+    }
+
+    void Print() const
+    {
+        if (total == 0)
+            return;
+        std::fprintf(stderr, "ALLOCATING STEADY FRAMES: %d of the measured frames allocated; the first:\n", total);
+        for (int i = 0; i < kept; ++i)
+            std::fprintf(stderr, "  frame %d: %llu of ours\n", frame[i], static_cast<unsigned long long>(count[i]));
+    }
+};
+
 struct Tally
 {
     double fruit = 0.0;
@@ -233,9 +268,12 @@ void BM_BusySessionFrame(benchmark::State& state)
         Step(shell);
     glFinish();
 
+    const bool tracing = std::getenv("PELVANE_ALLOCATION_TRACE") != nullptr;
     SetAllocationAttribution(true);
     Tally tally;
+    AllocatingFrames allocating;
     int inRound = 0;
+    int number = 0;
     for (auto _ : state)
     {
         if (inRound == 0)
@@ -246,10 +284,17 @@ void BM_BusySessionFrame(benchmark::State& state)
         }
         inRound = (inRound + 1) % kRoundFrames;
         scene.Stroke();
+        if (tracing)
+        {
+            char mark[48];
+            const int length = std::snprintf(mark, sizeof mark, "---- frame %d\n", number);
+            (void)!write(STDERR_FILENO, mark, static_cast<size_t>(length));
+        }
         const uint64_t ownBefore = OwnAllocationCount();
         const uint64_t libraryBefore = LibraryAllocationCount();
         benchmark::DoNotOptimize(Step(shell));
         glFinish();
+        allocating.Note(number++, OwnAllocationCount() - ownBefore);
         tally.own += OwnAllocationCount() - ownBefore;
         tally.library += LibraryAllocationCount() - libraryBefore;
         state.PauseTiming();
@@ -264,6 +309,7 @@ void BM_BusySessionFrame(benchmark::State& state)
     state.counters["allocs/frame"] = static_cast<double>(tally.own) / frames;
     state.counters["library allocs/frame"] = static_cast<double>(tally.library) / frames;
     // A steady frame allocates nothing of ours.
+    allocating.Print();
     if (tally.own != 0)
         state.SkipWithError("the steady frames allocated (PELVANE_ALLOCATION_TRACE=1 prints where)");
     SetAllocationAttribution(false);

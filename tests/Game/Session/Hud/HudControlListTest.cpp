@@ -5,6 +5,7 @@
 #include "Game/Session/Hud/HudControl.h"
 #include "Game/Session/Hud/HudControlGroup.h"
 #include "Game/Session/Hud/HudControlList.h"
+#include "support/HeapCount.h"
 
 #include <gtest/gtest.h>
 
@@ -314,4 +315,63 @@ TEST(HudControlGroupTest, MovesForgetsAndClosesItsChildren)
     EXPECT_FALSE(list.Contains(b));
     EXPECT_EQ(bindings, 1); // the group was gone: nothing called back into it
     EXPECT_EQ(list.GetCount(), 0u);
+}
+
+namespace
+{
+
+// A control that comes and goes: kept by the test, it writes its number into
+// a fixed record when drawn (a record that grew would use the heap itself).
+class Returning : public HudControlBase
+{
+public:
+    Returning(int number, int* order, int& drawn) : number(number), order(order), drawn(drawn) { keep = 1; }
+
+    void DrawBack(const float*, uint32_t) override {}
+    void DrawFront(const float*, uint32_t) override { order[drawn++] = number; }
+
+private:
+    int number;
+    int* order;
+    int& drawn;
+};
+
+} // namespace
+
+// Controls that leave (closing themselves, or removed) and come back take
+// their places in front or behind as before, on the nodes the ones before
+// them left: after the first round the list asks nothing of the heap.
+TEST(HudControlListReuseTest, ControlsThatComeBackKeepTheirPlacesWithoutTheHeap)
+{
+    game_work.hudBusy = 0;
+    int order[8] = {};
+    int drawn = 0;
+    Returning middle(1, order, drawn), front(2, order, drawn), back(3, order, drawn);
+    HudControlList list;
+    list.AddControl(&middle, 0, "middle");
+    uint64_t allocations = 0;
+    for (int round = 0; round < 4; ++round)
+    {
+        const uint64_t beforeAdding = PelvaneTest::HeapAllocations();
+        list.AddControl(&back, 0, "back");
+        list.AddControl(&front, HudControlList::kFront, "front");
+        drawn = 0;
+        list.Draw(1);
+        const uint64_t added = PelvaneTest::HeapAllocations() - beforeAdding;
+        ASSERT_EQ(drawn, 3) << round;
+        EXPECT_EQ((std::vector<int>(order, order + 3)), (std::vector<int>{2, 1, 3})) << round;
+
+        const uint64_t beforeLeaving = PelvaneTest::HeapAllocations();
+        front.closing = 1;
+        list.Update(0.0f);
+        front.closing = 0;
+        list.RemoveControl(&back);
+        const uint64_t left = PelvaneTest::HeapAllocations() - beforeLeaving;
+        EXPECT_EQ(list.GetCount(), 1u) << round;
+        if (round > 0)
+            allocations += added + left;
+    }
+    if (!PelvaneTest::HeapCountAvailable())
+        GTEST_SKIP() << "no heap count in this build";
+    EXPECT_EQ(allocations, 0u);
 }
