@@ -1,6 +1,5 @@
 #include "Game/App/OnlineAccount.h"
 
-#include "Core/NamedValueStore.h"
 #include "Game/App/OnlineMedia.h"
 #include "Game/App/StartupServices.h"
 #include "Game/Menus/LeaderboardScoreLists.h"
@@ -16,11 +15,9 @@
 #include "Services/Social/SocialNetworkUser.h"
 #include "Services/Store/Wallet.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace
 {
@@ -35,36 +32,12 @@ Pelvane::SocialNetworkManager& Social()
     return Pelvane::SocialNetworkManager::GetInstance();
 }
 
-OnlineAccountStandIn defaultAccount;
+OfflineAccount defaultAccount;
 OnlineServiceAccount serviceAccount;
 SignInFollowUps defaultFollowUps;
 
 OnlineAccount* account = &defaultAccount;
 SignInFollowUps* followUps = &defaultFollowUps;
-
-// Puts the account's wallet in place of the device's, as the online
-// inventory does once a user is signed in: the starfruit and every item
-// count (0 for an item the account lacks), through the game's wallet so
-// that the change is saved and told like any other.
-void TakeAccountWallet(int32_t starfruit, const std::map<std::string, int32_t>& items)
-{
-    Pelvane::Wallet& wallet = Pelvane::Wallet::GetInstance();
-    Pelvane::NamedValueStore& store = wallet.GetStore();
-    if (store.FindRecord(CoinValue::kCurrency) == nullptr)
-        store.SetRecord({CoinValue::kCurrency, "", 0});
-    const int64_t change = static_cast<int64_t>(starfruit) - wallet.GetCurrencyAmount(CoinValue::kCurrency);
-    wallet.AddCurrency(CoinValue::kCurrency, static_cast<int>(std::clamp<int64_t>(change, INT32_MIN, INT32_MAX)));
-    std::vector<std::string> names;
-    for (size_t i = 0; const char* name = store.GetNameAt(i); ++i)
-        names.emplace_back(name);
-    for (const std::string& name : names)
-    {
-        const auto found = items.find(name);
-        wallet.SetItemCount(name.c_str(), found != items.end() ? found->second : 0);
-    }
-    for (const auto& [id, count] : items)
-        wallet.SetItemCount(id.c_str(), count);
-}
 
 } // namespace
 
@@ -89,30 +62,11 @@ void SignInFollowUps::CreateLocationOffers()
     offers.ApplyRemoteAmounts();
 }
 
-// --- The account's stand-in
+// --- Without an online service
 
-bool OnlineAccountStandIn::GetLocalUser(OnlineUser& out)
+void OfflineAccount::SetStatusCallback(StatusCallback callback)
 {
-    if (!providerPresent || !hasUser)
-        return false;
-    out = user;
-    return true;
-}
-
-void OnlineAccountStandIn::SignIn(const char* name, const char* password)
-{
-    RecordStartupCall("Account.SignIn " + Text(name));
-    signInPending = true;
-    pendingName = Text(name);
-    pendingPassword = Text(password);
-    ++signInCount;
-}
-
-void OnlineAccountStandIn::SetStatusCallback(StatusCallback callback)
-{
-    RecordStartupCall("Account.SetStatusCallback");
-    statusCallback = callback;
-    if (!providerPresent && callback != nullptr)
+    if (callback != nullptr)
         callback(1, 0);
 }
 
@@ -212,37 +166,6 @@ void OnlineAccountSocialHalf::RefreshLeaderboardLists()
 {
     RecordStartupCall("Account.RefreshLeaderboardLists");
     LeaderboardScoreLists::GetInstance().ClearAll();
-}
-
-void OnlineAccountStandIn::Clear()
-{
-    *this = OnlineAccountStandIn();
-}
-
-void OnlineAccountStandIn::SetLocalUser(const OnlineUser& given)
-{
-    user = given;
-    hasUser = true;
-}
-
-bool OnlineAccountStandIn::CompleteSignIn(int32_t code, const char* accountId)
-{
-    if (!signInPending)
-        return false;
-    signInPending = false;
-    if (code == 0)
-    {
-        user.name = pendingName.c_str();
-        user.password = pendingPassword.c_str();
-        user.id = Text(accountId).c_str();
-        user.signedInAccount = true;
-        hasUser = true;
-        signedIn = true;
-        TakeAccountWallet(accountStarfruit, accountItems);
-    }
-    if (statusCallback != nullptr)
-        statusCallback(0, code);
-    return true;
 }
 
 void OnlineAccountSocialHalf::ReportNews(int32_t code, NewsItem* item)
@@ -388,11 +311,9 @@ SignInFollowUps& GetSignInFollowUps() { return *followUps; }
 void SetOnlineAccount(OnlineAccount* given) { account = given != nullptr ? given : &defaultAccount; }
 void SetSignInFollowUps(SignInFollowUps* given) { followUps = given != nullptr ? given : &defaultFollowUps; }
 
-OnlineAccountStandIn& GetOnlineAccountStandIn() { return defaultAccount; }
-
 void ResetOnlineAccount()
 {
     SetOnlineAccount(nullptr);
     SetSignInFollowUps(nullptr);
-    defaultAccount.Clear();
+    defaultAccount = OfflineAccount();
 }

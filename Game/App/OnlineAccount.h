@@ -9,13 +9,11 @@
 // One small interface each. The game's application installs the online
 // service's own account (OnlineServiceAccount, on the program's
 // online-service provider); until something is installed (the Set
-// function; null puts the default back), the default is a stand-in. Both
-// share the social half, which goes to the program's social-network manager
-// (provider states, sign-ins, connecting, the change event and the video
-// slot); the stand-in answers the rest from what a test scripted into it. It keeps the callbacks it
-// was given and writes every call that does something into the shared
-// start-up call log ("Account.SignIn <name>"). Passwords never reach the
-// log. Main thread only.
+// function; null puts the default back), the default is an account without
+// an online service (OfflineAccount). Both share the social half, which goes
+// to the program's social-network manager (provider states, sign-ins,
+// connecting, the change event and the video slot). Passwords never reach
+// the log. Main thread only.
 #pragma once
 
 #include "Core/AsciiString.h"
@@ -125,8 +123,8 @@ public:
     virtual void CreateLocationOffers();
 };
 
-// --- The social half, on the social-network manager: shared by the
-// stand-in and the online service's own account.
+// --- The social half, on the social-network manager: shared by every
+// account.
 class OnlineAccountSocialHalf : public OnlineAccount
 {
 public:
@@ -176,64 +174,27 @@ private:
     PreferenceCallback preferenceCallback = nullptr;
 };
 
-// --- The scripted stand-in
+// --- No online service
 
-class OnlineAccountStandIn : public OnlineAccountSocialHalf
+// The account while no online service is installed (a program or a test
+// without the game's application): no provider, no local user, never
+// signed in, no network. A status callback is called at once with (1, 0),
+// and a sign-in has nowhere to go.
+class OfflineAccount : public OnlineAccountSocialHalf
 {
 public:
-    bool HasProvider() override { return providerPresent; }
-    bool GetLocalUser(OnlineUser& out) override;
-    bool IsSignedIn() override { return signedIn; }
-    // Recorded by name; the sign-in stays pending until CompleteSignIn.
-    void SignIn(const char* name, const char* password) override;
+    bool HasProvider() override { return false; }
+    bool GetLocalUser(OnlineUser&) override { return false; }
+    bool IsSignedIn() override { return false; }
+    void SignIn(const char*, const char*) override {}
     void SetStatusCallback(StatusCallback callback) override;
-    bool IsNetworkReachable() override { return reachable; }
-
-    // --- Script
-    // Everything back to a device with no provider, no user, no network.
-    void Clear();
-    void SetProviderPresent(bool present) { providerPresent = present; }
-    void SetLocalUser(const OnlineUser& user);
-    void RemoveLocalUser() { hasUser = false; }
-    void SetReachable(bool value) { reachable = value; }
-    void SetSignedIn(bool value) { signedIn = value; }
-    // The account behind a sign-in: its starfruit and item counts, which a
-    // completed sign-in puts into the wallet in place of the device's.
-    void SetAccountStarfruit(int32_t amount) { accountStarfruit = amount; }
-    void SetAccountItem(const char* id, int32_t count) { accountItems[id] = count; }
-    // Completes the pending sign-in with a status code through the status
-    // callback (source 0). Code 0 signs the user in as a signed-in account
-    // with the id given and puts the account's wallet in place first.
-    // False when no sign-in is pending.
-    bool CompleteSignIn(int32_t code, const char* accountId = "account-1");
-
-    bool HasPendingSignIn() const { return signInPending; }
-    const std::string& GetPendingName() const { return pendingName; }
-    // The password a pending or completed sign-in was given (tests compare
-    // it; it never reaches the log).
-    const std::string& GetPendingPassword() const { return pendingPassword; }
-    int32_t GetSignInCount() const { return signInCount; }
-    StatusCallback GetStatusCallback() const { return statusCallback; }
-
-private:
-    bool providerPresent = false;
-    bool hasUser = false;
-    OnlineUser user;
-    bool signedIn = false;
-    bool reachable = false;
-    int32_t accountStarfruit = 0;
-    std::map<std::string, int32_t> accountItems;
-    bool signInPending = false;
-    std::string pendingName;
-    std::string pendingPassword;
-    int32_t signInCount = 0;
-    StatusCallback statusCallback = nullptr;
+    bool IsNetworkReachable() override { return false; }
 };
 
 // --- The online service's own account
 
 // The provider half on the program's online-service provider
-// (Pelvane::TollamerProvider), the social half as the stand-in has it. The
+// (Pelvane::TollamerProvider), the shared social half. The
 // local user is the provider's current account (a guest has no name); a
 // sign-in goes to the provider, its (result, code) to the status callback,
 // and a sync follows it.
@@ -278,7 +239,5 @@ SignInFollowUps& GetSignInFollowUps();
 void SetOnlineAccount(OnlineAccount* account);
 void SetSignInFollowUps(SignInFollowUps* followUps);
 
-// The default stand-ins, for scripts.
-OnlineAccountStandIn& GetOnlineAccountStandIn();
-// Every interface back to its default and the stand-ins cleared.
+// Every interface back to its default, the default's callbacks cleared.
 void ResetOnlineAccount();

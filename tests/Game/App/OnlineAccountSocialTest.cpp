@@ -1,10 +1,11 @@
-// The online account stand-in's social half on the program's social-network
+// The online account's social half on the program's social-network
 // manager: provider questions answered by the registered networks, sign-ins
 // and connects that reach the networks of the id, and the manager's change
 // event and video slot that reach the game's callbacks.
 #include "Game/App/OnlineAccount.h"
 #include "Game/App/StartupServices.h"
 #include "Services/Social/SocialNetworkManager.h"
+#include "support/ScriptedOnlineAccount.h"
 #include "support/SocialRecording.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ protected:
     void SetUp() override
     {
         ResetOnlineAccount();
+        InstallScriptedOnlineAccount();
         ResetStartupServices();
         ClearStartupCalls();
         Heard().clear();
@@ -54,7 +56,7 @@ protected:
         ClearStartupCalls();
     }
 
-    static OnlineAccountStandIn& Account() { return GetOnlineAccountStandIn(); }
+    static ScriptedOnlineAccount& Account() { return GetScriptedOnlineAccount(); }
 
     SocialFakes::RecordingNetwork* network = nullptr;
 };
@@ -63,7 +65,7 @@ protected:
 
 TEST_F(OnlineAccountSocialTest, ProviderQuestionsAreAnsweredByTheRegisteredNetworks)
 {
-    OnlineAccountStandIn& account = Account();
+    ScriptedOnlineAccount& account = Account();
     EXPECT_EQ(account.GetCurrentProviderId(), kGameCenterProviderId);
     EXPECT_TRUE(account.IsProviderAvailable(kGameCenterProviderId));
     EXPECT_FALSE(account.IsProviderAvailable(kSecondSocialProviderId)) << "no network of that id";
@@ -94,7 +96,7 @@ TEST_F(OnlineAccountSocialTest, ProviderQuestionsAreAnsweredByTheRegisteredNetwo
 
 TEST_F(OnlineAccountSocialTest, SignInsAndConnectsReachTheNetworksOfTheIdAndNoPasswordIsLogged)
 {
-    OnlineAccountStandIn& account = Account();
+    ScriptedOnlineAccount& account = Account();
     account.SignInProvider(kGameCenterProviderId, "ana", "Plum-Pw-3");
     account.SignInProvider(kSecondSocialProviderId, "bo", "Fig-Pw-4");
     account.SignInProvider(kGameCenterProviderId, nullptr, nullptr);
@@ -125,7 +127,7 @@ TEST_F(OnlineAccountSocialTest, TheChangeEventAndVideoSlotReachTheGameOnceWhatev
     EXPECT_EQ(Heard(), (std::vector<std::string>{"changed 0 2 1", "changed 1 2 0", "video 1 clip-7", "video 0 clip-8"}));
 
     // Cleared callbacks: the manager's firings reach nothing.
-    ResetOnlineAccount();
+    Account().Clear();
     manager.ProviderChanged.Fire(SocialNetworkErrorNone, kGameCenterProviderId, &user);
     manager.GetVideoCallback().Call(true, "clip-9", "");
     EXPECT_EQ(Heard().size(), 4u);

@@ -22,6 +22,7 @@
 #include "Services/Store/ProductCatalogue.h"
 #include "Services/Store/StoreProduct.h"
 #include "support/ChildExit.h"
+#include "support/ScriptedOnlineAccount.h"
 #include "support/SocialRecording.h"
 #include "UI/ScriptTestSupport.h"
 #include "UI/UIAnimation.h"
@@ -81,6 +82,7 @@ protected:
         SaveFolderTest::SetUp();
         game_work.Reset();
         ResetOnlineAccount();
+        InstallScriptedOnlineAccount();
         Pelvane::ProductCatalogue::GetInstance().Clear();
         ResetStartupServices();
         SocialRecording::RemoveRecordingNetwork();
@@ -109,7 +111,7 @@ protected:
         SaveFolderTest::TearDown();
     }
 
-    static OnlineAccountStandIn& account() { return GetOnlineAccountStandIn(); }
+    static ScriptedOnlineAccount& account() { return GetScriptedOnlineAccount(); }
     static int Status() { return game_work.iCloudStatusCode.Get(); }
 
     // A signed-in login of that user, backed up through the status callback.

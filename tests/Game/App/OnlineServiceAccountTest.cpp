@@ -105,7 +105,9 @@ TEST_F(OnlineServiceAccountTest, TheGuestHasNoNameAndASignInMakesTheMemberTheUse
     EXPECT_STREQ(user.password.CStr(), "secret");
     EXPECT_STREQ(user.id.CStr(), id.c_str());
     EXPECT_TRUE(user.signedInAccount);
-    EXPECT_TRUE(account.IsSignedIn());
+    // The provider counts itself signed in once the sync that follows the
+    // sign-in is answered (an earlier guest sync may still be in flight).
+    ASSERT_TRUE(PumpUntil([this] { return account.IsSignedIn(); }));
     ASSERT_TRUE(GetSocialOnlineServices().GetServerName(server));
     EXPECT_STREQ(server.CStr(), "dev");
 
