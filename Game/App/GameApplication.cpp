@@ -459,8 +459,8 @@ void GameApplication::InstallServices()
     // Tests may have installed services of their own: those stay.
     if (!HasGameAppServices())
     {
-        SetGameAppServices(standIn.get());
-        standInInstalled = true;
+        SetGameAppServices(sessionServices.get());
+        sessionServicesInstalled = true;
         // The game's own UI comes with the application's own services, and
         // with it the game flow's commands, the menus and the online login.
         if (InstallGameUI())
@@ -492,9 +492,9 @@ void GameApplication::RemoveServices()
             SetWaveService(nullptr);
         wavesInstalled = false;
     }
-    if (standInInstalled)
+    if (sessionServicesInstalled)
     {
-        standIn->DestroySessionTasks();
+        sessionServices->DestroySessionTasks();
         SetGameAppServices(nullptr);
         if (frontEndInstalled)
         {
@@ -512,7 +512,7 @@ void GameApplication::RemoveServices()
             frontEndInstalled = false;
         }
         RemoveGameUI();
-        standInInstalled = false;
+        sessionServicesInstalled = false;
     }
 }
 

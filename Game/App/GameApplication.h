@@ -163,9 +163,9 @@ public:
     // the running one. True when a folder was deleted.
     static bool DeleteOtherVersionCache(int32_t recordedVersion, int32_t runningVersion);
 
-    // The score and miss-cross stand-in; null while other services are
-    // installed or before start-up.
-    GameSessionServices* GetStandIn() const { return standInInstalled ? standIn.get() : nullptr; }
+    // The session's services (score, miss crosses, the session's tasks);
+    // null while a test's are installed or before start-up.
+    GameSessionServices* GetSessionServices() const { return sessionServicesInstalled ? sessionServices.get() : nullptr; }
 
     // Presses the in-game HUD's pause button when a game is being played
     // (as Pause does, and the pause key).
@@ -181,10 +181,9 @@ private:
     void FrameUpdate(float dt, bool active);
     // The settings "random_seed" and "wave_trace".
     void ApplyRandomSeed();
-    // The score stand-in with the game's UI (InstallGameUI) and the wave
-    // manager as the session's services, unless others were installed
-    // first; with the game's UI the game flow, the menus and the online
-    // login. Taken out at shutdown.
+    // The session's services with the game's UI (InstallGameUI) and the
+    // wave manager, unless others were installed first; with the game's UI
+    // the game flow, the menus and the online login. Taken out at shutdown.
     void InstallServices();
     void RemoveServices();
     void StartWaveTrace();
@@ -204,8 +203,8 @@ private:
     // releases them.
     bool providersStarted = false;
     bool firstRenderDone = false;
-    std::unique_ptr<GameSessionServices> standIn = std::make_unique<GameSessionServices>();
-    bool standInInstalled = false;
+    std::unique_ptr<GameSessionServices> sessionServices = std::make_unique<GameSessionServices>();
+    bool sessionServicesInstalled = false;
     // The flow, the menus and the online login went in with the game's UI.
     bool frontEndInstalled = false;
     bool wavesInstalled = false;

@@ -131,6 +131,6 @@ bool CanFetchLeaderboards();
 // network-preference calls (Init, IsICloudUsable, the restore, the
 // callbacks, the post callback, the support button, the preference
 // callback and check); they still write their calls into the start-up call
-// log. RemoveOnlineLogin puts the stand-ins back and forgets the state.
+// log. RemoveOnlineLogin puts the defaults back and forgets the state.
 void InstallOnlineLogin();
 void RemoveOnlineLogin();

@@ -276,7 +276,7 @@ public:
         GetGameHooks().trace = [](const char* what, int32_t value) {
             Record().traces.push_back(std::string(what) + ":" + std::to_string(value));
         };
-        standInSeen = GetStandIn() != nullptr;
+        sessionServicesSeen = GetSessionServices() != nullptr;
     }
     void Render(float dt) override
     {
@@ -286,11 +286,11 @@ public:
             ReadBack(run);
         if (run.frame == kScreenshotFrame)
             RecordShot(run);
-        if (run.frame == kSecondGameFrame - 1 && GetStandIn() != nullptr)
-            crossesShown = GetStandIn()->CountCrossed(0);
+        if (run.frame == kSecondGameFrame - 1 && GetSessionServices() != nullptr)
+            crossesShown = GetSessionServices()->CountCrossed(0);
         ++run.frame;
     }
-    static bool standInSeen;
+    static bool sessionServicesSeen;
     static int crossesShown;
 
 private:
@@ -330,7 +330,7 @@ private:
     }
 };
 
-bool FruitRunApplication::standInSeen = false;
+bool FruitRunApplication::sessionServicesSeen = false;
 int FruitRunApplication::crossesShown = -1;
 
 class FruitRun : public ::testing::Test
@@ -365,7 +365,7 @@ TEST_F(FruitRun, ThreeFruitFallingUnslicedShowThreeCrossesAndEndTheGameOnce)
 {
     ASSERT_EQ(status, 0);
     const RunRecord& run = Record();
-    EXPECT_TRUE(FruitRunApplication::standInSeen) << "the application's stand-in was not installed";
+    EXPECT_TRUE(FruitRunApplication::sessionServicesSeen) << "the application's session services were not installed";
 
     EXPECT_EQ(run.missesAtEnd, 3);
     EXPECT_EQ(FruitRunApplication::crossesShown, 3) << "the HUD's miss crosses";
