@@ -61,7 +61,6 @@
 #include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -89,7 +88,8 @@ std::string ReadText(const std::string& path)
 }
 
 // The game's frames for the providers and the store until done() holds;
-// false after a minute.
+// false after a minute. The frames follow each other at once: the receipt's
+// check takes its slice of each, and nothing else waits on time.
 bool PumpUntil(SocialNetworkManager& manager, const std::function<bool()>& done)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -98,7 +98,6 @@ bool PumpUntil(SocialNetworkManager& manager, const std::function<bool()>& done)
         if (std::chrono::steady_clock::now() > end)
             return false;
         manager.UpdateProviders();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
 }
