@@ -28,12 +28,10 @@
 #include <gtest/gtest.h>
 #include <json/reader.h>
 
-#include <sstream>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,8 +106,9 @@ protected:
         SaveCommit::Open((root / "save").string());
         container = new ContainerFileSystem;
         container->OpenImage((root / "save").c_str(), kSaveContainerFile, kSaveContainerSize);
-        FileSystemRegistry::GetInstance().Mount(
-            container, HashString(Wallet::kSaveFileSystemName, static_cast<unsigned>(std::strlen(Wallet::kSaveFileSystemName))), 1);
+        const char* name = Wallet::kSaveFileSystemName;
+        FileSystemRegistry::GetInstance().Mount(container,
+                                                HashString(name, static_cast<unsigned>(std::strlen(name))), 1);
         StartProvider();
         Json::Value section;
         section["lastSyncedServerTime"] = 5;
@@ -266,7 +265,8 @@ protected:
         EXPECT_GT(killed, 0) << "no durable step was walked";
     }
 
-    void Check(const Payment& payment, const std::string& device, bool finished, const std::vector<std::string>& queued)
+    void Check(const Payment& payment, const std::string& device, bool finished,
+               const std::vector<std::string>& queued)
     {
         const std::vector<std::string> transactions = wallet->MakeDocument().transactions;
         bool paid = false;

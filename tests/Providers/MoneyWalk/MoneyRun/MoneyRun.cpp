@@ -142,7 +142,8 @@ DeepLinkOptions GiftNotification()
     SaveCommit::Open(root + "/save");
     auto* container = new ContainerFileSystem;
     container->OpenImage((root + "/save").c_str(), kSaveContainerFile, kSaveContainerSize);
-    registry.Mount(container, HashString(Wallet::kSaveFileSystemName, static_cast<unsigned>(std::strlen(Wallet::kSaveFileSystemName))), 1);
+    const char* saveBin = Wallet::kSaveFileSystemName;
+    registry.Mount(container, HashString(saveBin, static_cast<unsigned>(std::strlen(saveBin))), 1);
     NamedValueStore& values = NamedValueStore::GetInstance();
     values.SetRecord(NamedValueStore::NamedRecord{"1", "Starfruit", 0});
     for (const char* id : {"30001", "30003", "40001"})
