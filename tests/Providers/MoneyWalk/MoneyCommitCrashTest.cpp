@@ -59,6 +59,12 @@ struct Payment
     } kind;
 };
 
+// A case's name in the test's messages.
+void PrintTo(const Payment& payment, std::ostream* out)
+{
+    *out << payment.operation;
+}
+
 class MoneyCommitCrashTest : public OnlineTest::OnlinePeerFixture, public testing::WithParamInterface<Payment>
 {
 protected:
