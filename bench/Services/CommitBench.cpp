@@ -12,8 +12,8 @@
 // a commit that waits for the disk (as the game ended games before) and one
 // in the background (as it does now), in turn, one pair an iteration; the
 // background commit settles outside the measured time, as it does in the
-// frames after. Counters: min/median/max milliseconds of each, and the
-// fsyncs the main thread makes for each.
+// frames after. Counters: min/median/max milliseconds of each, how many
+// took over 16 ms, and the fsyncs the main thread makes for each.
 #include "Core/NamedValueStore.h"
 #include "Core/StringHash.h"
 #include "IO/FileSystemRegistry.h"
@@ -193,6 +193,9 @@ void ReportTimes(benchmark::State& state, const char* prefix, std::vector<double
     state.counters[std::string(prefix) + "_min_ms"] = times.front();
     state.counters[std::string(prefix) + "_median_ms"] = times[times.size() / 2];
     state.counters[std::string(prefix) + "_max_ms"] = times.back();
+    // The game ends whose frame this alone takes past a 60 Hz frame.
+    state.counters[std::string(prefix) + "_over_16ms"] =
+        static_cast<double>(times.end() - std::upper_bound(times.begin(), times.end(), 16.0));
 }
 
 void Commit_GameEndFrame(benchmark::State& state)
