@@ -520,6 +520,8 @@ void GameApplication::FrameUpdate(float dt, bool active)
 {
     RefreshVirtualScreen();
     RenderDeviceGLES::GetInstance().SetClearColour(Colour{0, 0, 0, 255});
+    // A game end's commit that reached the disk is heard (a failure is told).
+    Pelvane::SaveCommit::Poll();
     if (active)
         DeepLinkHandler::GetInstance().Update();
     RunTaskFrame(dt, active);
@@ -561,11 +563,15 @@ void GameApplication::Shutdown()
     if (!systemStarted)
         return;
     systemStarted = false;
+    // What a game's end still writes reaches the disk, and is heard, while
+    // its participants are still there.
+    Pelvane::SaveCommit::Settle();
     ShutdownTask();
     StopWaveTrace();
     GameTrace::Stop();
     FrameTimeTrace::Stop();
     GameShutdown();
+    Pelvane::SaveCommit::Settle();
     providersStarted = false;
     RemoveServices();
 }

@@ -62,7 +62,10 @@ bool SameContent(const char* a, const char* b)
 
 ContainerFileSystem::ContainerFileSystem() = default;
 
-ContainerFileSystem::~ContainerFileSystem() = default;
+ContainerFileSystem::~ContainerFileSystem()
+{
+    SaveCommit::Leave(this);
+}
 
 AsciiString ContainerFileSystem::GetTemporaryPath(const AsciiString& host)
 {
@@ -275,7 +278,16 @@ bool ContainerFileSystem::Save()
     if (image == nullptr)
         return false;
     if (WriteHostFile())
+    {
+        // Inside a commit the container is saved once the commit stands: one
+        // that fails (at once or in the background) is a failed save too.
+        if (SaveCommit::IsOpen())
+            SaveCommit::Join(this, [this](bool committed) {
+                if (!committed && saveFailed != nullptr)
+                    saveFailed(*this);
+            });
         return true;
+    }
     if (saveFailed != nullptr)
         saveFailed(*this);
     return false;
@@ -283,6 +295,8 @@ bool ContainerFileSystem::Save()
 
 bool ContainerFileSystem::WriteHostFile()
 {
+    // The commit in flight may still write the container.
+    SaveCommit::WaitForFile(hostPath.CStr());
     const AsciiString temporary = GetTemporaryPath(hostPath);
     std::FILE* file = std::fopen(temporary.CStr(), "wb");
     if (file == nullptr)
@@ -293,10 +307,11 @@ bool ContainerFileSystem::WriteHostFile()
     uint8_t checksum[ChecksumSize];
     StoreLE32(checksum, image->ComputeChecksum());
     // The bytes must be on the disk before the rename makes them the save, or
-    // a crash could leave a short file under the real name.
+    // a crash could leave a short file under the real name (a commit in the
+    // background syncs them on its writer thread).
     bool ok = std::fwrite(checksum, 1, ChecksumSize, file) == ChecksumSize &&
               std::fwrite(image->GetBytes(), 1, imageSize, file) == imageSize && std::fflush(file) == 0 &&
-              SyncDescriptor(::fileno(file));
+              (SaveCommit::Defers(hostPath.CStr()) || SyncDescriptor(::fileno(file)));
     ok = std::fclose(file) == 0 && ok;
     if (!ok)
     {

@@ -46,7 +46,8 @@ public:
 
     // Writes the image to the host file, durably; false (and logged) when it
     // could not, in which case the host file is as it was and the handler
-    // set below hears of it.
+    // set below hears of it. Inside an open SaveCommit the handler also hears
+    // of a commit that fails.
     bool Save();
     using SaveFailedHandler = void (*)(const ContainerFileSystem& container);
     void SetSaveFailedHandler(SaveFailedHandler handler) { saveFailed = handler; }

@@ -95,13 +95,16 @@ bool RenameNow(const char* from, const char* to)
 
 bool ReplaceFileDurably(const std::string& file, const std::string& bytes, std::string& why)
 {
+    // The commit in flight may still write this file (or its temporary).
+    SaveCommit::WaitForFile(file.c_str());
     const std::string temporary = file + ".tmp";
     ::unlink(temporary.c_str()); // left by a save that was cut short
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     bool written = fd >= 0;
     if (written)
     {
-        written = WriteAll(fd, bytes.data(), bytes.size()) && SyncDescriptor(fd);
+        // A commit in the background syncs it on its writer thread.
+        written = WriteAll(fd, bytes.data(), bytes.size()) && (SaveCommit::Defers(file) || SyncDescriptor(fd));
         if (::close(fd) != 0)
             written = false;
     }

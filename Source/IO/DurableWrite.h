@@ -30,7 +30,8 @@ bool SyncParentFolder(const char* path);
 bool RenameNow(const char* from, const char* to);
 
 // Writes bytes (mode 0600) to "<file>.tmp", syncs it and renames it over
-// file; inside an open SaveCommit the rename waits for the commit. False,
+// file; inside an open SaveCommit the rename waits for the commit (and one in
+// the background syncs the temporary file itself). False,
 // with the cause in why, when the file is as it was (and an open commit
 // then fails).
 bool ReplaceFileDurably(const std::string& file, const std::string& bytes, std::string& why);

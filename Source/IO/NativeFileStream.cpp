@@ -147,8 +147,10 @@ bool NativeFileStream::Commit()
         return false;
     }
     // The data must be on the disk before the rename makes it the file, or a
-    // crash could leave an empty file under the real name.
-    bool ok = std::fflush(handle) == 0 && SyncDescriptor(::fileno(handle));
+    // crash could leave an empty file under the real name (a commit in the
+    // background syncs it on its writer thread).
+    bool ok = std::fflush(handle) == 0 &&
+              (SaveCommit::Defers(targetPath.CStr()) || SyncDescriptor(::fileno(handle)));
     ok = (std::fclose(handle) == 0) && ok;
     handle = nullptr;
     std::string why = ok ? std::string() : std::strerror(errno);

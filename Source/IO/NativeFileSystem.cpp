@@ -3,6 +3,7 @@
 #include "Core/Log.h"
 #include "IO/NativeFileStream.h"
 #include "IO/PathUtils.h"
+#include "IO/SaveCommit.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -198,10 +199,17 @@ bool NativeFileSystem::StatFile(const char* path, struct stat& info) const
 {
     if (path == nullptr)
         return false;
+    // A file that the commit in flight writes is looked at once it is there.
     if (root.IsEmpty())
+    {
+        SaveCommit::WaitForFile(path);
         return StatRegularFile(path, info);
+    }
     HostPathBuffer host;
-    return ResolveBelowRoot(root, path, host) && !host.tooLong && StatRegularFile(host.text, info);
+    if (!ResolveBelowRoot(root, path, host) || host.tooLong)
+        return false;
+    SaveCommit::WaitForFile(host.text);
+    return StatRegularFile(host.text, info);
 }
 
 bool NativeFileSystem::Exists(const char* path)
@@ -230,7 +238,10 @@ bool NativeFileSystem::LoadFile(const char* path, uint8_t*& data, uint32_t& size
     ownsData = !callerBuffer;
     AsciiString hostPath;
     struct stat info;
-    if (!ResolvePath(path, hostPath) || !StatRegularFile(hostPath.CStr(), info))
+    if (!ResolvePath(path, hostPath))
+        return false;
+    SaveCommit::WaitForFile(hostPath.CStr());
+    if (!StatRegularFile(hostPath.CStr(), info))
         return false;
     if (uint64_t(info.st_size) >= InvalidFileSize)
     {
@@ -272,6 +283,8 @@ IFileStream* NativeFileSystem::Open(const char* path, uint32_t mode)
     AsciiString target;
     if (!ResolvePath(path, target))
         return nullptr;
+    // Read or replaced, a file of the commit in flight is its once it is there.
+    SaveCommit::WaitForFile(target.CStr());
 
     struct stat info;
     const bool targetExists = StatRegularFile(target.CStr(), info);
@@ -340,6 +353,7 @@ bool NativeFileSystem::Delete(const char* path)
     AsciiString hostPath;
     if (!ResolvePath(path, hostPath))
         return false;
+    SaveCommit::WaitForFile(hostPath.CStr());
     // unlink never removes a folder, whatever the path names.
     if (::unlink(hostPath.CStr()) != 0)
     {

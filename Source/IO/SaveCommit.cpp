@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 namespace Pelvane
 {
@@ -20,6 +23,25 @@ namespace
 {
 
 constexpr const char* kHeader = "pelvane commit 1";
+
+// The writer thread's log lines, kept for the main thread, which logs them
+// when the commit's outcome is heard (a log sink is the main thread's).
+thread_local std::vector<std::pair<LogLevel, std::string>>* keptLines = nullptr;
+
+__attribute__((format(printf, 2, 3))) void Say(LogLevel level, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    if (keptLines == nullptr)
+        LogV(level, format, arguments);
+    else
+    {
+        char line[1024];
+        vsnprintf(line, sizeof line, format, arguments);
+        keptLines->emplace_back(level, line);
+    }
+    va_end(arguments);
+}
 
 std::string& JournalFolder()
 {
@@ -94,14 +116,39 @@ struct SaveCommit::Scope
     std::vector<std::pair<const void*, Outcome>> participants;
     std::string failure;
     int depth = 0;
+    bool background = false;
+};
+
+// A commit on the writer thread. The thread owns changes, failure and lines
+// until done; the main thread owns the rest.
+struct SaveCommit::Flight
+{
+    std::vector<Change> changes;
+    std::string failure;
+    std::vector<std::pair<LogLevel, std::string>> lines;
+    bool committed = false;
+    std::atomic<bool> done{false};
+    std::thread writer;
+    // Its files (targets and temporaries), as absolute paths.
+    std::set<std::string> files;
+    std::vector<std::pair<const void*, Outcome>> participants;
+
+    ~Flight()
+    {
+        // Never heard (the program ends): the disk still gets the commit.
+        if (writer.joinable())
+            writer.join();
+    }
 };
 
 SaveCommit::Scope* SaveCommit::open = nullptr;
+std::unique_ptr<SaveCommit::Flight> SaveCommit::inFlight;
 
 // --- The journal's folder and the replay at start
 
 bool SaveCommit::Open(const std::string& folder)
 {
+    Settle();
     std::error_code error;
     std::string normal = std::filesystem::absolute(folder, error).lexically_normal().string();
     while (normal.size() > 1 && normal.back() == '/')
@@ -114,7 +161,7 @@ bool SaveCommit::Open(const std::string& folder)
     if (Exists(unfinished))
     {
         ::unlink(unfinished.c_str());
-        PELVANE_LOG_INFO("Save: a commit that the last run did not finish was dropped; the files before it stand");
+        Say(LogLevel::Info, "Save: a commit that the last run did not finish was dropped; the files before it stand");
     }
     return Replay();
 }
@@ -130,8 +177,8 @@ bool SaveCommit::Replay()
     {
         const std::string kept = journal + ".bad";
         const bool keptAside = RenameNow(journal.c_str(), kept.c_str());
-        PELVANE_LOG_ERROR("Save: %s is damaged; %s, and nothing of it is replayed", kJournalName,
-                          keptAside ? "it is kept as commit.journal.bad" : "it could not be kept aside");
+        Say(LogLevel::Error, "Save: %s is damaged; %s, and nothing of it is replayed", kJournalName,
+            keptAside ? "it is kept as commit.journal.bad" : "it could not be kept aside");
         return false;
     }
     for (Change& change : changes)
@@ -143,17 +190,18 @@ bool SaveCommit::Replay()
     const bool applied = Apply(changes);
     if (!applied)
     {
-        PELVANE_LOG_ERROR("Save: the commit the last run left could not be finished; it is tried again next time");
+        Say(LogLevel::Error, "Save: the commit the last run left could not be finished; it is tried again next time");
         return false;
     }
     ::unlink(journal.c_str());
     SyncParentFolder(journal.c_str());
-    PELVANE_LOG_INFO("Save: a commit cut short by the last run was finished (%zu files)", changes.size());
+    Say(LogLevel::Info, "Save: a commit cut short by the last run was finished (%zu files)", changes.size());
     return true;
 }
 
 void SaveCommit::Close()
 {
+    Settle();
     JournalFolder().clear();
 }
 
@@ -239,14 +287,14 @@ bool SaveCommit::Apply(const std::vector<Change>& changes)
         {
             if (::unlink(change.target.c_str()) != 0 && errno != ENOENT)
             {
-                PELVANE_LOG_ERROR("Save: cannot remove %s: %s", change.target.c_str(), std::strerror(errno));
+                Say(LogLevel::Error, "Save: cannot remove %s: %s", change.target.c_str(), std::strerror(errno));
                 applied = false;
             }
         }
         else if (Exists(change.temporary) && !RenameNow(change.temporary.c_str(), change.target.c_str()))
         {
-            PELVANE_LOG_ERROR("Save: cannot move %s over %s: %s", change.temporary.c_str(), change.target.c_str(),
-                              std::strerror(errno));
+            Say(LogLevel::Error, "Save: cannot move %s over %s: %s", change.temporary.c_str(), change.target.c_str(),
+                std::strerror(errno));
             applied = false;
         }
         folders.insert(std::filesystem::path(change.target).parent_path().string() + "/.");
@@ -260,9 +308,18 @@ bool SaveCommit::Apply(const std::vector<Change>& changes)
 
 SaveCommit::SaveCommit()
 {
+    // Commits reach the disk in the order they were made.
+    if (open == nullptr)
+        Settle();
     if (open == nullptr)
         open = new Scope;
     ++open->depth;
+}
+
+SaveCommit::SaveCommit(InBackground) : SaveCommit()
+{
+    if (open->depth == 1)
+        open->background = true;
 }
 
 SaveCommit::~SaveCommit()
@@ -296,14 +353,67 @@ bool SaveCommit::CommitOutermost()
     std::vector<Change> changes = std::move(scope->changes);
     std::vector<std::pair<const void*, Outcome>> participants = std::move(scope->participants);
     std::string failure = std::move(scope->failure);
+    const bool background = scope->background;
     delete scope;
 
-    // A commit that stands but was left unfinished is finished first: its
-    // journal must not be written over.
-    if (failure.empty() && !changes.empty() && !Replay())
-        failure = "an earlier commit could not be finished";
+    if (background && failure.empty() && !changes.empty())
+    {
+        // The frame goes on; the writer thread makes the commit durable.
+        inFlight = std::make_unique<Flight>();
+        Flight& flight = *inFlight;
+        for (const Change& change : changes)
+        {
+            flight.files.insert(change.target);
+            if (!change.temporary.empty())
+                flight.files.insert(change.temporary);
+        }
+        flight.changes = std::move(changes);
+        flight.participants = std::move(participants);
+        flight.writer = std::thread([&flight] {
+            keptLines = &flight.lines;
+            flight.committed = MakeDurable(flight.changes, true, flight.failure);
+            keptLines = nullptr;
+            flight.done.store(true, std::memory_order_release);
+        });
+        return true;
+    }
+
     bool committed = failure.empty();
     if (committed && !changes.empty())
+        committed = MakeDurable(changes, false, failure);
+    else if (!committed)
+        for (const Change& change : changes)
+            if (!change.temporary.empty())
+                ::unlink(change.temporary.c_str());
+    if (!committed)
+        PELVANE_LOG_ERROR("Save: nothing was saved (%s); the files before it stand", failure.c_str());
+    for (auto& [owner, outcome] : participants)
+        outcome(committed);
+    return committed;
+}
+
+bool SaveCommit::MakeDurable(std::vector<Change>& changes, bool syncTemporaries, std::string& failure)
+{
+    // A commit that stands but was left unfinished is finished first: its
+    // journal must not be written over.
+    if (!Replay())
+        failure = "an earlier commit could not be finished";
+    // In the background the writers left their temporary files unsynced:
+    // they reach the disk before the journal names them.
+    for (size_t i = 0; failure.empty() && syncTemporaries && i < changes.size(); ++i)
+    {
+        const Change& change = changes[i];
+        if (change.temporary.empty())
+            continue;
+        const int fd = ::open(change.temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const bool synced = fd >= 0 && SyncDescriptor(fd);
+        if (!synced)
+            failure = change.temporary + " cannot be synced: " + std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool committed = failure.empty();
+    if (committed)
     {
         const std::string journal = JournalPath();
         const std::string temporary = journal + ".tmp";
@@ -327,7 +437,7 @@ bool SaveCommit::CommitOutermost()
             committed = false;
         }
         else if (!Apply(changes))
-            PELVANE_LOG_ERROR("Save: a commit stands but is not finished; the next start finishes it");
+            Say(LogLevel::Error, "Save: a commit stands but is not finished; the next start finishes it");
         else
         {
             ::unlink(journal.c_str());
@@ -335,15 +445,58 @@ bool SaveCommit::CommitOutermost()
         }
     }
     if (!committed)
-    {
         for (const Change& change : changes)
             if (!change.temporary.empty())
                 ::unlink(change.temporary.c_str());
-        PELVANE_LOG_ERROR("Save: nothing was saved (%s); the files before it stand", failure.c_str());
-    }
-    for (auto& [owner, outcome] : participants)
-        outcome(committed);
     return committed;
+}
+
+// --- The commit in flight
+
+bool SaveCommit::IsInFlight()
+{
+    return inFlight != nullptr;
+}
+
+void SaveCommit::Poll()
+{
+    if (inFlight != nullptr && inFlight->done.load(std::memory_order_acquire))
+        Hear();
+}
+
+void SaveCommit::Settle()
+{
+    // A participant that hears the outcome may commit again (never in the
+    // background): the loop ends with nothing in flight.
+    while (inFlight != nullptr)
+        Hear();
+}
+
+void SaveCommit::Hear()
+{
+    std::unique_ptr<Flight> flight = std::move(inFlight);
+    if (flight->writer.joinable())
+        flight->writer.join();
+    for (const auto& [level, line] : flight->lines)
+        Log(level, "%s", line.c_str());
+    if (!flight->committed)
+        PELVANE_LOG_ERROR("Save: nothing was saved (%s); the files before it stand", flight->failure.c_str());
+    for (auto& [owner, outcome] : flight->participants)
+        outcome(flight->committed);
+}
+
+void SaveCommit::WaitForFile(const char* path)
+{
+    if (inFlight == nullptr || path == nullptr || !inFlight->writer.joinable())
+        return;
+    const std::string relative = Relative(path);
+    if (!relative.empty() && inFlight->files.count(JournalFolder() + "/" + relative) != 0)
+        inFlight->writer.join();
+}
+
+bool SaveCommit::Defers(const std::string& target)
+{
+    return open != nullptr && open->background && !Relative(target).empty();
 }
 
 // --- Writers and participants
@@ -418,17 +571,33 @@ void SaveCommit::Join(const void* owner, Outcome outcome)
     open->participants.emplace_back(owner, std::move(outcome));
 }
 
+void SaveCommit::JoinInFlight(const void* owner, Outcome outcome)
+{
+    if (inFlight == nullptr)
+    {
+        outcome(true);
+        return;
+    }
+    for (const auto& participant : inFlight->participants)
+        if (participant.first == owner)
+            return;
+    inFlight->participants.emplace_back(owner, std::move(outcome));
+}
+
 void SaveCommit::Leave(const void* owner)
 {
-    if (open == nullptr)
-        return;
-    auto& participants = open->participants;
-    for (auto it = participants.begin(); it != participants.end(); ++it)
-        if (it->first == owner)
-        {
-            participants.erase(it);
-            return;
-        }
+    for (auto* participants : {open != nullptr ? &open->participants : nullptr,
+                               inFlight != nullptr ? &inFlight->participants : nullptr})
+    {
+        if (participants == nullptr)
+            continue;
+        for (auto it = participants->begin(); it != participants->end(); ++it)
+            if (it->first == owner)
+            {
+                participants->erase(it);
+                break;
+            }
+    }
 }
 
 } // namespace Pelvane

@@ -6,6 +6,14 @@
 // them before (range 0). Counters: the fsyncs and renames per operation,
 // counted on their way to the C library, so that any code that makes them
 // counts the same. Wall time, since the time is the disk's.
+//
+// Commit_GameEndFrame is the game end's cost to the frame that ends the
+// game: the main thread's time from the commit's opening to its Commit, for
+// a commit that waits for the disk (as the game ended games before) and one
+// in the background (as it does now), in turn, one pair an iteration; the
+// background commit settles outside the measured time, as it does in the
+// frames after. Counters: min/median/max milliseconds of each, how many
+// took over 16 ms, and the fsyncs the main thread makes for each.
 #include "Core/NamedValueStore.h"
 #include "Core/StringHash.h"
 #include "IO/FileSystemRegistry.h"
@@ -25,11 +33,16 @@
 #include <json/value.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <vector>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 
 using namespace Pelvane;
 
@@ -38,6 +51,9 @@ namespace
 
 std::atomic<uint64_t> fsyncs{0};
 std::atomic<uint64_t> renames{0};
+// The fsyncs of the thread that measures (the benchmark's).
+thread_local bool measuring = false;
+uint64_t measuredFsyncs = 0;
 
 template <typename Call>
 Call Next(const char* name)
@@ -52,6 +68,8 @@ extern "C" int fsync(int fd)
 {
     static const auto next = Next<int (*)(int)>("fsync");
     ++fsyncs;
+    if (measuring)
+        ++measuredFsyncs;
     return next(fd);
 }
 
@@ -166,7 +184,71 @@ void Commit_GameEndCredit(benchmark::State& state)
     Report(state, fsyncsBefore, renamesBefore);
 }
 
+// min, median and max of times in milliseconds, as counters named prefix_*.
+void ReportTimes(benchmark::State& state, const char* prefix, std::vector<double> times)
+{
+    if (times.empty())
+        return;
+    std::sort(times.begin(), times.end());
+    state.counters[std::string(prefix) + "_min_ms"] = times.front();
+    state.counters[std::string(prefix) + "_median_ms"] = times[times.size() / 2];
+    state.counters[std::string(prefix) + "_max_ms"] = times.back();
+    // The game ends whose frame this alone takes past a 60 Hz frame.
+    state.counters[std::string(prefix) + "_over_16ms"] =
+        static_cast<double>(times.end() - std::upper_bound(times.begin(), times.end(), 16.0));
+}
+
+void Commit_GameEndFrame(benchmark::State& state)
+{
+    Rig rig(true);
+    std::vector<double> waited;
+    std::vector<double> behind;
+    uint64_t waitedFsyncs = 0;
+    uint64_t behindFsyncs = 0;
+    measuring = true;
+    // One game end's credit; the main thread's milliseconds until Commit.
+    const auto gameEnd = [&rig](bool background) {
+        const uint64_t before = measuredFsyncs;
+        const auto start = std::chrono::steady_clock::now();
+        bool made = false;
+        {
+            std::optional<SaveCommit> commit;
+            if (background)
+                commit.emplace(SaveCommit::kInBackground);
+            else
+                commit.emplace();
+            rig.wallet.AddCurrency("1", 25);
+            made = rig.wallet.Save() && commit->Commit();
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        return std::tuple{made, ms, measuredFsyncs - before};
+    };
+    size_t pair = 0;
+    for (auto _ : state)
+    {
+        // Which goes first alternates, so that neither always follows the other.
+        for (const bool background : {pair % 2 == 1, pair % 2 == 0})
+        {
+            const auto [made, ms, synced] = gameEnd(background);
+            if (!made)
+                state.SkipWithError("the credit failed");
+            (background ? behind : waited).push_back(ms);
+            (background ? behindFsyncs : waitedFsyncs) += synced;
+            // The frames after: the commit reaches the disk and is heard.
+            SaveCommit::Settle();
+        }
+        ++pair;
+    }
+    measuring = false;
+    ReportTimes(state, "waited", waited);
+    ReportTimes(state, "behind", behind);
+    const double pairs = static_cast<double>(std::max<size_t>(pair, 1));
+    state.counters["waited_main_fsyncs"] = static_cast<double>(waitedFsyncs) / pairs;
+    state.counters["behind_main_fsyncs"] = static_cast<double>(behindFsyncs) / pairs;
+}
+
 } // namespace
 
 BENCHMARK(Commit_CoinPurchase)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(Commit_GameEndCredit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Commit_GameEndFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,17 +36,25 @@ protected:
         TempFolderTest::TearDown();
     }
 
-    // One commit of three files (one in a sub-folder) and a removal.
-    void CommitGeneration(const std::string& tag)
+    // One commit of three files (one in a sub-folder) and a removal; in the
+    // background, waited for.
+    void CommitGeneration(const std::string& tag, bool background = false)
     {
         std::filesystem::create_directories(folder / "store");
-        SaveCommit commit;
+        std::optional<SaveCommit> scope;
+        if (background)
+            scope.emplace(SaveCommit::kInBackground);
+        else
+            scope.emplace();
+        SaveCommit& commit = *scope;
         std::string why;
         EXPECT_TRUE(ReplaceFileDurably(PathOf("bank.json"), "bank " + tag, why)) << why;
         EXPECT_TRUE(ReplaceFileDurably(PathOf("store/queue.json"), "queue " + tag, why)) << why;
         EXPECT_TRUE(ReplaceFileDurably(PathOf("wallet.json"), "wallet " + tag, why)) << why;
         EXPECT_TRUE(SaveCommit::Remove(PathOf("gone.json")));
         EXPECT_TRUE(commit.Commit());
+        scope.reset();
+        SaveCommit::Settle();
     }
 
     void ExpectGeneration(const std::string& tag)
@@ -171,49 +180,55 @@ TEST_F(SaveCommitTest, ADamagedOrHostileJournalIsKeptAsideAndNothingOfItReplayed
 }
 
 // At every durable step of a commit a kill leaves, after the replay, either
-// the whole old generation or the whole new one.
+// the whole old generation or the whole new one; in the background too,
+// where the kill comes on the writer thread.
 TEST_F(SaveCommitTest, AKillAtEveryDurableStepLeavesOneWholeGeneration)
 {
-    CommitGeneration("old");
-    WriteText("gone.json", "old");
-    int newSeen = 0;
-    int oldSeen = 0;
-    for (uint64_t n = 1;; ++n)
+    for (const bool background : {false, true})
     {
-        SCOPED_TRACE(testing::Message() << "crash at step " << n);
-        ASSERT_LT(n, 100u) << "the commit never finished";
-        // Each walk starts from the old generation.
+        SCOPED_TRACE(background ? "in the background" : "waited for");
         CommitGeneration("old");
         WriteText("gone.json", "old");
-        const PelvaneTest::WalkEnd end = PelvaneTest::RunToCrashPoint(n, [this](const std::function<void()>& arm) {
-            arm();
-            CommitGeneration("new");
-        });
-        ASSERT_NE(end, PelvaneTest::WalkEnd::Failed);
-        ASSERT_TRUE(SaveCommit::Open(folder.string()));
-        const bool isNew = ReadText("bank.json") == "bank new";
-        if (isNew)
+        int newSeen = 0;
+        int oldSeen = 0;
+        for (uint64_t n = 1;; ++n)
         {
-            ExpectGeneration("new");
-            ++newSeen;
+            SCOPED_TRACE(testing::Message() << "crash at step " << n);
+            ASSERT_LT(n, 100u) << "the commit never finished";
+            // Each walk starts from the old generation.
+            CommitGeneration("old");
+            WriteText("gone.json", "old");
+            const PelvaneTest::WalkEnd end =
+                PelvaneTest::RunToCrashPoint(n, [this, background](const std::function<void()>& arm) {
+                    arm();
+                    CommitGeneration("new", background);
+                });
+            ASSERT_NE(end, PelvaneTest::WalkEnd::Failed);
+            ASSERT_TRUE(SaveCommit::Open(folder.string()));
+            const bool isNew = ReadText("bank.json") == "bank new";
+            if (isNew)
+            {
+                ExpectGeneration("new");
+                ++newSeen;
+            }
+            else
+            {
+                EXPECT_EQ(ReadText("bank.json"), "bank old");
+                EXPECT_EQ(ReadText("store/queue.json"), "queue old");
+                EXPECT_EQ(ReadText("wallet.json"), "wallet old");
+                EXPECT_TRUE(HostExists("gone.json"));
+                ++oldSeen;
+            }
+            if (end == PelvaneTest::WalkEnd::Finished)
+            {
+                EXPECT_TRUE(isNew);
+                break;
+            }
         }
-        else
-        {
-            EXPECT_EQ(ReadText("bank.json"), "bank old");
-            EXPECT_EQ(ReadText("store/queue.json"), "queue old");
-            EXPECT_EQ(ReadText("wallet.json"), "wallet old");
-            EXPECT_TRUE(HostExists("gone.json"));
-            ++oldSeen;
-        }
-        if (end == PelvaneTest::WalkEnd::Finished)
-        {
-            EXPECT_TRUE(isNew);
-            break;
-        }
+        // Both sides of the point of truth were reached.
+        EXPECT_GT(oldSeen, 0);
+        EXPECT_GT(newSeen, 1);
     }
-    // Both sides of the point of truth were reached.
-    EXPECT_GT(oldSeen, 0);
-    EXPECT_GT(newSeen, 1);
 }
 
 } // namespace

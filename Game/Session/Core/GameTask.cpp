@@ -597,8 +597,15 @@ void GameTask::RecordGameEnd()
 {
     const int32_t score = GetGameAppServices().GetScore(0);
     // What the game's end pays and counts (the coins wherever the wallet
-    // keeps them, achievements, statistics, the save) is one commit.
-    Pelvane::SaveCommit commit;
+    // keeps them, achievements, statistics, the save) is one commit. It
+    // reaches the disk in the background: the frame that ends the game
+    // waits for no disk, and the game goes on with the amounts in memory.
+    Pelvane::SaveCommit commit(Pelvane::SaveCommit::kInBackground);
+    static const int gameEnd = 0;
+    Pelvane::SaveCommit::Join(&gameEnd, [](bool committed) {
+        if (!committed)
+            PELVANE_LOG_ERROR("Game end: what this game earned could not be saved");
+    });
     AchievementManager::GetInstance().CheckGameEnd(score);
     GameHooks& hooks = GetGameHooks();
     hooks.recordGameEnd();
@@ -610,9 +617,9 @@ void GameTask::RecordGameEnd()
     if (const char* board = GetLeaderboardName(game_work.gameMode))
         GetOnlineServices().SubmitScore(board, score);
     SaveGame(0);
-    if (!commit.Commit())
-        PELVANE_LOG_ERROR("Game end: what this game earned could not be saved");
-    // The coins the game paid are on disk: now they may travel.
+    commit.Commit();
+    // The coins the game paid travel once they are on disk (the sync waits
+    // for the commit).
     GetOnlineServices().SyncAccount();
     hooks.tickSaveData(1.0f / 60.0f);
     GetGameAppServices().RestoreLoginBackup();

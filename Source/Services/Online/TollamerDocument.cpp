@@ -196,6 +196,7 @@ TollamerDocument::~TollamerDocument()
 
 TollamerDocument::FileRead TollamerDocument::ReadFile(const std::string& file, std::string& out)
 {
+    SaveCommit::WaitForFile(file.c_str());
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
     {
@@ -405,6 +406,11 @@ bool TollamerDocument::Save()
 {
     if (!persistent)
         return true;
+    // Outside a commit, the one in flight (which this document may have
+    // joined) settles first: its outcome sets the committed copy, or puts
+    // the document back, before this save writes it.
+    if (!SaveCommit::IsOpen())
+        SaveCommit::Settle();
     std::string why;
     bool saved = false;
     if (saveBlocked)

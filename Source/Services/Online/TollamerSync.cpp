@@ -136,11 +136,13 @@ bool IsSuccess(const Json::Value& reply, int code)
 void TollamerProvider::Sync(const SocialResultCallback& callback)
 {
     // Nothing leaves the device before the change that asks for the sync is
-    // on disk: inside an open commit the sync waits for its outcome.
-    if (SaveCommit::IsOpen())
+    // on disk: inside an open commit, or after one still in flight, the sync
+    // waits for its outcome.
+    if (SaveCommit::IsOpen() || SaveCommit::IsInFlight())
     {
         deferredSyncs.push_back(callback);
-        SaveCommit::Join(&deferredSyncs, [this](bool committed) {
+        const auto join = SaveCommit::IsOpen() ? &SaveCommit::Join : &SaveCommit::JoinInFlight;
+        join(&deferredSyncs, [this](bool committed) {
             const std::vector<SocialResultCallback> callbacks = std::move(deferredSyncs);
             deferredSyncs.clear();
             for (const SocialResultCallback& waiting : callbacks)
@@ -206,6 +208,11 @@ void TollamerProvider::StartNextSync()
     if (SaveCommit::IsOpen())
     {
         SaveCommit::Join(&pendingSyncs, [this](bool) { StartNextSync(); });
+        return;
+    }
+    if (SaveCommit::IsInFlight())
+    {
+        SaveCommit::JoinInFlight(&pendingSyncs, [this](bool) { StartNextSync(); });
         return;
     }
     while (servicesOnline)

@@ -190,6 +190,13 @@ bool Wallet::Save()
     {
         return true;
     }
+    // Outside a commit, the one in flight (which the wallet may have joined)
+    // settles first: its outcome sets the committed document, or puts the
+    // amounts back, before this save writes them.
+    if (!SaveCommit::IsOpen())
+    {
+        SaveCommit::Settle();
+    }
     WalletDocument document = MakeDocument();
     const std::string text = WriteWalletDocument(document);
     File file(kFileName, FileModeWriteNew, fileSystemId);
