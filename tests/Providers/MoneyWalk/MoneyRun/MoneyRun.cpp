@@ -211,6 +211,9 @@ DeepLinkOptions GiftNotification()
             game_work.gameMode = 0;
             GetGameHooks().createCoinObjects();
             GameTask::RecordGameEnd();
+            // The game's end commits in the background: its durable steps
+            // are the writer thread's, and the run ends once they stood.
+            SaveCommit::Settle();
         }
     }
     else if (operation == "gift")
