@@ -75,7 +75,9 @@ bool Exists(const std::string& file)
 
 // Writes the second copy "<file>.prev" of what file now holds, through
 // "<file>.prev.tmp", with the same commit as file. A copy that cannot be
-// written leaves the older one and fails nothing: file holds the save.
+// written leaves the older one and fails nothing: file holds the save. The
+// copy is not synced on its own (file is durable already): one that a power
+// cut empties reads as no copy.
 void WriteSecondCopy(const std::string& file, const std::string& bytes)
 {
     const std::string copy = file + TollamerDocument::kPreviousSuffix;
@@ -85,7 +87,7 @@ void WriteSecondCopy(const std::string& file, const std::string& bytes)
     bool written = fd >= 0;
     if (written)
     {
-        written = WriteAll(fd, bytes.data(), bytes.size()) && SyncDescriptor(fd);
+        written = WriteAll(fd, bytes.data(), bytes.size());
         if (::close(fd) != 0)
             written = false;
     }
