@@ -35,6 +35,13 @@ bool IsIdText(const std::string& text)
     return true;
 }
 
+// What NewDeviceId makes, and all it ever made: 32 lower-case hex digits.
+// Anything else (a cut-short id among them) was damaged on disk.
+bool IsMadeDeviceId(const std::string& text)
+{
+    return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 std::string NewDeviceId()
 {
     unsigned char bytes[16];
@@ -56,7 +63,7 @@ std::string DeviceId()
     Pelvane::AsciiString stored;
     if (store.Read(PrizeClient::kDeviceItem, stored))
     {
-        if (IsIdText(stored.CStr()) && stored.Length() > 0)
+        if (IsMadeDeviceId(stored.CStr()))
             return stored.CStr();
         // Not replaced unseen: the stored text is kept aside first.
         std::string kept;

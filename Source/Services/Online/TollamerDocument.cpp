@@ -73,32 +73,27 @@ bool Exists(const std::string& file)
     return ::lstat(file.c_str(), &info) == 0;
 }
 
-// Replaces file with bytes through "<file>.tmp"; with keepPrevious the old
-// file stays as "<file>.prev". Inside an open SaveCommit the rename waits for
-// the commit. On failure the file is as it was and why holds the cause.
-bool WriteReplacing(const std::string& file, const std::string& bytes, bool keepPrevious, std::string& why)
+// Writes the second copy "<file>.prev" of what file now holds, through
+// "<file>.prev.tmp", with the same commit as file. A copy that cannot be
+// written leaves the older one and fails nothing: file holds the save. The
+// copy is not synced on its own (file is durable already): one that a power
+// cut empties reads as no copy.
+void WriteSecondCopy(const std::string& file, const std::string& bytes)
 {
-    if (keepPrevious && Exists(file))
+    const std::string copy = file + TollamerDocument::kPreviousSuffix;
+    const std::string temporary = copy + ".tmp";
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool written = fd >= 0;
+    if (written)
     {
-        const std::string previous = file + TollamerDocument::kPreviousSuffix;
-        if (SaveCommit::IsOpen())
-        {
-            // The previous copy changes with the commit: one that fails
-            // leaves the old one in place.
-            const std::string staged = previous + ".tmp";
-            ::unlink(staged.c_str());
-            std::string ignored;
-            if (::link(file.c_str(), staged.c_str()) == 0 && !SaveCommit::Rename(staged, previous, ignored))
-                ::unlink(staged.c_str());
-        }
-        else
-        {
-            ::unlink(previous.c_str());
-            // Without a previous copy the save still stands; the next one retries.
-            (void)::link(file.c_str(), previous.c_str());
-        }
+        written = WriteAll(fd, bytes.data(), bytes.size());
+        if (::close(fd) != 0)
+            written = false;
     }
-    return ReplaceFileDurably(file, bytes, why);
+    std::string ignored;
+    if (!written || !SaveCommit::Rename(temporary, copy, ignored))
+        ::unlink(temporary.c_str());
 }
 
 } // namespace
@@ -300,7 +295,7 @@ bool TollamerDocument::LoadData()
     Json::Value copy;
     const bool hasCopy = ReadNewestCopy(path, *key, copy, copyName);
     const std::string used = !hasCopy                           ? "the document starts empty"
-                             : copyName == path + kPreviousSuffix ? "its previous copy is used"
+                             : copyName == path + kPreviousSuffix ? "the second copy of its last save is used"
                                                                   : "the copy kept as " + copyName + " is used";
     PELVANE_LOG_ERROR("Online documents: %s %s; %s%s, and %s at server time 0", path.c_str(), why.c_str(),
                       keptAside ? "it is kept as " : "it could not be moved aside and is not saved over",
@@ -339,8 +334,8 @@ bool TollamerDocument::ReadNewestCopy(const std::string& file, const TollamerDoc
                                       std::string& name)
 {
     // Of two copies written within one tick of the clock, a kept-aside one
-    // was the document when it was set aside, the previous version only the
-    // one before it: the kept-aside copies are looked at first.
+    // was the document when it was set aside, the second copy perhaps one
+    // save behind it: the kept-aside copies are looked at first.
     std::vector<std::string> candidates;
     for (int index = 0; index < kMaxKeptFiles; ++index)
         candidates.push_back(file + ".bad" + (index > 0 ? "." + std::to_string(index) : ""));
@@ -423,8 +418,12 @@ bool TollamerDocument::Save()
         if (!EncryptText(CompactText(data), *key, encrypted))
             why = "the cipher failed";
         // The change record first: a change never reaches the disk without it.
-        else if (WriteReplacing(GetMetaPath(), CompactText(meta), false, why))
-            saved = WriteReplacing(path, encrypted, true, why);
+        else if (ReplaceFileDurably(GetMetaPath(), CompactText(meta), why))
+        {
+            saved = ReplaceFileDurably(path, encrypted, why);
+            if (saved)
+                WriteSecondCopy(path, encrypted);
+        }
     }
     if (saved)
     {

@@ -13,14 +13,16 @@
 //
 // Saving never touches a file in place: each file is written to "<name>.tmp",
 // flushed to disk and renamed over the file, the meta file first (so a
-// change is never on disk without its change record). The data file's
-// previous version stays beside it as "<name>.prev". A data or meta file
-// that does not read as a document (empty ones among them: no document is
-// saved empty) is moved aside as "<name>.bad" (or the first free
+// change is never on disk without its change record). Each save then writes
+// the same bytes again as "<name>.prev", in the same commit: a second copy
+// of the last save, so that a data file damaged later loses none of it (a
+// crash between the two leaves the copy one save behind). A data or meta
+// file that does not read as a document (empty ones among them: no document
+// is saved empty) is moved aside as "<name>.bad" (or the first free
 // "<name>.bad.N") with one log line that says why; the data then comes from
-// the newest copy that reads under the key (the previous version, or one
-// kept aside by a run under another key, so that documents come back with
-// their key), else starts empty, and in every case at server time 0, so the
+// the newest copy that reads under the key (the second copy, or one kept
+// aside by a run under another key, so that documents come back with their
+// key), else starts empty, and in every case at server time 0, so the
 // server sends its copy again.
 //
 // Main thread only.
@@ -44,6 +46,7 @@ class TollamerDocument
 public:
     static constexpr const char* kServerTime = "lastSyncedServerTime";
     static constexpr const char* kMetaSuffix = "_meta";
+    // The second copy of the data file's last save.
     static constexpr const char* kPreviousSuffix = ".prev";
     // A larger file is no document: it is moved aside unread.
     static constexpr size_t kMaxFileSize = 16u << 20;
@@ -149,8 +152,8 @@ private:
     static FileRead ReadFile(const std::string& file, std::string& out);
     // Why bytes that do not decode under key are no document, for the log.
     static std::string WhyUnreadable(const std::string& bytes, const TollamerDocumentKey& key);
-    // The newest copy of file's data that decodes under key: its previous
-    // version, or a copy kept aside (by a run under another key, readable
+    // The newest copy of file's data that decodes under key: the second
+    // copy of its last save, or a copy kept aside (by a run under another key, readable
     // again now that its key is back). False when none decodes.
     static bool ReadNewestCopy(const std::string& file, const TollamerDocumentKey& key, Json::Value& out,
                                std::string& name);

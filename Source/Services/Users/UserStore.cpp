@@ -415,24 +415,23 @@ void UserStore::SaveUsers()
     LoadUsers();
 }
 
-bool UserStore::ParseUsers(const AsciiString& text, Json::Value& root) const
+bool UserStore::ParseUsers(const AsciiString& text, Json::Value& root, std::string& why) const
 {
     // Other applications write this document: its size and shape are
     // bounded before it is believed.
     if (text.Length() > MaxUsersSize || NestingDepth(text.CStr()) >= MaxUsersDepth)
     {
-        PELVANE_LOG_ERROR("The shared users document is over %u bytes or %u levels deep: ignored", MaxUsersSize,
-                          MaxUsersDepth);
+        why = "over " + std::to_string(MaxUsersSize) + " bytes or " + std::to_string(MaxUsersDepth) + " levels deep";
         return false;
     }
     if (!ParseDocument(text.CStr(), root))
     {
-        PELVANE_LOG_ERROR("The shared users document is not a valid JSON object: ignored");
+        why = "no JSON object: cut short or not a users document";
         return false;
     }
     if (root["users"].isObject() && root["users"].size() > MaxUsers)
     {
-        PELVANE_LOG_ERROR("The shared users document names more than %u users: ignored", MaxUsers);
+        why = "more than " + std::to_string(MaxUsers) + " users";
         return false;
     }
     return true;
@@ -450,22 +449,37 @@ void UserStore::LoadUsers()
         return;
     }
     Json::Value root;
-    if (ParseUsers(text, root))
+    std::string why;
+    if (ParseUsers(text, root, why))
     {
         ApplyUsers(root);
         lastUsersText = text;
     }
+    else if (!GetKeyStore().GetGroupFolder().IsEmpty())
+    {
+        // Another application's document is never saved over.
+        PELVANE_LOG_ERROR("The shared users document is unreadable (%s): its users are not used, and it is not "
+                          "saved over",
+                          why.c_str());
+        refusedUsersText = text;
+    }
     else
     {
-        // Another application's document is never saved over. Without a
-        // shared store the document is this application's own file, damaged:
-        // it is kept aside, and the users held now are saved in its place.
+        // Without a shared store the document is this application's own
+        // file, damaged: it is kept aside, and the users held now are saved
+        // in its place.
         std::string kept;
-        if (GetKeyStore().GetGroupFolder().IsEmpty() && GetKeyStore().KeepAside(UsersKey, kept))
-            PELVANE_LOG_ERROR("The users document is damaged; it is kept as %s and the users are saved anew",
-                              kept.c_str());
+        if (GetKeyStore().KeepAside(UsersKey, kept))
+            PELVANE_LOG_ERROR("The users document is damaged (%s); it is kept as %s and the users held now are "
+                              "saved in its place",
+                              why.c_str(), kept.c_str());
         else
+        {
+            PELVANE_LOG_ERROR("The users document is damaged (%s) and cannot be kept aside; its users are not used, "
+                              "and it is not saved over",
+                              why.c_str());
             refusedUsersText = text;
+        }
     }
     SaveLocalUsers();
     loading = false;
@@ -526,7 +540,10 @@ void UserStore::ApplyUsers(const Json::Value& root)
 
 void UserStore::SaveLocalUsers()
 {
-    if (loading)
+    // The stored document is read before the first write of the run (the
+    // users document may have been missing or damaged, and not loaded): a
+    // write is checked against what was read.
+    if (loading || lastLocalUsersText.IsEmpty())
         LoadLocalUsers();
     const std::string text = BuildLocalUsersText();
     if (LocalKeyStore::Write(LocalUsersKey, text.c_str(), lastLocalUsersText.CStr()))

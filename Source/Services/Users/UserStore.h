@@ -131,7 +131,7 @@ private:
     void Register(User* user);
     std::string BuildUsersText() const;
     std::string BuildLocalUsersText() const;
-    bool ParseUsers(const AsciiString& text, Json::Value& root) const;
+    bool ParseUsers(const AsciiString& text, Json::Value& root, std::string& why) const;
     void ApplyUsers(const Json::Value& root);
 
     AsciiString prefix;

@@ -287,8 +287,8 @@ TEST_F(PrizeProviderTest, PagesFollowTheInterfaceOrientation)
         EXPECT_EQ(page.find(kSecret), std::string::npos);
 }
 
-// The device id is kept across runs; a stored one that is no id (damaged)
-// is kept aside with a log line before a new one takes its place.
+// The device id is kept across runs; a stored one that is no id (damaged,
+// or cut short: every id made is 32 hex digits) is kept aside with a log line before a new one takes its place.
 TEST_F(PrizeProviderTest, TheDeviceIdIsKeptAndADamagedOneIsKeptAsideBeforeItIsReplaced)
 {
     const std::string file = (root / "save" / "KeyStore.prize_device.txt").string();
@@ -309,6 +309,7 @@ TEST_F(PrizeProviderTest, TheDeviceIdIsKeptAndADamagedOneIsKeptAsideBeforeItIsRe
         const char* logged;
     } cases[] = {
         {"no id", std::string("not an id!\0", 11), "the stored device id is no id; it is kept as KeyStore.prize_device.txt.bad"},
+        {"cut short", std::string("531e76783c520b348"), "the stored device id is no id; it is kept as KeyStore.prize_device.txt.bad"},
         {"empty", "", "KeyStore.prize_device.txt is damaged (empty); it is kept as KeyStore.prize_device.txt.bad"},
         {"oversized", std::string(Pelvane::KeyStore::MaxItemSize + 2, '7'),
          "KeyStore.prize_device.txt is damaged (larger than"},

@@ -147,8 +147,8 @@ TEST_F(TollamerDocumentTest, ChangesAreRecordedAndCollected)
     document.SetText("name", "lime", true);
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino);
-    // The version before the last save stays beside the document.
-    EXPECT_TRUE(fs::exists(path + ".prev"));
+    // A second copy of the last save stays beside the document.
+    EXPECT_EQ(ReadBytes(path + ".prev"), ReadBytes(path));
 }
 
 TEST_F(TollamerDocumentTest, ServerSectionsApplyOnlyWhenNewer)
@@ -216,7 +216,7 @@ TEST_F(TollamerDocumentTest, MemoryOnlyDocumentsWriteNothing)
     EXPECT_EQ(moved.GetData(), ParsedJson(R"({"lastSyncedServerTime":0})"));
 }
 
-TEST_F(TollamerDocumentTest, DamagedDataFileIsKeptAsideAndThePreviousCopyUsed)
+TEST_F(TollamerDocumentTest, DamagedDataFileIsKeptAsideAndTheSecondCopyUsed)
 {
     const struct
     {
@@ -231,7 +231,7 @@ TEST_F(TollamerDocumentTest, DamagedDataFileIsKeptAsideAndThePreviousCopyUsed)
                  {"", false, "is damaged (empty)"}};
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(std::string(c.fixture) + (c.withPrevious ? " with a previous copy" : " alone"));
+        SCOPED_TRACE(std::string(c.fixture) + (c.withPrevious ? " with a second copy" : " alone"));
         fs::remove_all(folder);
         fs::create_directories(folder);
         const std::string path = PathOf("doc");
@@ -249,10 +249,11 @@ TEST_F(TollamerDocumentTest, DamagedDataFileIsKeptAsideAndThePreviousCopyUsed)
         TollamerDocument document(path, true);
         EXPECT_EQ(log.Count(LogLevel::Error), 1);
         EXPECT_TRUE(log.Contains(c.logged, LogLevel::Error));
-        EXPECT_TRUE(log.Contains(c.withPrevious ? "its previous copy is used" : "the document starts empty"));
+        EXPECT_TRUE(
+            log.Contains(c.withPrevious ? "the second copy of its last save is used" : "the document starts empty"));
         EXPECT_EQ(ReadBytes(path + ".bad"), damaged);
-        // The previous copy at server time 0: the server sends its copy again.
-        Json::Value expected = ParsedJson(c.withPrevious ? R"({"lastSyncedServerTime":0,"level":4})"
+        // The last save, at server time 0: the server sends its copy again.
+        Json::Value expected = ParsedJson(c.withPrevious ? R"({"lastSyncedServerTime":0,"level":5})"
                                                      : R"({"lastSyncedServerTime":0})");
         EXPECT_EQ(document.GetData(), expected);
         EXPECT_TRUE(document.GetMeta()["alwaysUpload"]["lastSyncedServerTime"].asBool());

@@ -291,11 +291,11 @@ TEST_F(TollamerSyncTest, AReplyKeepsWhatTheDeviceChangedWhileItWasOnItsWay)
 }
 
 // Start-ups over a damaged bank: each damage is logged with its cause and
-// kept aside, the bank's previous copy is used (its last change is lost:
-// it is in the copy kept aside), and at server time 0, so the next sync
-// asks the server for its copy again; the top bar's count, the wallet and
-// the server then agree.
-TEST_F(TollamerSyncTest, ADamagedBankStartsFromItsPreviousCopyAndTheServerSendsItsOwnAgain)
+// kept aside, the second copy of the bank's last save is used (its last
+// change, saved but not synced, is not lost), and at server time 0, so the
+// next sync asks the server for its copy again; the top bar's count, the
+// wallet and the server then agree.
+TEST_F(TollamerSyncTest, ADamagedBankStartsFromTheSecondCopyOfItsLastSaveAndTheServerSendsItsOwnAgain)
 {
     Json::Value product;
     product["currencies"]["currencies"]["1"]["description"] = "Starfruit";
@@ -325,6 +325,7 @@ TEST_F(TollamerSyncTest, ADamagedBankStartsFromItsPreviousCopyAndTheServerSendsI
         held += 5;
         // The last change: saved, not synced.
         provider->AddCurrencyDifference("1", 100);
+        held += 100;
         const std::string bank = Current().Bank().GetPath();
         StopProvider();
         std::ifstream in(bank, std::ios::binary);
@@ -339,7 +340,7 @@ TEST_F(TollamerSyncTest, ADamagedBankStartsFromItsPreviousCopyAndTheServerSendsI
             StartProvider();
             EXPECT_EQ(log.Count(LogLevel::Error), 1);
             EXPECT_TRUE(log.Contains(c.logged, LogLevel::Error));
-            EXPECT_TRUE(log.Contains("its previous copy is used at server time 0", LogLevel::Error));
+            EXPECT_TRUE(log.Contains("the second copy of its last save is used at server time 0", LogLevel::Error));
         }
         std::ifstream kept(bank + ".bad", std::ios::binary);
         EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()) == damaged);

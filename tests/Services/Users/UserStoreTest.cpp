@@ -387,7 +387,7 @@ TEST_F(UserStoreTest, HostileSharedDocumentsAreIgnoredAndLoseNothing)
         {"over 64 KiB", big, "over 65536 bytes"},
         {"64 levels deep", deep, "64 levels deep"},
         {"257 users", UsersDocument("", many), "more than 256 users"},
-        {"not JSON", "{\"users\":", "not a valid JSON object"},
+        {"not JSON", "{\"users\":", "unreadable (no JSON object"},
     };
     for (const auto& c : cases)
     {
@@ -420,6 +420,10 @@ TEST_F(UserStoreTest, HostileSharedDocumentsAreIgnoredAndLoseNothing)
 // its place (no complaint of another writer), and the next start reads them.
 TEST_F(UserStoreTest, ADamagedOwnUsersDocumentIsKeptAsideAndSavedAnew)
 {
+    {
+        UserStore& earlier = MakeStore();
+        earlier.Initialise();
+    }
     const std::pair<const char*, std::string> cases[] = {
         {"not JSON", std::string("{\"users\":\0", 10)},
         {"cut short", "{\"users\":"},
@@ -430,7 +434,8 @@ TEST_F(UserStoreTest, ADamagedOwnUsersDocumentIsKeptAsideAndSavedAnew)
         SCOPED_TRACE(what);
         store.reset();
         std::filesystem::remove(PathOf("KeyStore.Users.txt.bad"));
-        std::filesystem::remove(PathOf("LocalKeyStore.LocalUsers.txt"));
+        // The local users document of the run before stays: it is read, not
+        // blamed on another writer, before it is written anew.
         keyStore.emplace("", Group, SaveId);
         WriteText("KeyStore.Users.txt", bytes);
         log->Clear();
@@ -439,6 +444,7 @@ TEST_F(UserStoreTest, ADamagedOwnUsersDocumentIsKeptAsideAndSavedAnew)
         const std::string id = users.GetUserHandle(0)->GetUser()->GetId().CStr();
         EXPECT_TRUE(ReadText("KeyStore.Users.txt.bad") == bytes);
         EXPECT_TRUE(log->Contains("kept as KeyStore.Users.txt.bad", LogLevel::Error)) << AllLines();
+        EXPECT_EQ(log->Count(LogLevel::Error), 1) << AllLines();
         EXPECT_EQ(log->Count(LogLevel::Warning), 0) << AllLines();
         EXPECT_NE(ReadText("KeyStore.Users.txt").find(id), std::string::npos);
 
