@@ -3,9 +3,7 @@
 namespace Pelvane
 {
 
-HttpClientCurl::HttpClientCurl() : network(HttpTransferThread::GetShared())
-{
-}
+HttpClientCurl::HttpClientCurl() = default;
 
 HttpClientCurl::~HttpClientCurl()
 {
@@ -21,6 +19,10 @@ HttpClientCurl::~HttpClientCurl()
 
 void HttpClientCurl::Send(const HttpRequest& request)
 {
+    if (network == nullptr)
+    {
+        network = HttpTransferThread::GetShared();
+    }
     HttpRequestCurl* copy = new HttpRequestCurl(request, network, maxResponseSize, defaultTimeout, finished);
     copy->SetRedirectRule(redirectRule);
     pending.push_back(copy);

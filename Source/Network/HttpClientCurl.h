@@ -30,6 +30,8 @@ public:
     uint32_t GetFinishedCount() const { return finished->load(std::memory_order_acquire); }
 
 private:
+    // Taken at the first Send: a client made at start-up that has sent
+    // nothing yet has not loaded the transfer library.
     std::shared_ptr<HttpTransferThread> network;
     std::shared_ptr<HttpFinishedCount> finished = std::make_shared<HttpFinishedCount>(0);
     std::vector<HttpRequestCurl*> pending;

@@ -1,5 +1,7 @@
 #include "Network/HttpRedirectCheck.h"
 
+#include "Network/CurlLibrary.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -27,16 +29,16 @@ bool StartsWithNoCase(const char* text, size_t length, const char* prefix)
 std::string Resolve(const char* base, const std::string& location)
 {
     std::string resolved;
-    CURLU* url = curl_url();
+    CURLU* url = Curl().url();
     if (url == nullptr)
         return resolved;
     char* text = nullptr;
-    if (curl_url_set(url, CURLUPART_URL, base, 0) == CURLUE_OK &&
-        curl_url_set(url, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr)
+    if (Curl().url_set(url, CURLUPART_URL, base, 0) == CURLUE_OK &&
+        Curl().url_set(url, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
+        Curl().url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr)
         resolved = text;
-    curl_free(text);
-    curl_url_cleanup(url);
+    Curl().free(text);
+    Curl().url_cleanup(url);
     return resolved;
 }
 
@@ -72,7 +74,7 @@ bool HttpRedirectCheck::OnHeaderLine(CURL* easy, const char* line, size_t length
     while (end > begin && IsBlank(line[end - 1]))
         --end;
     char* current = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+    Curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
     const std::string next = current != nullptr ? Resolve(current, std::string(line + begin, end - begin)) : "";
     if (next.empty() || !rule || !rule(next))
     {

@@ -1,6 +1,7 @@
 #include "Network/HttpRequestCurl.h"
 
 #include "Core/Log.h"
+#include "Network/CurlLibrary.h"
 
 namespace Pelvane
 {
@@ -82,7 +83,7 @@ void HttpRequestCurl::Submit()
         return;
     }
     std::shared_ptr<HttpTransfer> made = std::make_shared<HttpTransfer>(maxResponseSize, finishedCount);
-    made->easy = curl_easy_init();
+    made->easy = Curl().easy_init();
     if (made->easy == nullptr || !Configure(*made))
     {
         // Addresses are settings and may carry tokens: never logged.
@@ -103,24 +104,25 @@ void HttpRequestCurl::FinishWithoutConnection()
 
 bool HttpRequestCurl::Configure(HttpTransfer& made)
 {
+    const CurlLibrary& curl = Curl();
     CURL* easy = made.easy;
-    bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_PRIVATE, &made) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnData) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEDATA, &made) == CURLE_OK;
+    bool ok = curl.easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    ok = ok && curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+    ok = ok && curl.easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
+    ok = ok && curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+    ok = ok && curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+    ok = ok && curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok && curl.easy_setopt(easy, CURLOPT_PRIVATE, &made) == CURLE_OK;
+    ok = ok && curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnData) == CURLE_OK;
+    ok = ok && curl.easy_setopt(easy, CURLOPT_WRITEDATA, &made) == CURLE_OK;
     // Every redirect's address is checked before it is followed.
     made.redirects.SetRule(redirectRule);
-    ok = ok && curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_HEADERDATA, &made) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(GetEffectiveTimeout()) * 1000L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxResponseSize)) == CURLE_OK;
+    ok = ok && curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader) == CURLE_OK;
+    ok = ok && curl.easy_setopt(easy, CURLOPT_HEADERDATA, &made) == CURLE_OK;
+    ok = ok && curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(GetEffectiveTimeout()) * 1000L) == CURLE_OK;
+    ok = ok && curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxResponseSize)) == CURLE_OK;
     if (!ok)
     {
         return false;
@@ -133,19 +135,19 @@ bool HttpRequestCurl::Configure(HttpTransfer& made)
     case MethodPut:
         made.upload.swap(body);
         body.clear();
-        ok = curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(made.upload.size())) == CURLE_OK;
-        ok = ok && curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+        ok = curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(made.upload.size())) == CURLE_OK;
+        ok = ok && curl.easy_setopt(easy, CURLOPT_POSTFIELDS,
                                     made.upload.empty() ? "" : reinterpret_cast<const char*>(made.upload.data())) == CURLE_OK;
         if (method == MethodPut)
         {
-            ok = ok && curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT") == CURLE_OK;
+            ok = ok && curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT") == CURLE_OK;
         }
         break;
     case MethodDelete:
-        ok = curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE") == CURLE_OK;
+        ok = curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE") == CURLE_OK;
         break;
     default:
-        ok = curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+        ok = curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
         break;
     }
     return ok && BuildHeaders(made);
@@ -153,6 +155,7 @@ bool HttpRequestCurl::Configure(HttpTransfer& made)
 
 bool HttpRequestCurl::BuildHeaders(HttpTransfer& made)
 {
+    const CurlLibrary& curl = Curl();
     std::string name;
     std::string value;
     std::vector<std::string> lines;
@@ -188,14 +191,14 @@ bool HttpRequestCurl::BuildHeaders(HttpTransfer& made)
 
     for (const std::string& line : lines)
     {
-        curl_slist* grown = curl_slist_append(made.headerList, line.c_str());
+        curl_slist* grown = curl.slist_append(made.headerList, line.c_str());
         if (grown == nullptr)
         {
             return false;
         }
         made.headerList = grown;
     }
-    return curl_easy_setopt(made.easy, CURLOPT_HTTPHEADER, made.headerList) == CURLE_OK;
+    return curl.easy_setopt(made.easy, CURLOPT_HTTPHEADER, made.headerList) == CURLE_OK;
 }
 
 bool HttpRequestCurl::IsFinished() const
@@ -247,7 +250,7 @@ void HttpRequestCurl::Finish()
     {
         const int status = StatusForError(ended->result, ended->connected);
         const CURLcode reported = status < 0 ? static_cast<CURLcode>(-status) : ended->result;
-        PELVANE_LOG_WARNING("HTTP: a request failed (status %d): %s", status, curl_easy_strerror(reported));
+        PELVANE_LOG_WARNING("HTTP: a request failed (status %d): %s", status, Curl().easy_strerror(reported));
         response->SetReceived(status, nullptr);
     }
     else

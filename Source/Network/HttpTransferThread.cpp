@@ -1,6 +1,7 @@
 #include "Network/HttpTransferThread.h"
 
 #include "Core/Log.h"
+#include "Network/CurlLibrary.h"
 
 #include <system_error>
 
@@ -24,12 +25,12 @@ void HttpTransfer::Release()
 {
     if (easy != nullptr)
     {
-        curl_easy_cleanup(easy);
+        Curl().easy_cleanup(easy);
         easy = nullptr;
     }
     if (headerList != nullptr)
     {
-        curl_slist_free_all(headerList);
+        Curl().slist_free_all(headerList);
         headerList = nullptr;
     }
     upload.clear();
@@ -44,12 +45,12 @@ void HttpTransfer::Conclude(CURLcode transferResult)
         long connects = 0;
         long requestBytes = 0;
         char* type = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &responseCode);
-        curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
-        curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+        Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &responseCode);
+        Curl().easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
+        Curl().easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
         // A reused connection counts no new connect, but the request went out.
         connected = connects > 0 || requestBytes > 0;
-        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
+        if (Curl().easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
         {
             contentType = type;
         }
@@ -76,7 +77,7 @@ size_t HttpTransfer::OnData(char* data, size_t size, size_t count, void* self)
         // Room for the announced length at once, rather than growing (and
         // copying) the body over and over; a redirect's body was small.
         curl_off_t announced = -1;
-        if (curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        if (Curl().easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
             announced > 0 && static_cast<uint64_t>(announced) <= transfer->maxResponseSize)
         {
             transfer->received.reserve(static_cast<size_t>(announced));
@@ -96,21 +97,6 @@ size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
 // ---------------------------------------------------------------------------
 // HttpTransferThread
 
-namespace
-{
-
-void InitialiseTransferLibrary()
-{
-    // Once per process, before the first handle; later calls are no-ops.
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!initialised)
-    {
-        PELVANE_LOG_ERROR("HTTP: the transfer library could not be initialised");
-    }
-}
-
-} // namespace
-
 std::shared_ptr<HttpTransferThread> HttpTransferThread::GetShared()
 {
     static const std::shared_ptr<HttpTransferThread> shared = [] {
@@ -122,8 +108,12 @@ std::shared_ptr<HttpTransferThread> HttpTransferThread::GetShared()
 
 HttpTransferThread::HttpTransferThread() : multi(nullptr)
 {
-    InitialiseTransferLibrary();
-    multi = curl_multi_init();
+    // The transfer library is loaded here, with the first request's thread.
+    if (CurlLibrary::Load() == nullptr)
+    {
+        return;
+    }
+    multi = Curl().multi_init();
     if (multi == nullptr)
     {
         PELVANE_LOG_ERROR("HTTP: no transfer handle; requests will fail with status 0");
@@ -148,18 +138,18 @@ HttpTransferThread::~HttpTransferThread()
             std::lock_guard<std::mutex> lock(mutex);
             stopping = true;
         }
-        curl_multi_wakeup(multi);
+        Curl().multi_wakeup(multi);
         thread.join();
     }
     for (auto& entry : running)
     {
-        curl_multi_remove_handle(multi, entry.first->easy);
+        Curl().multi_remove_handle(multi, entry.first->easy);
         entry.first->Release();
     }
     running.clear();
     if (multi != nullptr)
     {
-        curl_multi_cleanup(multi);
+        Curl().multi_cleanup(multi);
     }
 }
 
@@ -169,7 +159,7 @@ void HttpTransferThread::Start(std::shared_ptr<HttpTransfer> transfer)
         std::lock_guard<std::mutex> lock(mutex);
         starting.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(multi);
+    Curl().multi_wakeup(multi);
 }
 
 void HttpTransferThread::Cancel(std::shared_ptr<HttpTransfer> transfer)
@@ -183,7 +173,7 @@ void HttpTransferThread::Cancel(std::shared_ptr<HttpTransfer> transfer)
         std::lock_guard<std::mutex> lock(mutex);
         cancelling.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(multi);
+    Curl().multi_wakeup(multi);
 }
 
 void HttpTransferThread::Discard(std::vector<uint8_t>&& bytes)
@@ -196,7 +186,7 @@ void HttpTransferThread::Discard(std::vector<uint8_t>&& bytes)
         std::lock_guard<std::mutex> lock(mutex);
         discarded.push_back(std::move(bytes));
     }
-    curl_multi_wakeup(multi);
+    Curl().multi_wakeup(multi);
 }
 
 void HttpTransferThread::TakeQueued()
@@ -218,7 +208,7 @@ void HttpTransferThread::TakeQueued()
         auto found = running.find(transfer.get());
         if (found != running.end())
         {
-            curl_multi_remove_handle(multi, transfer->easy);
+            Curl().multi_remove_handle(multi, transfer->easy);
             transfer->Release();
             running.erase(found);
         }
@@ -229,7 +219,7 @@ void HttpTransferThread::TakeQueued()
         {
             continue;
         }
-        if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK)
+        if (Curl().multi_add_handle(multi, transfer->easy) != CURLM_OK)
         {
             transfer->Conclude(CURLE_FAILED_INIT);
             continue;
@@ -242,7 +232,7 @@ void HttpTransferThread::TakeQueued()
 void HttpTransferThread::CollectFinished()
 {
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+    while (CURLMsg* message = Curl().multi_info_read(multi, &queued))
     {
         if (message->msg != CURLMSG_DONE)
         {
@@ -251,9 +241,9 @@ void HttpTransferThread::CollectFinished()
         // Taking the handle out invalidates message.
         CURL* easy = message->easy_handle;
         const CURLcode result = message->data.result;
-        curl_multi_remove_handle(multi, easy);
+        Curl().multi_remove_handle(multi, easy);
         HttpTransfer* key = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &key);
+        Curl().easy_getinfo(easy, CURLINFO_PRIVATE, &key);
         auto found = running.find(key);
         if (found == running.end())
         {
@@ -278,9 +268,9 @@ void HttpTransferThread::Run()
         }
         TakeQueued();
         int active = 0;
-        curl_multi_perform(multi, &active);
+        Curl().multi_perform(multi, &active);
         CollectFinished();
-        curl_multi_poll(multi, nullptr, 0, kIdleWaitMs, nullptr);
+        Curl().multi_poll(multi, nullptr, 0, kIdleWaitMs, nullptr);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Picture/FreeImageReader.h"
 
 #include "Core/Log.h"
+#include "Core/SystemLibrary.h"
 
 #include <FreeImage.h>
 
@@ -14,16 +15,105 @@ namespace Pelvane
 namespace
 {
 
-// The library is set up on first use and torn down at exit.
-struct LibraryLifetime
+// The functions of the image library this reader calls, found in it when
+// the first picture comes to it rather than when the program starts: a run
+// whose pictures the engine's own decoders read never loads the library and
+// the twenty-odd libraries it brings.
+struct FreeImageLibrary
 {
-    LibraryLifetime() { FreeImage_Initialise(TRUE); }
-    ~LibraryLifetime() { FreeImage_DeInitialise(); }
+    decltype(&FreeImage_Allocate) Allocate = nullptr;
+    decltype(&FreeImage_ConvertTo24Bits) ConvertTo24Bits = nullptr;
+    decltype(&FreeImage_ConvertTo32Bits) ConvertTo32Bits = nullptr;
+    decltype(&FreeImage_DeInitialise) DeInitialise = nullptr;
+    decltype(&FreeImage_FIFSupportsNoPixels) FIFSupportsNoPixels = nullptr;
+    decltype(&FreeImage_FIFSupportsReading) FIFSupportsReading = nullptr;
+    decltype(&FreeImage_FlipVertical) FlipVertical = nullptr;
+    decltype(&FreeImage_GetBPP) GetBPP = nullptr;
+    decltype(&FreeImage_GetBits) GetBits = nullptr;
+    decltype(&FreeImage_GetBlueMask) GetBlueMask = nullptr;
+    decltype(&FreeImage_GetColorType) GetColorType = nullptr;
+    decltype(&FreeImage_GetFileTypeFromHandle) GetFileTypeFromHandle = nullptr;
+    decltype(&FreeImage_GetGreenMask) GetGreenMask = nullptr;
+    decltype(&FreeImage_GetHeight) GetHeight = nullptr;
+    decltype(&FreeImage_GetImageType) GetImageType = nullptr;
+    decltype(&FreeImage_GetLine) GetLine = nullptr;
+    decltype(&FreeImage_GetPalette) GetPalette = nullptr;
+    decltype(&FreeImage_GetPitch) GetPitch = nullptr;
+    decltype(&FreeImage_GetRedMask) GetRedMask = nullptr;
+    decltype(&FreeImage_GetScanLine) GetScanLine = nullptr;
+    decltype(&FreeImage_GetWidth) GetWidth = nullptr;
+    decltype(&FreeImage_HasPixels) HasPixels = nullptr;
+    decltype(&FreeImage_Initialise) Initialise = nullptr;
+    decltype(&FreeImage_LoadFromHandle) LoadFromHandle = nullptr;
+    decltype(&FreeImage_Unload) Unload = nullptr;
 };
 
-void EnsureLibrary()
+constexpr const char* kSoname = "libfreeimage.so.3";
+
+// The library is loaded and set up on first use (null, the cause logged
+// once, when it is missing or lacks a function) and torn down at exit.
+struct LibraryLifetime
+{
+    LibraryLifetime()
+    {
+        if (!library.Open(kSoname, "pictures only it decodes (PNG, JPEG and the like) are not read"))
+            return;
+        // Every function is looked for, so that the log names each one missing.
+        bool found = true;
+#define PELVANE_FREEIMAGE_FIND(member) found = library.Find(functions.member, "FreeImage_" #member) && found
+        PELVANE_FREEIMAGE_FIND(Initialise);
+        PELVANE_FREEIMAGE_FIND(DeInitialise);
+        PELVANE_FREEIMAGE_FIND(Allocate);
+        PELVANE_FREEIMAGE_FIND(ConvertTo24Bits);
+        PELVANE_FREEIMAGE_FIND(ConvertTo32Bits);
+        PELVANE_FREEIMAGE_FIND(FIFSupportsNoPixels);
+        PELVANE_FREEIMAGE_FIND(FIFSupportsReading);
+        PELVANE_FREEIMAGE_FIND(FlipVertical);
+        PELVANE_FREEIMAGE_FIND(GetBPP);
+        PELVANE_FREEIMAGE_FIND(GetBits);
+        PELVANE_FREEIMAGE_FIND(GetBlueMask);
+        PELVANE_FREEIMAGE_FIND(GetColorType);
+        PELVANE_FREEIMAGE_FIND(GetFileTypeFromHandle);
+        PELVANE_FREEIMAGE_FIND(GetGreenMask);
+        PELVANE_FREEIMAGE_FIND(GetHeight);
+        PELVANE_FREEIMAGE_FIND(GetImageType);
+        PELVANE_FREEIMAGE_FIND(GetLine);
+        PELVANE_FREEIMAGE_FIND(GetPalette);
+        PELVANE_FREEIMAGE_FIND(GetPitch);
+        PELVANE_FREEIMAGE_FIND(GetRedMask);
+        PELVANE_FREEIMAGE_FIND(GetScanLine);
+        PELVANE_FREEIMAGE_FIND(GetWidth);
+        PELVANE_FREEIMAGE_FIND(HasPixels);
+        PELVANE_FREEIMAGE_FIND(LoadFromHandle);
+        PELVANE_FREEIMAGE_FIND(Unload);
+#undef PELVANE_FREEIMAGE_FIND
+        if (!found)
+            return;
+        functions.Initialise(TRUE);
+        loaded = &functions;
+    }
+    ~LibraryLifetime()
+    {
+        if (loaded != nullptr)
+            loaded->DeInitialise();
+    }
+
+    SystemLibrary library;
+    FreeImageLibrary functions;
+    const FreeImageLibrary* loaded = nullptr;
+};
+
+const FreeImageLibrary* EnsureLibrary()
 {
     static LibraryLifetime lifetime;
+    return lifetime.loaded;
+}
+
+// The loaded library: only where EnsureLibrary has answered with it, as
+// everywhere a bitmap of its exists.
+const FreeImageLibrary& Library()
+{
+    return *EnsureLibrary();
 }
 
 // The bytes as a stream for the library's handle interface.
@@ -74,10 +164,10 @@ long DLL_CALLCONV TellProc(fi_handle handle)
 // Channel entries of a standard bitmap from the library's masks.
 PixelFormat FormatOfBitmap(FIBITMAP* bitmap)
 {
-    const uint32_t bpp = FreeImage_GetBPP(bitmap);
-    const uint32_t r = FreeImage_GetRedMask(bitmap);
-    const uint32_t g = FreeImage_GetGreenMask(bitmap);
-    const uint32_t b = FreeImage_GetBlueMask(bitmap);
+    const uint32_t bpp = Library().GetBPP(bitmap);
+    const uint32_t r = Library().GetRedMask(bitmap);
+    const uint32_t g = Library().GetGreenMask(bitmap);
+    const uint32_t b = Library().GetBlueMask(bitmap);
     const uint32_t word = bpp >= 32 ? 0xFFFFFFFFu : (1u << bpp) - 1;
     struct Entry
     {
@@ -104,7 +194,7 @@ PixelFormat FormatOfBitmap(FIBITMAP* bitmap)
 // Replaces the bitmap by a converted copy (or null), unloading the old one.
 FIBITMAP* Replace(FIBITMAP* bitmap, FIBITMAP* converted)
 {
-    FreeImage_Unload(bitmap);
+    Library().Unload(bitmap);
     return converted;
 }
 
@@ -112,18 +202,18 @@ FIBITMAP* Replace(FIBITMAP* bitmap, FIBITMAP* converted)
 // is the 8-bit value a 16-bit one was widened from (v * 257).
 FIBITMAP* GreyFromSixteenBits(FIBITMAP* wide)
 {
-    const unsigned width = FreeImage_GetWidth(wide);
-    const unsigned height = FreeImage_GetHeight(wide);
-    FIBITMAP* grey = FreeImage_Allocate(int(width), int(height), 8);
+    const unsigned width = Library().GetWidth(wide);
+    const unsigned height = Library().GetHeight(wide);
+    FIBITMAP* grey = Library().Allocate(int(width), int(height), 8, 0, 0, 0);
     if (grey == nullptr)
         return nullptr;
-    RGBQUAD* palette = FreeImage_GetPalette(grey);
+    RGBQUAD* palette = Library().GetPalette(grey);
     for (unsigned i = 0; i < 256; ++i)
         palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
     for (unsigned y = 0; y < height; ++y)
     {
-        const auto* in = reinterpret_cast<const uint16_t*>(FreeImage_GetScanLine(wide, int(y)));
-        BYTE* out = FreeImage_GetScanLine(grey, int(y));
+        const auto* in = reinterpret_cast<const uint16_t*>(Library().GetScanLine(wide, int(y)));
+        BYTE* out = Library().GetScanLine(grey, int(y));
         for (unsigned x = 0; x < width; ++x)
             out[x] = BYTE(in[x] >> 8);
     }
@@ -135,7 +225,7 @@ FIBITMAP* GreyFromSixteenBits(FIBITMAP* wide)
 FreeImageImage::~FreeImageImage()
 {
     if (bitmap != nullptr)
-        FreeImage_Unload(bitmap);
+        Library().Unload(bitmap);
 }
 
 const uint8_t* FreeImageImage::GetLevel(uint32_t, uint32_t, uint32_t& size)
@@ -143,20 +233,20 @@ const uint8_t* FreeImageImage::GetLevel(uint32_t, uint32_t, uint32_t& size)
     size = 0;
     if (bitmap == nullptr)
         return nullptr;
-    const uint32_t line = FreeImage_GetLine(bitmap);
-    const uint32_t pitch = FreeImage_GetPitch(bitmap);
-    const uint32_t rows = FreeImage_GetHeight(bitmap);
+    const uint32_t line = Library().GetLine(bitmap);
+    const uint32_t pitch = Library().GetPitch(bitmap);
+    const uint32_t rows = Library().GetHeight(bitmap);
     if (line == pitch)
     {
         size = line * rows;
-        return FreeImage_GetBits(bitmap);
+        return Library().GetBits(bitmap);
     }
     if (!packed)
     {
         // The library pads rows; hand out a packed copy, made once.
         packedSize = line * rows;
         packed.reset(new uint8_t[packedSize]);
-        const uint8_t* bits = FreeImage_GetBits(bitmap);
+        const uint8_t* bits = Library().GetBits(bitmap);
         for (uint32_t y = 0; y < rows; ++y)
             std::memcpy(packed.get() + size_t(y) * line, bits + size_t(y) * pitch, line);
     }
@@ -172,24 +262,25 @@ ImageData* ReadImageWithFreeImage(const uint8_t* bytes, uint32_t size)
     // threads at once.
     static std::mutex libraryLock;
     std::lock_guard<std::mutex> lock(libraryLock);
-    EnsureLibrary();
+    if (EnsureLibrary() == nullptr)
+        return nullptr;
 
     FreeImageIO io{ReadProc, WriteProc, SeekProc, TellProc};
     MemoryStream stream{bytes, bytes, size};
-    const FREE_IMAGE_FORMAT type = FreeImage_GetFileTypeFromHandle(&io, &stream, int(size));
-    if (type == FIF_UNKNOWN || type == FIF_GIF || !FreeImage_FIFSupportsReading(type))
+    const FREE_IMAGE_FORMAT type = Library().GetFileTypeFromHandle(&io, &stream, int(size));
+    if (type == FIF_UNKNOWN || type == FIF_GIF || !Library().FIFSupportsReading(type))
         return nullptr;
     // The header first, where the format can be read without its pixels: a
     // picture larger than any texture is refused before it is decoded.
-    if (FreeImage_FIFSupportsNoPixels(type))
+    if (Library().FIFSupportsNoPixels(type))
     {
         stream.position = stream.base;
-        FIBITMAP* header = FreeImage_LoadFromHandle(type, &io, &stream, FIF_LOAD_NOPIXELS);
+        FIBITMAP* header = Library().LoadFromHandle(type, &io, &stream, FIF_LOAD_NOPIXELS);
         if (header == nullptr)
             return nullptr;
-        const unsigned width = FreeImage_GetWidth(header);
-        const unsigned height = FreeImage_GetHeight(header);
-        FreeImage_Unload(header);
+        const unsigned width = Library().GetWidth(header);
+        const unsigned height = Library().GetHeight(header);
+        Library().Unload(header);
         if (width > MaxPictureSide || height > MaxPictureSide)
         {
             PELVANE_LOG_ERROR("FreeImage: %u x %u is larger than any texture (%u)", width, height, MaxPictureSide);
@@ -197,72 +288,72 @@ ImageData* ReadImageWithFreeImage(const uint8_t* bytes, uint32_t size)
         }
     }
     stream.position = stream.base;
-    FIBITMAP* bitmap = FreeImage_LoadFromHandle(type, &io, &stream, 0);
+    FIBITMAP* bitmap = Library().LoadFromHandle(type, &io, &stream, 0);
     if (bitmap == nullptr)
         return nullptr;
-    if (!FreeImage_HasPixels(bitmap))
+    if (!Library().HasPixels(bitmap))
     {
-        FreeImage_Unload(bitmap);
+        Library().Unload(bitmap);
         return nullptr;
     }
 
     // 16-bit greyscale comes down to 8 bits first: the library converts it
     // to no other kind.
-    if (FreeImage_GetImageType(bitmap) == FIT_UINT16)
+    if (Library().GetImageType(bitmap) == FIT_UINT16)
     {
         bitmap = Replace(bitmap, GreyFromSixteenBits(bitmap));
         if (bitmap == nullptr)
             return nullptr;
     }
-    switch (FreeImage_GetColorType(bitmap))
+    switch (Library().GetColorType(bitmap))
     {
     case FIC_MINISWHITE:
     case FIC_MINISBLACK:
     case FIC_PALETTE:
     case FIC_CMYK:
-        bitmap = Replace(bitmap, FreeImage_ConvertTo32Bits(bitmap));
+        bitmap = Replace(bitmap, Library().ConvertTo32Bits(bitmap));
         break;
     case FIC_RGB:
     case FIC_RGBALPHA:
         break;
     default:
-        FreeImage_Unload(bitmap);
+        Library().Unload(bitmap);
         return nullptr;
     }
     if (bitmap == nullptr)
         return nullptr;
     // Pictures with 16 bits per channel come down to 8.
-    const FREE_IMAGE_TYPE imageType = FreeImage_GetImageType(bitmap);
+    const FREE_IMAGE_TYPE imageType = Library().GetImageType(bitmap);
     if (imageType == FIT_RGBA16)
-        bitmap = Replace(bitmap, FreeImage_ConvertTo32Bits(bitmap));
+        bitmap = Replace(bitmap, Library().ConvertTo32Bits(bitmap));
     else if (imageType == FIT_RGB16)
-        bitmap = Replace(bitmap, FreeImage_ConvertTo24Bits(bitmap));
+        bitmap = Replace(bitmap, Library().ConvertTo24Bits(bitmap));
     else if (imageType != FIT_BITMAP)
     {
-        FreeImage_Unload(bitmap);
+        Library().Unload(bitmap);
         return nullptr;
     }
-    if (bitmap == nullptr || FreeImage_GetImageType(bitmap) != FIT_BITMAP || FreeImage_GetBPP(bitmap) % 8 != 0 ||
-        FreeImage_GetWidth(bitmap) == 0 || FreeImage_GetHeight(bitmap) == 0 ||
-        FreeImage_GetWidth(bitmap) > MaxPictureSide || FreeImage_GetHeight(bitmap) > MaxPictureSide)
+    if (bitmap == nullptr || Library().GetImageType(bitmap) != FIT_BITMAP || Library().GetBPP(bitmap) % 8 != 0 ||
+        Library().GetWidth(bitmap) == 0 || Library().GetHeight(bitmap) == 0 ||
+        Library().GetWidth(bitmap) > MaxPictureSide || Library().GetHeight(bitmap) > MaxPictureSide)
     {
         if (bitmap != nullptr)
-            FreeImage_Unload(bitmap);
+            Library().Unload(bitmap);
         return nullptr;
     }
-    FreeImage_FlipVertical(bitmap);
+    Library().FlipVertical(bitmap);
 
     auto image = std::make_unique<FreeImageImage>();
     image->bitmap = bitmap;
     image->textureType = ImageTexture2D;
-    image->width = uint16_t(FreeImage_GetWidth(bitmap));
-    image->height = uint16_t(FreeImage_GetHeight(bitmap));
+    image->width = uint16_t(Library().GetWidth(bitmap));
+    image->height = uint16_t(Library().GetHeight(bitmap));
     image->apparentWidth = image->width;
     image->apparentHeight = image->height;
     image->format = FormatOfBitmap(bitmap);
-    if (image->format.GetBitsPerPixel() != FreeImage_GetBPP(bitmap))
+    if (image->format.GetBitsPerPixel() != Library().GetBPP(bitmap))
     {
-        PELVANE_LOG_ERROR("FreeImage: channel masks do not fill the %u-bit pixel", FreeImage_GetBPP(bitmap));
+        PELVANE_LOG_ERROR("FreeImage: channel masks do not fill the %u-bit pixel", Library().GetBPP(bitmap));
         return nullptr;
     }
     return image.release();

@@ -153,6 +153,9 @@ public:
     bool TimedOut() const { return timedOut; }
 
     bool Signal(int signalNumber) { return pid > 0 && ::kill(pid, signalNumber) == 0; }
+    // The child's process id while it runs (a shell that ends in exec keeps
+    // it for the program); -1 once it has been reaped.
+    pid_t Id() const { return pid; }
 
     // Waits at most timeout for the child to end; its wait status, or -1
     // when it did not end in time (it is then still running).

@@ -1,8 +1,9 @@
 // The program's start as people start it: `kivastorel --headless
 // --fixed-step --save DIR` reaches its first interactive frame with the
 // start-up's PROFILE lines in their order and no missing-file warning but
-// those of data later work brings; SIGTERM then ends it through the game's
-// shutdown with status 0. A second run on the same save folder counts the
+// those of data later work brings, and without the libraries loaded on first
+// use (libcurl, FreeImage, the media back ends) in its memory; SIGTERM then
+// ends it through the game's shutdown with status 0. A second run on the same save folder counts the
 // second session in the save document and keeps the cache folder. In a real
 // window on a virtual X server the same holds; with no display and no
 // --headless it says so in one line, exits 2 and makes nothing.
@@ -78,6 +79,9 @@ struct RunResult
     std::vector<std::string> lines;
     int status = -1; // the wait status; -1: it did not end in time
     bool reachedFrame = false;
+    // The files the program had mapped when it logged its first interactive
+    // frame (/proc/PID/maps): the shared libraries its start loaded.
+    std::string mappedAtFrame;
 };
 
 struct Profile
@@ -204,6 +208,7 @@ protected:
             if (stopAtFrame && !result.reachedFrame && line.find(kFrameLine) != std::string::npos)
             {
                 result.reachedFrame = true;
+                result.mappedAtFrame = ReadAll("/proc/" + std::to_string(program.Id()) + "/maps");
                 program.Signal(SIGTERM);
             }
         }
@@ -299,6 +304,14 @@ TEST_F(StartupRun, AHeadlessStartReachesItsFirstInteractiveFrameAndASecondCounts
     ExpectCleanStart(first, "the first run");
     if (HasFatalFailure())
         return;
+    // The libraries loaded on first use are not loaded by the start: libcurl
+    // comes with the first HTTP request, FreeImage with the first picture
+    // the engine's own decoders do not read, WebKitGTK and libmpv with the
+    // first web or video view.
+    ASSERT_NE(first.mappedAtFrame.find("libSDL2"), std::string::npos)
+        << "not the program's maps:\n" << first.mappedAtFrame;
+    for (const char* late : {"libcurl", "libfreeimage", "libwebkit2gtk", "libmpv"})
+        EXPECT_EQ(first.mappedAtFrame.find(late), std::string::npos) << late << " is loaded at the first frame";
     EXPECT_EQ(SavedCounter(save, "sessions"), 1) << Joined(first.lines);
     const std::vector<std::filesystem::path> caches = VersionCacheFolders(save / "cache");
     ASSERT_EQ(caches.size(), 1u) << "the running version's cache folder is not under " << (save / "cache");
