@@ -15,8 +15,10 @@
 // started until the particle pool is full. The counters give what the
 // measured frames held on average and the general heap's allocations per
 // measured frame, after a warm-up of twelve rounds: ours, and apart from them
-// those made inside the GL driver and the sound library. Any of ours fails
-// the benchmark.
+// those made inside the GL driver and the sound library, and the main
+// thread's CPU time per measured frame. Any allocation of ours in a measured
+// frame fails the benchmark: it reports an error, names the frames, and the
+// program exits with status 1.
 // A program of its own: the shell's GL context is the only one in it.
 #include "AllocationCounter.h"
 
@@ -41,6 +43,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -61,6 +64,17 @@ constexpr int kWarmUpRounds = 12;
 constexpr uint32_t kFruit = 30;
 constexpr int kStrokingBlades = 4;
 constexpr float kStrokeSpeed = 18.0f; // units a frame
+
+// Set when the measured frames allocated: the program's exit status.
+bool steadyFramesAllocated = false;
+
+// The CPU time the calling thread has used, in milliseconds.
+double ThreadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 uint32_t Hash(const char* text)
 {
@@ -217,6 +231,7 @@ struct Tally
     double particles = 0.0;
     uint64_t own = 0;
     uint64_t library = 0;
+    double mainCpu = 0.0;
 
     void Look()
     {
@@ -292,8 +307,10 @@ void BM_BusySessionFrame(benchmark::State& state)
         }
         const uint64_t ownBefore = OwnAllocationCount();
         const uint64_t libraryBefore = LibraryAllocationCount();
+        const double cpuBefore = ThreadCpuMilliseconds();
         benchmark::DoNotOptimize(Step(shell));
         glFinish();
+        tally.mainCpu += ThreadCpuMilliseconds() - cpuBefore;
         allocating.Note(number++, OwnAllocationCount() - ownBefore);
         tally.own += OwnAllocationCount() - ownBefore;
         tally.library += LibraryAllocationCount() - libraryBefore;
@@ -308,10 +325,16 @@ void BM_BusySessionFrame(benchmark::State& state)
     state.counters["particles"] = tally.particles / frames;
     state.counters["allocs/frame"] = static_cast<double>(tally.own) / frames;
     state.counters["library allocs/frame"] = static_cast<double>(tally.library) / frames;
+    // The main thread's own time: the game's update and the GL calls it
+    // makes (the rasteriser's threads and the wait for them are not in it).
+    state.counters["main cpu ms/frame"] = tally.mainCpu / frames;
     // A steady frame allocates nothing of ours.
     allocating.Print();
     if (tally.own != 0)
+    {
+        steadyFramesAllocated = true;
         state.SkipWithError("the steady frames allocated (PELVANE_ALLOCATION_TRACE=1 prints where)");
+    }
     SetAllocationAttribution(false);
     shell.Terminate();
     std::filesystem::remove_all(options.saveDir);
@@ -321,3 +344,13 @@ void BM_BusySessionFrame(benchmark::State& state)
 BENCHMARK(BM_BusySessionFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1500);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return steadyFramesAllocated ? 1 : 0;
+}
