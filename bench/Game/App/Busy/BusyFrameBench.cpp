@@ -394,6 +394,12 @@ void BM_BusySessionFrame(benchmark::State& state)
     // makes (the rasteriser's threads and the wait for them are not in it).
     state.counters["main cpu ms/frame"] = tally.mainCpu / frames;
     state.counters["unlock allocs"] = static_cast<double>(unlockAllocations);
+    // Also when the run fails, which hides the counters.
+    std::fprintf(stderr,
+                 "BUSY FRAME: %.0f frames; allocs/frame %.4f (steady), %llu in unlock frames; library allocs/frame "
+                 "%.2f; main cpu ms/frame %.3f\n",
+                 frames, static_cast<double>(tally.own) / frames, static_cast<unsigned long long>(unlockAllocations),
+                 static_cast<double>(tally.library) / frames, tally.mainCpu / frames);
     if (unlocking.total != 0 && game_work.saveData != nullptr)
     {
         unlocking.Print("UNLOCK FRAMES (not steady)");
