@@ -212,6 +212,28 @@ bool NativeFileSystem::StatFile(const char* path, struct stat& info) const
     return StatRegularFile(host.text, info);
 }
 
+int NativeFileSystem::OpenForReading(const char* path) const
+{
+    if (path == nullptr)
+        return -1;
+    HostPathBuffer host;
+    const char* hostPath = path;
+    if (!root.IsEmpty())
+    {
+        if (!ResolveBelowRoot(root, path, host) || host.tooLong)
+            return -1;
+        hostPath = host.text;
+    }
+    const int fd = ::open(hostPath, O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)))
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool NativeFileSystem::Exists(const char* path)
 {
     struct stat info;

@@ -26,6 +26,11 @@ public:
     IFileStream* Open(const char* path, uint32_t mode) override;
     bool Delete(const char* path) override;
 
+    // A descriptor of path's host file opened for reading (close it with
+    // ::close), or -1 when it is no regular file below the root. The host
+    // path is built without the heap: for checks made on timers during play.
+    int OpenForReading(const char* path) const;
+
     // The host path of a file system path, in out. False (and logged) for a
     // path that would leave the root. With no root, the path as it stands.
     virtual bool ResolvePath(const char* path, AsciiString& out) const;

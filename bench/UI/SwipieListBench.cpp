@@ -87,16 +87,18 @@ bool StartDrawingUI()
         auto* data = new Pelvane::NativeFileSystem;
         data->SetRoot(PELVANE_BINARY_DIR "/data", false);
         Pelvane::FileSystemRegistry::GetInstance().Mount(data, 0, 1);
-        Pelvane::RenderDeviceGLES& device = Pelvane::RenderDeviceGLES::GetInstance();
-        device.SetGLView(gl);
-        device.Initialise(0, 0, 0);
-        device.SetSize(1024, 768);
         static KestUI::ComponentCreatorOf<UnculledSwipie> unculled("BenchUnculledSwipie");
         KestUI::UIManager::AddComponentRegistrar(&KestUI::RegisterComponentCreators);
         KestUI::UIManager::AddComponentRegistrar([](UIManager& manager) {
             manager.RegisterComponentType(unculled.GetTypeName().CStr(), &unculled);
         });
     }
+    // Every time: a shell run by another benchmark of this program since
+    // drew into its own context and shut the device down with it.
+    Pelvane::RenderDeviceGLES& device = Pelvane::RenderDeviceGLES::GetInstance();
+    device.SetGLView(gl);
+    device.Initialise(0, 0, 0);
+    device.SetSize(1024, 768);
     UIManager& manager = UIManager::GetInstance();
     manager.Shutdown();
     KestUI::UIProjectConfig config;

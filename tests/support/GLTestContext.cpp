@@ -24,6 +24,10 @@ GLTestContext* GLTestContext::Get()
         if (made->Create())
             instance = std::move(made);
     }
+    // A shell run in the same process in between made its own context
+    // current and deleted it: this one is made current again.
+    if (instance != nullptr && SDL_GL_GetCurrentContext() != instance->context)
+        SDL_GL_MakeCurrent(instance->window, instance->context);
     return instance.get();
 }
 

@@ -1,8 +1,8 @@
 // A hidden window with an OpenGL ES 2.0 context, for test programs that draw.
 //
 // One context per process: Get() makes it on first use (with the offscreen
-// video driver unless SDL_VIDEODRIVER says otherwise), makes it current and
-// keeps it until exit. It doubles as the render device's GL view. Reading
+// video driver unless SDL_VIDEODRIVER says otherwise), makes it current on
+// every call (a shell run in between has its own) and keeps it until exit. It doubles as the render device's GL view. Reading
 // pixels back is how tests see what was drawn; rows count from the bottom,
 // as in GL.
 #pragma once

@@ -10,10 +10,46 @@
 #include "Render/Texture.h"
 
 #include <algorithm>
+#include <new>
+
+namespace
+{
+
+// The blocks of glows that left, linked through their first bytes.
+struct SpareBlock
+{
+    SpareBlock* next;
+};
+SpareBlock* spareBlocks = nullptr;
+
+} // namespace
+
+void* SuperFruitGlowControl::operator new(std::size_t size)
+{
+    if (size == sizeof(SuperFruitGlowControl) && spareBlocks != nullptr)
+    {
+        SpareBlock* block = spareBlocks;
+        spareBlocks = block->next;
+        return block;
+    }
+    return ::operator new(size);
+}
+
+void SuperFruitGlowControl::operator delete(void* block, std::size_t size)
+{
+    if (block == nullptr)
+        return;
+    if (size != sizeof(SuperFruitGlowControl))
+    {
+        ::operator delete(block);
+        return;
+    }
+    static_assert(sizeof(SuperFruitGlowControl) >= sizeof(SpareBlock));
+    spareBlocks = ::new (block) SpareBlock{spareBlocks};
+}
 
 SuperFruitGlowControl::SuperFruitGlowControl(Fruit* thrown) : fruit(thrown)
 {
-    fruit->onRemoved.Register({this, &SuperFruitGlowControl::OnFruitRemoved});
     texture = SuperFruit::GetGlowTexture();
     rotation = static_cast<float>(static_cast<int>(FruitInternal::GameFraction() * 160.0f + 10.0f));
     size[0] = size[1] = size[2] = 150.0f;
@@ -30,13 +66,10 @@ SuperFruitGlowControl::~SuperFruitGlowControl()
     StopLoop();
 }
 
-void SuperFruitGlowControl::OnFruitRemoved(Fruit* removed)
+Fruit* SuperFruitGlowControl::GetFruit() const
 {
-    if (removed == fruit)
-    {
-        fruit = nullptr;
-        fading = 1;
-    }
+    auto* flying = static_cast<Fruit*>(fruit.Get());
+    return flying != nullptr && (flying->flags & GameObject::kFlagRemove) == 0 ? flying : nullptr;
 }
 
 void SuperFruitGlowControl::StopLoop()
@@ -48,10 +81,17 @@ void SuperFruitGlowControl::StopLoop()
 
 void SuperFruitGlowControl::Update(float dt)
 {
+    Fruit* flying = GetFruit();
+    if (flying == nullptr && !fruit.IsEmpty())
+    {
+        // The fruit was removed: the glow fades where it was.
+        fruit.Clear();
+        fading = 1;
+    }
     if (game_work.paused == 0)
     {
         rotation += 60.0f * dt;
-        if (fruit != nullptr && (fruit->sliced != 0 || fruit->splitTimer > -1.0f))
+        if (flying != nullptr && (flying->sliced != 0 || flying->splitTimer > -1.0f))
             fading = 1;
         if (fading != 0)
         {
@@ -68,11 +108,11 @@ void SuperFruitGlowControl::Update(float dt)
             intensity = std::min(intensity + 2.0f * dt, 1.0f);
         }
     }
-    if (fruit != nullptr)
+    if (flying != nullptr)
     {
-        offset[0] = fruit->position.x;
-        offset[1] = fruit->position.y;
-        offset[2] = fruit->depth - 40.0f;
+        offset[0] = flying->position.x;
+        offset[1] = flying->position.y;
+        offset[2] = flying->depth - 40.0f;
     }
     colour = Pelvane::Colour::White;
     colour.a = static_cast<uint8_t>(static_cast<int>(intensity * 75.0f));
@@ -108,11 +148,7 @@ void SuperFruitGlowControl::DrawFront(const float tint[3], uint32_t mask)
 
 void SuperFruitGlowControl::Release()
 {
-    if (fruit != nullptr)
-    {
-        fruit->onRemoved.UnRegister({this, &SuperFruitGlowControl::OnFruitRemoved});
-        fruit = nullptr;
-    }
+    fruit.Clear();
 }
 
 int SuperFruitGlowControl::Close(int reason)

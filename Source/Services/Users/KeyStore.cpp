@@ -4,8 +4,10 @@
 #include "Core/StringHash.h"
 #include "IO/DurableWrite.h"
 #include "IO/File.h"
+#include "IO/FileSystemRegistry.h"
 #include "IO/KeptAside.h"
 #include "IO/KeyStoreFile.h"
+#include "IO/NativeFileSystem.h"
 #include "IO/Settings.h"
 
 #include <fcntl.h>
@@ -14,6 +16,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -200,6 +204,69 @@ bool ReplaceItem(const std::string& groupFolder, const char* key, const char* va
     return true;
 }
 
+enum class TextMatch
+{
+    Same,
+    Different,
+    Empty,  // no text: the file is empty or starts with its zero
+    Failed, // unreadable, or longer than limit bytes
+};
+
+// Compares the text of an open file (its bytes up to the first zero; a file
+// of at most limit bytes) with text, a piece at a time; closes fd.
+TextMatch MatchText(int fd, const AsciiString& text, size_t limit)
+{
+    const size_t length = text.Length();
+    size_t matched = 0;
+    size_t total = 0;
+    bool ended = false;
+    TextMatch result = TextMatch::Same;
+    char buffer[4096];
+    for (;;)
+    {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            result = TextMatch::Failed;
+            break;
+        }
+        if (got == 0)
+            break;
+        total += size_t(got);
+        if (total > limit)
+        {
+            result = TextMatch::Failed;
+            break;
+        }
+        if (ended)
+            continue; // past the zero: read on for the size alone
+        const auto* zero = static_cast<const char*>(std::memchr(buffer, '\0', size_t(got)));
+        const size_t count = zero != nullptr ? size_t(zero - buffer) : size_t(got);
+        if (count > length - matched || std::memcmp(buffer, text.CStr() + matched, count) != 0)
+        {
+            result = TextMatch::Different;
+            break;
+        }
+        matched += count;
+        ended = zero != nullptr;
+    }
+    ::close(fd);
+    if (result != TextMatch::Same)
+        return result;
+    if (matched == 0)
+        return TextMatch::Empty;
+    return matched == length ? TextMatch::Same : TextMatch::Different;
+}
+
+// "<a><b><c>" into out (capacity bytes); false when it does not fit.
+bool JoinPath(char* out, size_t capacity, const char* a, const char* b, const char* c)
+{
+    const int length = std::snprintf(out, capacity, "%s%s%s", a, b, c);
+    return length >= 0 && size_t(length) < capacity;
+}
+
 bool Differs(const AsciiString& current, const char* expected)
 {
     return std::strcmp(current.CStr(), expected != nullptr ? expected : "") != 0;
@@ -281,6 +348,48 @@ bool KeyStore::Read(const char* key, AsciiString& out) const
         }
     }
     return ReadFile(key, out);
+}
+
+bool KeyStore::Holds(const char* key, const AsciiString& text) const
+{
+    if (!IsValidKey(key) || text.IsEmpty())
+        return false;
+    char path[PATH_MAX];
+    const AsciiString groupFolder = GetGroupFolder();
+    if (!groupFolder.IsEmpty())
+    {
+        if (!JoinPath(path, sizeof path, groupFolder.CStr(), "/", key))
+            return false;
+        // As Read: an item missing, empty or unreadable leaves the answer to
+        // the mirror.
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        struct stat info = {};
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        {
+            const TextMatch item = MatchText(fd, text, MaxItemSize);
+            if (item == TextMatch::Same || item == TextMatch::Different)
+                return item == TextMatch::Same;
+        }
+        else if (fd >= 0)
+        {
+            ::close(fd);
+        }
+    }
+    // The mirror, on the first file system of its mount that has it (as a
+    // File opened for reading finds it).
+    if (!JoinPath(path, sizeof path, MirrorPrefix, key, ".txt"))
+        return false;
+    for (IFileSystem* fs : FileSystemRegistry::GetInstance().GetMounted())
+    {
+        if ((mirrorFileSystemId != 0 && fs->GetId() != mirrorFileSystemId) || !fs->Exists(path))
+            continue;
+        const auto* native = dynamic_cast<const NativeFileSystem*>(fs);
+        const int fd = native != nullptr ? native->OpenForReading(path) : -1;
+        // A mirror of more than MaxItemSize and its zero is damaged: Read
+        // deals with it.
+        return fd >= 0 && MatchText(fd, text, size_t(MaxItemSize) + 1) == TextMatch::Same;
+    }
+    return false;
 }
 
 bool KeyStore::Write(const char* key, const char* value) const

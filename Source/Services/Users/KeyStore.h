@@ -54,6 +54,14 @@ public:
     // mirror's. False, and out unchanged, when neither has one.
     bool Read(const char* key, AsciiString& out) const;
 
+    // Whether Read would answer exactly text (not empty) now. The stored
+    // files are compared a piece at a time on the stack, and the answer costs
+    // no heap while there is no shared store: the user store asks it on its
+    // timer during play. False also when this cannot tell (a file that cannot
+    // be read, a mirror on another kind of file system than a folder): the
+    // caller then reads.
+    bool Holds(const char* key, const AsciiString& text) const;
+
     // Writes the mirror and the shared item; true when either was stored.
     bool Write(const char* key, const char* value) const;
 

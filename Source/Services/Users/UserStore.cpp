@@ -439,6 +439,11 @@ bool UserStore::ParseUsers(const AsciiString& text, Json::Value& root, std::stri
 
 void UserStore::LoadUsers()
 {
+    // The timed reload mostly finds the document it last applied (or last
+    // refused): that is told without copying it.
+    if ((!lastUsersText.IsEmpty() && GetKeyStore().Holds(UsersKey, lastUsersText)) ||
+        (!refusedUsersText.IsEmpty() && GetKeyStore().Holds(UsersKey, refusedUsersText)))
+        return;
     loading = true;
     AsciiString text;
     // A document refused once is not parsed (nor logged) again until it

@@ -52,7 +52,15 @@ void Attribute()
         if (dladdr(frames[i], &info) == 0 || info.dli_fname == nullptr)
             continue;
         if (info.dli_fbase == self)
+        {
+            // The C++ library's templates compiled into this program are
+            // runtime too: a library's string that grows calls them here.
+            const char* symbol = info.dli_sname;
+            if (symbol != nullptr && (std::strncmp(symbol, "_ZNSt", 5) == 0 || std::strncmp(symbol, "_ZNKSt", 6) == 0 ||
+                                      std::strncmp(symbol, "_ZSt", 4) == 0))
+                continue;
             break;
+        }
         if (IsRuntime(info.dli_fname))
             continue;
         ours = false;

@@ -2,6 +2,7 @@
 
 #include "Core/StringHash.h"
 #include "IO/SaveFolderTest.h"
+#include "support/HeapCount.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,64 @@ TEST_F(KeyStoreTest, ReadsFallBackToTheMirror)
     WriteText("KeyStore.Users.txt", std::string("short\0tail", 10));
     ASSERT_TRUE(store->Read("Users", out));
     EXPECT_STREQ(out.CStr(), "short");
+}
+
+// Holds answers what a read would give, for items and mirrors of every
+// shape, texts longer than one piece of the comparison included; without a
+// shared store it asks nothing of the heap.
+TEST_F(KeyStoreTest, HoldsAnswersAsAReadWould)
+{
+    const std::string longText(9000, 'u');
+    const std::string longOther = longText.substr(0, 8999) + "v";
+    struct Case
+    {
+        std::optional<std::string> item;
+        std::optional<std::string> mirror;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt},
+        {std::string("doc"), std::nullopt},
+        {std::string(""), Stored("doc")},
+        {std::string("doc\0tail", 8), Stored("other")},
+        {std::nullopt, Stored("doc")},
+        {std::nullopt, std::string("doc")}, // placed by hand, without its zero
+        {std::nullopt, std::string("\0doc", 4)},
+        {std::nullopt, Stored(longText.c_str())},
+        {longText, Stored("doc")},
+        {std::nullopt, ""},
+    };
+    const std::string candidates[] = {"doc", "do", "docs", "other", longText, longOther};
+    for (const Case& stored : cases)
+    {
+        std::filesystem::remove(PathOf(std::string(GroupFolderName) + "/Users"));
+        std::filesystem::remove(PathOf("KeyStore.Users.txt"));
+        std::filesystem::create_directories(PathOf(GroupFolderName));
+        if (stored.item)
+            WriteText(std::string(GroupFolderName) + "/Users", *stored.item);
+        if (stored.mirror)
+            WriteText("KeyStore.Users.txt", *stored.mirror);
+        for (const std::string& text : candidates)
+        {
+            SCOPED_TRACE("item '" + stored.item.value_or("(none)").substr(0, 12) + "' mirror '" +
+                         stored.mirror.value_or("(none)").substr(0, 12) + "' text '" + text.substr(0, 12) + "'");
+            AsciiString out;
+            const bool read = store->Read("Users", out);
+            EXPECT_EQ(store->Holds("Users", AsciiString(text.c_str())), read && text == out.CStr());
+        }
+    }
+    EXPECT_FALSE(store->Holds("Users", AsciiString()));
+    EXPECT_FALSE(store->Holds("../Users", AsciiString("doc")));
+
+    KeyStore mirrorOnly("", Group, SaveId);
+    ASSERT_TRUE(mirrorOnly.Write("Users", longText.c_str()));
+    const AsciiString held(longText.c_str());
+    const uint64_t before = PelvaneTest::HeapAllocations();
+    EXPECT_TRUE(mirrorOnly.Holds("Users", held));
+    EXPECT_FALSE(mirrorOnly.Holds("Users", AsciiString(longOther.c_str())));
+    if (PelvaneTest::HeapCountAvailable())
+    {
+        EXPECT_EQ(PelvaneTest::HeapAllocations() - before, 0u) << "an unchanged mirror is compared in place";
+    }
 }
 
 // A mirror that is no stored text reads as none, with one log line, and is

@@ -7,6 +7,7 @@
 #include "Services/Interfaces/IAuthenticationService.h"
 #include "Services/Users/KeyStore.h"
 #include "support/FakeService.h"
+#include "support/HeapCount.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,39 @@ TEST_F(UserStoreTest, TheSharedDocumentSetsUsersAndSlots)
 
     // The secret values never reach the log.
     EXPECT_FALSE(log->Contains("secret-auth"));
+}
+
+// Without a shared store the timed reload finds the document it holds in the
+// save folder: a frame that reloads then leaves the heap alone, and a
+// document changed there is still taken up.
+TEST_F(UserStoreTest, TheTimedReloadOfAnUnchangedDocumentLeavesTheHeapAlone)
+{
+    KeyStore mirrorOnly("", Group, SaveId);
+    UserStore& users = MakeStore();
+    users.SetKeyStore(&mirrorOnly);
+    users.Initialise();
+    User* first = users.GetUserHandle(0)->GetUser();
+    ASSERT_NE(first, nullptr);
+    ASSERT_GT(users.GetLastUsersText().Length(), AsciiString::kInlineLength);
+    fakeNow += UserStore::ReloadSeconds;
+    users.Update();
+
+    fakeNow += UserStore::ReloadSeconds;
+    const uint64_t before = PelvaneTest::HeapAllocations();
+    users.Update();
+    const uint64_t allocations = PelvaneTest::HeapAllocations() - before;
+    if (PelvaneTest::HeapCountAvailable())
+    {
+        EXPECT_EQ(allocations, 0u);
+    }
+    EXPECT_EQ(users.GetUserHandle(0)->GetUser(), first);
+
+    ASSERT_TRUE(mirrorOnly.Write("Users", UsersDocument("\"0\":\"" + IdA + "\"", UserEntry(IdA, "Ann")).c_str()));
+    fakeNow += UserStore::ReloadSeconds;
+    users.Update();
+    User* ann = users.FindUser(IdA.c_str());
+    ASSERT_NE(ann, nullptr);
+    EXPECT_EQ(users.GetUserHandle(0)->GetUser(), ann);
 }
 
 TEST_F(UserStoreTest, AConflictingSaveAdoptsTheOtherApplicationsDocumentAtOnce)

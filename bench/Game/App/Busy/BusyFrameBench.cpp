@@ -15,8 +15,18 @@
 // started until the particle pool is full. The counters give what the
 // measured frames held on average and the general heap's allocations per
 // measured frame, after a warm-up of twelve rounds: ours, and apart from them
-// those made inside the GL driver and the sound library. Any of ours fails
-// the benchmark.
+// those made inside the GL driver and the sound library, and the main
+// thread's CPU time per measured frame. Any allocation of ours in a measured
+// frame fails the benchmark: it reports an error, names the frames, and the
+// program exits with status 1. One kind of frame is not steady: those of an
+// achievement unlocking, from the frame it is queued through the second
+// after (it is saved, reported and shown on a banner, once a save for each
+// achievement of the game's list). Such frames are named with the
+// achievements and their allocations, and not counted.
+//
+// Two super fruits are thrown together during the warm-up: their glows are
+// the HUD controls a busy frame makes, and what they take the first time
+// (their memory, the list's nodes) is loading.
 // A program of its own: the shell's GL context is the only one in it.
 #include "AllocationCounter.h"
 
@@ -26,12 +36,14 @@
 #include "Game/Session/Blades/Slash.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
+#include "Game/Session/Hud/SuperFruit.h"
 #include "Game/Session/Effects/ParticleManager.h"
 #include "Game/Session/Effects/Splat.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitThrower.h"
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectManager.h"
+#include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Sound/GameSoundPool.h"
 #include "Platform/ApplicationShellSDL.h"
 #include "Platform/InputEvent.h"
@@ -41,12 +53,14 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 using namespace Pelvane;
@@ -61,6 +75,17 @@ constexpr int kWarmUpRounds = 12;
 constexpr uint32_t kFruit = 30;
 constexpr int kStrokingBlades = 4;
 constexpr float kStrokeSpeed = 18.0f; // units a frame
+
+// Set when the measured frames allocated: the program's exit status.
+bool steadyFramesAllocated = false;
+
+// The CPU time the calling thread has used, in milliseconds.
+double ThreadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 uint32_t Hash(const char* text)
 {
@@ -175,6 +200,38 @@ bool Step(ApplicationShellSDL& shell)
     return shell.DrawFrame();
 }
 
+// Frames after an achievement is queued that still belong to its unlock.
+constexpr int kUnlockFrames = 60;
+
+// The achievements the save holds as queued, and as unlocked, in one number
+// that changes with either.
+size_t AchievementCount()
+{
+    const SaveData* save = game_work.saveData;
+    return save != nullptr ? save->queuedAchievements.size() * 65536 + save->unlockedAchievements.size() : 0;
+}
+
+// Two super fruits in flight together, until they and their glows are gone.
+void ThrowSuperFruits(ApplicationShellSDL& shell, BusyScene& scene)
+{
+    const int32_t type = Fruit::FindInfoIndex(SuperFruit::kTypeName, 0);
+    if (type < 0)
+        return;
+    for (int i = 0; i < 2; ++i)
+    {
+        FruitThrower::Throw entry;
+        entry.type = type;
+        entry.position = Vector3{-100.0f + 200.0f * static_cast<float>(i), -90.0f, 0.0f};
+        entry.velocity = Vector3{0.0f, 5.0f, 0.0f};
+        FruitThrower::ThrowNow(entry);
+    }
+    for (int i = 0; i < 240; ++i)
+    {
+        scene.Stroke();
+        Step(shell);
+    }
+}
+
 // The first frames that allocated, by number from the first measured frame,
 // with their counts of ours: kept in place, since a list that grew would
 // count itself.
@@ -199,11 +256,11 @@ struct AllocatingFrames
         ++total;
     }
 
-    void Print() const
+    void Print(const char* what) const
     {
         if (total == 0)
             return;
-        std::fprintf(stderr, "ALLOCATING STEADY FRAMES: %d of the measured frames allocated; the first:\n", total);
+        std::fprintf(stderr, "%s: %d of the measured frames allocated; the first:\n", what, total);
         for (int i = 0; i < kept; ++i)
             std::fprintf(stderr, "  frame %d: %llu of ours\n", frame[i], static_cast<unsigned long long>(count[i]));
     }
@@ -217,6 +274,7 @@ struct Tally
     double particles = 0.0;
     uint64_t own = 0;
     uint64_t library = 0;
+    double mainCpu = 0.0;
 
     void Look()
     {
@@ -262,6 +320,7 @@ void BM_BusySessionFrame(benchmark::State& state)
             Step(shell);
         }
     }
+    ThrowSuperFruits(shell, scene);
     WarmAssets(options.dataDir);
     StartFlash(Vector3{0.0f, 0.0f, 0.0f}, Colour{255, 255, 255, 255});
     for (int i = 0; i < kRoundFrames; ++i)
@@ -272,6 +331,14 @@ void BM_BusySessionFrame(benchmark::State& state)
     SetAllocationAttribution(true);
     Tally tally;
     AllocatingFrames allocating;
+    AllocatingFrames unlocking;
+    uint64_t unlockAllocations = 0;
+    int unlockFramesLeft = 0;
+    std::set<uint32_t> unlockedBefore;
+    if (game_work.saveData != nullptr)
+        for (const auto* achievements : {&game_work.saveData->queuedAchievements, &game_work.saveData->unlockedAchievements})
+            for (const auto& entry : *achievements)
+                unlockedBefore.insert(entry.first);
     int inRound = 0;
     int number = 0;
     for (auto _ : state)
@@ -292,10 +359,25 @@ void BM_BusySessionFrame(benchmark::State& state)
         }
         const uint64_t ownBefore = OwnAllocationCount();
         const uint64_t libraryBefore = LibraryAllocationCount();
+        const size_t achievementCount = AchievementCount();
+        const double cpuBefore = ThreadCpuMilliseconds();
         benchmark::DoNotOptimize(Step(shell));
         glFinish();
-        allocating.Note(number++, OwnAllocationCount() - ownBefore);
-        tally.own += OwnAllocationCount() - ownBefore;
+        tally.mainCpu += ThreadCpuMilliseconds() - cpuBefore;
+        const uint64_t own = OwnAllocationCount() - ownBefore;
+        if (AchievementCount() != achievementCount)
+            unlockFramesLeft = kUnlockFrames;
+        if (unlockFramesLeft > 0)
+        {
+            --unlockFramesLeft;
+            unlocking.Note(number++, own);
+            unlockAllocations += own;
+        }
+        else
+        {
+            allocating.Note(number++, own);
+            tally.own += own;
+        }
         tally.library += LibraryAllocationCount() - libraryBefore;
         state.PauseTiming();
         tally.Look();
@@ -308,10 +390,33 @@ void BM_BusySessionFrame(benchmark::State& state)
     state.counters["particles"] = tally.particles / frames;
     state.counters["allocs/frame"] = static_cast<double>(tally.own) / frames;
     state.counters["library allocs/frame"] = static_cast<double>(tally.library) / frames;
+    // The main thread's own time: the game's update and the GL calls it
+    // makes (the rasteriser's threads and the wait for them are not in it).
+    state.counters["main cpu ms/frame"] = tally.mainCpu / frames;
+    state.counters["unlock allocs"] = static_cast<double>(unlockAllocations);
+    // Also when the run fails, which hides the counters.
+    std::fprintf(stderr,
+                 "BUSY FRAME: %.0f frames; allocs/frame %.4f (steady), %llu in unlock frames; library allocs/frame "
+                 "%.2f; main cpu ms/frame %.3f\n",
+                 frames, static_cast<double>(tally.own) / frames, static_cast<unsigned long long>(unlockAllocations),
+                 static_cast<double>(tally.library) / frames, tally.mainCpu / frames);
+    if (unlocking.total != 0 && game_work.saveData != nullptr)
+    {
+        unlocking.Print("UNLOCK FRAMES (not steady)");
+        std::fprintf(stderr, "  the achievements:");
+        for (const auto* achievements : {&game_work.saveData->queuedAchievements, &game_work.saveData->unlockedAchievements})
+            for (const auto& entry : *achievements)
+                if (unlockedBefore.count(entry.first) == 0)
+                    std::fprintf(stderr, " %s", entry.second.id);
+        std::fprintf(stderr, "\n");
+    }
     // A steady frame allocates nothing of ours.
-    allocating.Print();
+    allocating.Print("ALLOCATING STEADY FRAMES");
     if (tally.own != 0)
+    {
+        steadyFramesAllocated = true;
         state.SkipWithError("the steady frames allocated (PELVANE_ALLOCATION_TRACE=1 prints where)");
+    }
     SetAllocationAttribution(false);
     shell.Terminate();
     std::filesystem::remove_all(options.saveDir);
@@ -321,3 +426,13 @@ void BM_BusySessionFrame(benchmark::State& state)
 BENCHMARK(BM_BusySessionFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1500);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return steadyFramesAllocated ? 1 : 0;
+}

@@ -125,6 +125,53 @@ TEST_F(SuperFruitTest, TheGlowsLoopFollowsItsIntensityAndStopsOnceItHasFaded)
     Pelvane::MixerOutput::SetInstance(nullptr);
 }
 
+// A super fruit that leaves uncut takes its glow along: the glow fades where
+// the fruit was and leaves the HUD, even once the fruit is another's.
+TEST_F(SuperFruitTest, ARemovedSuperFruitsGlowFadesAndLeaves)
+{
+    const size_t withoutGlow = static_cast<size_t>(HudPopups::kGameCount);
+    for (const bool pooled : {false, true})
+    {
+        SCOPED_TRACE(pooled ? "the fruit went back to the pool" : "the fruit is removed");
+        Fruit* fruit = Throw(superType);
+        objects.UpdateAll(kFrame);
+        ASSERT_EQ(list->GetCount(), withoutGlow + 1);
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        fruit->Remove(false);
+        // The removed fruit is pooled by the objects' next update.
+        if (pooled)
+            objects.UpdateAll(kFrame);
+        Frame();
+        EXPECT_EQ(list->GetCount(), withoutGlow + 1) << "still fading";
+        int frames = 1;
+        for (; frames < 60 && list->GetCount() > withoutGlow; ++frames)
+            Frame();
+        EXPECT_EQ(list->GetCount(), withoutGlow) << "the glow left";
+        // Full, it fades at 2 a second: half a second.
+        EXPECT_NEAR(frames, static_cast<int>(0.5f / kFrame) + 1, 2);
+        objects.UpdateAll(kFrame);
+    }
+}
+
+// Glows that left leave their memory to the next ones.
+TEST_F(SuperFruitTest, GlowsTakeTheMemoryOfGlowsThatLeft)
+{
+    Fruit* fruit = Throw(superType);
+    objects.UpdateAll(kFrame);
+    auto* first = new SuperFruitGlowControl(fruit);
+    auto* second = new SuperFruitGlowControl(fruit);
+    EXPECT_NE(first, second);
+    const void* blocks[2] = {first, second};
+    delete first;
+    delete second;
+    auto* third = new SuperFruitGlowControl(fruit);
+    auto* fourth = new SuperFruitGlowControl(fruit);
+    EXPECT_TRUE((third == blocks[0] && fourth == blocks[1]) || (third == blocks[1] && fourth == blocks[0]));
+    delete third;
+    delete fourth;
+}
+
 TEST_F(SuperFruitTest, AfterTheGameInAModeThatCountsMissesACutStartsNothing)
 {
     game_work.gameOver = 1;
