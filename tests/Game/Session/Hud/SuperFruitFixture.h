@@ -129,6 +129,8 @@ protected:
         Bomb::ResetSharedState();
         g_traces.clear();
         GetGameHooks().trace = [](const char* what, int32_t value) { g_traces.emplace_back(what, value); };
+        save.lifetimeCounters.clear();
+        save.gameCounters.clear();
         game_work.saveData = &save;
         SetWaveService(&waves);
         SetGameAppServices(&board);

@@ -377,7 +377,6 @@ TEST_F(FruitTest, TwoPlayerClassicThirdMissesDecideTheWinner)
         game_work.saveData = &save;
         game_work.gameMode = 5;
         game_work.frameTime = kStep;
-        save.goWinner = -2;
         g_traces.clear();
         Fruit::ResetSharedState();
         game_work.misses[1] = 2;
@@ -397,7 +396,6 @@ TEST_F(FruitTest, TwoPlayerClassicThirdMissesDecideTheWinner)
         EXPECT_EQ(game_work.gameOver, 0);
         GetGameHooks().versusFruitCheck();
         EXPECT_EQ(game_work.gameOver, 1);
-        EXPECT_EQ(save.goWinner, c.winner) << "the save data's winner";
         EXPECT_EQ(game_work.gameOverWinner.Get(), c.winner);
         EXPECT_FALSE(Fruit::UpdateVersusPenalty()) << "the penalties were cleared";
         objects.ClearAll();

@@ -559,9 +559,9 @@ TEST_F(AchievementManagerTest, ComboStarAndBonusByModeMask)
 
 TEST_F(AchievementManagerTest, GameEndChecksScoreGamesAndEndScoreBeforeItsBookkeeping)
 {
-    Load(R"(<achievement id="score" type="SCORE" total="30"/>
-            <achievement id="games" type="TOTAL" total="4"/>
-            <achievement id="best" type="END_SCORE" total="-1"/>)");
+    const char* list = R"(<achievement id="score" type="SCORE" total="30"/>
+                          <achievement id="games" type="TOTAL" total="4"/>
+                          <achievement id="best" type="END_SCORE" total="-1"/>)";
     app.score = 30;
     game_work.gamesPlayed = 4;
     // A score equal to the mode's best earns "best"; a new best does not:
@@ -578,6 +578,7 @@ TEST_F(AchievementManagerTest, GameEndChecksScoreGamesAndEndScoreBeforeItsBookke
         SCOPED_TRACE(c.name);
         SaveData record;
         game_work.saveData = &record;
+        Reload(list);
         record.modeHighScores[0] = c.best;
         GameTask::RecordGameEnd();
         EXPECT_EQ(record.GetAchievementState(Hash("score")), 2);
