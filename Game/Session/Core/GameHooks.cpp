@@ -25,23 +25,16 @@ float NoFuse()
     return 0.0f;
 }
 
-void WhiteTint(float rgb[3])
-{
-    rgb[0] = rgb[1] = rgb[2] = 1.0f;
-}
-
 GameHooks MakeDefaults()
 {
     GameHooks h;
     h.trace = Nothing<const char*, int32_t>;
+    h.traceLine = Nothing<const char*>;
     h.createHudControls = Nothing<>;
-    h.createTutorialControl = Nothing<>;
     h.setupInput = Succeed;
     h.createJuiceSplats = Succeed;
     h.saveHudControls = Nothing<>;
     h.destroyHudControls = Nothing<>;
-    h.returnAllParticleEffects = Nothing<>;
-    h.createCoinObjects = Nothing<>;
 
     h.updateCoinValue = Nothing<float>;
     h.updateTouches = Nothing<float>;
@@ -58,32 +51,16 @@ GameHooks MakeDefaults()
     h.tickSaveData = Nothing<float>;
     h.bestComboFruitTypes = Answer<int32_t, 0>;
     h.setSaveFrameFlag = Nothing<bool>;
-    h.setWinner = Nothing<int32_t>;
-    h.addCounter = Nothing<const char*, int32_t>;
-    h.readCounter = Answer<int32_t, 0, const char*>;
-    h.resetResultWords = Nothing<>;
     h.recordNormalEnd = Nothing<int32_t, int32_t, int32_t>;
-    h.recordGameEnd = Nothing<>;
     h.saveGame = Nothing<int32_t>;
-    h.payGameEndCoins = Nothing<>;
-    h.resetGameEndCounters = Nothing<>;
-    h.awardGameEndBonuses = Nothing<>;
-    h.closeGameEndValues = Nothing<>;
 
     h.clearBladeTrails = Nothing<>;
-    h.clearBombs = Nothing<int32_t>;
     h.clearFruit = Nothing<int32_t, int32_t, const Pelvane::Vector3&>;
-    h.removeAllSplats = Nothing<>;
-    h.fadeSplats = Nothing<float, float>;
     h.shrinkForStartTransition = Nothing<float>;
-    h.releaseFruit = Nothing<>;
-    h.releaseBombs = Nothing<>;
 
     h.hudPreRender = Nothing<float>;
     h.drawHudPass = Nothing<uint32_t>;
-    h.getHudTint = WhiteTint;
     h.setHudTint = Nothing<const float*>;
-    h.getBackgroundTint = WhiteTint;
     h.drawParticles = Nothing<int32_t, float, bool>;
     h.drawJuiceSplats = Nothing<>;
     h.drawFruitBatch = Nothing<>;
@@ -92,8 +69,6 @@ GameHooks MakeDefaults()
     h.drawFruitRays = Nothing<>;
     h.drawSliceFlashes = Nothing<int32_t>;
     h.drawBladeTrails = Nothing<>;
-    h.shrinkBombs = Nothing<float>;
-    h.traceLine = Nothing<const char*>;
     return h;
 }
 

@@ -23,6 +23,7 @@
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Hud/HudHooks.h"
 #include "Game/Session/Objects/ObjectManager.h"
 
 #include "Core/BinaryAngle.h"
@@ -219,7 +220,7 @@ void DrawScene(float t)
     RenderDevice& device = RenderDevice::GetInstance();
 
     float savedTint[3] = {1.0f, 1.0f, 1.0f};
-    hooks.getHudTint(savedTint);
+    GetHudTint(savedTint);
     device.SetDepthWrite(false);
     device.SetDepthTest(false);
     SetDrawColour(Pelvane::SecondDrawColour);
@@ -430,7 +431,7 @@ void DrawBackground()
     }
 
     float tint[3] = {1.0f, 1.0f, 1.0f};
-    GetGameHooks().getBackgroundTint(tint);
+    GetBackgroundTint(tint);
     const Colour colour{ClampByte(tint[2] * 255.0f, 255), ClampByte(tint[1] * 255.0f, 255),
                         ClampByte(tint[0] * 255.0f, 255), 255};
 

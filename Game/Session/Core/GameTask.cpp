@@ -13,14 +13,20 @@
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Core/Task.h"
+#include "Game/Session/Effects/ParticleManager.h"
+#include "Game/Session/Effects/Splat.h"
+#include "Game/Session/Hud/HudHooks.h"
 #include "Game/Session/Hud/SuperFruit.h"
+#include "Game/Session/Objects/Bomb.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/GameObject.h"
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectHeap.h"
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Progress/AchievementManager.h"
+#include "Game/Session/Progress/GameEndRecord.h"
 #include "Game/Session/Progress/Leaderboards.h"
+#include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Sound/GameSoundPool.h"
 
 #include "Audio/SoundManager.h"
@@ -171,7 +177,7 @@ bool FirstStart()
     if (!GetGameAppServices().CreateSessionTasks(TaskList::GetInstance()))
         return Fail(undo, "the session's tasks could not be made");
     undo.tasksMade = true;
-    hooks.createCoinObjects();
+    CreateCoinObjects();
     game_work.spare = nullptr;
 
     if (!st.backgroundTexture)
@@ -189,7 +195,7 @@ bool FirstStart()
     objects.SetCreator(ObjectManager::Creator(GameObjectFactory));
     objects.SetNamer(ObjectManager::Namer(GetObjectTypeByName));
 
-    hooks.createTutorialControl();
+    CreateTutorialControl();
     game_work.gameOver = 1;
     game_work.introTimer = -1.0f;
 
@@ -204,7 +210,7 @@ bool FirstStart()
     Pelvane::SoundManager::GetInstance().SetSoundVolume(game_work.soundEnabled.Get() ? 0.5f : 0.0f);
     // Saved as 1 (yes) or 2 (no); anything else, a save without it among
     // them, is no.
-    game_work.signUpForEmail.Set(hooks.readCounter("signUpForEmail") == 1 ? 1 : 0);
+    game_work.signUpForEmail.Set(ReadSaveCounter("signUpForEmail") == 1 ? 1 : 0);
 
     st.gameInitDone = 1;
     return true;
@@ -490,7 +496,9 @@ void GameTask::Exit()
     st.explosionCentre = Pelvane::Vector3{};
     GetWaveService().FreeWaveLists();
     st.flashTexture = nullptr;
-    hooks.returnAllParticleEffects();
+    // The instances go back to the pool and the particles still flying are
+    // dropped with them.
+    ParticleManager::GetInstance().Reset();
     Pelvane::InputManager::GetInstance().ResetDevices();
     hooks.destroyHudControls();
     game_work.hudControls = nullptr;
@@ -516,7 +524,7 @@ void GameTask::StartGameTransition()
     game_work.startTransitionTimer = GameTaskState::kStartTransitionTime;
     GetWaveService().SetSpeedFactor(1.0f);
     game_work.gameOver = 1;
-    GetGameHooks().fadeSplats(0.15f, 0.25f);
+    Splat::FadeAll(0.15f, 0.25f);
     SilenceFuse();
     PlayGameSound("Game-start");
 }
@@ -524,7 +532,7 @@ void GameTask::StartGameTransition()
 void GameTask::EndStartTransition()
 {
     GetGameAppServices().ResetScore();
-    GetGameHooks().resetResultWords();
+    ResetResultWords();
     ClearPlayfield(0, 1);
     DisableAllBlasts();
     GetWaveService().Restart();
@@ -540,7 +548,7 @@ void GameTask::UpdateStartTransition()
     const float t = (GameTaskState::kStartTransitionTime - game_work.startTransitionTimer) /
                     GameTaskState::kStartTransitionTime;
     GetGameHooks().shrinkForStartTransition(t * t);
-    GetGameHooks().shrinkBombs(t * t);
+    ShrinkBombs(t * t);
 }
 
 void GameTask::ResetScene()
@@ -549,7 +557,7 @@ void GameTask::ResetScene()
     game_work.startTransition = 0;
     GetWaveService().SetSpeedFactor(1.0f);
     game_work.gameOver = 1;
-    GetGameHooks().removeAllSplats();
+    Splat::RemoveAll();
     ClearPlayfield(1, 1);
     DisableAllBlasts();
     game_work.introTimer = 0.0f;
@@ -607,12 +615,11 @@ void GameTask::RecordGameEnd()
             PELVANE_LOG_ERROR("Game end: what this game earned could not be saved");
     });
     AchievementManager::GetInstance().CheckGameEnd(score);
-    GameHooks& hooks = GetGameHooks();
-    hooks.recordGameEnd();
-    hooks.payGameEndCoins();
-    hooks.resetGameEndCounters();
-    hooks.awardGameEndBonuses();
-    hooks.closeGameEndValues();
+    RecordEndCounters();
+    PayGameEndCoins();
+    ResetGameEndCounters();
+    AwardGameEndBonuses();
+    CloseGameEndValues();
     game_work.fastForward = 0;
     if (const char* board = GetLeaderboardName(game_work.gameMode))
         GetOnlineServices().SubmitScore(board, score);
@@ -621,7 +628,7 @@ void GameTask::RecordGameEnd()
     // The coins the game paid travel once they are on disk (the sync waits
     // for the commit).
     GetOnlineServices().SyncAccount();
-    hooks.tickSaveData(1.0f / 60.0f);
+    GetGameHooks().tickSaveData(1.0f / 60.0f);
     GetGameAppServices().RestoreLoginBackup();
 }
 
@@ -640,26 +647,25 @@ void EndGame(int32_t reason, int32_t player)
     game_work.gameOver = 1;
     waves.Stop();
 
-    GameHooks& hooks = GetGameHooks();
     if (!IsVersusMode() || game_work.versusAbandoned != 0)
     {
-        hooks.setWinner(-1);
+        SetSaveWinner(-1);
         game_work.gameOverWinner.Set(-1);
     }
     else if (game_work.gameMode != 5)
     {
         const int32_t lead = GetScoreLead(1);
         const int32_t winner = lead > 0 ? 1 : (lead < 0 ? 2 : 0);
-        hooks.setWinner(winner);
+        SetSaveWinner(winner);
         game_work.gameOverWinner.Set(winner);
     }
 
-    hooks.resetResultWords();
+    ResetResultWords();
     if (reason == -1)
     {
         Pelvane::DateTime now{};
         Pelvane::DateTime::Now(now, 1);
-        hooks.recordNormalEnd(game_work.gameMode, now.hours, GetDayNumber());
+        GetGameHooks().recordNormalEnd(game_work.gameMode, now.hours, GetDayNumber());
     }
 
     // The record keeps the end-of-game controller until it leaves (it
@@ -709,16 +715,15 @@ void OnBombHit(const Pelvane::Vector3& position)
 {
     if (game_work.gameOver != 0)
         return;
-    GameHooks& hooks = GetGameHooks();
     game_work.bombLoser = 0;
     if (IsVersusMode())
     {
         game_work.bombLoser = position.x < 0.0f ? 1 : 2;
         const int32_t winner = 3 - game_work.bombLoser;
-        hooks.setWinner(winner);
+        SetSaveWinner(winner);
         game_work.gameOverWinner.Set(winner);
     }
-    hooks.addCounter("bomb", 1);
+    AddSaveCounter("bomb", 1);
     game_work.explosionTimer = GameTaskState::kBombHitExplosionTime;
     if (game_work.camera != nullptr)
     {
@@ -755,10 +760,10 @@ void ClearPlayfield(int32_t cause, int32_t quiet)
 {
     GameHooks& hooks = GetGameHooks();
     hooks.clearBladeTrails();
-    hooks.clearBombs(quiet);
+    ClearBombs(quiet);
     hooks.clearFruit(cause, quiet, State().explosionCentre);
     if (IsLocalVersusMode())
-        hooks.removeAllSplats();
+        Splat::RemoveAll();
 }
 
 void DisableAllBlasts()
@@ -773,8 +778,8 @@ void DisableAllBlasts()
 void ReleaseAllObjects()
 {
     TaskList::GetInstance().Broadcast(game_work.gameMode);
-    GetGameHooks().releaseFruit();
-    GetGameHooks().releaseBombs();
+    ReleaseFruit();
+    ReleaseBombs();
 }
 
 int32_t ReleaseAllObjectsCallback()

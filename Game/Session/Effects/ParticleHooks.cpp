@@ -16,13 +16,6 @@ void DrawParticles(int32_t pass, float dt, bool paused)
     ParticleManager::GetInstance().UpdateAndDraw(dt, paused, pass);
 }
 
-// The game task's exit: the instances go back to the pool and the
-// particles still flying are dropped with them.
-void ReturnAllParticleEffects()
-{
-    ParticleManager::GetInstance().Reset();
-}
-
 } // namespace
 
 void InstallParticleHooks()
@@ -30,5 +23,4 @@ void InstallParticleHooks()
     GameHooks& hooks = GetGameHooks();
     hooks.updateParticles = UpdateParticles;
     hooks.drawParticles = DrawParticles;
-    hooks.returnAllParticleEffects = ReturnAllParticleEffects;
 }

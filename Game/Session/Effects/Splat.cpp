@@ -8,6 +8,7 @@
 #include "Core/RandomGenerator.h"
 #include "Core/SmartPtr.h"
 #include "Game/Session/Core/GameHooks.h"
+#include "Game/Session/Hud/HudHooks.h"
 #include "Game/Session/Core/GameTexture.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
@@ -505,7 +506,7 @@ void Splat::DrawAll()
     SplatState& state = State();
     state.quadCount = 0;
     float tint[3] = {1.0f, 1.0f, 1.0f};
-    GetGameHooks().getBackgroundTint(tint);
+    GetBackgroundTint(tint);
     for (int32_t i = 0; i < state.count; ++i)
     {
         const Splat& record = state.pool[static_cast<size_t>(i)];

@@ -49,8 +49,6 @@ void InstallSplatHooks()
     hooks.createJuiceSplats = CreateJuiceSplats;
     hooks.updateJuiceSplats = Splat::UpdateAll;
     hooks.drawJuiceSplats = Splat::DrawAll;
-    hooks.removeAllSplats = Splat::RemoveAll;
-    hooks.fadeSplats = Splat::FadeAll;
 
     FruitEffects& current = GetFruitEffects();
     if (&current != &g_effects)

@@ -6,9 +6,6 @@
 #include "Game/Session/Hud/HudControlList.h"
 #include "Game/Session/Hud/HudPopups.h"
 
-namespace
-{
-
 void CreateHudControls()
 {
     if (game_work.hudControls == nullptr)
@@ -18,6 +15,9 @@ void CreateHudControls()
     game_work.hudControls->DestroyAll();
     HudPopups::Create(HudPopups::kGameCount, game_work.hudControls);
 }
+
+namespace
+{
 
 // The swipe tutorial's HUD control: it only stands in the list under its
 // name and draws nothing.
@@ -30,6 +30,8 @@ void ForgetTutorialControl(HudControlBase* control)
     if (game_work.tutorialControl == control)
         game_work.tutorialControl = nullptr;
 }
+
+} // namespace
 
 void CreateTutorialControl()
 {
@@ -115,19 +117,14 @@ void DestroyHudControls()
     HudPopups::Destroy();
 }
 
-} // namespace
-
 void InstallHudHooks()
 {
     GameHooks& hooks = GetGameHooks();
     hooks.createHudControls = CreateHudControls;
-    hooks.createTutorialControl = CreateTutorialControl;
     hooks.updateHudControls = UpdateHudControls;
     hooks.hudPreRender = HudPreRender;
     hooks.drawHudPass = DrawHudPass;
-    hooks.getHudTint = GetHudTint;
     hooks.setHudTint = SetHudTint;
-    hooks.getBackgroundTint = GetBackgroundTint;
     hooks.saveHudControls = SaveHudControls;
     hooks.destroyHudControls = DestroyHudControls;
 }

@@ -1,6 +1,5 @@
 #include "Game/Session/Hud/SuperFruit.h"
 
-#include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTexture.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
@@ -10,6 +9,7 @@
 #include "Game/Session/Hud/SuperFruitGlowControl.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitRay.h"
+#include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Progress/SaveDocument.h"
 
 #include <tinyxml.h>
@@ -157,7 +157,7 @@ void SuperFruit::OnFruitThrown(Fruit* fruit)
         fruit->velocity.x = -fruit->velocity.x;
         fruit->gravity.x = -fruit->gravity.x;
     }
-    GetGameHooks().addCounter(kSpawnedCounter, 1);
+    AddSaveCounter(kSpawnedCounter, 1);
     if (game_work.hudControls != nullptr)
         AddToHud(new SuperFruitGlowControl(fruit), "SuperFruitControl.glow");
 }

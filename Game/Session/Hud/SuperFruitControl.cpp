@@ -22,6 +22,7 @@
 #include "Game/Session/Objects/FruitRay.h"
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectManager.h"
+#include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Sound/GameSoundPool.h"
 #include "Render/CollisionSegment.h"
 #include "Text/StyledTextLine.h"
@@ -411,7 +412,7 @@ void SuperFruitControl::Update(float dt)
     if (Crosses(w + 1.5f))
     {
         if (game_work.gameMode == 0)
-            GetGameHooks().addCounter("super_fruit_gp_classic", hits);
+            AddSaveCounter("super_fruit_gp_classic", hits);
         GetGameAppServices().AddScore(hits, 0, 0, 0, false);
         TraceSession("superfruit-award", hits);
     }

@@ -764,9 +764,6 @@ float Bomb::GetFuseHeight()
 // 7. The game task's entries
 // ---------------------------------------------------------------------------
 
-namespace
-{
-
 // ClearPlayfield: every bomb drops far below the screen and waits again;
 // the update parks or removes it. A cut bomb is kept by a quiet clear (its
 // explosion goes on) and otherwise removed with its rays.
@@ -812,6 +809,9 @@ void ShrinkBombs(float s)
     });
 }
 
+namespace
+{
+
 // The fuse loop's loudness: the highest burning fuse, 0 when none burns or
 // it is below the bottom of the screen.
 float LoudestFuse()
@@ -825,8 +825,5 @@ void InstallBomb()
 {
     RegisterGameObjectKind<Bomb>(kObjectBomb);
     GameHooks& hooks = GetGameHooks();
-    hooks.clearBombs = ClearBombs;
-    hooks.releaseBombs = ReleaseBombs;
-    hooks.shrinkBombs = ShrinkBombs;
     hooks.loudestFuse = LoudestFuse;
 }

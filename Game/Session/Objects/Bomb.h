@@ -147,6 +147,15 @@ private:
 };
 
 // Registers the bomb kind with the object factory (object type 1) and
-// installs the game task's bomb entries: clearBombs, releaseBombs,
-// shrinkBombs and loudestFuse.
+// installs the game task's loudestFuse entry.
 void InstallBomb();
+
+// The game task's calls on every bomb.
+// ClearPlayfield: every bomb drops far below the screen and waits again; a
+// cut bomb is kept by a quiet clear (quiet 1) and otherwise defused.
+void ClearBombs(int32_t quiet);
+// ReleaseAllObjects: each bomb not let go yet is thrown off with two
+// successive fractions of the global random generator.
+void ReleaseBombs();
+// The start transition's shrink of every bomb by 1 - s; it stops them.
+void ShrinkBombs(float s);

@@ -318,9 +318,13 @@ public:
 
 // Registers the fruit as object kind 0 and installs its entries of the
 // game task's hooks table (clearFruit, shrinkForStartTransition,
-// releaseFruit, versusFruitCheck). The game application calls it at
-// start-up.
+// versusFruitCheck). The game application calls it at start-up.
 void InstallFruit();
+
+// ReleaseAllObjects: each fruit not let go yet is thrown off, outwards, with
+// two successive fractions of the game random generator; a menu button's
+// fruit can no longer be cut.
+void ReleaseFruit();
 
 // Installs the fruit's drawing: the shadow batch and slice-flash passes of
 // the scene, and the slice flashes of the fruit's cut effects (the juice

@@ -961,7 +961,7 @@ bool Fruit::UpdateVersusPenalty()
     }
     if (game_work.gameMode == 5)
     {
-        GetGameHooks().setWinner(winner);
+        SetSaveWinner(winner);
         game_work.gameOverWinner.Set(winner);
     }
     EndGame(-1, loser);
@@ -1032,6 +1032,8 @@ void ShrinkFruit(float s)
     });
 }
 
+} // namespace
+
 void ReleaseFruit()
 {
     ForEachFruit([&](Fruit& fruit) {
@@ -1052,6 +1054,9 @@ void ReleaseFruit()
     });
 }
 
+namespace
+{
+
 void VersusFruitCheck()
 {
     Fruit::UpdateVersusPenalty();
@@ -1065,6 +1070,5 @@ void InstallFruit()
     GameHooks& hooks = GetGameHooks();
     hooks.clearFruit = ClearFruit;
     hooks.shrinkForStartTransition = ShrinkFruit;
-    hooks.releaseFruit = ReleaseFruit;
     hooks.versusFruitCheck = VersusFruitCheck;
 }

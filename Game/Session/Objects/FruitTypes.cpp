@@ -14,12 +14,12 @@
 #include "Core/Log.h"
 #include "Core/RandomGenerator.h"
 #include "Core/StringHash.h"
-#include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTexture.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ProfileTimer.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Objects/ModelReach.h"
+#include "Game/Session/Progress/SaveData.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/PathUtils.h"
 #include "IO/XmlFile.h"
@@ -812,10 +812,9 @@ const char* Fruit::GetFact(int32_t& outType, int32_t& outFactIndex, int32_t type
     if (factIndex < 0)
     {
         const AsciiString counter = WithSuffix(info.name, "_facts");
-        GameHooks& hooks = GetGameHooks();
-        hooks.addCounter("facts", 1);
-        hooks.addCounter(counter.CStr(), 1);
-        const int64_t shown = static_cast<int64_t>(hooks.readCounter(counter.CStr())) - 1;
+        AddSaveCounter("facts", 1);
+        AddSaveCounter(counter.CStr(), 1);
+        const int64_t shown = static_cast<int64_t>(ReadSaveCounter(counter.CStr())) - 1;
         factIndex = static_cast<int32_t>((shown % factCount + factCount) % factCount);
     }
     factIndex = std::clamp(factIndex, 0, factCount - 1);

@@ -20,6 +20,19 @@ uint32_t Hash(const char* name)
     return Pelvane::HashString(name, static_cast<unsigned>(std::strlen(name)));
 }
 
+void UpdateCoinValue(float dt)
+{
+    if (game_work.coinValue != nullptr)
+        game_work.coinValue->Update(dt);
+}
+
+void AwardComboBonus(int32_t count)
+{
+    BonusAwards::GetInstance().AwardComboBonus(count);
+}
+
+} // namespace
+
 // The game's counters and the mode's best score. The counters are the
 // player's lifetime statistics; the achievements see them once the per-game
 // ones are reset.
@@ -78,12 +91,6 @@ void CreateCoinObjects()
     }
 }
 
-void UpdateCoinValue(float dt)
-{
-    if (game_work.coinValue != nullptr)
-        game_work.coinValue->Update(dt);
-}
-
 void PayGameEndCoins()
 {
     if (game_work.coinCalculator == nullptr)
@@ -106,23 +113,10 @@ void AwardGameEndBonuses()
     BonusAwards::GetInstance().UpdateArcadeBonusProgress();
 }
 
-void AwardComboBonus(int32_t count)
-{
-    BonusAwards::GetInstance().AwardComboBonus(count);
-}
-
-} // namespace
-
 void InstallGameEndRecord()
 {
     GameHooks& hooks = GetGameHooks();
-    hooks.createCoinObjects = CreateCoinObjects;
     hooks.updateCoinValue = UpdateCoinValue;
-    hooks.recordGameEnd = RecordEndCounters;
-    hooks.payGameEndCoins = PayGameEndCoins;
-    hooks.resetGameEndCounters = ResetGameEndCounters;
-    hooks.awardGameEndBonuses = AwardGameEndBonuses;
-    hooks.closeGameEndValues = CloseGameEndValues;
     GetSlashHooks().awardComboBonus = AwardComboBonus;
 }
 

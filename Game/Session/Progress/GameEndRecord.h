@@ -14,8 +14,27 @@
 // The most starfruit a game pays.
 constexpr int32_t kMaxGameCoins = 400;
 
-// Fills the game task's entries of the game's end and the coin objects, and
-// the blades' combo bonus.
+// Installs the game task's coin value update and the blades' combo bonus.
 void InstallGameEndRecord();
+
+// Makes the coin value object (initialised) and the coin calculator (loaded)
+// into game_work when they are not there yet.
+void CreateCoinObjects();
+
+// The end-of-game bookkeeping, called by the game task in this order (each
+// does nothing without save data or coin objects):
+// the game's counters and the mode's best score;
+void RecordEndCounters();
+// the coins, min(the coin calculator's result, kMaxGameCoins), to the
+// results screen, the statistics and the wallet;
+void PayGameEndCoins();
+// the per-game use counters back to 0 and the achievements told of every
+// counter;
+void ResetGameEndCounters();
+// while the game's statistics still stand, the bonus progress (the arcade
+// bonus lines were chosen by the arcade results controller before);
+void AwardGameEndBonuses();
+// then the wave counts age and the game's counters go.
+void CloseGameEndValues();
 // Deletes the coin objects (the game's shutdown).
 void ReleaseCoinObjects();

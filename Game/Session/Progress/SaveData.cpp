@@ -470,47 +470,10 @@ void SetFrameFlagHook(bool set)
         game_work.saveData->frameFlag = set ? 1 : 0;
 }
 
-void SetWinnerHook(int32_t winner)
-{
-    if (game_work.saveData != nullptr)
-        game_work.saveData->goWinner = winner;
-}
-
-// The game task's counters are the player's lifetime statistics; the
-// achievements see them at the end of the game (NotifyAchievements).
-void AddCounterHook(const char* name, int32_t amount)
-{
-    if (game_work.saveData != nullptr)
-        game_work.saveData->AddValue(name, HashName(name), amount, true, false);
-}
-
-// The game-over sequence's words back to "not shown yet".
-void ResetResultWordsHook()
-{
-    SaveData* data = game_work.saveData;
-    if (data == nullptr)
-        return;
-    data->goState = -1;
-    data->goTime = -1.0f;
-    data->goBody = -1;
-    data->goHead = -1;
-    data->goFruit = -1;
-    data->goFact = -1;
-    data->goShowHighScore = 0;
-    data->goSetScore = 0;
-    data->goWinner = -1;
-    data->goTransition = -1.0f;
-}
-
 void RecordNormalEndHook(int32_t gameMode, int32_t hour, int32_t day)
 {
     if (game_work.saveData != nullptr)
         game_work.saveData->RecordNormalEnd(gameMode, hour, day);
-}
-
-int32_t ReadCounterHook(const char* name)
-{
-    return game_work.saveData != nullptr ? game_work.saveData->GetValue(name) : 0;
 }
 
 // The words of the UI scripts' expressions that name no variable: the
@@ -532,6 +495,43 @@ const SaveDataCounters saveDataCounters;
 
 } // namespace
 
+void SetSaveWinner(int32_t winner)
+{
+    if (game_work.saveData != nullptr)
+        game_work.saveData->goWinner = winner;
+}
+
+// The game's counters are the player's lifetime statistics; the
+// achievements see them at the end of the game (NotifyAchievements).
+void AddSaveCounter(const char* name, int32_t amount)
+{
+    if (game_work.saveData != nullptr)
+        game_work.saveData->AddValue(name, HashName(name), amount, true, false);
+}
+
+int32_t ReadSaveCounter(const char* name)
+{
+    return game_work.saveData != nullptr ? game_work.saveData->GetValue(name) : 0;
+}
+
+// The game-over sequence's words back to "not shown yet".
+void ResetResultWords()
+{
+    SaveData* data = game_work.saveData;
+    if (data == nullptr)
+        return;
+    data->goState = -1;
+    data->goTime = -1.0f;
+    data->goBody = -1;
+    data->goHead = -1;
+    data->goFruit = -1;
+    data->goFact = -1;
+    data->goShowHighScore = 0;
+    data->goSetScore = 0;
+    data->goWinner = -1;
+    data->goTransition = -1.0f;
+}
+
 void InstallSaveDataHooks()
 {
     GameHooks& hooks = GetGameHooks();
@@ -539,10 +539,6 @@ void InstallSaveDataHooks()
     hooks.tickSaveData = TickHook;
     hooks.bestComboFruitTypes = BestComboFruitTypesHook;
     hooks.setSaveFrameFlag = SetFrameFlagHook;
-    hooks.setWinner = SetWinnerHook;
-    hooks.addCounter = AddCounterHook;
-    hooks.resetResultWords = ResetResultWordsHook;
     hooks.recordNormalEnd = RecordNormalEndHook;
-    hooks.readCounter = ReadCounterHook;
     SetExpressionCounters(&saveDataCounters);
 }

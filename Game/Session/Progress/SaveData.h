@@ -281,7 +281,18 @@ private:
 // to 7 (GetGameModeName); the empty text for any other mode.
 Pelvane::AsciiString FormatModeKey(const char* format, int32_t mode);
 
-// Makes the save data's entries of the game task's hooks table, and the
+// Makes the save data's entries of the game task's update order, and the
 // counters the UI scripts' expressions read, work on game_work.saveData
 // (each does nothing, or finds nothing, while there is none).
 void InstallSaveDataHooks();
+
+// The session's calls on game_work.saveData; each does nothing (or answers
+// 0) while there is none.
+// The save data's winner of the current game.
+void SetSaveWinner(int32_t winner);
+// Adds amount to a named counter (a lifetime statistic).
+void AddSaveCounter(const char* name, int32_t amount);
+// The value of a named counter (0 when it has none).
+int32_t ReadSaveCounter(const char* name);
+// The game-over sequence's words back to "not shown yet" (-1).
+void ResetResultWords();

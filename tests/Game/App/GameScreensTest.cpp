@@ -26,6 +26,7 @@
 #include "UI/ScreenFileConversion.h"
 #include "UI/UIManagerFixture.h"
 #include "UI/UIScreenFile.h"
+#include "support/ReleaseWatch.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -270,10 +271,7 @@ TEST_F(GameScreensTest, ClearingForAGameKeepsTLsupportTLinterstitialAndTopBarAnd
          {"first", "second", "TLsupport", "third", "fourth", "topBar", "fifth", "TLinterstitial", "sixth"})
         ASSERT_NE(Display(name, name == std::string("topBar") ? Animation("animateOutPauseScreen") : ""), nullptr)
             << name;
-    static int32_t released;
-    released = 0;
-    GetGameHooks().releaseFruit = [] { ++released; };
-    GetGameHooks().releaseBombs = [] { released += 10; };
+    ReleaseWatch playfield;
     ResultsInfoBox box;
     game_work.resultsInfoTask = &box;
     // The prize progress bar lives on the top bar here, which stays.
@@ -293,7 +291,8 @@ TEST_F(GameScreensTest, ClearingForAGameKeepsTLsupportTLinterstitialAndTopBarAnd
         EXPECT_EQ(manager->FindScreen(name), nullptr) << name;
     EXPECT_TRUE(Playing(manager->FindScreen("topBar"), "animateOutPauseScreen")) << "the game is paused";
     EXPECT_EQ(manager->GetActiveMask(), 0xFFFFFFFFu);
-    EXPECT_EQ(released, 11);
+    EXPECT_TRUE(playfield.FruitReleased());
+    EXPECT_TRUE(playfield.BombReleased());
     EXPECT_EQ(box.clears, 1);
     EXPECT_EQ(progress.GetProgressBar(), nullptr);
     const std::vector<std::string>& calls = GetStartupCalls();

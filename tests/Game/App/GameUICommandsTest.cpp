@@ -15,7 +15,6 @@
 #include "Core/Vector2.h"
 #include "Core/Vector3.h"
 #include "Game/Session/Sound/DrumRollTask.h"
-#include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "IO/FileSystemRegistry.h"
@@ -34,6 +33,7 @@
 #include "UI/UIScreenFile.h"
 #include "UI/UIValue.h"
 
+#include "support/ReleaseWatch.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -371,13 +371,12 @@ TEST_F(GameUICommandsTest, SetUpdateMaskClearMenuItemsAndLoadReachTheUIAndTheGam
     EXPECT_EQ(Run("SetUpdateMask", {"-1"}), 0);
     EXPECT_EQ(manager.GetActiveMask(), 0xFFFFFFFFu);
 
-    static int releases = 0;
-    releases = 0;
-    GetGameHooks().releaseFruit = [] { ++releases; };
-    GetGameHooks().releaseBombs = [] { releases += 10; };
-    EXPECT_EQ(Run("ClearMenuItems", {"ignored"}), 0);
-    ResetGameHooks();
-    EXPECT_EQ(releases, 11);
+    {
+        ReleaseWatch playfield;
+        EXPECT_EQ(Run("ClearMenuItems", {"ignored"}), 0);
+        EXPECT_TRUE(playfield.FruitReleased());
+        EXPECT_TRUE(playfield.BombReleased());
+    }
 
     WriteScreen("shop", "<screen Id=\"shop\" version=\"1.0.0.0\"><component type=\"ComponentTrigger\" Id=\"go\"/>"
                         "</screen>");

@@ -10,6 +10,7 @@
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectHeap.h"
 #include "Game/Session/Objects/ObjectManager.h"
+#include "Game/Session/Progress/SaveData.h"
 #include "Game/Waves/WaveManager.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
@@ -23,7 +24,6 @@
 namespace
 {
 
-std::vector<std::string> g_counted;
 
 class ArcadeFinaleTest : public TempFolderTest
 {
@@ -45,11 +45,7 @@ protected:
         game_work.gameMode = 2;
         Fruit::ResetSharedState();
         ResetGameHooks();
-        g_counted.clear();
-        GetGameHooks().addCounter = [](const char* name, int32_t amount) {
-            for (int32_t i = 0; i < amount; ++i)
-                g_counted.emplace_back(name);
-        };
+        game_work.saveData = &save;
         SetWaveService(&WaveManager::GetInstance());
         Fruit::GetShared().launched.Register(&SuperFruit::OnFruitThrown);
         ASSERT_TRUE(ObjectHeap::Create(ObjectHeap::kDefaultSize));
@@ -86,17 +82,13 @@ protected:
         return fruit;
     }
 
+    // The super fruit's spawns, a statistic of the save data.
+    int32_t CountedSpawns() const { return save.GetValue(SuperFruit::kSpawnedCounter); }
+
     Pelvane::IFileSystem* mounted = nullptr;
     ObjectManager& objects = ObjectManager::GetInstance();
+    SaveData save;
 };
-
-int CountedSpawns()
-{
-    int count = 0;
-    for (const std::string& name : g_counted)
-        count += name == SuperFruit::kSpawnedCounter ? 1 : 0;
-    return count;
-}
 
 TEST_F(ArcadeFinaleTest, ThrowsTwoRandomFruitThenTheSuperFruitCountedOnceAtItsLaunch)
 {

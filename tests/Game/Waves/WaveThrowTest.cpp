@@ -493,7 +493,7 @@ TEST_F(BombTest, CountingCancellingAndClearing)
     // The game clears its playfield once it is over: the bombs drop far
     // below the screen and are gone at once.
     game_work.gameOver = 1;
-    GetGameHooks().clearBombs(1);
+    ClearBombs(1);
     EXPECT_TRUE(LiveBombs().empty());
 }
 

@@ -4,6 +4,7 @@
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Hud/HudControlList.h"
 
 #include "support/GLTestContext.h"
 #include "support/TestTexture.h"
@@ -47,14 +48,6 @@ void RecordHudPass(uint32_t mask)
 void RecordBlades()
 {
     events.emplace_back("blades");
-}
-
-float backgroundTint[3] = {1.0f, 1.0f, 1.0f};
-
-void GetBackgroundTint(float rgb[3])
-{
-    for (int i = 0; i < 3; ++i)
-        rgb[i] = backgroundTint[i];
 }
 
 // The test context's window seen as a view of another size (at most its
@@ -142,12 +135,13 @@ protected:
         ResetGameHooks();
         ResetSessionServices();
         events.clear();
-        backgroundTint[0] = backgroundTint[1] = backgroundTint[2] = 1.0f;
         GameHooks& hooks = GetGameHooks();
         hooks.trace = RecordTrace;
         hooks.drawHudPass = RecordHudPass;
         hooks.drawBladeTrails = RecordBlades;
-        hooks.getBackgroundTint = GetBackgroundTint;
+        // The background takes its colour factors from the HUD list's
+        // background tint.
+        game_work.hudControls = &hud;
         GetGameTaskState().splashTimer = 0.0f;
         UseView(GLTestContext::DefaultWidth, GLTestContext::DefaultHeight);
         game_work.camera = &camera;
@@ -217,6 +211,7 @@ protected:
     Pelvane::NativeFileSystem* data = nullptr;
     SizedView view;
     GameCamera camera;
+    HudControlList hud;
     std::vector<uint8_t> frame;
 };
 
@@ -369,7 +364,7 @@ TEST_F(GameSceneTest, BackgroundCoversTheViewportWhileTheCameraMoves)
             camera.Update(0.0f);
         }
         for (int i = 0; i < 3; ++i)
-            backgroundTint[i] = c.tint[i];
+            hud.backgroundTint[i] = c.tint[i];
         GetGameTaskState().backgroundTexture = SmartPtr<Texture>(new TestTexture(kBackground));
         Frame();
         for (int y = 0; y < view.height; ++y)

@@ -6,6 +6,7 @@
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectHeap.h"
 #include "Game/Session/Objects/ObjectManager.h"
+#include "Game/Session/Progress/GameEndRecord.h"
 #include "Platform/InputManager.h"
 
 #include <algorithm>
@@ -198,6 +199,8 @@ public:
 
 void ResetSession()
 {
+    // The game task's first start makes the coin objects.
+    ReleaseCoinObjects();
     ObjectManager::GetInstance().Reset();
     ObjectHeap::Destroy();
     TaskList::GetInstance().DeleteAll();

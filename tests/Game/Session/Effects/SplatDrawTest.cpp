@@ -9,6 +9,7 @@
 #include "support/GLTestContext.h"
 
 #include "Game/Session/Core/GameCamera.h"
+#include "Game/Session/Hud/HudControlList.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "Image/TextureManager.h"
@@ -31,14 +32,6 @@ using Pixel = std::array<uint8_t, 4>;
 
 // The virtual screen the camera shows across the 64-pixel window.
 constexpr float kVirtualSide = 160.0f;
-
-float g_tint[3] = {1.0f, 1.0f, 1.0f};
-
-void GetTint(float rgb[3])
-{
-    for (int i = 0; i < 3; ++i)
-        rgb[i] = g_tint[i];
-}
 
 class SplatDrawTest : public SplatTesting::SplatFixture
 {
@@ -65,13 +58,15 @@ protected:
             device.Initialise(0, 0, 0);
         }
         Pelvane::TextureManager::GetInstance().Init();
-        g_tint[0] = g_tint[1] = g_tint[2] = 1.0f;
-        GetGameHooks().getBackgroundTint = GetTint;
+        // The splats take their colour factors from the HUD list's
+        // background tint.
+        game_work.hudControls = &hud;
         camera.SetVirtualScreenSize(kVirtualSide, kVirtualSide);
     }
 
     void TearDown() override
     {
+        game_work.hudControls = nullptr;
         // The texture goes before the cache that made it.
         SplatFixture::TearDown();
         Pelvane::TextureManager::GetInstance().Shutdown();
@@ -100,6 +95,7 @@ protected:
     GLTestContext* gl = nullptr;
     std::vector<Pelvane::IFileSystem*> data;
     GameCamera camera;
+    HudControlList hud;
     std::vector<uint8_t> frame;
     uint32_t draws = 0;
 };
@@ -109,7 +105,7 @@ protected:
 TEST_F(SplatDrawTest, LandedSplatsDrawInOneCallInTheirTintedJuiceColours)
 {
     Splat::LoadTexture();
-    g_tint[1] = 0.5f;
+    hud.backgroundTint[1] = 0.5f;
     ASSERT_NE(ThrowKept(TypeOf("coconut"), Vector3{-45.0f, 40.0f, 0.0f}), nullptr);
     ASSERT_NE(ThrowKept(TypeOf("kiwi"), Vector3{45.0f, 40.0f, 0.0f}), nullptr);
     ASSERT_NE(ThrowKept(TypeOf("sprinkle"), Vector3{0.0f, -40.0f, 0.0f}), nullptr);

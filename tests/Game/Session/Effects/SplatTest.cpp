@@ -495,10 +495,10 @@ TEST_F(SplatTest, InstalledHooksMakeTheSplatsAndPassFlashesOn)
     Splat* kept = ThrowKept(TypeOf("apple"));
     ASSERT_NE(kept, nullptr);
     LandAll();
-    hooks.fadeSplats(0.15f, 0.25f);
+    Splat::FadeAll(0.15f, 0.25f);
     EXPECT_FLOAT_EQ(kept->fade, 0.15f);
     EXPECT_FLOAT_EQ(kept->fadeRate, 0.25f);
-    hooks.removeAllSplats();
+    Splat::RemoveAll();
     hooks.drawJuiceSplats();
     EXPECT_EQ(Splat::GetQuadCount(), 0);
 }

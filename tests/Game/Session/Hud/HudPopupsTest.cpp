@@ -469,7 +469,7 @@ TEST_F(HudPopupsTest, HooksMakeDrawAndDestroyTheHud)
 
     // The swipe tutorial's control stands in the list, drawing nothing,
     // and is forgotten when the list lets it go.
-    hooks.createTutorialControl();
+    CreateTutorialControl();
     auto* tutorial = static_cast<HudControlBase*>(game_work.tutorialControl);
     ASSERT_NE(tutorial, nullptr);
     EXPECT_TRUE(made->Contains(tutorial));
@@ -478,13 +478,13 @@ TEST_F(HudPopupsTest, HooksMakeDrawAndDestroyTheHud)
     made->RemoveControl(tutorial);
     EXPECT_EQ(game_work.tutorialControl, nullptr);
     delete tutorial;
-    hooks.createTutorialControl();
+    CreateTutorialControl();
     ASSERT_NE(game_work.tutorialControl, nullptr);
 
     const float dim[3] = {0.25f, 0.5f, 0.75f};
     hooks.setHudTint(dim);
     float tint[3] = {};
-    hooks.getHudTint(tint);
+    GetHudTint(tint);
     EXPECT_EQ(tint[1], 0.5f);
 
     const float pos[3] = {0.0f, 0.0f, 0.0f};

@@ -27,6 +27,7 @@
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectHeap.h"
 #include "Game/Session/Objects/ObjectManager.h"
+#include "Game/Session/Progress/SaveData.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "Image/TextureManager.h"
@@ -44,7 +45,6 @@ namespace SuperFruitTesting
 {
 
 inline std::vector<std::pair<std::string, int32_t>> g_traces;
-inline std::vector<std::pair<std::string, int32_t>> g_counters;
 
 // The wave manager as the super fruit sees it.
 class RecordingWaves : public WaveService
@@ -128,9 +128,10 @@ protected:
         Fruit::ResetSharedState();
         Bomb::ResetSharedState();
         g_traces.clear();
-        g_counters.clear();
         GetGameHooks().trace = [](const char* what, int32_t value) { g_traces.emplace_back(what, value); };
-        GetGameHooks().addCounter = [](const char* name, int32_t amount) { g_counters.emplace_back(name, amount); };
+        save.lifetimeCounters.clear();
+        save.gameCounters.clear();
+        game_work.saveData = &save;
         SetWaveService(&waves);
         SetGameAppServices(&board);
         game_work.camera = &camera;
@@ -231,13 +232,8 @@ protected:
         return count;
     }
 
-    static int32_t Counted(const char* name)
-    {
-        int32_t total = 0;
-        for (const auto& counter : g_counters)
-            total += counter.first == name ? counter.second : 0;
-        return total;
-    }
+    // A statistic of the save data, which the super fruit counts in.
+    int32_t Counted(const char* name) const { return save.GetValue(name); }
 
     int32_t LiveObjects(uint32_t type)
     {
@@ -256,6 +252,7 @@ protected:
     SessionStandIns::ScoreBoard board;
     GameCamera camera;
     HudControlList* list = nullptr;
+    SaveData save;
     SegmentBlade blade;
     int32_t superType = -1;
 };

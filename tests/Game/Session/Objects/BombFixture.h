@@ -23,6 +23,7 @@
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectHeap.h"
 #include "Game/Session/Objects/ObjectManager.h"
+#include "Game/Session/Progress/SaveData.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "Image/TextureManager.h"
@@ -37,7 +38,6 @@ namespace BombTesting
 {
 
 inline std::vector<std::string> g_traces;
-inline std::vector<std::string> g_counters;
 
 // The wave manager as the bomb sees it.
 class RecordingWaves : public WaveService
@@ -99,9 +99,8 @@ protected:
         ResetGameHooks();
         Bomb::ResetSharedState();
         g_traces.clear();
-        g_counters.clear();
         GetGameHooks().trace = [](const char* what, int32_t) { g_traces.emplace_back(what); };
-        GetGameHooks().addCounter = [](const char* name, int32_t) { g_counters.emplace_back(name); };
+        game_work.saveData = &save;
         SetWaveService(&waves);
         SetGameAppServices(&board);
         game_work.camera = &camera;
@@ -164,6 +163,15 @@ protected:
         objects.UpdateAll(dt);
     }
 
+    // The names of the statistics the game counted in the save data.
+    std::vector<std::string> Counters() const
+    {
+        std::vector<std::string> names;
+        for (const auto& counter : save.lifetimeCounters)
+            names.emplace_back(counter.second.name.CStr());
+        return names;
+    }
+
     bool Removed(const GameObject* object) const { return (object->flags & GameObject::kFlagRemove) != 0; }
 
     static int CountTrace(const char* name)
@@ -191,6 +199,7 @@ protected:
     ScoreBoard board;
     GameCamera camera;
     HudControlList* list = nullptr;
+    SaveData save;
     Blade blade;
 };
 

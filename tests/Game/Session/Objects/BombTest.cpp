@@ -253,7 +253,7 @@ TEST_F(BombTest, CutsThatChangeNothing)
         EXPECT_EQ(bomb->OnSlice(c.byBlade ? static_cast<GameObject*>(&blade) : &other, 0, 0, nullptr), 0);
         EXPECT_EQ(bomb->hit, c.hit);
         EXPECT_EQ(game_work.explosionTimer, 0.0f);
-        EXPECT_TRUE(g_counters.empty());
+        EXPECT_TRUE(Counters().empty());
         EXPECT_TRUE(board.added.empty());
         objects.ClearAll();
     }
@@ -329,7 +329,7 @@ TEST_F(BombTest, AClassicCutStartsTheGamesExplosion)
     EXPECT_EQ(bomb->hit, 1);
     EXPECT_FLOAT_EQ(game_work.explosionTimer, 3.2f);
     EXPECT_EQ(GetGameTaskState().explosionStarted, 0);
-    EXPECT_EQ(g_counters, std::vector<std::string>{"bomb"});
+    EXPECT_EQ(Counters(), std::vector<std::string>{"bomb"});
     EXPECT_TRUE(board.added.empty());
     EXPECT_TRUE(waves.blitzResets.empty());
 }
@@ -405,9 +405,12 @@ TEST_F(BombTest, ADeflectedBombFliesOffAndBurstsAtTheEdge)
 
 TEST_F(BombTest, AMenuBombIsAButton)
 {
-    GetGameHooks().releaseFruit = [] { g_counters.emplace_back("released"); };
     Bomb* bomb = Throw(Vector3{0.0f, 0.0f, 0.0f}, Vector3{1.0f, 0.0f, 0.0f});
     ASSERT_NE(bomb, nullptr);
+    // A bomb in play, which the menu bomb's cut lets go with the rest.
+    Bomb* other = Throw(Vector3{100.0f, 0.0f, 0.0f});
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->released, 0);
     bomb->MakeMenuBomb();
     EXPECT_EQ(bomb->depth, 150.0f);
     EXPECT_EQ(bomb->spinSpeed[0], 2);
@@ -423,7 +426,8 @@ TEST_F(BombTest, AMenuBombIsAButton)
     bomb->OnSlice(nullptr, 0, 0, nullptr);
     EXPECT_EQ(cut, std::vector<Bomb*>{bomb});
     EXPECT_EQ(CountTrace("menu-bomb"), 1);
-    EXPECT_EQ(g_counters, std::vector<std::string>{"released"});
+    EXPECT_EQ(other->released, 1) << "every object is released";
+    EXPECT_TRUE(Counters().empty());
     EXPECT_EQ(game_work.explosionTimer, 0.0f);
 
     // Cut, it keeps moving without acceleration, its spin by f x speed.
@@ -491,10 +495,10 @@ TEST_F(BombTest, CountingCancellingDisarmingAndClearing)
     // The explosion's quiet clear keeps the exploding bomb; a loud one
     // removes it with the others.
     game_work.gameOver = 1;
-    GetGameHooks().clearBombs(1);
+    ClearBombs(1);
     EXPECT_TRUE(Removed(purple));
     EXPECT_FALSE(Removed(exploding));
-    GetGameHooks().clearBombs(0);
+    ClearBombs(0);
     EXPECT_TRUE(Removed(exploding));
 }
 

@@ -44,16 +44,10 @@ namespace
 constexpr float kStep = 0.95f / 60.0f;
 
 std::vector<std::string> g_traces;
-std::vector<int32_t> g_winners;
 
 void RecordTrace(const char* what, int32_t)
 {
     g_traces.emplace_back(what);
-}
-
-void RecordWinner(int32_t winner)
-{
-    g_winners.push_back(winner);
 }
 
 int g_launches = 0;
@@ -137,9 +131,7 @@ protected:
         ResetGameHooks();
         Fruit::ResetSharedState();
         g_traces.clear();
-        g_winners.clear();
         GetGameHooks().trace = RecordTrace;
-        GetGameHooks().setWinner = RecordWinner;
         game_work.saveData = &save;
         game_work.criticalOdds = 5;
         game_work.frameTime = kStep;
@@ -385,7 +377,6 @@ TEST_F(FruitTest, TwoPlayerClassicThirdMissesDecideTheWinner)
         game_work.saveData = &save;
         game_work.gameMode = 5;
         game_work.frameTime = kStep;
-        g_winners.clear();
         g_traces.clear();
         Fruit::ResetSharedState();
         game_work.misses[1] = 2;
@@ -405,8 +396,6 @@ TEST_F(FruitTest, TwoPlayerClassicThirdMissesDecideTheWinner)
         EXPECT_EQ(game_work.gameOver, 0);
         GetGameHooks().versusFruitCheck();
         EXPECT_EQ(game_work.gameOver, 1);
-        ASSERT_EQ(g_winners.size(), 1u);
-        EXPECT_EQ(g_winners[0], c.winner);
         EXPECT_EQ(game_work.gameOverWinner.Get(), c.winner);
         EXPECT_FALSE(Fruit::UpdateVersusPenalty()) << "the penalties were cleared";
         objects.ClearAll();
@@ -630,7 +619,7 @@ TEST_F(FruitTest, ReleasedMenuFruitCanNoLongerBeCut)
     ASSERT_NE(menu->collider, nullptr);
     ASSERT_NE(thrown->collider, nullptr);
 
-    GetGameHooks().releaseFruit();
+    ReleaseFruit();
 
     EXPECT_EQ(menu->released, 1);
     EXPECT_EQ(menu->inFlight, 1) << "it falls away";
@@ -1042,7 +1031,7 @@ TEST_F(FruitTest, StartTransitionShrinksAndReleaseThrowsFruitOutward)
         EXPECT_EQ(fruit->spin[1].z, 0.0f);
     }
 
-    GetGameHooks().releaseFruit();
+    ReleaseFruit();
     EXPECT_LE(left->velocity.x, 0.0f) << "a fruit left of the centre goes left";
     EXPECT_GE(right->velocity.x, 0.0f);
     for (Fruit* fruit : {left, right})
@@ -1053,7 +1042,7 @@ TEST_F(FruitTest, StartTransitionShrinksAndReleaseThrowsFruitOutward)
         EXPECT_LE(fruit->velocity.y, 5.0f);
     }
     const Vector3 once = left->velocity;
-    GetGameHooks().releaseFruit();
+    ReleaseFruit();
     EXPECT_EQ(left->velocity.x, once.x) << "a released fruit is let go only once";
 }
 

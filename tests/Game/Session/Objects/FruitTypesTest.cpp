@@ -7,6 +7,7 @@
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
+#include "Game/Session/Progress/SaveData.h"
 #include "IO/FileSystemRegistry.h"
 #include "IO/NativeFileSystem.h"
 #include "IO/TempFolder.h"
@@ -48,18 +49,6 @@ public:
     bool critOnly = false;
 };
 
-std::map<std::string, int32_t> g_counters;
-
-void AddCounter(const char* name, int32_t amount)
-{
-    g_counters[name] += amount;
-}
-
-int32_t GetCounter(const char* name)
-{
-    return g_counters[name];
-}
-
 uint32_t HashOf(const char* text)
 {
     return Pelvane::HashString(text, static_cast<unsigned>(std::strlen(text)));
@@ -78,14 +67,14 @@ protected:
         mounted = fs;
         SetGameAppServices(&text);
         SetWaveService(&waves);
-        g_counters.clear();
-        GetGameHooks().addCounter = AddCounter;
-        GetGameHooks().readCounter = GetCounter;
+        // The facts shown are counted in the save data's statistics.
+        game_work.saveData = &save;
     }
 
     void TearDown() override
     {
         Fruit::UnloadInfo();
+        game_work.saveData = nullptr;
         ResetSessionServices();
         ResetGameHooks();
         Pelvane::FileSystemRegistry::GetInstance().Unmount(mounted);
@@ -117,6 +106,7 @@ protected:
     std::optional<PelvaneTest::LogCapture> log;
     Pelvane::IFileSystem* mounted = nullptr;
     TextTable text;
+    SaveData save;
     CritWaves waves;
 };
 
@@ -450,8 +440,8 @@ TEST_F(FruitTypesTest, GetFactRotatesThroughATypesFacts)
         EXPECT_EQ(type, 0);
     }
     EXPECT_EQ(fact, 0);
-    EXPECT_EQ(g_counters["facts"], 4);
-    EXPECT_EQ(g_counters["apple_facts"], 4);
+    EXPECT_EQ(save.GetValue("facts"), 4);
+    EXPECT_EQ(save.GetValue("apple_facts"), 4);
 
     // "apple_red" shows the apple's facts; a given fact index is held to
     // the facts there are.

@@ -559,22 +559,35 @@ TEST_F(AchievementManagerTest, ComboStarAndBonusByModeMask)
 
 TEST_F(AchievementManagerTest, GameEndChecksScoreGamesAndEndScoreBeforeItsBookkeeping)
 {
-    Load(R"(<achievement id="score" type="SCORE" total="30"/>
-            <achievement id="games" type="TOTAL" total="4"/>
-            <achievement id="best" type="END_SCORE" total="-1"/>)");
+    const char* list = R"(<achievement id="score" type="SCORE" total="30"/>
+                          <achievement id="games" type="TOTAL" total="4"/>
+                          <achievement id="best" type="END_SCORE" total="-1"/>)";
     app.score = 30;
     game_work.gamesPlayed = 4;
-    save.modeHighScores[0] = 30;
-    static std::vector<bool> seen;
-    seen.clear();
-    static SaveData* record;
-    record = &save;
-    GetGameHooks().recordGameEnd = [] {
-        for (const char* id : {"score", "games", "best"})
-            seen.push_back(record->GetAchievementState(Hash(id)) == 2);
+    // A score equal to the mode's best earns "best"; a new best does not:
+    // the check sees the best before the bookkeeping raises it to the score.
+    struct Case
+    {
+        const char* name;
+        int32_t best;
+        bool bestEarned;
     };
-    GameTask::RecordGameEnd();
-    EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
+    const Case cases[] = {{"equals the best", 30, true}, {"beats the best", 20, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SaveData record;
+        game_work.saveData = &record;
+        Reload(list);
+        record.modeHighScores[0] = c.best;
+        GameTask::RecordGameEnd();
+        EXPECT_EQ(record.GetAchievementState(Hash("score")), 2);
+        EXPECT_EQ(record.GetAchievementState(Hash("games")), 2);
+        EXPECT_EQ(record.GetAchievementState(Hash("best")) == 2, c.bestEarned);
+        EXPECT_EQ(record.modeHighScores[0], 30) << "the bookkeeping ran after the check";
+        EXPECT_EQ(record.GetValue("games"), 1);
+    }
+    game_work.saveData = &save;
 }
 
 // --- Banner, report, unlock by purchase

@@ -221,7 +221,7 @@ TEST_F(CoinCalculatorTest, AnArcadeEndPaysAtMost400AndChoosesItsBonusLinesOnce)
     SetGameAppServices(&scores);
     Boards boards;
     SetOnlineServices(&boards);
-    GetGameHooks().createCoinObjects();
+    CreateCoinObjects();
     ASSERT_NE(game_work.coinValue, nullptr);
     ASSERT_NE(game_work.coinCalculator, nullptr);
 

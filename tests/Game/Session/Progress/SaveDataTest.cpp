@@ -643,12 +643,12 @@ TEST_F(SaveDataTest, HooksWorkOnTheRecordOfGameWork)
     // Without a record every hook is harmless.
     hooks.addPlayTime(0.5f);
     hooks.tickSaveData(0.5f);
-    hooks.setWinner(2);
-    hooks.addCounter("games", 1);
-    hooks.resetResultWords();
+    SetSaveWinner(2);
+    AddSaveCounter("games", 1);
+    ResetResultWords();
     hooks.recordNormalEnd(0, 3, kJan1);
     EXPECT_EQ(hooks.bestComboFruitTypes(), 0);
-    EXPECT_EQ(hooks.readCounter("signUpForEmail"), 0);
+    EXPECT_EQ(ReadSaveCounter("signUpForEmail"), 0);
     EXPECT_EQ(EvaluateExpression(Pelvane::AsciiString("games + 1")), 1);
 
     SaveData d;
@@ -658,9 +658,9 @@ TEST_F(SaveDataTest, HooksWorkOnTheRecordOfGameWork)
     d.SetValue("signUpForEmail", 2, true, false);
     d.AddValue("crit", Hash("crit"), 7, true, false);
     d.AddValue("crit", Hash("crit"), 3, false, false);
-    EXPECT_EQ(hooks.readCounter("signUpForEmail"), 2);
-    EXPECT_EQ(hooks.readCounter("crit"), 3);
-    EXPECT_EQ(hooks.readCounter("absent"), 0);
+    EXPECT_EQ(ReadSaveCounter("signUpForEmail"), 2);
+    EXPECT_EQ(ReadSaveCounter("crit"), 3);
+    EXPECT_EQ(ReadSaveCounter("absent"), 0);
     EXPECT_EQ(EvaluateExpression(Pelvane::AsciiString("absent == 0 && crit * 10 >= 30")), 1);
     EXPECT_EQ(EvaluateExpression(Pelvane::AsciiString("absent + 4")), 4);
     d.bestComboCount = 4;
@@ -672,8 +672,8 @@ TEST_F(SaveDataTest, HooksWorkOnTheRecordOfGameWork)
     hooks.addPlayTime(0.5f);
     hooks.tickSaveData(0.5f);
     hooks.setSaveFrameFlag(true);
-    hooks.addCounter("games", 2);
-    hooks.addCounter("games", 1);
+    AddSaveCounter("games", 2);
+    AddSaveCounter("games", 1);
     hooks.recordNormalEnd(2, 3, kJan1);
 
     EXPECT_FLOAT_EQ(d.timeSinceStarfruitSpawn, 0.75f);
@@ -685,9 +685,9 @@ TEST_F(SaveDataTest, HooksWorkOnTheRecordOfGameWork)
     EXPECT_EQ(d.GetValue("games_at_grave_yard_time"), 1);
     EXPECT_EQ(hooks.bestComboFruitTypes(), 4);
 
-    hooks.setWinner(2);
+    SetSaveWinner(2);
     EXPECT_EQ(d.goWinner, 2);
-    hooks.resetResultWords();
+    ResetResultWords();
     EXPECT_EQ(d.goState, -1);
     EXPECT_EQ(d.goWinner, -1);
     EXPECT_EQ(d.goShowHighScore, 0);
