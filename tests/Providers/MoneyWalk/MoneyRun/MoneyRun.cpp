@@ -209,7 +209,7 @@ DeepLinkOptions GiftNotification()
         if (crashAt > 0)
         {
             game_work.gameMode = 0;
-            GetGameHooks().createCoinObjects();
+            CreateCoinObjects();
             GameTask::RecordGameEnd();
             // The game's end commits in the background: its durable steps
             // are the writer thread's, and the run ends once they stood.
