@@ -149,9 +149,10 @@ TEST_F(KeyStoreTest, HoldsAnswersAsAReadWould)
     KeyStore mirrorOnly("", Group, SaveId);
     ASSERT_TRUE(mirrorOnly.Write("Users", longText.c_str()));
     const AsciiString held(longText.c_str());
+    const AsciiString other(longOther.c_str());
     const uint64_t before = PelvaneTest::HeapAllocations();
     EXPECT_TRUE(mirrorOnly.Holds("Users", held));
-    EXPECT_FALSE(mirrorOnly.Holds("Users", AsciiString(longOther.c_str())));
+    EXPECT_FALSE(mirrorOnly.Holds("Users", other));
     if (PelvaneTest::HeapCountAvailable())
     {
         EXPECT_EQ(PelvaneTest::HeapAllocations() - before, 0u) << "an unchanged mirror is compared in place";

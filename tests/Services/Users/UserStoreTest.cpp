@@ -258,7 +258,9 @@ TEST_F(UserStoreTest, TheSharedDocumentSetsUsersAndSlots)
 // document changed there is still taken up.
 TEST_F(UserStoreTest, TheTimedReloadOfAnUnchangedDocumentLeavesTheHeapAlone)
 {
-    KeyStore mirrorOnly("", Group, SaveId);
+    // The store saves through its key store when the fixture ends it: the
+    // key store outlives the test.
+    static KeyStore mirrorOnly("", Group, SaveId);
     UserStore& users = MakeStore();
     users.SetKeyStore(&mirrorOnly);
     users.Initialise();

@@ -371,9 +371,12 @@ TEST_F(OnlineRun, TwoDevicesShareTheMemberAndTheServiceCountsEachGameOnce)
     EXPECT_NE(FindText(a1.trace, "online account Guest guest"), std::string::npos);
     EXPECT_NE(FindText(a1.trace, std::string("online account ") + kMember + " member", a1SignIn[0].index - 1),
               std::string::npos);
-    EXPECT_NE(FindText(a1.trace, std::string("online achievement ") + kAchievement, a1SignIn[0].index - 1),
-              std::string::npos)
-        << "the member's achievement came with the sign-in";
+    // The game's end reports the achievement; its wallet line follows once
+    // the end's commit has stood, and the sign-in after it.
+    const size_t a1GameOver = FindText(a1.trace, "gameover -1 1");
+    ASSERT_NE(a1GameOver, std::string::npos);
+    EXPECT_NE(FindText(a1.trace, std::string("online achievement ") + kAchievement, a1GameOver), std::string::npos)
+        << "the member's achievement came with the game's end";
     EXPECT_EQ(MemberStarfruit(*peer), n1);
 
     // B1: a game that cuts nothing; the sign-in after it brings A's coins.
