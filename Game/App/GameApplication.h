@@ -41,12 +41,12 @@
 // Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/PelvaneGame.h"
-#include "Core/RegisteredVarHandle.h"
-#include "Core/SmartPtr.h"
-#include "Game/App/GameSessionServices.h"
-#include "IO/KeyValueFile.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Core/Shell/PelvaneGame.h"
+#include "Core/Strings/AsciiString.h"
+#include "Core/Vars/RegisteredVarHandle.h"
+#include "Game/App/Startup/GameSessionServices.h"
+#include "IO/Saving/KeyValueFile.h"
 
 #include <cstdint>
 #include <cstdio>

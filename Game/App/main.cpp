@@ -3,7 +3,7 @@
 // the program when there is one (an installed game), else from the data
 // folder its build assembled.
 #include "Game/App/GameApplication.h"
-#include "Platform/ShellOptions.h"
+#include "Platform/Shell/ShellOptions.h"
 #include "Providers/Ads/Provider_AdMediation.h"
 #include "Providers/Analytics/Provider_Analytics.h"
 #include "Providers/GameNet/GameCenterMatchmaker.h"
@@ -14,7 +14,7 @@
 #include "Providers/Push/Provider_Push.h"
 #include "Providers/Store/LocalStore.h"
 #include "Providers/Rewards/RewardProviders.h"
-#include "Render/RenderDeviceFrameRenderer.h"
+#include "Render/Device/RenderDeviceFrameRenderer.h"
 
 #include <unistd.h>
 

@@ -1,9 +1,9 @@
 // The belt's draw calls on the renderer (see the header).
 #include "Game/Toy/BeltDrawSink.h"
 
-#include "Render/DrawHelpers.h"
-#include "Render/RenderDevice.h"
-#include "Render/RenderTransforms.h"
+#include "Render/Device/RenderDevice.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/RenderTransforms.h"
 
 namespace
 {

@@ -10,10 +10,10 @@
 // moment and the flush draws them later. Main thread only, inside a frame.
 #pragma once
 
-#include "Core/Matrix4.h"
-#include "Core/SmartPtr.h"
-#include "Render/MeshVertex.h"
-#include "Render/Texture.h"
+#include "Core/Math/Matrix4.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Render/Device/Texture.h"
+#include "Render/Models/MeshVertex.h"
 
 #include <cstdint>
 

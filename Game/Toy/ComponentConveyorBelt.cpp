@@ -4,8 +4,8 @@
 #include "Core/Log.h"
 #include "Game/Toy/BeltDrawSink.h"
 #include "Image/TextureManager.h"
-#include "UI/ComponentType.h"
-#include "UI/UIManager.h"
+#include "UI/Definitions/ComponentType.h"
+#include "UI/Manager/UIManager.h"
 
 #include <algorithm>
 #include <cmath>

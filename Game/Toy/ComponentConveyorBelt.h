@@ -25,12 +25,12 @@
 // thread only.
 #pragma once
 
-#include "Core/RegisteredVarRef.h"
-#include "Core/SmartPtr.h"
-#include "Render/MeshVertex.h"
-#include "Render/Texture.h"
-#include "UI/ComponentProperty.h"
-#include "UI/Components/ComponentVisual.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Core/Vars/RegisteredVarRef.h"
+#include "Render/Device/Texture.h"
+#include "Render/Models/MeshVertex.h"
+#include "UI/ComponentBase/ComponentProperty.h"
+#include "UI/Components/Visual/ComponentVisual.h"
 
 #include <cstdint>
 #include <vector>

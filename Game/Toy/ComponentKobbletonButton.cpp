@@ -2,8 +2,8 @@
 #include "Game/Toy/ComponentKobbletonButton.h"
 
 #include "Game/Toy/KobbletonToy.h"
-#include "UI/ComponentType.h"
-#include "UI/UIManager.h"
+#include "UI/Definitions/ComponentType.h"
+#include "UI/Manager/UIManager.h"
 
 ComponentKobbletonButton::ComponentKobbletonButton()
 {

@@ -9,9 +9,9 @@
 // manager. Main thread only.
 #pragma once
 
-#include "UI/ComponentEvent.h"
-#include "UI/ComponentProperty.h"
-#include "UI/Components/ComponentButton.h"
+#include "UI/ComponentBase/ComponentEvent.h"
+#include "UI/ComponentBase/ComponentProperty.h"
+#include "UI/Components/Buttons/ComponentButton.h"
 
 namespace KestUI
 {

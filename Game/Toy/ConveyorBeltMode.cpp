@@ -1,7 +1,7 @@
 #include "Game/Toy/ConveyorBeltMode.h"
 
-#include "Core/AsciiString.h"
 #include "Core/Log.h"
+#include "Core/Strings/AsciiString.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
@@ -13,9 +13,9 @@
 #include "Game/Toy/KobbletonToy.h"
 #include "Game/Toy/ToyHost.h"
 #include "Game/Waves/WaveManager.h"
-#include "IO/XmlFile.h"
-#include "UI/Component.h"
-#include "UI/ComponentType.h"
+#include "IO/Documents/XmlFile.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/Definitions/ComponentType.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -16,10 +16,10 @@
 // thread only.
 #pragma once
 
-#include "Core/RegisteredVarHandle.h"
-#include "Core/Vector3.h"
+#include "Core/Math/Vector3.h"
+#include "Core/Vars/RegisteredVarHandle.h"
 #include "Game/Session/Core/Task.h"
-#include "UI/ComponentRef.h"
+#include "UI/ComponentBase/ComponentRef.h"
 
 #include <cstdint>
 #include <vector>

@@ -5,8 +5,8 @@
 #include "Game/Toy/ConveyorBeltMode.h"
 
 #include "Core/Log.h"
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Blades/GameTouchInput.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"

@@ -3,7 +3,7 @@
 // of a turn goes to the mode task.
 #include "Game/Toy/KobbletonGame.h"
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 #include "Game/Session/Blades/Slash.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
@@ -16,7 +16,7 @@
 #include "Game/Toy/KobbletonToy.h"
 #include "Game/Toy/ToyHost.h"
 #include "Game/Waves/WaveManager.h"
-#include "UI/Component.h"
+#include "UI/ComponentBase/Component.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "Game/Toy/KobbletonToy.h"
 
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/SaveData.h"
 

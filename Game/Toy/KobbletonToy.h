@@ -5,7 +5,7 @@
 // Main thread only.
 #pragma once
 
-#include "Core/Vector3.h"
+#include "Core/Math/Vector3.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 // The toy's input: its pattern registered with the recogniser, every touch
 // event handed over, the recogniser stepped once a frame and the toy's pose
 // turned into the game's virtual space.
-#include "Core/ApplicationEvents.h"
-#include "Core/Clock.h"
-#include "Core/Device.h"
 #include "Core/Log.h"
-#include "Core/TouchSet.h"
+#include "Core/Shell/ApplicationEvents.h"
+#include "Core/Shell/Device.h"
+#include "Core/Shell/TouchSet.h"
+#include "Core/Time/Clock.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Toy/KobbletonToy.h"

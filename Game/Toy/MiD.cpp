@@ -1,6 +1,6 @@
 #include "Game/Toy/MiD.h"
 
-#include "Core/Clock.h"
+#include "Core/Time/Clock.h"
 
 #include <cmath>
 

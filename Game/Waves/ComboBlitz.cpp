@@ -1,6 +1,6 @@
 // The arcade combo blitz: heat from combos, blitz levels with their points,
 // effects and sounds, and the meter that ends the blitz when it runs dry.
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"

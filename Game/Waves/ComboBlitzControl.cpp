@@ -3,14 +3,14 @@
 // draws of one strip.
 #include "Game/Waves/ComboBlitzControl.h"
 
-#include "Core/Matrix4.h"
+#include "Core/Math/Matrix4.h"
 #include "Game/Session/Core/GameTexture.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Sound/GameSoundPool.h"
 #include "Game/Waves/WaveManager.h"
-#include "Render/DrawHelpers.h"
-#include "Render/RenderTransforms.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/RenderTransforms.h"
 
 #include <algorithm>
 #include <cmath>

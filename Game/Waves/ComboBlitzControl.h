@@ -13,10 +13,10 @@
 // frees that voice, so the pool never calls a control that is gone.
 #pragma once
 
-#include "Audio/SoundChannel.h"
-#include "Core/Colour.h"
+#include "Audio/Sounds/SoundChannel.h"
+#include "Core/Math/Colour.h"
 #include "Game/Session/Hud/HudControl.h"
-#include "Render/MeshVertex.h"
+#include "Render/Models/MeshVertex.h"
 
 #include <cstdint>
 

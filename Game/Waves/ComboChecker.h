@@ -15,7 +15,7 @@
 // first one-kind hand and kept. Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <array>
 #include <cstdint>

@@ -3,13 +3,13 @@
 #include "Game/Waves/ConsumableDistribution.h"
 
 #include "Core/Log.h"
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameModes.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Waves/NumberText.h"
-#include "IO/XmlFile.h"
+#include "IO/Documents/XmlFile.h"
 
 #include <tinyxml.h>
 

@@ -12,7 +12,7 @@
 // log line. Draws come from the game's shared generator. Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <cstdint>
 #include <vector>

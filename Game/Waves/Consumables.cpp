@@ -4,8 +4,8 @@
 #include "Game/Waves/Consumables.h"
 
 #include "Core/Log.h"
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
@@ -25,7 +25,7 @@
 #include "Game/Waves/NumberText.h"
 #include "Game/Waves/WaveHooks.h"
 #include "Game/Waves/WaveManager.h"
-#include "IO/XmlFile.h"
+#include "IO/Documents/XmlFile.h"
 #include "Services/Store/Wallet.h"
 
 #include <tinyxml.h>

@@ -11,7 +11,7 @@
 // game's one manager. Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 #include "Game/Waves/ConsumableDistribution.h"
 
 #include <array>

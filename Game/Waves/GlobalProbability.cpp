@@ -10,8 +10,8 @@
 #include "Game/Waves/GlobalProbability.h"
 
 #include "Core/Log.h"
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Core/TextHelpers.h"
@@ -19,7 +19,7 @@
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Waves/PowerUpManager.h"
 #include "Game/Waves/WaveManager.h"
-#include "IO/XmlFile.h"
+#include "IO/Documents/XmlFile.h"
 
 #include <tinyxml.h>
 

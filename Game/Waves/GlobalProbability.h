@@ -8,7 +8,7 @@
 // critical hits use), never from the wave generator. Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 //   2. Activate, Update, Deactivate
 #include "Game/Waves/PowerEffect.h"
 
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Core/TextHelpers.h"

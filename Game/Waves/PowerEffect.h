@@ -12,8 +12,8 @@
 // Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/Vector3.h"
+#include "Core/Math/Vector3.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <cstdint>
 #include <string>

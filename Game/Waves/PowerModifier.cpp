@@ -8,7 +8,7 @@
 //   5. FruitTypeModifier
 #include "Game/Waves/PowerModifier.h"
 
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/GameVariableTasks.h"
 #include "Game/Session/Core/TextHelpers.h"

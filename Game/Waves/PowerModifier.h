@@ -11,7 +11,7 @@
 // Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 #include "Game/Waves/WaveList.h"
 
 #include <cstdint>

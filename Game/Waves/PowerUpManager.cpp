@@ -8,7 +8,7 @@
 #include "Game/Waves/PowerUpManager.h"
 
 #include "Core/Log.h"
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/TextHelpers.h"
@@ -18,7 +18,7 @@
 #include "Game/Waves/NumberText.h"
 #include "Game/Waves/WaveManager.h"
 #include "Game/Waves/WaveTrace.h"
-#include "IO/XmlFile.h"
+#include "IO/Documents/XmlFile.h"
 
 #include <tinyxml.h>
 

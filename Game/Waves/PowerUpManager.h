@@ -17,13 +17,13 @@
 // Main thread only.
 #pragma once
 
-#include "Core/Colour.h"
 #include "Core/Delegate.h"
-#include "Core/SmartPtr.h"
-#include "Core/Vector3.h"
+#include "Core/Math/Colour.h"
+#include "Core/Math/Vector3.h"
+#include "Core/Memory/SmartPtr.h"
 #include "Game/Waves/PowerEffect.h"
 #include "Game/Waves/PowerModifier.h"
-#include "Render/Texture.h"
+#include "Render/Device/Texture.h"
 
 #include <cstdint>
 #include <map>

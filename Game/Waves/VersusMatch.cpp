@@ -2,12 +2,12 @@
 // 4. receiving, 5. rematch, quitting, ending, 6. player names.
 #include "Game/Waves/VersusMatch.h"
 
-#include "Core/BinaryAngle.h"
 #include "Core/Log.h"
-#include "Core/RegisteredVarRegistry.h"
-#include "Core/StringHash.h"
-#include "Core/Utf8Edit.h"
-#include "Core/Vector3.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/Vector3.h"
+#include "Core/Strings/StringHash.h"
+#include "Core/Strings/Utf8Edit.h"
+#include "Core/Vars/RegisteredVarRegistry.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"

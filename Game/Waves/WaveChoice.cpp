@@ -4,7 +4,7 @@
 #include "Game/Waves/WaveManager.h"
 
 #include "Core/Log.h"
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Objects/Bomb.h"
 #include "Game/Session/Objects/Fruit.h"

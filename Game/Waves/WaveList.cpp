@@ -8,12 +8,12 @@
 #include "Game/Waves/WaveList.h"
 
 #include "Core/Log.h"
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/TextHelpers.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Waves/NumberText.h"
-#include "IO/XmlFile.h"
+#include "IO/Documents/XmlFile.h"
 
 #include <tinyxml.h>
 

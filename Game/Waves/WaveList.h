@@ -8,8 +8,8 @@
 // line; the mode then holds no waves and throws nothing.
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/Vector3.h"
+#include "Core/Math/Vector3.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <cstdint>
 #include <memory>

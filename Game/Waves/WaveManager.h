@@ -20,7 +20,7 @@
 // except when a HUD control is made or an online match's sequence is built.
 #pragma once
 
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Waves/GlobalProbability.h"
 #include "Game/Waves/WaveList.h"

@@ -1,7 +1,7 @@
 #include "Game/Waves/WaveSimulation.h"
 
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
@@ -16,9 +16,9 @@
 #include "Game/Waves/PowerUpManager.h"
 #include "Game/Waves/WaveHooks.h"
 #include "Game/Waves/WaveManager.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/PathUtils.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Files/PathUtils.h"
 
 #include <strings.h>
 

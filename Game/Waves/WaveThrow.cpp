@@ -11,7 +11,7 @@
 //   5. Bombs
 #include "Game/Waves/WaveManager.h"
 
-#include "Core/BinaryAngle.h"
+#include "Core/Math/BinaryAngle.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Objects/Bomb.h"

@@ -4,7 +4,7 @@
 // (PartnerAdFetcher); tests hand in scripted ones.
 #pragma once
 
-#include "Core/SmartPtr.h"
+#include "Core/Memory/SmartPtr.h"
 #include "Image/Texture2D.h"
 
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "Providers/Ads/AdMediationBridge.h"
 
 #include "Core/Log.h"
-#include "Picture/PixelFormat.h"
+#include "Picture/Pixels/PixelFormat.h"
 #include "Providers/Ads/AdMediationClient.h"
 #include "Providers/Ads/AdvertisingService_AdMediation.h"
 #include "Providers/Ads/CustomNetwork.h"
 #include "Providers/Ads/PartnerAdFetcher.h"
-#include "UI/UIManager.h"
+#include "UI/Manager/UIManager.h"
 
 #include <cstring>
 #include <utility>

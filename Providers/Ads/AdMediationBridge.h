@@ -13,14 +13,14 @@
 // client, the textures, the callbacks and the listeners. Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
 #include "Core/Delegate.h"
 #include "Core/Event.h"
-#include "Core/SmartPtr.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Core/Strings/AsciiString.h"
 #include "Image/Texture2D.h"
-#include "Picture/MemoryBlockTextureSource.h"
+#include "Picture/Pixels/MemoryBlockTextureSource.h"
 #include "Providers/Ads/AdFetcher.h"
-#include "Render/Texture.h"
+#include "Render/Device/Texture.h"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 #include "Providers/Ads/AdMediationClient.h"
 
 #include "Core/Log.h"
-#include "Game/App/GameTrace.h"
+#include "Game/App/Flow/GameTrace.h"
 #include "Providers/Ads/AdMediationBridge.h"
 #include "Providers/Ads/AdScreen.h"
 

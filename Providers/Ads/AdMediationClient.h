@@ -13,7 +13,7 @@
 // Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 #include "Providers/Ads/AdFetcher.h"
 #include "Providers/Ads/AdSpace.h"
 

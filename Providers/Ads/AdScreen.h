@@ -11,8 +11,8 @@
 // once whether it ran to the end and how long it was up. Main thread only.
 #pragma once
 
-#include "Core/SmartPtr.h"
-#include "Render/Texture.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Render/Device/Texture.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 // Every ad service of the program keys its spaces by their alias.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 
 namespace Pelvane
 {

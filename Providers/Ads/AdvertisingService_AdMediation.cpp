@@ -1,7 +1,7 @@
 #include "Providers/Ads/AdvertisingService_AdMediation.h"
 
 #include "Core/Log.h"
-#include "Game/App/OnlineCommands.h"
+#include "Game/App/Commands/OnlineCommands.h"
 #include "Providers/Ads/AdMediationBridge.h"
 #include "Providers/Ads/AdMediationClient.h"
 #include "Providers/Ads/Provider_AdMediation.h"

@@ -3,7 +3,7 @@
 #include "Core/Log.h"
 #include "Providers/Ads/CustomNetwork.h"
 #include "Providers/Partners/PartnerPictures.h"
-#include "Services/Online/TollamerDownloadManager.h"
+#include "Services/Online/Media/TollamerDownloadManager.h"
 
 #include <chrono>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "Providers/Analytics/AnalyticBuilders.h"
 
 #include "Core/Log.h"
-#include "IO/JsonParse.h"
+#include "IO/Documents/JsonParse.h"
 #include "Providers/Analytics/AnalyticsService_Rest.h"
 #include "Providers/Analytics/Provider_Analytics.h"
 #include "Services/Framework/Event.h"

@@ -11,7 +11,7 @@
 // anything else gives no "data" pair.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 #include "Services/Analytics/AnalyticBuilder.h"
 
 #include <map>

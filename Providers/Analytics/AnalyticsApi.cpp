@@ -1,9 +1,9 @@
 #include "Providers/Analytics/AnalyticsApi.h"
 
-#include "Core/Clock.h"
 #include "Core/Log.h"
+#include "Core/Time/Clock.h"
 #include "Crypto/Base64.h"
-#include "IO/File.h"
+#include "IO/Files/File.h"
 #include "Network/HttpClient.h"
 #include "Network/HttpRequest.h"
 #include "Network/LoopbackHost.h"

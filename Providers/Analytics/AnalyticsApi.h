@@ -25,7 +25,7 @@
 // reader refuses is kept aside as ".bad" and never overwritten.
 //
 // The key is never logged: logged addresses show "<key>" in its place.
-// Times come from the engine's clocks (Core/Clock.h): the pause from the
+// Times come from the engine's clocks (Core/Time/Clock.h): the pause from the
 // tick source, "ts" from the calendar source. Main thread only; answers
 // arrive through the HTTP client's Update, which the owner runs.
 #pragma once

@@ -1,8 +1,8 @@
 #include "Providers/GameNet/GameCenterMatchmaker.h"
 
 #include "Core/Log.h"
-#include "Core/PelvaneGame.h"
-#include "IO/Settings.h"
+#include "Core/Shell/PelvaneGame.h"
+#include "IO/Documents/Settings.h"
 #include "Providers/GameNet/GameCenterProvider.h"
 #include "Providers/GameNet/MatchCheck.h"
 #include "Providers/GameNet/MatchHost.h"

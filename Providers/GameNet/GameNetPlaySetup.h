@@ -3,7 +3,7 @@
 // Every other step keeps the default's behaviour.
 #pragma once
 
-#include "Game/App/StartupServices.h"
+#include "Game/App/Startup/StartupServices.h"
 
 class GameNetPlaySetup : public PlaySetup
 {

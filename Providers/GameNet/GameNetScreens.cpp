@@ -1,16 +1,16 @@
 #include "Providers/GameNet/GameNetScreens.h"
 
 #include "Core/Log.h"
-#include "Game/App/GameScreens.h"
-#include "Game/App/GameTrace.h"
-#include "Game/Menus/MenuComponents.h"
-#include "UI/Component.h"
-#include "UI/ComponentScreen.h"
-#include "UI/ComponentType.h"
-#include "UI/Components/ComponentButton.h"
-#include "UI/Components/ComponentSwipie.h"
-#include "UI/Components/ComponentSwipiePage.h"
-#include "UI/UIManager.h"
+#include "Game/App/Flow/GameScreens.h"
+#include "Game/App/Flow/GameTrace.h"
+#include "Game/Menus/Lists/MenuComponents.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/ComponentBase/ComponentScreen.h"
+#include "UI/Components/Buttons/ComponentButton.h"
+#include "UI/Components/Scrolling/ComponentSwipie.h"
+#include "UI/Components/Scrolling/ComponentSwipiePage.h"
+#include "UI/Definitions/ComponentType.h"
+#include "UI/Manager/UIManager.h"
 
 #include <map>
 #include <string>

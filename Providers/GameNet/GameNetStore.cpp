@@ -1,9 +1,9 @@
 #include "Providers/GameNet/GameNetStore.h"
 
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Core/Log.h"
-#include "IO/File.h"
-#include "IO/JsonParse.h"
+#include "IO/Files/File.h"
+#include "IO/Documents/JsonParse.h"
 
 #include <json/reader.h>
 #include <json/writer.h>

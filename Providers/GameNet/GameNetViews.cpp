@@ -1,6 +1,6 @@
 #include "Providers/GameNet/GameNetViews.h"
 
-#include "Game/App/GameText.h"
+#include "Game/App/Text/GameText.h"
 #include "Game/Session/Progress/Leaderboards.h"
 #include "Providers/GameNet/GameCenterLeaderboard.h"
 #include "Providers/GameNet/GameCenterProvider.h"

@@ -1,7 +1,7 @@
 #include "Providers/GameNet/MatchTrace.h"
 
-#include "Core/HexText.h"
-#include "Game/App/GameTrace.h"
+#include "Core/Strings/HexText.h"
+#include "Game/App/Flow/GameTrace.h"
 #include "Network/NetworkPacket.h"
 
 namespace

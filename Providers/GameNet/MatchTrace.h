@@ -1,5 +1,5 @@
 // The lines the games network's matches add to the game trace
-// (Game/App/GameTrace.h): "match-found INDEX ALIAS", "net-send CH SEQ ID
+// (Game/App/Flow/GameTrace.h): "match-found INDEX ALIAS", "net-send CH SEQ ID
 // HEX", "net-recv CH SEQ ID HEX", "net-drop REASON" and
 // "match-disconnected REASON". A test may watch them too. Main thread only.
 #pragma once

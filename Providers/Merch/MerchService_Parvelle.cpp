@@ -1,8 +1,8 @@
 #include "Providers/Merch/MerchService_Parvelle.h"
 
 #include "Core/Log.h"
-#include "Core/StringHash.h"
-#include "IO/Settings.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Documents/Settings.h"
 #include "Providers/Merch/Provider_Parvelle.h"
 #include "Services/RemoteConfig/RemoteConfigSettings.h"
 

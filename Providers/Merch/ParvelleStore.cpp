@@ -2,10 +2,10 @@
 
 #include "Core/Log.h"
 #include "Crypto/UrlEncoding.h"
-#include "IO/FileSystemRegistry.h"
+#include "IO/Files/FileSystemRegistry.h"
 #include "Network/HttpClient.h"
 #include "Network/HttpResponse.h"
-#include "Platform/OpenURL.h"
+#include "Platform/Views/OpenURL.h"
 #include "Services/RemoteConfig/RemoteConfigSettings.h"
 
 #include <json/writer.h>

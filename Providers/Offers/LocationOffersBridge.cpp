@@ -1,13 +1,13 @@
 #include "Providers/Offers/LocationOffersBridge.h"
 
-#include "Core/ApplicationEvents.h"
 #include "Core/Log.h"
+#include "Core/Shell/ApplicationEvents.h"
 #include "Providers/Offers/RewardService_LocationOffers.h"
 #include "Providers/Partners/PartnerPictures.h"
-#include "UI/Component.h"
-#include "UI/ComponentType.h"
-#include "UI/Components/ComponentTexture.h"
-#include "UI/UIManager.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/Components/Visual/ComponentTexture.h"
+#include "UI/Definitions/ComponentType.h"
+#include "UI/Manager/UIManager.h"
 
 #include <string>
 #include <vector>

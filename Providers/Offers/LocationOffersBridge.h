@@ -16,8 +16,8 @@
 // freed); tests make their own. Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/SmartPtr.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Core/Strings/AsciiString.h"
 #include "Image/Texture2D.h"
 #include "Providers/Offers/LocationOffersClient.h"
 #include "Services/Interfaces/RewardData.h"

@@ -1,10 +1,10 @@
 #include "Providers/Offers/LocationOffersClient.h"
 
 #include "Core/Log.h"
-#include "IO/Settings.h"
+#include "IO/Documents/Settings.h"
 #include "Providers/Partners/PartnerLink.h"
 #include "Providers/Partners/PartnerPictures.h"
-#include "Services/Online/TollamerDownloadManager.h"
+#include "Services/Online/Media/TollamerDownloadManager.h"
 
 #include <algorithm>
 #include <chrono>

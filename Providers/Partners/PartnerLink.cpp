@@ -2,8 +2,8 @@
 
 #include "Core/Log.h"
 #include "Crypto/PartnerSignature.h"
-#include "IO/JsonParse.h"
-#include "IO/Settings.h"
+#include "IO/Documents/JsonParse.h"
+#include "IO/Documents/Settings.h"
 #include "Network/HttpClient.h"
 #include "Network/HttpRequest.h"
 #include "Network/HttpResponse.h"

@@ -1,10 +1,10 @@
 #include "Providers/Partners/PartnerPictures.h"
 
-#include "Core/AsciiString.h"
 #include "Core/Log.h"
-#include "Picture/MemoryBlockTextureSource.h"
-#include "Picture/PngFile.h"
-#include "Services/Online/TollamerDownloadManager.h"
+#include "Core/Strings/AsciiString.h"
+#include "Picture/Formats/PngFile.h"
+#include "Picture/Pixels/MemoryBlockTextureSource.h"
+#include "Services/Online/Media/TollamerDownloadManager.h"
 
 namespace Pelvane
 {

@@ -12,7 +12,7 @@
 // Main thread only.
 #pragma once
 
-#include "Core/SmartPtr.h"
+#include "Core/Memory/SmartPtr.h"
 #include "Image/Texture2D.h"
 
 #include <cstdint>

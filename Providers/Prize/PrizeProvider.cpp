@@ -1,12 +1,12 @@
 #include "Providers/Prize/PrizeProvider.h"
 
-#include "Core/ApplicationEvents.h"
 #include "Core/Log.h"
+#include "Core/Shell/ApplicationEvents.h"
 #include "Providers/Partners/PartnerLink.h"
 #include "Providers/Prize/PrizePlayerDashboard.h"
 #include "Providers/Share/PartnerScreens.h"
 #include "Providers/Share/PartnerShareSheet.h"
-#include "Render/Texture.h"
+#include "Render/Device/Texture.h"
 #include "Services/Social/SocialNetworkManager.h"
 
 namespace

@@ -1,9 +1,9 @@
 #include "Providers/Push/Provider_Push.h"
 
-#include "Core/ApplicationEvents.h"
 #include "Core/Log.h"
-#include "Game/App/GameTrace.h"
-#include "IO/Settings.h"
+#include "Core/Shell/ApplicationEvents.h"
+#include "Game/App/Flow/GameTrace.h"
+#include "IO/Documents/Settings.h"
 #include "Providers/Push/DeepLinkService_Push.h"
 #include "Providers/Push/PushPlatformData.h"
 #include "Providers/Push/PushService_Broker.h"

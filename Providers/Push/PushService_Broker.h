@@ -22,7 +22,7 @@
 #pragma once
 
 #include "Providers/Push/PushWire.h"
-#include "Core/RegisteredVarHandle.h"
+#include "Core/Vars/RegisteredVarHandle.h"
 #include "Services/Interfaces/PushService.h"
 
 #include <cstdint>

@@ -2,12 +2,12 @@
 
 #include "Core/Log.h"
 #include "Crypto/UrlEncoding.h"
-#include "Game/App/GameTrace.h"
+#include "Game/App/Flow/GameTrace.h"
 #include "Providers/Ads/AdScreen.h"
 #include "Providers/Partners/PartnerLink.h"
 #include "Providers/Partners/PartnerPictures.h"
 #include "Providers/Rewards/RewardVideoService.h"
-#include "Services/Online/TollamerDownloadManager.h"
+#include "Services/Online/Media/TollamerDownloadManager.h"
 
 #include <algorithm>
 #include <cmath>

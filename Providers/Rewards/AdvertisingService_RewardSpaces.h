@@ -13,10 +13,10 @@
 // loaded. Main thread only.
 #pragma once
 
-#include "Core/SmartPtr.h"
+#include "Core/Memory/SmartPtr.h"
 #include "Image/Texture2D.h"
 #include "Services/Interfaces/AdvertisingService.h"
-#include "Services/Online/TollamerDownloadManager.h"
+#include "Services/Online/Media/TollamerDownloadManager.h"
 
 #include <tinyxml.h>
 

@@ -1,16 +1,16 @@
 #include "Providers/Rewards/RewardVideoService.h"
 
 #include "Core/Log.h"
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Crypto/UrlEncoding.h"
-#include "Game/App/GameTrace.h"
-#include "Game/Menus/RewardedVideoOffer.h"
-#include "IO/Settings.h"
+#include "Game/App/Flow/GameTrace.h"
+#include "Game/Menus/Shop/RewardedVideoOffer.h"
+#include "IO/Documents/Settings.h"
 #include "Providers/Ads/AdScreen.h"
 #include "Providers/Partners/PartnerLink.h"
 #include "Providers/Partners/PartnerPictures.h"
 #include "Providers/Rewards/RewardNetworkBridge.h"
-#include "Services/Online/TollamerDownloadManager.h"
+#include "Services/Online/Media/TollamerDownloadManager.h"
 #include "Services/Store/Wallet.h"
 
 #include <charconv>

@@ -24,10 +24,10 @@
 // Main thread only.
 #pragma once
 
-#include "Core/SmartPtr.h"
+#include "Core/Memory/SmartPtr.h"
 #include "Image/Texture2D.h"
 #include "Services/Interfaces/RewardedAdvertisingService.h"
-#include "Services/Online/TollamerDownloadManager.h"
+#include "Services/Online/Media/TollamerDownloadManager.h"
 
 #include <json/value.h>
 #include <tinyxml.h>

@@ -1,15 +1,15 @@
 #include "Providers/Share/PartnerScreens.h"
 
 #include "Core/Log.h"
-#include "Game/App/GameScreens.h"
-#include "Render/Texture.h"
-#include "UI/Component.h"
-#include "UI/ComponentScreen.h"
-#include "UI/ComponentType.h"
-#include "UI/Components/ComponentButton.h"
-#include "UI/Components/ComponentText.h"
-#include "UI/Components/ComponentTexture.h"
-#include "UI/UIManager.h"
+#include "Game/App/Flow/GameScreens.h"
+#include "Render/Device/Texture.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/ComponentBase/ComponentScreen.h"
+#include "UI/Components/Buttons/ComponentButton.h"
+#include "UI/Components/Text/ComponentText.h"
+#include "UI/Components/Visual/ComponentTexture.h"
+#include "UI/Definitions/ComponentType.h"
+#include "UI/Manager/UIManager.h"
 
 #include <map>
 #include <memory>

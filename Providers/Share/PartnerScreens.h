@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Core/Delegate.h"
-#include "Core/SmartPtr.h"
+#include "Core/Memory/SmartPtr.h"
 
 #include <string>
 #include <utility>

@@ -1,9 +1,9 @@
 #include "Providers/Share/PartnerShareSheet.h"
 
-#include "Core/ApplicationEvents.h"
+#include "Core/Shell/ApplicationEvents.h"
 #include "Core/Log.h"
-#include "Picture/BorrowedImages.h"
-#include "Picture/MemoryBlockTextureSource.h"
+#include "Picture/Pixels/BorrowedImages.h"
+#include "Picture/Pixels/MemoryBlockTextureSource.h"
 #include "Providers/Partners/PartnerLink.h"
 #include "Providers/Share/PartnerScreens.h"
 #include "Providers/Share/SharePicture.h"

@@ -19,8 +19,8 @@
 // frame's update. Main thread only.
 #pragma once
 
-#include "Core/SmartPtr.h"
-#include "Game/Menus/ShareSheet.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Game/Menus/Results/ShareSheet.h"
 
 #include <json/value.h>
 

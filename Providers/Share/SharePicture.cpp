@@ -2,9 +2,9 @@
 
 #include "Core/Log.h"
 #include "Crypto/Base64.h"
-#include "Picture/PngFile.h"
-#include "Render/IGLView.h"
-#include "Render/RenderDeviceGLES.h"
+#include "Picture/Formats/PngFile.h"
+#include "Render/Device/IGLView.h"
+#include "Render/Device/RenderDeviceGLES.h"
 
 #include <GLES2/gl2.h>
 

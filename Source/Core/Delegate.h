@@ -11,7 +11,7 @@
 // unregister or drop the delegate before the object goes away.
 #pragma once
 
-#include "Core/StackAllocatedPointer.h"
+#include "Core/Memory/StackAllocatedPointer.h"
 #include "Core/TypeInfo.h"
 
 #include <cstdint>

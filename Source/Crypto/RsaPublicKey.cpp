@@ -4,8 +4,8 @@
 // exponentiation, which gives the same number.
 #include "Crypto/RsaPublicKey.h"
 
-#include "Core/Clock.h"
 #include "Core/Log.h"
+#include "Core/Time/Clock.h"
 #include "Crypto/CryptoError.h"
 
 #include <openssl/bn.h>

@@ -1,6 +1,6 @@
 #include "Image/GlExtensionList.h"
 
-#include "Render/GLES2.h"
+#include "Render/Device/GLES2.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // The process-wide list is read from the GL context on first use.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <vector>
 

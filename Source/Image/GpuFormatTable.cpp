@@ -1,7 +1,7 @@
 #include "Image/GpuFormatTable.h"
 
 #include "Image/GlExtensionList.h"
-#include "Render/GLES2.h"
+#include "Render/Device/GLES2.h"
 
 #include <algorithm>
 

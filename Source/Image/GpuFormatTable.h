@@ -6,7 +6,7 @@
 // driver lists them (or, for S3TC, names the extension).
 #pragma once
 
-#include "Picture/PixelFormat.h"
+#include "Picture/Pixels/PixelFormat.h"
 
 #include <cstdint>
 #include <vector>

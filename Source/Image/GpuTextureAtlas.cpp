@@ -1,7 +1,7 @@
 #include "Image/GpuTextureAtlas.h"
 
 #include "Image/Texture2D.h"
-#include "Picture/MemoryBlockTextureSource.h"
+#include "Picture/Pixels/MemoryBlockTextureSource.h"
 
 namespace Pelvane
 {

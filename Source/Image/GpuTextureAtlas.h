@@ -4,8 +4,8 @@
 // the atlas files are TextureAtlas's; this adds only the GPU side.
 #pragma once
 
-#include "Picture/TextureAtlas.h"
-#include "Render/TextureAtlasPage.h"
+#include "Picture/Atlas/TextureAtlas.h"
+#include "Render/Device/TextureAtlasPage.h"
 
 namespace Pelvane
 {

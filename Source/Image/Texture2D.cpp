@@ -2,11 +2,11 @@
 
 #include "Core/Log.h"
 #include "Image/GpuFormatTable.h"
-#include "Picture/PixelFormatConverter.h"
-#include "Picture/TextureLayerScaler.h"
-#include "Picture/TextureSourceLock.h"
-#include "Render/GLES2.h"
-#include "Render/RenderDevice.h"
+#include "Picture/Pixels/PixelFormatConverter.h"
+#include "Picture/Pixels/TextureLayerScaler.h"
+#include "Picture/Pixels/TextureSourceLock.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDevice.h"
 
 #include <memory>
 

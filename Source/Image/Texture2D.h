@@ -10,13 +10,13 @@
 // binds on the thread that owns the GL context.
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/SmartPtr.h"
-#include "Picture/PixelFormat.h"
-#include "Picture/TexturePolygon.h"
-#include "Picture/TextureSource.h"
-#include "Render/RenderResource.h"
-#include "Render/Texture.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Core/Strings/AsciiString.h"
+#include "Picture/Outline/TexturePolygon.h"
+#include "Picture/Pixels/PixelFormat.h"
+#include "Picture/Pixels/TextureSource.h"
+#include "Render/Device/RenderResource.h"
+#include "Render/Device/Texture.h"
 
 #include <cstdint>
 

@@ -1,13 +1,13 @@
 #include "Image/TextureManager.h"
 
-#include "Core/ApplicationEvents.h"
-#include "Core/StringHash.h"
-#include "IO/File.h"
-#include "IO/PathUtils.h"
-#include "Picture/GeometryArenaRegistry.h"
-#include "Picture/TextureLoader.h"
-#include "Picture/TextureSourceLock.h"
-#include "Render/ModelTextures.h"
+#include "Core/Shell/ApplicationEvents.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Files/File.h"
+#include "IO/Files/PathUtils.h"
+#include "Picture/Formats/TextureLoader.h"
+#include "Picture/Outline/GeometryArenaRegistry.h"
+#include "Picture/Pixels/TextureSourceLock.h"
+#include "Render/Models/ModelTextures.h"
 
 #include <cstdint>
 

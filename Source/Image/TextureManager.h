@@ -7,9 +7,9 @@
 // bind.
 #pragma once
 
-#include "Core/Mutex.h"
-#include "Core/SmartPtr.h"
-#include "Core/WeakPtr.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Core/Memory/WeakPtr.h"
+#include "Core/Threads/Mutex.h"
 #include "Image/Texture2D.h"
 
 #include <cstdint>

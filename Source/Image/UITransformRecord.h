@@ -4,8 +4,8 @@
 // is negative when the UI's y axis is flipped.
 #pragma once
 
-#include "Core/Matrix34.h"
-#include "Core/Matrix4.h"
+#include "Core/Math/Matrix34.h"
+#include "Core/Math/Matrix4.h"
 
 namespace Pelvane
 {

@@ -1,10 +1,10 @@
 #include "Image/VectorImageSprite.h"
 
-#include "Core/BinaryAngle.h"
-#include "Core/Matrix4.h"
-#include "Render/DrawHelpers.h"
-#include "Render/RenderDevice.h"
-#include "Render/RenderTransforms.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/Matrix4.h"
+#include "Render/Device/RenderDevice.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/RenderTransforms.h"
 
 #include <algorithm>
 #include <cmath>

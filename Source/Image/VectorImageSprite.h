@@ -8,11 +8,11 @@
 // record outlives the sprite.
 #pragma once
 
-#include "Core/SmartPtr.h"
+#include "Core/Memory/SmartPtr.h"
 #include "Image/Texture2D.h"
 #include "Image/UITransformRecord.h"
-#include "Picture/VectorImageTextureSource.h"
-#include "Render/MeshVertex.h"
+#include "Picture/Svg/VectorImageTextureSource.h"
+#include "Render/Models/MeshVertex.h"
 
 namespace Pelvane
 {

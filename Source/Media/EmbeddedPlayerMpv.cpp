@@ -3,7 +3,7 @@
 #include "Media/EmbeddedPlayerMpv.h"
 
 #include "Core/Log.h"
-#include "IO/Settings.h"
+#include "IO/Documents/Settings.h"
 #include "Media/GLStateKeeper.h"
 #include "Media/MediaAddress.h"
 #include "Media/VideoFeed.h"
@@ -11,7 +11,7 @@
 #include "Network/HttpRequest.h"
 #include "Network/HttpResponse.h"
 #include "Network/LoopbackHost.h"
-#include "Render/GLES2.h"
+#include "Render/Device/GLES2.h"
 
 #include <SDL2/SDL.h>
 #include <mpv/client.h>

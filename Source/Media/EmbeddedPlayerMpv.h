@@ -30,7 +30,7 @@
 #pragma once
 
 #include "Media/MediaStreamCurl.h"
-#include "Platform/EmbeddedPlayer.h"
+#include "Platform/Views/EmbeddedPlayer.h"
 
 #include <atomic>
 #include <cstdint>

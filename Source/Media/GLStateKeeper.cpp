@@ -1,6 +1,6 @@
 #include "Media/GLStateKeeper.h"
 
-#include "Render/GLES2.h"
+#include "Render/Device/GLES2.h"
 
 namespace Pelvane::Video
 {

@@ -1,8 +1,8 @@
 #include "Media/MediaViews.h"
 
 #include "Core/Log.h"
-#include "Platform/EmbeddedPlayer.h"
-#include "Platform/WebViewEmbedded.h"
+#include "Platform/Views/EmbeddedPlayer.h"
+#include "Platform/Views/WebViewEmbedded.h"
 
 #include <dlfcn.h>
 

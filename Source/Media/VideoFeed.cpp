@@ -1,7 +1,7 @@
 // Reading the video service's feed entry (see the header).
 #include "Media/VideoFeed.h"
 
-#include "IO/XmlFile.h"
+#include "IO/Documents/XmlFile.h"
 
 #include <tinyxml.h>
 

@@ -15,8 +15,8 @@
 // all (never an empty one that would pass for a video).
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Platform/EmbeddedPlayer.h"
+#include "Core/Strings/AsciiString.h"
+#include "Platform/Views/EmbeddedPlayer.h"
 
 #include <cstddef>
 #include <cstdint>

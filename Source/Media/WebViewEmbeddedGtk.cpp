@@ -1,13 +1,13 @@
 #include "Media/WebViewEmbeddedGtk.h"
 
 #include "Core/Log.h"
-#include "Core/ProgramName.h"
-#include "IO/Settings.h"
+#include "Core/Shell/ProgramName.h"
+#include "IO/Documents/Settings.h"
 #include "Media/MediaAddress.h"
 #include "Media/WebNavigation.h"
-#include "Platform/Display.h"
-#include "Platform/GLViewSDL.h"
-#include "Platform/OpenURL.h"
+#include "Platform/Shell/Display.h"
+#include "Platform/Shell/GLViewSDL.h"
+#include "Platform/Views/OpenURL.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>

@@ -20,7 +20,7 @@
 // library do not get their compile flags. Main thread only.
 #pragma once
 
-#include "Platform/WebViewEmbedded.h"
+#include "Platform/Views/WebViewEmbedded.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "Network/DnsClient.h"
 
 #include "Core/Log.h"
-#include "IO/Settings.h"
+#include "IO/Documents/Settings.h"
 
 #include <arpa/inet.h>
 

@@ -5,7 +5,7 @@
 #include "Network/HttpClientCurl.h"
 
 #include "Core/Log.h"
-#include "IO/Settings.h"
+#include "IO/Documents/Settings.h"
 
 namespace Pelvane
 {

@@ -5,7 +5,7 @@
 // could be made, or a negative transfer error code.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <cstdint>
 #include <string>

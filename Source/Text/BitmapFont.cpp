@@ -2,8 +2,8 @@
 
 #include "Core/Log.h"
 #include "Image/TextureManager.h"
-#include "IO/File.h"
-#include "IO/PathUtils.h"
+#include "IO/Files/File.h"
+#include "IO/Files/PathUtils.h"
 
 #include <charconv>
 #include <cstring>

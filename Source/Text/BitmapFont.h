@@ -6,9 +6,9 @@
 // same base name, next to the description.
 #pragma once
 
-#include "Core/SmartPtr.h"
-#include "Render/MeshVertex.h"
-#include "Render/Texture.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Render/Device/Texture.h"
+#include "Render/Models/MeshVertex.h"
 #include "Text/Utf8Text.h"
 
 #include <cstdint>

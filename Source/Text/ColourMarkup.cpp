@@ -1,6 +1,6 @@
 #include "Text/ColourMarkup.h"
 
-#include "Core/Utf8.h"
+#include "Core/Strings/Utf8.h"
 
 #include <cstring>
 #include <string>

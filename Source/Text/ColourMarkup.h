@@ -3,8 +3,8 @@
 // the colour of every visible character of a run; opaque black means none.
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/Colour.h"
+#include "Core/Math/Colour.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <cstdint>
 #include <map>

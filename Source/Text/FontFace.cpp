@@ -1,9 +1,9 @@
 #include "Text/FontFace.h"
 
 #include "Core/Log.h"
-#include "IO/File.h"
-#include "IO/FileSystem.h"
-#include "Picture/AtlasKeyBuilder.h"
+#include "IO/Files/File.h"
+#include "IO/Files/FileSystem.h"
+#include "Picture/Atlas/AtlasKeyBuilder.h"
 #include "Text/FontManager.h"
 
 #include <ft2build.h>

@@ -10,7 +10,7 @@
 // and change only alpha.
 #pragma once
 
-#include "Core/Mutex.h"
+#include "Core/Threads/Mutex.h"
 #include "Text/Glyph.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "Text/FontManager.h"
 
 #include "Core/Log.h"
-#include "IO/File.h"
-#include "IO/PathUtils.h"
-#include "IO/StringTable.h"
+#include "IO/Documents/StringTable.h"
+#include "IO/Files/File.h"
+#include "IO/Files/PathUtils.h"
 #include "Text/BidiShaper.h"
 #include "Text/FontFace.h"
 #include "Text/TextBlock.h"

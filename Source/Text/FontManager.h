@@ -8,10 +8,10 @@
 // call and the scratch buffer. Init takes the manager lock, then FreeType's.
 #pragma once
 
-#include "Core/AsciiString.h"
 #include "Core/Event.h"
-#include "Core/Mutex.h"
-#include "Core/SmartPtr.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Core/Strings/AsciiString.h"
+#include "Core/Threads/Mutex.h"
 #include "Image/GpuTextureAtlas.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Text/LineBreak.h"
 
-#include "Core/Utf8.h"
+#include "Core/Strings/Utf8.h"
 #include "Text/FontFace.h"
 #include "Text/FontManager.h"
 #include "Text/Glyph.h"

@@ -3,8 +3,8 @@
 // of a light and a shade layer. Only the fill layer is always there.
 #pragma once
 
-#include "Core/Colour.h"
-#include "Core/Matrix4.h"
+#include "Core/Math/Colour.h"
+#include "Core/Math/Matrix4.h"
 #include "Text/TextBlock.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "Text/TextBlock.h"
 
-#include "Core/BinaryAngle.h"
+#include "Core/Math/BinaryAngle.h"
 #include "Image/GpuTextureAtlas.h"
-#include "Render/DrawHelpers.h"
-#include "Render/RenderTransforms.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/RenderTransforms.h"
 #include "Text/ColourMarkup.h"
 #include "Text/FontFace.h"
 #include "Text/FontManager.h"

@@ -3,10 +3,10 @@
 // Colours, alpha and clips edit the built vertices; Build rebuilds them.
 #pragma once
 
-#include "Core/Colour.h"
 #include "Core/Delegate.h"
-#include "Core/Matrix4.h"
-#include "Render/MeshVertex.h"
+#include "Core/Math/Colour.h"
+#include "Core/Math/Matrix4.h"
+#include "Render/Models/MeshVertex.h"
 #include "Text/Glyph.h"
 
 #include <cstdint>

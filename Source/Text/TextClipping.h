@@ -2,7 +2,7 @@
 // of its corners (inside where >= -0.0001).
 #pragma once
 
-#include "Render/MeshVertex.h"
+#include "Render/Models/MeshVertex.h"
 
 #include <vector>
 

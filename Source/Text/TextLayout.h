@@ -5,8 +5,8 @@
 // -height.
 #pragma once
 
-#include "Core/Colour.h"
-#include "Core/Matrix4.h"
+#include "Core/Math/Colour.h"
+#include "Core/Math/Matrix4.h"
 #include "Text/StyledTextLine.h"
 
 #include <cstdint>

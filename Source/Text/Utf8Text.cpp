@@ -1,6 +1,6 @@
 #include "Text/Utf8Text.h"
 
-#include "Core/Utf8.h"
+#include "Core/Strings/Utf8.h"
 
 #include <cstring>
 

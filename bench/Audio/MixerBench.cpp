@@ -1,10 +1,10 @@
 // One second of output (25 passes of 1764 frames) from 32 voices: mono,
 // stereo, panned and resampled, eight of each.
-#include "Audio/AudioMixer.h"
-#include "Audio/MemorySample.h"
-#include "Audio/MixerVoice.h"
-#include "Audio/PositionalVoice.h"
-#include "Audio/SampleAudioSource.h"
+#include "Audio/Mixing/AudioMixer.h"
+#include "Audio/Mixing/MixerVoice.h"
+#include "Audio/Mixing/PositionalVoice.h"
+#include "Audio/Samples/MemorySample.h"
+#include "Audio/Samples/SampleAudioSource.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Decoding a minute of stereo music: the engine's integer decoder against the
 // float decoder that most programs use, over the same file in memory.
-#include "Audio/MemoryDataStream.h"
-#include "Audio/OggVorbisDecoder.h"
-#include "Audio/ResamplingSource.h"
+#include "Audio/Decoding/MemoryDataStream.h"
+#include "Audio/Decoding/OggVorbisDecoder.h"
+#include "Audio/Mixing/ResamplingSource.h"
 #include "oggwrite/OggWriter.h"
 
 #include "ReferenceVorbisDecode.h"

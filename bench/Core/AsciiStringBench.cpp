@@ -1,8 +1,8 @@
 // Name lookups as the engine does them: AsciiString keys in an ordered map
 // (length, then cached hash, then bytes) against the standard string in an
 // ordered and a hashed map, over the same names.
-#include "Core/AsciiString.h"
-#include "Core/StringHash.h"
+#include "Core/Strings/AsciiString.h"
+#include "Core/Strings/StringHash.h"
 
 #include <benchmark/benchmark.h>
 

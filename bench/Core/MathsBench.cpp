@@ -1,6 +1,6 @@
-#include "Core/BinaryAngle.h"
-#include "Core/Matrix4.h"
-#include "Core/RandomGenerator.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/Matrix4.h"
+#include "Core/Math/RandomGenerator.h"
 
 #include <benchmark/benchmark.h>
 

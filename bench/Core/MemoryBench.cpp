@@ -1,10 +1,10 @@
 // The engine's heap, pools and block allocator against malloc/free, on the
 // same patterns, so the ratios can be read off one run.
-#include "Core/BlockAllocator.h"
-#include "Core/MemoryHeap.h"
-#include "Core/MemoryPool.h"
-#include "Core/RandomGenerator.h"
-#include "Core/SmartPtr.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Memory/BlockAllocator.h"
+#include "Core/Memory/MemoryHeap.h"
+#include "Core/Memory/MemoryPool.h"
+#include "Core/Memory/SmartPtr.h"
 
 #include <benchmark/benchmark.h>
 

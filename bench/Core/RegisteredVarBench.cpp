@@ -1,7 +1,7 @@
 // What a reader pays to read a registered variable by reference (a weak lock
 // and a converting virtual read) against the owner reading its own handle.
-#include "Core/RegisteredVarHandle.h"
-#include "Core/RegisteredVarRef.h"
+#include "Core/Vars/RegisteredVarHandle.h"
+#include "Core/Vars/RegisteredVarRef.h"
 
 #include <benchmark/benchmark.h>
 

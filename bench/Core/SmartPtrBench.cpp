@@ -1,5 +1,5 @@
-#include "Core/SmartPtr.h"
-#include "Core/WeakPtr.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Core/Memory/WeakPtr.h"
 
 #include <benchmark/benchmark.h>
 

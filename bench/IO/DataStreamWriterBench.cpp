@@ -1,7 +1,7 @@
 // 100 000 records of a big-endian u32 and a short string written through the
 // data stream writer against the same bytes pushed into a std::vector with
 // htonl. Both start from 1024 bytes of room and grow by doubling.
-#include "IO/DataStreamWriter.h"
+#include "IO/Files/DataStreamWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>

@@ -1,10 +1,10 @@
 // Loading a whole content archive through the zip file system against the
 // same reads made with libzip directly, and the cost of one save of the
 // save container (a 4 KB entry written and closed, which saves durably).
-#include "Core/RandomGenerator.h"
-#include "IO/ContainerFileSystem.h"
-#include "IO/ContainerImage.h"
-#include "IO/ZipFileSystem.h"
+#include "Core/Math/RandomGenerator.h"
+#include "IO/Files/ContainerFileSystem.h"
+#include "IO/Files/ContainerImage.h"
+#include "IO/Files/ZipFileSystem.h"
 #include "ZipPack.h"
 
 #include <benchmark/benchmark.h>

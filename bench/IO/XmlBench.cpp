@@ -1,9 +1,9 @@
 // Loading a 2 MB XML document: through the file layer as text and as binary
 // XML, against TinyXML and pugixml parsing the same text from memory.
-#include "IO/BinaryXmlWriter.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/XmlFile.h"
+#include "IO/Documents/BinaryXmlWriter.h"
+#include "IO/Documents/XmlFile.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>

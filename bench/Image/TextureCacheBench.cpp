@@ -1,13 +1,13 @@
 // The texture cache's hit path: a name already cached and still held.
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 
 #include "Core/Log.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "Picture/TexContainer.h"
-#include "Picture/BorrowedImages.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Picture/Formats/TexContainer.h"
+#include "Picture/Pixels/BorrowedImages.h"
 #include "Image/TextureManager.h"
-#include "Render/RenderDeviceGLES.h"
+#include "Render/Device/RenderDeviceGLES.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,19 +3,19 @@
 // floor: the same frame with a still picture of the clip's size stretched
 // over the player's place. Both over the screen's shade, on llvmpipe offscreen. The
 // ratio is printed at the end of the run.
-#include "Game/App/ComponentVideoPlayer.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "Game/App/Components/ComponentVideoPlayer.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Media/EmbeddedPlayerMpv.h"
-#include "Picture/PngFile.h"
-#include "Render/GLES2.h"
-#include "Render/RenderDeviceGLES.h"
-#include "UI/Components/ComponentTexture.h"
+#include "Picture/Formats/PngFile.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDeviceGLES.h"
 #include "UI/Components/RegisterComponentCreators.h"
-#include "UI/UIManager.h"
-#include "support/GLTestContext.h"
-#include "support/MediaClips.h"
-#include "support/MediaPeer.h"
+#include "UI/Components/Visual/ComponentTexture.h"
+#include "UI/Manager/UIManager.h"
+#include "support/Graphics/GLTestContext.h"
+#include "support/Peers/MediaClips.h"
+#include "support/Peers/MediaPeer.h"
 #include "tools/clipwrite/ClipCode.h"
 
 #include <benchmark/benchmark.h>

@@ -1,11 +1,11 @@
 // Picture decoding: PNG through the engine's decoder chain against libpng
 // (and stb_image when installed) on the same file; ".tex" loading against
 // PNG decoding of the same picture; software DXT5 decoding into RGBA8.
-#include "Picture/BorrowedImages.h"
-#include "Picture/PixelFormatConverter.h"
-#include "Picture/TexBuilder.h"
-#include "Picture/TextureLayerScaler.h"
-#include "Picture/TextureLoader.h"
+#include "Picture/Formats/TexBuilder.h"
+#include "Picture/Formats/TextureLoader.h"
+#include "Picture/Pixels/BorrowedImages.h"
+#include "Picture/Pixels/PixelFormatConverter.h"
+#include "Picture/Pixels/TextureLayerScaler.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>

@@ -2,10 +2,10 @@
 // file at 512 x 512, the whole corpus through svgraster against rsvg-convert
 // (both as processes), and the rebuild of a gradient's colour table, which
 // every gradient fill or stroke pays.
-#include "Core/SmartPtr.h"
-#include "Picture/SvgDocument.h"
-#include "Picture/SvgReader.h"
-#include "Picture/SvgRenderTarget.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Picture/Svg/SvgDocument.h"
+#include "Picture/Svg/SvgReader.h"
+#include "Picture/Svg/SvgRenderTarget.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>

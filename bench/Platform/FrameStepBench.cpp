@@ -1,8 +1,8 @@
 // The cost of an empty frame: the loop's own work (clock, event raising,
 // present bookkeeping) around a game and renderer that do nothing, in a
 // headless window. The present is the offscreen driver's swap.
-#include "Core/ApplicationEvents.h"
-#include "Platform/ApplicationShellSDL.h"
+#include "Core/Shell/ApplicationEvents.h"
+#include "Platform/Shell/ApplicationShellSDL.h"
 
 #include <benchmark/benchmark.h>
 

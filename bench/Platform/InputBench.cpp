@@ -1,10 +1,10 @@
 // The cost of one input frame: the touch device latching and sending the
 // events of its sixteen slots, the mouse emulation, and the dispatch of each
 // event to the listeners of the game's bindings.
-#include "Core/StringHash.h"
-#include "Platform/InputBindings.h"
-#include "Platform/InputManager.h"
-#include "Platform/TouchDevice.h"
+#include "Core/Strings/StringHash.h"
+#include "Platform/Input/InputBindings.h"
+#include "Platform/Input/InputManager.h"
+#include "Platform/Touch/TouchDevice.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 // the queue file replaced (temporary file and rename) on every change
 // against one write for the frame they all arrived in. fsync is kept apart:
 // the client's own saves include it, the two comparison rows do not.
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Providers/Analytics/AnalyticsApi.h"
 #include "Providers/Analytics/AnalyticsQueueFile.h"
 

@@ -3,14 +3,14 @@
 // (UploadBannerPixels: the source's bytes replaced, the texture uploaded
 // again), against making a new texture source and texture for each
 // picture, as a naive refresh would.
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 
 #include "Image/Texture2D.h"
-#include "Picture/MemoryBlockTextureSource.h"
-#include "Picture/PixelFormat.h"
+#include "Picture/Pixels/MemoryBlockTextureSource.h"
+#include "Picture/Pixels/PixelFormat.h"
 #include "Providers/Ads/AdFetcher.h"
 #include "Providers/Ads/AdMediationBridge.h"
-#include "Render/GLES2.h"
+#include "Render/Device/GLES2.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,10 +9,10 @@
 // queues for notifications without a gift cost their queueing only; a
 // second row runs with one, where each change of the queue is saved.
 #include "Core/Log.h"
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/Settings.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Documents/Settings.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Providers/Push/Provider_Push.h"
 #include "Providers/Push/PushService_Broker.h"
 #include "Services/Framework/ServiceManager.h"

@@ -1,8 +1,8 @@
 // Crediting 64 queued receipts as the store does at start-up, a slice a
 // frame (counters: frames, the longest frame in microseconds), beside
 // libcrypto's one-shot check of the same 64 signatures.
-#include "support/LocalStoreRig.h"
-#include "support/ReceiptKeys.h"
+#include "support/Fakes/LocalStoreRig.h"
+#include "support/Fakes/ReceiptKeys.h"
 
 #include <benchmark/benchmark.h>
 #include <json/writer.h>

@@ -3,19 +3,19 @@
 // uniforms set by hand), on the offscreen GL context; and loading every
 // generated model through Model::Load against Assimp reading the same
 // meshes as binary PLY files.
-#include "support/GLTestContext.h"
-#include "support/TestTexture.h"
+#include "support/Graphics/GLTestContext.h"
+#include "support/Graphics/TestTexture.h"
 
 #include "Core/Log.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "Render/Camera.h"
-#include "Render/GLES2.h"
-#include "Render/Model.h"
-#include "Render/ModelTextures.h"
-#include "Render/RenderDeviceGLES.h"
-#include "Render/RenderTransforms.h"
-#include "Render/ShaderManager.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "Render/Device/ShaderManager.h"
+#include "Render/Drawing/Camera.h"
+#include "Render/Drawing/RenderTransforms.h"
+#include "Render/Models/Model.h"
+#include "Render/Models/ModelTextures.h"
 
 #include <benchmark/benchmark.h>
 

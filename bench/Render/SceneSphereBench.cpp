@@ -4,16 +4,16 @@
 // buffer made once; the reference sorts each sphere's triangles along the
 // view and uploads the indices before every draw, as a scene without the
 // eight orders would have to. Same program, same buffers, same draws.
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "Render/CollisionSphere.h"
-#include "Render/GLES2.h"
-#include "Render/RenderDeviceGLES.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Render/Collision/CollisionSphere.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "Render/Device/ShaderManager.h"
 #include "Render/Scene/Scene.h"
 #include "Render/Scene/SkinnedCoreMaterial.h"
-#include "Render/ShaderManager.h"
 
 #include <benchmark/benchmark.h>
 

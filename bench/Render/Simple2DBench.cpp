@@ -4,18 +4,18 @@
 // RenderVertexArrayBench draws it through SFML as the reference. And
 // collision tests per second for a frame's blade segments against fruit.
 #include "SteadyHeap.h"
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "Render/CollisionSegment.h"
-#include "Render/CollisionSphere.h"
-#include "Render/DrawHelpers.h"
-#include "Render/GLES2.h"
-#include "Render/RenderDeviceGLES.h"
-#include "Render/RenderTransforms.h"
-#include "Render/Simple2D.h"
-#include "support/TestTexture.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Render/Collision/CollisionSegment.h"
+#include "Render/Collision/CollisionSphere.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/RenderTransforms.h"
+#include "Render/Drawing/Simple2D.h"
+#include "support/Graphics/TestTexture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 // the variable. The ratio is the price of configuring the fields as data:
 // the dispatch by name hash, a builder made and deleted per run, the virtual
 // parameter calls, the variable lookup and the JSON writer.
-#include "Core/RegisteredVarHandle.h"
+#include "Core/Vars/RegisteredVarHandle.h"
 #include "Services/Analytics/AnalyticBuilder.h"
 #include "Services/Analytics/AnalyticTrigger.h"
 #include "Services/Framework/Event.h"

@@ -14,14 +14,14 @@
 // background commit settles outside the measured time, as it does in the
 // frames after. Counters: min/median/max milliseconds of each, how many
 // took over 16 ms, and the fsyncs the main thread makes for each.
-#include "Core/NamedValueStore.h"
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/SaveCommit.h"
-#include "IO/Settings.h"
-#include "Services/Online/TollamerDocument.h"
-#include "Services/Online/TollamerDocumentKey.h"
+#include "Core/Strings/StringHash.h"
+#include "Core/Vars/NamedValueStore.h"
+#include "IO/Documents/Settings.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Saving/SaveCommit.h"
+#include "Services/Online/Sync/TollamerDocument.h"
+#include "Services/Online/Sync/TollamerDocumentKey.h"
 #include "Services/Online/TollamerProvider.h"
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Store/ProductCatalogue.h"

@@ -5,10 +5,10 @@
 // rename, and the mapping document saved after each), against libcurl's easy
 // interface on one handle writing the same files straight to their names,
 // without fsync: what any client has to do at least.
-#include "IO/Settings.h"
-#include "Services/Online/TollamerDocument.h"
-#include "Services/Online/TollamerDownloadManager.h"
-#include "support/OnlineServicePeer.h"
+#include "IO/Documents/Settings.h"
+#include "Services/Online/Media/TollamerDownloadManager.h"
+#include "Services/Online/Sync/TollamerDocument.h"
+#include "support/Peers/OnlineServicePeer.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>

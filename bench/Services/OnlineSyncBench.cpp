@@ -10,18 +10,18 @@
 // Differences: 1 000 AddItemDifference calls on that inventory, each saving
 // it as the wallet does (encrypt, temporary file, fsync, rename), against
 // the same 1 000 changes made in memory and one save at the frame's end.
-#include "Core/NamedValueStore.h"
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/Settings.h"
+#include "Core/Strings/StringHash.h"
+#include "Core/Vars/NamedValueStore.h"
+#include "IO/Documents/Settings.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Services/Online/Sync/TollamerDocument.h"
 #include "Services/Online/TollamerAccount.h"
-#include "Services/Online/TollamerDocument.h"
 #include "Services/Online/TollamerProvider.h"
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Store/ProductCatalogue.h"
 #include "Services/Store/Wallet.h"
-#include "support/AesReference.h"
+#include "support/Fakes/AesReference.h"
 
 #include <benchmark/benchmark.h>
 #include <json/writer.h>

@@ -5,8 +5,8 @@
 // manager parses the file once (through TinyXML, lending the document to the
 // providers) and creates every provider's objects and its own handles; the
 // ratio shows what that costs over a bare parse and walk.
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Services/Social/ISocialNetworkProvider.h"
 #include "Services/Social/SocialAchievement.h"
 #include "Services/Social/SocialLeaderboard.h"

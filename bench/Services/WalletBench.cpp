@@ -3,10 +3,10 @@
 // is the price of the ordered, searched lists the wallet keeps its counts in.
 // Apart from it, the game-end commit: one currency credit and the save of
 // the wallet document through the file layer into a scratch folder.
-#include "Core/NamedValueStore.h"
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "Core/Strings/StringHash.h"
+#include "Core/Vars/NamedValueStore.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Store/Wallet.h"
 

@@ -5,7 +5,7 @@
 // members and doing the same calls around the pick. The ratio is the price
 // of the aggregate's list walk and bookkeeping against the library's
 // precomputed table.
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Services/Framework/Event.h"
 #include "Services/Interfaces/RewardedAdvertisingService.h"
 

@@ -1,13 +1,13 @@
 // Glyph rendering into an emptied atlas (plain and with each effect) against
 // FreeType alone and stb_truetype; a cached lookup; wrapping and shrinking a
 // paragraph against a bare advance loop; the meshes of a 100-glyph block.
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Text/FontFace.h"
 #include "Text/FontManager.h"
 #include "Text/TextBlock.h"
 #include "Text/TextLayout.h"
-#include "Core/Utf8.h"
+#include "Core/Strings/Utf8.h"
 
 #include <benchmark/benchmark.h>
 #include <stb_truetype.h>

@@ -3,11 +3,11 @@
 // them playing and looping. The component's own advance walks only its
 // playing list; beside it, the same work done by scanning every animation
 // of the component for the playing ones.
-#include "Core/Colour.h"
-#include "UI/Component.h"
-#include "UI/UIAnimation.h"
-#include "UI/UIManager.h"
-#include "UI/UIProjectConfig.h"
+#include "Core/Math/Colour.h"
+#include "UI/Animation/UIAnimation.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/Manager/UIManager.h"
+#include "UI/Screens/UIProjectConfig.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 #include "BenchUI.h"
 
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "Render/RenderDevice.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Render/Device/RenderDevice.h"
 #include "Text/FontManager.h"
 #include "UI/Components/RegisterComponentCreators.h"
-#include "UI/UIProjectConfig.h"
+#include "UI/Screens/UIProjectConfig.h"
 
 #include <unistd.h>
 

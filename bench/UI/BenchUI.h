@@ -7,9 +7,9 @@
 // bring it up once and keep what they built in it.
 #pragma once
 
-#include "UI/Component.h"
-#include "UI/Components/ComponentVisual.h"
-#include "UI/UIManager.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/Components/Visual/ComponentVisual.h"
+#include "UI/Manager/UIManager.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -3,12 +3,12 @@
 // parameters, each line found in the manager's registry by name. Reported
 // as time per line; the second case runs 20 lines of a command that does
 // nothing, the floor of finding and checking a command.
-#include "UI/CommandScript.h"
-#include "UI/Component.h"
-#include "UI/ComponentProperty.h"
-#include "UI/UIManager.h"
-#include "UI/UIProjectConfig.h"
-#include "UI/UIScriptCommands.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/ComponentBase/ComponentProperty.h"
+#include "UI/Manager/UIManager.h"
+#include "UI/Screens/UIProjectConfig.h"
+#include "UI/Scripts/CommandScript.h"
+#include "UI/Scripts/UIScriptCommands.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,11 +4,11 @@
 // time, for the plain component and for the coloured quad with its visual
 // properties. Definitions carry no values yet, so the second way does the
 // least work it ever will.
-#include "UI/Component.h"
-#include "UI/ComponentDefinition.h"
-#include "UI/ComponentType.h"
+#include "UI/ComponentBase/Component.h"
 #include "UI/Components/RegisterComponentCreators.h"
-#include "UI/UIManager.h"
+#include "UI/Definitions/ComponentDefinition.h"
+#include "UI/Definitions/ComponentType.h"
+#include "UI/Manager/UIManager.h"
 
 #include <benchmark/benchmark.h>
 

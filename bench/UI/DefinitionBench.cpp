@@ -4,9 +4,9 @@
 // three-level definition chain against one std::unordered_map lookup.
 #include "BenchUI.h"
 
-#include "UI/ComponentDefinition.h"
-#include "UI/ComponentDescription.h"
-#include "UI/UIManager.h"
+#include "UI/Definitions/ComponentDefinition.h"
+#include "UI/Definitions/ComponentDescription.h"
+#include "UI/Manager/UIManager.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>

@@ -3,8 +3,8 @@
 // corners are reflex, of 64 and 256 corners. Both produce independent
 // triangles as indices into the outline (GLU's edge-flag callback keeps it
 // from emitting fans and strips).
-#include "Render/MeshVertex.h"
-#include "UI/Components/EarClipping.h"
+#include "Render/Models/MeshVertex.h"
+#include "UI/Components/Visual/EarClipping.h"
 
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>

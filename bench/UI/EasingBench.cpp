@@ -2,7 +2,7 @@
 // beside the same curves written plainly in double through std::pow,
 // std::sin and std::exp (the sampled curves read their bytes with
 // std::floor in double). The argument is the curve id.
-#include "UI/LerpType.h"
+#include "UI/Animation/LerpType.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,16 +7,16 @@
 // the per-layer frame's. Both report draw calls and heap allocations a frame.
 #include "BatchComparison.h"
 
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "Render/DrawHelpers.h"
-#include "Render/MeshData.h"
-#include "Render/RenderDeviceGLES.h"
-#include "Render/RenderTransforms.h"
-#include "UI/Components/ComponentVisual.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/RenderTransforms.h"
+#include "Render/Models/MeshData.h"
 #include "UI/Components/RegisterComponentCreators.h"
-#include "UI/UIManager.h"
-#include "support/GLTestContext.h"
+#include "UI/Components/Visual/ComponentVisual.h"
+#include "UI/Manager/UIManager.h"
+#include "support/Graphics/GLTestContext.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>

@@ -4,8 +4,8 @@
 // that reads the queues and never empties them (the queues kept growing, so
 // frame n delivers n frames' worth again), as a plain copy written here.
 // Reports the time of both over the same 600 frames and their ratio.
-#include "Core/Mutex.h"
-#include "UI/Profiler.h"
+#include "Core/Threads/Mutex.h"
+#include "UI/Debug/Profiler.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,10 +4,10 @@
 // path that binary screen files spare the game.
 #include "BenchUI.h"
 
-#include "UI/ComponentDescription.h"
-#include "UI/ScreenFileConversion.h"
-#include "UI/UIManager.h"
-#include "UI/UIScreenFile.h"
+#include "UI/Definitions/ComponentDescription.h"
+#include "UI/Manager/UIManager.h"
+#include "UI/Screens/ScreenFileConversion.h"
+#include "UI/Screens/UIScreenFile.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>

@@ -2,14 +2,14 @@
 // (file read, conversion, building, loading events) against a second one,
 // which only finds the loaded screen among the manager's records (32 names,
 // as a game with a few dozen screens has).
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "UI/ComponentDescription.h"
-#include "UI/ComponentScreen.h"
-#include "UI/ScreenFileConversion.h"
-#include "UI/UIManager.h"
-#include "UI/UIProjectConfig.h"
-#include "UI/UIScreenFile.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "UI/ComponentBase/ComponentScreen.h"
+#include "UI/Definitions/ComponentDescription.h"
+#include "UI/Manager/UIManager.h"
+#include "UI/Screens/ScreenFileConversion.h"
+#include "UI/Screens/UIProjectConfig.h"
+#include "UI/Screens/UIScreenFile.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>

@@ -5,9 +5,9 @@
 // the visual base's rectangle clip.
 #include "BenchUI.h"
 
-#include "UI/Components/ComponentClipper.h"
-#include "UI/Components/ComponentClippingBounds.h"
-#include "UI/Components/ComponentCredits.h"
+#include "UI/Components/Scrolling/ComponentCredits.h"
+#include "UI/Components/Visual/ComponentClipper.h"
+#include "UI/Components/Visual/ComponentClippingBounds.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,9 +12,9 @@
 // The benchmarks before this one leave the UI manager up without a batcher;
 // the test game starts it again from the project, batcher included, and a
 // run whose frames had no batcher to draw with is reported as an error.
-#include "support/UIShellGame.h"
+#include "support/Runs/UIShellGame.h"
 
-#include "Render/Simple2D.h"
+#include "Render/Drawing/Simple2D.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Per-SKU values: the value that applies to a SKU found down a chain of
 // three SKUs (the SKU, its fallback and that one's fallback, where the value
 // is stored), against the floor of one std::unordered_map lookup by SKU.
-#include "UI/SkuPropertyValue.h"
-#include "UI/SkuRecord.h"
-#include "UI/UIManager.h"
+#include "UI/Definitions/SkuPropertyValue.h"
+#include "UI/Definitions/SkuRecord.h"
+#include "UI/Manager/UIManager.h"
 
 #include <benchmark/benchmark.h>
 

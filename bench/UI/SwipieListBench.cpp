@@ -11,19 +11,19 @@
 // fling took (the plain pane has no motion of its own), with nothing culled.
 #include "AllocationCounter.h"
 
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "Platform/InputEvent.h"
-#include "Render/RenderDeviceGLES.h"
-#include "UI/ComponentType.h"
-#include "UI/Components/ComponentGenericScrollingPane.h"
-#include "UI/Components/ComponentScrollableSpace.h"
-#include "UI/Components/ComponentSwipie.h"
-#include "UI/Components/ComponentSwipiePage.h"
-#include "UI/Components/ComponentTableLayout.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Platform/Input/InputEvent.h"
+#include "Render/Device/RenderDeviceGLES.h"
 #include "UI/Components/RegisterComponentCreators.h"
-#include "UI/UIManager.h"
-#include "support/GLTestContext.h"
+#include "UI/Components/Scrolling/ComponentGenericScrollingPane.h"
+#include "UI/Components/Scrolling/ComponentScrollableSpace.h"
+#include "UI/Components/Scrolling/ComponentSwipie.h"
+#include "UI/Components/Scrolling/ComponentSwipiePage.h"
+#include "UI/Components/Scrolling/ComponentTableLayout.h"
+#include "UI/Definitions/ComponentType.h"
+#include "UI/Manager/UIManager.h"
+#include "support/Graphics/GLTestContext.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>

@@ -11,13 +11,13 @@
 // cases swing between 200 and 201 characters.
 #include "BenchUI.h"
 
-#include "Platform/KeyboardSDL.h"
-#include "Render/RenderDevice.h"
-#include "UI/Component.h"
-#include "UI/Components/ComponentText.h"
-#include "UI/Components/ComponentTextInput.h"
+#include "Platform/Input/KeyboardSDL.h"
+#include "Render/Device/RenderDevice.h"
+#include "UI/ComponentBase/Component.h"
 #include "UI/Components/RegisterComponentCreators.h"
-#include "UI/UIManager.h"
+#include "UI/Components/Text/ComponentText.h"
+#include "UI/Components/Text/ComponentTextInput.h"
+#include "UI/Manager/UIManager.h"
 
 #include <SDL2/SDL_events.h>
 #include <benchmark/benchmark.h>

@@ -12,13 +12,13 @@
 // the other files find the manager as they expect it.
 #include "BenchUI.h"
 
-#include "Render/RenderDevice.h"
+#include "Render/Device/RenderDevice.h"
 #include "Text/FontManager.h"
 #include "Text/TextLayout.h"
-#include "UI/Component.h"
-#include "UI/Components/ComponentText.h"
+#include "UI/ComponentBase/Component.h"
 #include "UI/Components/RegisterComponentCreators.h"
-#include "UI/UIManager.h"
+#include "UI/Components/Text/ComponentText.h"
+#include "UI/Manager/UIManager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,11 +7,11 @@
 // The real update reports its heap allocations per update, which must be 0.
 #include "AllocationCounter.h"
 
-#include "Core/Colour.h"
-#include "UI/Component.h"
-#include "UI/ComponentProperty.h"
-#include "UI/LerpType.h"
-#include "UI/UIAnimation.h"
+#include "Core/Math/Colour.h"
+#include "UI/Animation/LerpType.h"
+#include "UI/Animation/UIAnimation.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/ComponentBase/ComponentProperty.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,12 +9,12 @@
 //
 // The screen shares the UI manager with the other UI benchmarks: while this
 // one runs, every other screen is disabled, and afterwards this one is.
-#include "Core/RandomGenerator.h"
-#include "Platform/InputEvent.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Platform/Input/InputEvent.h"
 #include "BenchUI.h"
-#include "UI/Component.h"
-#include "UI/Components/ComponentVisual.h"
-#include "UI/UIManager.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/Components/Visual/ComponentVisual.h"
+#include "UI/Manager/UIManager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,12 +9,12 @@
 //   a scan of the whole tree with the same tests.
 #include "AllocationCounter.h"
 
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "BenchUI.h"
-#include "UI/Component.h"
-#include "UI/Components/ComponentQuad.h"
-#include "UI/Components/ComponentVisual.h"
-#include "UI/UIManager.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/Components/Visual/ComponentQuad.h"
+#include "UI/Components/Visual/ComponentVisual.h"
+#include "UI/Manager/UIManager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // UI polygons: clipping random quads by a rotated convex clip polygon (the
 // work of a child under a turned parent), and the point test with the cached
 // edge planes against the same test with the planes rebuilt on every call.
-#include "Core/RandomGenerator.h"
-#include "UI/UIPolygon.h"
-#include "UI/UITransform.h"
+#include "Core/Math/RandomGenerator.h"
+#include "UI/Values/UIPolygon.h"
+#include "UI/Values/UITransform.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 // the UI builds, and Invert takes its closed form; the 3-D case is the
 // planar one tilted about x and y, which only the elimination inverts, and
 // shows what a plain 4 x 4 costs either way.
-#include "Core/Vector3.h"
-#include "UI/UITransform.h"
+#include "Core/Math/Vector3.h"
+#include "UI/Values/UITransform.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>

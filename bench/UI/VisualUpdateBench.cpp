@@ -9,11 +9,11 @@
 //
 // Each reports the matrix calls it makes per frame (Build, Multiply,
 // Invert), counted by UITransform.
-#include "Core/Vector3.h"
-#include "UI/Component.h"
-#include "UI/Components/ComponentVisual.h"
-#include "UI/UIManager.h"
-#include "UI/UITransform.h"
+#include "Core/Math/Vector3.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/Components/Visual/ComponentVisual.h"
+#include "UI/Manager/UIManager.h"
+#include "UI/Values/UITransform.h"
 
 #include <benchmark/benchmark.h>
 

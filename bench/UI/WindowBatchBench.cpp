@@ -5,10 +5,10 @@
 // frame, so each one re-cuts and re-clips its pieces before it is queued.
 // Only the queueing is measured: the batch is begun, filled and discarded,
 // with no GL context.
-#include "Render/MeshData.h"
-#include "Render/Simple2D.h"
-#include "UI/Components/ComponentWindow.h"
-#include "UI/UIManager.h"
+#include "Render/Drawing/Simple2D.h"
+#include "Render/Models/MeshData.h"
+#include "UI/Components/Visual/ComponentWindow.h"
+#include "UI/Manager/UIManager.h"
 
 #include <benchmark/benchmark.h>
 

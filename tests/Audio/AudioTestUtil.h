@@ -2,9 +2,9 @@
 // stereo root mixer driven pass by pass, as the output thread drives it.
 #pragma once
 
-#include "Audio/AudioMixer.h"
-#include "Audio/MemorySample.h"
-#include "Audio/SampleAudioSource.h"
+#include "Audio/Mixing/AudioMixer.h"
+#include "Audio/Samples/MemorySample.h"
+#include "Audio/Samples/SampleAudioSource.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Core/Mutex.h"
+#include "Core/Threads/Mutex.h"
 #include "Core/TypeInfo.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Crypto/CryptoTestUtil.h"
 #include "Crypto/Sha256Hasher.h"
 #include "support/LogCapture.h"

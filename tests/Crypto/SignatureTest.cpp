@@ -2,7 +2,7 @@
 #include "Crypto/CryptoTestUtil.h"
 #include "Crypto/RsaPublicKey.h"
 #include "Crypto/Sha512.h"
-#include "Core/Clock.h"
+#include "Core/Time/Clock.h"
 #include "Crypto/SignatureCheck.h"
 #include "support/LogCapture.h"
 

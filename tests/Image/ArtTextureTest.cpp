@@ -1,8 +1,8 @@
 // The art the build rasterises from Data/art loads through the texture cache.
 #include "ImageGLFixture.h"
 
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Image/TextureManager.h"
 
 #include <filesystem>

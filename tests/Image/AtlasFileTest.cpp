@@ -1,11 +1,11 @@
 #include "ImageGLFixture.h"
-#include "Picture/ImageTestSupport.h"
+#include "Picture/Formats/ImageTestSupport.h"
 
-#include "IO/File.h"
-#include "Picture/AtlasBuilder.h"
-#include "Picture/AtlasFile.h"
-#include "Picture/BorrowedImages.h"
-#include "Picture/TexContainer.h"
+#include "IO/Files/File.h"
+#include "Picture/Atlas/AtlasBuilder.h"
+#include "Picture/Atlas/AtlasFile.h"
+#include "Picture/Pixels/BorrowedImages.h"
+#include "Picture/Formats/TexContainer.h"
 #include "Image/Texture2D.h"
 #include "Image/GpuTextureAtlas.h"
 

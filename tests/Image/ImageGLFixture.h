@@ -4,11 +4,11 @@
 // and drawing a texture through the 2-D batcher in pixel coordinates.
 #pragma once
 
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 #include "support/LogCapture.h"
 
-#include "Core/SmartPtr.h"
-#include "Render/Texture.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Render/Device/Texture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "Image/GlExtensionList.h"
 #include "Image/GpuFormatTable.h"
-#include "Picture/MemoryBlockTextureSource.h"
+#include "Picture/Pixels/MemoryBlockTextureSource.h"
 #include "Image/Texture2D.h"
-#include "Render/GLES2.h"
+#include "Render/Device/GLES2.h"
 
 #include <algorithm>
 #include <cstdlib>

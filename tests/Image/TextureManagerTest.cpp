@@ -1,14 +1,14 @@
 #include "ImageGLFixture.h"
-#include "Picture/ImageTestSupport.h"
+#include "Picture/Formats/ImageTestSupport.h"
 
-#include "Core/ApplicationEvents.h"
-#include "Core/StringHash.h"
-#include "Picture/GeometryArenaRegistry.h"
-#include "Picture/TexBuilder.h"
-#include "Picture/TextureLayerScaler.h"
-#include "Picture/TextureLoader.h"
+#include "Core/Shell/ApplicationEvents.h"
+#include "Core/Strings/StringHash.h"
+#include "Picture/Outline/GeometryArenaRegistry.h"
+#include "Picture/Formats/TexBuilder.h"
+#include "Picture/Pixels/TextureLayerScaler.h"
+#include "Picture/Formats/TextureLoader.h"
 #include "Image/TextureManager.h"
-#include "Render/ModelTextures.h"
+#include "Render/Models/ModelTextures.h"
 
 #include <cstdlib>
 

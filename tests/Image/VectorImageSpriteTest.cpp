@@ -2,12 +2,12 @@
 // CPU render, and the texture source it renders through.
 #include "ImageGLFixture.h"
 
-#include "Core/Colour.h"
+#include "Core/Math/Colour.h"
 #include "Image/VectorImageSprite.h"
-#include "Picture/SvgReader.h"
-#include "Render/RenderDeviceGLES.h"
-#include "Render/RenderTransforms.h"
-#include "Render/ShaderManager.h"
+#include "Picture/Svg/SvgReader.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "Render/Device/ShaderManager.h"
+#include "Render/Drawing/RenderTransforms.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

@@ -8,11 +8,11 @@
 
 #include "Media/MediaViews.h"
 #include "Media/VideoFeed.h"
-#include "Render/GLES2.h"
+#include "Render/Device/GLES2.h"
 #include "tools/clipwrite/ClipCode.h"
-#include "support/GLTestContext.h"
-#include "support/MediaClips.h"
-#include "support/MediaPeer.h"
+#include "support/Graphics/GLTestContext.h"
+#include "support/Peers/MediaClips.h"
+#include "support/Peers/MediaPeer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // (which leave the entry as it was), and the ids that may enter an address.
 #include "Media/VideoFeed.h"
 
-#include "support/MediaClips.h"
+#include "support/Peers/MediaClips.h"
 
 #include <gtest/gtest.h>
 

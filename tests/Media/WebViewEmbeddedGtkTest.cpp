@@ -7,13 +7,13 @@
 #include "Media/MediaViews.h"
 #include "Media/WebNavigation.h"
 #include "Media/WebViewEmbeddedGtk.h"
-#include "Platform/OpenURL.h"
-#include "support/MediaPages.h"
-#include "support/MediaPeer.h"
+#include "Platform/Views/OpenURL.h"
+#include "support/Peers/MediaPages.h"
+#include "support/Peers/MediaPeer.h"
 
 #include <gtest/gtest.h>
 // After the test framework: the X headers define names such as None.
-#include "support/VirtualDisplay.h"
+#include "support/Runs/VirtualDisplay.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "support/LoopbackDnsResolver.h"
+#include "support/Peers/LoopbackDnsResolver.h"
 
 #include "Network/DnsClient.h"
 #include "Network/DnsTxtRecord.h"

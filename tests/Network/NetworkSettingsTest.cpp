@@ -1,6 +1,6 @@
-#include "support/LoopbackDnsResolver.h"
+#include "support/Peers/LoopbackDnsResolver.h"
 
-#include "IO/Settings.h"
+#include "IO/Documents/Settings.h"
 #include "Network/DnsClient.h"
 #include "Network/HttpClient.h"
 

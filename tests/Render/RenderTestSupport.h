@@ -3,12 +3,12 @@
 // and a way to draw a coloured rectangle in pixel coordinates.
 #pragma once
 
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 #include "support/LogCapture.h"
 
-#include "Core/Colour.h"
 #include "Core/Log.h"
-#include "Core/Matrix4.h"
+#include "Core/Math/Colour.h"
+#include "Core/Math/Matrix4.h"
 
 #include <gtest/gtest.h>
 

@@ -3,20 +3,20 @@
 // refused meshes, and a generated sphere drawn through a scene against the
 // same sphere rasterised on the CPU, before and after a context loss.
 #include "RenderTestSupport.h"
-#include "support/TestTexture.h"
+#include "support/Graphics/TestTexture.h"
 
-#include "Render/CollisionSegment.h"
-#include "Render/CollisionSphere.h"
-#include "Render/RenderTransforms.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "Render/GLES2.h"
-#include "Render/ModelTextures.h"
-#include "Render/RenderDevice.h"
+#include "Render/Collision/CollisionSegment.h"
+#include "Render/Collision/CollisionSphere.h"
+#include "Render/Drawing/RenderTransforms.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Models/ModelTextures.h"
+#include "Render/Device/RenderDevice.h"
 #include "Render/Scene/CodeGenSphere.h"
 #include "Render/Scene/Scene.h"
 #include "Render/Scene/SkinnedCoreMaterial.h"
-#include "Render/ShaderManager.h"
+#include "Render/Device/ShaderManager.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The whole engine under the shell, as a separate program (the test game in
 // ShellRenderGame): what the render device draws reaches the screenshot, and
 // a scripted swipe reaches the bound actions frame by frame.
-#include "Picture/PngFile.h"
+#include "Picture/Formats/PngFile.h"
 #include "ShellRenderGame/RenderGame.h"
 
 #include <gtest/gtest.h>

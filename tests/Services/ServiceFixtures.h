@@ -2,8 +2,8 @@
 // so configuration folders are named as the game names them ("providers/").
 #pragma once
 
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 namespace ServiceFakes
 {

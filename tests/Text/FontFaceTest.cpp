@@ -1,9 +1,9 @@
 #include "TextFixture.h"
 
-#include "IO/StringTable.h"
-#include "IO/StringTableWriter.h"
-#include "Picture/AtlasNode.h"
-#include "Picture/AtlasPage.h"
+#include "IO/Documents/StringTable.h"
+#include "IO/Documents/StringTableWriter.h"
+#include "Picture/Atlas/AtlasNode.h"
+#include "Picture/Atlas/AtlasPage.h"
 #include "Text/LineBreak.h"
 #include "support/LogCapture.h"
 

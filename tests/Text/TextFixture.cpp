@@ -1,7 +1,7 @@
 #include "TextFixture.h"
 
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 #include <fstream>
 #include <unistd.h>

@@ -1,13 +1,13 @@
 #include "TextGLFixture.h"
 
-#include "Core/Colour.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "Render/GLES2.h"
-#include "Render/RenderDeviceGLES.h"
-#include "Render/RenderTransforms.h"
-#include "Render/ShaderManager.h"
-#include "Render/Simple2D.h"
+#include "Core/Math/Colour.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "Render/Device/ShaderManager.h"
+#include "Render/Drawing/RenderTransforms.h"
+#include "Render/Drawing/Simple2D.h"
 
 using namespace Pelvane;
 

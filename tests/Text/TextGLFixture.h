@@ -5,7 +5,7 @@
 #pragma once
 
 #include "TextFixture.h"
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 
 #include <array>
 #include <functional>

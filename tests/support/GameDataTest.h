@@ -4,16 +4,16 @@
 // as the session's texts. Log lines are captured.
 #pragma once
 
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 #include "support/LogCapture.h"
 
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/SessionServices.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/StringTable.h"
+#include "IO/Documents/StringTable.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Image/TextureManager.h"
-#include "Render/RenderDeviceGLES.h"
+#include "Render/Device/RenderDeviceGLES.h"
 
 #include <gtest/gtest.h>
 

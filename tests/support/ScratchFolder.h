@@ -2,8 +2,8 @@
 // the only file system: the screens a test writes are read back from it.
 #pragma once
 
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
 // gamedata as the build runs it: the generated textures, sounds and music as
 // the game loads them, reproducible bytes, and refusals of bad recipes.
-#include "Audio/LoadSoundData.h"
-#include "Audio/SoundBank.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "Picture/TextureLoader.h"
+#include "Audio/Decoding/LoadSoundData.h"
+#include "Audio/Sounds/SoundBank.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Picture/Formats/TextureLoader.h"
 
 #include <tinyxml.h>
 

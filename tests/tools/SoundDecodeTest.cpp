@@ -1,10 +1,10 @@
 // sounddecode as the build runs it: every effect of the build's data folder
 // stored decoded beside its Ogg file, holding exactly what the game's
 // decoder makes of that file, and refusals that leave nothing behind.
-#include "Audio/DecodedSound.h"
-#include "Audio/LoadSoundData.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "Audio/Decoding/DecodedSound.h"
+#include "Audio/Decoding/LoadSoundData.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 #include <gtest/gtest.h>
 

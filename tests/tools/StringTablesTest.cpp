@@ -3,9 +3,9 @@
 // text, numbered keys land at their numbers, a generated language keeps its
 // placeholders, the coverage of each language is printed, and a source the
 // tool refuses names its fault and leaves the files already written alone.
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/StringTable.h"
+#include "IO/Documents/StringTable.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 #include <gtest/gtest.h>
 

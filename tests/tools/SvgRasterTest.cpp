@@ -1,7 +1,7 @@
 // svgraster as the build runs it: outputs, refusals, and the corpus and the
 // game's own art compared with the peer renderer (rsvg-convert).
-#include "Picture/PngFile.h"
-#include "Picture/TexContainer.h"
+#include "Picture/Formats/PngFile.h"
+#include "Picture/Formats/TexContainer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // test's own: a screen compiles into a file that reads back, and what a
 // screen file cannot hold fails with the file and line of its element and
 // leaves the output as it was.
-#include "UI/UIScreenFile.h"
+#include "UI/Screens/UIScreenFile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Packs the pictures into pages; each entry is named after its picture's file
 // name without folder and extension. Separate pages are written beside the
 // atlas as <atlas name>_<index>.tex.
-#include "Picture/AtlasBuilder.h"
+#include "Picture/Atlas/AtlasBuilder.h"
 
 #include <charconv>
 #include <cstdio>

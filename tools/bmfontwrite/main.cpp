@@ -6,9 +6,9 @@
 //
 // Pages are written next to OUTPUT.fnt as <name>_<n>.tex, white with the
 // glyph coverage in alpha. The default set is printable ASCII.
-#include "Picture/BufferImage.h"
-#include "Picture/PixelFormat.h"
-#include "Picture/TexContainer.h"
+#include "Picture/Formats/TexContainer.h"
+#include "Picture/Pixels/BufferImage.h"
+#include "Picture/Pixels/PixelFormat.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

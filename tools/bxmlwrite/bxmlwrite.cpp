@@ -6,10 +6,10 @@
 // ending at a NUL byte); the output holds the same nodes and loads into the
 // same document. Exits with 1 and a message on any failure, leaving OUTPUT as
 // it was.
-#include "IO/BinaryXmlWriter.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/XmlFile.h"
+#include "IO/Documents/BinaryXmlWriter.h"
+#include "IO/Documents/XmlFile.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 #include <cstdio>
 #include <filesystem>

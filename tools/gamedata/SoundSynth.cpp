@@ -1,6 +1,6 @@
 #include "SoundSynth.h"
 
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "oggwrite/OggWriter.h"
 
 #include <tinyxml.h>

@@ -1,7 +1,7 @@
 #include "TexturePainter.h"
 
-#include "Core/RandomGenerator.h"
-#include "Picture/TexBuilder.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Picture/Formats/TexBuilder.h"
 #include "ValueNoise.h"
 
 #include <tinyxml.h>

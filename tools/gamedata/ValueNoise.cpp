@@ -1,6 +1,6 @@
 #include "ValueNoise.h"
 
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 
 #include <cmath>
 #include <utility>

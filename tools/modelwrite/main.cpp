@@ -17,9 +17,9 @@
 //          given, "band" (a stripe round the middle);
 //   <quad name size="w h" colour region>: a flat quad.
 // Exits with 1 and a message on any failure.
-#include "Render/BinModelWriter.h"
-#include "Render/NodeTreeReader.h"
-#include "Render/NodeTreeWriter.h"
+#include "Render/Models/BinModelWriter.h"
+#include "Render/Models/NodeTreeReader.h"
+#include "Render/Models/NodeTreeWriter.h"
 #include "Shapes.h"
 
 #include <tinyxml.h>

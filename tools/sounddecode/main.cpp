@@ -3,10 +3,10 @@
 // (the Ogg Vorbis decoder, then the resampler to the mixer's rate) and writes
 // the frames as a decoded sound. On any failure it names the file and the
 // cause, exits non-zero and leaves no output file behind.
-#include "Audio/DecodedSound.h"
-#include "Audio/LoadSoundData.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "Audio/Decoding/DecodedSound.h"
+#include "Audio/Decoding/LoadSoundData.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -50,9 +50,9 @@
 // one, how many of the source's texts it translates. Exits with 1 and a
 // message naming the line or the key on malformed input, having written
 // nothing.
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/StringTableWriter.h"
+#include "IO/Documents/StringTableWriter.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 #include <algorithm>
 #include <cctype>

@@ -7,11 +7,11 @@
 // no output file behind. With --list, each line of FILE ("IN OUT WIDTHxHEIGHT",
 // separated by tabs) is one such picture, rendered in turn: the exit status is
 // non-zero when any of them failed, and the others are written all the same.
-#include "Core/SmartPtr.h"
-#include "Picture/PngFile.h"
-#include "Picture/SvgDocument.h"
-#include "Picture/SvgReader.h"
-#include "Picture/TexBuilder.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Picture/Formats/PngFile.h"
+#include "Picture/Formats/TexBuilder.h"
+#include "Picture/Svg/SvgDocument.h"
+#include "Picture/Svg/SvgReader.h"
 
 #include <tinyxml.h>
 

@@ -1,6 +1,6 @@
 // texwrite INPUT.png OUTPUT.tex
 // Writes the picture as RGBA8 with the outline polygon of its opaque pixels.
-#include "Picture/TexBuilder.h"
+#include "Picture/Formats/TexBuilder.h"
 
 #include <cstdio>
 #include <fstream>

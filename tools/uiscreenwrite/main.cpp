@@ -11,16 +11,16 @@
 // without a name) fails with the file and line of its element. Exit status:
 // 0 written, 1 failed (OUT left as it was), 2 usage.
 #include "Core/Log.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/XmlFile.h"
-#include "UI/ComponentDescription.h"
-#include "UI/ScreenFileConversion.h"
-#include "UI/UIManager.h"
-#include "UI/UIProjectConfig.h"
-#include "UI/UIProjectReader.h"
-#include "UI/UIScreenFile.h"
-#include "UI/UIXmlUtil.h"
+#include "IO/Documents/XmlFile.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "UI/Definitions/ComponentDescription.h"
+#include "UI/Manager/UIManager.h"
+#include "UI/Screens/ScreenFileConversion.h"
+#include "UI/Screens/UIProjectConfig.h"
+#include "UI/Screens/UIProjectReader.h"
+#include "UI/Screens/UIScreenFile.h"
+#include "UI/Screens/UIXmlUtil.h"
 
 #include <tinyxml.h>
 

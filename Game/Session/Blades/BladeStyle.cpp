@@ -3,8 +3,8 @@
 #include "Game/Session/Blades/BladeStyle.h"
 
 #include "Core/Log.h"
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameTexture.h"
 #include "Game/Session/Effects/ParticleManager.h"
 

@@ -7,9 +7,9 @@
 // ever equipped. Main thread only.
 #pragma once
 
-#include "Core/Colour.h"
-#include "Core/SmartPtr.h"
-#include "Render/Texture.h"
+#include "Core/Math/Colour.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Render/Device/Texture.h"
 
 #include <cstdint>
 

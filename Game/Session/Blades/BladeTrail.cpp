@@ -5,18 +5,18 @@
 // drawing; flashes.
 #include "Game/Session/Blades/BladeTrail.h"
 
-#include "Core/BinaryAngle.h"
-#include "Core/Matrix4.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/Matrix4.h"
 #include "Game/Session/Blades/BladeStyle.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameTexture.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Effects/ParticleManager.h"
-#include "Render/CollisionSegment.h"
-#include "Render/DrawHelpers.h"
-#include "Render/Mesh.h"
-#include "Render/RenderTransforms.h"
+#include "Render/Collision/CollisionSegment.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/RenderTransforms.h"
+#include "Render/Models/Mesh.h"
 
 #include <algorithm>
 #include <cmath>

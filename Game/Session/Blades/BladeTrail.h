@@ -22,9 +22,9 @@
 // frame. Main thread only.
 #pragma once
 
-#include "Core/Colour.h"
-#include "Core/Vector3.h"
-#include "Render/MeshVertex.h"
+#include "Core/Math/Colour.h"
+#include "Core/Math/Vector3.h"
+#include "Render/Models/MeshVertex.h"
 
 #include <cstdint>
 #include <memory>

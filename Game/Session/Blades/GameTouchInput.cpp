@@ -2,7 +2,7 @@
 #include "Game/Session/Blades/GameTouchInput.h"
 
 #include "Core/Log.h"
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Blades/Slash.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTask.h"
@@ -10,8 +10,8 @@
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectManager.h"
-#include "Platform/InputEvent.h"
-#include "Platform/InputManager.h"
+#include "Platform/Input/InputEvent.h"
+#include "Platform/Input/InputManager.h"
 
 #include <cstdio>
 #include <cstring>

@@ -10,7 +10,7 @@
 // `slicingEnabled`.
 #pragma once
 
-#include "Core/Vector3.h"
+#include "Core/Math/Vector3.h"
 
 #include <cstdint>
 

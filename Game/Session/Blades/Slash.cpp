@@ -8,8 +8,8 @@
 //   7. Shared update, drawing, the style refresh, installation
 #include "Game/Session/Blades/Slash.h"
 
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Blades/BladeStyle.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameHooks.h"
@@ -29,10 +29,10 @@
 #include "Game/Session/Progress/AchievementManager.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Sound/GameSoundPool.h"
-#include "Platform/InputEvent.h"
-#include "Render/CollisionSegment.h"
-#include "Render/CollisionShape.h"
-#include "Render/CollisionSphere.h"
+#include "Platform/Input/InputEvent.h"
+#include "Render/Collision/CollisionSegment.h"
+#include "Render/Collision/CollisionShape.h"
+#include "Render/Collision/CollisionSphere.h"
 
 #include <algorithm>
 #include <cmath>

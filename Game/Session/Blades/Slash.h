@@ -18,7 +18,7 @@
 #pragma once
 
 #include "Core/Event.h"
-#include "Core/Vector3.h"
+#include "Core/Math/Vector3.h"
 #include "Game/Session/Blades/BladeTrail.h"
 #include "Game/Session/Objects/GameObject.h"
 

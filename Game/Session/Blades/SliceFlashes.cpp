@@ -9,10 +9,10 @@
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitInternal.h"
 
-#include "Core/BinaryAngle.h"
-#include "Core/Matrix4.h"
-#include "Core/RandomGenerator.h"
-#include "Render/Model.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/Matrix4.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Render/Models/Model.h"
 
 #include <cstdint>
 

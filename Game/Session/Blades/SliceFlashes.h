@@ -8,7 +8,7 @@
 // key 5. Nothing is allocated: the pool is a fixed array. Main thread only.
 #pragma once
 
-#include "Core/Vector3.h"
+#include "Core/Math/Vector3.h"
 #include "Game/Session/Objects/GameObject.h"
 
 #include <cstdint>

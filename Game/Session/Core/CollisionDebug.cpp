@@ -5,8 +5,8 @@
 #include "Game/Session/Objects/ObjectManager.h"
 
 #include "Core/Log.h"
-#include "Render/RenderDevice.h"
-#include "Render/RenderTransforms.h"
+#include "Render/Device/RenderDevice.h"
+#include "Render/Drawing/RenderTransforms.h"
 #include "Render/Scene/Scene.h"
 
 namespace

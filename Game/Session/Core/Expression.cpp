@@ -1,9 +1,9 @@
 #include "Game/Session/Core/Expression.h"
 
-#include "Core/IRegisteredVarNode.h"
-#include "Core/RegisteredVarRegistry.h"
-#include "Core/StringUtils.h"
-#include "Core/WeakPtr.h"
+#include "Core/Memory/WeakPtr.h"
+#include "Core/Strings/StringUtils.h"
+#include "Core/Vars/IRegisteredVarNode.h"
+#include "Core/Vars/RegisteredVarRegistry.h"
 
 #include <climits>
 #include <cstring>

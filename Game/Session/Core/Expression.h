@@ -14,7 +14,7 @@
 // gives 0 as its quotient.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <cstdint>
 #include <vector>

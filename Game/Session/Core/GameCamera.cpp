@@ -2,9 +2,9 @@
 
 #include "Game/Session/Core/ScreenLayout.h"
 
-#include "Core/BinaryAngle.h"
-#include "Core/RandomGenerator.h"
-#include "Render/RenderTransforms.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Render/Drawing/RenderTransforms.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,10 +11,10 @@
 #pragma once
 
 #include "Core/Delegate.h"
-#include "Core/Matrix4.h"
-#include "Core/Vector2.h"
-#include "Core/Vector3.h"
-#include "Render/Camera.h"
+#include "Core/Math/Matrix4.h"
+#include "Core/Math/Vector2.h"
+#include "Core/Math/Vector3.h"
+#include "Render/Drawing/Camera.h"
 
 #include <cstdint>
 

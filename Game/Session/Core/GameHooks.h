@@ -18,7 +18,7 @@
 // Main thread only. ResetGameHooks puts every entry back to its default.
 #pragma once
 
-#include "Core/Vector3.h"
+#include "Core/Math/Vector3.h"
 
 #include <cstdint>
 

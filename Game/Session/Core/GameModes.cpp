@@ -1,7 +1,7 @@
 #include "Game/Session/Core/GameModes.h"
 
-#include "Core/StringHash.h"
-#include "Core/StringUtils.h"
+#include "Core/Strings/StringHash.h"
+#include "Core/Strings/StringUtils.h"
 
 namespace
 {

@@ -26,12 +26,12 @@
 #include "Game/Session/Hud/HudHooks.h"
 #include "Game/Session/Objects/ObjectManager.h"
 
-#include "Core/BinaryAngle.h"
-#include "Core/Matrix4.h"
-#include "Render/DrawHelpers.h"
-#include "Render/MeshVertex.h"
-#include "Render/RenderDevice.h"
-#include "Render/RenderTransforms.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/Matrix4.h"
+#include "Render/Device/RenderDevice.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/RenderTransforms.h"
+#include "Render/Models/MeshVertex.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -29,11 +29,11 @@
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Sound/GameSoundPool.h"
 
-#include "Audio/SoundManager.h"
-#include "Core/DateTime.h"
+#include "Audio/Sounds/SoundManager.h"
 #include "Core/Log.h"
-#include "IO/SaveCommit.h"
-#include "Platform/InputManager.h"
+#include "Core/Time/DateTime.h"
+#include "IO/Saving/SaveCommit.h"
+#include "Platform/Input/InputManager.h"
 #include "Services/Store/Wallet.h"
 
 #include <algorithm>

@@ -9,11 +9,11 @@
 // Its state is game_work plus GameTaskState below. Main thread only.
 #pragma once
 
-#include "Audio/SoundChannel.h"
-#include "Core/Colour.h"
-#include "Core/SmartPtr.h"
-#include "Core/Vector3.h"
-#include "Render/Texture.h"
+#include "Audio/Sounds/SoundChannel.h"
+#include "Core/Math/Colour.h"
+#include "Core/Math/Vector3.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Render/Device/Texture.h"
 
 #include <cstdint>
 

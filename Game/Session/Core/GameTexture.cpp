@@ -1,6 +1,6 @@
 #include "Game/Session/Core/GameTexture.h"
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitInfo.h"
 #include "Image/TextureManager.h"

@@ -1,8 +1,8 @@
 // Loading the game's textures by file name from the "textures" folder.
 #pragma once
 
-#include "Core/SmartPtr.h"
-#include "Render/Texture.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Render/Device/Texture.h"
 
 #include <cstdint>
 

@@ -6,8 +6,8 @@
 // values.
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/RegisteredVarHandle.h"
+#include "Core/Strings/AsciiString.h"
+#include "Core/Vars/RegisteredVarHandle.h"
 #include "Game/Session/Core/Task.h"
 
 class MultiplierBoardTask : public Task

@@ -14,10 +14,10 @@
 // Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/RegisteredVarHandle.h"
-#include "Core/Vector2.h"
-#include "Core/Vector3.h"
+#include "Core/Math/Vector2.h"
+#include "Core/Math/Vector3.h"
+#include "Core/Strings/AsciiString.h"
+#include "Core/Vars/RegisteredVarHandle.h"
 #include "Game/Session/Core/LaunchParams.h"
 
 #include <cstdint>
@@ -60,7 +60,7 @@ enum VersusFlag : int32_t
 // A deep-link action waiting to run: the game task runs it (Run) at its next
 // update and deletes it. Nothing is drawn of the game while one waits, so
 // an action that must not interrupt a game is held elsewhere until the game
-// is over (Game/App/DeepLinkHandler.h).
+// is over (Game/App/DeepLinks/DeepLinkHandler.h).
 class PendingAction
 {
 public:

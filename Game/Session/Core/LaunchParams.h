@@ -7,7 +7,7 @@
 // Keys are compared exactly. Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <cstddef>
 #include <map>

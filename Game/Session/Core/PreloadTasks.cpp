@@ -1,11 +1,11 @@
 #include "Game/Session/Core/PreloadTasks.h"
 
-#include "Audio/SoundManager.h"
+#include "Audio/Sounds/SoundManager.h"
 #include "Core/Log.h"
-#include "Core/SmartPtr.h"
+#include "Core/Memory/SmartPtr.h"
 #include "Image/TextureManager.h"
-#include "Render/RenderDevice.h"
-#include "Render/Texture.h"
+#include "Render/Device/RenderDevice.h"
+#include "Render/Device/Texture.h"
 
 #include <cstdio>
 #include <vector>

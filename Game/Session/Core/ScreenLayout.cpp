@@ -1,8 +1,8 @@
 #include "Game/Session/Core/ScreenLayout.h"
 
-#include "Core/BinaryAngle.h"
-#include "Core/Device.h"
-#include "Render/RenderDevice.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Shell/Device.h"
+#include "Render/Device/RenderDevice.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 // 182 units; sines come from the engine's table (Pelvane::AngleSin).
 #pragma once
 
-#include "Core/Vector3.h"
+#include "Core/Math/Vector3.h"
 
 // --- Virtual screen
 

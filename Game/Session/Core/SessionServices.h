@@ -7,11 +7,11 @@
 // puts the default back); the session never owns them. Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/RandomGenerator.h"
-#include "Core/SmartPtr.h"
-#include "Core/Vector3.h"
-#include "Render/Texture.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Math/Vector3.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Core/Strings/AsciiString.h"
+#include "Render/Device/Texture.h"
 
 #include <cstdint>
 

@@ -7,8 +7,8 @@
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Core/SessionServices.h"
 
-#include "Core/DateTime.h"
-#include "Platform/Accelerometer.h"
+#include "Core/Time/DateTime.h"
+#include "Platform/Input/Accelerometer.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "Game/Session/Core/TextHelpers.h"
 
-#include "Core/StringHash.h"
-#include "Core/StringUtils.h"
+#include "Core/Strings/StringHash.h"
+#include "Core/Strings/StringUtils.h"
 #include "Game/Session/Core/GameModes.h"
 #include "Game/Session/Core/GameTexture.h"
 #include "Game/Session/Core/ScreenLayout.h"

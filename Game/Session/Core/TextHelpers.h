@@ -7,11 +7,11 @@
 // through the locale: a decimal point is always '.'.
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/Colour.h"
-#include "Core/SmartPtr.h"
-#include "Core/Vector3.h"
-#include "Render/Texture.h"
+#include "Core/Math/Colour.h"
+#include "Core/Math/Vector3.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Core/Strings/AsciiString.h"
+#include "Render/Device/Texture.h"
 
 #include <cstdint>
 #include <string>

@@ -7,8 +7,8 @@
 // particles live in the fixed pools of the ParticleManager.
 #pragma once
 
-#include "Core/SmartPtr.h"
-#include "Render/Texture.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Render/Device/Texture.h"
 
 #include <cstdint>
 #include <vector>

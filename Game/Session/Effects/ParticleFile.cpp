@@ -1,9 +1,9 @@
 #include "Game/Session/Effects/ParticleFile.h"
 
-#include "Core/AsciiString.h"
 #include "Core/Log.h"
-#include "Core/StringHash.h"
-#include "Core/StringUtils.h"
+#include "Core/Strings/AsciiString.h"
+#include "Core/Strings/StringHash.h"
+#include "Core/Strings/StringUtils.h"
 #include "Image/Texture2D.h"
 #include "Image/TextureManager.h"
 

@@ -2,15 +2,15 @@
 // ending effects, emission, the per-pass update and draw, reset and release.
 #include "Game/Session/Effects/ParticleManager.h"
 
-#include "Core/BinaryAngle.h"
 #include "Core/Log.h"
-#include "Core/RandomGenerator.h"
-#include "Core/Scheduler.h"
-#include "Core/Vector3.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Math/Vector3.h"
+#include "Core/Threads/Scheduler.h"
 #include "Game/Session/Core/ScreenLayout.h"
-#include "IO/XmlFile.h"
-#include "Render/DrawHelpers.h"
-#include "Render/RenderTransforms.h"
+#include "IO/Documents/XmlFile.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/RenderTransforms.h"
 
 #include <tinyxml.h>
 

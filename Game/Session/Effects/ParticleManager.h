@@ -19,7 +19,7 @@
 #include "Game/Session/Effects/EffectInstancePool.h"
 #include "Game/Session/Effects/ParticleEffect.h"
 #include "Game/Session/Effects/ParticleFile.h"
-#include "Render/MeshVertex.h"
+#include "Render/Models/MeshVertex.h"
 
 #include <cstdint>
 #include <memory>

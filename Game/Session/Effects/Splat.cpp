@@ -4,9 +4,9 @@
 // Sections: shared state; the pool; spawn; update; sounds; drawing.
 #include "Game/Session/Effects/Splat.h"
 
-#include "Core/BinaryAngle.h"
-#include "Core/RandomGenerator.h"
-#include "Core/SmartPtr.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Memory/SmartPtr.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Hud/HudHooks.h"
 #include "Game/Session/Core/GameTexture.h"
@@ -15,9 +15,9 @@
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitInternal.h"
 #include "Game/Session/Sound/GameSoundPool.h"
-#include "Render/DrawHelpers.h"
-#include "Render/RenderTransforms.h"
-#include "Render/Texture.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/RenderTransforms.h"
+#include "Render/Device/Texture.h"
 
 #include <algorithm>
 #include <cmath>

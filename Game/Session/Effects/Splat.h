@@ -19,9 +19,9 @@
 // after CreatePool.
 #pragma once
 
-#include "Core/Colour.h"
-#include "Core/Vector3.h"
-#include "Render/MeshVertex.h"
+#include "Core/Math/Colour.h"
+#include "Core/Math/Vector3.h"
+#include "Render/Models/MeshVertex.h"
 
 #include <cstdint>
 

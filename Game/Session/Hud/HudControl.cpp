@@ -1,8 +1,8 @@
 #include "Game/Session/Hud/HudControl.h"
 
 #include "Image/Texture2D.h"
-#include "Render/Mesh.h"
-#include "Render/RenderTransforms.h"
+#include "Render/Drawing/RenderTransforms.h"
+#include "Render/Models/Mesh.h"
 
 using Pelvane::RenderTransforms;
 

@@ -3,10 +3,10 @@
 // the tint. Every concrete HUD control derives from it.
 #pragma once
 
-#include "Core/Colour.h"
-#include "Core/SmartPtr.h"
+#include "Core/Math/Colour.h"
+#include "Core/Memory/SmartPtr.h"
 #include "Game/Session/Hud/HudControlBase.h"
-#include "Render/Texture.h"
+#include "Render/Device/Texture.h"
 
 #include <cstdint>
 

@@ -10,9 +10,9 @@
 // is set) and deletes it when it leaves.
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/Colour.h"
 #include "Core/Delegate.h"
+#include "Core/Math/Colour.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <cstdint>
 

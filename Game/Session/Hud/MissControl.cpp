@@ -2,9 +2,9 @@
 // and draws.
 #include "Game/Session/Hud/MissControl.h"
 
-#include "Core/BinaryAngle.h"
 #include "Core/Log.h"
-#include "Core/RandomGenerator.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTexture.h"

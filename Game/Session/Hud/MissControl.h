@@ -15,9 +15,9 @@
 // sliding in from the screen edge.
 #pragma once
 
-#include "Core/SmartPtr.h"
+#include "Core/Memory/SmartPtr.h"
 #include "Game/Session/Hud/HudControl.h"
-#include "Render/Texture.h"
+#include "Render/Device/Texture.h"
 
 #include <cstdint>
 

@@ -11,10 +11,10 @@
 // only; Preload once at start-up, Unload at shutdown.
 #pragma once
 
-#include "Core/SmartPtr.h"
+#include "Core/Memory/SmartPtr.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "Render/Model.h"
-#include "Render/Texture.h"
+#include "Render/Device/Texture.h"
+#include "Render/Models/Model.h"
 
 #include <cstdint>
 #include <map>

@@ -5,10 +5,10 @@
 // up.
 #include "Game/Session/Hud/SuperFruitControl.h"
 
-#include "Core/BinaryAngle.h"
-#include "Core/Matrix4.h"
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/Matrix4.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
@@ -26,8 +26,8 @@
 #include "Game/Session/Objects/Jiblet.h"
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Sound/GameSoundPool.h"
-#include "Render/DrawHelpers.h"
-#include "Render/RenderTransforms.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/RenderTransforms.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // SuperFruitBurst.cpp, the counter text in SuperFruitText.cpp.
 #include "Game/Session/Hud/SuperFruitControl.h"
 
-#include "Core/BinaryAngle.h"
-#include "Core/RandomGenerator.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Game/Session/Blades/Slash.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameHooks.h"
@@ -24,7 +24,7 @@
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Sound/GameSoundPool.h"
-#include "Render/CollisionSegment.h"
+#include "Render/Collision/CollisionSegment.h"
 #include "Text/StyledTextLine.h"
 
 #include <algorithm>

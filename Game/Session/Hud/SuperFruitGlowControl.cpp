@@ -1,13 +1,13 @@
 #include "Game/Session/Hud/SuperFruitGlowControl.h"
 
-#include "Audio/SoundChannel.h"
+#include "Audio/Sounds/SoundChannel.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Hud/SuperFruit.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitInternal.h"
 #include "Game/Session/Sound/GameSoundPool.h"
-#include "Render/Texture.h"
+#include "Render/Device/Texture.h"
 
 #include <algorithm>
 #include <new>

@@ -3,7 +3,7 @@
 // whose colours move from gold to violet as the hits add up.
 #include "Game/Session/Hud/SuperFruitControl.h"
 
-#include "Core/Colour.h"
+#include "Core/Math/Colour.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"

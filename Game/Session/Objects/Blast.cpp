@@ -8,10 +8,10 @@
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectManager.h"
 
-#include "Core/BinaryAngle.h"
-#include "Core/RandomGenerator.h"
-#include "Render/DrawHelpers.h"
-#include "Render/RenderTransforms.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/RenderTransforms.h"
 
 using Pelvane::MeshVertex;
 using Pelvane::Vector3;

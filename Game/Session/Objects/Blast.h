@@ -10,9 +10,9 @@
 // draws it in a single call with "bomb_explode.tex". Main thread only.
 #pragma once
 
-#include "Core/Vector3.h"
+#include "Core/Math/Vector3.h"
 #include "Game/Session/Objects/GameObject.h"
-#include "Render/MeshVertex.h"
+#include "Render/Models/MeshVertex.h"
 
 #include <cstdint>
 

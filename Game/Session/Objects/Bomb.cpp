@@ -25,12 +25,12 @@
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Sound/GameSoundPool.h"
 
-#include "Audio/SoundManager.h"
-#include "Core/BinaryAngle.h"
-#include "Core/Colour.h"
-#include "Core/Matrix4.h"
-#include "Core/StringHash.h"
-#include "Render/Model.h"
+#include "Audio/Sounds/SoundManager.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/Colour.h"
+#include "Core/Math/Matrix4.h"
+#include "Core/Strings/StringHash.h"
+#include "Render/Models/Model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,9 +12,9 @@
 #pragma once
 
 #include "Core/Event.h"
-#include "Core/Vector3.h"
+#include "Core/Math/Vector3.h"
 #include "Game/Session/Objects/GameObject.h"
-#include "Render/CollisionSphere.h"
+#include "Render/Collision/CollisionSphere.h"
 
 #include <cstdint>
 

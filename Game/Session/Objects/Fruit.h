@@ -16,12 +16,12 @@
 // so the pointers handed out stay valid. Main thread only.
 #pragma once
 
-#include "Core/Colour.h"
 #include "Core/Event.h"
-#include "Core/Quaternion.h"
+#include "Core/Math/Colour.h"
+#include "Core/Math/Quaternion.h"
 #include "Game/Session/Objects/FruitInfo.h"
 #include "Game/Session/Objects/GameObject.h"
-#include "Render/CollisionSphere.h"
+#include "Render/Collision/CollisionSphere.h"
 
 #include <cstdint>
 

@@ -11,13 +11,13 @@
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectManager.h"
 
-#include "Core/Matrix3.h"
-#include "Core/Matrix4.h"
-#include "Render/DrawHelpers.h"
-#include "Render/MeshVertex.h"
-#include "Render/Model.h"
-#include "Render/ParameterTable.h"
-#include "Render/RenderTransforms.h"
+#include "Core/Math/Matrix3.h"
+#include "Core/Math/Matrix4.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/ParameterTable.h"
+#include "Render/Drawing/RenderTransforms.h"
+#include "Render/Models/MeshVertex.h"
+#include "Render/Models/Model.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,11 +5,11 @@
 // through Fruit's type functions.
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/Colour.h"
-#include "Core/SmartPtr.h"
-#include "Render/Model.h"
-#include "Render/Texture.h"
+#include "Core/Math/Colour.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Core/Strings/AsciiString.h"
+#include "Render/Device/Texture.h"
+#include "Render/Models/Model.h"
 
 #include <cstdint>
 #include <vector>

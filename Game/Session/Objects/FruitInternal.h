@@ -3,8 +3,8 @@
 // quaternion products and particle effects.
 #pragma once
 
-#include "Core/Quaternion.h"
-#include "Core/Vector3.h"
+#include "Core/Math/Quaternion.h"
+#include "Core/Math/Vector3.h"
 
 #include <cstdint>
 

@@ -12,10 +12,10 @@
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitInternal.h"
 
-#include "Core/BinaryAngle.h"
-#include "Core/Matrix3.h"
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/Matrix3.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
@@ -32,7 +32,7 @@
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Sound/GameSoundPool.h"
-#include "Render/CollisionSphere.h"
+#include "Render/Collision/CollisionSphere.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,9 +10,9 @@
 #include "Game/Session/Objects/Jiblet.h"
 #include "Game/Session/Objects/ObjectManager.h"
 
-#include "Render/DrawHelpers.h"
-#include "Render/MeshVertex.h"
-#include "Render/RenderTransforms.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/RenderTransforms.h"
+#include "Render/Models/MeshVertex.h"
 
 #include <algorithm>
 

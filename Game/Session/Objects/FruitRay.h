@@ -10,10 +10,10 @@
 
 #include "Game/Session/Objects/GameObject.h"
 
-#include "Core/Matrix4.h"
-#include "Core/Quaternion.h"
-#include "Core/SmartPtr.h"
-#include "Render/Texture.h"
+#include "Core/Math/Matrix4.h"
+#include "Core/Math/Quaternion.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Render/Device/Texture.h"
 
 #include <cstdint>
 

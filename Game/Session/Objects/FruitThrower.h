@@ -6,7 +6,7 @@
 // application may too until the waves exist. Main thread only.
 #pragma once
 
-#include "Core/Vector3.h"
+#include "Core/Math/Vector3.h"
 #include "Game/Session/Core/SessionServices.h"
 
 #include <cstdint>

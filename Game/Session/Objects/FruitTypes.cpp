@@ -12,20 +12,20 @@
 #include "Game/Session/Objects/Fruit.h"
 
 #include "Core/Log.h"
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameTexture.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ProfileTimer.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Objects/ModelReach.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/PathUtils.h"
-#include "IO/XmlFile.h"
+#include "IO/Documents/XmlFile.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/PathUtils.h"
 #include "Image/TextureManager.h"
-#include "Render/Mesh.h"
-#include "Render/ParameterTable.h"
+#include "Render/Drawing/ParameterTable.h"
+#include "Render/Models/Mesh.h"
 
 #include <tinyxml.h>
 

@@ -1,7 +1,7 @@
 #include "Game/Session/Objects/GameObject.h"
 
 #include "Game/Session/Objects/ObjectHeap.h"
-#include "Render/CollisionShape.h"
+#include "Render/Collision/CollisionShape.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 // it was handed out in keeps a GameObjectHandle, not a pointer.
 #pragma once
 
-#include "Core/Vector3.h"
+#include "Core/Math/Vector3.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Game/Session/Objects/GameObjectFactory.h"
 
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Objects/ObjectHeap.h"
 
 #include <cstring>

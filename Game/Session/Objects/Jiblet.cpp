@@ -6,8 +6,8 @@
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitInternal.h"
 
-#include "Core/BinaryAngle.h"
-#include "Core/RandomGenerator.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/RandomGenerator.h"
 
 #include <cmath>
 

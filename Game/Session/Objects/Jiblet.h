@@ -12,9 +12,9 @@
 
 #include "Game/Session/Objects/GameObject.h"
 
-#include "Core/Matrix4.h"
-#include "Core/SmartPtr.h"
-#include "Render/Model.h"
+#include "Core/Math/Matrix4.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Render/Models/Model.h"
 
 #include <cstdint>
 

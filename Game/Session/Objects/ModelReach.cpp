@@ -1,7 +1,7 @@
 #include "Game/Session/Objects/ModelReach.h"
 
-#include "Render/Mesh.h"
-#include "Render/Model.h"
+#include "Render/Models/Mesh.h"
+#include "Render/Models/Model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Game/Session/Objects/ObjectHeap.h"
 
 #include "Core/Log.h"
-#include "Core/MemoryHeap.h"
+#include "Core/Memory/MemoryHeap.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "Game/Session/Objects/ObjectManager.h"
 
 #include "Core/Log.h"
-#include "Core/MemoryHeap.h"
+#include "Core/Memory/MemoryHeap.h"
 #include "Game/Session/Objects/GameObject.h"
 #include "Game/Session/Objects/ObjectHeap.h"
-#include "Render/CollisionShape.h"
+#include "Render/Collision/CollisionShape.h"
 
 #include <algorithm>
 #include <new>

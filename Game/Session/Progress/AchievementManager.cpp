@@ -9,7 +9,7 @@
 #include "Game/Session/Progress/AchievementManager.h"
 
 #include "Core/Log.h"
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameModes.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameTexture.h"
@@ -19,7 +19,7 @@
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Progress/MatchmakingManager.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "IO/XmlFile.h"
+#include "IO/Documents/XmlFile.h"
 
 #include <tinyxml.h>
 

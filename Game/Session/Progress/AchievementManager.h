@@ -9,10 +9,10 @@
 // banner and the report). Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/SmartPtr.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Core/Strings/AsciiString.h"
 #include "Game/Session/Progress/AchievementService.h"
-#include "Render/Texture.h"
+#include "Render/Device/Texture.h"
 
 #include <cstddef>
 #include <cstdint>

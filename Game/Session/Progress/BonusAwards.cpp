@@ -3,15 +3,15 @@
 #include "Game/Session/Progress/BonusAwards.h"
 
 #include "Core/Log.h"
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
-#include "Core/StringUtils.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
+#include "Core/Strings/StringUtils.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Core/TextHelpers.h"
 #include "Game/Session/Progress/AchievementManager.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "IO/XmlFile.h"
+#include "IO/Documents/XmlFile.h"
 
 #include <algorithm>
 #include <bit>

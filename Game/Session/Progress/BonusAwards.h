@@ -8,10 +8,10 @@
 // bonus in a lifetime statistic named after the type. Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/Colour.h"
-#include "Core/SmartPtr.h"
-#include "Render/Texture.h"
+#include "Core/Math/Colour.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Core/Strings/AsciiString.h"
+#include "Render/Device/Texture.h"
 
 #include <cstdint>
 #include <map>

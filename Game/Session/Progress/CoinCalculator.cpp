@@ -1,11 +1,11 @@
 #include "Game/Session/Progress/CoinCalculator.h"
 
-#include "Core/StringFormatHelper.h"
-#include "Core/StringHash.h"
+#include "Core/Strings/StringFormatHelper.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/TextHelpers.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "IO/XmlFile.h"
+#include "IO/Documents/XmlFile.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 // task pays min(Calculate(), 400) at the end of each game. Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <cstdint>
 #include <map>

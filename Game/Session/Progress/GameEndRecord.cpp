@@ -1,6 +1,6 @@
 #include "Game/Session/Progress/GameEndRecord.h"
 
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Blades/Slash.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"

@@ -6,7 +6,7 @@
 // bonus lines are the arcade results controller's. Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 #include "Game/Session/Progress/BonusAwards.h"
 
 #include <vector>

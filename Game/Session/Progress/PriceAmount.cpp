@@ -1,6 +1,6 @@
 #include "Game/Session/Progress/PriceAmount.h"
 
-#include "Core/StringUtils.h"
+#include "Core/Strings/StringUtils.h"
 
 #include <cstdio>
 

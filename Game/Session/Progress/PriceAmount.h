@@ -5,7 +5,7 @@
 // session sees them only through the two small interfaces below.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "Game/Session/Progress/SaveData.h"
 
 #include "Core/Log.h"
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/Expression.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"

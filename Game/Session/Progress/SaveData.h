@@ -15,7 +15,7 @@
 // the tick; the snapshot fields. Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 #include "Game/Session/Core/GameModes.h"
 
 #include <cstdint>

@@ -1,17 +1,17 @@
 #include "Game/Session/Progress/SaveDocument.h"
 
 #include "Core/Log.h"
-#include "Core/PelvaneGame.h"
-#include "Core/StringHash.h"
-#include "Core/StringUtils.h"
-#include "Core/Vector3.h"
+#include "Core/Math/Vector3.h"
+#include "Core/Shell/PelvaneGame.h"
+#include "Core/Strings/StringHash.h"
+#include "Core/Strings/StringUtils.h"
 #include "Game/Session/Core/GameModes.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/TextHelpers.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "IO/BinaryXmlReader.h"
-#include "IO/File.h"
-#include "IO/FileSystemRegistry.h"
+#include "IO/Documents/BinaryXmlReader.h"
+#include "IO/Files/File.h"
+#include "IO/Files/FileSystemRegistry.h"
 
 #include <tinyxml.h>
 

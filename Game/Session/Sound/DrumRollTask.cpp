@@ -1,7 +1,7 @@
 #include "Game/Session/Sound/DrumRollTask.h"
 
-#include "Audio/SoundChannel.h"
-#include "Audio/SoundManager.h"
+#include "Audio/Sounds/SoundChannel.h"
+#include "Audio/Sounds/SoundManager.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Sound/GameSoundPool.h"
 

@@ -1,8 +1,8 @@
 #include "Game/Session/Sound/GameSoundPool.h"
 
-#include "Audio/AudioSession.h"
-#include "Audio/SoundManager.h"
-#include "Core/StringHash.h"
+#include "Audio/Sounds/AudioSession.h"
+#include "Audio/Sounds/SoundManager.h"
+#include "Core/Strings/StringHash.h"
 
 #include <cstring>
 

@@ -12,7 +12,7 @@
 // manager shuts down (the manager's shutdown destroys every channel).
 #pragma once
 
-#include "Audio/SoundChannel.h"
+#include "Audio/Sounds/SoundChannel.h"
 #include "Core/Delegate.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Game/Session/Sound/MusicTask.h"
 
-#include "Audio/SoundManager.h"
+#include "Audio/Sounds/SoundManager.h"
 #include "Game/Session/Core/GameWork.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 // shutdown in game_work.musicTask; tracks are read as "music/NAME.ogg".
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 #include "Game/Session/Core/Task.h"
 
 class MusicTask : public Task

@@ -1,8 +1,8 @@
 #include "Render/Scene/CoreMaterial.h"
 
-#include "Render/GLES2.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/ShaderManager.h"
 #include "Render/Scene/SceneDraw.h"
-#include "Render/ShaderManager.h"
 
 #include <algorithm>
 

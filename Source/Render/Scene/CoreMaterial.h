@@ -11,10 +11,10 @@
 // its own (SkinnedCoreMaterial draws). Main thread only.
 #pragma once
 
-#include "Core/SmartPtr.h"
-#include "Render/MeshMaterial.h"
-#include "Render/ShaderProgram.h"
-#include "Render/Texture.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Render/Device/ShaderProgram.h"
+#include "Render/Device/Texture.h"
+#include "Render/Models/MeshMaterial.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "Render/Scene/Scene.h"
 
+#include "Render/Device/ShaderManager.h"
 #include "Render/Scene/SkinnedCoreMaterial.h"
-#include "Render/ShaderManager.h"
 
 #include <algorithm>
 

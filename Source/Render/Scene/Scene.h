@@ -7,7 +7,7 @@
 // GL context for adding and drawing.
 #pragma once
 
-#include "Core/SmartPtr.h"
+#include "Core/Memory/SmartPtr.h"
 #include "Render/Scene/SceneDraw.h"
 #include "Render/Scene/SceneModelInstance.h"
 

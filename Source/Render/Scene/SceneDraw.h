@@ -3,10 +3,10 @@
 // the triangle order to use).
 #pragma once
 
-#include "Core/Matrix4.h"
-#include "Core/SmartPtr.h"
-#include "Core/Vector3.h"
-#include "Render/Texture.h"
+#include "Core/Math/Matrix4.h"
+#include "Core/Math/Vector3.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Render/Device/Texture.h"
 
 #include <cstdint>
 

@@ -8,11 +8,11 @@
 // Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/Matrix4.h"
-#include "Core/ReferenceCounterData.h"
-#include "Core/Vector3.h"
-#include "Render/MeshMaterial.h"
+#include "Core/Math/Matrix4.h"
+#include "Core/Math/Vector3.h"
+#include "Core/Memory/ReferenceCounterData.h"
+#include "Core/Strings/AsciiString.h"
+#include "Render/Models/MeshMaterial.h"
 
 #include <array>
 #include <cstdint>

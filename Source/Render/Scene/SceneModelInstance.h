@@ -6,11 +6,11 @@
 // of it. Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/Matrix4.h"
-#include "Core/ReferenceCounterData.h"
-#include "Core/SmartPtr.h"
-#include "Render/MeshMaterial.h"
+#include "Core/Math/Matrix4.h"
+#include "Core/Memory/ReferenceCounterData.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Core/Strings/AsciiString.h"
+#include "Render/Models/MeshMaterial.h"
 #include "Render/Scene/SceneModel.h"
 
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "Render/Scene/SkinnedCoreMaterial.h"
 
 #include "Core/Log.h"
-#include "Render/GLES2.h"
-#include "Render/ModelTextures.h"
-#include "Render/RenderDevice.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDevice.h"
+#include "Render/Device/ShaderManager.h"
+#include "Render/Models/ModelTextures.h"
 #include "Render/Scene/SceneModelInstance.h"
-#include "Render/ShaderManager.h"
 
 #include <cmath>
 

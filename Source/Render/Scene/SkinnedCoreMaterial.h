@@ -10,7 +10,7 @@
 // program; the next draw makes them again. Main thread only.
 #pragma once
 
-#include "Render/RenderResource.h"
+#include "Render/Device/RenderResource.h"
 #include "Render/Scene/CoreMaterial.h"
 #include "Render/Scene/SceneDraw.h"
 

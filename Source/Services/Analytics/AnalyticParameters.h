@@ -14,7 +14,7 @@
 //                   is set and the variable resolves.
 #pragma once
 
-#include "Core/RegisteredVarRef.h"
+#include "Core/Vars/RegisteredVarRef.h"
 #include "Services/Analytics/AnalyticParameterList.h"
 #include "Services/Analytics/IAnalyticParameter.h"
 

@@ -15,7 +15,7 @@
 // delivery.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 #include "Services/Analytics/AnalyticParameterList.h"
 
 #include <map>

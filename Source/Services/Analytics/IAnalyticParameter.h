@@ -4,7 +4,7 @@
 // factory that makes them by their "type" names is AnalyticParameterFactory.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 
 class TiXmlElement;
 

@@ -5,8 +5,8 @@
 // object is enabled (see IsOnline in the derived interfaces).
 #pragma once
 
-#include "Core/AsciiString.h"
 #include "Core/Delegate.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
 #include "Services/Framework/DialogPresenter.h"
 
-#include "Core/AsciiString.h"
-#include "Platform/OpenURL.h"
+#include "Core/Strings/AsciiString.h"
+#include "Platform/Views/OpenURL.h"
 #include "Services/Framework/ServicesTrace.h"
 
 namespace Pelvane

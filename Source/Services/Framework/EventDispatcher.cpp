@@ -1,6 +1,6 @@
 #include "Services/Framework/EventDispatcher.h"
 
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 
 #include <cstring>
 

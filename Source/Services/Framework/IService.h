@@ -6,7 +6,7 @@
 // that interface and passes each call on to its enabled members.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 #include "Services/Framework/DebugCommandHost.h"
 
 #include <vector>

@@ -13,7 +13,7 @@
 // provides the static GetServiceName).
 #pragma once
 
-#include "Core/MicroBuffer.h"
+#include "Core/Memory/MicroBuffer.h"
 #include "Services/Framework/IService.h"
 
 #include <algorithm>

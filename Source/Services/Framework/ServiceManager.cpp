@@ -1,6 +1,6 @@
 #include "Services/Framework/ServiceManager.h"
 
-#include "Core/MicroBuffer.h"
+#include "Core/Memory/MicroBuffer.h"
 #include "Core/Log.h"
 #include "Services/Framework/Provider_Default.h"
 #include "Services/Framework/ServiceManagerConfig.h"

@@ -8,7 +8,7 @@
 // never initialised or enabled. Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 #include "Services/Framework/IProvider.h"
 #include "Services/Framework/IService.h"
 #include "Services/Framework/ServiceManagerBackend.h"

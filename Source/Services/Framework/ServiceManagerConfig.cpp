@@ -3,7 +3,7 @@
 #include "Services/Framework/ServiceManagerConfig.h"
 
 #include "Core/Log.h"
-#include "IO/XmlFile.h"
+#include "IO/Documents/XmlFile.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/VersionService.h"
 

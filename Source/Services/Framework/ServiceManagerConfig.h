@@ -9,7 +9,7 @@
 // ServiceManagerConfigRemote.cpp. Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 #include "Services/RemoteConfig/RemoteConfigResult.h"
 
 #include <tinyxml.h>

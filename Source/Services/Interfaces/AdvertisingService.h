@@ -3,8 +3,8 @@
 #pragma once
 
 #include "Core/Delegate.h"
-#include "Core/SmartPtr.h"
-#include "Render/Texture.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Render/Device/Texture.h"
 #include "Services/Framework/ServiceAggregate.h"
 
 namespace Pelvane

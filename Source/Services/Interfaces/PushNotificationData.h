@@ -5,7 +5,7 @@
 // deep-link services, which read it when they initialise.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <map>
 

@@ -8,7 +8,7 @@
 // before it is parsed and the options are bounded in count.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 #include "Services/Interfaces/PushNotificationData.h"
 
 #include <cstddef>

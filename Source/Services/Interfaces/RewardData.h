@@ -2,7 +2,7 @@
 // watched video, and the reward definitions a network is configured with.
 #pragma once
 
-#include "Core/SmartPtr.h"
+#include "Core/Memory/SmartPtr.h"
 #include "Image/Texture2D.h"
 
 #include <map>

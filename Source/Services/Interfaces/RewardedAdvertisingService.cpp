@@ -1,6 +1,6 @@
 #include "Services/Interfaces/RewardedAdvertisingService.h"
 
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Services/Framework/Event.h"
 
 #include <algorithm>

@@ -1,15 +1,15 @@
 #include "Services/Interfaces/UpdateCheckService.h"
 
-#include "Core/ApplicationEvents.h"
-#include "Core/Clock.h"
 #include "Core/Log.h"
-#include "IO/Settings.h"
-#include "IO/StringTable.h"
+#include "Core/Shell/ApplicationEvents.h"
+#include "Core/Time/Clock.h"
+#include "IO/Documents/Settings.h"
+#include "IO/Documents/StringTable.h"
 #include "Services/Framework/EventDispatcher.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Framework/ServiceManagerConfig.h"
 #include "Services/Framework/ServicesTrace.h"
-#include "UI/UIManager.h"
+#include "UI/Manager/UIManager.h"
 
 #include <json/value.h>
 

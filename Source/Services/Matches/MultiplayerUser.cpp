@@ -1,6 +1,6 @@
 #include "Services/Matches/MultiplayerUser.h"
 
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Services/Social/SocialNetworkUser.h"
 
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "Services/Online/OnlineFolders.h"
 
 #include "Core/Log.h"
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 #include <sys/stat.h>
 

@@ -4,9 +4,9 @@
 #include "Services/Online/TollamerAccount.h"
 
 #include "Core/Log.h"
-#include "Core/StringHash.h"
-#include "IO/KeyStoreFile.h"
-#include "IO/SaveCommit.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Saving/KeyStoreFile.h"
+#include "IO/Saving/SaveCommit.h"
 #include "Services/Online/OnlineFolders.h"
 #include "Services/Online/TollamerProvider.h"
 #include "Services/Social/SocialNetworkUserList.h"

@@ -17,7 +17,7 @@
 // ApplyUserSection), which takes them out for the write. Main thread only.
 #pragma once
 
-#include "Services/Online/TollamerDocument.h"
+#include "Services/Online/Sync/TollamerDocument.h"
 #include "Services/Social/SocialNetworkUser.h"
 
 #include <memory>

@@ -34,7 +34,7 @@
 
 #include "Core/Delegate.h"
 #include "Network/HttpRequest.h"
-#include "Services/Online/TollamerDocument.h"
+#include "Services/Online/Sync/TollamerDocument.h"
 #include "Services/Social/ISocialNetworkProvider.h"
 #include "Services/Store/IInventoryProvider.h"
 

@@ -6,7 +6,7 @@
 #include "Services/Online/TollamerProvider.h"
 
 #include "Core/Log.h"
-#include "IO/SaveCommit.h"
+#include "IO/Saving/SaveCommit.h"
 #include "Network/HttpClient.h"
 #include "Services/Online/TollamerAccount.h"
 #include "Services/Social/SocialNetworkManager.h"

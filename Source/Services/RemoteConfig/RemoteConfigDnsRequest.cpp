@@ -1,6 +1,6 @@
 #include "Services/RemoteConfig/RemoteConfigDnsRequest.h"
 
-#include "Core/Clock.h"
+#include "Core/Time/Clock.h"
 #include "Network/DnsMessage.h"
 #include "Network/DnsTxtRecord.h"
 #include "Services/RemoteConfig/RemoteConfigEnvelope.h"

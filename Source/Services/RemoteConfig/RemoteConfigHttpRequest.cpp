@@ -1,6 +1,6 @@
 #include "Services/RemoteConfig/RemoteConfigHttpRequest.h"
 
-#include "Core/Clock.h"
+#include "Core/Time/Clock.h"
 #include "Network/HttpClient.h"
 #include "Network/HttpRequest.h"
 #include "Network/HttpResponse.h"

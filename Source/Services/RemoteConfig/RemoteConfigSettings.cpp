@@ -1,10 +1,10 @@
 #include "Services/RemoteConfig/RemoteConfigSettings.h"
 
-#include "Core/AsciiString.h"
 #include "Core/Log.h"
+#include "Core/Strings/AsciiString.h"
 #include "Crypto/AesCipher.h"
 #include "Crypto/SignatureCheck.h"
-#include "IO/Settings.h"
+#include "IO/Documents/Settings.h"
 #include "Network/LoopbackHost.h"
 
 #include <openssl/crypto.h>

@@ -7,13 +7,13 @@
 // keys are unusable: nothing is then fetched, read or saved.
 #include "Services/Framework/ServiceManagerConfig.h"
 
-#include "Core/Clock.h"
 #include "Core/Log.h"
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
+#include "Core/Time/Clock.h"
 #include "Core/TypeInfo.h"
 #include "Crypto/SignatureCheck.h"
-#include "IO/File.h"
-#include "IO/Settings.h"
+#include "IO/Documents/Settings.h"
+#include "IO/Files/File.h"
 #include "Network/Reachability.h"
 #include "Services/RemoteConfig/RemoteConfigDnsRequest.h"
 #include "Services/RemoteConfig/RemoteConfigEnvelope.h"

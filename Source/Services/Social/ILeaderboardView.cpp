@@ -1,7 +1,7 @@
 #include "Services/Social/ILeaderboardView.h"
 
-#include "Core/StringHash.h"
-#include "Core/StringUtils.h"
+#include "Core/Strings/StringHash.h"
+#include "Core/Strings/StringUtils.h"
 #include "Services/Social/SocialNetworkUser.h"
 
 namespace Pelvane

@@ -11,8 +11,8 @@
 // finished transaction then reaches the listener as well. Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
 #include "Core/Delegate.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <map>
 #include <string>

@@ -1,7 +1,7 @@
 #include "Services/Social/ISocialNetworkProvider.h"
 
 #include "Core/Log.h"
-#include "IO/XmlFile.h"
+#include "IO/Documents/XmlFile.h"
 #include "Services/Social/SocialAchievement.h"
 #include "Services/Social/SocialLeaderboard.h"
 #include "Services/Social/SocialNetworkUser.h"

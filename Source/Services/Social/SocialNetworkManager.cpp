@@ -1,7 +1,7 @@
 #include "Services/Social/SocialNetworkManager.h"
 
 #include "Core/Log.h"
-#include "IO/XmlFile.h"
+#include "IO/Documents/XmlFile.h"
 #include "Services/Matches/MultiplayerDefaultDelegates.h"
 #include "Services/Social/AchievementHandle.h"
 #include "Services/Social/IPurchaseStore.h"

@@ -1,6 +1,6 @@
 #include "Services/Social/SocialNetworkUserList.h"
 
-#include "Core/StringUtils.h"
+#include "Core/Strings/StringUtils.h"
 #include "Services/Social/SocialNetworkUser.h"
 
 namespace Pelvane

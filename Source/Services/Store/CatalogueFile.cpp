@@ -1,8 +1,8 @@
 #include "Services/Store/CatalogueFile.h"
 
 #include "Core/Log.h"
-#include "Core/NamedValueStore.h"
-#include "IO/XmlFile.h"
+#include "Core/Vars/NamedValueStore.h"
+#include "IO/Documents/XmlFile.h"
 #include "Services/Store/ProductCatalogue.h"
 #include "Services/Store/Wallet.h"
 

@@ -13,7 +13,7 @@
 // only.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 #include "Services/Store/StoreProduct.h"
 
 #include <deque>

@@ -5,7 +5,7 @@
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Store/ProductCatalogue.h"
 #include "Services/Store/Wallet.h"
-#include "IO/SaveCommit.h"
+#include "IO/Saving/SaveCommit.h"
 
 #include <json/json.h>
 

@@ -12,8 +12,8 @@
 // be bought again once purchased. Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
 #include "Core/Delegate.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <memory>
 #include <string>

@@ -2,10 +2,10 @@
 
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/AdvertisingService.h"
-#include "UI/ComponentDescription.h"
-#include "UI/ComponentProperty.h"
-#include "UI/ComponentType.h"
-#include "UI/UIManager.h"
+#include "UI/ComponentBase/ComponentProperty.h"
+#include "UI/Definitions/ComponentDescription.h"
+#include "UI/Definitions/ComponentType.h"
+#include "UI/Manager/UIManager.h"
 
 #include <cmath>
 #include <cstdio>

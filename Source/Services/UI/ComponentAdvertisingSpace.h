@@ -14,11 +14,11 @@
 // or "height" changes nothing else. Main thread only (the UI pass).
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/SmartPtr.h"
-#include "UI/AnimationTime.h"
-#include "UI/ComponentRef.h"
-#include "UI/Components/ComponentTexture.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Core/Strings/AsciiString.h"
+#include "UI/Animation/AnimationTime.h"
+#include "UI/ComponentBase/ComponentRef.h"
+#include "UI/Components/Visual/ComponentTexture.h"
 
 namespace KestUI
 {

@@ -1,14 +1,14 @@
 #include "Services/Users/KeyStore.h"
 
 #include "Core/Log.h"
-#include "Core/StringHash.h"
-#include "IO/DurableWrite.h"
-#include "IO/File.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/KeptAside.h"
-#include "IO/KeyStoreFile.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/Settings.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Documents/Settings.h"
+#include "IO/Files/File.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Saving/DurableWrite.h"
+#include "IO/Saving/KeptAside.h"
+#include "IO/Saving/KeyStoreFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -16,7 +16,7 @@
 // Main thread only; the settings are never logged (the texts are secrets).
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 // linked to it, which it consults and forwards its service operations to.
 #pragma once
 
-#include "Core/AsciiString.h"
+#include "Core/Strings/AsciiString.h"
 #include "Services/Users/UserIdentity.h"
 
 #include <cstdint>

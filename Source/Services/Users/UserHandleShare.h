@@ -4,8 +4,8 @@
 #pragma once
 
 #include "Core/Event.h"
-#include "Core/ReferenceCounterData.h"
-#include "Core/SmartPtr.h"
+#include "Core/Memory/ReferenceCounterData.h"
+#include "Core/Memory/SmartPtr.h"
 
 namespace Pelvane
 {

@@ -1,9 +1,9 @@
 #include "Services/Users/UserStore.h"
 
-#include "Core/Clock.h"
-#include "Core/MicroBuffer.h"
+#include "Core/Time/Clock.h"
+#include "Core/Memory/MicroBuffer.h"
 #include "Core/Log.h"
-#include "IO/LocalKeyStore.h"
+#include "IO/Saving/LocalKeyStore.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/IAuthenticationService.h"
 #include "Services/Users/KeyStore.h"

@@ -18,10 +18,10 @@
 // Main thread only.
 #pragma once
 
-#include "Core/AsciiString.h"
 #include "Core/Delegate.h"
 #include "Core/Event.h"
-#include "Core/SmartPtr.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Core/Strings/AsciiString.h"
 #include "Services/Users/SlotSwitchRequest.h"
 #include "Services/Users/User.h"
 #include "Services/Users/UserHandleShare.h"

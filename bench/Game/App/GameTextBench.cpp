@@ -3,12 +3,12 @@
 // against the same lookups in a std::unordered_map<std::string, std::string>
 // holding the same keys and texts. One iteration looks up every key once;
 // the keys are asked in a shuffled order, the same for both.
-#include "Core/StringHash.h"
-#include "Game/App/GameLanguage.h"
-#include "Game/App/GameText.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/StringTable.h"
+#include "Core/Strings/StringHash.h"
+#include "Game/App/Text/GameLanguage.h"
+#include "Game/App/Text/GameText.h"
+#include "IO/Documents/StringTable.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 #include <benchmark/benchmark.h>
 

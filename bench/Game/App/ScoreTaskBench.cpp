@@ -1,7 +1,7 @@
 // ScoreTask::AddScore as a sliced fruit calls it, with four listeners on
 // the score-changed event: without the statistics, and with the "all"
 // statistic counted into the save data.
-#include "Game/App/ScoreTask.h"
+#include "Game/App/Hud/ScoreTask.h"
 
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/SaveData.h"

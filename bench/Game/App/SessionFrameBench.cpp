@@ -5,9 +5,9 @@
 // The splash runs first, so the measured frames are the playfield's.
 // A program of its own: the shell's GL context is the only one in it.
 #include "Game/App/GameApplication.h"
-#include "Platform/ApplicationShellSDL.h"
-#include "Render/GLES2.h"
-#include "Render/RenderDeviceFrameRenderer.h"
+#include "Platform/Shell/ApplicationShellSDL.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDeviceFrameRenderer.h"
 
 #include <benchmark/benchmark.h>
 

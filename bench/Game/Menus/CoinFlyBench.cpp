@@ -4,8 +4,8 @@
 // in one program so that the ratio can be read. Both report the time of one
 // frame. No particle effects are loaded and no sound pool exists, so both
 // measure the flight alone.
-#include "Core/RandomGenerator.h"
-#include "Game/Menus/CoinFlyTask.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Game/Menus/Results/CoinFlyTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/Task.h"
 

@@ -4,11 +4,11 @@
 // same file system and walking every item, child and attribute the manager
 // reads. The manager's time includes what pugixml's does not: the items'
 // objects, the catalogue lookups, the wallet and both equips.
-#include "Core/StringHash.h"
-#include "Game/Menus/ItemManager.h"
-#include "IO/File.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "Core/Strings/StringHash.h"
+#include "Game/Menus/Shop/ItemManager.h"
+#include "IO/Files/File.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Services/Store/ProductCatalogue.h"
 #include "Services/Store/StoreProduct.h"
 

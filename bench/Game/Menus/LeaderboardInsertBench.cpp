@@ -11,7 +11,7 @@
 //
 // Each reports the time of filling one list. The scores are the same
 // pseudo-random ones in every run; the players all differ.
-#include "Game/Menus/LeaderboardScoreLists.h"
+#include "Game/Menus/Results/LeaderboardScoreLists.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // summed one unit at a time in floating point, each unit's price formatted
 // to two decimals and read back as units and hundredths, as a per-unit sum
 // would. Both build the text shown with the currency symbol.
-#include "Game/Menus/MerchBasket.h"
+#include "Game/Menus/Merch/MerchBasket.h"
 #include "Services/Merch/ParvelleProduct.h"
 
 #include <benchmark/benchmark.h>

@@ -2,15 +2,15 @@
 // manager's plain update of the same fruit, with the ratio of the two and
 // the belt's heap allocations counted (there must be none).
 #include "AllocationCounter.h"
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectHeap.h"
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Toy/ConveyorBeltMode.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 #include <benchmark/benchmark.h>
 

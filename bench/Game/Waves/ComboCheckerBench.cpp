@@ -6,11 +6,11 @@
 // come up), in the same run; every answer, code and most frequent fruit, is
 // compared, and "mismatches" must be 0. "ratio" is the plain version's time
 // over the checker's.
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Waves/ComboChecker.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 // 6,000 frames after a second of warm-up; it should be 0. "updates" and
 // "resets" are the calls made of each.
 #include "AllocationCounter.h"
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Waves/PowerUpManager.h"

@@ -9,8 +9,8 @@
 // - wave-generator draws (a whole number below n) against std::mt19937_64
 //   with std::uniform_int_distribution, likewise.
 #include "AllocationCounter.h"
-#include "Core/BinaryAngle.h"
-#include "Core/RandomGenerator.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Game/Waves/WaveSimulation.h"
 
 #include <benchmark/benchmark.h>

@@ -4,10 +4,10 @@
 // shell's own screenshot path for the same frame (read back, turned, PNG
 // written to a file) as the reference. The frame is an offscreen
 // framebuffer of that size on the test GL context (llvmpipe).
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 
-#include "Picture/PngFile.h"
-#include "Platform/UIImageHelper.h"
+#include "Picture/Formats/PngFile.h"
+#include "Platform/Views/UIImageHelper.h"
 #include "Crypto/PartnerSignature.h"
 #include "Providers/Share/SharePicture.h"
 

@@ -3,12 +3,12 @@
 // textured quads one immediate draw call each (DrawHelpers, no batching),
 // each frame waited for until the rasteriser has finished it.
 // A program of its own: the shell's GL context is the only one in it.
-#include "IO/FileSystemRegistry.h"
-#include "Render/DrawHelpers.h"
-#include "Render/GLES2.h"
-#include "Render/RenderDeviceFrameRenderer.h"
-#include "Render/RenderTransforms.h"
-#include "support/TestTexture.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDeviceFrameRenderer.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/RenderTransforms.h"
+#include "support/Graphics/TestTexture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,25 +5,25 @@
 // shaping it readies.
 #include "Game/App/GameApplication.h"
 
-#include "support/GLTestContext.h"
-#include "support/GameSessionReset.h"
+#include "support/Graphics/GLTestContext.h"
+#include "support/Runs/GameSessionReset.h"
 
-#include "Core/ApplicationEvents.h"
-#include "Core/RegisteredVarRef.h"
-#include "Game/App/GameLanguage.h"
-#include "Game/App/GameText.h"
-#include "Game/App/StartupServices.h"
+#include "Core/Shell/ApplicationEvents.h"
+#include "Core/Vars/RegisteredVarRef.h"
+#include "Game/App/Text/GameLanguage.h"
+#include "Game/App/Text/GameText.h"
+#include "Game/App/Startup/StartupServices.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Hud/HudControl.h"
 #include "Game/Session/Hud/HudControlList.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Toy/KobbletonToy.h"
-#include "IO/FileSystemRegistry.h"
+#include "IO/Files/FileSystemRegistry.h"
 #include "Image/TextureManager.h"
-#include "Platform/Keyboard.h"
-#include "Render/RenderDeviceGLES.h"
-#include "UI/Component.h"
-#include "UI/Components/ComponentButton.h"
+#include "Platform/Input/Keyboard.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/Components/Buttons/ComponentButton.h"
 
 #include <gtest/gtest.h>
 

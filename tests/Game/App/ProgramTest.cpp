@@ -2,9 +2,9 @@
 // picture after the splash is the playfield background the build generated,
 // with the title menu over it; and neither it nor a run that opens no view
 // loads the media back ends.
-#include "Picture/PixelFormatConverter.h"
-#include "Picture/PngFile.h"
-#include "Picture/TexContainer.h"
+#include "Picture/Formats/PngFile.h"
+#include "Picture/Formats/TexContainer.h"
+#include "Picture/Pixels/PixelFormatConverter.h"
 
 #include <gtest/gtest.h>
 

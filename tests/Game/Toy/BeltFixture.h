@@ -11,7 +11,7 @@
 #include "Game/Toy/KobbletonToy.h"
 #include "Game/Toy/ToyHost.h"
 
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Game/Session/Blades/GameTouchInput.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
@@ -24,11 +24,11 @@
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Waves/WaveManager.h"
-#include "UI/Component.h"
-#include "UI/ComponentScreen.h"
+#include "UI/Animation/UIAnimation.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/ComponentBase/ComponentScreen.h"
 #include "UI/Components/RegisterComponentCreators.h"
-#include "UI/UIAnimation.h"
-#include "UI/UIManagerFixture.h"
+#include "UI/Manager/UIManagerFixture.h"
 
 #include <string>
 #include <vector>

@@ -6,11 +6,11 @@
 #include "Game/Toy/BeltDrawSink.h"
 #include "Game/Toy/ComponentConveyorBelt.h"
 
-#include "Core/RegisteredVarHandle.h"
-#include "UI/ComponentType.h"
+#include "Core/Vars/RegisteredVarHandle.h"
 #include "UI/Components/DefinitionCheck.h"
 #include "UI/Components/RegisterComponentCreators.h"
-#include "UI/UIManagerFixture.h"
+#include "UI/Definitions/ComponentType.h"
+#include "UI/Manager/UIManagerFixture.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 // enough), their order and their latches.
 #include "Game/Toy/ComponentKobbletonButton.h"
 #include "Game/Toy/KobbletonToy.h"
-#include "UI/ComponentType.h"
 #include "UI/Components/DefinitionCheck.h"
 #include "UI/Components/RegisterComponentCreators.h"
-#include "UI/UICommandCall.h"
-#include "UI/UIManager.h"
-#include "UI/UIManagerFixture.h"
+#include "UI/Definitions/ComponentType.h"
+#include "UI/Manager/UIManager.h"
+#include "UI/Manager/UIManagerFixture.h"
+#include "UI/Scripts/UICommandCall.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -6,11 +6,11 @@
 // moved by the belt's own transform.
 #include "Game/Toy/ComponentConveyorBelt.h"
 
-#include "Core/Colour.h"
-#include "Render/GLES2.h"
-#include "UI/Components/ComponentQuad.h"
+#include "Core/Math/Colour.h"
+#include "Render/Device/GLES2.h"
 #include "UI/Components/UIFramebufferTest.h"
-#include "UI/UIManager.h"
+#include "UI/Components/Visual/ComponentQuad.h"
+#include "UI/Manager/UIManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The belt task's records, phases, speed ramp, turns and HUD animations.
 #include "BeltFixture.h"
 
-#include "Core/RegisteredVarRegistry.h"
+#include "Core/Vars/RegisteredVarRegistry.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

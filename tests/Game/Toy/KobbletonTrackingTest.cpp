@@ -1,10 +1,10 @@
 // The toy's input: touch sets as the window hands them to the hub reach the
 // recogniser, the pose comes out in the game's virtual space, the trace
 // tells when the toy comes and goes, and the unlock values.
-#include "Core/ApplicationEvents.h"
-#include "Core/Clock.h"
-#include "Core/Device.h"
-#include "Core/TouchSet.h"
+#include "Core/Shell/ApplicationEvents.h"
+#include "Core/Shell/Device.h"
+#include "Core/Shell/TouchSet.h"
+#include "Core/Time/Clock.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"

@@ -4,11 +4,11 @@
 // control leaving while its loop waits for the pool; the four strips drawn
 // into a hidden GL window. Sounds and "loading.tex" are the build's own,
 // played through the game sound pool on OpenAL's null driver.
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 
-#include "Audio/MixerOutput.h"
-#include "Audio/SoundManager.h"
-#include "Core/StringHash.h"
+#include "Audio/Mixing/MixerOutput.h"
+#include "Audio/Sounds/SoundManager.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
@@ -16,12 +16,12 @@
 #include "Game/Session/Sound/GameSoundPool.h"
 #include "Game/Waves/ComboBlitzControl.h"
 #include "Game/Waves/WaveManager.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Image/TextureManager.h"
-#include "Render/RenderDeviceGLES.h"
-#include "Render/RenderTransforms.h"
-#include "Render/ShaderManager.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "Render/Device/ShaderManager.h"
+#include "Render/Drawing/RenderTransforms.h"
 
 #include <gtest/gtest.h>
 

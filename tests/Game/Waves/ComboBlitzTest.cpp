@@ -1,9 +1,9 @@
 // The combo blitz: heat from combos, the levels with their points, effects,
 // sounds and statistics, the HUD's displayed heat and meter, the meter
 // draining with the wave's speed loss, and a stopped clock (time scale 0).
-#include "Audio/MixerOutput.h"
-#include "Audio/SoundManager.h"
-#include "Core/StringHash.h"
+#include "Audio/Mixing/MixerOutput.h"
+#include "Audio/Sounds/SoundManager.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Hud/HudControlList.h"

@@ -3,14 +3,14 @@
 // missing or broken file.
 #include "Game/Waves/ComboChecker.h"
 
-#include "Core/AsciiString.h"
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/AsciiString.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Objects/Fruit.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/TempFolder.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Files/TempFolder.h"
 #include "support/LogCapture.h"
 
 #include <deque>

@@ -1,13 +1,13 @@
 // The consumables' spawn rules: multiplier, growing chance, forced spawns,
 // the last seconds of a timed game, blocks across game overs and runs, and
 // the "GameCounter" limits.
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Waves/ConsumableDistribution.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/TempFolder.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Files/TempFolder.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // them in order.
 #include "Game/Waves/GlobalProbability.h"
 
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitInfo.h"
 #include "Game/Session/Core/GameWork.h"
@@ -12,9 +12,9 @@
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Waves/WaveManager.h"
 #include "WaveWorldFixture.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/TempFolder.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Files/TempFolder.h"
 #include "support/LogCapture.h"
 
 #include <functional>

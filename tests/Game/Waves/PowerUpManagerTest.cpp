@@ -3,9 +3,9 @@
 // the deferred points and the saved "powers" element.
 #include "Game/Waves/PowerUpManager.h"
 
-#include "Audio/MixerOutput.h"
-#include "Audio/SoundManager.h"
-#include "Core/StringHash.h"
+#include "Audio/Mixing/MixerOutput.h"
+#include "Audio/Sounds/SoundManager.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameVariableTasks.h"
 #include "Game/Session/Hud/HudControlList.h"
 #include "Game/Session/Sound/GameSoundPool.h"

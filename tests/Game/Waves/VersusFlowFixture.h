@@ -5,9 +5,9 @@
 // driven by the frame times the test gives.
 #pragma once
 
-#include "Core/AsciiString.h"
-#include "Core/RandomGenerator.h"
-#include "Core/RegisteredVarHandle.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/AsciiString.h"
+#include "Core/Vars/RegisteredVarHandle.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"

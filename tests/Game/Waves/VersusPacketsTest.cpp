@@ -2,7 +2,7 @@
 // short, lying and foreign ones.
 #include "Game/Waves/VersusPackets.h"
 
-#include "Core/HexText.h"
+#include "Core/Strings/HexText.h"
 
 #include <gtest/gtest.h>
 

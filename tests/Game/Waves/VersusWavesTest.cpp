@@ -7,7 +7,7 @@
 #include "WaveWorldFixture.h"
 
 #include "Game/Waves/VersusMatch.h"
-#include "support/LossyMatchPair.h"
+#include "support/Fakes/LossyMatchPair.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // reaching the real achievement manager.
 #include "WaveWorldFixture.h"
 
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Progress/AchievementManager.h"
 #include "Game/Waves/WaveList.h"
 

@@ -2,10 +2,10 @@
 // by the tests, broken lists, the override records, and the game's own lists.
 #include "Game/Waves/WaveList.h"
 
-#include "Core/RandomGenerator.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/TempFolder.h"
+#include "Core/Math/RandomGenerator.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Files/TempFolder.h"
 #include "support/LogCapture.h"
 
 #include <tinyxml.h>

@@ -4,7 +4,7 @@
 // pending objects, critical odds, the saved state and start-up.
 #include "WaveWorldFixture.h"
 
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Waves/ComboBlitzControl.h"
 

@@ -5,8 +5,8 @@
 
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Objects/ObjectManager.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/TempFolder.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/TempFolder.h"
 
 #include <gtest/gtest.h>
 

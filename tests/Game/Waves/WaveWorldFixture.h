@@ -5,7 +5,7 @@
 // start value (so the order of the tests does not matter).
 #pragma once
 
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
@@ -20,9 +20,9 @@
 #include "Game/Waves/WaveHooks.h"
 #include "Game/Waves/WaveManager.h"
 #include "Game/Waves/WaveTrace.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/TempFolder.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Files/TempFolder.h"
 #include "support/LogCapture.h"
 
 #include <algorithm>

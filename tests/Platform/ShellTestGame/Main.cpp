@@ -1,7 +1,7 @@
 // The test game as a program: runs the shell and, when the environment names
 // a file in SHELL_TEST_TOUCH_LOG, writes every touch it receives there as it
 // arrives, so that a script driving the window can wait for each one.
-#include "Platform/ApplicationShellSDL.h"
+#include "Platform/Shell/ApplicationShellSDL.h"
 #include "ShellTestGame/TestGame.h"
 
 #include <cstdio>

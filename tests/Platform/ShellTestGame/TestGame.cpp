@@ -1,10 +1,10 @@
 #include "ShellTestGame/TestGame.h"
 
-#include "Core/ApplicationEvents.h"
-#include "Core/Device.h"
-#include "Core/FrameClock.h"
-#include "Platform/Display.h"
-#include "Platform/InputManager.h"
+#include "Core/Shell/ApplicationEvents.h"
+#include "Core/Shell/Device.h"
+#include "Core/Shell/FrameClock.h"
+#include "Platform/Input/InputManager.h"
+#include "Platform/Shell/Display.h"
 
 #include <GLES2/gl2.h>
 #include <signal.h>

@@ -3,8 +3,8 @@
 // colour through raw GL.
 #pragma once
 
-#include "Core/PelvaneGame.h"
-#include "Platform/TouchDevice.h"
+#include "Core/Shell/PelvaneGame.h"
+#include "Platform/Touch/TouchDevice.h"
 
 #include <cstdio>
 #include <string>

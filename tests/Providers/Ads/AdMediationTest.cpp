@@ -2,23 +2,23 @@
 // (the peers' own fetcher has its tests beside): the game's banner
 // placement, the banner textures and their refresh, banners loaded again,
 // full-screen ads through the ad screen, and the removal of ads.
-#include "Core/ApplicationEvents.h"
-#include "Core/AsciiString.h"
+#include "Core/Shell/ApplicationEvents.h"
+#include "Core/Strings/AsciiString.h"
 #include "Game/Session/Core/GameWork.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "Picture/MemoryBlockTextureSource.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Picture/Pixels/MemoryBlockTextureSource.h"
 #include "Providers/Ads/AdMediationBridge.h"
 #include "Providers/Ads/AdMediationClient.h"
 #include "Providers/Ads/AdScreen.h"
 #include "Providers/Ads/Provider_AdMediation.h"
 #include "Services/Framework/ServiceManager.h"
 #include "UI/Components/RegisterComponentCreators.h"
-#include "UI/UIManager.h"
-#include "UI/UIProjectConfig.h"
-#include "UI/UIProjectReader.h"
-#include "IO/Settings.h"
-#include "support/GLTestContext.h"
+#include "UI/Manager/UIManager.h"
+#include "UI/Screens/UIProjectConfig.h"
+#include "UI/Screens/UIProjectReader.h"
+#include "IO/Documents/Settings.h"
+#include "support/Graphics/GLTestContext.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -2,22 +2,22 @@
 // manager: it shows the creative and counts down in game time, closes at
 // the end or by its button, tells the owner once, and takes one ad at a
 // time.
-#include "Core/ApplicationEvents.h"
-#include "Core/AsciiString.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "Core/Shell/ApplicationEvents.h"
+#include "Core/Strings/AsciiString.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Providers/Ads/AdScreen.h"
-#include "UI/Component.h"
-#include "UI/ComponentScreen.h"
-#include "UI/ComponentType.h"
-#include "UI/Components/ComponentButton.h"
-#include "UI/Components/ComponentText.h"
-#include "UI/Components/ComponentTexture.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/ComponentBase/ComponentScreen.h"
+#include "UI/Components/Buttons/ComponentButton.h"
 #include "UI/Components/RegisterComponentCreators.h"
-#include "UI/UIManager.h"
-#include "UI/UIProjectConfig.h"
-#include "UI/UIProjectReader.h"
-#include "support/TestTexture.h"
+#include "UI/Components/Text/ComponentText.h"
+#include "UI/Components/Visual/ComponentTexture.h"
+#include "UI/Definitions/ComponentType.h"
+#include "UI/Manager/UIManager.h"
+#include "UI/Screens/UIProjectConfig.h"
+#include "UI/Screens/UIProjectReader.h"
+#include "support/Graphics/TestTexture.h"
 
 #include <gtest/gtest.h>
 

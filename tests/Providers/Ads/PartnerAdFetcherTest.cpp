@@ -5,13 +5,13 @@
 #include "Providers/Ads/CustomNetwork.h"
 #include "Providers/Ads/PartnerAdFetcher.h"
 
-#include "IO/Settings.h"
+#include "IO/Documents/Settings.h"
 #include "Providers/Partners/PartnerPictures.h"
-#include "Services/Online/TollamerDownloadManager.h"
-#include "support/GLTestContext.h"
+#include "Services/Online/Media/TollamerDownloadManager.h"
+#include "support/Graphics/GLTestContext.h"
 #include "support/LogCapture.h"
-#include "support/PartnerAds.h"
-#include "support/PartnerPeer.h"
+#include "support/Peers/PartnerAds.h"
+#include "support/Peers/PartnerPeer.h"
 
 #include <gtest/gtest.h>
 

@@ -9,12 +9,12 @@
 // shown"), a screenshot taken while it is up has the ad's colour at its
 // centre, it goes 3 s of game time later ("... closed") and only then do the
 // results come in, their ad space drawing the banner in its colour.
-#include "Picture/PngFile.h"
-#include "support/DataOverlay.h"
-#include "support/GameRun.h"
-#include "support/PartnerAds.h"
-#include "support/PartnerPeer.h"
-#include "support/StagedRun.h"
+#include "Picture/Formats/PngFile.h"
+#include "support/Peers/PartnerAds.h"
+#include "support/Peers/PartnerPeer.h"
+#include "support/Runs/DataOverlay.h"
+#include "support/Runs/GameRun.h"
+#include "support/Runs/StagedRun.h"
 
 #include <gtest/gtest.h>
 

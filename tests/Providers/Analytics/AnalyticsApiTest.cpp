@@ -5,7 +5,7 @@
 #include "Providers/Analytics/AnalyticsApi.h"
 #include "Providers/Analytics/AnalyticsQueueFile.h"
 #include "Providers/Analytics/Crc64.h"
-#include "support/AnalyticsPeer.h"
+#include "support/Peers/AnalyticsPeer.h"
 #include "support/LogCapture.h"
 #include "AnalyticsTestRig.h"
 

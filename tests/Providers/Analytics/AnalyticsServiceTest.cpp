@@ -1,8 +1,8 @@
 // The analytics provider in the service manager against the loopback
 // collector: its settings, the install notice, the heartbeat, the user
 // information, the configured triggers' builders and the user id.
-#include "Core/DeviceProperties.h"
-#include "IO/Settings.h"
+#include "Core/Shell/DeviceProperties.h"
+#include "IO/Documents/Settings.h"
 #include "Providers/Analytics/AnalyticsApi.h"
 #include "Providers/Analytics/AnalyticsService_Rest.h"
 #include "Providers/Analytics/Provider_Analytics.h"
@@ -10,7 +10,7 @@
 #include "Services/Framework/ProviderRegistrations.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Users/KeyStore.h"
-#include "support/AnalyticsPeer.h"
+#include "support/Peers/AnalyticsPeer.h"
 #include "support/LogCapture.h"
 #include "AnalyticsTestRig.h"
 

@@ -3,10 +3,10 @@
 // answers until a condition holds (with a generous deadline).
 #pragma once
 
-#include "Core/Clock.h"
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "Core/Strings/StringHash.h"
+#include "Core/Time/Clock.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 #include <gtest/gtest.h>
 

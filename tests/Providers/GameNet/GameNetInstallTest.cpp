@@ -2,10 +2,10 @@
 // the play set-up that hands the matchmaking manager its texts, and the
 // manager itself.
 #include "Game/App/GameApplication.h"
-#include "Game/App/StartupServices.h"
+#include "Game/App/Startup/StartupServices.h"
 #include "Game/Session/Progress/MatchmakingManager.h"
 #include "Providers/GameNet/GameCenterMatchmaker.h"
-#include "support/GameNetRig.h"
+#include "support/Fakes/GameNetRig.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

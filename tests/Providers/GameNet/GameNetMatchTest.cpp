@@ -8,8 +8,8 @@
 #include "Providers/GameNet/MultiplayerMatch_GameCenter.h"
 #include "Services/Matches/IMultiplayerUser.h"
 #include "Services/Matches/INetworkPacketChannel.h"
-#include "support/ChildProcess.h"
-#include "support/GameNetRig.h"
+#include "support/Fakes/GameNetRig.h"
+#include "support/Runs/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // screens and frames stepped by hand.
 #pragma once
 
-#include "Core/ApplicationEvents.h"
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/Settings.h"
+#include "Core/Shell/ApplicationEvents.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Documents/Settings.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Providers/GameNet/GameCenterLeaderboard.h"
 #include "Providers/GameNet/GameCenterProvider.h"
 #include "Providers/GameNet/GameNetScreens.h"

@@ -2,21 +2,21 @@
 // program's own seam on a running UI manager: each comes up with the button
 // the code listens to, a press of that button reaches the provider's
 // delegate, and a removal takes the screen away at the end of the pass.
-#include "Core/AsciiString.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "Core/Strings/AsciiString.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Providers/GameNet/GameNetScreens.h"
-#include "UI/Component.h"
-#include "UI/ComponentScreen.h"
-#include "UI/ComponentType.h"
-#include "UI/Components/ComponentButton.h"
-#include "UI/Components/ComponentSwipie.h"
-#include "UI/Components/ComponentSwipiePage.h"
-#include "UI/Components/ComponentText.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/ComponentBase/ComponentScreen.h"
+#include "UI/Components/Buttons/ComponentButton.h"
 #include "UI/Components/RegisterComponentCreators.h"
-#include "UI/UIManager.h"
-#include "UI/UIProjectConfig.h"
-#include "UI/UIProjectReader.h"
+#include "UI/Components/Scrolling/ComponentSwipie.h"
+#include "UI/Components/Scrolling/ComponentSwipiePage.h"
+#include "UI/Components/Text/ComponentText.h"
+#include "UI/Definitions/ComponentType.h"
+#include "UI/Manager/UIManager.h"
+#include "UI/Screens/UIProjectConfig.h"
+#include "UI/Screens/UIProjectReader.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // join and cancel in the same moment, never waits on its log, and ends
 // cleanly on SIGTERM.
 #include "Network/MatchLobbyMessages.h"
-#include "support/GameNetRig.h"
-#include "support/TcpConnect.h"
+#include "support/Fakes/GameNetRig.h"
+#include "support/Peers/TcpConnect.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // of the format. Killing one, the other traces the disconnection within 5 s
 // and draws on. The hostile peer, against one game, is dropped by its rules
 // without harming it.
-#include "support/ChildProcess.h"
-#include "support/GameRun.h"
-#include "support/TcpConnect.h"
+#include "support/Peers/TcpConnect.h"
+#include "support/Runs/ChildProcess.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

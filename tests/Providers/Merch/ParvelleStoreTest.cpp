@@ -1,18 +1,18 @@
 // The merchandise store against the loopback merchandise peer: the states
 // and callbacks, revisions, the cache under "Parvelle/", pending deletions,
 // images, orders, and every hostile reply of the peer.
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Crypto/UrlEncoding.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/Settings.h"
+#include "IO/Documents/Settings.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Providers/Merch/MerchService_Parvelle.h"
 #include "Providers/Merch/ParvelleStore.h"
 #include "Providers/Merch/Provider_Parvelle.h"
 #include "Services/Framework/ProviderRegistrations.h"
 #include "Services/Framework/ServiceManager.h"
 #include "support/LogCapture.h"
-#include "support/MerchPeer.h"
+#include "support/Peers/MerchPeer.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>

@@ -10,7 +10,7 @@
 // KEY and VALUE with every byte outside '!'..'~', and '%', written as %XX.
 //
 //   merchpeer [revision catalogue.json]
-#include "support/MerchPeer.h"
+#include "support/Peers/MerchPeer.h"
 
 #include <csignal>
 #include <cstdio>

@@ -11,19 +11,19 @@
 // record and the server agree.
 #include "Services/Online/OnlinePeerFixture.h"
 
-#include "Core/DeviceProperties.h"
-#include "Core/NamedValueStore.h"
+#include "Core/Shell/DeviceProperties.h"
+#include "Core/Vars/NamedValueStore.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Progress/SaveDocument.h"
-#include "IO/ContainerFileSystem.h"
-#include "IO/File.h"
-#include "IO/SaveCommit.h"
+#include "IO/Files/ContainerFileSystem.h"
+#include "IO/Files/File.h"
+#include "IO/Saving/SaveCommit.h"
 #include "Providers/Store/LocalStore.h"
 #include "Services/Online/TollamerAccount.h"
 #include "Services/Online/TollamerProvider.h"
 #include "Services/Users/KeyStore.h"
-#include "support/ChildProcess.h"
-#include "support/ReceiptKeys.h"
+#include "support/Fakes/ReceiptKeys.h"
+#include "support/Runs/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>

@@ -9,17 +9,17 @@
 #include "Providers/Offers/RewardService_LocationOffers.h"
 #include "Providers/Partners/PartnerLink.h"
 
-#include "Core/ApplicationEvents.h"
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/Settings.h"
-#include "Picture/ImageData.h"
+#include "Core/Shell/ApplicationEvents.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Documents/Settings.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Picture/Pixels/ImageData.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/MapService.h"
 #include "Services/Interfaces/RewardService.h"
 #include "Services/Users/KeyStore.h"
-#include "support/PartnerOffers.h"
+#include "support/Peers/PartnerOffers.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>

@@ -10,11 +10,11 @@
 // confirmation pays 25 starfruit.
 // Run 2: the peer offers and confirms the same deal again (a replay): the
 // deal is not paid twice.
-#include "Picture/PngFile.h"
-#include "support/DataOverlay.h"
-#include "support/GameRun.h"
-#include "support/PartnerOffers.h"
-#include "support/StagedRun.h"
+#include "Picture/Formats/PngFile.h"
+#include "support/Peers/PartnerOffers.h"
+#include "support/Runs/DataOverlay.h"
+#include "support/Runs/GameRun.h"
+#include "support/Runs/StagedRun.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Progress/SaveDocument.h"
-#include "support/ChildProcess.h"
-#include "support/DataOverlay.h"
-#include "support/GameRun.h"
-#include "support/SaveContainer.h"
+#include "support/Runs/ChildProcess.h"
+#include "support/Runs/DataOverlay.h"
+#include "support/Runs/GameRun.h"
+#include "support/Runs/SaveContainer.h"
 
 #include <gtest/gtest.h>
 

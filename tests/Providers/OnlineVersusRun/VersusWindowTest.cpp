@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 // After the test framework: the X headers define names such as None.
-#include "support/VirtualDisplay.h"
+#include "support/Runs/VirtualDisplay.h"
 
 #include <chrono>
 #include <cstdio>

@@ -4,13 +4,13 @@
 #include "Providers/Partners/PartnerLink.h"
 #include "Providers/Partners/PartnerPictures.h"
 
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/Settings.h"
-#include "Services/Online/TollamerDownloadManager.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Documents/Settings.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Services/Online/Media/TollamerDownloadManager.h"
 #include "Services/Users/KeyStore.h"
-#include "support/PartnerPeer.h"
+#include "support/Peers/PartnerPeer.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 // slowest frame of the hostile run against the median frame of the run
 // without addresses (a figure, not a check: the machine's load decides it).
 #include "Game/App/MenuRun/MenuRunSupport.h"
-#include "support/GameRun.h"
-#include "support/PartnerAds.h"
-#include "support/PartnerOffers.h"
-#include "support/PartnerPrize.h"
-#include "support/PartnerRewards.h"
+#include "support/Peers/PartnerAds.h"
+#include "support/Peers/PartnerOffers.h"
+#include "support/Peers/PartnerPrize.h"
+#include "support/Peers/PartnerRewards.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

@@ -15,13 +15,13 @@
 // again, and confirm them again: the view is refused as it is offered, the
 // deal once it is redeemed; neither pays a second time.
 #include "Game/App/MenuRun/MenuRunSupport.h"
-#include "support/GameRun.h"
-#include "support/PartnerAds.h"
-#include "support/PartnerOffers.h"
-#include "support/PartnerPrize.h"
-#include "support/PartnerRewards.h"
+#include "support/Peers/PartnerAds.h"
+#include "support/Peers/PartnerOffers.h"
+#include "support/Peers/PartnerPrize.h"
+#include "support/Peers/PartnerRewards.h"
+#include "support/Runs/GameRun.h"
 
-#include "support/WindowRun.h"
+#include "support/Runs/WindowRun.h"
 
 #include <signal.h>
 #include <sys/stat.h>

@@ -4,12 +4,12 @@
 // manager's, coverage answered later, the pages' orientation, the sign-in
 // that is the dashboard's alone, the sign-up watch, a wrong key, hostile
 // answers and a network without an address.
-#include "Core/ApplicationEvents.h"
-#include "Core/StringHash.h"
-#include "Game/Menus/PrizeDashboard.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/Settings.h"
+#include "Core/Shell/ApplicationEvents.h"
+#include "Core/Strings/StringHash.h"
+#include "Game/Menus/Merch/PrizeDashboard.h"
+#include "IO/Documents/Settings.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Providers/Partners/PartnerLink.h"
 #include "Providers/Prize/PrizeClient.h"
 #include "Providers/Prize/PrizeProvider.h"
@@ -18,7 +18,7 @@
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Users/KeyStore.h"
 #include "support/LogCapture.h"
-#include "support/PartnerPrize.h"
+#include "support/Peers/PartnerPrize.h"
 
 #include <gtest/gtest.h>
 

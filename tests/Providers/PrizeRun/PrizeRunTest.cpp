@@ -13,11 +13,11 @@
 // sentence, the link and a PNG equal, pixel for pixel, to the shell's
 // screenshot of the frame the share was started in; the trace tells
 // "share 2".
-#include "support/DataOverlay.h"
-#include "support/GameRun.h"
-#include "support/PartnerPeer.h"
-#include "support/PartnerPrize.h"
-#include "support/StagedRun.h"
+#include "support/Peers/PartnerPeer.h"
+#include "support/Peers/PartnerPrize.h"
+#include "support/Runs/DataOverlay.h"
+#include "support/Runs/GameRun.h"
+#include "support/Runs/StagedRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Push deep links: numbered options through the key mapping and whitelist,
 // the notification id, the launch notification delivered once.
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Providers/Push/DeepLinkService_Push.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/DeepLinkOptions.h"

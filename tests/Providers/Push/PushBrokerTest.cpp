@@ -1,10 +1,10 @@
 // The push provider against the loopback broker: what it sends, how it
 // polls, how it hands notifications on and acknowledges them, and how it
 // holds up when the broker misbehaves.
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/Settings.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Documents/Settings.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Providers/Push/DeepLinkService_Push.h"
 #include "Providers/Push/Provider_Push.h"
 #include "Providers/Push/PushService_Broker.h"
@@ -12,7 +12,7 @@
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/DeepLinkOptions.h"
 #include "Services/Interfaces/DeepLinkService.h"
-#include "support/PushBrokerPeer.h"
+#include "support/Peers/PushBrokerPeer.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>

@@ -13,11 +13,11 @@
 // and in order, each opening by a notification with its method, and neither
 // key shows in the game's output; the broker hears the game's events with
 // their types.
-#include "support/AnalyticsPeer.h"
-#include "support/DataOverlay.h"
-#include "support/GameRun.h"
-#include "support/PushBrokerPeer.h"
-#include "support/StagedRun.h"
+#include "support/Peers/AnalyticsPeer.h"
+#include "support/Peers/PushBrokerPeer.h"
+#include "support/Runs/DataOverlay.h"
+#include "support/Runs/GameRun.h"
+#include "support/Runs/StagedRun.h"
 
 #include <gtest/gtest.h>
 

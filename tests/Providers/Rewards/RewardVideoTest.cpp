@@ -3,13 +3,13 @@
 // it: what is offered and asked, what is earned on the network's word, and
 // what pays nothing (an early close, an amount out of bounds, no reward
 // configured, a view paid before, every hostile answer).
-#include "Core/ApplicationEvents.h"
-#include "Core/NamedValueStore.h"
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/Settings.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Shell/ApplicationEvents.h"
+#include "Core/Strings/StringHash.h"
+#include "Core/Vars/NamedValueStore.h"
+#include "IO/Documents/Settings.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Providers/Ads/AdScreen.h"
 #include "Providers/Partners/PartnerLink.h"
 #include "Providers/Rewards/AdvertisingService_RewardSpaces.h"
@@ -19,12 +19,12 @@
 #include "Services/Store/Wallet.h"
 #include "Services/Users/KeyStore.h"
 #include "UI/Components/RegisterComponentCreators.h"
-#include "UI/UIManager.h"
-#include "UI/UIProjectConfig.h"
-#include "UI/UIProjectReader.h"
-#include "support/PartnerPeer.h"
-#include "support/PartnerRewards.h"
-#include "support/TestTexture.h"
+#include "UI/Manager/UIManager.h"
+#include "UI/Screens/UIProjectConfig.h"
+#include "UI/Screens/UIProjectReader.h"
+#include "support/Graphics/TestTexture.h"
+#include "support/Peers/PartnerPeer.h"
+#include "support/Peers/PartnerRewards.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>

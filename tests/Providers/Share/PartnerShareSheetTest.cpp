@@ -3,20 +3,20 @@
 // the picture, then without the link; cancel; one sheet at a time; the
 // picture held until the sheet ends; a wrong key; the picture read from GL
 // equal to the shell's screenshot of the same frame.
-#include "Core/StringHash.h"
-#include "Game/Menus/ShareSheet.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/Settings.h"
-#include "Platform/UIImageHelper.h"
+#include "Core/Strings/StringHash.h"
+#include "Game/Menus/Results/ShareSheet.h"
+#include "IO/Documents/Settings.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Platform/Views/UIImageHelper.h"
 #include "Providers/Partners/PartnerLink.h"
 #include "Providers/Share/PartnerScreens.h"
 #include "Providers/Share/PartnerShareSheet.h"
 #include "Providers/Share/SharePicture.h"
-#include "Render/Texture.h"
+#include "Render/Device/Texture.h"
 #include "Services/Users/KeyStore.h"
-#include "support/GLTestContext.h"
-#include "support/PartnerPrize.h"
+#include "support/Graphics/GLTestContext.h"
+#include "support/Peers/PartnerPrize.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>

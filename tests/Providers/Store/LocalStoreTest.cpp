@@ -3,9 +3,9 @@
 #include "Services/Framework/ServicesTrace.h"
 #include "Services/Store/WalletDocument.h"
 #include "support/CommaLocale.h"
-#include "support/LocalStoreRig.h"
+#include "support/Fakes/LocalStoreRig.h"
+#include "support/Fakes/ReceiptKeys.h"
 #include "support/LogCapture.h"
-#include "support/ReceiptKeys.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>

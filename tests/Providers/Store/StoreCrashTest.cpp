@@ -1,12 +1,12 @@
 // A buyer killed at random points: every receipt it reported queued is
 // credited exactly once after its restart.
-#include "Core/StringHash.h"
-#include "IO/NativeFileSystem.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Services/Users/KeyStore.h"
 #include "Services/Store/WalletDocument.h"
-#include "support/ChildProcess.h"
-#include "support/LocalStoreRig.h"
-#include "support/ReceiptKeys.h"
+#include "support/Runs/ChildProcess.h"
+#include "support/Fakes/LocalStoreRig.h"
+#include "support/Fakes/ReceiptKeys.h"
 
 #include <gtest/gtest.h>
 

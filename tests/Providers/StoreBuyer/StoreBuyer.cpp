@@ -4,8 +4,8 @@
 // pack count once the queue of an earlier run is credited), then one line
 // "queued TX" for each receipt as soon as the queue file holding it is on
 // disk. Runs until it is killed.
-#include "Core/NamedValueStore.h"
-#include "support/LocalStoreRig.h"
+#include "Core/Vars/NamedValueStore.h"
+#include "support/Fakes/LocalStoreRig.h"
 
 #include <cstdio>
 #include <filesystem>

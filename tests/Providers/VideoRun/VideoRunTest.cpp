@@ -14,11 +14,11 @@
 // "wallet 1 +5 T"; the saved wallet holds the transaction "video:V".
 // Run 2, on the same save, the network offering V again: "video V refused",
 // and no wallet line.
-#include "support/GameRun.h"
-#include "support/PartnerPeer.h"
-#include "support/PartnerRewards.h"
-#include "support/SaveContainer.h"
-#include "support/StagedRun.h"
+#include "support/Peers/PartnerPeer.h"
+#include "support/Peers/PartnerRewards.h"
+#include "support/Runs/GameRun.h"
+#include "support/Runs/SaveContainer.h"
+#include "support/Runs/StagedRun.h"
 
 #include <gtest/gtest.h>
 

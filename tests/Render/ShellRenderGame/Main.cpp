@@ -1,5 +1,5 @@
 // The render test game as a program: the shell with the render device.
-#include "Render/RenderDeviceFrameRenderer.h"
+#include "Render/Device/RenderDeviceFrameRenderer.h"
 #include "ShellRenderGame/RenderGame.h"
 
 int main(int argc, char** argv)

@@ -1,13 +1,13 @@
 #include "ShellRenderGame/RenderGame.h"
 
-#include "Core/FrameClock.h"
 #include "Core/Log.h"
-#include "Core/StringHash.h"
-#include "Platform/InputManager.h"
-#include "Render/DrawHelpers.h"
-#include "Render/RenderDeviceGLES.h"
-#include "Render/RenderTransforms.h"
-#include "Render/Texture.h"
+#include "Core/Shell/FrameClock.h"
+#include "Core/Strings/StringHash.h"
+#include "Platform/Input/InputManager.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "Render/Device/Texture.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/RenderTransforms.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -13,10 +13,10 @@
 // one line each (see InputLog).
 #pragma once
 
-#include "Core/Colour.h"
-#include "Core/PelvaneGame.h"
-#include "Platform/InputConsumer.h"
-#include "Platform/InputEvent.h"
+#include "Core/Math/Colour.h"
+#include "Core/Shell/PelvaneGame.h"
+#include "Platform/Input/InputConsumer.h"
+#include "Platform/Input/InputEvent.h"
 
 #include <cstdint>
 #include <memory>

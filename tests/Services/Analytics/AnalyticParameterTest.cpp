@@ -2,7 +2,7 @@
 // the "mod" attribute, and which creator the builder factory holds.
 #include "Services/Analytics/AnalyticFakes.h"
 
-#include "Core/RegisteredVarHandle.h"
+#include "Core/Vars/RegisteredVarHandle.h"
 #include "Services/Analytics/AnalyticBuilder.h"
 #include "Services/Analytics/AnalyticParameterFactory.h"
 #include "Services/Analytics/AnalyticParameters.h"

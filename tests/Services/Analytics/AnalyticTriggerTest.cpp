@@ -5,14 +5,14 @@
 #include "Services/Analytics/AnalyticFakes.h"
 #include "Services/ServiceFixtures.h"
 
-#include "Core/RegisteredVarHandle.h"
+#include "Core/Vars/RegisteredVarHandle.h"
 #include "Services/Analytics/AnalyticTrigger.h"
 #include "Services/Framework/EventDispatcher.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Framework/ServiceManagerConfig.h"
 #include "Services/Framework/SingleServiceProvider.h"
 #include "Services/Interfaces/AnalyticsService.h"
-#include "support/FakeService.h"
+#include "support/Fakes/FakeService.h"
 
 #include <gtest/gtest.h>
 

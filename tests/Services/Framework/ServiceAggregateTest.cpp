@@ -1,4 +1,4 @@
-#include "support/ServiceFakes.h"
+#include "support/Fakes/ServiceFakes.h"
 
 #include "Services/Interfaces/PushNotificationData.h"
 

@@ -1,5 +1,5 @@
 #include "Services/ServiceFixtures.h"
-#include "support/ServiceFakes.h"
+#include "support/Fakes/ServiceFakes.h"
 
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Framework/ServiceManagerConfig.h"

@@ -3,8 +3,8 @@
 // carry, and the order in which the opened-URL relay hands URLs over.
 #include "Services/ServiceFixtures.h"
 
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/DeepLinkOptions.h"
 #include "Services/Interfaces/DeepLinkService_URL.h"

@@ -1,12 +1,12 @@
 // The rewarded-video aggregate's weighted choice among its networks, the
 // weight list, the event a new choice sends, and the reward aggregate's
 // forwarding.
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Services/Framework/Event.h"
 #include "Services/Framework/EventDispatcher.h"
 #include "Services/Interfaces/RewardService.h"
 #include "Services/Interfaces/RewardedAdvertisingService.h"
-#include "support/FakeService.h"
+#include "support/Fakes/FakeService.h"
 
 #include <gtest/gtest.h>
 

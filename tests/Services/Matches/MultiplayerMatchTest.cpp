@@ -1,6 +1,6 @@
 #include "Services/Matches/MatchFakes.h"
 
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Services/Matches/MultiplayerDefaultDelegates.h"
 #include "Services/Matches/NetworkPacketChannel.h"
 

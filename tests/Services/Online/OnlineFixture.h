@@ -9,15 +9,15 @@
 // folders.
 #pragma once
 
-#include "Core/NamedValueStore.h"
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/Settings.h"
+#include "Core/Strings/StringHash.h"
+#include "Core/Vars/NamedValueStore.h"
+#include "IO/Documents/Settings.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Network/HttpClient.h"
 #include "Services/Online/OnlineFolders.h"
+#include "Services/Online/Sync/TollamerDocument.h"
 #include "Services/Online/TollamerAccount.h"
-#include "Services/Online/TollamerDocument.h"
 #include "Services/Online/TollamerProvider.h"
 #include "Services/Social/SocialNetworkManager.h"
 #include "Services/Store/ProductCatalogue.h"

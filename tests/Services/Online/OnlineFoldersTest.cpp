@@ -1,9 +1,9 @@
 // The folders of the online documents and the device's document key.
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Services/Online/OnlineFolders.h"
-#include "Services/Online/TollamerDocumentKey.h"
+#include "Services/Online/Sync/TollamerDocumentKey.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

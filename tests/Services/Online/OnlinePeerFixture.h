@@ -5,11 +5,11 @@
 #pragma once
 
 #include "OnlineFixture.h"
-#include "support/OnlineServicePeer.h"
+#include "support/Peers/OnlineServicePeer.h"
 
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Services/Social/ISocialNetworkProvider.h"
 
 #include <filesystem>

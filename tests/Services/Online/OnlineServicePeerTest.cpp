@@ -1,8 +1,8 @@
 // The tests' online-service peer, driven with raw form bodies: a sync's
 // differences counted once per key (also after a restart), registration and
 // sign-in, and its hostile answers as the client's decoder sees them.
-#include "Services/Online/TollamerSyncCodec.h"
-#include "support/OnlineServicePeer.h"
+#include "Services/Online/Sync/TollamerSyncCodec.h"
+#include "support/Peers/OnlineServicePeer.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

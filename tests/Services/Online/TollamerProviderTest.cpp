@@ -5,10 +5,10 @@
 
 #include "OnlinePeerFixture.h"
 
-#include "Core/DeviceProperties.h"
+#include "Core/Shell/DeviceProperties.h"
 #include "Services/Online/TollamerAccount.h"
 #include "support/LogCapture.h"
-#include "support/OnlineServicePeer.h"
+#include "support/Peers/OnlineServicePeer.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>

@@ -7,20 +7,20 @@
 // brings the services back; then what waited goes out.
 #include "OnlinePeerFixture.h"
 
-#include "Core/Clock.h"
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
+#include "Core/Time/Clock.h"
 #include "Services/Framework/DialogPresenter.h"
 #include "Services/Framework/Event.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Framework/ServiceManagerConfig.h"
 #include "Services/Interfaces/UpdateCheckService.h"
-#include "Services/Online/TollamerDownloadManager.h"
-#include "Services/Online/TollamerMediaItem.h"
-#include "Services/Online/TollamerMediaManager.h"
-#include "Services/Online/TollamerMediaSide.h"
+#include "Services/Online/Media/TollamerDownloadManager.h"
+#include "Services/Online/Media/TollamerMediaItem.h"
+#include "Services/Online/Media/TollamerMediaManager.h"
+#include "Services/Online/Media/TollamerMediaSide.h"
 #include "Services/RemoteConfig/RemoteConfigResult.h"
 #include "Services/ServiceFixtures.h"
-#include "support/OnlineServicePeer.h"
+#include "support/Peers/OnlineServicePeer.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>

@@ -3,10 +3,10 @@
 // polling with a generous deadline for answers that come from other threads.
 #pragma once
 
-#include "Core/Clock.h"
-#include "IO/Settings.h"
+#include "Core/Time/Clock.h"
+#include "IO/Documents/Settings.h"
 #include "Network/Reachability.h"
-#include "support/RemoteConfigSigner.h"
+#include "support/Peers/RemoteConfigSigner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Crypto/SignatureCheck.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Services/Framework/ServiceManagerConfig.h"
 #include "Services/RemoteConfig/RemoteConfigFixture.h"
 #include "Services/RemoteConfig/RemoteConfigHttpRequest.h"
 #include "Services/Users/KeyStore.h"
-#include "support/ContentServerPeer.h"
 #include "support/LogCapture.h"
-#include "support/LoopbackDnsResolver.h"
+#include "support/Peers/ContentServerPeer.h"
+#include "support/Peers/LoopbackDnsResolver.h"
 
 #include <json/value.h>
 #include <sys/stat.h>

@@ -5,9 +5,9 @@
 #include "Services/RemoteConfig/RemoteConfigFixture.h"
 #include "Services/RemoteConfig/RemoteConfigHttpRequest.h"
 #include "Services/RemoteConfig/RemoteConfigSettings.h"
-#include "support/ContentServerPeer.h"
 #include "support/LogCapture.h"
-#include "support/LoopbackDnsResolver.h"
+#include "support/Peers/ContentServerPeer.h"
+#include "support/Peers/LoopbackDnsResolver.h"
 
 #include <json/value.h>
 

@@ -5,8 +5,8 @@
 // and the game's Data folder for the whole test program.
 #pragma once
 
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Services/Social/IPlayerDashboard.h"
 #include "Services/Social/IPurchaseStore.h"
 #include "Services/Social/ISocialNetworkProvider.h"

@@ -5,10 +5,10 @@
 // catalogue and a manager of their own over a scratch save folder.
 #pragma once
 
-#include "Core/NamedValueStore.h"
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "Core/Strings/StringHash.h"
+#include "Core/Vars/NamedValueStore.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Services/Social/IPurchaseStore.h"
 #include "Services/Social/SocialFakes.h"
 #include "Services/Social/SocialNetworkManager.h"

@@ -2,18 +2,18 @@
 // the banner's aspect ratio, the banner's life from the request to shown,
 // hidden and parked, the close button's delay, and a new space name while
 // the banner is shown.
-#include "UI/UIManagerFixture.h"
+#include "UI/Manager/UIManagerFixture.h"
 
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/AdvertisingService.h"
 #include "Services/UI/ComponentAdvertisingSpace.h"
-#include "UI/ComponentProperty.h"
-#include "UI/ComponentType.h"
-#include "UI/Components/ComponentVisual.h"
+#include "UI/ComponentBase/ComponentProperty.h"
+#include "UI/Definitions/ComponentType.h"
+#include "UI/Components/Visual/ComponentVisual.h"
 #include "UI/Components/RegisterComponentCreators.h"
 #include "UI/Components/DefinitionCheck.h"
-#include "support/FakeService.h"
-#include "support/TestTexture.h"
+#include "support/Fakes/FakeService.h"
+#include "support/Graphics/TestTexture.h"
 
 #include <gtest/gtest.h>
 

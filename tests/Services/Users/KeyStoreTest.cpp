@@ -1,7 +1,7 @@
 #include "Services/Users/KeyStore.h"
 
-#include "Core/StringHash.h"
-#include "IO/SaveFolderTest.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Saving/SaveFolderTest.h"
 #include "support/HeapCount.h"
 
 #include <gtest/gtest.h>

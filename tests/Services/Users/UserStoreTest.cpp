@@ -1,12 +1,12 @@
 #include "Services/Users/UserStore.h"
 
-#include "Core/StringHash.h"
-#include "IO/LocalKeyStore.h"
-#include "IO/SaveFolderTest.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Saving/LocalKeyStore.h"
+#include "IO/Saving/SaveFolderTest.h"
 #include "Services/Framework/ServiceManager.h"
 #include "Services/Interfaces/IAuthenticationService.h"
 #include "Services/Users/KeyStore.h"
-#include "support/FakeService.h"
+#include "support/Fakes/FakeService.h"
 #include "support/HeapCount.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "UI/Components/DefinitionCheck.h"
 
-#include "UI/Component.h"
-#include "UI/ComponentProperty.h"
-#include "UI/ComponentType.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/ComponentBase/ComponentProperty.h"
 #include "UI/Components/RegisterComponentCreators.h"
-#include "UI/UIManager.h"
-#include "UI/UIValue.h"
+#include "UI/Definitions/ComponentType.h"
+#include "UI/Manager/UIManager.h"
+#include "UI/Values/UIValue.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

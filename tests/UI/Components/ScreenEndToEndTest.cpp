@@ -4,15 +4,15 @@
 // presses its button, whose script turns it green and sends a message. The
 // game's bindings never hear of the tap.
 #include "UIFramebufferTest.h"
-#include "support/ScriptedMouse.h"
-#include "support/UIEventRecord.h"
+#include "support/Runs/ScriptedMouse.h"
+#include "support/Runs/UIEventRecord.h"
 
-#include "Core/StringHash.h"
-#include "Platform/InputEvent.h"
-#include "Platform/InputListener.h"
-#include "Platform/InputManager.h"
-#include "UI/ComponentScreen.h"
-#include "UI/UIManager.h"
+#include "Core/Strings/StringHash.h"
+#include "Platform/Input/InputEvent.h"
+#include "Platform/Input/InputListener.h"
+#include "Platform/Input/InputManager.h"
+#include "UI/ComponentBase/ComponentScreen.h"
+#include "UI/Manager/UIManager.h"
 
 #include <gtest/gtest.h>
 

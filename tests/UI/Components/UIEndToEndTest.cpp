@@ -3,12 +3,12 @@
 // under the root, drawn, touched, and its script run.
 #include "UIFramebufferTest.h"
 
-#include "Platform/InputEvent.h"
-#include "UI/Component.h"
-#include "UI/ComponentDescription.h"
-#include "UI/UIManager.h"
-#include "UI/UIMessage.h"
-#include "UI/UIScriptCommands.h"
+#include "Platform/Input/InputEvent.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/Definitions/ComponentDescription.h"
+#include "UI/Manager/UIManager.h"
+#include "UI/Manager/UIMessage.h"
+#include "UI/Scripts/UIScriptCommands.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

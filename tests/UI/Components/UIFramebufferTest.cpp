@@ -1,13 +1,13 @@
 #include "UIFramebufferTest.h"
 
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "Render/GLES2.h"
-#include "Render/RenderDeviceGLES.h"
-#include "Render/ShaderManager.h"
-#include "UI/Component.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "Render/Device/ShaderManager.h"
+#include "UI/ComponentBase/Component.h"
 #include "UI/Components/RegisterComponentCreators.h"
-#include "UI/UIManager.h"
+#include "UI/Manager/UIManager.h"
 
 namespace UITestSupport
 {

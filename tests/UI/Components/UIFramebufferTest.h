@@ -7,7 +7,7 @@
 // TearDown shuts the UI down, so each test starts the UI it needs.
 #pragma once
 
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // step: the window, sprite, polygon, clipping and texture components drawn
 // together, read back after a few frames.
 #include "ShellRunCheck.h"
-#include "support/NotchPolygon.h"
+#include "support/Graphics/NotchPolygon.h"
 
-#include "UI/ComponentProperty.h"
-#include "UI/ComponentScreen.h"
-#include "UI/UIManager.h"
+#include "UI/ComponentBase/ComponentProperty.h"
+#include "UI/ComponentBase/ComponentScreen.h"
+#include "UI/Manager/UIManager.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,18 @@
 // step: a touch script's wheel lines turn pages, and the same script
 // replays to the same scroll positions frame by frame; a drag, a fling and
 // a wheel notch move the pager frame by frame as an independent model of
-// its motion says (tests/UI/Components/SwipieReference.h), its scrollbar
+// its motion says (tests/UI/Components/Scrolling/SwipieReference.h), its scrollbar
 // where and as faded as the model puts it, and the screen's pictures show
 // the pages only inside the pager, the clipper's child only inside its
 // ellipse and the expanding item grown to twice its height by a tap.
 #include "ShellRunCheck.h"
-#include "../Components/SwipieReference.h"
+#include "UI/Components/Scrolling/SwipieReference.h"
 
-#include "UI/ComponentScreen.h"
-#include "UI/ComponentType.h"
-#include "UI/Components/ComponentSwipie.h"
-#include "UI/Components/ComponentVisual.h"
-#include "UI/UIManager.h"
+#include "UI/ComponentBase/ComponentScreen.h"
+#include "UI/Components/Scrolling/ComponentSwipie.h"
+#include "UI/Components/Visual/ComponentVisual.h"
+#include "UI/Definitions/ComponentType.h"
+#include "UI/Manager/UIManager.h"
 
 #include <gtest/gtest.h>
 

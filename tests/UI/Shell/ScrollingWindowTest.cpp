@@ -13,15 +13,15 @@
 // runs. Every wait has a generous deadline.
 #include "ShellRunCheck.h"
 
-#include "Core/ProgramName.h"
-#include "UI/ComponentScreen.h"
-#include "UI/ComponentType.h"
-#include "UI/Components/ComponentSwipie.h"
-#include "UI/UIManager.h"
+#include "Core/Shell/ProgramName.h"
+#include "UI/ComponentBase/ComponentScreen.h"
+#include "UI/Components/Scrolling/ComponentSwipie.h"
+#include "UI/Definitions/ComponentType.h"
+#include "UI/Manager/UIManager.h"
 
 #include <gtest/gtest.h>
 // After the test framework: the X headers define names such as None.
-#include "support/VirtualDisplay.h"
+#include "support/Runs/VirtualDisplay.h"
 
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 // frame's colours and the screen events every run begins with.
 #pragma once
 
-#include "support/UIShellGame.h"
+#include "support/Runs/UIShellGame.h"
 
 #include <array>
 #include <cstdint>

@@ -4,9 +4,9 @@
 // first frame's step is 0, so frame n has seen (n - 1) / 60 s.
 #include "ShellRunCheck.h"
 
-#include "Render/Simple2D.h"
-#include "UI/UIManager.h"
-#include "UI/UIProjectConfig.h"
+#include "Render/Drawing/Simple2D.h"
+#include "UI/Manager/UIManager.h"
+#include "UI/Screens/UIProjectConfig.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // window system's events would.
 #include "ShellRunCheck.h"
 
-#include "Platform/KeyboardSDL.h"
-#include "UI/ComponentScreen.h"
-#include "UI/Components/ComponentTextInput.h"
+#include "Platform/Input/KeyboardSDL.h"
+#include "UI/ComponentBase/ComponentScreen.h"
+#include "UI/Components/Text/ComponentTextInput.h"
 
 #include <gtest/gtest.h>
 

@@ -30,8 +30,8 @@
 // A program of its own: the shell's GL context is the only one in it.
 #include "AllocationCounter.h"
 
-#include "Audio/SoundManager.h"
-#include "Core/StringHash.h"
+#include "Audio/Sounds/SoundManager.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/App/GameApplication.h"
 #include "Game/Session/Blades/Slash.h"
 #include "Game/Session/Core/GameTask.h"
@@ -45,10 +45,10 @@
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Sound/GameSoundPool.h"
-#include "Platform/ApplicationShellSDL.h"
-#include "Platform/InputEvent.h"
-#include "Render/GLES2.h"
-#include "Render/RenderDeviceFrameRenderer.h"
+#include "Platform/Shell/ApplicationShellSDL.h"
+#include "Platform/Input/InputEvent.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDeviceFrameRenderer.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

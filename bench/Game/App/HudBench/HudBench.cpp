@@ -16,18 +16,18 @@
 // A program of its own: the shell's GL context is the only one in it.
 #include "../HudFrame/HudScene.h"
 
+#include "Game/App/Flow/GameFlow.h"
 #include "Game/App/GameApplication.h"
-#include "Game/App/GameFlow.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
-#include "IO/XmlFile.h"
+#include "IO/Documents/XmlFile.h"
 #include "Image/TextureManager.h"
-#include "Platform/ApplicationShellSDL.h"
-#include "Render/GLES2.h"
-#include "Render/RenderDeviceFrameRenderer.h"
+#include "Platform/Shell/ApplicationShellSDL.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDeviceFrameRenderer.h"
 #include "Text/FontManager.h"
 #include "Text/TextLayout.h"
-#include "UI/ComponentDescription.h"
+#include "UI/Definitions/ComponentDescription.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

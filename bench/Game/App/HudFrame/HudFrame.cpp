@@ -19,8 +19,8 @@
 
 #include "Game/App/GameApplication.h"
 #include "Game/Session/Core/SessionServices.h"
-#include "Platform/ShellOptions.h"
-#include "Render/RenderDeviceFrameRenderer.h"
+#include "Platform/Shell/ShellOptions.h"
+#include "Render/Device/RenderDeviceFrameRenderer.h"
 
 #include <cstdio>
 #include <cstdlib>

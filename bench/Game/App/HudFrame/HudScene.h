@@ -6,16 +6,16 @@
 // program each include it once. Main thread only.
 #pragma once
 
-#include "Game/App/ComponentKVMenuButton.h"
-#include "Game/App/GameFlow.h"
-#include "Game/App/GameScreens.h"
+#include "Game/App/Components/ComponentKVMenuButton.h"
+#include "Game/App/Flow/GameFlow.h"
+#include "Game/App/Flow/GameScreens.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Objects/FruitThrower.h"
-#include "UI/Component.h"
-#include "UI/ComponentScreen.h"
-#include "UI/ComponentType.h"
-#include "UI/Components/ComponentText.h"
-#include "UI/UIManager.h"
+#include "UI/ComponentBase/Component.h"
+#include "UI/ComponentBase/ComponentScreen.h"
+#include "UI/Components/Text/ComponentText.h"
+#include "UI/Definitions/ComponentType.h"
+#include "UI/Manager/UIManager.h"
 
 #include <cstdint>
 #include <vector>

@@ -21,19 +21,19 @@
 //
 // Usage: VersusFrame --headless --fixed-step --frames N --save DIR --data DIR
 #include "Game/App/GameApplication.h"
-#include "Game/App/GameFlow.h"
+#include "Game/App/Flow/GameFlow.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Waves/VersusMatch.h"
 #include "Game/Waves/VersusPackets.h"
 #include "Game/Waves/WaveManager.h"
 #include "Network/NetworkPacket.h"
-#include "Render/RenderDeviceFrameRenderer.h"
+#include "Render/Device/RenderDeviceFrameRenderer.h"
 #include "Services/Matches/INetworkPacketChannel.h"
 #include "Services/Matches/MultiplayerUser.h"
 #include "Services/Social/SocialNetworkUser.h"
 #include "Services/Matches/MatchFakes.h"
-#include "UI/ComponentScreen.h"
-#include "UI/UIManager.h"
+#include "UI/ComponentBase/ComponentScreen.h"
+#include "UI/Manager/UIManager.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,8 +8,8 @@
 #include "Game/Session/Blades/Slash.h"
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectHeap.h"
-#include "Render/CollisionSegment.h"
-#include "Render/CollisionSphere.h"
+#include "Render/Collision/CollisionSegment.h"
+#include "Render/Collision/CollisionSphere.h"
 
 #include <benchmark/benchmark.h>
 

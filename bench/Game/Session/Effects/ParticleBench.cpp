@@ -8,11 +8,11 @@
 #include "../AllocationCounter.h"
 #include "Game/Session/Effects/ParticleManager.h"
 
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "Render/MeshVertex.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Render/Models/MeshVertex.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,9 +10,9 @@
 //
 // Prints the heap allocations the measured frame made.
 #include "AllocationCounter.h"
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
@@ -28,10 +28,10 @@
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectHeap.h"
 #include "Game/Session/Objects/ObjectManager.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Image/TextureManager.h"
-#include "Render/RenderDeviceGLES.h"
+#include "Render/Device/RenderDeviceGLES.h"
 #include "Text/FontManager.h"
 
 #include <cstdio>

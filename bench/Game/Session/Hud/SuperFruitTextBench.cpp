@@ -7,14 +7,14 @@
 //   (after "SLICE!" alone: "1", "7", "H" and the space still to render);
 // - FreeType alone rendering the same glyphs at the same pixel size, the
 //   floor of any glyph rendering.
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 
 #include "Game/Session/Hud/SuperFruit.h"
 #include "Game/Session/Hud/SuperFruitControl.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Image/TextureManager.h"
-#include "Render/RenderDeviceGLES.h"
+#include "Render/Device/RenderDeviceGLES.h"
 #include "Text/FontFace.h"
 #include "Text/FontManager.h"
 #include "Text/StyledTextLine.h"

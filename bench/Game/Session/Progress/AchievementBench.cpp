@@ -4,12 +4,12 @@
 // same test by a linear scan of the 100 definitions, and a change that
 // tells nobody. Half the counters changed have an achievement; no total is
 // ever reached, so the maps stay as they are.
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/AchievementManager.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Statistics counting as the game does it: a counter changed by name and
 // read back, on the save data's maps keyed by the name's hash, against a
 // hashed map keyed by the standard string.
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Progress/SaveData.h"
 
 #include <benchmark/benchmark.h>

@@ -4,11 +4,11 @@
 // record), against pugixml building, printing and parsing the same tree
 // from the same record. The save container's commit (the whole image
 // written, fsync'd and renamed) is measured apart: it is the disk's time.
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Progress/SaveDocument.h"
-#include "IO/ContainerFileSystem.h"
-#include "IO/FileSystemRegistry.h"
+#include "IO/Files/ContainerFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>

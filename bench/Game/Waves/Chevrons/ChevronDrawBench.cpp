@@ -7,19 +7,19 @@
 // general heap's allocations per frame. "same_pixels" is 1 when both ways
 // leave the same framebuffer.
 #include "BatchComparison.h"
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Waves/ComboBlitzControl.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Image/TextureManager.h"
-#include "Render/DrawHelpers.h"
-#include "Render/GLES2.h"
-#include "Render/RenderDeviceGLES.h"
-#include "Render/RenderTransforms.h"
-#include "Render/ShaderManager.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "Render/Device/ShaderManager.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/RenderTransforms.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "../MenuRun/MenuRunSupport.h"
-#include "support/GameRun.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

@@ -6,8 +6,8 @@
 // Escape ends the typing, F1 closes the console and the game's cuts go on.
 // With the shipped settings F1 does nothing.
 #include "ArcadeRunSupport.h"
-#include "support/DataOverlay.h"
-#include "support/GameRun.h"
+#include "support/Runs/DataOverlay.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

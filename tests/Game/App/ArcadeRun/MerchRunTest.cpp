@@ -11,8 +11,8 @@
 // that looks like more form fields: it must reach the server as one value
 // of one field, in the one POST of the order.
 #include "ArcadeRunSupport.h"
-#include "support/ChildProcess.h"
-#include "support/StagedRun.h"
+#include "support/Runs/ChildProcess.h"
+#include "support/Runs/StagedRun.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@
 // (save-run-game, which writes what its start-up restored to a dump),
 // restores them as they were saved.
 #include "ArcadeRunSupport.h"
-#include "support/SaveContainer.h"
+#include "support/Runs/SaveContainer.h"
 
 #include "Game/Session/Progress/SaveDocument.h"
 

@@ -23,11 +23,11 @@
 // a payment is queued but its credit fails, the player reads the failure,
 // nothing is credited; once the folder is gone the next run credits it once.
 #include "ArcadeRunSupport.h"
-#include "support/ReceiptKeys.h"
-#include "support/SaveContainer.h"
+#include "support/Fakes/ReceiptKeys.h"
+#include "support/Runs/SaveContainer.h"
 
-#include "Services/Online/TollamerDocument.h"
-#include "Services/Online/TollamerDocumentKey.h"
+#include "Services/Online/Sync/TollamerDocument.h"
+#include "Services/Online/Sync/TollamerDocumentKey.h"
 #include "Services/Store/WalletDocument.h"
 
 #include <gtest/gtest.h>

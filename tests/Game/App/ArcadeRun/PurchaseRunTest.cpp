@@ -17,7 +17,7 @@
 // withdrawn with the failure, so that a tap where "Buy" was pays nothing: it
 // reaches the pack under it, whose own question Escape cancels.
 #include "ArcadeRunSupport.h"
-#include "support/ReceiptKeys.h"
+#include "support/Fakes/ReceiptKeys.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

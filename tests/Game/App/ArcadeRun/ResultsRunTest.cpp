@@ -19,7 +19,7 @@
 // the ember trail (run 1's same stroke was the default white one), and when
 // the fruit fall unsliced the results show the fact's fruit picture.
 #include "ArcadeRunSupport.h"
-#include "support/SaveContainer.h"
+#include "support/Runs/SaveContainer.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 // sequence ends a second sooner after its burst. A run paused mid-sequence and ended by SIGTERM saves the
 // sequence's state, which the save runs' program reads back.
 #include "ArcadeRunSupport.h"
-#include "support/SaveContainer.h"
+#include "support/Runs/SaveContainer.h"
 
 #include "Game/Session/Progress/SaveDocument.h"
 

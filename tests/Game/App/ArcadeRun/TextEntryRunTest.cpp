@@ -4,7 +4,7 @@
 // on-screen keyboard, and the touch script types "é日本", takes one
 // character back and presses P, which types "p" and does not pause.
 #include "ArcadeRunSupport.h"
-#include "support/GameRun.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 // and the second run's picture just before that stroke must show the fruit
 // where the first one did, so the stroke went where it was meant to.
 #include "../MenuRun/MenuRunSupport.h"
-#include "support/GameRun.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

@@ -19,9 +19,9 @@
 // with: every online document is logged and none is lost (each one's bytes
 // stay where a start with the right key reads them), and the next start
 // with the right key shows the 200 starfruit again.
-#include "support/GameRun.h"
-#include "support/ReceiptKeys.h"
-#include "support/SaveContainer.h"
+#include "support/Fakes/ReceiptKeys.h"
+#include "support/Runs/GameRun.h"
+#include "support/Runs/SaveContainer.h"
 
 #include "Services/Store/WalletDocument.h"
 

@@ -3,8 +3,8 @@
 // to the shop turns its list to the item it names, one that starts a game
 // starts an arcade game, and neither an address that asks
 // for starfruit nor an over-long one gives or does anything.
-#include "Picture/PngFile.h"
-#include "support/GameRun.h"
+#include "Picture/Formats/PngFile.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

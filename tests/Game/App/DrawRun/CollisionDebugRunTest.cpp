@@ -4,7 +4,7 @@
 // menu, centred where the game trace places the fruit button, lit from
 // above; the same run with the shipped settings shows none.
 #include "../MenuRun/MenuRunSupport.h"
-#include "support/GameRun.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

@@ -20,10 +20,10 @@
 // fuse burns.
 #include "../MenuRun/MenuRunSupport.h"
 #include "Game/App/GameApplication.h"
-#include "Render/RenderDeviceFrameRenderer.h"
-#include "support/GameInProcess.h"
-#include "support/GameSessionReset.h"
-#include "support/PlayfieldPicture.h"
+#include "Render/Device/RenderDeviceFrameRenderer.h"
+#include "support/Graphics/PlayfieldPicture.h"
+#include "support/Runs/GameInProcess.h"
+#include "support/Runs/GameSessionReset.h"
 
 #include <gtest/gtest.h>
 

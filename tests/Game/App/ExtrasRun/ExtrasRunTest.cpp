@@ -7,8 +7,8 @@
 // table's words, which are also the page's title) and no error text. The
 // video is the data folder's own clip: it becomes ready, and the
 // screenshots show its wood colour and fruit inside the player.
-#include "Picture/PngFile.h"
-#include "support/GameRun.h"
+#include "Picture/Formats/PngFile.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 // of the game's end, of the finale's two fruit cut after it, of the super
 // fruit thrown after them, its hits, its burst and its award, and of the
 // controller that goes on to call for the bonus board once it has ended.
-#include "support/DataOverlay.h"
-#include "support/GameRun.h"
+#include "support/Runs/DataOverlay.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

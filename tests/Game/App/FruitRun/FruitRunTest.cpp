@@ -6,7 +6,7 @@
 // stand-in slicer. The shell's screenshot of a frame of the first game is
 // read back: trail particles where the flying fruit are, the miss cross at
 // the bottom edge.
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/App/GameApplication.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameHooks.h"
@@ -20,14 +20,14 @@
 #include "Game/Session/Hud/MissControl.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Objects/FruitThrower.h"
-#include "Picture/PngFile.h"
-#include "Platform/ApplicationShellSDL.h"
-#include "Render/GLES2.h"
-#include "Render/RenderDeviceFrameRenderer.h"
-#include "Render/RenderTransforms.h"
-#include "support/GameInProcess.h"
-#include "support/GameSessionReset.h"
-#include "support/PlayfieldPicture.h"
+#include "Picture/Formats/PngFile.h"
+#include "Platform/Shell/ApplicationShellSDL.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDeviceFrameRenderer.h"
+#include "Render/Drawing/RenderTransforms.h"
+#include "support/Graphics/PlayfieldPicture.h"
+#include "support/Runs/GameInProcess.h"
+#include "support/Runs/GameSessionReset.h"
 
 #include <gtest/gtest.h>
 

@@ -25,11 +25,11 @@
 // KIVASTOREL_WRITE_GOLDEN=1 in the environment and read the diff.
 //
 // Every wait is on a trace line or on the peer's state, with a deadline.
-#include "Picture/PngFile.h"
-#include "support/DataOverlay.h"
-#include "support/GameRun.h"
-#include "support/OnlineServicePeer.h"
-#include "support/StagedRun.h"
+#include "Picture/Formats/PngFile.h"
+#include "support/Peers/OnlineServicePeer.h"
+#include "support/Runs/DataOverlay.h"
+#include "support/Runs/GameRun.h"
+#include "support/Runs/StagedRun.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>

@@ -10,8 +10,8 @@
 // trace, with pictures of several of its frames (--screenshot given once
 // for each).
 #include "MenuRunSupport.h"
-#include "Picture/PngFile.h"
-#include "support/GameRun.h"
+#include "Picture/Formats/PngFile.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // What the menu runs share: the data folder with the test wave list laid
-// over it, the game trace read as lines (from support/GameRun.h), the
+// over it, the game trace read as lines (from support/Runs/GameRun.h), the
 // buttons' rectangles of a "show" line, the saved classic best, and the
 // checks of each stage's picture, which the headless run and the run in a
 // window both make.
@@ -7,10 +7,10 @@
 
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Progress/SaveDocument.h"
-#include "IO/ContainerFileSystem.h"
-#include "Picture/PngFile.h"
-#include "support/DataOverlay.h"
-#include "support/GameRun.h"
+#include "IO/Files/ContainerFileSystem.h"
+#include "Picture/Formats/PngFile.h"
+#include "support/Runs/DataOverlay.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

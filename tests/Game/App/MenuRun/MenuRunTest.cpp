@@ -21,10 +21,10 @@
 // rectangles.
 #include "Game/App/GameApplication.h"
 #include "MenuRunSupport.h"
-#include "Render/RenderDeviceFrameRenderer.h"
-#include "support/GameInProcess.h"
-#include "support/GameSessionReset.h"
-#include "support/PlayfieldPicture.h"
+#include "Render/Device/RenderDeviceFrameRenderer.h"
+#include "support/Graphics/PlayfieldPicture.h"
+#include "support/Runs/GameInProcess.h"
+#include "support/Runs/GameSessionReset.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ void WriteGolden(const std::vector<std::string>& lines)
     std::ofstream out(kGolden, std::ios::trunc);
     out << "# The menu run's game trace (tests/Game/App/MenuRun): title menu, a swipe\n"
            "# through the classic fruit, a cut, three misses, the results, a swipe through\n"
-           "# the fruit that leaves, the title menu. Lines as Game/App/GameTrace.h gives\n"
+           "# the fruit that leaves, the title menu. Lines as Game/App/Flow/GameTrace.h gives\n"
            "# them. Written by the test with KIVASTOREL_WRITE_GOLDEN=1 in the environment.\n";
     for (const std::string& line : lines)
         out << line << "\n";

@@ -16,9 +16,9 @@
 // a generous deadline: a sanitizer build in a window on a busy machine is
 // slow.
 #include "MenuRunSupport.h"
-#include "support/GameRun.h"
+#include "support/Runs/GameRun.h"
 
-#include "support/WindowRun.h"
+#include "support/Runs/WindowRun.h"
 
 #include <signal.h>
 #include <sys/wait.h>

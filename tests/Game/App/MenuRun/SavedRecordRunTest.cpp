@@ -19,14 +19,14 @@
 //   network signing the player in ended the saved opt-out, and the save
 //   kept that; the newsletter's yes was read at the start and kept.
 #include "MenuRunSupport.h"
-#include "support/GameRun.h"
+#include "support/Runs/GameRun.h"
 
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Progress/SaveDocument.h"
-#include "IO/ContainerFileSystem.h"
-#include "IO/FileSystem.h"
-#include "Picture/PngFile.h"
+#include "IO/Files/ContainerFileSystem.h"
+#include "IO/Files/FileSystem.h"
+#include "Picture/Formats/PngFile.h"
 
 #include <gtest/gtest.h>
 

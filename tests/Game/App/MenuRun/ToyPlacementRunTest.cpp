@@ -7,7 +7,7 @@
 // Without a toy, one finger (or the held mouse button, which is a finger
 // too) held on the toy's button for more than two seconds unlocks it.
 #include "MenuRunSupport.h"
-#include "support/GameRun.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

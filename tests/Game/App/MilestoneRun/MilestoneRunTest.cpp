@@ -15,7 +15,7 @@
 // scripted path and the first cut fruit show as halves), one after the
 // splats landed (juice-coloured splats at the cut points) and one seconds
 // later (the splats have faded).
-#include "Game/App/GameSessionServices.h"
+#include "Game/App/Startup/GameSessionServices.h"
 #include "Game/App/GameApplication.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameHooks.h"
@@ -29,13 +29,13 @@
 #include "Game/Session/Objects/FruitInfo.h"
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectManager.h"
-#include "Platform/ApplicationShellSDL.h"
-#include "Render/RenderDeviceFrameRenderer.h"
-#include "Render/RenderTransforms.h"
-#include "support/DataOverlay.h"
-#include "support/GameInProcess.h"
-#include "support/GameSessionReset.h"
-#include "support/PlayfieldPicture.h"
+#include "Platform/Shell/ApplicationShellSDL.h"
+#include "Render/Device/RenderDeviceFrameRenderer.h"
+#include "Render/Drawing/RenderTransforms.h"
+#include "support/Runs/DataOverlay.h"
+#include "support/Runs/GameInProcess.h"
+#include "support/Runs/GameSessionReset.h"
+#include "support/Graphics/PlayfieldPicture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 // frames in rising order inside the player, with the screen's close button
 // around it. A peer that never answers in time ends in the time-out; one
 // that answers after it plays the video after all.
-#include "Picture/PngFile.h"
-#include "support/GameRun.h"
-#include "support/MediaClips.h"
-#include "support/MediaPeer.h"
+#include "Picture/Formats/PngFile.h"
+#include "support/Peers/MediaClips.h"
+#include "support/Peers/MediaPeer.h"
+#include "support/Runs/GameRun.h"
 #include "tools/clipwrite/ClipCode.h"
 
 #include <gtest/gtest.h>

@@ -18,14 +18,14 @@
 //  left, and the peer counts every game once.
 //
 // Every wait is on a trace line or on the peer's state, with a deadline.
-#include "support/DataOverlay.h"
-#include "support/GameRun.h"
-#include "support/OnlineServicePeer.h"
-#include "support/StagedRun.h"
+#include "support/Peers/OnlineServicePeer.h"
+#include "support/Runs/DataOverlay.h"
+#include "support/Runs/GameRun.h"
+#include "support/Runs/StagedRun.h"
 
 #include "Crypto/Base64.h"
-#include "Services/Online/TollamerDocument.h"
-#include "Services/Online/TollamerDocumentKey.h"
+#include "Services/Online/Sync/TollamerDocument.h"
+#include "Services/Online/Sync/TollamerDocumentKey.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>

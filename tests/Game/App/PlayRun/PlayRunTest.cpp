@@ -29,9 +29,9 @@
 // nothing. In a game P pauses and P resumes. The online fruit with no match
 // lobby set (the shipped settings) says that online play is not available
 // and the versus games come back.
-#include "Picture/PngFile.h"
-#include "support/DataOverlay.h"
-#include "support/GameRun.h"
+#include "Picture/Formats/PngFile.h"
+#include "support/Runs/DataOverlay.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

@@ -16,10 +16,10 @@
 //     title menu.
 // Every wait has a generous deadline: a sanitizer build in a window on a
 // busy machine is slow.
-#include "support/DataOverlay.h"
-#include "support/GameRun.h"
+#include "support/Runs/DataOverlay.h"
+#include "support/Runs/GameRun.h"
 
-#include "support/WindowRun.h"
+#include "support/Runs/WindowRun.h"
 
 #include <algorithm>
 #include <cstdio>

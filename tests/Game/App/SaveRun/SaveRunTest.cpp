@@ -9,10 +9,10 @@
 //
 // The game runs as save-run-game, which writes what it read at start-up and
 // what was live at the exit save to a dump file (see its header comment).
-#include "Core/StringHash.h"
-#include "IO/ContainerFileSystem.h"
-#include "IO/FileSystem.h"
-#include "support/GameRun.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Files/ContainerFileSystem.h"
+#include "IO/Files/FileSystem.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

@@ -16,12 +16,12 @@
 // Every wait is for an event (the program's end, a window, a picture that
 // measures right) with a generous deadline: a sanitizer build on a busy
 // machine is slow.
-#include "Picture/PngFile.h"
-#include "support/GameRun.h"
+#include "Picture/Formats/PngFile.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 // After the test framework: the X headers define names such as None.
-#include "support/VirtualDisplay.h"
+#include "support/Runs/VirtualDisplay.h"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -26,11 +26,11 @@
 //
 // No run may show the document key, its IV or the user store's
 // authentication text in its output or its trace.
-#include "Picture/PngFile.h"
-#include "support/ContentServerPeer.h"
-#include "support/GameRun.h"
-#include "support/LoopbackDnsResolver.h"
-#include "support/RemoteConfigSigner.h"
+#include "Picture/Formats/PngFile.h"
+#include "support/Peers/ContentServerPeer.h"
+#include "support/Peers/LoopbackDnsResolver.h"
+#include "support/Peers/RemoteConfigSigner.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

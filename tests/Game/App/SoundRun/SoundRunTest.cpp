@@ -18,7 +18,7 @@
 // ("switch-on:buttons.soundToggle=..."); the taps are checked against the
 // rectangles those lines give.
 #include "MenuRunSupport.h"
-#include "support/GameRun.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 // Every wait is for an event (a line of the program's output, its window)
 // with a generous deadline: a program built with the sanitizers on a busy
 // machine is slow, and the deadlines are for one that hangs.
-#include "IO/ContainerFileSystem.h"
-#include "support/GameRun.h"
+#include "IO/Files/ContainerFileSystem.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

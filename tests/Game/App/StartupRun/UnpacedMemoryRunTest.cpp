@@ -10,7 +10,7 @@
 // The run is long enough for that growth to pass the ceiling halfway
 // through in the sanitized build (520-640 MB at its end), and short enough to
 // cost that build under a minute.
-#include "support/GameRun.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,11 @@
 #include "Game/Session/Objects/FruitThrower.h"
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "Platform/ApplicationShellSDL.h"
-#include "Platform/TouchDevice.h"
-#include "Render/RenderDeviceFrameRenderer.h"
-#include "support/GameInProcess.h"
-#include "support/GameSessionReset.h"
+#include "Platform/Shell/ApplicationShellSDL.h"
+#include "Platform/Touch/TouchDevice.h"
+#include "Render/Device/RenderDeviceFrameRenderer.h"
+#include "support/Runs/GameInProcess.h"
+#include "support/Runs/GameSessionReset.h"
 
 #include <gtest/gtest.h>
 

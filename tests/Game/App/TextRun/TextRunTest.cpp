@@ -14,7 +14,7 @@
 // picture of the unlock banner that cutting the bomb brings, so a language
 // whose letters no font face holds fails.
 #include "MenuRunSupport.h"
-#include "support/GameRun.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

@@ -25,11 +25,11 @@
 // arc (through the server's test extension, a step a frame), it throws the
 // fruit that comes by. Every wait there follows the game trace, with a
 // generous deadline.
-#include "Picture/PngFile.h"
-#include "support/GameRun.h"
-#include "support/SaveContainer.h"
+#include "Picture/Formats/PngFile.h"
+#include "support/Runs/GameRun.h"
+#include "support/Runs/SaveContainer.h"
 
-#include "support/WindowRun.h"
+#include "support/Runs/WindowRun.h"
 
 #include <signal.h>
 

@@ -14,9 +14,9 @@
 // Two-player zen (vs-zen.touch): red sweeps alone, then blue alone; the
 // lead slider follows the lead throughout, first to red's side and then to
 // blue's, in the trace and in pictures.
-#include "Picture/PngFile.h"
-#include "support/DataOverlay.h"
-#include "support/GameRun.h"
+#include "Picture/Formats/PngFile.h"
+#include "support/Runs/DataOverlay.h"
+#include "support/Runs/GameRun.h"
 
 #include <gtest/gtest.h>
 

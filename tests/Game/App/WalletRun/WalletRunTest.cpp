@@ -12,9 +12,9 @@
 // run killed (SIGKILL) right after its line left that total on disk, and the
 // run after it goes on from there. On another folder, a damaged document:
 // one log line, the bytes kept as "wallet.json.bad", the game counting from 0.
-#include "support/DataOverlay.h"
-#include "support/GameRun.h"
-#include "support/SaveContainer.h"
+#include "support/Runs/DataOverlay.h"
+#include "support/Runs/GameRun.h"
+#include "support/Runs/SaveContainer.h"
 
 #include "Services/Store/WalletDocument.h"
 

@@ -20,14 +20,14 @@
 #include "Game/Session/Core/Task.h"
 #include "Game/Waves/WaveManager.h"
 #include "Game/Waves/WaveTrace.h"
-#include "Picture/PngFile.h"
-#include "Platform/ApplicationShellSDL.h"
-#include "Render/GLES2.h"
-#include "Render/RenderDeviceFrameRenderer.h"
-#include "Render/RenderTransforms.h"
-#include "support/GameInProcess.h"
-#include "support/GameSessionReset.h"
-#include "support/PlayfieldPicture.h"
+#include "Picture/Formats/PngFile.h"
+#include "Platform/Shell/ApplicationShellSDL.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDeviceFrameRenderer.h"
+#include "Render/Drawing/RenderTransforms.h"
+#include "support/Runs/GameInProcess.h"
+#include "support/Runs/GameSessionReset.h"
+#include "support/Graphics/PlayfieldPicture.h"
 
 #include <gtest/gtest.h>
 

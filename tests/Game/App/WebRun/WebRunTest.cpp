@@ -9,9 +9,9 @@
 // stays; the link that the peer redirects away and the link to a local file
 // are refused (logged) and the page stays. With the keyboard focus in the
 // page the game goes on: its close button closes the page.
-#include "support/MediaPages.h"
-#include "support/MediaPeer.h"
-#include "support/WindowRun.h"
+#include "support/Peers/MediaPages.h"
+#include "support/Peers/MediaPeer.h"
+#include "support/Runs/WindowRun.h"
 
 #include <signal.h>
 #include <sys/stat.h>

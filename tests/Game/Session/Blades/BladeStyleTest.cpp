@@ -2,12 +2,12 @@
 // takes from the particle file, and palettes that are too long or empty.
 #include "Game/Session/Blades/BladeStyle.h"
 
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Effects/ParticleManager.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/TempFolder.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Files/TempFolder.h"
 #include "support/LogCapture.h"
 
 #include <algorithm>

@@ -3,18 +3,18 @@
 // brightest toward the head.
 #include "Game/Session/Blades/BladeTrail.h"
 
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 
-#include "Core/Colour.h"
-#include "Core/Matrix4.h"
+#include "Core/Math/Colour.h"
+#include "Core/Math/Matrix4.h"
 #include "Game/Session/Blades/BladeStyle.h"
 #include "Game/Session/Core/GameWork.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Image/TextureManager.h"
-#include "Render/RenderDeviceGLES.h"
-#include "Render/RenderTransforms.h"
-#include "Render/ShaderManager.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "Render/Device/ShaderManager.h"
+#include "Render/Drawing/RenderTransforms.h"
 
 #include <gtest/gtest.h>
 

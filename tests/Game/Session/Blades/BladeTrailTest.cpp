@@ -5,7 +5,7 @@
 
 #include "Game/Session/Blades/BladeStyle.h"
 #include "Game/Session/Core/GameWork.h"
-#include "Render/CollisionSegment.h"
+#include "Render/Collision/CollisionSegment.h"
 
 #include <gtest/gtest.h>
 

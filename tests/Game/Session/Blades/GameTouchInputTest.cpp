@@ -12,12 +12,12 @@
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectHeap.h"
 #include "Game/Session/Objects/ObjectManager.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/TempFolder.h"
-#include "Platform/InputEvent.h"
-#include "Platform/InputManager.h"
-#include "Platform/TouchDevice.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Files/TempFolder.h"
+#include "Platform/Input/InputEvent.h"
+#include "Platform/Input/InputManager.h"
+#include "Platform/Touch/TouchDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 // effect and glow, and the swipe loop's loudness.
 #include "Game/Session/Blades/Slash.h"
 
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Blades/BladeStyle.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTask.h"
@@ -25,12 +25,12 @@
 #include "Game/Session/Objects/ObjectHeap.h"
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/TempFolder.h"
-#include "Platform/InputEvent.h"
-#include "Render/CollisionSegment.h"
-#include "Render/CollisionSphere.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Files/TempFolder.h"
+#include "Platform/Input/InputEvent.h"
+#include "Render/Collision/CollisionSegment.h"
+#include "Render/Collision/CollisionSphere.h"
 #include "support/LogCapture.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "Game/Session/Blades/SliceFlashes.h"
 #include "Game/Session/Objects/Fruit.h"
 
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Effects/Splat.h"

@@ -1,6 +1,6 @@
 #include "Game/Session/Core/Expression.h"
 
-#include "Core/RegisteredVarHandle.h"
+#include "Core/Vars/RegisteredVarHandle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Game/Session/Core/GameCamera.h"
 
-#include "Core/RandomGenerator.h"
-#include "Render/RenderTransforms.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Render/Drawing/RenderTransforms.h"
 
 #include <gtest/gtest.h>
 

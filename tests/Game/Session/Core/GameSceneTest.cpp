@@ -6,13 +6,13 @@
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Hud/HudControlList.h"
 
-#include "support/GLTestContext.h"
-#include "support/TestTexture.h"
+#include "support/Graphics/GLTestContext.h"
+#include "support/Graphics/TestTexture.h"
 
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "Render/RenderDeviceGLES.h"
-#include "Render/ShaderManager.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "Render/Device/ShaderManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The task that holds the UI's registered variables of the multiplier board.
 #include "Game/Session/Core/GameVariableTasks.h"
 
-#include "Core/RegisteredVarRef.h"
+#include "Core/Vars/RegisteredVarRef.h"
 #include "Game/Session/Core/Task.h"
 
 #include <gtest/gtest.h>

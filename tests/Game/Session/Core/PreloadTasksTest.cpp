@@ -2,22 +2,22 @@
 // first start.
 #include "Game/Session/Core/PreloadTasks.h"
 
-#include "IO/TempFolder.h"
-#include "support/GLTestContext.h"
+#include "IO/Files/TempFolder.h"
+#include "support/Graphics/GLTestContext.h"
 #include "support/LogCapture.h"
 
-#include "Audio/MixerOutput.h"
-#include "Audio/SoundBank.h"
-#include "Audio/SoundManager.h"
-#include "Core/ApplicationEvents.h"
-#include "Core/SmartPtr.h"
-#include "Core/WeakPtr.h"
+#include "Audio/Mixing/MixerOutput.h"
+#include "Audio/Sounds/SoundBank.h"
+#include "Audio/Sounds/SoundManager.h"
+#include "Core/Memory/SmartPtr.h"
+#include "Core/Memory/WeakPtr.h"
+#include "Core/Shell/ApplicationEvents.h"
 #include "Game/Session/Core/Task.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Image/TextureManager.h"
-#include "Render/GLES2.h"
-#include "Render/RenderDeviceGLES.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDeviceGLES.h"
 
 #include <cstdlib>
 #include <filesystem>

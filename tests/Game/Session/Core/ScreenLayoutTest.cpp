@@ -1,6 +1,6 @@
 #include "Game/Session/Core/ScreenLayout.h"
 
-#include "Render/RenderDevice.h"
+#include "Render/Device/RenderDevice.h"
 
 #include <gtest/gtest.h>
 

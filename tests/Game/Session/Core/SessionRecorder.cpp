@@ -7,7 +7,7 @@
 #include "Game/Session/Objects/ObjectHeap.h"
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Progress/GameEndRecord.h"
-#include "Platform/InputManager.h"
+#include "Platform/Input/InputManager.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/Task.h"
 #include "Game/Session/Objects/GameObject.h"
-#include "Render/Texture.h"
+#include "Render/Device/Texture.h"
 
 #include <gtest/gtest.h>
 

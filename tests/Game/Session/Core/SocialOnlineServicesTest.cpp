@@ -7,8 +7,8 @@
 #include "Game/Session/Core/SocialOnlineServices.h"
 #include "Services/Store/ProductCatalogue.h"
 #include "Services/Store/StoreProduct.h"
-#include "support/ServiceFakes.h"
-#include "support/SocialRecording.h"
+#include "support/Fakes/ServiceFakes.h"
+#include "support/Fakes/SocialRecording.h"
 
 #include <gtest/gtest.h>
 

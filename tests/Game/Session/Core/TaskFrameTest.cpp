@@ -1,6 +1,6 @@
 #include "SessionRecorder.h"
 
-#include "Core/RegisteredVarRef.h"
+#include "Core/Vars/RegisteredVarRef.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
 

@@ -2,7 +2,7 @@
 
 #include "Game/Session/Core/GameModes.h"
 #include "Game/Session/Progress/PriceAmount.h"
-#include "Render/RenderDevice.h"
+#include "Render/Device/RenderDevice.h"
 
 #include "support/CommaLocale.h"
 

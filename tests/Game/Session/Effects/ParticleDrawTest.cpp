@@ -2,20 +2,20 @@
 // rasterised textures, and particles drawn and read back.
 #include "Game/Session/Effects/ParticleManager.h"
 
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 #include "support/LogCapture.h"
 
-#include "Core/Colour.h"
-#include "Core/Matrix4.h"
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/TempFolder.h"
+#include "Core/Math/Colour.h"
+#include "Core/Math/Matrix4.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Files/TempFolder.h"
 #include "Image/TextureManager.h"
-#include "Render/RenderDeviceGLES.h"
-#include "Render/RenderTransforms.h"
-#include "Render/ShaderManager.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "Render/Device/ShaderManager.h"
+#include "Render/Drawing/RenderTransforms.h"
 
 #include <algorithm>
 #include <string>

@@ -2,12 +2,12 @@
 // fixed pools, particle motion and the quads each pass builds.
 #include "Game/Session/Effects/ParticleManager.h"
 
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/ScreenLayout.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/TempFolder.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Files/TempFolder.h"
 #include "support/LogCapture.h"
 
 #include <algorithm>

@@ -4,18 +4,18 @@
 // splats stay unseen; every shape finds its picture where the texture's
 // layout puts it.
 #include "SplatFixture.h"
-#include "support/PlayfieldLayer.h"
+#include "support/Graphics/PlayfieldLayer.h"
 
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Hud/HudControlList.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Image/TextureManager.h"
-#include "Render/DrawHelpers.h"
-#include "Render/RenderDeviceGLES.h"
-#include "Render/ShaderManager.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "Render/Device/ShaderManager.h"
+#include "Render/Drawing/DrawHelpers.h"
 
 #include <array>
 #include <cstdlib>

@@ -8,10 +8,10 @@
 #include "Game/Session/Effects/Splat.h"
 #include "Game/Session/Objects/Fruit.h"
 
-#include "Core/RandomGenerator.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/TempFolder.h"
+#include "Core/Math/RandomGenerator.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Files/TempFolder.h"
 
 #include <gtest/gtest.h>
 

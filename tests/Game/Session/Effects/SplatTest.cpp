@@ -4,10 +4,10 @@
 // the slide and fade, and the game's hooks and fruit throws.
 #include "SplatFixture.h"
 
-#include "Core/BinaryAngle.h"
+#include "Core/Math/BinaryAngle.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Effects/SplatHooks.h"
-#include "Render/MeshVertex.h"
+#include "Render/Models/MeshVertex.h"
 
 #include <algorithm>
 #include <array>

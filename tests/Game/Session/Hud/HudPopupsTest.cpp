@@ -1,13 +1,13 @@
 // The popup pool and its popups, with the build's own art loaded through
 // the texture cache, drawn into a hidden GL window, and the combo sounds
 // played through the game sound pool on OpenAL's null driver.
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 #include "support/LogCapture.h"
 
-#include "Audio/MixerOutput.h"
-#include "Audio/SoundManager.h"
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
+#include "Audio/Mixing/MixerOutput.h"
+#include "Audio/Sounds/SoundManager.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
@@ -17,11 +17,11 @@
 #include "Game/Session/Hud/HudPopups.h"
 #include "Game/Session/Hud/MissControl.h"
 #include "Game/Session/Sound/GameSoundPool.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Image/TextureManager.h"
-#include "Render/RenderDeviceGLES.h"
-#include "Render/RenderTransforms.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "Render/Drawing/RenderTransforms.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 // counter's colours from gold to violet.
 #include "SuperFruitFixture.h"
 
-#include "support/TestTexture.h"
+#include "support/Graphics/TestTexture.h"
 
-#include "Core/BinaryAngle.h"
-#include "Core/Matrix4.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/Matrix4.h"
 #include "Game/Session/Hud/SuperFruitGlowControl.h"
-#include "Render/RenderTransforms.h"
-#include "Render/ShaderManager.h"
+#include "Render/Device/ShaderManager.h"
+#include "Render/Drawing/RenderTransforms.h"
 #include "Text/StyledTextLine.h"
 
 #include <array>

@@ -6,10 +6,10 @@
 // data's counters. Sounds are seen through the session's trace.
 #pragma once
 
-#include "support/GLTestContext.h"
-#include "support/SessionStandIns.h"
+#include "support/Fakes/SessionStandIns.h"
+#include "support/Graphics/GLTestContext.h"
 
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTask.h"
@@ -28,11 +28,11 @@
 #include "Game/Session/Objects/ObjectHeap.h"
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Image/TextureManager.h"
-#include "Render/CollisionSegment.h"
-#include "Render/RenderDeviceGLES.h"
+#include "Render/Collision/CollisionSegment.h"
+#include "Render/Device/RenderDeviceGLES.h"
 #include "Text/FontManager.h"
 
 #include <gtest/gtest.h>

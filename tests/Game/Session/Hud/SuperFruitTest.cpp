@@ -5,9 +5,9 @@
 // splat pool leaves out.
 #include "SuperFruitFixture.h"
 
-#include "Audio/MixerOutput.h"
-#include "Audio/SoundManager.h"
-#include "Core/StringHash.h"
+#include "Audio/Mixing/MixerOutput.h"
+#include "Audio/Sounds/SoundManager.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Effects/ParticleManager.h"
 #include "Game/Session/Hud/SuperFruitGlowControl.h"
 #include "Game/Session/Objects/Jiblet.h"

@@ -4,11 +4,11 @@
 // heap that gives no ray, more rays than the batch holds, and a picture of
 // a cut bomb's rays.
 #include "BombFixture.h"
-#include "support/PlayfieldLayer.h"
+#include "support/Graphics/PlayfieldLayer.h"
 
-#include "Core/BinaryAngle.h"
-#include "Render/DrawHelpers.h"
-#include "Render/ShaderManager.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Render/Device/ShaderManager.h"
+#include "Render/Drawing/DrawHelpers.h"
 
 #include <array>
 #include <cmath>

@@ -5,10 +5,10 @@
 // data's counters. Sounds are seen through the session's trace.
 #pragma once
 
-#include "support/GLTestContext.h"
-#include "support/SessionStandIns.h"
+#include "support/Fakes/SessionStandIns.h"
+#include "support/Graphics/GLTestContext.h"
 
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTask.h"
@@ -24,10 +24,10 @@
 #include "Game/Session/Objects/ObjectHeap.h"
 #include "Game/Session/Objects/ObjectManager.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Image/TextureManager.h"
-#include "Render/RenderDeviceGLES.h"
+#include "Render/Device/RenderDeviceGLES.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "Game/Session/Effects/ParticleEffect.h"
 #include "Game/Session/Hud/MissControl.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "Render/CollisionSphere.h"
+#include "Render/Collision/CollisionSphere.h"
 
 #include <cmath>
 

@@ -8,15 +8,15 @@
 
 #include "support/GameDataTest.h"
 
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/SessionServices.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/StringTable.h"
+#include "IO/Documents/StringTable.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Image/TextureManager.h"
-#include "Render/Model.h"
-#include "Render/ParameterTable.h"
-#include "Render/RenderDeviceGLES.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "Render/Drawing/ParameterTable.h"
+#include "Render/Models/Model.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Game/Session/Objects/Fruit.h"
 
 #include "Game/Session/Core/GameWork.h"
-#include "Render/MeshVertex.h"
+#include "Render/Models/MeshVertex.h"
 
 #include <gtest/gtest.h>
 

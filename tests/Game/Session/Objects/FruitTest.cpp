@@ -5,8 +5,8 @@
 // halves' velocities and the juice splats.
 #include "Game/Session/Objects/Fruit.h"
 
-#include "Core/BinaryAngle.h"
-#include "Core/RandomGenerator.h"
+#include "Core/Math/BinaryAngle.h"
+#include "Core/Math/RandomGenerator.h"
 #include "Game/Session/Objects/Bomb.h"
 #include "Game/Session/Objects/FruitThrower.h"
 #include "Game/Session/Core/GameHooks.h"
@@ -23,12 +23,12 @@
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Core/SessionServices.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/TempFolder.h"
-#include "Render/CollisionSphere.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Files/TempFolder.h"
+#include "Render/Collision/CollisionSphere.h"
 #include "support/LogCapture.h"
-#include "support/SessionStandIns.h"
+#include "support/Fakes/SessionStandIns.h"
 
 #include <cmath>
 #include <memory>

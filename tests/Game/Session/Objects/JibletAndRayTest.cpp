@@ -5,8 +5,8 @@
 #include "Game/Session/Objects/FruitRay.h"
 #include "Game/Session/Objects/Jiblet.h"
 
-#include "Core/RandomGenerator.h"
-#include "Core/StringHash.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/ScreenLayout.h"
 #include "Game/Session/Effects/ParticleManager.h"
@@ -14,9 +14,9 @@
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectHeap.h"
 #include "Game/Session/Objects/ObjectManager.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/TempFolder.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Files/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "Game/Session/Objects/ObjectManager.h"
 
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Objects/GameObject.h"
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/NetworkObjectRegistry.h"
 #include "Game/Session/Objects/ObjectHeap.h"
-#include "Render/CollisionSphere.h"
+#include "Render/Collision/CollisionSphere.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

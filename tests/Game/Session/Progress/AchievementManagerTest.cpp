@@ -4,7 +4,7 @@
 // achievement on its way through the save data's queue to the social layer.
 #include "Game/Session/Progress/AchievementManager.h"
 
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Blades/Slash.h"
 #include "Game/Session/Core/GameHooks.h"
 #include "Game/Session/Core/GameTask.h"
@@ -12,11 +12,11 @@
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Objects/Fruit.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/TempFolder.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Files/TempFolder.h"
+#include "support/Fakes/SocialRecording.h"
 #include "support/LogCapture.h"
-#include "support/SocialRecording.h"
 
 #include <gtest/gtest.h>
 

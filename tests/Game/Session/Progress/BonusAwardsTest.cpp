@@ -3,16 +3,16 @@
 // awarded bits, the combo bonus and a list that cannot be read.
 #include "Game/Session/Progress/BonusAwards.h"
 
-#include "IO/TempFolder.h"
+#include "IO/Files/TempFolder.h"
 #include "support/LogCapture.h"
 
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
 #include "Game/Session/Progress/AchievementManager.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 #include <gtest/gtest.h>
 

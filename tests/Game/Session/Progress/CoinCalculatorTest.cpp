@@ -3,20 +3,20 @@
 // screen (with the arcade bonus lines beside them).
 #include "Game/Session/Progress/CoinCalculator.h"
 
-#include "IO/TempFolder.h"
+#include "IO/Files/TempFolder.h"
 #include "support/CommaLocale.h"
-#include "support/GameSessionReset.h"
 #include "support/LogCapture.h"
+#include "support/Runs/GameSessionReset.h"
 
-#include "Core/NamedValueStore.h"
-#include "Core/RandomGenerator.h"
+#include "Core/Math/RandomGenerator.h"
+#include "Core/Vars/NamedValueStore.h"
 #include "Game/Session/Blades/Slash.h"
 #include "Game/Session/Progress/BonusAwards.h"
 #include "Game/Session/Progress/CoinValue.h"
 #include "Game/Session/Progress/GameEndRecord.h"
 #include "Game/Session/Progress/SaveData.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Services/Store/Wallet.h"
 
 #include <gtest/gtest.h>

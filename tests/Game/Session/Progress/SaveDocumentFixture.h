@@ -3,16 +3,16 @@
 // running one, a fresh game_work, and a full record to write.
 #pragma once
 
-#include "Core/PelvaneGame.h"
-#include "Core/StringHash.h"
+#include "Core/Shell/PelvaneGame.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Progress/SaveDocument.h"
-#include "IO/ContainerFileSystem.h"
-#include "IO/File.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/TempFolder.h"
-#include "support/GameSessionReset.h"
+#include "IO/Files/ContainerFileSystem.h"
+#include "IO/Files/File.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/TempFolder.h"
+#include "support/Runs/GameSessionReset.h"
 
 #include <cstdio>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectHeap.h"
 #include "Game/Session/Objects/ObjectManager.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "SaveDocumentFixture.h"
 
 #include <gtest/gtest.h>

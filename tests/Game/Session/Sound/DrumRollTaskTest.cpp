@@ -1,16 +1,16 @@
 // The drum-roll loop of the bonus screens, driven as the UI script drives it.
 #include "Game/Session/Sound/DrumRollTask.h"
 
-#include "Audio/AudioSession.h"
-#include "Audio/MixerOutput.h"
-#include "Audio/SoundChannel.h"
-#include "Audio/SoundManager.h"
-#include "Core/StringHash.h"
+#include "Audio/Mixing/MixerOutput.h"
+#include "Audio/Sounds/AudioSession.h"
+#include "Audio/Sounds/SoundChannel.h"
+#include "Audio/Sounds/SoundManager.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/Task.h"
 #include "Game/Session/Sound/GameSoundPool.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 #include <gtest/gtest.h>
 

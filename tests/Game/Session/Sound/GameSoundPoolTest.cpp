@@ -1,11 +1,11 @@
 #include "Game/Session/Sound/GameSoundPool.h"
 
-#include "Audio/AudioSession.h"
-#include "Audio/MixerOutput.h"
-#include "Audio/SoundManager.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
-#include "IO/TempFolder.h"
+#include "Audio/Mixing/MixerOutput.h"
+#include "Audio/Sounds/AudioSession.h"
+#include "Audio/Sounds/SoundManager.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
+#include "IO/Files/TempFolder.h"
 
 #include <chrono>
 #include <cmath>

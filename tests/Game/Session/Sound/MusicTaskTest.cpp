@@ -3,10 +3,10 @@
 // the level, and a track is started once by name.
 #include "Game/Session/Sound/MusicTask.h"
 
-#include "Audio/SoundManager.h"
+#include "Audio/Sounds/SoundManager.h"
 #include "Game/Session/Core/GameWork.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 
 #include <gtest/gtest.h>
 

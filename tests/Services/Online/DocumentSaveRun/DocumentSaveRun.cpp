@@ -4,7 +4,7 @@
 // follow from the new counter (so a mixed file shows), then the counter with
 // a save; once Save has answered, "saved N" goes to standard output. The
 // test kills the program with SIGKILL at some point and loads what it left.
-#include "Services/Online/TollamerDocument.h"
+#include "Services/Online/Sync/TollamerDocument.h"
 
 #include <cstdio>
 #include <string>

@@ -4,9 +4,9 @@
 // another, and writes "stored NAME" to standard output once NAME's callback
 // has run, then "done". The test kills it with SIGKILL at some point and
 // loads what it left.
-#include "IO/Settings.h"
-#include "Services/Online/TollamerDocument.h"
-#include "Services/Online/TollamerDownloadManager.h"
+#include "IO/Documents/Settings.h"
+#include "Services/Online/Media/TollamerDownloadManager.h"
+#include "Services/Online/Sync/TollamerDocument.h"
 
 #include <chrono>
 #include <cstdio>

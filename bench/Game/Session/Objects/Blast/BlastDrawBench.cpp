@@ -5,7 +5,7 @@
 // frame's time over the batch's. Both count draw calls and the general
 // heap's allocations per frame.
 #include "BatchComparison.h"
-#include "support/GLTestContext.h"
+#include "support/Graphics/GLTestContext.h"
 
 #include "Game/Session/Core/GameCamera.h"
 #include "Game/Session/Core/GameWork.h"
@@ -14,14 +14,14 @@
 #include "Game/Session/Objects/GameObjectFactory.h"
 #include "Game/Session/Objects/ObjectHeap.h"
 #include "Game/Session/Objects/ObjectManager.h"
-#include "IO/FileSystemRegistry.h"
-#include "IO/NativeFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Image/TextureManager.h"
-#include "Render/DrawHelpers.h"
-#include "Render/GLES2.h"
-#include "Render/RenderDeviceGLES.h"
-#include "Render/RenderTransforms.h"
-#include "Render/ShaderManager.h"
+#include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDeviceGLES.h"
+#include "Render/Device/ShaderManager.h"
+#include "Render/Drawing/DrawHelpers.h"
+#include "Render/Drawing/RenderTransforms.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
 #include "Game/Session/Core/SessionServices.h"
-#include "Render/RenderDeviceFrameRenderer.h"
+#include "Render/Device/RenderDeviceFrameRenderer.h"
 
 #include <vector>
 

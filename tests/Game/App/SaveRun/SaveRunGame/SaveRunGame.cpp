@@ -16,7 +16,7 @@
 //   achievement of the shipped list at start-up, standing in for the games
 //   that earn them (the end-of-game record is not built yet).
 // Everything else on the command line goes to the shell.
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/App/GameApplication.h"
 #include "Game/Session/Core/GameTask.h"
 #include "Game/Session/Core/GameWork.h"
@@ -30,7 +30,7 @@
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Waves/Consumables.h"
 #include "Game/Waves/PowerUpManager.h"
-#include "Render/RenderDeviceFrameRenderer.h"
+#include "Render/Device/RenderDeviceFrameRenderer.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,8 +4,8 @@
 // start after a kill must read a whole document holding at least the last
 // value printed before the kill, and the container must never have been
 // refused (a refused one is kept aside as "save2.bin.bad").
-#include "Core/RandomGenerator.h"
-#include "support/ChildProcess.h"
+#include "Core/Math/RandomGenerator.h"
+#include "support/Runs/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 // COUNT saves (default 100000) or at the first failed save ("failed N").
 // The crash test kills it at random moments and checks what the next start
 // reads.
-#include "Core/StringHash.h"
+#include "Core/Strings/StringHash.h"
 #include "Game/Session/Progress/SaveData.h"
 #include "Game/Session/Progress/SaveDocument.h"
-#include "IO/ContainerFileSystem.h"
-#include "IO/FileSystemRegistry.h"
+#include "IO/Files/ContainerFileSystem.h"
+#include "IO/Files/FileSystemRegistry.h"
 
 #include <cstdio>
 #include <cstdlib>
