@@ -2,12 +2,15 @@
 // say, and the purchase task's outcomes (success, each failure reason, the
 // removal of adverts, a product that does not exist, a store that never
 // answers and its late credit).
+#include "Core/Strings/StringHash.h"
 #include "Core/Vars/RegisteredVarRegistry.h"
 #include "Game/Menus/Lists/ListTestSupport.h"
 #include "Game/Menus/Results/ConsumableCounterTask.h"
 #include "Game/Menus/Shop/IAPScreenTask.h"
 #include "Game/Menus/Shop/PackDataSource.h"
 #include "Game/Session/Core/GameWork.h"
+#include "IO/Files/FileSystemRegistry.h"
+#include "IO/Files/NativeFileSystem.h"
 #include "Services/Framework/Event.h"
 #include "Services/Framework/EventDispatcher.h"
 #include "Services/Social/IPurchaseStore.h"
@@ -18,6 +21,9 @@
 #include "UI/Components/Text/ComponentText.h"
 #include "support/Fakes/ServiceFakes.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,6 +95,17 @@ protected:
     void SetUp() override
     {
         ListFixture::SetUp();
+        // The wallet saves each purchase into a save folder of the test's
+        // own: a suite before this one may have bound it to a save of its
+        // own that is gone.
+        saveFolder = std::filesystem::temp_directory_path() / ("kivastorel-packs-" + std::to_string(getpid()));
+        std::filesystem::remove_all(saveFolder);
+        std::filesystem::create_directories(saveFolder);
+        auto* save = new Pelvane::NativeFileSystem;
+        save->SetRoot(saveFolder.c_str(), false);
+        saveMount = save;
+        Pelvane::FileSystemRegistry::GetInstance().Mount(save, Pelvane::HashString("save", 4), 1);
+        Pelvane::Wallet::GetInstance().Load("save");
         Pelvane::ProductCatalogue::GetInstance().Clear();
         for (const char* id : {"1", "30001", "60003"})
             Pelvane::Wallet::GetInstance().SetItemCount(id, 0);
@@ -107,8 +124,13 @@ protected:
             Pelvane::EventDispatcher::GetInstance().RemoveListener(name, listener);
         Pelvane::SocialNetworkManager::GetInstance().RemoveAllStores();
         Pelvane::ProductCatalogue::GetInstance().Clear();
+        Pelvane::FileSystemRegistry::GetInstance().Unmount(saveMount);
+        std::filesystem::remove_all(saveFolder);
         ListFixture::TearDown();
     }
+
+    std::filesystem::path saveFolder;
+    Pelvane::IFileSystem* saveMount = nullptr;
 
     static StoreProduct* AddProduct(const char* id, const char* category, int quantity, const char* price,
                                     const char* json = "")
