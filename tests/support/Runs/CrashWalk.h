@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <string>
 
 namespace PelvaneTest
 {
@@ -51,6 +53,50 @@ inline WalkEnd RunToCrashPoint(uint64_t n, const std::function<void(const std::f
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         return WalkEnd::Killed;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? WalkEnd::Finished : WalkEnd::Failed;
+}
+
+// The main of a program that runs one operation many times over, each run
+// a fork of this process (whose start, most of a run's time in a checking
+// build, is paid once): for every line "N PORT" on the standard input,
+// runOnce(operation, root, port, N) runs in a child, which ends at its Nth
+// durable step (N 0: no crash point) or by itself, and the line "killed",
+// "finished" or "failed" answers. The arguments are OPERATION ROOT.
+inline int ServeForkedRuns(int argc, char** argv,
+                           void (*runOnce)(const std::string& operation, const std::string& root,
+                                           const std::string& port, uint64_t crashAt))
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: %s OPERATION ROOT\n", argv[0]);
+        return 2;
+    }
+    const std::string operation = argv[1];
+    const std::string root = argv[2];
+    char line[128];
+    while (std::fgets(line, sizeof line, stdin) != nullptr)
+    {
+        unsigned long long crashAt = 0;
+        unsigned port = 0;
+        if (std::sscanf(line, "%llu %u", &crashAt, &port) != 2)
+            return 2;
+        std::fflush(nullptr);
+        const pid_t run = ::fork();
+        if (run == 0)
+        {
+            runOnce(operation, root, std::to_string(port), crashAt);
+            ::_exit(1);
+        }
+        int status = 0;
+        const bool ended = run > 0 && ::waitpid(run, &status, 0) == run;
+        const char* outcome = "failed";
+        if (ended && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            outcome = "killed";
+        else if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            outcome = "finished";
+        std::printf("%s\n", outcome);
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 } // namespace PelvaneTest

@@ -19,6 +19,7 @@
 #include "Game/Session/Sound/GameSoundPool.h"
 #include "Platform/Shell/ApplicationShellSDL.h"
 #include "Render/Device/GLES2.h"
+#include "Render/Device/RenderDeviceGLES.h"
 #include "Render/Device/RenderDeviceFrameRenderer.h"
 #include "support/Graphics/TestTexture.h"
 #include "support/Runs/GameSessionReset.h"
@@ -504,6 +505,10 @@ protected:
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         ResetGameSession();
+        // A suite that drew before in this program left the render device
+        // with the objects of its own context: the shell's context starts
+        // from none.
+        Pelvane::RenderDeviceGLES::GetInstance().Shutdown();
         Rec() = Recorder();
         Samples().clear();
         ScriptedUI ui;

@@ -32,6 +32,7 @@
 #include "Services/Store/ProductCatalogue.h"
 #include "Services/Store/StoreProduct.h"
 #include "Services/Store/Wallet.h"
+#include "tests/support/Runs/CrashWalk.h"
 
 #include <chrono>
 #include <cstdio>
@@ -203,36 +204,5 @@ bool PumpUntil(TollamerProvider& provider, const std::function<bool()>& done)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
-    {
-        std::fprintf(stderr, "usage: %s OPERATION ROOT\n", argv[0]);
-        return 2;
-    }
-    const std::string operation = argv[1];
-    const std::string root = argv[2];
-    // The start of a process (most of a run's time in a checking build) is
-    // paid once: each run is a fork of this one, which holds nothing of the
-    // game yet.
-    char line[128];
-    while (std::fgets(line, sizeof line, stdin) != nullptr)
-    {
-        unsigned long long crashAt = 0;
-        unsigned port = 0;
-        if (std::sscanf(line, "%llu %u", &crashAt, &port) != 2)
-            return 2;
-        std::fflush(nullptr);
-        const pid_t run = ::fork();
-        if (run == 0)
-            RunOnce(operation, root, std::to_string(port), crashAt);
-        int status = 0;
-        const bool ended = run > 0 && ::waitpid(run, &status, 0) == run;
-        const char* outcome = "failed";
-        if (ended && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            outcome = "killed";
-        else if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            outcome = "finished";
-        std::printf("%s\n", outcome);
-        std::fflush(stdout);
-    }
-    return 0;
+    return PelvaneTest::ServeForkedRuns(argc, argv, RunOnce);
 }
